@@ -1,0 +1,6 @@
+#include "apps/program_main.h"
+
+int main(int argc, char **argv)
+{
+    return RunProgram(argc, argv, {QStringLiteral("Ocumbra"), QStringLiteral("DAVIdidi EOG"), QStringLiteral("eogctrl"), QStringLiteral("EOG")});
+}

@@ -1,0 +1,69 @@
+# Shared build rules: warnings, the one precompiled header, the version record, and the
+# shape of every library folder (sources in topic folders, tests/ beside them).
+
+set(OSTREL_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Xml Qt6::PrintSupport)
+
+function(ostrel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# One precompiled header of Qt and standard headers, built once and reused by every target.
+function(ostrel_add_pch_target)
+  add_library(ostrel_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+  target_link_libraries(ostrel_pch PUBLIC ${OSTREL_QT_LIBS})
+  target_precompile_headers(ostrel_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+  set_target_properties(ostrel_pch PROPERTIES AUTOMOC OFF)
+  ostrel_warnings(ostrel_pch)
+endfunction()
+
+function(ostrel_use_pch target)
+  target_precompile_headers(${target} REUSE_FROM ostrel_pch)
+endfunction()
+
+# Volatile values (version, build date) live in one generated source file.
+function(ostrel_add_version_record)
+  string(TIMESTAMP OSTREL_BUILD_DATE "%Y-%m-%d" UTC)
+  if(OSTREL_RELEASE)
+    set(OSTREL_FILE_FLAGS 0)
+  else()
+    set(OSTREL_FILE_FLAGS 1) # debug flag of the fixed version record
+  endif()
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/version_record.cpp.in
+                 ${CMAKE_BINARY_DIR}/generated/version_record.cpp @ONLY)
+  add_library(ostrel_version STATIC ${CMAKE_BINARY_DIR}/generated/version_record.cpp)
+  target_include_directories(ostrel_version PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(ostrel_version PUBLIC Qt6::Core)
+  set_target_properties(ostrel_version PROPERTIES AUTOMOC OFF)
+  ostrel_warnings(ostrel_version)
+endfunction()
+
+# ostrel_library(<name> [DEPS <lib>...] [LIBS <extra link libraries>...])
+# Builds every .cpp below the calling folder except tests/ into a static library, and the
+# tests/ folder into one GoogleTest executable <name>_tests.
+function(ostrel_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER sources EXCLUDE REGEX "/tests/")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${OSTREL_QT_LIBS} ${ARG_LIBS})
+  ostrel_warnings(${name})
+  ostrel_use_pch(${name})
+
+  file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+  if(test_sources)
+    add_executable(${name}_tests ${test_sources})
+    target_link_libraries(${name}_tests PRIVATE ${name} ostrel_testmain Qt6::Test)
+    target_compile_definitions(${name}_tests PRIVATE
+        OSTREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    ostrel_warnings(${name}_tests)
+    ostrel_use_pch(${name}_tests)
+    gtest_discover_tests(${name}_tests
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC"
+                   TIMEOUT 120)
+  endif()
+endfunction()

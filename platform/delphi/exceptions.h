@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+// Exceptions carry a text, as the system's own exception classes do.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString &Message() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// Index and value out of range, raised by the shared controls with a text that names the
+// argument, its bounds and its value.
+class ERangeError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A text that is not a number of the requested kind.
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};

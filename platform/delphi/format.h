@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <initializer_list>
+#include <variant>
+
+// Number and text formatting with the original runtime's rules. Every routine reads the
+// process-wide settings of format_settings.h unless told otherwise.
+
+// One argument of Format: an integer, a float, a text or a character.
+class TVarRec
+{
+public:
+    TVarRec(int v) : m_value(int64_t(v)) {}
+    TVarRec(unsigned v) : m_value(int64_t(v)) {}
+    TVarRec(long v) : m_value(int64_t(v)) {}
+    TVarRec(unsigned long v) : m_value(int64_t(v)) {}
+    TVarRec(long long v) : m_value(int64_t(v)) {}
+    TVarRec(unsigned long long v) : m_value(int64_t(v)) {}
+    TVarRec(double v) : m_value(v) {}
+    TVarRec(float v) : m_value(double(v)) {}
+    TVarRec(const QString &v) : m_value(v) {}
+    TVarRec(const char *v) : m_value(QString::fromUtf8(v)) {}
+    TVarRec(QChar v) : m_value(QString(v)) {}
+
+    bool IsInteger() const { return std::holds_alternative<int64_t>(m_value); }
+    bool IsFloat() const { return std::holds_alternative<double>(m_value); }
+    bool IsString() const { return std::holds_alternative<QString>(m_value); }
+    int64_t AsInteger() const { return std::get<int64_t>(m_value); }
+    double AsFloat() const { return std::get<double>(m_value); }
+    const QString &AsString() const { return std::get<QString>(m_value); }
+
+private:
+    std::variant<int64_t, double, QString> m_value;
+};
+
+enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
+
+// Format(fmt, args): %[index:][-][width][.prec]type with d u e f g n m p s x and "*" for
+// width or precision. Hex digits upper case, %f with 2 decimals by default, a precision on
+// an integer is a minimum digit count. A bad format or argument raises EConvertError.
+QString Format(const QString &format, std::initializer_list<TVarRec> args);
+
+// FormatFloat("0.00", v), "#,##0.0", "0.000E+00", sections separated by ";". Rounds halves
+// away from zero.
+QString FormatFloat(const QString &format, double value);
+
+// 15 significant digits, exponent without padding ("1E-5").
+QString FloatToStr(double value);
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
+
+// Read a float with the process-wide decimal separator; EConvertError when not a number.
+double StrToFloat(const QString &text);
+bool TryStrToFloat(const QString &text, double &value);
+double StrToFloatDef(const QString &text, double defaultValue);
+
+// Decimal, or hexadecimal with "$" or "0x"; surrounding blanks allowed. EConvertError otherwise.
+int StrToInt(const QString &text);
+bool TryStrToInt(const QString &text, int &value);
+int StrToIntDef(const QString &text, int defaultValue);
+int64_t StrToInt64(const QString &text);
+
+QString IntToStr(int64_t value);
+// Upper-case hex digits, at least `digits` of them.
+QString IntToHex(int64_t value, int digits);
+// Booleans as the system writes them: "1" and "0".
+QString BoolToStr(bool value);
