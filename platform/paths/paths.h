@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Where the system finds and writes its own files, in place of the Windows folders.
+
+// The folder of the running executable, without a trailing "/".
+QString ProgramDir();
+// Full file name of the running executable.
+QString ProgramFileName();
+// The program folder when it can be written, else $XDG_DATA_HOME/Ostrel/<program>
+// (created on demand). For logs, Demos, Stim, except.log and the like.
+QString WritableProgramDir();
+// The per-user folder in place of the Windows folder: bare profile names resolve here.
+// $XDG_CONFIG_HOME/Ostrel (created on demand), without a trailing "/".
+QString SystemProfileDir();
+// Login name of the current user.
+QString LoginName();
+// True for the superuser or a member of the administrators' group (SetAdministratorGroup).
+bool IsAdministrator();
+void SetAdministratorGroup(const QString &group);
