@@ -114,37 +114,54 @@ int TSiroComb::OriginOf(int Hex) const
     return m_OriginOf[Hex - 1];
 }
 
+namespace {
+
+float &ValueAt(std::vector<float> &Values, int Hex, const char *Text)
+{
+    CheckGeometryRange(Hex, 1, int(Values.size()), Text);
+    return Values[Hex - 1];
+}
+
+float ValueAt(const std::vector<float> &Values, int Hex, const char *Text)
+{
+    CheckGeometryRange(Hex, 1, int(Values.size()), Text);
+    return Values[Hex - 1];
+}
+
+const char *const ValuesText = "Hex out of range in TSiroComb.Values (%d)";
+const char *const Values2Text = "Hex out of range in TSiroComb.Values2 (%d)";
+const char *const Values3Text = "Hex out of range in TSiroComb.Values3 (%d)";
+
+} // namespace
+
 float &TSiroComb::Values(int Hex)
 {
-    CheckGeometryRange(Hex, 1, int(m_Values.size()), "Hex out of range in TSiroComb.Values (%d)");
-    return m_Values[Hex - 1];
+    return ValueAt(m_Values, Hex, ValuesText);
 }
 
 float TSiroComb::Values(int Hex) const
 {
-    return const_cast<TSiroComb *>(this)->Values(Hex);
+    return ValueAt(m_Values, Hex, ValuesText);
 }
 
 float &TSiroComb::Values2(int Hex)
 {
-    CheckGeometryRange(Hex, 1, int(m_Values2.size()), "Hex out of range in TSiroComb.Values2 (%d)");
-    return m_Values2[Hex - 1];
+    return ValueAt(m_Values2, Hex, Values2Text);
 }
 
 float TSiroComb::Values2(int Hex) const
 {
-    return const_cast<TSiroComb *>(this)->Values2(Hex);
+    return ValueAt(m_Values2, Hex, Values2Text);
 }
 
 float &TSiroComb::Values3(int Hex)
 {
-    CheckGeometryRange(Hex, 1, int(m_Values3.size()), "Hex out of range in TSiroComb.Values3 (%d)");
-    return m_Values3[Hex - 1];
+    return ValueAt(m_Values3, Hex, Values3Text);
 }
 
 float TSiroComb::Values3(int Hex) const
 {
-    return const_cast<TSiroComb *>(this)->Values3(Hex);
+    return ValueAt(m_Values3, Hex, Values3Text);
 }
 
 int TSiroComb::GetNeighbor(int Hex, int Dir) const
