@@ -60,7 +60,7 @@ void ResampleToTimeBase(const float *src, float *dst, int srcCount, float srcDur
     std::fill(dst, dst + dstCount, 0.0f);
     const double filled = double(srcDuration) / dstInterval + 1.0;
     if (!std::isfinite(filled) || filled < 1.0) return;
-    const int l = static_cast<int>(std::min<int64_t>(Trunc(filled), dstCount));
+    const int l = static_cast<int>(Trunc(std::min(filled, double(dstCount))));
     const double length = std::min(dstInterval * (l - 1) / srcInterval + 1.0, double(srcCount));
     if (std::isfinite(length)) ResampleLinear(src, dst, l, static_cast<float>(length));
 }
