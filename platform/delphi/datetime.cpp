@@ -218,6 +218,137 @@ void AppendFormat(QString &out, const QString &format, const TDecoded &t, int le
     }
 }
 
+// A cursor over a date or time text, with the original's scanning steps.
+class TScanner
+{
+public:
+    explicit TScanner(const QString &text) : m_text(text) {}
+
+    bool AtEnd() const { return m_pos >= m_text.size(); }
+    void SkipBlanks()
+    {
+        while (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char(' '))
+            ++m_pos;
+    }
+    // Digits after optional blanks; `length` is how many there were.
+    bool Number(int &value, int &length)
+    {
+        SkipBlanks();
+        value = 0;
+        length = 0;
+        while (m_pos < m_text.size() && m_text.at(m_pos) >= QLatin1Char('0') && m_text.at(m_pos) <= QLatin1Char('9')) {
+            if (value > 99999) return false; // no field of a date or time has this many digits
+            value = value * 10 + (m_text.at(m_pos).unicode() - '0');
+            ++length;
+            ++m_pos;
+        }
+        return length > 0;
+    }
+    bool Char(QChar c)
+    {
+        SkipBlanks();
+        if (m_pos < m_text.size() && m_text.at(m_pos) == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    bool Text(const QString &word)
+    {
+        SkipBlanks();
+        if (!word.isEmpty() && m_text.mid(m_pos, word.size()).compare(word, Qt::CaseInsensitive) == 0) {
+            m_pos += word.size();
+            return true;
+        }
+        return false;
+    }
+    qsizetype Position() const { return m_pos; }
+    void SetPosition(qsizetype pos) { m_pos = pos; }
+
+private:
+    const QString &m_text;
+    qsizetype m_pos = 0;
+};
+
+enum class TDateOrder { MDY, DMY, YMD };
+
+TDateOrder ShortDateOrder()
+{
+    for (const QChar c : FormatSettings().ShortDateFormat) {
+        const QChar u = c.toUpper();
+        if (u == QLatin1Char('Y')) return TDateOrder::YMD;
+        if (u == QLatin1Char('M')) return TDateOrder::MDY;
+        if (u == QLatin1Char('D')) return TDateOrder::DMY;
+    }
+    return TDateOrder::MDY;
+}
+
+bool ScanDate(TScanner &s, TDateTime &value, int currentYear)
+{
+    const QChar separator = FormatSettings().DateSeparator;
+    int n1 = 0, n2 = 0, n3 = 0, l1 = 0, l2 = 0, l3 = 0;
+    if (!(s.Number(n1, l1) && s.Char(separator) && s.Number(n2, l2))) return false;
+    const TDateOrder order = ShortDateOrder();
+    int year = currentYear, month = 0, day = 0;
+    if (s.Char(separator)) {
+        if (!s.Number(n3, l3)) return false;
+        int yearLength = l3;
+        switch (order) {
+        case TDateOrder::MDY: year = n3, month = n1, day = n2; break;
+        case TDateOrder::DMY: year = n3, month = n2, day = n1; break;
+        case TDateOrder::YMD: year = n1, month = n2, day = n3, yearLength = l1; break;
+        }
+        if (yearLength <= 2) {
+            const int window = FormatSettings().TwoDigitYearCenturyWindow;
+            const int start = currentYear - window;
+            year += start / 100 * 100;
+            if (window > 0 && year < start) year += 100;
+        }
+    } else if (order == TDateOrder::DMY) {
+        day = n1, month = n2;
+    } else {
+        month = n1, day = n2;
+    }
+    s.Char(separator); // "05.03.2023." is a date too
+    s.SkipBlanks();
+    return TryEncodeDate(year, month, day, value);
+}
+
+bool ScanAmPm(TScanner &s, int &baseHour)
+{
+    const TFormatSettings &settings = FormatSettings();
+    if (s.Text(settings.TimeAMString) || s.Text(QStringLiteral("AM")))
+        baseHour = 0;
+    else if (s.Text(settings.TimePMString) || s.Text(QStringLiteral("PM")))
+        baseHour = 12;
+    else
+        return false;
+    return true;
+}
+
+bool ScanTime(TScanner &s, TDateTime &value)
+{
+    const TFormatSettings &settings = FormatSettings();
+    int baseHour = -1;
+    ScanAmPm(s, baseHour);
+    int hour = 0, minute = 0, second = 0, msec = 0, length = 0;
+    if (!s.Number(hour, length)) return false;
+    if (s.Char(settings.TimeSeparator)) {
+        if (!s.Number(minute, length)) return false;
+        if (s.Char(settings.TimeSeparator)) {
+            if (!s.Number(second, length)) return false;
+            if (s.Char(settings.DecimalSeparator) && !s.Number(msec, length)) return false;
+        }
+    }
+    if (baseHour < 0) ScanAmPm(s, baseHour);
+    if (baseHour >= 0) {
+        if (hour == 0 || hour > 12) return false;
+        hour = hour % 12 + baseHour;
+    }
+    s.SkipBlanks();
+    return TryEncodeTime(hour, minute, second, msec, value);
+}
+
 } // namespace
 
 TDateTime QDateTimeToDateTime(const QDateTime &value)
@@ -315,4 +446,65 @@ QString TimeToStr(TDateTime value)
 QString DateTimeToStr(TDateTime value)
 {
     return FormatDateTime(QStringLiteral("c"), value);
+}
+
+bool TryStrToDate(const QString &text, TDateTime &value, int currentYear)
+{
+    TScanner s(text);
+    TDateTime date = 0;
+    if (!ScanDate(s, date, currentYear) || !s.AtEnd()) return false;
+    value = date;
+    return true;
+}
+
+bool TryStrToDate(const QString &text, TDateTime &value)
+{
+    return TryStrToDate(text, value, QDate::currentDate().year());
+}
+
+bool TryStrToTime(const QString &text, TDateTime &value)
+{
+    TScanner s(text);
+    TDateTime time = 0;
+    if (!ScanTime(s, time) || !s.AtEnd()) return false;
+    value = time;
+    return true;
+}
+
+bool TryStrToDateTime(const QString &text, TDateTime &value, int currentYear)
+{
+    TScanner s(text);
+    TDateTime date = 0;
+    TDateTime time = 0;
+    if (ScanDate(s, date, currentYear) && (s.AtEnd() || (ScanTime(s, time) && s.AtEnd()))) {
+        value = date >= 0 ? date + time : date - time;
+        return true;
+    }
+    return TryStrToTime(text, value);
+}
+
+bool TryStrToDateTime(const QString &text, TDateTime &value)
+{
+    return TryStrToDateTime(text, value, QDate::currentDate().year());
+}
+
+TDateTime StrToDate(const QString &text)
+{
+    TDateTime v = 0;
+    if (!TryStrToDate(text, v)) throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+    return v;
+}
+
+TDateTime StrToTime(const QString &text)
+{
+    TDateTime v = 0;
+    if (!TryStrToTime(text, v)) throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(text));
+    return v;
+}
+
+TDateTime StrToDateTime(const QString &text)
+{
+    TDateTime v = 0;
+    if (!TryStrToDateTime(text, v)) throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+    return v;
 }

@@ -32,3 +32,19 @@ QString FormatDateTime(const QString &format, TDateTime value);
 QString DateToStr(TDateTime value);     // ShortDateFormat
 QString TimeToStr(TDateTime value);     // LongTimeFormat
 QString DateTimeToStr(TDateTime value); // ShortDateFormat, blank, LongTimeFormat (time left out at midnight)
+
+// Reading dates and times as the original runtime did. A date is two or three numbers
+// separated by DateSeparator, in the order of ShortDateFormat (day-month-year, month-day-year
+// or year-month-day); two numbers take the current year. A year of one or two digits lies
+// within TwoDigitYearCenturyWindow years before the current year and the rest of the century
+// after it. A time is h[:n[:s[<decimal separator>z]]] with an optional AM/PM before or after,
+// TimeSeparator between the fields. Surrounding blanks are allowed; anything else fails.
+// EConvertError ("'%s' is not a valid date" and the like) from the raising forms.
+bool TryStrToDate(const QString &text, TDateTime &value);
+bool TryStrToDate(const QString &text, TDateTime &value, int currentYear); // fixed current year
+bool TryStrToTime(const QString &text, TDateTime &value);
+bool TryStrToDateTime(const QString &text, TDateTime &value);
+bool TryStrToDateTime(const QString &text, TDateTime &value, int currentYear);
+TDateTime StrToDate(const QString &text);
+TDateTime StrToTime(const QString &text);
+TDateTime StrToDateTime(const QString &text);

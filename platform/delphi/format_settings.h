@@ -17,6 +17,8 @@ struct TFormatSettings
     QString LongDateFormat = QStringLiteral("dd mmmm yyyy");
     QString ShortTimeFormat = QStringLiteral("hh:nn");
     QString LongTimeFormat = QStringLiteral("hh:nn:ss");
+    // Two-digit years read as the 100 years starting this many years before the current one.
+    int TwoDigitYearCenturyWindow = 50;
     QString TimeAMString = QStringLiteral("AM");
     QString TimePMString = QStringLiteral("PM");
     // The names stay English whatever the locale: printouts and files carry them.

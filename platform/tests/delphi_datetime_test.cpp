@@ -197,3 +197,119 @@ TEST(DelphiFormatSettings, TakenFromTheLocaleWithFourDigitYears)
     EXPECT_EQ(Format("%n", {1234.5}), QStringLiteral("1.234,50"));
     EXPECT_EQ(StrToFloat("2,25"), 2.25);
 }
+
+TEST(DelphiDateTime, ReadsDatesInTheShortDateOrder)
+{
+    SettingsRestorer restore;
+    TFormatSettings &fs = FormatSettings();
+    const struct
+    {
+        const char *shortDate;
+        char separator;
+        const char *text;
+        bool ok;
+        int year, month, day;
+    } cases[] = {
+        {"dd/mm/yyyy", '.', "05.03.2023", true, 2023, 3, 5},
+        {"dd/mm/yyyy", '.', " 5.3.2023 ", true, 2023, 3, 5},
+        {"dd/mm/yyyy", '.', "05.03.2023.", true, 2023, 3, 5},
+        {"dd/mm/yyyy", '.', "5.3", true, 2025, 3, 5}, // the current year
+        {"dd/mm/yyyy", '.', "12.03.90", true, 1990, 3, 12},
+        {"dd/mm/yyyy", '.', "12.03.74", true, 2074, 3, 12}, // window starts at 1975
+        {"dd/mm/yyyy", '.', "12.03.75", true, 1975, 3, 12},
+        {"dd/mm/yyyy", '.', "12.03.0090", true, 90, 3, 12}, // four digits stand as written
+        {"dd/mm/yyyy", '.', "29.02.2023", false, 0, 0, 0},
+        {"dd/mm/yyyy", '.', "05/03/2023", false, 0, 0, 0},
+        {"dd/mm/yyyy", '.', "05.03.2023 x", false, 0, 0, 0},
+        {"dd/mm/yyyy", '.', "050323", false, 0, 0, 0},
+        {"dd/mm/yyyy", '.', "", false, 0, 0, 0},
+        {"mm/dd/yyyy", '/', "03/05/2023", true, 2023, 3, 5},
+        {"m/d/yy", '/', "3/5", true, 2025, 3, 5},
+        {"mm/dd/yyyy", '/', "13/05/2023", false, 0, 0, 0},
+        {"yyyy/mm/dd", '-', "2023-03-05", true, 2023, 3, 5},
+        {"yyyy/mm/dd", '-', "03-05", true, 2025, 3, 5},
+    };
+    for (const auto &c : cases) {
+        fs.ShortDateFormat = QString::fromUtf8(c.shortDate);
+        fs.DateSeparator = QLatin1Char(c.separator);
+        TDateTime v = -7;
+        EXPECT_EQ(TryStrToDate(QString::fromUtf8(c.text), v, 2025), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, EncodeDate(c.year, c.month, c.day)) << c.text;
+        } else {
+            EXPECT_EQ(v, -7) << c.text;
+        }
+    }
+    fs.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    fs.DateSeparator = QLatin1Char('.');
+    EXPECT_EQ(StrToDate("24.12.2023"), EncodeDate(2023, 12, 24));
+    try {
+        StrToDate("31.11.2023");
+        FAIL();
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("'31.11.2023' is not a valid date"));
+    }
+}
+
+TEST(DelphiDateTime, ReadsTimesAndDateTimes)
+{
+    SettingsRestorer restore;
+    TFormatSettings &fs = FormatSettings();
+    fs.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    fs.DateSeparator = QLatin1Char('.');
+    const struct
+    {
+        const char *text;
+        bool ok;
+        TDateTime value;
+    } times[] = {
+        {"14:07", true, EncodeTime(14, 7, 0, 0)},
+        {"14:07:09", true, EncodeTime(14, 7, 9, 0)},
+        {"14:07:09.045", true, EncodeTime(14, 7, 9, 45)},
+        {" 9 ", true, EncodeTime(9, 0, 0, 0)},
+        {"2:30 PM", true, EncodeTime(14, 30, 0, 0)},
+        {"12:00 am", true, 0.0},
+        {"12:00 pm", true, 0.5},
+        {"PM 1:15", true, EncodeTime(13, 15, 0, 0)},
+        {"13:00 PM", false, 0},
+        {"24:00", false, 0},
+        {"10:60", false, 0},
+        {"10:", false, 0},
+        {"10:20 x", false, 0},
+    };
+    for (const auto &c : times) {
+        TDateTime v = -7;
+        EXPECT_EQ(TryStrToTime(QString::fromUtf8(c.text), v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
+    }
+
+    const TDateTime day = EncodeDate(2023, 3, 5);
+    const struct
+    {
+        const char *text;
+        bool ok;
+        TDateTime value;
+    } dateTimes[] = {
+        {"05.03.2023", true, day},
+        {"05.03.2023 14:07:09", true, day + EncodeTime(14, 7, 9, 0)},
+        {"05.03.2023  2:07 pm", true, day + EncodeTime(14, 7, 0, 0)},
+        {"14:07", true, EncodeTime(14, 7, 0, 0)},
+        {"29.12.1899 06:00", true, -1.25}, // the fraction counts forward before the epoch
+        {"05.03.2023 25:00", false, 0},
+        {"05.03.2023 14:07 x", false, 0},
+    };
+    for (const auto &c : dateTimes) {
+        TDateTime v = -7;
+        EXPECT_EQ(TryStrToDateTime(QString::fromUtf8(c.text), v, 2025), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
+    }
+    EXPECT_THROW(StrToTime("x"), EConvertError);
+    EXPECT_THROW(StrToDateTime("05.03.2023 x"), EConvertError);
+    // What DateTimeToStr writes, StrToDateTime reads back.
+    const TDateTime sample = Sample() - EncodeTime(0, 0, 0, 45);
+    EXPECT_DOUBLE_EQ(StrToDateTime(DateTimeToStr(sample)), sample);
+}
