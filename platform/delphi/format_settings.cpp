@@ -30,7 +30,8 @@ void ScanPattern(const QString &pattern, const QString &fieldLetters, QString &o
         if (quoted) continue;
         if (fieldLetters.contains(c)) {
             if (!order.contains(c)) order += c;
-        } else if (!separatorFound && order.size() == 1 && !c.isLetter() && !c.isSpace()) {
+        } else if (!separatorFound && order.size() == 1 && !c.isLetter() && !c.isSpace() &&
+                   c.category() != QChar::Other_Format) { // direction marks of right-to-left locales
             separator = c;
             separatorFound = true;
         }

@@ -192,6 +192,11 @@ TEST(DelphiFormatSettings, TakenFromTheLocaleWithFourDigitYears)
         EXPECT_EQ(fs.ThousandSeparator, c.locale.groupSeparator().at(0)) << name.toStdString();
         EXPECT_EQ(DateToStr(Sample()), QString::fromUtf8(c.date)) << name.toStdString();
     }
+    // Direction marks around the separators are no separators.
+    InitFormatSettingsFromLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
+    EXPECT_EQ(FormatSettings().ShortDateFormat, QStringLiteral("dd/mm/yyyy"));
+    EXPECT_EQ(FormatSettings().DateSeparator, QLatin1Char('/'));
+
     InitFormatSettingsFromLocale(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(FloatToStr(1.5), QStringLiteral("1,5"));
     EXPECT_EQ(Format("%n", {1234.5}), QStringLiteral("1.234,50"));
