@@ -170,8 +170,6 @@ QString FixedText(TDecimal d, int precision, int decimals, bool thousands)
     return s;
 }
 
-// ---- FormatFloat ----
-
 QStringList SplitSections(const QString &format)
 {
     QStringList sections;
@@ -349,8 +347,6 @@ QString ApplySection(const QString &section, const TSectionLayout &layout, const
     }
     return out;
 }
-
-// ---- Format ----
 
 // An integer as the unsigned pattern the original's 32-bit Integer had when it fits.
 uint64_t UnsignedPattern(int64_t value)
