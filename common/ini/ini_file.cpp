@@ -123,23 +123,23 @@ bool AtEnd(const QString &s, int pos)
     return pos == s.size();
 }
 
-bool TryStrToDate(const QString &s, TDateTime &value)
+bool ParseIniDate(const QString &s, TDateTime &value)
 {
     int pos = 0;
     return ScanDate(s, pos, value) && AtEnd(s, pos);
 }
 
-bool TryStrToTime(const QString &s, TDateTime &value)
+bool ParseIniTime(const QString &s, TDateTime &value)
 {
     int pos = 0;
     return ScanTime(s, pos, value) && AtEnd(s, pos);
 }
 
-bool TryStrToDateTime(const QString &s, TDateTime &value)
+bool ParseIniDateTime(const QString &s, TDateTime &value)
 {
     int pos = 0;
     TDateTime date = 0, time = 0;
-    if (!ScanDate(s, pos, date)) return TryStrToTime(s, value);
+    if (!ScanDate(s, pos, date)) return ParseIniTime(s, value);
     if (!AtEnd(s, pos) && !(ScanTime(s, pos, time) && AtEnd(s, pos))) return false;
     value = date < 0 ? date - time : date + time;
     return true;
@@ -185,17 +185,17 @@ void TCustomIniFile::WriteFloat(const QString &section, const QString &ident, do
 
 TDateTime TCustomIniFile::ReadDate(const QString &section, const QString &ident, TDateTime defaultValue) const
 {
-    return ReadDateValue(ReadString(section, ident, QString()), defaultValue, TryStrToDate);
+    return ReadDateValue(ReadString(section, ident, QString()), defaultValue, ParseIniDate);
 }
 
 TDateTime TCustomIniFile::ReadDateTime(const QString &section, const QString &ident, TDateTime defaultValue) const
 {
-    return ReadDateValue(ReadString(section, ident, QString()), defaultValue, TryStrToDateTime);
+    return ReadDateValue(ReadString(section, ident, QString()), defaultValue, ParseIniDateTime);
 }
 
 TDateTime TCustomIniFile::ReadTime(const QString &section, const QString &ident, TDateTime defaultValue) const
 {
-    return ReadDateValue(ReadString(section, ident, QString()), defaultValue, TryStrToTime);
+    return ReadDateValue(ReadString(section, ident, QString()), defaultValue, ParseIniTime);
 }
 
 void TCustomIniFile::WriteDate(const QString &section, const QString &ident, TDateTime value)

@@ -121,13 +121,13 @@ TEST_F(ExtIniFile, WritesHexAndExponentTexts)
     ini.WriteHex("Controls", "Short", 0x1ABCD, 2);
     ini.WriteFloatExp("F", "exp", 123.456f);
     ini.WriteFloatF("F", "fixed", 2.345, TFloatFormat::ffFixed, 15, 2);
-    mem.WriteFloatExp("F", "exp", 0.00012345f);
+    mem.WriteFloatExp("F", "exp", -0.0009765625f); // 2^-10, exact in single precision
     EXPECT_EQ(ini.ReadString("Controls", "LogLevel", ""), "$000000FF");
     EXPECT_EQ(ini.ReadString("Controls", "Short", ""), "$1ABCD");
     EXPECT_EQ(ini.ReadInteger("Controls", "LogLevel", 0), 255);
     EXPECT_EQ(ini.ReadString("F", "exp", ""), "1.235E+02");
     EXPECT_EQ(ini.ReadString("F", "fixed", ""), "2.35");
-    EXPECT_EQ(mem.ReadString("F", "exp", ""), "1.235E-04");
+    EXPECT_EQ(mem.ReadString("F", "exp", ""), "-9.766E-04");
 }
 
 TEST_F(ExtIniFile, ReadsIntegersBooleansAndRangesWithoutWriting)
