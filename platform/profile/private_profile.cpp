@@ -110,32 +110,63 @@ public:
     explicit TProfileLock(const QString &canonicalPath)
     {
         const QByteArray hash = QCryptographicHash::hash(canonicalPath.toUtf8(), QCryptographicHash::Sha1).toHex();
-        const QString name =
-            QDir::tempPath() + QStringLiteral("/ostrel-profile-") + QString::fromLatin1(hash) + QStringLiteral(".lock");
-        // Read access is enough for flock; other users may open a lock file we created.
-        m_fd = ::open(Native(name).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (m_fd < 0) {
-            m_error = errno;
-            return;
-        }
-        struct stat st;
-        if (::fstat(m_fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0777) != 0644) ::fchmod(m_fd, 0644);
-        while (::flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
+        m_name = Native(QDir::tempPath() + QStringLiteral("/ostrel-profile-") + QString::fromLatin1(hash) +
+                        QStringLiteral(".lock"));
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_fd = Open();
+            if (m_fd < 0) {
                 m_error = errno;
                 return;
             }
+            while (::flock(m_fd, LOCK_EX) != 0) {
+                if (errno != EINTR) {
+                    m_error = errno;
+                    return;
+                }
+            }
+            // The holder before us removes the file as it lets go; a lock on a removed file
+            // excludes nobody, so take it again on the file that stands there now.
+            struct stat held, named;
+            if (::fstat(m_fd, &held) == 0 && ::stat(m_name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino)
+                return;
+            ::close(m_fd);
+            m_fd = -1;
         }
+        m_error = EAGAIN;
     }
     ~TProfileLock()
     {
-        if (m_fd >= 0) ::close(m_fd); // releases the lock
+        if (m_fd < 0) return;
+        // Removed while still held, so no lock files pile up; another user's stays.
+        ::unlink(m_name.constData());
+        ::close(m_fd);
     }
     TProfileLock(const TProfileLock &) = delete;
     TProfileLock &operator=(const TProfileLock &) = delete;
     int Error() const { return m_error; }
 
 private:
+    // Read access is enough for flock, so other users can share a lock file we created. An
+    // existing one is opened without O_CREAT, which a sticky temporary folder may refuse on
+    // another user's file.
+    int Open() const
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const int fd = ::open(m_name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0 || errno != ENOENT) return fd;
+            const int created = ::open(m_name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (created >= 0) {
+                ::fchmod(created, 0644); // whatever the umask
+                return created;
+            }
+            if (errno != EEXIST) return -1;
+        }
+        errno = EAGAIN;
+        return -1;
+    }
+
+    QByteArray m_name;
     int m_fd = -1;
     int m_error = 0;
 };

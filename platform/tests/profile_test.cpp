@@ -245,9 +245,10 @@ TEST_F(ProfileFile, ABareNameLivesInTheSystemProfileFolder)
     EXPECT_EQ(ProfileReadString("bare.ini", "A", "k", ""), "1");
 }
 
-TEST_F(ProfileFile, TwoProcessesWritingOneFileLoseNoKey)
+// Two processes, started together, each write their own keys into one file; `asUser` runs
+// the second one under another user id.
+static void WriteConcurrently(const QString &file, int keyCount, int asUser)
 {
-    constexpr int kKeys = 200;
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
     pid_t children[2];
@@ -256,11 +257,12 @@ TEST_F(ProfileFile, TwoProcessesWritingOneFileLoseNoKey)
         ASSERT_GE(children[p], 0);
         if (children[p] == 0) {
             ::close(go[1]);
+            if (p == 1 && asUser >= 0 && (::setgid(gid_t(asUser)) != 0 || ::setuid(uid_t(asUser)) != 0)) ::_exit(2);
             char c;
-            (void)::read(go[0], &c, 1); // both start together once the parent closes the pipe
+            (void)::read(go[0], &c, 1); // both start once the parent closes the pipe
             int failures = 0;
-            for (int i = 0; i < kKeys; ++i)
-                failures += ProfileWriteString(m_file, QStringLiteral("Keys"), QStringLiteral("P%1_%2").arg(p).arg(i),
+            for (int i = 0; i < keyCount; ++i)
+                failures += ProfileWriteString(file, QStringLiteral("Keys"), QStringLiteral("P%1_%2").arg(p).arg(i),
                                                QString::number(i)) != 0;
             ::_exit(failures == 0 ? 0 : 1);
         }
@@ -270,12 +272,26 @@ TEST_F(ProfileFile, TwoProcessesWritingOneFileLoseNoKey)
     for (pid_t child : children) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
-    const QStringList keys = ProfileReadSection(m_file, "Keys");
-    EXPECT_EQ(keys.size(), 2 * kKeys);
+    EXPECT_EQ(ProfileReadSection(file, "Keys").size(), 2 * keyCount);
     for (int p = 0; p < 2; ++p)
-        for (int i = 0; i < kKeys; ++i)
-            EXPECT_EQ(ProfileReadString(m_file, "Keys", QStringLiteral("P%1_%2").arg(p).arg(i), ""),
-                      QString::number(i));
+        for (int i = 0; i < keyCount; ++i)
+            EXPECT_EQ(ProfileReadString(file, "Keys", QStringLiteral("P%1_%2").arg(p).arg(i), ""), QString::number(i));
+}
+
+TEST_F(ProfileFile, TwoProcessesWritingOneFileLoseNoKey)
+{
+    WriteConcurrently(m_file, 200, -1);
+}
+
+TEST_F(ProfileFile, WritersOfTwoUsersShareTheLock)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to run a writer as a second user";
+    // The operators of one workstation share diroduro.ini.
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0777), 0);
+    WriteBytes(m_file, "[Keys]\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(m_file).constData(), 0666), 0);
+    WriteConcurrently(m_file, 100, 65534);
+    EXPECT_EQ(Mode(m_file), 0666);
 }
