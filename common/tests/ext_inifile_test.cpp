@@ -54,11 +54,6 @@ private:
     QByteArray m_old;
 };
 
-// Until the formatting helpers give their final texts, tests of those texts wait.
-bool FormattingComplete()
-{
-    return Format(QStringLiteral("%d"), {1}) == QLatin1String("1");
-}
 } // namespace
 
 class ExtIniFile : public ::testing::Test
@@ -113,7 +108,6 @@ TEST_F(ExtIniFile, WritesFloatsWithAPointWhateverTheProcessSeparator)
 
 TEST_F(ExtIniFile, WritesHexAndExponentTexts)
 {
-    if (!FormattingComplete()) GTEST_SKIP() << "the formatting helpers are still provisional";
     TExtInifile ini(m_file);
     TExtMemInifile mem(m_dir.filePath("mem.ini"));
     const TDecimalSeparatorGuard process(QLatin1Char(','));
@@ -224,9 +218,7 @@ TEST_F(ExtIniFile, ARefusedWriteRaisesWithTheErrorNumber)
             ADD_FAILURE() << c.what << " did not raise";
         } catch (const EIniFileException &e) {
             EXPECT_EQ(e.ErrorCode(), EACCES) << c.what;
-            if (FormattingComplete()) {
-                EXPECT_EQ(e.Message(), QStringLiteral("Unable to write to ini %1, error %2").arg(m_file).arg(EACCES));
-            }
+            EXPECT_EQ(e.Message(), QStringLiteral("Unable to write to ini %1, error %2").arg(m_file).arg(EACCES));
         }
     }
     EXPECT_EQ(ReadBytes(m_file), bytes);
@@ -343,7 +335,6 @@ TEST_F(ExtIniFile, ReadsDatesInTheSettingsOrder)
 
 TEST_F(ExtIniFile, WritesDateTimesThatReadBack)
 {
-    if (!FormattingComplete()) GTEST_SKIP() << "the formatting helpers are still provisional";
     TExtInifile ini(m_file);
     const TDateTime value = EncodeDate(2024, 3, 5) + EncodeTime(13, 7, 9, 0);
     ini.WriteDateTime("Info", "LastAccess", value);
