@@ -237,7 +237,15 @@ TEST_F(ExtIniFile, OpensExistingFilesWithTheirReadOnlyState)
     WriteBytes(m_file, "[Main]\r\n");
     SetMode(m_file, 0444);
     EXPECT_TRUE(OpenExtIniFile(m_file, 0)->ReadOnly());
-    auto writable = OpenExtIniFile(m_file, 2); // made writable: owner or superuser
+    if (::geteuid() == 0) {
+        // The superuser does not lift a protection; flag 2 then leaves the file read-only.
+        auto protectedIni = OpenExtIniFile(m_file, 2);
+        EXPECT_TRUE(protectedIni->ReadOnly());
+        protectedIni->WriteString("Main", "k", "1");
+        EXPECT_EQ(ReadBytes(m_file), QByteArray("[Main]\r\n"));
+        SetMode(m_file, 0644);
+    }
+    auto writable = OpenExtIniFile(m_file, 2);
     EXPECT_FALSE(writable->ReadOnly());
     writable->WriteString("Main", "k", "1");
     EXPECT_EQ(ReadBytes(m_file), QByteArray("[Main]\r\nk=1\r\n"));

@@ -23,6 +23,9 @@
 
 #include <map>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 // Owner, group and other bits; the "user" bits of QFileDevice depend on who runs the test.
 constexpr int kModeBits = 0x7077;
@@ -458,12 +461,34 @@ TEST(FileUtils, ReadOnlyAndMakeWritable)
     const QString f = tmp.path() + QStringLiteral("/f");
     WriteFile(f, "x");
     EXPECT_FALSE(IsReadOnlyFile(f));
-    QFile::setPermissions(f, QFileDevice::ReadOwner);
-    EXPECT_TRUE(IsReadOnlyFile(f));
     EXPECT_TRUE(MakeWritable(f));
-    EXPECT_FALSE(IsReadOnlyFile(f));
     EXPECT_FALSE(MakeWritable(tmp.path() + QStringLiteral("/missing")));
     EXPECT_FALSE(IsReadOnlyFile(tmp.path() + QStringLiteral("/missing")));
+
+    QFile::setPermissions(f, QFileDevice::ReadOwner);
+    EXPECT_TRUE(IsReadOnlyFile(f));
+    if (::geteuid() == 0) {
+        // To the superuser a protected file stays protected.
+        EXPECT_FALSE(MakeWritable(f));
+        EXPECT_TRUE(IsReadOnlyFile(f));
+        // Its owner, an ordinary user, may clear the mark.
+        ASSERT_EQ(::chown(QFile::encodeName(f).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 0755), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+            ::_exit(MakeWritable(f) && !IsReadOnlyFile(f) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 100) << "could not become an ordinary user";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+        EXPECT_TRUE(MakeWritable(f));
+    }
+    EXPECT_FALSE(IsReadOnlyFile(f));
 }
 
 TEST(TextLog, EnsureTrailingCRLF)

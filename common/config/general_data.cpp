@@ -1,0 +1,7 @@
+#include "common/config/general_data.h"
+
+TGeneralData &GeneralData()
+{
+    static TGeneralData data;
+    return data;
+}
