@@ -1,0 +1,38 @@
+#include "common/convert/text_convert.h"
+
+#include "platform/delphi/format.h"
+#include "platform/delphi/format_settings.h"
+
+double StrToFloatAnySep(const QString &Text)
+{
+    const TDecimalSeparatorGuard guard(Text.contains(QLatin1Char(',')) ? QLatin1Char(',') : QLatin1Char('.'));
+    double value = 0;
+    return TryStrToFloat(Text, value) ? value : 0;
+}
+
+void TextToStrings(const QString &Text, QStringList &Lines)
+{
+    Lines.clear();
+    const qsizetype n = Text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype start = i;
+        while (i < n && Text.at(i) != QLatin1Char('\r') && Text.at(i) != QLatin1Char('\n'))
+            ++i;
+        Lines.append(Text.mid(start, i - start));
+        if (i < n && Text.at(i) == QLatin1Char('\r')) ++i;
+        if (i < n && Text.at(i) == QLatin1Char('\n')) ++i;
+    }
+}
+
+void SplitToStrings(const QString &Text, QStringList &Lines, QChar Separator)
+{
+    QString text = Text;
+    text.replace(Separator, QLatin1Char('\r'));
+    TextToStrings(text, Lines);
+}
+
+bool IsPrintableChar(QChar C)
+{
+    return C.unicode() >= 32 && C.unicode() <= 126;
+}
