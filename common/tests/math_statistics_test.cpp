@@ -1,0 +1,120 @@
+#include "common/math/averaging.h"
+#include "common/math/statistics.h"
+
+#include "platform/delphi/exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Curve = std::vector<float>;
+
+TEST(MathStatistics, LinearRegressionFitsTheLeastSquaresLine)
+{
+    const Curve x{1, 2, 3, 4};
+    const Curve y{3, 5, 7, 9};
+    float slope = 0, intercept = 0;
+    LinearRegression(x.data(), y.data(), 4, slope, intercept);
+    EXPECT_FLOAT_EQ(slope, 2);
+    EXPECT_FLOAT_EQ(intercept, 1);
+
+    // Points off the line: Sx = 6, Sy = 7, Sxx = 14, Sxy = 13 over three points.
+    const Curve x3{1, 2, 3};
+    const Curve y3{1, 4, 2};
+    LinearRegression(x3.data(), y3.data(), 3, slope, intercept);
+    EXPECT_FLOAT_EQ(slope, 0.5f);
+    EXPECT_FLOAT_EQ(intercept, 4.0f / 3.0f);
+}
+
+TEST(MathStatistics, LinearRegressionWithoutSpreadGivesZeros)
+{
+    const Curve same{2, 2, 2};
+    const Curve y{1, 5, 9};
+    float slope = 7, intercept = 7;
+    LinearRegression(same.data(), y.data(), 3, slope, intercept);
+    EXPECT_EQ(slope, 0);
+    EXPECT_EQ(intercept, 0);
+    slope = intercept = 7;
+    LinearRegression(y.data(), y.data(), 1, slope, intercept);
+    EXPECT_EQ(slope, 0);
+    EXPECT_EQ(intercept, 0);
+}
+
+TEST(MathStatistics, FindMedianOfAWindow)
+{
+    const Curve values{9, 3, 1, 2, 4, 9};
+    const struct
+    {
+        int index, count;
+        float median;
+        int medianIndex;
+    } cases[] = {
+        {2, 4, 2.5f, 4},                                // (3, 1, 2, 4): mean of 2 and 3, the sample of the 2
+        {2, 3, 2, 4},                                   // (3, 1, 2)
+        {2, 5, 3, 2},                                   // (3, 1, 2, 4, 9)
+        {3, 2, 1.5f, 3},                                // two values: their mean at the first
+        {5, 1, 4, 5},    {5, 0, 4, 5}, {1, 6, 3.5f, 2}, // (9, 3, 1, 2, 4, 9): middle pair 3 and 4
+    };
+    for (const auto &c : cases) {
+        int medianIndex = 0;
+        EXPECT_FLOAT_EQ(FindMedian(values.data(), c.index, c.count, medianIndex), c.median)
+            << c.index << " " << c.count;
+        EXPECT_EQ(medianIndex, c.medianIndex) << c.index << " " << c.count;
+    }
+
+    const Curve part{3, 1, 2, 4};
+    int medianIndex = 0;
+    EXPECT_FLOAT_EQ(FindMedian(part.data(), 1, 4, medianIndex), 2.5f);
+    EXPECT_EQ(medianIndex, 3);
+}
+
+TEST(MathStatistics, CorrelationCoefGivesTheMagnitudeOverARange)
+{
+    // Samples 2..6 are ramps; the first and last samples lie outside the range.
+    const Curve rising{100, 1, 2, 3, 4, 5, -100};
+    const Curve falling{-50, 10, 8, 6, 4, 2, 50};
+    EXPECT_FLOAT_EQ(CorrelationCoef(rising.data(), falling.data(), 2, 6), 1);
+    EXPECT_FLOAT_EQ(CorrelationCoef(rising.data(), rising.data(), 2, 6), 1);
+
+    // x = (1, 2, 3), y = (1, 3, 2): Sxy = 1, Sxx = Syy = 2.
+    const Curve x{1, 2, 3};
+    const Curve y{1, 3, 2};
+    EXPECT_FLOAT_EQ(CorrelationCoef(x.data(), y.data(), 1, 3), 0.5f);
+
+    const Curve flat{4, 4, 4};
+    EXPECT_EQ(CorrelationCoef(x.data(), flat.data(), 1, 3), 0);
+    EXPECT_EQ(CorrelationCoef(x.data(), y.data(), 3, 3), 0);
+    EXPECT_EQ(CorrelationCoef(x.data(), y.data(), 3, 1), 0);
+}
+
+TEST(MathStatistics, AccumulateAverageWeighsTheNewSweep)
+{
+    const Curve sweep{6, 0, -3};
+    Curve average{9, 9, 9, 9};
+    AccumulateAverage(sweep.data(), average.data(), 1, 3, 0);
+    EXPECT_EQ(average, (Curve{6, 0, -3, 9}));
+
+    average = {3, 3, 3};
+    AccumulateAverage(sweep.data(), average.data(), 1, 3, 2); // (2 * 3 + x) / 3
+    EXPECT_EQ(average, (Curve{4, 2, 1}));
+
+    average = {3, 3, 3};
+    AccumulateAverage(sweep.data(), average.data(), 3, 3, 1); // (3 + 3 x) / 4
+    EXPECT_EQ(average, (Curve{5.25f, 0.75f, -1.5f}));
+
+    average = {3, 3, 3};
+    AccumulateAverage(sweep.data(), average.data(), 0, 3, 5);
+    EXPECT_EQ(average, (Curve{3, 3, 3}));
+}
+
+TEST(MathStatistics, AccumulateAverageReportsAMissingArray)
+{
+    Curve average{1, 2};
+    EXPECT_THROW(AccumulateAverage(nullptr, average.data(), 1, 2, 0), Exception);
+    EXPECT_THROW(AccumulateAverage(average.data(), nullptr, 1, 2, 3), Exception);
+    EXPECT_NO_THROW(AccumulateAverage(nullptr, nullptr, 1, 0, 0));
+}
+
+} // namespace
