@@ -5,9 +5,12 @@
 
 double StrToFloatAnySep(const QString &Text)
 {
-    const TDecimalSeparatorGuard guard(Text.contains(QLatin1Char(',')) ? QLatin1Char(',') : QLatin1Char('.'));
+    // Written in the process-wide separator rather than switching it, which other threads read.
+    const QChar separator = Text.contains(QLatin1Char(',')) ? QLatin1Char(',') : QLatin1Char('.');
+    QString text = Text;
+    text.replace(separator, FormatSettings().DecimalSeparator);
     double value = 0;
-    return TryStrToFloat(Text, value) ? value : 0;
+    return TryStrToFloat(text, value) ? value : 0;
 }
 
 void TextToStrings(const QString &Text, QStringList &Lines)

@@ -13,7 +13,7 @@
 
 namespace {
 
-TDateTime Now()
+TDateTime CurrentDateTime()
 {
     return QDateTimeToDateTime(QDateTime::currentDateTime());
 }
@@ -60,12 +60,12 @@ int YearsBetween(TDateTime Later, TDateTime Earlier)
 
 int AgeInYears(TDateTime BirthDate)
 {
-    return YearsBetween(Now(), BirthDate);
+    return YearsBetween(CurrentDateTime(), BirthDate);
 }
 
 QString AgeText(bool WantDays, const QString &DayUnit, TDateTime BirthDate)
 {
-    return AgeText(WantDays, DayUnit, BirthDate, Now());
+    return AgeText(WantDays, DayUnit, BirthDate, CurrentDateTime());
 }
 
 QString AgeText(bool WantDays, const QString &DayUnit, TDateTime BirthDate, TDateTime Today)
