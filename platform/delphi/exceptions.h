@@ -30,3 +30,17 @@ class EConvertError : public Exception
 public:
     using Exception::Exception;
 };
+
+// Integer division by zero.
+class EDivByZero : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A float that has no integer value (NaN, infinite, beyond 64 bits) where one is needed.
+class EInvalidOp : public Exception
+{
+public:
+    using Exception::Exception;
+};

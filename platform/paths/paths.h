@@ -11,6 +11,8 @@ QString ProgramFileName();
 // The program folder when it can be written, else $XDG_DATA_HOME/Ostrel/<program>
 // (created on demand). For logs, Demos, Stim, except.log and the like.
 QString WritableProgramDir();
+// The rule of WritableProgramDir for a given program folder and program base name.
+QString WritableDirFor(const QString &programDir, const QString &programName);
 // The per-user folder in place of the Windows folder: bare profile names resolve here.
 // $XDG_CONFIG_HOME/Ostrel (created on demand), without a trailing "/".
 QString SystemProfileDir();
@@ -18,4 +20,7 @@ QString SystemProfileDir();
 QString LoginName();
 // True for the superuser or a member of the administrators' group (SetAdministratorGroup).
 bool IsAdministrator();
+// Sets the administrators' group; "sudo" until set.
 void SetAdministratorGroup(const QString &group);
+// True when the user's group list (getgrouplist, primary group included) holds the group.
+bool IsGroupMember(const QString &user, const QString &group);

@@ -1,0 +1,85 @@
+#include "common/files/file_chooser.h"
+
+#include "common/files/path_names.h"
+#include "common/files/sel_files_form.h"
+#include "common/translate/translate.h"
+#include "platform/paths/paths.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+class TDialogFileChooser : public TFileChooser
+{
+public:
+    QList<bool> SelectFiles(const QStringList &lines) override
+    {
+        TfmSelFiles form(QApplication::activeWindow());
+        form.SetLines(lines);
+        form.exec();
+        return form.CheckedStates();
+    }
+
+    bool SelectFolder(const QString &title, QString &folder) override
+    {
+        const QString chosen =
+            QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, folder, QFileDialog::ShowDirsOnly);
+        if (chosen.isEmpty()) return false;
+        folder = chosen;
+        return true;
+    }
+
+    QString SelectOpenFile(const QString &initialDir, const QString &qtFilter) override
+    {
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), initialDir, qtFilter);
+    }
+};
+
+TFileChooser *&CurrentChooser()
+{
+    static TDialogFileChooser dialogs;
+    static TFileChooser *current = &dialogs;
+    return current;
+}
+} // namespace
+
+TFileChooser &FileChooser()
+{
+    return *CurrentChooser();
+}
+
+TScopedFileChooser::TScopedFileChooser(TFileChooser &chooser) : m_previous(std::exchange(CurrentChooser(), &chooser)) {}
+
+TScopedFileChooser::~TScopedFileChooser()
+{
+    CurrentChooser() = m_previous;
+}
+
+bool SelectFolderDialog(QString &folder)
+{
+    return FileChooser().SelectFolder(TranslateText(QStringLiteral("Select directory")), folder);
+}
+
+void SelectFileDialog(const QString &initialDir, const QString &filter, QString &fileName)
+{
+    const QString dir = QFileInfo(NormalizeSlashes(initialDir)).isDir() && !initialDir.isEmpty()
+                            ? NormalizeSlashes(initialDir)
+                            : ProgramDir();
+    fileName =
+        FileChooser().SelectOpenFile(dir, ToQtFileFilter(filter.isEmpty() ? QStringLiteral("All Files|*.*") : filter));
+}
+
+QString ToQtFileFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList masks = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        // "*.*" also means names without a dot, as on the file system the masks come from.
+        for (QString &m : masks)
+            if (m.trimmed() == QLatin1String("*.*")) m = QStringLiteral("*");
+        filters << parts[i] + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}

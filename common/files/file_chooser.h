@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The dialogs that the file routines open to ask for a choice. They are reached through this
+// interface so that tests can script the answers without showing a window.
+class TFileChooser
+{
+public:
+    virtual ~TFileChooser() = default;
+    // Shows the lines unchecked (TfmSelFiles) and returns the checked state of each line.
+    virtual QList<bool> SelectFiles(const QStringList &lines) = 0;
+    // A folder browser opening at folder; true with the chosen folder on OK.
+    virtual bool SelectFolder(const QString &title, QString &folder) = 0;
+    // An open-file dialog; the chosen file, or empty.
+    virtual QString SelectOpenFile(const QString &initialDir, const QString &qtFilter) = 0;
+};
+
+// The dialogs in force: the real ones unless a TScopedFileChooser installed others.
+TFileChooser &FileChooser();
+
+class TScopedFileChooser
+{
+public:
+    explicit TScopedFileChooser(TFileChooser &chooser);
+    ~TScopedFileChooser();
+    TScopedFileChooser(const TScopedFileChooser &) = delete;
+    TScopedFileChooser &operator=(const TScopedFileChooser &) = delete;
+
+private:
+    TFileChooser *m_previous;
+};
+
+// The shell's folder browser titled "Select directory"; on OK folder becomes the chosen path.
+bool SelectFolderDialog(QString &folder);
+// An open-file dialog in initialDir when it exists, else in the program's folder, with the
+// filter in the "Text|mask|Text|mask" form or "All Files|*.*"; empty unless a file was chosen.
+void SelectFileDialog(const QString &initialDir, const QString &filter, QString &fileName);
+// "All Files|*.*" as a Qt name filter: "All Files (*)".
+QString ToQtFileFilter(const QString &filter);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// Paths, file names and small text routines shared by every program. Paths use "/"; a path
+// read from an old file may still hold "\", which the folder routines accept as well.
+
+// Full file name of the running executable.
+QString GetModulePath();
+// True when the path lies on a mounted CD or DVD file system (iso9660 or udf).
+bool IsCdRomPath(const QString &path);
+// The same against a mount table in the form of /proc/mounts.
+bool IsCdRomPathInMounts(const QString &path, const QString &mountTable);
+bool IsUserAdmin();
+// The login name in upper case.
+QString GetUserNameUpper();
+// The per-user system folder with a trailing "/".
+QString GetWindowsDir();
+
+// The trimmed text between the first "(" and the first ")" when the "(" comes first.
+QString ExtractBracketText(const QString &text);
+// The n-th (1-based) comma-separated field; the last field is cut at 1000 characters.
+QString GetCommaField(const QString &text, int n);
+// 1-based position of the first blank, comma, hyphen or semicolon at or after start; 0 if none.
+int FindDelimiter(const QString &text, int start);
+bool IsBlankText(const QString &text);
+// s := text when s is empty, else s + separator + text.
+void AppendWithSeparator(QString &s, const QString &text, const QString &separator);
+
+// False when the name holds one of \ / | * " ? : < >.
+bool IsValidFileName(const QString &name);
+// Each of those characters replaced by "_".
+QString MakeValidFileName(const QString &name);
+
+// A trailing separator added to a non-empty path; a trailing "/" or "\" counts as one.
+void AddBackslash(QString &path);
+QString IncludeBackslash(const QString &path);
+// "\" separators of a stored Windows-style path turned into "/".
+QString NormalizeSlashes(const QString &path);
