@@ -5,23 +5,11 @@
 #include "platform/delphi/format.h"
 #include "platform/delphi/format_settings.h"
 
-#include <QDate>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
-
-TDateTime CurrentDateTime()
-{
-    return QDateTimeToDateTime(QDateTime::currentDateTime());
-}
-
-QDate DateOf(TDateTime value)
-{
-    return DateTimeToQDateTime(value).date();
-}
 
 // A field of digits only; anything else is no number.
 bool DigitsValue(const QString &field, int &value)
@@ -51,21 +39,23 @@ QString SecondsToClockText(int Seconds, bool WithSeconds)
 int YearsBetween(TDateTime Later, TDateTime Earlier)
 {
     if (!std::isfinite(Later) || !std::isfinite(Earlier) || Later < Earlier) return 0;
-    const QDate later = DateOf(Later);
-    const QDate earlier = DateOf(Earlier);
-    int years = later.year() - earlier.year();
-    if (later.month() * 100 + later.day() < earlier.month() * 100 + earlier.day()) --years;
+    int laterYear = 0, laterMonth = 0, laterDay = 0;
+    int earlierYear = 0, earlierMonth = 0, earlierDay = 0;
+    DecodeDate(Later, laterYear, laterMonth, laterDay);
+    DecodeDate(Earlier, earlierYear, earlierMonth, earlierDay);
+    int years = laterYear - earlierYear;
+    if (laterMonth * 100 + laterDay < earlierMonth * 100 + earlierDay) --years;
     return years;
 }
 
 int AgeInYears(TDateTime BirthDate)
 {
-    return YearsBetween(CurrentDateTime(), BirthDate);
+    return YearsBetween(Now(), BirthDate);
 }
 
 QString AgeText(bool WantDays, const QString &DayUnit, TDateTime BirthDate)
 {
-    return AgeText(WantDays, DayUnit, BirthDate, CurrentDateTime());
+    return AgeText(WantDays, DayUnit, BirthDate, Now());
 }
 
 QString AgeText(bool WantDays, const QString &DayUnit, TDateTime BirthDate, TDateTime Today)
@@ -111,8 +101,7 @@ QString ExpandCompactDate(const QString &Text)
         }
     }
     if (yearDigits == 2) year += year <= 50 ? 2000 : 1900;
-    if (!QDate::isValid(year, month, day)) throw EConvertError(QStringLiteral("Invalid argument to date encode"));
-    return DateToStr(EncodeDate(year, month, day));
+    return DateToStr(EncodeDate(year, month, day)); // raises EConvertError for an impossible date
 }
 
 QString AngleToDegMinText(float Degrees)
