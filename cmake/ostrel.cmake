@@ -1,7 +1,7 @@
 # Shared build rules: warnings, the one precompiled header, the version record, and the
 # shape of every library folder (sources in topic folders, tests/ beside them).
 
-set(OSTREL_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Xml Qt6::PrintSupport)
+set(OSTREL_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Xml Qt6::PrintSupport Qt6::SerialPort)
 
 function(ostrel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)

@@ -5,3 +5,9 @@ TGeneralData &GeneralData()
     static TGeneralData data;
     return data;
 }
+
+uint32_t &StimDevFilterMask()
+{
+    static uint32_t mask = 0;
+    return mask;
+}

@@ -54,3 +54,7 @@ struct TGeneralData
 };
 
 TGeneralData &GeneralData();
+
+// The stimulator-device filter mask of the running program, given to InitSystemConfig and
+// read when the stimulator list is built.
+uint32_t &StimDevFilterMask();

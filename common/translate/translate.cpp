@@ -9,3 +9,11 @@ QString TranslateFormat(const QString &format)
 {
     return format;
 }
+
+void InitForm(QWidget *)
+{
+}
+
+void UnregisterForm(QWidget *)
+{
+}
