@@ -1,0 +1,341 @@
+#include "common/plot/graph2d.h"
+
+#include "common/plot/graph2d_errors.h"
+#include "common/plot/graph2d_paint_context.h"
+#include "platform/delphi/delphi_math.h"
+#include "platform/delphi/format.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+TGraph2D::TGraph2D(QWidget *Owner) : QWidget(Owner)
+{
+    // The plot paints every pixel itself from its cached background.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFont(QFont(QStringLiteral("Arial"), 8));
+    setMouseTracking(true); // OnMouseMove reports moves without a button, too
+    for (int c = 1; c <= Graph2DMaxChannels; ++c) {
+        Channel(c).SegColor.fill(Graph2DChannelColors[size_t((c - 1) % 16)]);
+        ChanFillColor[size_t(c)] = Graph2DChannelColors[size_t((c - 1) % 16)];
+    }
+    resize(100, 50);
+}
+
+TGraph2D::~TGraph2D() = default;
+
+void TGraph2D::SetBounds(int Left, int Top, int Width, int Height)
+{
+    setGeometry(Left, Top, Width, Height);
+}
+
+void TGraph2D::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    ResizeBuffer();
+}
+
+void TGraph2D::ResizeBuffer()
+{
+    // The image takes the new size when it is next rebuilt.
+    BackgroundChanged();
+}
+
+void TGraph2D::changeEvent(QEvent *Event)
+{
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::FontChange) BackgroundChanged();
+}
+
+void TGraph2D::Assign(const QObject *Source)
+{
+    const auto *src = qobject_cast<const TGraph2D *>(Source);
+    if (!src || src == this) return;
+    SetColor(src->Color());
+    SetGridStyle(src->GridStyle());
+    SetGridColor(src->GridColor());
+    SetGridEnabled(src->GridEnabled());
+    SetGridOffsX(src->GridOffsX());
+    SetGridOffsY(src->GridOffsY());
+    SetGridSizeX(src->GridSizeX());
+    SetGridSizeY(src->GridSizeY());
+    SetSampleCount(src->SampleCount());
+    SetSampleMin(src->SampleMin());
+    SetSampleMax(src->SampleMax());
+    for (int c = 1; c <= Graph2DMaxChannels; ++c) {
+        SetChanEnabled(c, src->GetChanEnabled(c));
+        SetChanOffset(c, src->GetChanOffset(c));
+        SetChanVisible(c, src->GetChanVisible(c));
+        SetChanColor(c, src->GetChanColor(c));
+    }
+}
+
+void TGraph2D::BackgroundChanged()
+{
+    m_BackgroundDirty = true;
+    update();
+}
+
+bool TGraph2D::ChannelInBackground(int Chan) const
+{
+    return ChanFilled[size_t(Chan)] || ChanLabel[size_t(Chan)];
+}
+
+void TGraph2D::Redraw()
+{
+    BackgroundChanged();
+}
+
+// Properties.
+
+void TGraph2D::SetSampleMin(float Value)
+{
+    if (Value == m_SampleMin) return;
+    m_SampleMin = Value;
+    NormalizeSampleRange();
+    UpdateAutoYGrid();
+    BackgroundChanged();
+}
+
+void TGraph2D::SetSampleMax(float Value)
+{
+    if (Value == m_SampleMax) return;
+    m_SampleMax = Value;
+    NormalizeSampleRange();
+    UpdateAutoYGrid();
+    BackgroundChanged();
+}
+
+void TGraph2D::NormalizeSampleRange()
+{
+    if (m_SampleMin > m_SampleMax) std::swap(m_SampleMin, m_SampleMax);
+    if (double(m_SampleMax) - double(m_SampleMin) < 1e-12) {
+        m_SampleMax = float(double(m_SampleMin) + 1e-12);
+        // In single precision the sum may equal SampleMin; an empty range would divide by 0.
+        if (!(m_SampleMax > m_SampleMin))
+            m_SampleMax = std::nextafter(m_SampleMin, std::numeric_limits<float>::infinity());
+    }
+}
+
+void TGraph2D::SetLineType(TLineType Value)
+{
+    if (Value == m_LineType) return;
+    m_LineType = Value;
+    // The channel fills show only under ltPlot.
+    if (std::any_of(ChanFilled.begin(), ChanFilled.end(), [](bool f) { return f; }))
+        BackgroundChanged();
+    else
+        CurvesChanged();
+}
+
+void TGraph2D::SetTagSize(int Value)
+{
+    if (Value <= 0) RaiseGraphError(QStringLiteral("Tagsize too small"));
+    if (Value == m_TagSize) return;
+    m_TagSize = Value;
+    BackgroundChanged();
+}
+
+void TGraph2D::SetFrameEnabled(bool Value)
+{
+    if (Value == m_FrameEnabled) return;
+    m_FrameEnabled = Value;
+    BackgroundChanged();
+}
+
+void TGraph2D::SetGridEnabled(bool Value)
+{
+    if (Value == m_GridEnabled) return;
+    m_GridEnabled = Value;
+    BackgroundChanged();
+}
+
+void TGraph2D::SetGridStyle(TGridStyle Value)
+{
+    if (Value == m_GridStyle) return;
+    m_GridStyle = Value;
+    BackgroundChanged();
+}
+
+void TGraph2D::SetGridColor(TColor Value)
+{
+    if (Value == m_GridColor) return;
+    m_GridColor = Value;
+    BackgroundChanged();
+}
+
+void TGraph2D::SetGridOffsX(float Value)
+{
+    if (Value == m_GridOffsX) return;
+    m_GridOffsX = Value;
+    BackgroundChanged();
+}
+
+void TGraph2D::SetGridOffsY(float Value)
+{
+    if (Value == m_GridOffsY) return;
+    m_GridOffsY = Value;
+    BackgroundChanged();
+}
+
+void TGraph2D::SetGridSizeX(float Value)
+{
+    if (!(Value > 0)) RaiseGraphError(QStringLiteral("GridSizeX must be greater than 0"));
+    if (Value == m_GridSizeX) return;
+    m_GridSizeX = Value;
+    BackgroundChanged();
+}
+
+void TGraph2D::SetGridSizeY(float Value)
+{
+    if (!(Value > 0)) RaiseGraphError(QStringLiteral("GridSizeY must be greater than 0"));
+    if (Value == m_GridSizeY) return;
+    m_GridSizeY = Value;
+    BackgroundChanged();
+}
+
+void TGraph2D::SetAutoYGrid(const QString &Value)
+{
+    if (Value == m_AutoYGrid) return;
+    m_AutoYGrid = Value;
+    BackgroundChanged();
+}
+
+void TGraph2D::SetColor(TColor Value)
+{
+    if (Value == m_Color) return;
+    m_Color = Value;
+    BackgroundChanged();
+}
+
+void TGraph2D::SetLineWidth(int Value)
+{
+    if (Value == m_LineWidth) return;
+    m_LineWidth = Value;
+    CurvesChanged();
+}
+
+void TGraph2D::SetRollOver(bool Value)
+{
+    if (Value == m_RollOver) return;
+    if (!Value) ClearFrom(m_WriteIndex);
+    m_RollOver = Value;
+    CurvesChanged();
+}
+
+void TGraph2D::SetShowBaseLines(bool Value)
+{
+    if (Value == m_ShowBaseLines) return;
+    m_ShowBaseLines = Value;
+    CurvesChanged();
+}
+
+void TGraph2D::SetBaseLineColor(TColor Value)
+{
+    if (Value == m_BaseLineColor) return;
+    m_BaseLineColor = Value;
+    if (m_ShowBaseLines) CurvesChanged();
+}
+
+// Conversions.
+
+TGraph2DMapping TGraph2D::ClientMapping() const
+{
+    return TGraph2DMapping(TPlotRect{0, 0, width(), height()}, m_SampleCount, m_SampleMin, m_SampleMax);
+}
+
+double TGraph2D::XToPosition(int X) const
+{
+    return ClientMapping().XToPosition(X);
+}
+
+int TGraph2D::XToSampleIndex(int X) const
+{
+    const double p = XToPosition(X);
+    if (!(std::fabs(p) < 2147483647.0))
+        RaiseGraphError(QStringLiteral("Graph2D: conv error in x2Index, par: ") + IntToStr(X));
+    return int(Round(p));
+}
+
+float TGraph2D::YToValue(int Y) const
+{
+    return ClientMapping().YToValueInRect(Y);
+}
+
+// Painting on screen.
+
+int TGraph2D::RoofHalfWidth(const TGraph2DMapping &Map, int PrintScale) const
+{
+    if (m_LineType == ltUniPeekRoof || (m_LineType == ltUniPeek && PrintScale > 0))
+        return std::min((Map.IndexToX(2) - Map.IndexToX(1)) / 6, (Map.Rect().Right - Map.Rect().Left) / 40);
+    return 0;
+}
+
+int TGraph2D::CurveMargin(const TGraph2DMapping &Map, int PrintScale) const
+{
+    const int pen = PrintScale > 0 ? PrintScale / 35 + 1 : m_LineWidth;
+    return std::max(pen, 1) + std::max(RoofHalfWidth(Map, PrintScale), 0) + 2;
+}
+
+void TGraph2D::RebuildBackground()
+{
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (m_Background.size() != pixels || m_Background.devicePixelRatio() != dpr) {
+        m_Background = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        m_Background.setDevicePixelRatio(dpr);
+        // Fonts in the cache measure as on the screen.
+        m_Background.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+        m_Background.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+    }
+    QPainter painter(&m_Background);
+    const TPlotRect rect{0, 0, width(), height()};
+    TPaintContext ctx{painter, rect,  TGraph2DMapping(rect, m_SampleCount, m_SampleMin, m_SampleMax), true, false,
+                      0,       font()};
+    PaintBackground(ctx);
+    m_BackgroundDirty = false;
+}
+
+void TGraph2D::paintEvent(QPaintEvent *Event)
+{
+    if (m_BackgroundDirty) RebuildBackground();
+    QPainter painter(this);
+    const QRect clip = Event->rect();
+    const qreal dpr = m_Background.devicePixelRatio();
+    painter.drawImage(QRectF(clip), m_Background,
+                      QRectF(clip.x() * dpr, clip.y() * dpr, clip.width() * dpr, clip.height() * dpr));
+
+    const TPlotRect rect{0, 0, width(), height()};
+    TPaintContext ctx{painter, rect,  TGraph2DMapping(rect, m_SampleCount, m_SampleMin, m_SampleMax), true, false,
+                      0,       font()};
+    // Start at the first sample of the column left of the area, so that the curve comes out
+    // exactly as a paint of the whole plot would draw it (one point per column).
+    const int margin = CurveMargin(ctx.Map, 0);
+    int first = ctx.Map.FirstSampleAtOrRightOf(clip.left() - margin);
+    if (first > m_SampleCount) return;
+    if (first > 1) first = ctx.Map.FirstSampleAtOrRightOf(ctx.Map.IndexToX(first - 1));
+    const int last = std::min(ctx.Map.FirstSampleAtOrRightOf(clip.right() + margin + 1), m_SampleCount);
+    PaintCurves(ctx, first, last);
+}
+
+void TGraph2D::RepaintRange(int First, int Last)
+{
+    if (!isVisible()) return;
+    const int n = m_SampleCount;
+    if (!(First < n && Last > 1)) return;
+    First = First <= 1 ? 1 : First - 1;
+    Last = Last >= n ? n : Last + 1;
+    const TGraph2DMapping map = ClientMapping();
+    const int margin = CurveMargin(map, 0);
+    const int x1 = map.IndexToX(First) - margin;
+    const int x2 = map.IndexToX(Last) + margin;
+    const QRect area(x1, 0, x2 - x1 + 1, height());
+    if (m_FastChange)
+        repaint(area);
+    else
+        update(area);
+}

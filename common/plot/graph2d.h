@@ -1,0 +1,270 @@
+#pragma once
+
+#include "common/plot/graph2d_data.h"
+#include "common/plot/graph2d_mapping.h"
+#include "common/plot/graph2d_types.h"
+
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <span>
+
+class QPainter;
+
+// The curve plot of every program: up to 32 channels of single-precision samples over a
+// common sample axis 1..SampleCount and value range SampleMin..SampleMax, drawn over a grid
+// with up to 384 tags, eight corner captions and optional normal-range boxes.
+//
+// The static part of the picture (background, grid, tags, captions, boxes) is cached in an
+// image rebuilt only when it changes; the curves are drawn over it on every paint, and when
+// samples arrive only the area of the changed samples is repainted (at once with FastChange,
+// else at the next paint). Channels, samples and tags are numbered from 1; a failed index
+// check raises ERangeError and changes nothing.
+class TGraph2D : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TGraph2D(QWidget *Owner = nullptr);
+    ~TGraph2D() override;
+
+    void SetBounds(int Left, int Top, int Width, int Height);
+    // Copies the look, the axes and each channel's enabled state, offset, visibility and first
+    // colour from another plot; anything else is ignored.
+    void Assign(const QObject *Source);
+
+    // Properties.
+    int SampleCount() const { return m_SampleCount; }
+    void SetSampleCount(int Value);
+    float SampleMin() const { return m_SampleMin; }
+    void SetSampleMin(float Value);
+    float SampleMax() const { return m_SampleMax; }
+    void SetSampleMax(float Value);
+    TLineType LineType() const { return m_LineType; }
+    void SetLineType(TLineType Value);
+    int TagSize() const { return m_TagSize; }
+    void SetTagSize(int Value);
+    bool FrameEnabled() const { return m_FrameEnabled; }
+    void SetFrameEnabled(bool Value);
+    bool GridEnabled() const { return m_GridEnabled; }
+    void SetGridEnabled(bool Value);
+    TGridStyle GridStyle() const { return m_GridStyle; }
+    void SetGridStyle(TGridStyle Value);
+    TColor GridColor() const { return m_GridColor; }
+    void SetGridColor(TColor Value);
+    float GridOffsX() const { return m_GridOffsX; }
+    void SetGridOffsX(float Value);
+    float GridOffsY() const { return m_GridOffsY; }
+    void SetGridOffsY(float Value);
+    float GridSizeX() const { return m_GridSizeX; }
+    void SetGridSizeX(float Value);
+    float GridSizeY() const { return m_GridSizeY; }
+    void SetGridSizeY(float Value);
+    const QString &AutoYGrid() const { return m_AutoYGrid; }
+    void SetAutoYGrid(const QString &Value);
+    TColor Color() const { return m_Color; }
+    void SetColor(TColor Value);
+    int LineWidth() const { return m_LineWidth; }
+    void SetLineWidth(int Value);
+    bool RollOver() const { return m_RollOver; }
+    void SetRollOver(bool Value);
+    bool FastChange() const { return m_FastChange; }
+    void SetFastChange(bool Value) { m_FastChange = Value; }
+
+    // Events.
+    TGraph2DEvent OnGraphClick;
+    TGraph2DGetNTag OnGetNTagVals;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    int Tag = 0;
+
+    // Optional decorations, off until the owner sets these fields (indexed by channel 1..32,
+    // element 0 unused); call Redraw after changing them.
+    std::array<bool, Graph2DMaxChannels + 1> ChanFilled{};
+    std::array<TColor, Graph2DMaxChannels + 1> ChanFillColor{};
+    std::array<bool, Graph2DMaxChannels + 1> ChanLabel{};
+    TColor LabelColor = clWhite;
+    // The automatic grid: when above 0, the spacing follows the sample count or value range.
+    int AutoXDivs = 0;
+    int AutoYDivs = 0;
+    QString XUnit;
+    QString YUnit;
+    float SampleTime = 0; // seconds per sample
+
+    // Samples and channels.
+    void SetChanEnabled(int Chan, bool Enabled);
+    bool GetChanEnabled(int Chan) const;
+    void SetChanVisible(int Chan, bool Visible);
+    bool GetChanVisible(int Chan) const;
+    void SetChanOffset(int Chan, float Value);
+    float GetChanOffset(int Chan) const;
+    void SetChanScale(int Chan, float Value);
+    float GetChanScale(int Chan) const;
+    void SetChanColor(int Chan, TColor Color) { SetChanSegColor(Chan, 1, Color); }
+    TColor GetChanColor(int Chan) const { return GetChanSegColor(Chan, 1); }
+    void SetChanSegColor(int Chan, int Idx, TColor Color);
+    TColor GetChanSegColor(int Chan, int Idx) const;
+    // Sets the first sample of colour segment Idx (2..8 are used; 0 ends the list).
+    void SetChanSegStart(int Chan, int Idx, int Index);
+    int GetChanSegStart(int Chan, int Idx) const;
+    // The colour of sample i of a channel and the number of samples up to Last in it.
+    TColor GetSegColorAt(int Chan, int i, int Last, int &Count) const;
+
+    void SetValue(int Chan, int SampleIndex, float Value);
+    float GetValue(int Chan, int SampleIndex) const;
+    // Count samples from Data (zeros for a null Data) into StartIndex..; draws them.
+    void SetValues(int Chan, int StartIndex, int Count, const float *Data);
+    void SetValuesNoPaint(int Chan, int StartIndex, int Count, const float *Data);
+    // Buffers[c - 1] feeds channel c; null entries and channels past the end are skipped.
+    void SetAllChanValues(int StartIndex, int Count, std::span<const float *const> Buffers);
+    void ClearFrom(int Index);
+    void ClearAll() { ClearFrom(1); }
+    void ZeroAll();
+    // Buffers[c - 1] is channel c's sample array, null while disabled. Writes into it show
+    // after Redraw; it stays valid until the sample count changes or the channel is disabled.
+    void GetChanBuffers(std::array<float *, Graph2DMaxChannels> &Buffers);
+    int WriteIndex() const { return m_WriteIndex; }
+    bool ShowBaseLines() const { return m_ShowBaseLines; }
+    void SetShowBaseLines(bool Value);
+    TColor BaseLineColor() const { return m_BaseLineColor; }
+    void SetBaseLineColor(TColor Value);
+
+    // Tags.
+    void SetTagKind(int Tag, int Kind);
+    int GetTagKind(int Tag) const;
+    void SetTagText(int Tag, const QString &Text);
+    QString GetTagText(int Tag) const;
+    void SetTagIndex(int Tag, int Index);
+    int GetTagIndex(int Tag) const;
+    void SetTagValue(int Tag, float Value);
+    float GetTagValue(int Tag) const;
+    void SetTagPlot(int Tag, int Chan);
+    int GetTagPlot(int Tag) const;
+    void SetTagColor(int Tag, TColor Color);
+    TColor GetTagColor(int Tag) const;
+    void SetTagPenStyle(int Tag, Qt::PenStyle Style);
+    Qt::PenStyle GetTagPenStyle(int Tag) const;
+    void SetTagStep(int Tag, float Step);
+    float GetTagStep(int Tag) const;
+    // The tag's font, created on first call; changes of it repaint the plot.
+    TGraph2DFont *GetTagFont(int Tag);
+    void ClearTags();
+    // The tag of one of Kinds nearest to (X, Y) within 12 pixels (16 when kind 10 is asked);
+    // 0 when none is that close. Among equal distances the lowest number wins.
+    int FindNearestTag(int X, int Y, TTagKinds Kinds) const;
+
+    // Captions 0 top left, 1 top centre, 2 top right, 3 bottom left, 4 bottom centre,
+    // 5 bottom right, 6 middle left, 7 middle right. Other indices are ignored.
+    void SetCaption(int Index, const QString &Text, TColor Color, int Size);
+    void SetCaptionColor(int Index, TColor Color);
+    QString GetCaption(int Index) const;
+
+    // Rebuilds the static layer and repaints.
+    void Redraw();
+    // Redraws the curves of samples First..Last, widened by one sample on each side.
+    void RepaintRange(int First, int Last);
+
+    // Conversions in the client rectangle.
+    TGraph2DMapping ClientMapping() const;
+    int XToSampleIndex(int X) const;
+    double XToPosition(int X) const;
+    float YToValue(int Y) const;
+    bool IsSampleInView(int Index) const { return Index >= 1 && Index <= m_SampleCount; }
+    int LastIndex() const { return m_LastIndex; }
+    float LastValue() const { return m_LastValue; }
+
+    // Draws the whole plot into Rect of any painter (printer, PDF, image). PixelsPerCm scales
+    // pens, symbols and ticks; Colored = false draws in black (grid silver, boxes grey);
+    // NoFill leaves the background unfilled.
+    void PaintToCanvas(QPainter &Canvas, const QRect &Rect, bool Colored, bool NoFill, int PixelsPerCm);
+    // 0 on screen; the output's pixels per centimetre while PaintToCanvas runs.
+    int PrintScale() const { return m_PrintScale; }
+    bool BackgroundDirty() const { return m_BackgroundDirty; }
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+
+private:
+    struct TPaintContext;
+
+    TGraph2DChannel &Channel(int Chan) { return m_Channels[size_t(Chan - 1)]; }
+    const TGraph2DChannel &Channel(int Chan) const { return m_Channels[size_t(Chan - 1)]; }
+    TGraph2DTag &TagAt(int Tag) { return m_Tags[size_t(Tag - 1)]; }
+    const TGraph2DTag &TagAt(int Tag) const { return m_Tags[size_t(Tag - 1)]; }
+
+    // The static layer changed: rebuild it at the next paint and invalidate.
+    void BackgroundChanged();
+    // Only the curves changed.
+    void CurvesChanged() { update(); }
+    // Whether a channel's state shows in the static layer (fill, label).
+    bool ChannelInBackground(int Chan) const;
+    void WriteValues(int Chan, int StartIndex, int Count, const float *Data, bool Paint);
+    void NormalizeSampleRange();
+    void UpdateAutoXGrid();
+    void UpdateAutoYGrid();
+    void CreateTagFont(int Tag);
+    void ResizeBuffer();
+    void RebuildBackground();
+    // The widened pixel margin that a curve point reaches beyond its column.
+    int CurveMargin(const TGraph2DMapping &Map, int PrintScale) const;
+    void ReportMouse(Qt::MouseButton Button, int X, int Y);
+
+    // Painting (the same code for screen and print).
+    void PaintBackground(TPaintContext &Ctx);
+    void PaintChannelFills(TPaintContext &Ctx);
+    void PaintNormalBoxes(TPaintContext &Ctx);
+    void PaintGrid(TPaintContext &Ctx);
+    void PaintValueLabel(TPaintContext &Ctx, double Value, int Y, float Factor, const QString &Prefix);
+    void PaintTags(TPaintContext &Ctx);
+    void PaintTag(TPaintContext &Ctx, int Tag);
+    void PaintChannelLabels(TPaintContext &Ctx);
+    void PaintCaptions(TPaintContext &Ctx);
+    void PaintCurves(TPaintContext &Ctx, int First, int Last);
+    int RoofHalfWidth(const TGraph2DMapping &Map, int PrintScale) const;
+
+    int m_SampleCount = 100;
+    float m_SampleMin = -1.0f;
+    float m_SampleMax = 1.0f;
+    TLineType m_LineType = ltPlot;
+    int m_TagSize = 4;
+    bool m_FrameEnabled = false;
+    bool m_GridEnabled = false;
+    TGridStyle m_GridStyle = gsLines;
+    TColor m_GridColor = clGray;
+    float m_GridOffsX = 0;
+    float m_GridOffsY = 0;
+    float m_GridSizeX = 10;
+    float m_GridSizeY = 0.2f;
+    QString m_AutoYGrid;
+    TColor m_Color = 0x400000;
+    int m_LineWidth = 1;
+    bool m_RollOver = false;
+    bool m_FastChange = true;
+
+    std::array<TGraph2DChannel, Graph2DMaxChannels> m_Channels;
+    std::array<TGraph2DTag, Graph2DMaxTags> m_Tags;
+    std::array<std::unique_ptr<TGraph2DFont>, Graph2DMaxTags> m_TagFonts;
+    std::array<TGraph2DCaption, Graph2DCaptionCount> m_Captions;
+
+    QImage m_Background;
+    bool m_BackgroundDirty = true;
+    int m_WriteIndex = 1;
+    bool m_ShowBaseLines = false;
+    TColor m_BaseLineColor = clWhite;
+    int m_LastIndex = 0;
+    float m_LastValue = 0;
+    int m_PrintScale = 0;
+};
