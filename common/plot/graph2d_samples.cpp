@@ -100,6 +100,12 @@ void TGraph2D::SetChanScale(int Chan, float Value)
     Channel(Chan).Scale = Value;
     if (ChanFilled[size_t(Chan)]) m_BackgroundDirty = true;
     RepaintRange(1, m_WriteIndex - 1);
+    // Samples behind the write index (an older sweep) take the new scale at the next paint.
+    if (m_WriteIndex <= m_SampleCount && isVisible()) {
+        const TGraph2DMapping map = ClientMapping();
+        const int x = map.IndexToX(m_WriteIndex - 1) - CurveMargin(map, 0);
+        update(QRect(x, 0, width() - x, height()));
+    }
 }
 
 float TGraph2D::GetChanScale(int Chan) const
