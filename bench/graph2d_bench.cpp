@@ -1,0 +1,128 @@
+#include "common/plot/graph2d.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kChannels = 6;
+constexpr int kSamples = 1000;
+
+void EnsureApplication()
+{
+    static std::unique_ptr<QApplication> app;
+    if (app) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "graph2d_bench";
+    static char *argv[] = {name, nullptr};
+    app = std::make_unique<QApplication>(argc, argv);
+}
+
+// A shown 800 x 300 plot with 6 channels of 1000 samples over a grid with captions, every
+// pending paint done.
+std::unique_ptr<TGraph2D> MakePlot()
+{
+    EnsureApplication();
+    auto g = std::make_unique<TGraph2D>();
+    g->resize(800, 300);
+    g->SetSampleCount(kSamples);
+    g->SetGridEnabled(true);
+    g->SetFrameEnabled(true);
+    g->SetCaption(0, "50 µV/div", clWhite, 8);
+    g->SetCaption(5, "20 ms/div", clWhite, 8);
+    for (int c = 1; c <= kChannels; ++c) {
+        g->SetChanEnabled(c, true);
+        g->SetChanVisible(c, true);
+        g->SetChanOffset(c, 1.0f - 2.0f * float(c) / (kChannels + 1));
+        std::vector<float> v(kSamples);
+        for (int i = 0; i < kSamples; ++i)
+            v[size_t(i)] = 0.2f * float(std::sin(i * 0.03 + c));
+        g->SetValuesNoPaint(c, 1, kSamples, v.data());
+    }
+    g->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    return g;
+}
+
+// One new sample on each of the 6 channels, drawn at once (the acquisition path).
+void BM_UpdateOneSampleOf6Channels(benchmark::State &state)
+{
+    auto g = MakePlot();
+    std::array<float, kChannels> values{};
+    std::array<const float *, kChannels> buffers{};
+    for (int c = 0; c < kChannels; ++c)
+        buffers[size_t(c)] = &values[size_t(c)];
+    int index = 2;
+    for (auto _ : state) {
+        for (int c = 0; c < kChannels; ++c)
+            values[size_t(c)] = 0.2f * float(std::sin(index * 0.05 + c));
+        g->SetAllChanValues(index, 1, buffers);
+        index = index >= kSamples - 1 ? 2 : index + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UpdateOneSampleOf6Channels);
+
+// The same sample written channel by channel: six strips.
+void BM_SetValueOn6Channels(benchmark::State &state)
+{
+    auto g = MakePlot();
+    int index = 2;
+    for (auto _ : state) {
+        for (int c = 1; c <= kChannels; ++c)
+            g->SetValue(c, index, 0.2f * float(std::sin(index * 0.05 + c)));
+        index = index >= kSamples - 1 ? 2 : index + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SetValueOn6Channels);
+
+// A paint of the whole plot into an image: the cached background and all curves.
+void BM_RepaintWholePlot(benchmark::State &state)
+{
+    auto g = MakePlot();
+    QImage image(g->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        g->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_RepaintWholePlot);
+
+// The same with the background rebuilt first (after a change of grid, tags or captions).
+void BM_RepaintWholePlotWithBackground(benchmark::State &state)
+{
+    auto g = MakePlot();
+    QImage image(g->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        g->Redraw();
+        g->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_RepaintWholePlotWithBackground);
+
+// A printed plot: an A4 width at 300 dpi.
+void BM_PaintToCanvas(benchmark::State &state)
+{
+    auto g = MakePlot();
+    QImage page(2480, 1200, QImage::Format_RGB32);
+    for (auto _ : state) {
+        page.fill(Qt::white);
+        QPainter p(&page);
+        g->PaintToCanvas(p, QRect(100, 100, 2280, 1000), true, true, 118);
+    }
+}
+BENCHMARK(BM_PaintToCanvas);
+
+} // namespace
