@@ -1,5 +1,6 @@
 #include "common/plot/graph2d.h"
 
+#include "common/log/debug_log.h"
 #include "common/plot/graph2d_errors.h"
 #include "common/plot/graph2d_paint_context.h"
 #include "platform/delphi/delphi_math.h"
@@ -64,8 +65,14 @@ void TGraph2D::Assign(const QObject *Source)
     SetGridSizeX(src->GridSizeX());
     SetGridSizeY(src->GridSizeY());
     SetSampleCount(src->SampleCount());
-    SetSampleMin(src->SampleMin());
-    SetSampleMax(src->SampleMax());
+    // A range wholly above this one would swap with the old maximum if the minimum came first.
+    if (src->SampleMin() > m_SampleMax) {
+        SetSampleMax(src->SampleMax());
+        SetSampleMin(src->SampleMin());
+    } else {
+        SetSampleMin(src->SampleMin());
+        SetSampleMax(src->SampleMax());
+    }
     for (int c = 1; c <= Graph2DMaxChannels; ++c) {
         SetChanEnabled(c, src->GetChanEnabled(c));
         SetChanOffset(c, src->GetChanOffset(c));
@@ -281,23 +288,33 @@ int TGraph2D::CurveMargin(const TGraph2DMapping &Map, int PrintScale) const
     return std::max(pen, 1) + std::max(RoofHalfWidth(Map, PrintScale), 0) + 2;
 }
 
+TGraph2D::TPaintContext TGraph2D::ScreenContext(QPainter &Painter) const
+{
+    const TPlotRect rect{0, 0, width(), height()};
+    return TPaintContext{Painter, rect,  TGraph2DMapping(rect, m_SampleCount, m_SampleMin, m_SampleMax), true, false,
+                         0,       font()};
+}
+
 void TGraph2D::RebuildBackground()
 {
     const qreal dpr = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize().expandedTo(QSize(1, 1));
     if (m_Background.size() != pixels || m_Background.devicePixelRatio() != dpr) {
-        m_Background = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        m_Background = QImage(pixels, QImage::Format_RGB32);
         m_Background.setDevicePixelRatio(dpr);
         // Fonts in the cache measure as on the screen.
         m_Background.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
         m_Background.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
     }
     QPainter painter(&m_Background);
-    const TPlotRect rect{0, 0, width(), height()};
-    TPaintContext ctx{painter, rect,  TGraph2DMapping(rect, m_SampleCount, m_SampleMin, m_SampleMax), true, false,
-                      0,       font()};
-    PaintBackground(ctx);
+    TPaintContext ctx = ScreenContext(painter);
     m_BackgroundDirty = false;
+    try {
+        PaintBackground(ctx);
+    } catch (const std::exception &e) {
+        // An owner's box handler failed: no exception may leave a paint event.
+        WriteDebugLine(0x4, QStringLiteral("TGraph2D: background not drawn: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void TGraph2D::paintEvent(QPaintEvent *Event)
@@ -309,9 +326,7 @@ void TGraph2D::paintEvent(QPaintEvent *Event)
     painter.drawImage(QRectF(clip), m_Background,
                       QRectF(clip.x() * dpr, clip.y() * dpr, clip.width() * dpr, clip.height() * dpr));
 
-    const TPlotRect rect{0, 0, width(), height()};
-    TPaintContext ctx{painter, rect,  TGraph2DMapping(rect, m_SampleCount, m_SampleMin, m_SampleMax), true, false,
-                      0,       font()};
+    TPaintContext ctx = ScreenContext(painter);
     // Start at the first sample of the column left of the area, so that the curve comes out
     // exactly as a paint of the whole plot would draw it (one point per column).
     const int margin = CurveMargin(ctx.Map, 0);

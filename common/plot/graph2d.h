@@ -217,6 +217,8 @@ private:
     void UpdateAutoYGrid();
     void CreateTagFont(int Tag);
     void ResizeBuffer();
+    // Drawing on screen: the client rectangle, in colour, filled.
+    TPaintContext ScreenContext(QPainter &Painter) const;
     void RebuildBackground();
     // The widened pixel margin that a curve point reaches beyond its column.
     int CurveMargin(const TGraph2DMapping &Map, int PrintScale) const;

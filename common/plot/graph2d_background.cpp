@@ -221,8 +221,9 @@ void TGraph2D::PaintValueLabel(TPaintContext &Ctx, double Value, int Y, float Fa
     }
     p.setFont(font);
     const int y = Y - p.fontMetrics().height() - 2;
-    if (y > Ctx.Rect.Top) {
-        const QString text = IntToStr(Round(Value * double(Factor))) + Prefix + m_AutoYGrid;
+    const double scaled = Value * double(Factor);
+    if (y > Ctx.Rect.Top && std::fabs(scaled) < 9e18) {
+        const QString text = IntToStr(Round(scaled)) + Prefix + m_AutoYGrid;
         DrawTextAt(p, Ctx.Rect.Left + 2, y, text, Ctx.Printing() ? nullptr : &back);
     }
     p.setPen(gridPen);

@@ -238,6 +238,20 @@ TEST(PlotSamples, AssignCopiesLookAndChannels)
     QObject other;
     g.Assign(&other); // anything else is ignored
     EXPECT_EQ(g.SampleCount(), 300);
+
+    // A range wholly above or below the old one arrives unchanged.
+    src.SetSampleMax(10);
+    src.SetSampleMin(5);
+    TGraph2D above;
+    above.Assign(&src);
+    EXPECT_EQ(above.SampleMin(), 5.0f);
+    EXPECT_EQ(above.SampleMax(), 10.0f);
+    src.SetSampleMin(-10);
+    src.SetSampleMax(-5);
+    TGraph2D below;
+    below.Assign(&src);
+    EXPECT_EQ(below.SampleMin(), -10.0f);
+    EXPECT_EQ(below.SampleMax(), -5.0f);
 }
 
 TEST(PlotSamples, TagsAndCaptions)

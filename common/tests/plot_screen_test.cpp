@@ -1,5 +1,7 @@
 #include "common/plot/graph2d.h"
 
+#include "platform/delphi/exceptions.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -94,6 +96,20 @@ TEST(PlotScreen, TagAndBoxColours)
     EXPECT_EQ(At(img, 150, 26), kBackground);
     EXPECT_EQ(At(img, 50, 80), kGreen);
     EXPECT_EQ(At(img, 150, 80), kBackground);
+}
+
+// A failing box handler leaves the static layer unfinished but never a paint event; the
+// curves are still drawn.
+TEST(PlotScreen, FailingBoxHandler)
+{
+    TGraph2D g;
+    ShowChannel1(g, 100, 200);
+    g.ZeroAll();
+    g.OnGetNTagVals = [](TGraph2D *, int, TNormalTagVals &) { throw Exception("no boxes"); };
+    QImage img;
+    EXPECT_NO_THROW(img = Screen(g));
+    EXPECT_EQ(At(img, 100, 50), kGreen);
+    EXPECT_EQ(At(img, 100, 20), kBackground);
 }
 
 // Tags that have no place: a vertical line with TagValue outside the range, a tag bound to a
