@@ -44,6 +44,8 @@ TfmDebug::TfmDebug(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowSta
 {
     setObjectName(QStringLiteral("fmDebug"));
     setWindowTitle(TranslateText(QStringLiteral("Logging Trace")));
+    // Smaller than the button row allows, so a kept narrow size comes back as it was.
+    setMinimumSize(240, 120);
     resize(720, 420);
 
     mmDebug = new QPlainTextEdit(this);

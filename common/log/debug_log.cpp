@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -204,8 +205,14 @@ void WriteDebugLine(int Level, const QString &Text)
     TGeneralData &data = GeneralData();
     if ((Level & data.LogMask) == 0) return;
     TDebugLogState &state = DebugLogState();
-    if (state.MainFormReady && (data.LogMask & kLevelSilent) == 0 && !state.Window) {
-        auto *window = new TfmDebug; // registers itself and clears the log
+    // A line logged while the window is being made (its translation may log) must not make another.
+    static bool creatingWindow = false;
+    if (state.MainFormReady && (data.LogMask & kLevelSilent) == 0 && !state.Window && !creatingWindow) {
+        TfmDebug *window;
+        {
+            const QScopedValueRollback<bool> guard(creatingWindow, true);
+            window = new TfmDebug; // registers itself and clears the log
+        }
         window->btnSysInfo->setVisible(true);
         window->show();
         window->raise();
