@@ -28,8 +28,8 @@ void DrawTextAt(QPainter &Canvas, int X, int Y, const QString &Text, const QColo
 int TextHeight(const QPainter &Canvas);
 int TextWidth(const QPainter &Canvas, const QString &Text);
 
-// A pen as the original's: one-pixel lines leave out their last pixel (flat caps), wider ones
-// have round ends and joins.
+// One-pixel pens leave out a line's last pixel (flat caps); wider pens have round ends and
+// joins.
 QPen Graph2DPen(TColor Color, int Width, Qt::PenStyle Style = Qt::SolidLine);
 
 // Samples that are drawn: anything but the empty mark, NaN and infinities.
