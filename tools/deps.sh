@@ -6,6 +6,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-serialport-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libsqlite3-dev
   xvfb xauth fonts-liberation2
 )
 

@@ -1,9 +1,225 @@
 #include "common/log/debug_log.h"
 
-// Provisional: lines are dropped until the log is built.
+#include "common/config/general_data.h"
+#include "common/ini/ext_inifile.h"
+#include "common/log/debug_form.h"
+#include "common/log/debug_log_state.h"
+#include "common/log/sel_debug_form.h"
+#include "common/log/sys_info.h"
+#include "common/version/os_version.h"
+#include "common/version/version_info.h"
+#include "platform/clock/clock.h"
+#include "platform/delphi/exceptions.h"
+#include "platform/delphi/format.h"
+#include "platform/paths/paths.h"
+#include "platform/profile/private_profile.h"
+#include "platform/text/cp1252.h"
 
-void WriteDebugLine(int, const QString &)
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+constexpr int kLevelSilent = 0x10;
+constexpr int kLevelError = 0x4;
+constexpr int kIncludeConfig = 0x1;
+constexpr int kIncludeSysInfo = 0x2;
+
+QString Stars(int count)
 {
+    return QString(count, QLatin1Char('*'));
+}
+
+QString Pad(int value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+// "hh:nn:ss:zzz" with fixed colons, whatever the time separator of the settings.
+QString LineTime(TDateTime now)
+{
+    int h, n, s, z;
+    DecodeTime(now, h, n, s, z);
+    return Pad(h, 2) + QLatin1Char(':') + Pad(n, 2) + QLatin1Char(':') + Pad(s, 2) + QLatin1Char(':') + Pad(z, 3);
+}
+
+QString FileTime(TDateTime now)
+{
+    int y, m, d, h, n, s, z;
+    DecodeDate(now, y, m, d);
+    DecodeTime(now, h, n, s, z);
+    return Pad(y % 100, 2) + Pad(m, 2) + Pad(d, 2) + QLatin1Char('_') + Pad(h, 2) + Pad(n, 2) + Pad(s, 2);
+}
+
+QString SysString(const QString &section, const QString &ident, const QString &defaultValue)
+{
+    const TExtInifile *ini = GeneralData().SysIni;
+    return ini ? ini->ReadString(section, ident, defaultValue) : defaultValue;
+}
+
+bool SysBool(const QString &section, const QString &ident, bool defaultValue)
+{
+    const TExtInifile *ini = GeneralData().SysIni;
+    return ini ? ini->ReadBool(section, ident, defaultValue) : defaultValue;
+}
+
+QPlainTextEdit *UsableMemo()
+{
+    return IsLogWindowUsable() ? DebugLogState().Window->mmDebug : nullptr;
+}
+
+void AppendToMemo(QPlainTextEdit *memo, const QStringList &lines)
+{
+    for (const QString &line : lines)
+        memo->appendPlainText(line);
+}
+
+// A bare ini name lives in the profile folder, as the ini objects resolve it.
+QString ResolvedIniName(const QString &fileName)
+{
+    return ProfileFilePath(fileName);
+}
+
+[[noreturn]] void RaiseFileError(const QString &what, const QString &name, int error)
+{
+    throw Exception(QStringLiteral("%1 %2: %3 (error %4)")
+                        .arg(what, name, QString::fromLocal8Bit(std::strerror(error)))
+                        .arg(error));
+}
+
+void EnsureLogFolder(const QString &folder)
+{
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0777) == 0) return;
+    const int error = errno;
+    struct stat st;
+    if (error == EEXIST && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+    RaiseFileError(QStringLiteral("Cannot create the log folder"), folder, error == EEXIST ? ENOTDIR : error);
+}
+
+// Creates the file exclusively, so a save in the same second as an earlier one takes the next
+// free suffix instead of overwriting it.
+int CreateLogFile(const QString &folder, const QString &stamp, QString &fileName)
+{
+    for (int n = 1;; ++n) {
+        fileName = folder + QStringLiteral("/log_") + stamp + (n > 1 ? QStringLiteral("_%1").arg(n) : QString()) +
+                   QStringLiteral(".txt");
+        const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+}
+
+void WriteLogFile(const QString &folder, const QStringList &lines)
+{
+    QString fileName;
+    const int fd = CreateLogFile(folder, FileTime(Clock().Now()), fileName);
+    if (fd < 0) RaiseFileError(QStringLiteral("Cannot create the log file"), fileName, errno);
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += line.toUtf8() + '\n';
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : ENOSPC;
+            ::close(fd);
+            RaiseFileError(QStringLiteral("Cannot write the log file"), fileName, error);
+        }
+        done += written;
+    }
+    if (::close(fd) != 0) RaiseFileError(QStringLiteral("Cannot write the log file"), fileName, errno);
+}
+
+void FinalizeAtExit()
+{
+    try {
+        FinalizeDebugLog();
+    } catch (...) {
+        // Nobody is left to show it.
+    }
+}
+} // namespace
+
+TDebugLogState &DebugLogState()
+{
+    static TDebugLogState state;
+    return state;
+}
+
+const std::array<TLogLevel, LogLevelCount> &LogLevels()
+{
+    static const std::array<TLogLevel, LogLevelCount> levels{{
+        {0, "(off)", "   "},
+        {0x1, "Include control files before save", "CFG"},
+        {0x2, "Include system info before save", "SYS"},
+        {0x4, "(internal log)", "  "},
+        {0x8, "(unused)", "   "},
+        {0x10, "Silent debug (no window)", "SIL"},
+        {0x100, "Stimulator PC communication", "SBC"},
+        {0x200, "Ganzfeld G380", "G38"},
+        {0x400, "Data acquisition", "ADU"},
+        {0x800, "Database events", "DBS"},
+        {0x1000, "Device control", "DEV"},
+        {0x2000, "Device control (details)", "DDT"},
+        {0x4000, "VCP control", "VCP"},
+        {0x8000, "Workflow commands", "CMD"},
+        {0x10000, "Workflow details", "CDT"},
+        {0x20000, "Serial byte stream", "USB"},
+        {0x40000, "Video control", "VID"},
+        {0x80000, "SEP device", "SEP"},
+        {0x100000, "AEP device", "AEP"},
+        {0x200000, "Nidlux device", "NXL"},
+        {0x400000, "Darkadaptometer", "DAD"},
+        {0x800000, "LED st\u00edmulator", "LED"},
+        {0x1000000, "Translations", "XLT"},
+        {0x2000000, "Print system", "PRN"},
+    }};
+    return levels;
+}
+
+int LogLevelIndex(int Level)
+{
+    const auto &levels = LogLevels();
+    for (int i = 0; i < LogLevelCount; ++i)
+        if (levels[i].Bit == Level) return i + 1;
+    return 1;
+}
+
+void WriteDebugLine(int Level, const QString &Text)
+{
+    TGeneralData &data = GeneralData();
+    if ((Level & data.LogMask) == 0) return;
+    TDebugLogState &state = DebugLogState();
+    // A line logged while the window is being made (its translation may log) must not make another.
+    static bool creatingWindow = false;
+    if (state.MainFormReady && (data.LogMask & kLevelSilent) == 0 && !state.Window && !creatingWindow) {
+        TfmDebug *window;
+        {
+            const QScopedValueRollback<bool> guard(creatingWindow, true);
+            window = new TfmDebug; // registers itself and clears the log
+        }
+        window->btnSysInfo->setVisible(true);
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    const QString tag = QString::fromUtf8(LogLevels()[LogLevelIndex(Level) - 1].Tag);
+    AddLogLine(LineTime(Clock().Now()) + QLatin1Char(' ') + tag + QStringLiteral(": ") + Text);
 }
 
 void WriteDebugLines(int Level, const QStringList &Lines)
@@ -12,15 +228,293 @@ void WriteDebugLines(int Level, const QStringList &Lines)
         WriteDebugLine(Level, line);
 }
 
+void AddLogLine(const QString &Line)
+{
+    TDebugLogState &state = DebugLogState();
+    const TGeneralData &data = GeneralData();
+    if (!state.FinalizerRegistered) {
+        qAddPostRoutine(FinalizeAtExit);
+        state.FinalizerRegistered = true;
+    }
+    state.SysIniName = data.SysIni ? data.SysIni->FileName() : QString();
+    state.ProgIniName = data.ProgIni ? data.ProgIni->FileName() : QString();
+    state.IncludeMask = data.LogMask;
+    if (state.Log.isEmpty()) AppendLogHeader(state.Log);
+    if (!state.ConfigDumped) {
+        state.Log << QString();
+        AppendSysConfigDump(state.Log);
+        state.Log << QString();
+        state.ConfigDumped = true;
+    }
+    if (QPlainTextEdit *memo = UsableMemo()) {
+        if (state.Window->MemoLineCount() < state.Log.size()) memo->setPlainText(state.Log.join(QLatin1Char('\n')));
+        memo->appendPlainText(Line);
+        if (state.Window->isHidden()) state.Window->show();
+    }
+    state.Log << Line;
+}
+
 void LogErrorAndSave(const QString &Text)
 {
-    WriteDebugLine(0x4, Text);
+    GeneralData().LogMask |= kLevelError;
+    WriteDebugLine(kLevelError, Text);
+    SaveLogFile();
 }
 
 void SaveLogFile()
 {
+    TDebugLogState &state = DebugLogState();
+    if (state.Log.isEmpty()) return;
+    if (state.IncludeMask & kIncludeConfig) IncludeConfigFilesInLog();
+    if (state.IncludeMask & kIncludeSysInfo) IncludeSysInfoInLog();
+    const QString folder = LogBaseFolder() + QStringLiteral("/logs");
+    EnsureLogFolder(folder);
+    WriteLogFile(folder, state.Log);
+    state.Log.clear();
 }
 
 void ClearLog()
 {
+    TDebugLogState &state = DebugLogState();
+    if (state.Window) state.Window->mmDebug->clear();
+    state.Log.clear();
+    state.ConfigDumped = false;
+    state.ConfigFilesIncluded = false;
+    state.SysInfoIncluded = false;
+}
+
+int SelectLogLevel(int Mask)
+{
+    TfmSelDebug dialog;
+    dialog.Mask = Mask;
+    return dialog.exec() == QDialog::Accepted ? dialog.Mask : Mask;
+}
+
+void AddLogSeparator(QStringList &Lines)
+{
+    Lines << Stars(80);
+}
+
+void AppendLogHeader(QStringList &Lines)
+{
+    AddLogSeparator(Lines);
+    const QString program = ProgramFileName();
+    Lines << QStringLiteral("Logfile of: ") + program;
+    QString fileTime;
+    try {
+        fileTime = DateTimeToStr(GetFileLinkTime(program));
+    } catch (const Exception &) {
+        // Logging reports no errors of its own; the date is left out.
+    }
+    Lines << QStringLiteral("SW Version: ") + GetFullVersion() + QStringLiteral(" (") + fileTime + QLatin1Char(')');
+    Lines << QStringLiteral("SW Comment: ") + GetVersionComment();
+    Lines << QStringLiteral("Language  : ") + GeneralData().Language;
+    const QStringList arguments = QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
+    if (arguments.size() > 1) {
+        QString line = QStringLiteral("Parameter : ");
+        for (qsizetype i = 1; i < arguments.size(); ++i)
+            line += arguments[i] + QLatin1Char(' ');
+        Lines << line;
+    }
+    Lines << QStringLiteral("Last chg  : ") + GetVersionValue(QStringLiteral("LastChange"));
+    Lines << QStringLiteral("Started at: ") + DateTimeToStr(Clock().Now());
+    AppendLogLevelText(Lines);
+    AddLogSeparator(Lines);
+}
+
+void AppendLogLevelText(QStringList &Lines)
+{
+    const int mask = GeneralData().LogMask;
+    if (mask == 0) {
+        Lines << QStringLiteral("Loglevel  : (off)");
+        return;
+    }
+    QString line = QStringLiteral("Loglevel  : 0x") + IntToHex(uint32_t(mask), 8) + QStringLiteral(" (");
+    const auto &levels = LogLevels();
+    for (int i = 1; i < LogLevelCount; ++i)
+        if (mask & levels[i].Bit) line += QString::fromUtf8(levels[i].Tag) + QLatin1Char(' ');
+    Lines << line + QLatin1Char(')');
+}
+
+void AppendSysConfigDump(QStringList &Lines)
+{
+    const TGeneralData &data = GeneralData();
+    if (!data.ProgIni) {
+        Lines << QStringLiteral("Sys config: not initialized");
+        return;
+    }
+    Lines << QStringLiteral("SIRO System configuration:");
+    Lines << QStringLiteral("Operating System: ") + GetWindowsVersionText();
+    Lines << QStringLiteral("Base directory  : ") + data.BasePath;
+    Lines << QStringLiteral("Database version: REDIVEDI/BDE, root=") + data.UserDBPath;
+
+    const QString menuVersion = SysString(QStringLiteral("Basics"), QStringLiteral("MenuVersion"), QString());
+    if (!menuVersion.isEmpty())
+        Lines << QStringLiteral("ZQ Menu version : ") + menuVersion +
+                     (SysBool(QStringLiteral("Basics"), QStringLiteral("SyncVersion"), false)
+                          ? QStringLiteral(" (sync, idle V3)")
+                          : QString());
+    else
+        Lines << QStringLiteral("ZQ Menu version : no sync, old idle");
+
+    if (data.StimulatorPC) {
+        Lines << QStringLiteral("Stimulator PC at: ") + data.ComToStim;
+        Lines << QStringLiteral("Stimulator SW   : ") + data.ProgIni->ReadString(QStringLiteral("Information"),
+                                                                                 QStringLiteral("StimVersion"),
+                                                                                 QStringLiteral("not detected"));
+    } else {
+        Lines << QStringLiteral("Stimulator PC   : none");
+    }
+    Lines << QStringLiteral("Connector Board : ") +
+                 SysString(QStringLiteral("MeasureHW"), QStringLiteral("ConnectorBoard"), QStringLiteral("KB40-C2"));
+    Lines << QStringLiteral("ADU Hardware    : ") +
+                 SysString(QStringLiteral("MeasureHW"), QStringLiteral("Board"), QStringLiteral("n/a"));
+
+    if (data.AduKind == 2 || data.AduKind == 3) {
+        const QString section = data.AduKind == 2 ? QStringLiteral("USB_LX2C") : QStringLiteral("USB_LXII");
+        Lines << QStringLiteral("ADU version     : HW=") +
+                     SysString(section, QStringLiteral("HW Version"), QStringLiteral("?")) + QStringLiteral(", SW=") +
+                     SysString(section, QStringLiteral("SW Version"), QStringLiteral("?"));
+        Lines << QStringLiteral("ADU Ruri        : ") + SysString(section, QStringLiteral("Ruri"), QString());
+    }
+
+    switch (data.AmplType) {
+    case 0:
+        Lines << QStringLiteral("Amplifier       : 2-Chan.-HW, Channels: ") + QString::number(data.ChannelCount);
+        break;
+    case 1:
+        Lines << QStringLiteral("Amplifier       : 4-Chan.-HW, Channels: ") + QString::number(data.ChannelCount);
+        break;
+    case 2: Lines << QStringLiteral("Amplifier       : 4-Chan.-HW V2"); break;
+    default: break;
+    }
+
+    QStringList keys;
+    if (data.SysIni) data.SysIni->ReadSection(QStringLiteral("Stimulators"), keys);
+    QString stimulators = QStringLiteral("Stimulators     : ");
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (data.SysIni->ReadBool(QStringLiteral("Stimulators"), keys[i], false))
+            stimulators += keys[i] + (i == keys.size() - 1 ? QStringLiteral(" ") : QStringLiteral(", "));
+    Lines << stimulators;
+}
+
+void IncludeFileInLog(const QString &FileName)
+{
+    if (FileName.isEmpty()) return;
+    QFile file(ResolvedIniName(FileName));
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
+    const QString text = DecodeTextFile(file.readAll());
+    TDebugLogState &state = DebugLogState();
+    QStringList block;
+    block << Stars(60);
+    if (FileName == state.SysIniName)
+        block << QStringLiteral("Included: SIRO system configuration file");
+    else
+        block << QStringLiteral("Included app-ini file: ") + QFileInfo(FileName).fileName();
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    for (QString &line : lines)
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    block << lines << Stars(60);
+    state.Log << block;
+    if (QPlainTextEdit *memo = UsableMemo()) AppendToMemo(memo, block);
+}
+
+void IncludeConfigFilesInLog()
+{
+    TDebugLogState &state = DebugLogState();
+    if (state.ConfigFilesIncluded) return;
+    state.ConfigFilesIncluded = true;
+    IncludeFileInLog(state.ProgIniName);
+    IncludeFileInLog(state.SysIniName);
+}
+
+void IncludeSysInfoInLog()
+{
+    TDebugLogState &state = DebugLogState();
+    if (state.SysInfoIncluded) return;
+    state.SysInfoIncluded = true;
+    QStringList block;
+    block << Stars(60) << GetSystemInfoText() << Stars(60);
+    state.Log << block;
+    if (QPlainTextEdit *memo = UsableMemo()) AppendToMemo(memo, block);
+}
+
+bool IsLogWindowUsable()
+{
+    const TDebugLogState &state = DebugLogState();
+    return state.Window && (state.IncludeMask & kLevelSilent) == 0 && state.MainFormReady &&
+           !state.Window->Destroying();
+}
+
+const QStringList &DebugLog()
+{
+    return DebugLogState().Log;
+}
+
+TfmDebug *LogWindow()
+{
+    return DebugLogState().Window;
+}
+
+void SetLogMainFormReady(bool ready)
+{
+    DebugLogState().MainFormReady = ready;
+}
+
+bool LogMainFormReady()
+{
+    return DebugLogState().MainFormReady;
+}
+
+void SetLogBaseFolder(const QString &folder)
+{
+    DebugLogState().BaseFolder = folder;
+}
+
+QString LogBaseFolder()
+{
+    const QString &folder = DebugLogState().BaseFolder;
+    return folder.isEmpty() ? WritableProgramDir() : folder;
+}
+
+TLogFileOpener SetLogFileOpener(TLogFileOpener opener)
+{
+    TLogFileOpener previous = std::move(DebugLogState().Opener);
+    DebugLogState().Opener = std::move(opener);
+    return previous;
+}
+
+void OpenLogFileExternally(const QString &fileName)
+{
+    if (const TLogFileOpener &opener = DebugLogState().Opener)
+        opener(fileName);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+}
+
+void FinalizeDebugLog()
+{
+    SaveLogFile();
+}
+
+void ResetDebugLog()
+{
+    TDebugLogState &state = DebugLogState();
+    state.Log.clear();
+    if (state.Window) {
+        // Closed as at program start: its destruction must neither save nor stop logging.
+        const int mask = GeneralData().LogMask;
+        delete state.Window;
+        GeneralData().LogMask = mask;
+        state.Log.clear();
+    }
+    state.Window = nullptr;
+    state.IncludeMask = 0;
+    state.ProgIniName.clear();
+    state.SysIniName.clear();
+    state.ConfigDumped = false;
+    state.ConfigFilesIncluded = false;
+    state.SysInfoIncluded = false;
+    state.MainFormReady = false;
 }

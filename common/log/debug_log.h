@@ -2,6 +2,24 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <functional>
+
+class TfmDebug;
+
+// One entry of the level table: the bit, its name (shown translated in the level dialog) and
+// the three-character tag of the log lines.
+struct TLogLevel
+{
+    int Bit;
+    const char *Name;
+    const char *Tag;
+};
+
+constexpr int LogLevelCount = 24;
+// Bits 0x1 and 0x2 are switches for the save, 0x10 suppresses the window, 0x4 carries
+// LogErrorAndSave.
+const std::array<TLogLevel, LogLevelCount> &LogLevels();
 
 // The one log routine of every subsystem: a line is kept only when its level bit is in the
 // active log mask.
@@ -9,6 +27,53 @@ void WriteDebugLine(int Level, const QString &Text);
 void WriteDebugLines(int Level, const QStringList &Lines);
 // Sets bit 0x4 in the mask for the rest of the run, logs Text on it and saves the log at once.
 void LogErrorAndSave(const QString &Text);
-// Writes the in-memory log to a new file in "logs" and clears it.
+// Writes the in-memory log to a new file in "logs" and clears it. Raises Exception naming the
+// folder or file and the errno when the folder cannot be created or the file written.
 void SaveLogFile();
+// Clears the window's memo and the in-memory log; the next save dumps and includes again.
 void ClearLog();
+// Shows the level dialog modally for Mask; the edited mask, or Mask after Cancel.
+int SelectLogLevel(int Mask);
+
+// Text builders of the log file.
+void AppendLogHeader(QStringList &Lines);
+void AppendLogLevelText(QStringList &Lines);
+void AppendSysConfigDump(QStringList &Lines);
+void AddLogSeparator(QStringList &Lines);
+// 1-based index of the table entry whose bit equals Level; 1 when none does.
+int LogLevelIndex(int Level);
+
+// Steps of the log, also used by the log window.
+void IncludeFileInLog(const QString &FileName);
+void IncludeConfigFilesInLog();
+void IncludeSysInfoInLog();
+bool IsLogWindowUsable();
+void AddLogLine(const QString &Line);
+
+// The in-memory log: finished lines not yet saved.
+const QStringList &DebugLog();
+// The single log window, or nullptr.
+TfmDebug *LogWindow();
+
+// Until the start window exists, lines stay in memory and no log window opens. The main block
+// sets this once its start window is shown.
+void SetLogMainFormReady(bool ready);
+bool LogMainFormReady();
+
+// The folder that holds "logs" and "_trace.log": WritableProgramDir() unless set (tests).
+// An empty folder restores the default.
+void SetLogBaseFolder(const QString &folder);
+QString LogBaseFolder();
+
+// Opens a saved file with its associated program; QDesktopServices unless replaced (tests).
+using TLogFileOpener = std::function<void(const QString &fileName)>;
+// Returns the previous opener; an empty function restores the default.
+TLogFileOpener SetLogFileOpener(TLogFileOpener opener);
+void OpenLogFileExternally(const QString &fileName);
+
+// The end of the log unit: saves what is left in memory. Registered to run when the
+// application object goes away; a failure is dropped because no one is left to report it.
+void FinalizeDebugLog();
+// Back to the state at program start: no window (closed without saving), empty log, once-flags
+// and file names cleared, no main form. For tests.
+void ResetDebugLog();

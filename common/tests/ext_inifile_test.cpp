@@ -1,4 +1,5 @@
 #include "common/ini/ext_inifile.h"
+#include "testing/test_support.h"
 
 #include "platform/delphi/format_settings.h"
 
@@ -14,46 +15,6 @@
 #include <unistd.h>
 
 namespace {
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-void SetMode(const QString &path, int mode)
-{
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
-}
-
-class TEnvGuard
-{
-public:
-    TEnvGuard(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~TEnvGuard()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 } // namespace
 
 class ExtIniFile : public ::testing::Test
@@ -172,7 +133,7 @@ TEST_F(ExtIniFile, AReadOnlyFileStaysByteIdentical)
 {
     const QByteArray bytes("; protected\n[Main]\nKey=1\nFloat=2,5\n[Other]\nx=1\n");
     WriteBytes(m_file, bytes);
-    SetMode(m_file, 0444);
+    SetFileMode(m_file, 0444);
     auto ini = OpenExtIniFile(m_file, 0);
     ASSERT_TRUE(ini->ReadOnly());
     EXPECT_EQ(ini->FileName(), m_file);
@@ -199,7 +160,7 @@ TEST_F(ExtIniFile, ARefusedWriteRaisesWithTheErrorNumber)
     // No write bits: refused even for the superuser, unless the read-only flag skips it first.
     const QByteArray bytes("[Main]\r\nKey=1\r\n");
     WriteBytes(m_file, bytes);
-    SetMode(m_file, 0444);
+    SetFileMode(m_file, 0444);
     TExtInifile ini(m_file);
     struct Case
     {
@@ -235,7 +196,7 @@ TEST_F(ExtIniFile, ARefusedWriteRaisesWithTheErrorNumber)
 TEST_F(ExtIniFile, OpensExistingFilesWithTheirReadOnlyState)
 {
     WriteBytes(m_file, "[Main]\r\n");
-    SetMode(m_file, 0444);
+    SetFileMode(m_file, 0444);
     EXPECT_TRUE(OpenExtIniFile(m_file, 0)->ReadOnly());
     if (::geteuid() == 0) {
         // The superuser does not lift a protection; flag 2 then leaves the file read-only.
@@ -243,7 +204,7 @@ TEST_F(ExtIniFile, OpensExistingFilesWithTheirReadOnlyState)
         EXPECT_TRUE(protectedIni->ReadOnly());
         protectedIni->WriteString("Main", "k", "1");
         EXPECT_EQ(ReadBytes(m_file), QByteArray("[Main]\r\n"));
-        SetMode(m_file, 0644);
+        SetFileMode(m_file, 0644);
     }
     auto writable = OpenExtIniFile(m_file, 2);
     EXPECT_FALSE(writable->ReadOnly());
@@ -284,8 +245,8 @@ TEST_F(ExtIniFile, AWriteProtectedFolderWithFlag2FallsBackToTheBareName)
 {
     const QString folder = m_dir.filePath("protected");
     ASSERT_TRUE(QDir().mkpath(folder));
-    SetMode(m_dir.path(), 0755);
-    SetMode(folder, 0555);
+    SetFileMode(m_dir.path(), 0755);
+    SetFileMode(folder, 0555);
     const QString path = folder + "/x.ini";
     auto check = [&]() -> int {
         int failures = 0;

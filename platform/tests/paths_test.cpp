@@ -1,4 +1,5 @@
 #include "platform/paths/paths.h"
+#include "testing/test_support.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,28 +20,6 @@ QString IdOutput(const QString &program, const QStringList &args)
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
-// Sets an environment variable for one scope.
-class TEnvGuard
-{
-public:
-    TEnvGuard(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~TEnvGuard()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 } // namespace
 
 TEST(Paths, ProgramFolderIsTheExecutablesFolder)

@@ -1,5 +1,6 @@
 #include "platform/profile/private_profile.h"
 #include "platform/profile/profile_text.h"
+#include "testing/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,48 +14,6 @@
 #include <unistd.h>
 
 namespace {
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-int Mode(const QString &path)
-{
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
-// Sets an environment variable for one scope.
-class TEnvGuard
-{
-public:
-    TEnvGuard(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~TEnvGuard()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 const char *const kSample = "; settings of the unit\r\n"
                             "[Main]\r\n"
                             "Port = COM3 \r\n"
@@ -202,13 +161,13 @@ TEST_F(ProfileFile, KeepsPermissionsAndCreatesNewFilesWithTheModeAsked)
     WriteBytes(m_file, "[A]\r\n");
     ASSERT_EQ(::chmod(QFile::encodeName(m_file).constData(), 0640), 0);
     EXPECT_EQ(ProfileWriteString(m_file, "A", "k", "v"), 0);
-    EXPECT_EQ(Mode(m_file), 0640);
+    EXPECT_EQ(FileMode(m_file), 0640);
 
     const QString secret = m_dir.filePath("secret.ini");
     EXPECT_EQ(ProfileUpdate(
                   secret, [](TProfileText &t) { t.WriteString("S", "Design", "0A1B"); }, 0600),
               0);
-    EXPECT_EQ(Mode(secret), 0600);
+    EXPECT_EQ(FileMode(secret), 0600);
     EXPECT_EQ(ProfileReadString(secret, "S", "Design", ""), "0A1B");
 }
 
@@ -221,7 +180,7 @@ TEST_F(ProfileFile, RefusesAFileWithoutWriteBitsAndAMissingFolder)
     EXPECT_EQ(ProfileWriteString(m_file, "A", "k", "2"), EACCES);
     EXPECT_EQ(ProfileEraseSection(m_file, "A"), EACCES);
     EXPECT_EQ(ReadBytes(m_file), bytes);
-    EXPECT_EQ(Mode(m_file), 0444);
+    EXPECT_EQ(FileMode(m_file), 0444);
 
     EXPECT_EQ(ProfileWriteString(m_dir.filePath("no/such/folder.ini"), "A", "k", "1"), ENOENT);
 }
@@ -293,5 +252,5 @@ TEST_F(ProfileFile, WritersOfTwoUsersShareTheLock)
     WriteBytes(m_file, "[Keys]\r\n");
     ASSERT_EQ(::chmod(QFile::encodeName(m_file).constData(), 0666), 0);
     WriteConcurrently(m_file, 100, 65534);
-    EXPECT_EQ(Mode(m_file), 0666);
+    EXPECT_EQ(FileMode(m_file), 0666);
 }

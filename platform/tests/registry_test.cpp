@@ -1,4 +1,5 @@
 #include "platform/registry/registry.h"
+#include "testing/test_support.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,50 +10,6 @@
 #include <sys/stat.h>
 
 namespace {
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-int Mode(const QString &path)
-{
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
-class TEnvGuard
-{
-public:
-    TEnvGuard(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~TEnvGuard()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 const QString kBase = QStringLiteral("Software\\Ostrel\\DUREdeduro");
 } // namespace
 
@@ -88,7 +45,7 @@ TEST_F(Registry, WritesKeysAsSectionsAndCreatesTheUserHiveForItsOwnerOnly)
     EXPECT_FALSE(reg.OpenKey(kBase + "\\Redivedi", false));
     ASSERT_TRUE(reg.OpenKey(kBase + "\\Redivedi", true));
     EXPECT_TRUE(reg.WriteString("Design", "0A1B2C"));
-    EXPECT_EQ(Mode(Hive("HKEY_CURRENT_USER.ini")), 0600);
+    EXPECT_EQ(FileMode(Hive("HKEY_CURRENT_USER.ini")), 0600);
     EXPECT_EQ(ReadBytes(Hive("HKEY_CURRENT_USER.ini")),
               QByteArray("[Software\\Ostrel\\DUREdeduro\\Redivedi]\r\nDesign=0A1B2C\r\n"));
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/delphi/tcolor.h"
+
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+// The boxes through which every part of the system talks to the operator. Each text is
+// translated before it is shown; every box goes through MessageDlg.
+
+// Question box with OK and Cancel: mrOk (1) or mrCancel (2).
+int ConfirmOkCancel(const QString &Text);
+// Question box with Yes and No: mrYes (6) or mrNo (7).
+int ConfirmYesNo(const QString &Text);
+// Question box with OK only.
+void ShowTranslatedMessage(const QString &Text);
+// Plain box: Text, a line break, "Error message: " and Detail.
+void ShowErrorMessage(const QString &Text, const QString &Detail);
+// Plain box: 'Title: "<text>" is illegal or invalid input - Enter new value!', a line break
+// and "Valid Range:: Min - Max".
+void ShowInvalidInputMessage(const QString &Title, const QWidget *Control, int Min, int Max);
+
+// The two fixed error boxes of the multifocal program.
+void ShowInstallationCorrupted(const QString &Detail);
+void ShowRuntimeError(const QString &Detail);
+
+// A maximised black window without border, on top of all others, with Text in Color at
+// (50, 50) when Text is not empty. It waits DurationMs while processing messages (or processes
+// them once for 0) and hands the window to the caller, who closes it by freeing it.
+std::unique_ptr<QWidget> ShowFullScreenMessage(const QString &Text, TColor Color, int DurationMs);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "common/log/debug_log.h"
+
+#include <QString>
+#include <QStringList>
+
+// The globals of the log unit, shared with the log window.
+struct TDebugLogState
+{
+    QStringList Log;
+    TfmDebug *Window = nullptr;
+    // LogMask as it stood at the last added line: decides the includes and the silent check.
+    int IncludeMask = 0;
+    // Kept at every added line so the includes still find the files after the ini objects
+    // were freed.
+    QString ProgIniName;
+    QString SysIniName;
+    bool ConfigDumped = false;
+    bool ConfigFilesIncluded = false;
+    bool SysInfoIncluded = false;
+    bool MainFormReady = false;
+    QString BaseFolder;
+    TLogFileOpener Opener;
+    bool FinalizerRegistered = false;
+};
+
+TDebugLogState &DebugLogState();

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QStringList>
+
+// A description of the machine for the log: kernel, distribution, processor, memory and disks.
+QStringList GetSystemInfoText();
