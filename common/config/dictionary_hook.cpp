@@ -1,6 +1,6 @@
 #include "common/config/dictionary_hook.h"
 
-#include "common/log/debug_log.h"
+#include "common/config/guarded_ini.h"
 
 #include <exception>
 
@@ -39,7 +39,7 @@ void OpenSystemDictionary(TMultiLang *Translator, TExtInifile &Ini, const QStrin
     try {
         Opener()(*Translator, Ini, QStringLiteral("English"));
     } catch (...) {
-        LogErrorAndSave(QStringLiteral("INIT: Dictionary could not be opened, texts stay untranslated: ") +
+        LogStartupError(QStringLiteral("INIT: Dictionary could not be opened, texts stay untranslated: ") +
                         ExceptionText(std::current_exception()));
     }
 }

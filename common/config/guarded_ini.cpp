@@ -2,9 +2,17 @@
 
 #include "common/log/debug_log.h"
 
+void LogStartupError(const QString &text)
+{
+    try {
+        LogErrorAndSave(text);
+    } catch (const std::exception &) {
+    }
+}
+
 void TreatRefusedIniAsReadOnly(TExtInifile &ini, const EIniFileException &error)
 {
-    LogErrorAndSave(error.Message() + QStringLiteral(" - the file is left as it is for the rest of the run"));
+    LogStartupError(error.Message() + QStringLiteral(" - the file is left as it is for the rest of the run"));
     ini.SetReadOnly(true);
 }
 

@@ -9,6 +9,10 @@
 // treated as read-only from then on, and the access is repeated, so a read still gives its
 // value and later writes are skipped instead of ending the start-up.
 
+// LogErrorAndSave for errors the start-up survives: a log that cannot be saved either keeps
+// the line in memory and is no reason to stop.
+void LogStartupError(const QString &text);
+
 void TreatRefusedIniAsReadOnly(TExtInifile &ini, const EIniFileException &error);
 
 template <typename F> auto GuardedIniAccess(TExtInifile &ini, F &&access) -> decltype(access())

@@ -3,10 +3,12 @@
 #include "common/config/general_data.h"
 #include "common/config/guarded_ini.h"
 #include "common/log/debug_log.h"
+#include "common/stimdevs/stim_devs.h"
+#include "common/stimdevs/stim_patterns.h"
+#include "common/stimdevs/trigger_names.h"
 #include "common/translate/translate.h"
 #include "platform/delphi/delphi_math.h"
 
-#include <algorithm>
 #include <array>
 
 namespace {
@@ -16,12 +18,6 @@ const QString kC2 = QStringLiteral("C2");
 
 // Kinds of the BNC inputs, by TBncInput::Kind.
 constexpr uint8_t kFoot = 0, kHra = 1, kLed = 2, kExt = 3, kNotConnected = 4, kG380SC = 5;
-constexpr std::array<const char *, 6> kBncKindNames = {"FOOT", "HRA", "LED", "EXT", "N.C.", "G380SC"};
-
-QString BncKindName(int kind)
-{
-    return kind >= 0 && kind < int(kBncKindNames.size()) ? QString::fromLatin1(kBncKindNames[kind]) : QString();
-}
 
 void ReadBncInputs(TExtInifile &ini, TGeneralData &data)
 {
@@ -30,7 +26,8 @@ void ReadBncInputs(TExtInifile &ini, TGeneralData &data)
         TBncInput &input = data.BncInputs[n - 1];
         const QString suffix = QString::number(n);
         const QString kind =
-            GuardedReadOrAddString(ini, kC2, QStringLiteral("BNC") + suffix, BncKindName(defaults[n - 1])).toUpper();
+            GuardedReadOrAddString(ini, kC2, QStringLiteral("BNC") + suffix, TriggerInputName(defaults[n - 1]))
+                .toUpper();
         switch ((kind.isEmpty() ? QChar() : kind[0]).unicode()) {
         case 'E':
             input.Kind = kExt;
@@ -130,13 +127,13 @@ int FindBncInput(uint8_t Kind)
     if (g.ConnectorBoard == 1) {
         for (int n = 1; n <= 3; ++n) {
             if (g.BncInputs[n - 1].Kind == Kind) {
-                WriteDebugLine(kLogDevCtrl, QStringLiteral("Found ") + BncKindName(Kind) +
+                WriteDebugLine(kLogDevCtrl, QStringLiteral("Found ") + TriggerInputName(Kind) +
                                                 QStringLiteral(" at Input ") + QString::number(n));
                 return n;
             }
         }
     }
-    WriteDebugLine(kLogDevCtrl, QStringLiteral("BNC connector not found: ") + BncKindName(Kind));
+    WriteDebugLine(kLogDevCtrl, QStringLiteral("BNC connector not found: ") + TriggerInputName(Kind));
     return 0;
 }
 
@@ -171,10 +168,16 @@ float AdcCountsToSignal(int Counts)
     return float(double(Counts) * perCount);
 }
 
+bool IsMonitorStimulator(int Index)
+{
+    const TStimDevs *devs = GeneralData().StimDevs;
+    const TStimDev *dev = devs ? devs->GetDev(Index) : nullptr;
+    return dev && dev->DevId == 1;
+}
+
 bool IsMonitorStimType(int Code)
 {
-    static constexpr std::array<int, 13> codes = {1, 2, 3, 4, 5, 6, 9, 7, 8, 80, 83, 81, 84};
-    return std::find(codes.begin(), codes.end(), Code) != codes.end();
+    return StimPatternIndex(Code) >= 0;
 }
 
 bool IsDartboardStimType(int Code)

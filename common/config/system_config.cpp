@@ -12,13 +12,9 @@
 #include "common/files/file_utils.h"
 #include "common/files/path_names.h"
 #include "common/log/debug_log.h"
+#include "common/stimdevs/stim_devs.h"
 #include "common/version/version_info.h"
 #include "platform/paths/paths.h"
-
-#if __has_include("common/stimdevs/stim_devs.h")
-#include "common/stimdevs/stim_devs.h"
-#define OSTREL_HAVE_STIMDEVS 1
-#endif
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -162,11 +158,9 @@ void InitSystemConfig(int MaxChannels, const QString &IniName, const QString &Mo
     SystemTranslator() = Translator;
     OpenSystemDictionary(Translator, sys, g.Language);
 
-#ifdef OSTREL_HAVE_STIMDEVS
     delete g.StimDevs;
     g.StimDevs = new TStimDevs;
     g.StimDevs->LoadFromConfig();
-#endif
 
     TakeOverPassword();
     ReadOemBranding(g);
@@ -177,8 +171,6 @@ void FreeSystemConfig()
     TGeneralData &g = GeneralData();
     if (!g.ProgIni) return;
     FreeIniFiles(g);
-#ifdef OSTREL_HAVE_STIMDEVS
     delete g.StimDevs;
-#endif
     g.StimDevs = nullptr;
 }

@@ -229,7 +229,7 @@ TEST_F(Electrodes, OlderNamesStayWhenTheSystemConfigurationIsReadOnly)
 {
     LayOutBase(QStringLiteral("[Electrodes]\n1=Gold cup\n"));
     WriteText(ProgIniPath(), QStringLiteral("[Electrodes]\nType1=DTL\n"));
-    SetMode(SysIniPath(), 0444);
+    SetFileMode(SysIniPath(), 0444);
     Start();
     ASSERT_TRUE(GeneralData().SysIni->ReadOnly());
     QStringList list;

@@ -14,8 +14,10 @@
 #include "common/files/dir_delete.h"
 #include "common/ini/ext_inifile.h"
 #include "common/ini/ini_file.h"
+#include "common/log/debug_log.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
+#include "testing/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,47 +34,10 @@
 
 namespace config_test {
 
-class TEnvGuard
-{
-public:
-    TEnvGuard(const char *name, const QString &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value.toLocal8Bit());
-    }
-    ~TEnvGuard()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    TEnvGuard(const TEnvGuard &) = delete;
-    TEnvGuard &operator=(const TEnvGuard &) = delete;
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 inline void WriteText(const QString &path, const QString &text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(text.toUtf8());
-}
-
-inline QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline void SetMode(const QString &path, int mode)
-{
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0) << path.toStdString();
+    WriteBytes(path, text.toUtf8());
 }
 
 // Every "Section/Key=Value" of an ini file, sorted.
@@ -129,6 +94,7 @@ inline void ResetConfigGlobals()
     SetDeleteRoots({});
     SetConfigProgramFile(QString());
     SetBasePathCandidates(QString(), QString());
+    ResetDebugLog();
 }
 
 class ConfigInstall : public ::testing::Test
@@ -145,19 +111,22 @@ protected:
         Data = Root + QStringLiteral("/data");
         FirstDefault = Root + QStringLiteral("/srv/siro");
         SecondDefault = Root + QStringLiteral("/home/siro");
+        LogBase = Root + QStringLiteral("/logbase");
         for (const QString &dir : {Prog, Config, Data})
             QDir().mkpath(dir);
-        m_env.emplace_back(std::make_unique<TEnvGuard>("OSTREL_REGISTRY_DIR", Registry));
-        m_env.emplace_back(std::make_unique<TEnvGuard>("XDG_CONFIG_HOME", Config));
-        m_env.emplace_back(std::make_unique<TEnvGuard>("XDG_DATA_HOME", Data));
+        m_env.emplace_back(std::make_unique<TEnvGuard>("OSTREL_REGISTRY_DIR", Registry.toLocal8Bit()));
+        m_env.emplace_back(std::make_unique<TEnvGuard>("XDG_CONFIG_HOME", Config.toLocal8Bit()));
+        m_env.emplace_back(std::make_unique<TEnvGuard>("XDG_DATA_HOME", Data.toLocal8Bit()));
         ResetConfigGlobals();
         SetConfigProgramFile(Prog + QStringLiteral("/Vantrel"));
         SetBasePathCandidates(FirstDefault, SecondDefault);
+        SetLogBaseFolder(LogBase);
     }
 
     void TearDown() override
     {
         ResetConfigGlobals();
+        SetLogBaseFolder(QString());
         // Folders a test protected must be removable again.
         for (const QString &dir : {Prog, Base})
             if (QFileInfo(dir).isDir()) ::chmod(QFile::encodeName(dir).constData(), 0755);
@@ -179,7 +148,17 @@ protected:
     QString ProgIniPath() const { return Prog + QStringLiteral("/davididi.ini"); }
     QString ProfileIniPath(const QString &name) const { return Config + QStringLiteral("/Ostrel/") + name; }
 
-    QString Root, Base, Prog, Registry, Config, Data, FirstDefault, SecondDefault;
+    // The text of every log file saved so far.
+    QString SavedLogs() const
+    {
+        QString text;
+        const QDir logs(LogBase + QStringLiteral("/logs"));
+        for (const QString &name : logs.entryList(QDir::Files, QDir::Name))
+            text += QString::fromUtf8(ReadBytes(logs.filePath(name)));
+        return text;
+    }
+
+    QString Root, Base, Prog, Registry, Config, Data, FirstDefault, SecondDefault, LogBase;
 
 private:
     QTemporaryDir m_root;

@@ -60,7 +60,7 @@ TEST_F(RegStrings, RefusedWriteIsReported)
     // A hive without write permission refuses, also to the superuser.
     WriteRegValue(TRegistryRoot::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Ostrel"), QStringLiteral("X"),
                   QStringLiteral("1"));
-    SetMode(RegistryHiveFile(TRegistryRoot::HKEY_LOCAL_MACHINE), 0444);
+    SetFileMode(RegistryHiveFile(TRegistryRoot::HKEY_LOCAL_MACHINE), 0444);
     EXPECT_FALSE(WriteRegStringHKLM(QStringLiteral("Software\\Ostrel"), QStringLiteral("X"), QStringLiteral("2")));
     EXPECT_FALSE(WriteRegStringHKLM(QStringLiteral("Software\\Other"), QStringLiteral("X"), QStringLiteral("2")));
     EXPECT_EQ(ReadRegStringHKLM(QStringLiteral("Software\\Ostrel"), QStringLiteral("X"), QString(), false),

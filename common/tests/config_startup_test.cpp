@@ -2,6 +2,7 @@
 
 #include "common/config/hardware_config.h"
 #include "common/ini/ext_inifile.h"
+#include "common/stimdevs/stim_devs.h"
 #include "common/version/version_info.h"
 
 #include <QGuiApplication>
@@ -101,6 +102,14 @@ TEST_F(Startup, FirstStartWritesExactlyTheDefaultKeys)
     ASSERT_NE(g.ProgIni, nullptr);
     EXPECT_EQ(g.ProgIni->FileName(), ProgIniPath());
     EXPECT_EQ(DeleteRoots(), QStringList({Base, Base + QStringLiteral("/redivedi")}));
+
+    // The built-in stimulator list of the full-field program, the monitor first.
+    ASSERT_NE(g.StimDevs, nullptr);
+    EXPECT_EQ(g.StimDevs->Strings(0), QStringLiteral("Monitor"));
+    EXPECT_TRUE(IsMonitorStimulator(0));
+    EXPECT_FALSE(IsMonitorStimulator(1));
+    EXPECT_FALSE(IsMonitorStimulator(-1));
+    EXPECT_FALSE(IsMonitorStimulator(g.StimDevs->Count()));
 }
 
 TEST_F(Startup, SecondStartKeepsTheFilesAsTheyAre)
@@ -352,6 +361,7 @@ TEST_F(Startup, DictionaryFallsBackToEnglishAndAFailureThereIsSurvived)
     englishFails = true;
     EXPECT_NO_THROW(Start(6, translator));
     EXPECT_EQ(asked, QStringList({QStringLiteral("Deutsch"), QStringLiteral("English")}));
+    EXPECT_TRUE(SavedLogs().contains(QStringLiteral("no dictionary")));
     // The start-up went on to its end.
     EXPECT_EQ(IniValue(SysIniPath(), QStringLiteral("OEM"), QStringLiteral("Enabled")), QStringLiteral("0"));
 
@@ -374,6 +384,7 @@ TEST_F(Startup, ARefusedWriteToAProtectedIniDoesNotEndTheStartUp)
     EXPECT_EQ(g.Language, QStringLiteral("English"));
     EXPECT_EQ(g.AduKind, 2);
     EXPECT_EQ(IniValue(SysIniPath(), QStringLiteral("OEM"), QStringLiteral("Enabled")), QStringLiteral("0"));
+    EXPECT_TRUE(SavedLogs().contains(QStringLiteral("Unable to write to ini ") + ProgIniPath()));
 }
 
 TEST_F(Startup, ARefusedWriteToTheSystemConfigurationDoesNotEndTheStartUp)
@@ -382,7 +393,7 @@ TEST_F(Startup, ARefusedWriteToTheSystemConfigurationDoesNotEndTheStartUp)
     LayOutBase(QStringLiteral("[MeasureHW]\nChannelCount=4\nADU=2\n"));
     const QByteArray before = ReadBytes(SysIniPath());
     // The file carries write permission, but its folder refuses the replacement.
-    SetMode(Base, 0555);
+    SetFileMode(Base, 0555);
     EXPECT_NO_THROW(Start());
     const TGeneralData &g = GeneralData();
     EXPECT_TRUE(g.SysIni->ReadOnly());
@@ -390,12 +401,13 @@ TEST_F(Startup, ARefusedWriteToTheSystemConfigurationDoesNotEndTheStartUp)
     EXPECT_EQ(g.ChannelMask, 0xF);
     EXPECT_EQ(g.ComToStim, QStringLiteral("Com1"));
     EXPECT_EQ(ReadBytes(SysIniPath()), before);
+    EXPECT_TRUE(SavedLogs().contains(QStringLiteral("Unable to write to ini ") + SysIniPath()));
 }
 
 TEST_F(Startup, ProgramIniOfAProtectedProgramFolder)
 {
     LayOutBase();
-    SetMode(Prog, 0555);
+    SetFileMode(Prog, 0555);
     Start();
     const TGeneralData &g = GeneralData();
     if (geteuid() == 0) {
@@ -417,7 +429,7 @@ TEST_F(Startup, ReadOnlyProgramIniTakesNoWrites)
 {
     LayOutBase();
     WriteText(ProgIniPath(), QStringLiteral("[Controls]\nDebugLevel=5\n"));
-    SetMode(ProgIniPath(), 0444);
+    SetFileMode(ProgIniPath(), 0444);
     Start();
     if (geteuid() == 0) {
         EXPECT_TRUE(GeneralData().ProgIni->ReadOnly());
@@ -522,6 +534,7 @@ TEST_F(Startup, FreeSystemConfigReleasesTheFilesOnce)
     EXPECT_EQ(g.ProgIni, nullptr);
     EXPECT_EQ(g.SysIni, nullptr);
     EXPECT_EQ(g.StimDevs, nullptr);
+    EXPECT_FALSE(IsMonitorStimulator(0));
     EXPECT_NO_THROW(FreeSystemConfig());
     // A second start-up in the same run opens the files again.
     Start();
