@@ -129,7 +129,9 @@ void InitSystemConfig(int MaxChannels, const QString &IniName, const QString &Mo
     OpenSystemIni(g, MaxChannels);
     TExtInifile &sys = *g.SysIni;
 
-    g.LogMask = AccessLogLevel(0, true);
+    // An error already logged while opening the files keeps its level on for the rest of the run.
+    constexpr int kLogError = 0x4;
+    g.LogMask = AccessLogLevel(0, true) | (g.LogMask & kLogError);
     const QString micro = GuardedReadOrAddString(sys, kBasics, QStringLiteral("Micro"), QString());
     SetMicroSign(micro.isEmpty() ? QChar(0x00B5) : micro[0]);
 
