@@ -1,5 +1,7 @@
 #include "common/log/debug_form.h"
 
+#include "common/dialogs/program_start.h"
+
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
@@ -180,7 +182,7 @@ void TfmDebug::btnEditorClick()
                                 .arg(error));
         }
         file.close();
-        OpenLogFileExternally(fileName);
+        ShellOpenExisting(this, fileName);
     });
 }
 

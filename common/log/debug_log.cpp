@@ -16,7 +16,6 @@
 #include "platform/text/cp1252.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -476,21 +475,6 @@ QString LogBaseFolder()
 {
     const QString &folder = DebugLogState().BaseFolder;
     return folder.isEmpty() ? WritableProgramDir() : folder;
-}
-
-TLogFileOpener SetLogFileOpener(TLogFileOpener opener)
-{
-    TLogFileOpener previous = std::move(DebugLogState().Opener);
-    DebugLogState().Opener = std::move(opener);
-    return previous;
-}
-
-void OpenLogFileExternally(const QString &fileName)
-{
-    if (const TLogFileOpener &opener = DebugLogState().Opener)
-        opener(fileName);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
 
 void FinalizeDebugLog()

@@ -65,12 +65,6 @@ bool LogMainFormReady();
 void SetLogBaseFolder(const QString &folder);
 QString LogBaseFolder();
 
-// Opens a saved file with its associated program; QDesktopServices unless replaced (tests).
-using TLogFileOpener = std::function<void(const QString &fileName)>;
-// Returns the previous opener; an empty function restores the default.
-TLogFileOpener SetLogFileOpener(TLogFileOpener opener);
-void OpenLogFileExternally(const QString &fileName);
-
 // The end of the log unit: saves what is left in memory. Registered to run when the
 // application object goes away; a failure is dropped because no one is left to report it.
 void FinalizeDebugLog();

@@ -21,7 +21,6 @@ struct TDebugLogState
     bool SysInfoIncluded = false;
     bool MainFormReady = false;
     QString BaseFolder;
-    TLogFileOpener Opener;
     bool FinalizerRegistered = false;
 };
 

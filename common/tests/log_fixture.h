@@ -1,9 +1,12 @@
 #pragma once
 
 #include "common/config/general_data.h"
+#include "common/dialogs/program_start.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "platform/clock/clock.h"
+#include <QUrl>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -30,13 +33,16 @@ protected:
         data.Language = QStringLiteral("English");
         m_clock.SetNow(EncodeDate(2024, 3, 5) + EncodeTime(13, 4, 5, 678));
         SetLogBaseFolder(m_dir.path());
-        SetLogFileOpener([this](const QString &name) { m_opened << name; });
+        m_opener.emplace([this](const QUrl &url) {
+            m_opened << url.toLocalFile();
+            return true;
+        });
     }
 
     void TearDown() override
     {
         ResetDebugLog();
-        SetLogFileOpener({});
+        m_opener.reset();
         SetLogBaseFolder(QString());
         m_progIni.reset();
         m_sysIni.reset();
@@ -83,6 +89,7 @@ protected:
     TTestClock m_clock;
     TScopedClock m_clockScope{m_clock};
     QStringList m_opened;
+    std::optional<TScopedShellOpener> m_opener;
 
 private:
     QTemporaryDir m_dir;
