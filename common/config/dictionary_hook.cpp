@@ -1,13 +1,19 @@
 #include "common/config/dictionary_hook.h"
 
 #include "common/config/guarded_ini.h"
+#include "common/translate/multi_lang.h"
 
 #include <exception>
 
 namespace {
+void OpenDictionary(TMultiLang &Translator, TExtInifile &Ini, const QString &Language)
+{
+    Translator.OpenDictionary(&Ini, Language);
+}
+
 TDictionaryOpener &Opener()
 {
-    static TDictionaryOpener opener;
+    static TDictionaryOpener opener = OpenDictionary;
     return opener;
 }
 
@@ -25,12 +31,12 @@ QString ExceptionText(const std::exception_ptr &error)
 
 void SetDictionaryOpener(TDictionaryOpener opener)
 {
-    Opener() = std::move(opener);
+    Opener() = opener ? std::move(opener) : TDictionaryOpener(OpenDictionary);
 }
 
 void OpenSystemDictionary(TMultiLang *Translator, TExtInifile &Ini, const QString &Language)
 {
-    if (!Translator || !Opener()) return;
+    if (!Translator) return;
     try {
         Opener()(*Translator, Ini, Language);
         return;

@@ -11,9 +11,3 @@ uint32_t &StimDevFilterMask()
     static uint32_t mask = 0;
     return mask;
 }
-
-TMultiLang *&SystemTranslator()
-{
-    static TMultiLang *translator = nullptr;
-    return translator;
-}

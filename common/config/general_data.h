@@ -7,7 +7,6 @@
 #include <cstdint>
 
 class TExtInifile;
-class TMultiLang;
 class TStimDevs;
 
 // One BNC trigger input of the "KB40-C2" connector board.
@@ -59,7 +58,3 @@ TGeneralData &GeneralData();
 // The stimulator-device filter mask of the running program, given to InitSystemConfig and
 // read when the stimulator list is built.
 uint32_t &StimDevFilterMask();
-
-// The translator given to InitSystemConfig (the start window's), nullptr without one. Not
-// owned here.
-TMultiLang *&SystemTranslator();

@@ -13,6 +13,7 @@
 #include "common/files/path_names.h"
 #include "common/log/debug_log.h"
 #include "common/stimdevs/stim_devs.h"
+#include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "platform/paths/paths.h"
 
@@ -157,7 +158,7 @@ void InitSystemConfig(int MaxChannels, const QString &IniName, const QString &Mo
                      ? GuardedReadOrAddString(sys, kControls, QStringLiteral("Language"), QStringLiteral("English"))
                      : QStringLiteral("English");
 
-    SystemTranslator() = Translator;
+    SetTranslator(Translator);
     OpenSystemDictionary(Translator, sys, g.Language);
 
     delete g.StimDevs;

@@ -15,6 +15,7 @@
 #include "common/ini/ext_inifile.h"
 #include "common/ini/ini_file.h"
 #include "common/log/debug_log.h"
+#include "common/translate/translate.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "testing/test_support.h"
@@ -86,7 +87,7 @@ inline void ResetConfigGlobals()
     FreeSystemConfig();
     GeneralData() = TGeneralData();
     StimDevFilterMask() = 0;
-    SystemTranslator() = nullptr;
+    SetTranslator(nullptr);
     ResetApplicationTerminated();
     SetSerialPortLister({});
     SetDictionaryOpener({});

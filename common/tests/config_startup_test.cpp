@@ -3,6 +3,8 @@
 #include "common/config/hardware_config.h"
 #include "common/ini/ext_inifile.h"
 #include "common/stimdevs/stim_devs.h"
+#include "common/translate/multi_lang.h"
+#include "common/translate/translate.h"
 #include "common/version/version_info.h"
 
 #include <QGuiApplication>
@@ -336,40 +338,63 @@ TEST_F(Startup, LanguageOnlyWhenTheProgramTranslates)
     EXPECT_EQ(GeneralData().Language, QStringLiteral("Deutsch"));
 }
 
+TEST_F(Startup, FirstStartWithTheTranslatorAddsTheDictionaryKeys)
+{
+    LayOutBase();
+    TMultiLang translator;
+    Start(6, &translator);
+    translator.SetFailFileName(Root + QStringLiteral("/dictfail.csv"));
+
+    EXPECT_EQ(Translator(), &translator);
+    EXPECT_TRUE(translator.Enabled());
+    EXPECT_TRUE(QFileInfo::exists(Base + QStringLiteral("/dict.csv")));
+    const QStringList entries = IniEntries(SysIniPath());
+    const QStringList dictionaryKeys{
+        QStringLiteral("Language/Dict=") + Base + QStringLiteral("/dict.csv"),
+        QStringLiteral("Language/Language=English"),
+        QStringLiteral("Languages/1=English"),
+        QStringLiteral("Languages/2=German"),
+        QStringLiteral("Languages/3=French"),
+        QStringLiteral("Languages/4=Spanish"),
+    };
+    for (const QString &entry : dictionaryKeys)
+        EXPECT_TRUE(entries.contains(entry)) << entry.toStdString();
+    EXPECT_EQ(entries.size(), 17 + dictionaryKeys.size());
+}
+
 TEST_F(Startup, DictionaryFallsBackToEnglishAndAFailureThereIsSurvived)
 {
     LayOutBase(QStringLiteral("[Controls]\nLanguage=Deutsch\n"));
-    // The translator is only passed on, never used here.
-    int translatorStandIn = 0;
-    auto *translator = reinterpret_cast<TMultiLang *>(&translatorStandIn);
-
+    TMultiLang translator;
     QStringList asked;
     bool englishFails = false;
     SetDictionaryOpener([&](TMultiLang &t, TExtInifile &ini, const QString &language) {
-        EXPECT_EQ(&t, translator);
+        EXPECT_EQ(&t, &translator);
         EXPECT_EQ(&ini, GeneralData().SysIni);
         asked.append(language);
         if (language != QLatin1String("English") || englishFails) throw Exception(QStringLiteral("no dictionary"));
     });
 
-    Start(6, translator);
+    Start(6, &translator);
     EXPECT_EQ(asked, QStringList({QStringLiteral("Deutsch"), QStringLiteral("English")}));
-    EXPECT_EQ(SystemTranslator(), translator);
+    EXPECT_EQ(Translator(), &translator);
 
     FreeSystemConfig();
     asked.clear();
     englishFails = true;
-    EXPECT_NO_THROW(Start(6, translator));
+    EXPECT_NO_THROW(Start(6, &translator));
     EXPECT_EQ(asked, QStringList({QStringLiteral("Deutsch"), QStringLiteral("English")}));
     EXPECT_TRUE(SavedLogs().contains(QStringLiteral("no dictionary")));
-    // The start-up went on to its end.
+    // The start-up went on to its end, untranslated.
     EXPECT_EQ(IniValue(SysIniPath(), QStringLiteral("OEM"), QStringLiteral("Enabled")), QStringLiteral("0"));
+    EXPECT_FALSE(translator.Enabled());
+    EXPECT_EQ(TranslateText(QStringLiteral("Ch.")), QStringLiteral("Ch."));
 
     FreeSystemConfig();
     asked.clear();
     Start(6, nullptr);
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_EQ(SystemTranslator(), nullptr);
+    EXPECT_EQ(Translator(), nullptr);
 }
 
 TEST_F(Startup, ARefusedWriteToAProtectedIniDoesNotEndTheStartUp)
