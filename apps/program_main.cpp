@@ -4,6 +4,7 @@
 #include "common/config/hardware_config.h"
 #include "common/config/system_config.h"
 #include "common/log/debug_log.h"
+#include "common/translate/multi_lang.h"
 #include "common/translate/translate.h"
 #include "platform/delphi/format_settings.h"
 
@@ -46,7 +47,9 @@ int RunProgram(int argc, char **argv, const TProgramIdentity &identity)
     InitFormatSettingsFromLocale();
 
     int result = 0;
-    InitSystemConfig(kMaxChannels, identity.IniBaseName, identity.ModuleName, nullptr, identity.DevMask);
+    // Outlives the start window and the configuration: it saves its misses when it goes.
+    TMultiLang translator;
+    InitSystemConfig(kMaxChannels, identity.IniBaseName, identity.ModuleName, &translator, identity.DevMask);
     {
         TStartWindow window(identity);
         if (!ApplicationTerminated()) {
