@@ -1,30 +1,64 @@
 #include "apps/program_main.h"
 
-#include "common/ini/ext_inifile.h"
-#include "platform/paths/paths.h"
+#include "common/config/app_terminate.h"
+#include "common/config/hardware_config.h"
+#include "common/config/system_config.h"
+#include "common/log/debug_log.h"
+#include "common/translate/multi_lang.h"
+#include "common/translate/translate.h"
+#include "platform/delphi/format_settings.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
 
+namespace {
+// The largest channel count of every program.
+constexpr int kMaxChannels = 6;
+
+// Stands in for the start window until each program has its own.
+class TStartWindow : public QWidget
+{
+public:
+    explicit TStartWindow(const TProgramIdentity &identity)
+    {
+        setObjectName(QStringLiteral("fmAbout"));
+        setWindowTitle(identity.Title);
+        auto *layout = new QVBoxLayout(this);
+        auto *program = new QLabel(identity.Name, this);
+        program->setObjectName(QStringLiteral("lbProgram"));
+        layout->addWidget(program);
+        auto *system = new QLabel(GetSystemDescription(), this);
+        system->setObjectName(QStringLiteral("lbSystem"));
+        layout->addWidget(system);
+        resize(480, 240);
+        InitForm(this);
+    }
+    ~TStartWindow() override { UnregisterForm(this); }
+};
+} // namespace
+
 int RunProgram(int argc, char **argv, const TProgramIdentity &identity)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(identity.Name);
     QApplication::setApplicationDisplayName(identity.Title);
+    InitFormatSettingsFromLocale();
 
-    // The program ini lives beside the program; a folder that cannot be written leaves it read-only.
-    const auto progIni = OpenExtIniFile(ProgramDir() + QLatin1Char('/') + identity.IniBaseName + QStringLiteral(".ini"), 0);
-
-    QWidget window;
-    window.setObjectName(QStringLiteral("fmAbout"));
-    window.setWindowTitle(identity.Title);
-    auto *layout = new QVBoxLayout(&window);
-    auto *label = new QLabel(identity.Name, &window);
-    label->setObjectName(QStringLiteral("lbProgram"));
-    layout->addWidget(label);
-    window.resize(480, 240);
-    window.show();
-    return app.exec();
+    int result = 0;
+    // Outlives the start window and the configuration: it saves its misses when it goes.
+    TMultiLang translator;
+    InitSystemConfig(kMaxChannels, identity.IniBaseName, identity.ModuleName, &translator, identity.DevMask);
+    {
+        TStartWindow window(identity);
+        if (!ApplicationTerminated()) {
+            window.show();
+            SetLogMainFormReady(true);
+            result = app.exec();
+        }
+    }
+    // The start window goes last, and the configuration with it.
+    FreeSystemConfig();
+    return result;
 }

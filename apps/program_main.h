@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 // What sets one program apart from the others at start.
 struct TProgramIdentity
@@ -9,7 +10,9 @@ struct TProgramIdentity
     QString Title;       // application title, "DAVIdidi"
     QString IniBaseName; // program ini base name, "davididi"
     QString ModuleName;  // "RURI"
+    uint32_t DevMask;    // stimulator-device filter mask
 };
 
-// The shared main block: starts the application, opens the program ini and shows the start window.
+// The shared main block: starts the application, loads the system configuration, shows the
+// start window and runs the message loop unless the start-up asked to terminate.
 int RunProgram(int argc, char **argv, const TProgramIdentity &identity);

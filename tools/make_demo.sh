@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Lays out the demo base folder inside the build tree: a registry store whose RootPath points
-# at the demo base folder, so a program started with OSTREL_REGISTRY_DIR set finds it.
+# at the demo base folder, so a program started with OSTREL_REGISTRY_DIR set finds it, and a
+# system configuration with the A/D simulation and without a stimulation computer, so the
+# programs run on a machine without the examination hardware. Files that exist are kept, with
+# whatever the programs added to them.
 set -euo pipefail
 build_dir=$(cd "${1:?build folder}" && pwd)
 demo="$build_dir/demo"
@@ -11,5 +14,10 @@ mkdir -p "$base" "$registry"
 hklm="$registry/HKEY_LOCAL_MACHINE.ini"
 if [ ! -f "$hklm" ]; then
   printf '[Software\\Ostrel\\DUREdeduro]\r\nRootPath=%s\r\n' "$base" > "$hklm"
+fi
+
+sysini="$base/diroduro.ini"
+if [ ! -f "$sysini" ]; then
+  printf '[MeasureHW]\r\nADU=0\r\n[Basics]\r\nStimulatorPC=0\r\n' > "$sysini"
 fi
 echo "$demo"

@@ -2,5 +2,7 @@
 
 int main(int argc, char **argv)
 {
-    return RunProgram(argc, argv, {QStringLiteral("Mosquel"), QStringLiteral("VARUvoro"), QStringLiteral("varuvoro"), QStringLiteral("SCAN")});
+    return RunProgram(argc, argv,
+                      {QStringLiteral("Mosquel"), QStringLiteral("VARUvoro"), QStringLiteral("varuvoro"),
+                       QStringLiteral("SCAN"), 0xE18000C});
 }

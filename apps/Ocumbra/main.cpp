@@ -2,5 +2,7 @@
 
 int main(int argc, char **argv)
 {
-    return RunProgram(argc, argv, {QStringLiteral("Ocumbra"), QStringLiteral("DAVIdidi EOG"), QStringLiteral("eogctrl"), QStringLiteral("EOG")});
+    return RunProgram(argc, argv,
+                      {QStringLiteral("Ocumbra"), QStringLiteral("DAVIdidi EOG"), QStringLiteral("eogctrl"),
+                       QStringLiteral("EOG"), 32});
 }

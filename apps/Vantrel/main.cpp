@@ -2,5 +2,7 @@
 
 int main(int argc, char **argv)
 {
-    return RunProgram(argc, argv, {QStringLiteral("Vantrel"), QStringLiteral("DAVIdidi"), QStringLiteral("davididi"), QStringLiteral("RURI")});
+    return RunProgram(argc, argv,
+                      {QStringLiteral("Vantrel"), QStringLiteral("DAVIdidi"), QStringLiteral("davididi"),
+                       QStringLiteral("RURI"), 0x60503});
 }

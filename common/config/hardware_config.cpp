@@ -1,0 +1,186 @@
+#include "common/config/hardware_config.h"
+
+#include "common/config/general_data.h"
+#include "common/config/guarded_ini.h"
+#include "common/log/debug_log.h"
+#include "common/stimdevs/stim_devs.h"
+#include "common/stimdevs/stim_patterns.h"
+#include "common/stimdevs/trigger_names.h"
+#include "common/translate/translate.h"
+#include "platform/delphi/delphi_math.h"
+
+#include <array>
+
+namespace {
+constexpr int kLogDevCtrl = 0x1000;
+const QString kMeasureHW = QStringLiteral("MeasureHW");
+const QString kC2 = QStringLiteral("C2");
+
+// Kinds of the BNC inputs, by TBncInput::Kind.
+constexpr uint8_t kFoot = 0, kHra = 1, kLed = 2, kExt = 3, kNotConnected = 4, kG380SC = 5;
+
+void ReadBncInputs(TExtInifile &ini, TGeneralData &data)
+{
+    static constexpr std::array<uint8_t, 3> defaults = {kFoot, kHra, kLed};
+    for (int n = 1; n <= 3; ++n) {
+        TBncInput &input = data.BncInputs[n - 1];
+        const QString suffix = QString::number(n);
+        const QString kind =
+            GuardedReadOrAddString(ini, kC2, QStringLiteral("BNC") + suffix, TriggerInputName(defaults[n - 1]))
+                .toUpper();
+        switch ((kind.isEmpty() ? QChar() : kind[0]).unicode()) {
+        case 'E':
+            input.Kind = kExt;
+            input.Name = ini.ReadString(kC2, QStringLiteral("BNCID") + suffix, QStringLiteral("EXT") + suffix);
+            input.TriggerOnly = ini.ReadBool(kC2, QStringLiteral("TrgOnly") + suffix, false);
+            break;
+        case 'F':
+            input.Kind = kFoot;
+            input.TriggerOnly = true;
+            break;
+        case 'H': input.Kind = kHra; break;
+        case 'L': input.Kind = kLed; break;
+        case 'N': input.Kind = kNotConnected; break;
+        case 'G': input.Kind = kG380SC; break;
+        default: break;
+        }
+    }
+}
+} // namespace
+
+int ReadMeasureHardwareKind()
+{
+    TExtInifile *ini = GeneralData().SysIni;
+    if (!ini) return 0;
+    const int kind = GuardedReadOrAddInteger(*ini, kMeasureHW, QStringLiteral("ADU"), -1);
+    if (kind < 0) {
+        const QString board = GuardedReadOrAddString(*ini, kMeasureHW, QStringLiteral("Board"), QStringLiteral("KPCI"));
+        int derived = 0;
+        if (board == QLatin1String("KPCI") || board == QLatin1String("1"))
+            derived = 1;
+        else if (board == QLatin1String("ZQ-USB 2C") || board == QLatin1String("ZQ LX") || board == QLatin1String("2"))
+            derived = 2;
+        if (derived) GuardedWriteInteger(*ini, kMeasureHW, QStringLiteral("ADU"), derived);
+        return derived;
+    }
+    return kind > 3 ? 0 : kind;
+}
+
+void ReadAduScaling(TGeneralData &data)
+{
+    if (data.AduKind == 3) {
+        // The data logger II: +-10 V on 16 bits.
+        data.AduRange = 10;
+        data.AduDigits = 65535;
+        data.AduScale = float(20.0 / 65535.0);
+        data.AduInvScale = float(1.0 / double(data.AduScale));
+        return;
+    }
+    if (!data.SysIni) return;
+    TExtInifile &ini = *data.SysIni;
+    double range = ini.ReadFloat(kMeasureHW, QStringLiteral("ADURange"), -1);
+    if (range < 0) {
+        range = 5;
+        GuardedWriteFloat(ini, kMeasureHW, QStringLiteral("ADURange"), range);
+    }
+    data.AduRange = float(range);
+    data.AduDigits = GuardedReadOrAddInteger(ini, kMeasureHW, QStringLiteral("ADUDigits"), 2048);
+    const float factor = ini.ReadSingleInRange(kMeasureHW, QStringLiteral("AmpFactor"), 0.01f, 100.0f, 1.0f);
+    data.AduScale = float(double(data.AduRange) / double(factor) / double(data.AduDigits));
+    data.AduInvScale = float(1.0 / double(data.AduScale));
+}
+
+void ReadConnectorBoard(TGeneralData &data)
+{
+    if (!data.SysIni) return;
+    TExtInifile &ini = *data.SysIni;
+    QString name = QStringLiteral("None");
+    if (data.AduKind == 1)
+        name = GuardedReadOrAddString(ini, kMeasureHW, QStringLiteral("ConnectorBoard"), QStringLiteral("KB40-C2"));
+    if (name == QLatin1String("KB40-D")) {
+        data.ConnectorBoard = 2;
+    } else if (name == QLatin1String("KB40-C3")) {
+        data.ConnectorBoard = 3;
+    } else if (name == QLatin1String("KB40-C2")) {
+        data.ConnectorBoard = 1;
+        ReadBncInputs(ini, data);
+    } else {
+        data.ConnectorBoard = 0;
+    }
+    WriteDebugLine(kLogDevCtrl, QStringLiteral("Found connector board ") + name + QStringLiteral(" = ") +
+                                    QString::number(data.ConnectorBoard));
+}
+
+void ReadAmplifierType(TGeneralData &data)
+{
+    if (!data.SysIni) return;
+    TExtInifile &ini = *data.SysIni;
+    if (ini.ValueExists(kMeasureHW, QStringLiteral("AmplType")))
+        data.AmplType = uint8_t(GuardedReadOrAddInteger(ini, kMeasureHW, QStringLiteral("AmplType"), 0));
+    else
+        data.AmplType = ini.ReadBool(kMeasureHW, QStringLiteral("SMD_Ampl"), false) ? 1 : 0;
+}
+
+int FindBncInput(uint8_t Kind)
+{
+    const TGeneralData &g = GeneralData();
+    if (g.ConnectorBoard == 1) {
+        for (int n = 1; n <= 3; ++n) {
+            if (g.BncInputs[n - 1].Kind == Kind) {
+                WriteDebugLine(kLogDevCtrl, QStringLiteral("Found ") + TriggerInputName(Kind) +
+                                                QStringLiteral(" at Input ") + QString::number(n));
+                return n;
+            }
+        }
+    }
+    WriteDebugLine(kLogDevCtrl, QStringLiteral("BNC connector not found: ") + TriggerInputName(Kind));
+    return 0;
+}
+
+QString GetSystemDescription()
+{
+    const TGeneralData &g = GeneralData();
+    QString text;
+    if (g.AduKind == 2) {
+        text = QStringLiteral("USB LX");
+    } else if (g.AduKind == 3) {
+        text = QStringLiteral("USB LX II");
+    } else {
+        static constexpr std::array<const char *, 4> boards = {", KB40C", ", KB40C2", ", KB40D", ", KB40C3"};
+        text = QStringLiteral("KPCI3101");
+        if (g.ConnectorBoard < boards.size()) text += QString::fromLatin1(boards[g.ConnectorBoard]);
+    }
+    return text + QStringLiteral(", ") + QString::number(g.ChannelCount) + TranslateText(QStringLiteral("Ch.")) +
+           QStringLiteral(", BDE/Redivedi");
+}
+
+int SignalToAdcCounts(float Volts)
+{
+    const TGeneralData &g = GeneralData();
+    const double perVolt = g.SysIni ? double(g.AduInvScale) : 409.6;
+    return int(Round(double(Volts) * perVolt));
+}
+
+float AdcCountsToSignal(int Counts)
+{
+    const TGeneralData &g = GeneralData();
+    const double perCount = g.SysIni ? double(g.AduScale) : 0.00244140625;
+    return float(double(Counts) * perCount);
+}
+
+bool IsMonitorStimulator(int Index)
+{
+    const TStimDevs *devs = GeneralData().StimDevs;
+    const TStimDev *dev = devs ? devs->GetDev(Index) : nullptr;
+    return dev && dev->DevId == 1;
+}
+
+bool IsMonitorStimType(int Code)
+{
+    return StimPatternIndex(Code) >= 0;
+}
+
+bool IsDartboardStimType(int Code)
+{
+    return Code == 6 || Code == 7 || Code == 8 || Code == 80;
+}
