@@ -18,6 +18,7 @@ fi
 
 sysini="$base/diroduro.ini"
 if [ ! -f "$sysini" ]; then
-  printf '[MeasureHW]\r\nADU=0\r\n[Basics]\r\nStimulatorPC=0\r\n' > "$sysini"
+  # Silent logging of device control and workflow, so a demo run leaves its log in logs/.
+  printf '[MeasureHW]\r\nADU=0\r\n[Basics]\r\nStimulatorPC=0\r\n[Controls]\r\nLogLevel=$00009010\r\n' > "$sysini"
 fi
 echo "$demo"
