@@ -287,6 +287,11 @@ int TDataSet::MoveBy(int distance)
     return moved;
 }
 
+bool TDataSet::HasCurrentRow() const
+{
+    return Active() && (m_state == TDataSetState::dsInsert || m_pos >= 0 || !m_posKnown);
+}
+
 bool TDataSet::IsEmpty()
 {
     CheckActive();
@@ -346,9 +351,11 @@ void TDataSet::DoInsert()
     CheckActive();
     CheckBrowseMode();
     if (!CanModify()) Fail(QStringLiteral("the data set cannot be modified"));
-    EnsurePosition();
+    // No EnsurePosition: after a post it would read all rows again, and appending row after
+    // row would grow with the square of the rows.
     m_savedPos = m_pos;
     m_savedKey = m_key;
+    m_savedHadRow = m_pos >= 0 || !m_posKnown;
     std::fill(m_buffer.begin(), m_buffer.end(), QVariant());
     std::fill(m_changed.begin(), m_changed.end(), false);
     InternalInitRecord(m_buffer);
@@ -423,10 +430,10 @@ void TDataSet::Cancel()
         m_modified = false;
         m_pos = m_savedPos;
         m_key = m_savedKey;
-        m_posKnown = m_savedPos < 0;
+        m_posKnown = !m_savedHadRow;
         if (InternalRowCount() == 0) {
             SetEmptyPosition();
-        } else if (m_savedPos < 0) {
+        } else if (!m_savedHadRow) {
             m_pos = 0;
             m_key = InternalKeyAt(0);
         }

@@ -68,6 +68,8 @@ public:
     bool Bof() const { return m_bof; }
     bool Eof() const { return m_eof; }
     bool IsEmpty();
+    // A row is current (or being inserted); cheaper than IsEmpty, which counts the rows.
+    bool HasCurrentRow() const;
     int RecordCount();
     // Position of the current row from 1; 0 when there is none.
     int RecNo();
@@ -176,6 +178,7 @@ private:
     // Where the cursor stood before an insert, for Cancel.
     int m_savedPos = -1;
     qint64 m_savedKey = 0;
+    bool m_savedHadRow = false;
 
     int m_disableCount = 0;
     bool m_eventPending = false;

@@ -49,7 +49,8 @@ public:
     // Master-detail: the table shows the rows whose first index fields (or, without an order,
     // the fields of the master's names) equal MasterFields of the master's current row, and
     // follows the master as it moves. A new row takes the master's values. Without an open
-    // master every row shows; on a master without a current row none.
+    // master every row shows; on a master without a current row, or inserting one, none. The
+    // detail fields want an index, as they did in the original tables.
     void SetMasterSource(TDataSource *source);
     TDataSource *MasterSource() const;
     const QString &MasterFields() const { return m_masterFields; }

@@ -108,7 +108,8 @@ void TTable::ReadMasterValues(TMasterState &state, QVariantList &values) const
         state = TMasterState::NoMaster;
         return;
     }
-    if (master->IsEmpty()) {
+    // A row being inserted has no detail rows yet.
+    if (!master->HasCurrentRow() || master->State() == TDataSetState::dsInsert) {
         state = TMasterState::NoRow;
         return;
     }
