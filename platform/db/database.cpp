@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace {
@@ -145,6 +147,11 @@ bool TDatabase::IsAttached(const QString &schema) const
 {
     const auto found = m_attached.constFind(schema);
     return found != m_attached.constEnd() && found->Users > 0;
+}
+
+bool TDatabase::IsReadOnly(const QString &schema) const
+{
+    return m_readOnly || sqlite3_db_readonly(m_connection->Handle(), schema.toUtf8().constData()) == 1;
 }
 
 void TDatabase::DetachUnused()

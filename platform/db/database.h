@@ -53,6 +53,8 @@ public:
     // one runs), so the folder's files can be moved or replaced while the alias stays known.
     void Release(const QString &schema);
     bool IsAttached(const QString &schema) const;
+    // The database is read-only, or SQLite opened the file read-only (no write permission).
+    bool IsReadOnly(const QString &schema) const;
 
     // Transactions, nested as savepoints. Use TDbTransaction.
     void BeginTransaction();

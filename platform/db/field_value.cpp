@@ -120,6 +120,8 @@ QVariant ToFieldValue(TFieldType type, int size, const QVariant &value, const QS
         QString text;
         if (IsRealVariant(value))
             text = FloatToStr(value.toDouble());
+        else if (value.metaType().id() == QMetaType::Bool)
+            text = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         else if (value.metaType().id() == QMetaType::QByteArray)
             text = QString::fromUtf8(value.toByteArray());
         else

@@ -119,7 +119,7 @@ void TQuery::SetDatabaseName(const QString &alias)
 
 void TQuery::SetSQL(const QString &sql)
 {
-    if (Active()) Fail(QStringLiteral("changing the SQL text needs the query closed"));
+    Close(); // as the runtime's query did
     m_sql = sql;
     std::vector<std::unique_ptr<TParam>> params;
     for (const QString &name : ScanSql(sql).Parameters) {

@@ -51,7 +51,8 @@ public:
     const QString &DatabaseName() const { return m_alias; }
     void SetDatabaseName(const QString &alias);
     const QString &SQL() const { return m_sql; }
-    // Sets the text and makes its parameters (values of parameters of the same name stay).
+    // Closes the query, sets the text and makes its parameters (values of parameters of the
+    // same name stay).
     void SetSQL(const QString &sql);
     QString Context() const override;
 

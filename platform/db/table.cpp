@@ -193,7 +193,7 @@ bool TTable::InternalLoadRow(qint64 key, std::vector<QVariant> &values)
 
 bool TTable::InternalCanModify() const
 {
-    return !m_readOnly && m_db && !m_db->ReadOnly();
+    return !m_readOnly && m_db && !m_db->IsReadOnly(m_schema);
 }
 
 void TTable::InternalInitRecord(std::vector<QVariant> &values)

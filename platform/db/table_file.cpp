@@ -114,6 +114,10 @@ void TTable::CreateTable()
         connection.Exec(QStringLiteral("BEGIN IMMEDIATE"), Context());
         CreateTableObjects(connection, schema, m_fieldDefs, m_indexDefs, Context());
         connection.Exec(QStringLiteral("COMMIT"), Context());
+    } catch (const EDatabaseError &error) {
+        removeBuilding();
+        if (error.Message().startsWith(Context())) throw;
+        Fail(QStringLiteral("cannot be created in \"%1\": %2").arg(folder, error.Message()));
     } catch (...) {
         removeBuilding();
         throw;
