@@ -142,9 +142,16 @@ TDbStatement::TDbStatement(TDbConnection &connection, const QString &sql, const 
     if (rc != SQLITE_OK) Fail(rc);
     if (!m_stmt) throw EDatabaseError(WithContext(context, QStringLiteral("the SQL text holds no statement")));
     if (tail && !QByteArray(tail).trimmed().isEmpty()) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        throw EDatabaseError(WithContext(context, QStringLiteral("the SQL text holds more than one statement")));
+        // Only comments may follow; preparing the rest tells.
+        sqlite3_stmt *second = nullptr;
+        const int secondRc = sqlite3_prepare_v2(connection.Handle(), tail, -1, &second, nullptr);
+        const bool another = secondRc != SQLITE_OK || second != nullptr;
+        sqlite3_finalize(second);
+        if (another) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            throw EDatabaseError(WithContext(context, QStringLiteral("the SQL text holds more than one statement")));
+        }
     }
 }
 

@@ -383,12 +383,15 @@ void TDataSet::Edit()
     CheckActive();
     if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert) return;
     if (!CanModify()) Fail(QStringLiteral("the data set cannot be modified"));
-    if (InternalRowCount() == 0) {
+    if (!HasCurrentRow()) {
         DoInsert(); // as the runtime does on an empty data set
         return;
     }
-    EnsurePosition();
-    LoadCurrent(); // the row as it stands now, not as it was read
+    LoadCurrent();          // the row as it stands now, not as it was read
+    if (!HasCurrentRow()) { // deleted meanwhile, and nothing left
+        DoInsert();
+        return;
+    }
     m_state = TDataSetState::dsEdit;
     m_modified = false;
     DataEvent(TDataEvent::deStateChanged);
@@ -450,22 +453,23 @@ void TDataSet::Delete()
         Cancel();
         return;
     }
-    if (InternalRowCount() == 0) Fail(QStringLiteral("cannot perform this operation on an empty data set"));
+    if (!HasCurrentRow()) Fail(QStringLiteral("cannot perform this operation on an empty data set"));
     if (!CanModify()) Fail(QStringLiteral("the data set cannot be modified"));
-    EnsurePosition();
-    if (m_pos < 0) Fail(QStringLiteral("cannot perform this operation on an empty data set"));
     if (BeforeDelete) BeforeDelete(*this);
-    EnsurePosition(); // the handler may have changed rows
-    InternalDelete(m_key, m_pos);
+    // The row deleted is the one the fields show, even when a post moved it out of the
+    // cursor's rows; the cursor then stays where that row was.
+    const int position = m_posKnown ? m_pos : InternalPositionOf(m_key);
+    InternalDelete(m_key, position);
     m_state = TDataSetState::dsBrowse;
     m_modified = false;
     const int count = InternalRowCount();
     if (count == 0) {
         SetEmptyPosition();
     } else {
+        const int at = position >= 0 ? position : std::max(m_pos, 0);
         m_bof = false;
-        m_eof = m_pos >= count; // the last row went: the cursor stands on the new last row
-        m_pos = std::min(m_pos, count - 1);
+        m_eof = at >= count; // the last row went: the cursor stands on the new last row
+        m_pos = std::min(at, count - 1);
         m_key = InternalKeyAt(m_pos);
         m_posKnown = true;
     }

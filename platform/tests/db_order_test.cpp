@@ -79,9 +79,14 @@ TEST_F(DbOrder, EqualityFiltersNarrowTheRows)
     patients->Edit();
     patients->FieldByName("Name")->SetAsString("Zander");
     patients->Post();
+    EXPECT_EQ(patients->FieldByName("Name")->AsString(), "Zander");
+    EXPECT_EQ(patients->RecordCount(), 1);
+    // Deleting now removes the row the fields show, not the one left in the filter.
+    patients->Delete();
     EXPECT_EQ(Column(*patients, "PatNo"), (QStringList{"4"}));
     patients->SetFiltered(false);
-    EXPECT_EQ(patients->RecordCount(), 5);
+    EXPECT_EQ(patients->RecordCount(), 4);
+    EXPECT_FALSE(patients->Locate("Name", {"Zander"}));
 }
 
 TEST_F(DbOrder, RangesAndKeysOnTheIndexFields)

@@ -87,6 +87,9 @@ TEST_F(DbQuery, StatementsChangeTablesAndOnlyOneRunsPerText)
 
     query.SetSQL("select * from patients; delete from patients");
     EXPECT_THROW(query.Open(), EDatabaseError);
+    query.SetSQL("select * from patients; -- all of them");
+    query.Open();
+    EXPECT_EQ(query.RecordCount(), 3);
     query.SetSQL("select * from patients where PatNo = ?");
     EXPECT_THROW(query.Open(), EDatabaseError); // parameters are named
     query.SetSQL("select * from nothere");

@@ -114,8 +114,15 @@ TEST_F(DbTransaction, ConnectionsAttachFilesOnDemandWithTheirPragmas)
     }
 
     // A closed table lets go of its file, so a folder can be replaced under a known alias.
+    query.SetSQL("PRAGMA database_list");
+    query.Open();
+    EXPECT_EQ(Column(query, "name"), (QStringList{"main", "patients"}));
     patients->Close();
     EXPECT_FALSE(database->IsAttached("patients"));
+    query.Close();
+    query.Open();
+    EXPECT_EQ(Column(query, "name"), QStringList{"main"});
+    query.Close();
     database.reset();
     patients.reset();
     EXPECT_TRUE(QDir(m_dir.filePath("cache/Ostrel/db")).entryList(QDir::Files).isEmpty()); // scratch files gone
