@@ -41,10 +41,11 @@ public:
     bool Active() const { return m_state != TDataSetState::dsInactive; }
     void SetActive(bool active);
     TDataSetState State() const { return m_state; }
-    // "Table "PATIENTS.DB"" or "Query" for error texts.
+    // "Table "PATIENTS.DB"" or "Query on alias "REDIVEDI"", the start of error texts.
     virtual QString Context() const = 0;
 
     // Fields of the open data set: the data fields of the rows, then the calculated fields.
+    // They are made at Open and freed at Close.
     int FieldCount() const { return int(m_fields.size()); }
     TField *Fields(int index) const;
     // By name, case-insensitively; nullptr when there is none.
