@@ -1,0 +1,41 @@
+#include "platform/db/locate.h"
+
+QString MatchSql(const QString &column, TFieldType type, const QVariant &wanted, TLocateOptions options,
+                 QVariantList &binds)
+{
+    const bool text = IsTextType(type);
+    const bool partial = text && options.testFlag(TLocateOption::loPartialKey);
+    const bool fold = text && options.testFlag(TLocateOption::loCaseInsensitive);
+    if (wanted.isNull()) {
+        if (partial) return QStringLiteral("1");
+        // Plain SQL may have written an empty text or BLOB where the layer writes NULL.
+        if (text) return QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column);
+        if (IsBinaryType(type)) return QStringLiteral("(%1 IS NULL OR length(%1) = 0)").arg(column);
+        return QStringLiteral("%1 IS NULL").arg(column);
+    }
+    binds << wanted;
+    if (partial && fold) return QStringLiteral("ostrel_startswith(ostrel_fold(%1), ostrel_fold(?))").arg(column);
+    if (partial) return QStringLiteral("ostrel_startswith(%1, ?)").arg(column);
+    if (fold) return QStringLiteral("ostrel_fold(%1) = ostrel_fold(?)").arg(column);
+    return QStringLiteral("%1 = ?").arg(column);
+}
+
+bool ValueMatches(TFieldType type, const QVariant &stored, const QVariant &wanted, TLocateOptions options)
+{
+    const bool text = IsTextType(type);
+    const bool partial = text && options.testFlag(TLocateOption::loPartialKey);
+    const bool fold = text && options.testFlag(TLocateOption::loCaseInsensitive);
+    if (wanted.isNull()) return partial || stored.isNull();
+    if (stored.isNull()) return false;
+    if (text) {
+        QString have = stored.toString(), want = wanted.toString();
+        if (fold) {
+            have = have.toCaseFolded();
+            want = want.toCaseFolded();
+        }
+        return partial ? have.startsWith(want) : have == want;
+    }
+    if (IsIntegerType(type)) return stored.toLongLong() == wanted.toLongLong();
+    if (IsRealType(type)) return stored.toDouble() == wanted.toDouble();
+    return stored.toByteArray() == wanted.toByteArray();
+}
