@@ -150,6 +150,19 @@ void TDataSet::ClearCalculatedFields()
     m_calcDefs.clear();
 }
 
+void TDataSet::PositionAtFirst()
+{
+    if (InternalRowCount() == 0) {
+        SetEmptyPosition();
+        return;
+    }
+    m_pos = 0;
+    m_key = InternalKeyAt(0);
+    m_posKnown = true;
+    m_bof = true;
+    m_eof = false;
+}
+
 void TDataSet::SetEmptyPosition()
 {
     m_pos = -1;
@@ -219,15 +232,7 @@ void TDataSet::First()
 {
     CheckActive();
     CheckBrowseMode();
-    if (InternalRowCount() == 0) {
-        SetEmptyPosition();
-    } else {
-        m_pos = 0;
-        m_key = InternalKeyAt(0);
-        m_posKnown = true;
-        m_bof = true;
-        m_eof = false;
-    }
+    PositionAtFirst();
     LoadCurrent();
     ScrollDone();
 }
@@ -498,15 +503,7 @@ void TDataSet::RowsChanged(bool toFirst)
         m_modified = false;
     }
     if (toFirst) {
-        if (InternalRowCount() == 0) {
-            SetEmptyPosition();
-        } else {
-            m_pos = 0;
-            m_key = InternalKeyAt(0);
-            m_posKnown = true;
-            m_bof = true;
-            m_eof = false;
-        }
+        PositionAtFirst();
         LoadCurrent();
         DataEvent(TDataEvent::deDataSetChanged);
         if (AfterScroll) AfterScroll(*this);

@@ -160,6 +160,8 @@ private:
     void LoadCurrent();
     void CalcFields();
     void SetEmptyPosition();
+    // The first row, or the empty position when there is none.
+    void PositionAtFirst();
     void ScrollDone();
     void DoInsert();
 
