@@ -223,11 +223,11 @@ TEST(TranslateFormatParts, SplitAndJoin)
     std::vector<TArgEntry> entries = TMultiLang::SplitFormat(QStringLiteral("%-5d%% of %8.3f, %s."), templ);
     EXPECT_EQ(templ, QStringLiteral("%A%% of %B, %C."));
     ASSERT_EQ(entries.size(), 7u);
-    const char *specs[] = {"", "%-5d", "", "%8.3f", "", "%s", ""};
+    const char *specifiers[] = {"", "%-5d", "", "%8.3f", "", "%s", ""};
     const char *literals[] = {"", "", "% of ", "", ", ", "", "."};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i].IsSpec, i % 2 == 1) << i;
-        EXPECT_EQ(entries[i].Spec, QString::fromUtf8(specs[i])) << i;
+        EXPECT_EQ(entries[i].Specifier, QString::fromUtf8(specifiers[i])) << i;
         if (!entries[i].IsSpec) {
             EXPECT_EQ(entries[i].Text, QString::fromUtf8(literals[i])) << i;
         }

@@ -542,8 +542,8 @@ void TMultiLang::FormatEntries(std::vector<TArgEntry> &Entries, std::initializer
     const TVarRec *next = Args.begin();
     for (TArgEntry &entry : Entries) {
         if (!entry.IsSpec) continue;
-        if (next == Args.end()) throw ERangeError(QStringLiteral("No argument for '%1'").arg(entry.Spec));
-        entry.Text = Format(entry.Spec, {*next++});
+        if (next == Args.end()) throw ERangeError(QStringLiteral("No argument for '%1'").arg(entry.Specifier));
+        entry.Text = Format(entry.Specifier, {*next++});
     }
 }
 
@@ -600,12 +600,12 @@ QString TMultiLang::TranslateFormatString(const QString &Fmt)
     try {
         QString templ;
         const std::vector<TArgEntry> entries = SplitFormat(Fmt, templ);
-        QStringList specs;
+        QStringList specifiers;
         for (const TArgEntry &entry : entries) {
             if (!entry.IsSpec) continue;
             // Width arguments and indexes of their own cannot be renumbered.
-            if (entry.Spec.contains(QLatin1Char('*')) || entry.Spec.contains(QLatin1Char(':'))) return Fmt;
-            specs.append(entry.Spec);
+            if (entry.Specifier.contains(QLatin1Char('*')) || entry.Specifier.contains(QLatin1Char(':'))) return Fmt;
+            specifiers.append(entry.Specifier);
         }
         if (!TemplateHasWords(templ)) return Fmt;
         const QString translated = TranslateBetween(templ, m_baseLanguage, m_currentLanguage);
@@ -628,9 +628,9 @@ QString TMultiLang::TranslateFormatString(const QString &Fmt)
                 ++i;
             } else if (IsAsciiLetter(next)) {
                 const int index = next.unicode() - 'A';
-                if (index < 0 || index >= specs.size())
+                if (index < 0 || index >= specifiers.size())
                     throw ERangeError(QStringLiteral("No specifier for %%%1 in '%2'").arg(next).arg(translated));
-                out += QLatin1Char('%') + QString::number(index) + QLatin1Char(':') + specs.at(index).mid(1);
+                out += QLatin1Char('%') + QString::number(index) + QLatin1Char(':') + specifiers.at(index).mid(1);
                 ++i;
             } else {
                 // A lone "%" of the translation stays a literal one.

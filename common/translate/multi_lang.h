@@ -19,8 +19,8 @@ class TExtInifile;
 struct TArgEntry
 {
     bool IsSpec = false;
-    QString Spec; // "%5.2f"
-    QString Text; // the literal, or the formatted value of a specifier
+    QString Specifier; // "%5.2f"
+    QString Text;      // the literal, or the formatted value of a specifier
 };
 
 // The program's translator: a dictionary read from dict.csv, the registered forms, and the
