@@ -4,6 +4,7 @@
 #include "common/stimdevs/filter_masks.h"
 #include "common/stimdevs/stim_devs.h"
 #include "common/stimdevs/stim_version.h"
+#include "testing/test_support.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,19 +15,6 @@
 #include <vector>
 
 namespace {
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // The stimulators section used by the program-mask cases: G380 and SLO chosen, the monitor
 // explicitly off, everything else missing (off).
 const QByteArray ChosenStimulators = "[Stimulators]\r\n"

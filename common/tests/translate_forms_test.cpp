@@ -202,7 +202,7 @@ TEST_F(TranslatorTest, FormMissRecordedOnce)
     EXPECT_EQ(translator.MissingList(),
               (QStringList{QStringLiteral("English;German;French"), QStringLiteral("Not in the dictionary;;")}));
     Close();
-    EXPECT_EQ(ReadFileBytes(m_failPath), QByteArray("English;German;French\r\nNot in the dictionary;;\r\n"));
+    EXPECT_EQ(ReadBytes(m_failPath), QByteArray("English;German;French\r\nNot in the dictionary;;\r\n"));
 }
 
 TEST_F(TranslatorTest, UnregisteredAndDestroyedFormsAreLeftAlone)

@@ -81,7 +81,7 @@ TEST_F(TranslatorTest, MissesRecordedOnceAndWrittenAtTheEnd)
     EXPECT_EQ(m_translator->MissingList(), expected);
 
     Close();
-    const QByteArray bytes = ReadFileBytes(m_failPath);
+    const QByteArray bytes = ReadBytes(m_failPath);
     EXPECT_EQ(bytes, (expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
     struct stat st
     {
@@ -128,7 +128,7 @@ TEST_F(TranslatorTest, MissingDictionaryIsCreatedFromTheLanguageList)
 {
     ASSERT_TRUE(QFile::remove(m_dictPath));
     TMultiLang &translator = Open(QStringLiteral("German"));
-    EXPECT_EQ(ReadFileBytes(m_dictPath), QByteArray("English;German;French;\r\n"));
+    EXPECT_EQ(ReadBytes(m_dictPath), QByteArray("English;German;French;\r\n"));
     EXPECT_TRUE(translator.Enabled());
     EXPECT_EQ(translator.LanguageCount(), 3);
     EXPECT_EQ(translator.CurrentLanguage(), QStringLiteral("German"));
@@ -139,7 +139,7 @@ TEST_F(TranslatorTest, MissingDictionaryIsCreatedFromTheLanguageList)
 TEST_F(TranslatorTest, NewConfigurationGetsTheDefaultLanguages)
 {
     ASSERT_TRUE(QFile::remove(m_dictPath));
-    WriteFileBytes(m_iniPath, "[Languages]\r\n2=Dutch\r\n");
+    WriteBytes(m_iniPath, "[Languages]\r\n2=Dutch\r\n");
     m_ini = std::make_unique<TExtInifile>(m_iniPath);
     TMultiLang &translator = Open(QStringLiteral("German"));
     QStringList keys;
@@ -149,13 +149,13 @@ TEST_F(TranslatorTest, NewConfigurationGetsTheDefaultLanguages)
               QStringLiteral("Spanish"));
     EXPECT_EQ(m_ini->ReadString(QStringLiteral("Language"), QStringLiteral("Language"), QString()),
               QStringLiteral("English"));
-    EXPECT_EQ(ReadFileBytes(m_dictPath), QByteArray("English;German;French;Spanish;\r\n"));
+    EXPECT_EQ(ReadBytes(m_dictPath), QByteArray("English;German;French;Spanish;\r\n"));
     EXPECT_EQ(translator.CurrentLanguage(), QStringLiteral("English"));
 }
 
 TEST_F(TranslatorTest, EmptyHeaderLeavesTheTranslatorDisabled)
 {
-    WriteFileBytes(m_dictPath, "\r\nStop;Anhalten\r\n");
+    WriteBytes(m_dictPath, "\r\nStop;Anhalten\r\n");
     TMultiLang &translator = Open(QStringLiteral("German"));
     EXPECT_FALSE(translator.Enabled());
     EXPECT_EQ(translator.CurrentLanguage(), QStringLiteral("English"));
@@ -166,7 +166,7 @@ TEST_F(TranslatorTest, EmptyHeaderLeavesTheTranslatorDisabled)
 TEST_F(TranslatorTest, DictionaryFoundWhateverItsSpelling)
 {
     ASSERT_TRUE(QFile::rename(m_dictPath, m_dir.filePath(QStringLiteral("DICT.CSV"))));
-    WriteFileBytes(m_iniPath, "[Languages]\r\n1=English\r\n[Language]\r\nDict=C:\\siro\\dict.csv\r\n");
+    WriteBytes(m_iniPath, "[Languages]\r\n1=English\r\n[Language]\r\nDict=C:\\siro\\dict.csv\r\n");
     m_ini = std::make_unique<TExtInifile>(m_iniPath);
     Open(QStringLiteral("German"));
     EXPECT_EQ(TranslateText(QStringLiteral("Stop")), QStringLiteral("Anhalten"));

@@ -3,6 +3,7 @@
 #include "common/ini/ext_inifile.h"
 #include "common/translate/multi_lang.h"
 #include "common/translate/translate.h"
+#include "testing/test_support.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,19 +24,6 @@ inline QString TranslateFixture(const QString &name)
     return QStringLiteral(OSTREL_TEST_DATA_DIR "/translate/") + name;
 }
 
-inline QByteArray ReadFileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline void WriteFileBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // A system configuration in a temporary folder with the fixture dictionary beside it, and a
 // translator that is the program's global one while the test runs.
 class TranslatorTest : public ::testing::Test
@@ -48,7 +36,7 @@ protected:
         m_dictPath = m_dir.filePath(QStringLiteral("dict.csv"));
         m_failPath = m_dir.filePath(QStringLiteral("misses.csv"));
         ASSERT_TRUE(QFile::copy(TranslateFixture(QStringLiteral("dict.csv")), m_dictPath));
-        WriteFileBytes(m_iniPath, "[Languages]\r\n1=English\r\n2=German\r\n3=French\r\n");
+        WriteBytes(m_iniPath, "[Languages]\r\n1=English\r\n2=German\r\n3=French\r\n");
         m_ini = std::make_unique<TExtInifile>(m_iniPath);
     }
 

@@ -149,7 +149,7 @@ TEST(TranslateWordList, EmptyAndUnreadableFiles)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString empty = dir.filePath(QStringLiteral("empty.csv"));
-    WriteFileBytes(empty, QByteArray());
+    WriteBytes(empty, QByteArray());
     {
         TRecordingResponder responder;
         const TWordList list(empty);
