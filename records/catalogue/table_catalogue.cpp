@@ -57,6 +57,8 @@ TIndexDef Secondary(const QString &name, const QString &fields)
 // The versions the programs require of the patient and examination tables.
 const QString kPatTableVersion = QStringLiteral("1.6");
 const QString kExamTableVersion = QStringLiteral("1.6");
+// The check-table version the record classes require (none asks for another than the base).
+const QString kCheckTableVersion = QStringLiteral("1.6");
 
 TCatalogueTable PatientsTable()
 {
@@ -152,9 +154,128 @@ TCatalogueTable RPlotsTable()
     return t;
 }
 
+// The fields every check table starts with: the examination, the step (tables of
+// one-row examinations go without it) and the text summary of the examination grid. Memo
+// sizes are left at 0: a memo holds any length.
+TFieldDefs CheckKeyFields(bool withStepIndex)
+{
+    TFieldDefs fields{Hidden(QStringLiteral("CheckNo"), T::ftInteger)};
+    if (withStepIndex) fields << Hidden(QStringLiteral("CheckIdx"), T::ftInteger);
+    fields << Hidden(QStringLiteral("ExtractInfo"), T::ftMemo);
+    return fields;
+}
+
+TIndexDefs CheckIndexes(bool withStepIndex)
+{
+    return {Primary(withStepIndex ? QStringLiteral("CheckNo;CheckIdx") : QStringLiteral("CheckNo"))};
+}
+
+// Full-field examinations: one row per step.
+TCatalogueTable RuriTable()
+{
+    TCatalogueTable t;
+    t.FileName = QStringLiteral("Ruri.db");
+    t.Fields = CheckKeyFields(true);
+    t.Fields << Field(QStringLiteral("ProgFile"), T::ftString, 128) // a file name; 128 is ours
+             << Field(QStringLiteral("Program"), T::ftBlob)         // program text
+             << Field(QStringLiteral("Controls"), T::ftBlob)        // step text
+             << Field(QStringLiteral("PlotLen"), T::ftInteger) << Field(QStringLiteral("Plots"), T::ftBlob)
+             << Field(QStringLiteral("PlotCount"), T::ftInteger) << Field(QStringLiteral("Values"), T::ftBlob)
+             << Field(QStringLiteral("Averages"), T::ftInteger)
+             // Six 32-bit reject counts use the first 24 bytes; 64 leaves room.
+             << Field(QStringLiteral("Artifacts"), T::ftBytes, 64) << TableVersionField(kCheckTableVersion);
+    t.Indexes = CheckIndexes(true);
+    return t;
+}
+
+// Multifocal examinations: one row per examination.
+TCatalogueTable ScanTable()
+{
+    TCatalogueTable t;
+    t.FileName = QStringLiteral("Scan.db");
+    t.Fields = CheckKeyFields(false);
+    t.Fields << Field(QStringLiteral("Version"), T::ftString, 20) // data version of the record
+             << Field(QStringLiteral("ChanCtrl"), T::ftInteger) << Field(QStringLiteral("Res"), T::ftInteger)
+             << Field(QStringLiteral("CTime"), T::ftFloat) << Field(QStringLiteral("SyncFreq"), T::ftFloat)
+             << Field(QStringLiteral("SPerV"), T::ftInteger) << Field(QStringLiteral("Mode"), T::ftInteger)
+             << Field(QStringLiteral("StimDevice"), T::ftSmallint)
+             << Field(QStringLiteral("FixRGB"), T::ftBytes, 3) // red, green, blue
+             << Field(QStringLiteral("FixType"), T::ftByte) << Field(QStringLiteral("FixSize"), T::ftByte)
+             << Field(QStringLiteral("FixPos"), T::ftByte) << Field(QStringLiteral("Distortion"), T::ftFloat)
+             << Field(QStringLiteral("AverageCnt"), T::ftInteger) << Field(QStringLiteral("ArtifactLvl"), T::ftInteger)
+             << Field(QStringLiteral("Electrode"), T::ftInteger)
+             << Field(QStringLiteral("ElecDataStored"), T::ftBoolean)
+             << Field(QStringLiteral("ElectrodeData"), T::ftBlob) << Field(QStringLiteral("ViewAngle"), T::ftFloat)
+             << Field(QStringLiteral("BioStoreMode"), T::ftSmallint) << Field(QStringLiteral("Bio"), T::ftBlob);
+    for (int n = 1; n <= 6; ++n) {
+        const QString prefix = QStringLiteral("C%1").arg(n);
+        t.Fields << Field(prefix + QStringLiteral("VMax"), T::ftFloat)
+                 << Field(prefix + QStringLiteral("FLow"), T::ftFloat)
+                 << Field(prefix + QStringLiteral("FHigh"), T::ftFloat)
+                 << Field(prefix + QStringLiteral("Name"), T::ftString, 10);
+    }
+    t.Fields << Field(QStringLiteral("RawPlots"), T::ftBlob) << Field(QStringLiteral("AnalyseData"), T::ftBlob)
+             << Field(QStringLiteral("Plots"), T::ftBlob) << Field(QStringLiteral("AnalyseMode"), T::ftInteger)
+             << Field(QStringLiteral("Filter50Cnt"), T::ftByte) << Field(QStringLiteral("Filter100Cnt"), T::ftByte)
+             << Field(QStringLiteral("SmoothCnt"), T::ftByte) << Field(QStringLiteral("Inverted"), T::ftByte)
+             << Field(QStringLiteral("PowerFreq"), T::ftFloat)
+             << Field(QStringLiteral("StimName"), T::ftString, 18) // both name fields of the mode hold 18
+             << Field(QStringLiteral("RepCount"), T::ftByte) << Field(QStringLiteral("StimBlockLen"), T::ftInteger)
+             << Field(QStringLiteral("StimS0"), T::ftInteger) << Field(QStringLiteral("StimS1"), T::ftInteger)
+             << Field(QStringLiteral("SrchSta"), T::ftFloat) << Field(QStringLiteral("SrchSea"), T::ftFloat)
+             << Field(QStringLiteral("SrchStb"), T::ftFloat) << Field(QStringLiteral("SrchSeb"), T::ftFloat)
+             << Field(QStringLiteral("SrchSd"), T::ftFloat) << Field(QStringLiteral("SumCount"), T::ftByte)
+             << Field(QStringLiteral("SumData"), T::ftBlob) << Field(QStringLiteral("SumPlots"), T::ftBlob)
+             << Field(QStringLiteral("SumMembers"), T::ftBlob) << TableVersionField(kCheckTableVersion);
+    t.Indexes = CheckIndexes(false);
+    return t;
+}
+
+// The examinations of the one-block programs (EMG, NYS, EOG, IOM, CS): one row per step, the
+// data in one BLOB.
+TCatalogueTable RtcmTable()
+{
+    TCatalogueTable t;
+    t.FileName = QStringLiteral("rtcm.db");
+    t.Fields = CheckKeyFields(true);
+    t.Fields << Field(QStringLiteral("Data"), T::ftBlob)
+             << Field(QStringLiteral("Version"), T::ftString, 20) // data version of the record
+             << TableVersionField(kCheckTableVersion);
+    t.Indexes = CheckIndexes(true);
+    return t;
+}
+
+// Multifocal normal values: one row per vector of a normal set. The text sizes are ours.
+TCatalogueTable NormalsTable()
+{
+    TCatalogueTable t;
+    t.FileName = QStringLiteral("normals.db");
+    t.Fields = {
+        Field(QStringLiteral("recd"), T::ftAutoInc),       // the order of the export
+        Field(QStringLiteral("ID"), T::ftString, 40),      // row label
+        Field(QStringLiteral("Res"), T::ftInteger),        // segments, and values in Data
+        Field(QStringLiteral("StimType"), T::ftInteger),   // mode code word
+        Field(QStringLiteral("StimDev"), T::ftInteger),    // stimulus device code
+        Field(QStringLiteral("ViewAngle"), T::ftFloat),    // degrees
+        Field(QStringLiteral("Distortion"), T::ftFloat),   //
+        Field(QStringLiteral("Channel"), T::ftString, 2),  // "OD", "RA", "OS", "LA"
+        Field(QStringLiteral("ValDef"), T::ftInteger),     // 1 mean, 2 min, 3 max, 4 deviation
+        Field(QStringLiteral("ValType"), T::ftInteger),    // value-type code
+        Field(QStringLiteral("ValUnit"), T::ftString, 10), // "V", "s"
+        Field(QStringLiteral("Sex"), T::ftString, 1),
+        Field(QStringLiteral("AgeLow"), T::ftInteger),
+        Field(QStringLiteral("AgeHigh"), T::ftInteger), // 0: not age-specific
+        Field(QStringLiteral("FreeKey"), T::ftString, 100),
+        Field(QStringLiteral("Data"), T::ftBlob), // Res float32 values
+    };
+    t.Indexes = {Primary(QStringLiteral("recd"))};
+    return t;
+}
+
 QList<TCatalogueTable> BuildCatalogue()
 {
-    return {PatientsTable(), ExaminsTable(), PictsTable(), RPlotsTable()};
+    return {PatientsTable(), ExaminsTable(), PictsTable(), RPlotsTable(),
+            RuriTable(),     ScanTable(),    RtcmTable(),  NormalsTable()};
 }
 
 } // namespace
