@@ -251,13 +251,13 @@ TCatalogueTable NormalsTable()
     TCatalogueTable t;
     t.FileName = QStringLiteral("normals.db");
     t.Fields = {
-        Field(QStringLiteral("recd"), T::ftAutoInc),       // the order of the export
-        Field(QStringLiteral("ID"), T::ftString, 40),      // row label
-        Field(QStringLiteral("Res"), T::ftInteger),        // segments, and values in Data
-        Field(QStringLiteral("StimType"), T::ftInteger),   // mode code word
-        Field(QStringLiteral("StimDev"), T::ftInteger),    // stimulus device code
-        Field(QStringLiteral("ViewAngle"), T::ftFloat),    // degrees
-        Field(QStringLiteral("Distortion"), T::ftFloat),   //
+        Field(QStringLiteral("recd"), T::ftAutoInc),     // the order of the export
+        Field(QStringLiteral("ID"), T::ftString, 40),    // row label
+        Field(QStringLiteral("Res"), T::ftInteger),      // segments, and values in Data
+        Field(QStringLiteral("StimType"), T::ftInteger), // mode code word
+        Field(QStringLiteral("StimDev"), T::ftInteger),  // stimulus device code
+        Field(QStringLiteral("ViewAngle"), T::ftFloat),  // degrees
+        Field(QStringLiteral("Distortion"), T::ftFloat),
         Field(QStringLiteral("Channel"), T::ftString, 2),  // "OD", "RA", "OS", "LA"
         Field(QStringLiteral("ValDef"), T::ftInteger),     // 1 mean, 2 min, 3 max, 4 deviation
         Field(QStringLiteral("ValType"), T::ftInteger),    // value-type code
