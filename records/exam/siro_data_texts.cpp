@@ -9,6 +9,7 @@
 #include "common/ini/ext_inifile.h"
 #include "common/stimdevs/animal_birth_year.h"
 #include "common/translate/translate.h"
+#include "platform/clock/clock.h"
 
 QString TSIROdata::GetPatientName(bool Veterinary) const
 {
@@ -28,7 +29,8 @@ QString TSIROdata::GetPatientLine(bool WithBirthDate, bool WithAge, bool Veterin
     if (WithBirthDate) line += QStringLiteral(", ") + DateToStr(Patient.BDate);
     if (WithAge)
         line += QStringLiteral(" (") + TranslateText(QStringLiteral("Age")) + QStringLiteral(": ") +
-                AgeText(true, TranslateText(QStringLiteral("days")), Patient.BDate) + QStringLiteral(")");
+                AgeText(true, TranslateText(QStringLiteral("days")), Patient.BDate, Clock().Now()) +
+                QStringLiteral(")");
     return line;
 }
 
