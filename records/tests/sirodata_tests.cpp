@@ -3,6 +3,7 @@
 #include "records/exam/siro_data.h"
 #include "records/print/print_header.h"
 
+#include "records/catalogue/prototype_database.h"
 #include "records/catalogue/table_catalogue.h"
 
 #include "common/config/general_data.h"
@@ -562,6 +563,32 @@ TEST_F(SiroTransferTest, PatientFromAnOlderTableTakesTheReferenceValuesAndANewKe
     EXPECT_EQ(check->FieldByName(QStringLiteral("Version"))->AsString(), QStringLiteral("9.9"));
     // Present but empty in the source: empty, whatever the reference holds.
     EXPECT_TRUE(check->FieldByName(QStringLiteral("PatKey"))->IsNull());
+}
+
+TEST_F(SiroTransferTest, PatientAlongThePrototypeReferenceRow)
+{
+    const QString pro = m_dir.filePath(QStringLiteral("Redivedi.pro"));
+    QString error;
+    ASSERT_TRUE(EnsurePrototypeDatabase(pro, &error)) << Std(error);
+    m_session.SetAliasPath(QStringLiteral("REDIVEDI_PRO"), pro);
+    m_session.SetAliasReadOnly(QStringLiteral("REDIVEDI_PRO"), true);
+    auto proto = OpenTable(QStringLiteral("PATIENTS.DB"), QStringLiteral("REDIVEDI_PRO"));
+    ASSERT_TRUE(proto->Locate(QStringLiteral("Name"), {QStringLiteral("prototype")}, TLocateOption::loCaseInsensitive));
+
+    CreateVariant(m_src, QStringLiteral("PATIENTS.DB"), [](TFieldDefs &f) { Without(f, {QStringLiteral("Version")}); });
+    auto src = OpenTable(QStringLiteral("PATIENTS.DB"), QStringLiteral("SRC"));
+    TSIROdata record;
+    record.Patient = SmithAnna();
+    ASSERT_TRUE(AppendPatient(*src, record));
+
+    auto dst = OpenTable(QStringLiteral("PATIENTS.DB"), QStringLiteral("DST"));
+    dst->Append();
+    int newPatNo = -1;
+    ASSERT_TRUE(record.TransferPatient(*src, *dst, newPatNo, *proto)) << Std(record.LastError);
+    EXPECT_EQ(newPatNo, 1);
+    EXPECT_EQ(dst->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Smith"));
+    EXPECT_EQ(dst->FieldByName(QStringLiteral("Assurance"))->AsString(), QStringLiteral("AOK"));
+    EXPECT_TRUE(dst->FieldByName(QStringLiteral("Version"))->IsNull()) << "the prototype row has no version";
 }
 
 TEST_F(SiroTransferTest, FieldOfAnotherKindStopsTheCopyAndCancelsTheRow)
