@@ -22,15 +22,20 @@ std::unique_ptr<TAudio> &AudioHolder()
     return audio;
 }
 
+// Set while the application frees the program's instance on its way down.
+bool g_freeing = false;
+
 void FreeAudioOut()
 {
+    g_freeing = true;
     AudioHolder().reset();
+    g_freeing = false;
 }
 
 // Without an event loop (the program is going down) the wait only watches the clock.
 bool WaitWhile(int timeoutMs, const std::function<bool()> &done)
 {
-    if (QCoreApplication::instance()) return WaitProcessingMessages(timeoutMs, done);
+    if (QCoreApplication::instance() && !g_freeing) return WaitProcessingMessages(timeoutMs, done);
     const qint64 deadline = Clock().NowMs() + timeoutMs;
     while (!done() && Clock().NowMs() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
