@@ -168,7 +168,10 @@ bool TfmFullImage::PrintTo(QPagedPaintDevice &Device)
 {
     Device.setPageOrientation(QPageLayout::Landscape);
     const QString title = QStringLiteral("SIRO image print");
-    if (auto *printer = dynamic_cast<QPrinter *>(&Device)) printer->setDocName(title);
+    if (auto *printer = dynamic_cast<QPrinter *>(&Device)) {
+        if (!printer->isValid()) return false;
+        printer->setDocName(title);
+    }
     if (auto *pdf = dynamic_cast<QPdfWriter *>(&Device)) pdf->setTitle(title);
     QPainter painter;
     if (!painter.begin(&Device)) return false;

@@ -4,14 +4,17 @@
 #include "common/images/image_view.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
+#include "platform/ui/message_dialogs.h"
 #include "testing/test_support.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -533,4 +536,36 @@ TEST_F(FullImage, PageLayout)
     EXPECT_EQ(page.pixelColor(700, 801), QColor(Qt::blue));
     EXPECT_EQ(page.pixelColor(432, 536), QColor(Qt::white));
     EXPECT_EQ(page.pixelColor(968, 536), QColor(Qt::white));
+
+    // A picture that failed to load leaves the area empty.
+    form.Prepare(QStringLiteral("Doe"), dir.filePath(QStringLiteral("gone.bmp")), QStringLiteral("OD"), QString());
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        form.PaintPage(painter, 1400, 990);
+    }
+    EXPECT_EQ(page.pixelColor(700, 536), QColor(Qt::white));
+    EXPECT_EQ(page.pixelColor(95, 500), QColor(Qt::black));
+}
+
+TEST_F(FullImage, PrinterButtons)
+{
+    TfmFullImage form;
+    form.Prepare(QStringLiteral("Doe"), picture, QStringLiteral("OD"), QString());
+    EXPECT_EQ(form.cbPrinters->count(), QPrinterInfo::availablePrinterNames().size());
+    QString opened;
+    {
+        const TScopedModalRunner runner([&opened](QDialog &Dialog) {
+            opened = QString::fromLatin1(Dialog.metaObject()->className());
+            return 0;
+        });
+        form.btnSetup->click();
+    }
+    EXPECT_EQ(opened, "QPrintDialog");
+
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a printer is installed";
+    const TRecordingResponder responder;
+    form.btnPrint->click();
+    ASSERT_EQ(responder.Texts().size(), 1);
+    EXPECT_TRUE(responder.Texts()[0].contains(QStringLiteral("no printer"))) << responder.Texts()[0].toStdString();
 }
