@@ -31,8 +31,6 @@ static void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-// ---- the text block ------------------------------------------------------------------------
-
 std::unique_ptr<QStringList> StepText()
 {
     std::array<TRefPlotMarkerDef, 12> markers{};
@@ -93,8 +91,6 @@ TEST(TypCurveText, GetEntryValue)
     for (const auto &[n, text] : cases)
         EXPECT_EQ(curve.GetEntryValue(n), text) << n;
 }
-
-// ---- the keyword dialog --------------------------------------------------------------------
 
 const QStringList kKeys = {"ABC", "XYZ"};
 const QStringList kDescriptions = {"first", "second"};
@@ -194,8 +190,6 @@ TEST(TypCurveKeyDialog, EmptyListShowsTheNoteAndF1AsksForHelp)
         form.btnCancel->click();
     });
 }
-
-// ---- the typical-curve window --------------------------------------------------------------
 
 // Runs ShowTypicalCurve and hands the prepared window to Inspect.
 void Show(const TRefPlotData &curve, int n, float duration, const std::function<void(TfmTypicalCurve &)> &inspect,

@@ -32,8 +32,6 @@ static void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-// ---- the current operator ------------------------------------------------------------------
-
 TEST(OperatorLabel, Rules)
 {
     struct Case
@@ -113,8 +111,6 @@ TEST_F(CurrentUser, ProtectedFileIsReadAsItStands)
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_FALSE(QFileInfo::exists(m_base.filePath("users.ini")));
 }
-
-// ---- the answer record ---------------------------------------------------------------------
 
 struct TRecordFields
 {
@@ -202,8 +198,6 @@ TEST(CisRecord, Fields)
     wrongTag.Tag = "PAX";
     EXPECT_FALSE(ParseCisRecord(MakeRecord(wrongTag), p));
 }
-
-// ---- the exchange --------------------------------------------------------------------------
 
 // Plays the clinic system on the exchange folder: it answers each request file with an answer
 // file of the same name, once the test clock has passed AnswerAfterMs since the request
