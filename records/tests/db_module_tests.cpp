@@ -9,6 +9,7 @@
 #include "platform/clock/clock.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/catalogue/prototype_database.h"
@@ -660,6 +661,380 @@ TEST_F(DM1Test, PasswordStatesAtOpen)
             EXPECT_FALSE(dm->tbPatients.Active());
         }
     }
+}
+
+TEST_F(DM1Test, VersionChecksLeaveTheirRecordsWithoutTables)
+{
+    TBoxes boxes;
+    auto dm = Module();
+    ASSERT_TRUE(dm->OpenDatabase(record, QStringLiteral("EOG")));
+    for (const TDBProcess *p : {&dm->WorkCheckProcess, &dm->ProtoCheckProcess}) {
+        EXPECT_EQ(p->CheckType, QStringLiteral("EOG"));
+        EXPECT_EQ(p->CheckTableName, QStringLiteral("rtcm.db"));
+        EXPECT_EQ(p->PatVersion, QStringLiteral("1.6"));
+        EXPECT_EQ(p->ExamVersion, QStringLiteral("1.6"));
+        EXPECT_EQ(p->CheckVersion, QStringLiteral("1.6"));
+        EXPECT_EQ(p->Patients, nullptr);
+        EXPECT_EQ(p->Checks, nullptr);
+    }
+    EXPECT_EQ(dm->WorkCheckProcess.Alias, QStringLiteral("REDIVEDI"));
+    EXPECT_EQ(dm->ProtoCheckProcess.Alias, QStringLiteral("REDIVEDI_PRO"));
+    EXPECT_EQ(dm->CopyCheckProcess.Alias, QStringLiteral("REDIVEDI_CPY"));
+    // A missing transfer database reads as version "0" and no patient table.
+    EXPECT_FALSE(dm->ReadTableVersions(dm->CopyCheckProcess));
+    EXPECT_EQ(dm->CopyCheckProcess.PatVersion, QStringLiteral("0"));
+    EXPECT_EQ(dm->CopyCheckProcess.CheckVersion, QStringLiteral("0"));
+    TTable missing;
+    missing.SetDatabaseName(QStringLiteral("REDIVEDI"));
+    missing.SetTableName(QStringLiteral("NOPE.DB"));
+    EXPECT_EQ(dm->ReadTableVersion(missing), QStringLiteral("0"));
+}
+
+TEST_F(DM1Test, UnwritableControlFileIsReportedAndTheOpenGoesOn)
+{
+    QDir().mkpath(D + QStringLiteral("/redivedi.ini")); // a folder where the file belongs
+    TBoxes boxes;
+    auto dm = Module();
+    EXPECT_TRUE(boxes.Texts().contains(QStringLiteral("Error writing sirobase control file to dir: ") + D))
+        << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    const QStringList log = ExceptEntries();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.at(0).startsWith(QStringLiteral("DB Exception Msg: Error writing sirobase control file: ") + D +
+                                     QStringLiteral("/redivedi.ini\r")))
+        << log.at(0).toStdString();
+    EXPECT_TRUE(dm->OpenDatabase(record, QStringLiteral("RURI")));
+}
+
+TEST_F(DM1Test, ReadOnlyControlFileStaysAsItIs)
+{
+    QDir().mkpath(D);
+    const QString ini = D + QStringLiteral("/redivedi.ini");
+    const QByteArray text =
+        "[Aliases]\r\nREDIVEDI=C:\\old\r\n[Directories]\r\nImageDir=" + QFile::encodeName(m_dir.filePath("pics")) +
+        "\r\n";
+    WriteBytes(ini, text);
+    SetFileMode(ini, 0444);
+    TBoxes boxes;
+    auto dm = Module();
+    ASSERT_TRUE(dm->OpenDatabase(record, QStringLiteral("RURI")));
+    EXPECT_EQ(ReadBytes(ini), text);
+    EXPECT_EQ(dm->ImageDir, m_dir.filePath("pics"));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Image DB table created o.k.")});
+}
+
+TEST_F(DM1Test, OldPictureTableGetsItsExaminationColumn)
+{
+    MakeWorkingDatabase();
+    CreateVariant(Work(), QStringLiteral("picts.db"), Without(QStringLiteral("Checkno")));
+    {
+        TSession session;
+        session.SetAliasPath(QStringLiteral("OLD"), Work());
+        TTable picts(&session);
+        picts.SetDatabaseName(QStringLiteral("OLD"));
+        picts.SetTableName(QStringLiteral("picts.db"));
+        picts.Open();
+        picts.Append();
+        picts.FieldByName(QStringLiteral("PatNo"))->SetAsInteger(7);
+        picts.FieldByName(QStringLiteral("Path"))->SetAsString(QStringLiteral("0000_0100/7/direct/a.jpg"));
+        picts.Post();
+    }
+    TBoxes boxes;
+    for (int start = 0; start < 2; ++start) {
+        auto dm = Module();
+        boxes.Clear();
+        ASSERT_TRUE(dm->OpenDatabase(record, QStringLiteral("RURI")));
+        EXPECT_EQ(boxes.Texts(),
+                  start == 0 ? QStringList{QStringLiteral("Image table updated successfully")} : QStringList());
+        ASSERT_TRUE(dm->tbPicts.Active());
+        ASSERT_NE(dm->tbPicts.FindField(QStringLiteral("Checkno")), nullptr);
+        EXPECT_TRUE(dm->tbPicts.GetIndexNames().contains(QStringLiteral("ByCheck")));
+        EXPECT_EQ(dm->tbPicts.RecordCount(), 1);
+        EXPECT_EQ(dm->tbPicts.FieldByName(QStringLiteral("Path"))->AsString(),
+                  QStringLiteral("0000_0100/7/direct/a.jpg"));
+    }
+}
+
+TEST_F(DM1Test, CloseReopenAndClear)
+{
+    MakeWorkingDatabase();
+    TBoxes boxes;
+    TTestClock clock(EncodeDate(2024, 5, 6) + EncodeTime(7, 8, 9, 0));
+    TScopedClock clockScope(clock);
+    auto dm = Module();
+    ASSERT_TRUE(dm->OpenDatabase(record, QStringLiteral("RURI")));
+    dm->tbPatients.Append();
+    dm->tbPatients.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Smith"));
+    dm->tbPatients.Post();
+    dm->tbExamins.Append();
+    dm->tbExamins.FieldByName(QStringLiteral("CheckType"))->SetAsString(QStringLiteral("RURI"));
+    dm->tbExamins.Post();
+    const int checkNo = dm->tbExamins.FieldByName(QStringLiteral("CheckNo"))->AsInteger();
+    dm->tbChecks.Append();
+    dm->tbChecks.FieldByName(QStringLiteral("CheckIdx"))->SetAsInteger(1);
+    dm->tbChecks.Post();
+    EXPECT_EQ(dm->tbChecks.FieldByName(QStringLiteral("CheckNo"))->AsInteger(), checkNo) << "detail of the exam";
+    {
+        TSession session;
+        session.SetAliasPath(QStringLiteral("W"), Work());
+        for (const QString &name : {QStringLiteral("rtcm.db"), QStringLiteral("Scan.db")}) {
+            TTable other(&session);
+            other.SetDatabaseName(QStringLiteral("W"));
+            other.SetTableName(name);
+            other.Open();
+            other.Append();
+            other.FieldByName(QStringLiteral("CheckNo"))->SetAsInteger(99);
+            other.Post();
+        }
+    }
+
+    // Closing a positioned database notes the time of use on its patient and examination.
+    const TDateTime use = EncodeDate(2024, 6, 1) + EncodeTime(12, 0, 0, 0);
+    dm->DBProcess.State = psPositioned;
+    dm->DBProcess.Now = use;
+    EXPECT_TRUE(dm->CloseDatabase());
+    EXPECT_EQ(dm->DBProcess.State, psClosed);
+    EXPECT_FALSE(dm->tbPatients.Active());
+    EXPECT_FALSE(dm->tbExamins.Active());
+    EXPECT_FALSE(dm->tbChecks.Active());
+    EXPECT_EQ(dm->DBProcess.PatNo, -1);
+    EXPECT_TRUE(dm->CloseDatabase()) << "closed already";
+
+    EXPECT_TRUE(dm->ReopenDatabase());
+    EXPECT_EQ(dm->DBProcess.State, psOpen);
+    EXPECT_FALSE(dm->ReopenDatabase()) << "open already";
+    EXPECT_EQ(dm->tbPatients.FieldByName(QStringLiteral("LastCheck"))->AsDateTime(), use);
+    EXPECT_EQ(dm->tbExamins.FieldByName(QStringLiteral("LastCheck"))->AsDateTime(), use);
+    EXPECT_EQ(dm->DBProcess.PatNo, dm->tbPatients.FieldByName(QStringLiteral("PatNo"))->AsInteger());
+    EXPECT_EQ(dm->DBProcess.CheckNo, checkNo);
+    EXPECT_EQ(dm->DBProcess.CheckIdx, 1);
+
+    // An open, unpositioned database closes without touching its rows.
+    dm->DBProcess.Now = use + 1;
+    EXPECT_TRUE(dm->CloseDatabase());
+    EXPECT_TRUE(dm->ReopenDatabase());
+    EXPECT_EQ(dm->tbPatients.FieldByName(QStringLiteral("LastCheck"))->AsDateTime(), use);
+
+    QStringList shown;
+    int hidden = 0;
+    dm->Hooks.ShowDBMessage = [&](const QString &text) { shown << text; };
+    dm->Hooks.HideDBMessage = [&] { ++hidden; };
+    EXPECT_TRUE(dm->ClearDatabase());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Clearing of database in process!")});
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(dm->DBProcess.State, psOpen);
+    // The program's own check table is open again, not the last one cleared.
+    EXPECT_EQ(dm->tbChecks.TableName(), QStringLiteral("Ruri.db"));
+    EXPECT_EQ(dm->DBProcess.CheckTableName, QStringLiteral("Ruri.db"));
+    EXPECT_EQ(dm->DBProcess.CheckType, QStringLiteral("RURI"));
+    EXPECT_TRUE(dm->tbChecks.Active());
+    for (const QString &name : {QStringLiteral("PATIENTS.DB"), QStringLiteral("EXAMINS.DB"), QStringLiteral("Ruri.db"),
+                                QStringLiteral("rtcm.db"), QStringLiteral("Scan.db")})
+        EXPECT_EQ(RowCount(Work(), name), 0) << name.toStdString();
+    EXPECT_TRUE(ExceptEntries().isEmpty()) << ExceptEntries().join(QLatin1Char('|')).toStdString();
+
+    // A check table that cannot be opened is logged; the others are emptied all the same.
+    ASSERT_TRUE(dm->CloseDatabase());
+    ASSERT_TRUE(QFile::remove(Work() + QStringLiteral("/Scan.db")));
+    EXPECT_FALSE(dm->ClearProcessTables(dm->DBProcess));
+    const QStringList log = ExceptEntries();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last(), QStringLiteral("DB Exception Msg: ClearDB: Can not open database \"REDIVEDI\"."));
+    EXPECT_TRUE(log.first().startsWith(QStringLiteral("DB Exception Msg: OpenDBCheck: \"REDIVEDI\" table of checks\r")))
+        << log.first().toStdString();
+
+    TTable missing;
+    missing.SetDatabaseName(QStringLiteral("REDIVEDI"));
+    missing.SetTableName(QStringLiteral("NOPE.DB"));
+    EXPECT_FALSE(dm->EmptyTable(missing));
+    EXPECT_TRUE(
+        ExceptEntries().last().startsWith(QStringLiteral("DB Exception Msg: EmptyTable: \"NOPE.DB\" tables\r")));
+}
+
+TEST_F(DM1Test, SwitchDatabaseRemembersTheFolderAndFallsBackOnFailure)
+{
+    TBoxes boxes;
+    auto dm = Module();
+    ASSERT_TRUE(dm->OpenDatabase(record, QStringLiteral("RURI")));
+    const QString other = m_dir.filePath("other/db");
+    EXPECT_TRUE(dm->SwitchDatabase(other, true));
+    EXPECT_EQ(GeneralData().UserDBPath, other);
+    EXPECT_TRUE(GeneralData().DBOpen);
+    EXPECT_EQ(m_sysIni->ReadString(QStringLiteral("Controls"), QStringLiteral("DBPath"), QString()), other);
+    EXPECT_EQ(Session().GetAliasPath(QStringLiteral("REDIVEDI")), other + QStringLiteral("/Redivedi"));
+    EXPECT_EQ(dm->DBProcess.CheckType, QStringLiteral("RURI"));
+    EXPECT_EQ(dm->tbChecks.TableName(), QStringLiteral("Ruri.db"));
+    EXPECT_TRUE(dm->tbChecks.Active());
+    EXPECT_TRUE(QFileInfo::exists(other + QStringLiteral("/redivedi.ini")));
+
+    // Without Remember the configuration keeps its folder.
+    EXPECT_TRUE(dm->SwitchDatabase(D, false));
+    EXPECT_EQ(m_sysIni->ReadString(QStringLiteral("Controls"), QStringLiteral("DBPath"), QString()), other);
+    ASSERT_TRUE(dm->SwitchDatabase(other, true));
+
+    // A folder that cannot be used: the old one comes back, open.
+    WriteBytes(m_dir.filePath("file"), "not a folder");
+    const QString bad = m_dir.filePath("file/db");
+    boxes.Clear();
+    EXPECT_FALSE(dm->SwitchDatabase(bad, true));
+    EXPECT_TRUE(boxes.Texts().contains(QStringLiteral("Unable to switch to database: ") + bad))
+        << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(GeneralData().UserDBPath, other);
+    EXPECT_EQ(m_sysIni->ReadString(QStringLiteral("Controls"), QStringLiteral("DBPath"), QString()), other);
+    EXPECT_EQ(Session().GetAliasPath(QStringLiteral("REDIVEDI")), other + QStringLiteral("/Redivedi"));
+    EXPECT_EQ(dm->DBProcess.State, psOpen);
+    EXPECT_TRUE(dm->tbChecks.Active());
+    EXPECT_TRUE(GeneralData().DBOpen) << "the old database is there to use";
+}
+
+TEST_F(DM1Test, ChangeAliasThroughItsDialog)
+{
+    MakeWorkingDatabase();
+    TBoxes boxes;
+    auto dm = Module();
+    ASSERT_TRUE(dm->OpenDatabase(record, QStringLiteral("RURI")));
+    const QString copy = m_dir.filePath("copy");
+    QDir().mkpath(copy);
+    for (const QString &name : FileNames(Work()))
+        ASSERT_TRUE(QFile::copy(Work() + QLatin1Char('/') + name, copy + QLatin1Char('/') + name));
+
+    // Without the dialog nothing changes.
+    EXPECT_FALSE(dm->ChangeAlias());
+    EXPECT_EQ(dm->DBProcess.State, psOpen);
+
+    // Cancel, and a path the tables cannot be opened from, restore the old alias and path.
+    for (const QString &path : {QString(), m_dir.filePath("empty")}) {
+        dm->Hooks.ShowAliasDialog = [&] {
+            EXPECT_EQ(dm->DBProcess.State, psClosed) << "the dialog runs while the database is closed";
+            if (path.isEmpty()) return int(mrCancel);
+            QDir().mkpath(path);
+            dm->SetWorkingAlias(QStringLiteral("REDIVEDI_BAK"));
+            EXPECT_TRUE(dm->SetAliasPath(QStringLiteral("REDIVEDI_BAK"), path));
+            return int(mrOk);
+        };
+        EXPECT_FALSE(dm->ChangeAlias());
+        EXPECT_EQ(dm->WorkingAlias(), QStringLiteral("REDIVEDI"));
+        EXPECT_EQ(Session().GetAliasPath(QStringLiteral("REDIVEDI")), Work());
+        EXPECT_EQ(dm->DBProcess.State, psOpen);
+        EXPECT_EQ(dm->tbPatients.DatabaseName(), QStringLiteral("REDIVEDI"));
+    }
+
+    dm->Hooks.ShowAliasDialog = [&] { return dm->SetAliasPath(QStringLiteral("REDIVEDI"), copy) ? int(mrOk) : 0; };
+    EXPECT_TRUE(dm->ChangeAlias());
+    EXPECT_EQ(Session().GetAliasPath(QStringLiteral("REDIVEDI")), copy);
+    EXPECT_EQ(dm->DBProcess.State, psOpen);
+    EXPECT_TRUE(dm->tbChecks.Active());
+}
+
+TEST_F(DM1Test, AliasErrorsAreLogged)
+{
+    TBoxes boxes;
+    auto dm = Module();
+    EXPECT_EQ(dm->GetAliasPath(QStringLiteral("NOPE")), QString());
+    EXPECT_FALSE(dm->SetAliasPath(QStringLiteral("NOPE"), QString()));
+    const QStringList log = ExceptEntries();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log.at(0).startsWith(QStringLiteral("DB Exception Msg: GetAliasPath: \"NOPE\"\r")));
+    EXPECT_TRUE(
+        log.at(1).startsWith(QStringLiteral("DB Exception Msg: SetAlias NOPE: Directory \"\" is not clear!\r")));
+    EXPECT_TRUE(dm->InitPasswd());
+}
+
+TEST(DBMessages, WithAReportStreamEveryMessageIsALineAndQuestionsAreYes)
+{
+    QTemporaryDir dir;
+    SetExceptLogFileName(dir.filePath("exceptlog.txt"));
+    QBuffer report;
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    TRecordingResponder boxes;
+    {
+        TScopedDBReportStream stream(&report);
+        EXPECT_EQ(DBReportStream(), &report);
+        DBError(QStringLiteral("e1"));
+        DBWarning(QStringLiteral("w1"));
+        DBInfo(QStringLiteral("i1"));
+        EXPECT_EQ(DBAskWarning(QStringLiteral("q1")), mrYes);
+        EXPECT_EQ(DBConfirm(QStringLiteral("c1")), mrYes);
+        EXPECT_EQ(DBMessageBox(QStringLiteral("m1"), QStringLiteral("Own"), dbYesNo), mrYes);
+        DBLogException(QStringLiteral("x1"));
+    }
+    EXPECT_EQ(DBReportStream(), nullptr);
+    EXPECT_EQ(report.data(), QByteArray("Error: e1\r\nWarning: w1\r\nInfo: i1\r\nWarning: q1\r\nConfirmation: c1\r\n"
+                                        "Own: m1\r\nException: x1\r\n"));
+    EXPECT_TRUE(boxes.Requests().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("exceptlog.txt")));
+    SetExceptLogFileName(QString());
+}
+
+TEST(DBMessages, WithoutAStreamTheyAreBoxes)
+{
+    TRecordingResponder boxes({mrOk, mrOk, mrOk, mrNo, mrYes});
+    DBError(QStringLiteral("one\rtwo"));
+    DBWarning(QStringLiteral("w"));
+    DBInfo(QStringLiteral("i"));
+    EXPECT_EQ(DBAskWarning(QStringLiteral("q")), mrNo);
+    EXPECT_EQ(DBConfirm(QStringLiteral("c")), mrYes);
+    const struct
+    {
+        QString Text;
+        QString Caption;
+        TMsgDlgType Type;
+        TMsgDlgButtons Buttons;
+    } expected[] = {
+        {QStringLiteral("one\ntwo"), QStringLiteral("Error"), TMsgDlgType::mtError, mbOK},
+        {QStringLiteral("w"), QStringLiteral("Warning"), TMsgDlgType::mtWarning, mbOK},
+        {QStringLiteral("i"), QStringLiteral("Information"), TMsgDlgType::mtInformation, mbOK},
+        {QStringLiteral("q"), QStringLiteral("Warning"), TMsgDlgType::mtWarning, mbYes | mbNo},
+        {QStringLiteral("c"), QStringLiteral("Confirmation"), TMsgDlgType::mtConfirmation, mbYes | mbNo},
+    };
+    ASSERT_EQ(boxes.Requests().size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(boxes.Requests().at(i).Text, expected[i].Text) << i;
+        EXPECT_EQ(boxes.Requests().at(i).Caption, expected[i].Caption) << i;
+        EXPECT_EQ(boxes.Requests().at(i).Type, expected[i].Type) << i;
+        EXPECT_EQ(boxes.Requests().at(i).Buttons, expected[i].Buttons) << i;
+    }
+}
+
+TEST(DBMessages, LogExceptionAppendsTimeStampedLinesToTheErrorLog)
+{
+    EXPECT_EQ(ExceptLogFileName(), WritableProgramDir() + QStringLiteral("/exceptlog.txt"));
+    QTemporaryDir dir;
+    SetExceptLogFileName(dir.filePath("exceptlog.txt"));
+    TTestClock clock(EncodeDate(2024, 5, 6) + EncodeTime(7, 8, 9, 0));
+    TScopedClock scope(clock);
+    DBLogException(QStringLiteral("OpenDBPat: \"REDIVEDI\" table of patients\rno file"));
+    clock.Advance(61000);
+    DBLogException(QStringLiteral("second"));
+    EXPECT_EQ(ReadBytes(dir.filePath("exceptlog.txt")),
+              QByteArray("20240506_070809: DB Exception Msg: OpenDBPat: \"REDIVEDI\" table of patients\rno file\r\n"
+                         "20240506_070910: DB Exception Msg: second\r\n"));
+    SetExceptLogFileName(QString());
+    EXPECT_EQ(ExceptLogFileName(), WritableProgramDir() + QStringLiteral("/exceptlog.txt"));
+}
+
+TEST(LogicalDrives, MountPointsOfTheRootAndTheMediaFolders)
+{
+    const QString mounts = QStringLiteral("sysfs /sys sysfs rw 0 0\n"
+                                          "proc /proc proc rw 0 0\n"
+                                          "/dev/sda1 / ext4 rw 0 0\n"
+                                          "/dev/sdb1 /media/usb\\040stick vfat rw 0 0\n"
+                                          "//srv/share /mnt/share cifs rw 0 0\n"
+                                          "/dev/sdc1 /run/media/anna/DISK exfat rw 0 0\n"
+                                          "/dev/sda2 /home ext4 rw 0 0\n"
+                                          "tmpfs /run tmpfs rw 0 0\n"
+                                          "tmpfs /media tmpfs rw 0 0\n"
+                                          "/dev/sdb1 /media/usb\\040stick vfat rw 0 0\n");
+    QStringList list{QStringLiteral("kept")};
+    ListLogicalDrivesFrom(mounts, list);
+    EXPECT_EQ(list, (QStringList{QStringLiteral("kept"), QStringLiteral("/"), QStringLiteral("/media/usb stick"),
+                                 QStringLiteral("/mnt/share"), QStringLiteral("/run/media/anna/DISK")}));
+    EXPECT_EQ(DrivePrefix(QStringLiteral("/")), QString());
+    EXPECT_EQ(DrivePrefix(QString()), QString());
+    EXPECT_EQ(DrivePrefix(QStringLiteral("/media/usb/")), QStringLiteral("/media/usb"));
+
+    QStringList system;
+    ASSERT_TRUE(ListLogicalDrives(system));
+    EXPECT_TRUE(system.contains(QStringLiteral("/")));
 }
 
 } // namespace
