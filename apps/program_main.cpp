@@ -4,12 +4,14 @@
 #include "common/config/general_data.h"
 #include "common/config/hardware_config.h"
 #include "common/config/system_config.h"
+#include "common/help/context_help.h"
 #include "common/log/debug_log.h"
 #include "common/translate/multi_lang.h"
 #include "common/translate/translate.h"
 #include "platform/delphi/format_settings.h"
 #include "records/db/dm1.h"
 #include "records/exam/siro_data.h"
+#include "records/operators/current_user.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -53,7 +55,10 @@ int RunProgram(int argc, char **argv, const TProgramIdentity &identity)
     // Outlives the start window and the configuration: it saves its misses when it goes.
     TMultiLang translator;
     InitSystemConfig(kMaxChannels, identity.IniBaseName, identity.ModuleName, &translator, identity.DevMask);
+    InstallContextHelp();
     {
+        // The operators' file lives in the base folder, known from here on.
+        TCurrentUserScope currentUser;
         TStartWindow window(identity);
         if (!ApplicationTerminated()) {
             window.show();
