@@ -124,11 +124,17 @@ std::vector<double> FirAmplitudeAt(const std::vector<double> &taps, const std::v
     std::vector<double> result;
     result.reserve(frequencies.size());
     for (double f : frequencies) {
+        // The phasor turns by a fixed step per tap; renewed now and then so rounding cannot drift.
         const double w = 2 * M_PI * f / sampleRate;
+        const std::complex<double> step = std::polar(1.0, -w);
+        std::complex<double> phasor = 1;
         std::complex<double> sum = 0;
-        for (size_t n = 0; n < taps.size(); ++n)
-            sum += taps[n] * std::polar(1.0, -w * double(n));
-        result.push_back(std::abs(sum));
+        for (size_t n = 0; n < taps.size(); ++n) {
+            if (n % 256 == 0) phasor = std::polar(1.0, -w * double(n));
+            sum += taps[n] * phasor;
+            phasor *= step;
+        }
+        result.push_back(std::sqrt(std::norm(sum)));
     }
     return result;
 }
@@ -167,7 +173,7 @@ TFirTolerance MeasureFirResponse(const std::vector<double> &taps, const TFirSpec
     const int fftLength = NextPowerOfTwo(std::max(8192, 16 * length));
     const auto bins = RealFft(taps.data(), length, fftLength);
     for (int k = 0; k < int(bins.size()); ++k)
-        take(double(k) * s.SampleRate / fftLength, std::abs(bins[k]));
+        take(double(k) * s.SampleRate / fftLength, std::sqrt(std::norm(bins[k])));
 
     // The edges are where the response is worst; the grid may step over them.
     std::vector<double> edges{passLow, passHigh};
