@@ -37,33 +37,33 @@ std::vector<TEqualizerBand> DesignEqualizerBands(int count, double f1, double f2
 {
     if (count < 2) throw EDspError(QStringLiteral("An equalizer needs at least 2 bands"));
     const double s = (f2 - f1) / (count - 1);
-    std::vector<TFirSpec> specs;
+    std::vector<TFirBands> bank;
     std::vector<TEqualizerBand> bands(count);
     for (int i = 0; i < count; ++i) {
         const double centre = f1 + i * s;
-        TFirSpec spec;
-        spec.SampleRate = sampleRate;
+        TFirBands edges;
+        edges.SampleRate = sampleRate;
         if (i == 0) {
-            spec.Kind = TFirKind::LowPass;
-            spec.PassHigh = f1;
-            spec.StopHigh = f1 + s;
+            edges.Kind = TFirKind::LowPass;
+            edges.PassHigh = f1;
+            edges.StopHigh = f1 + s;
             bands[i].Label = QStringLiteral("<") + Label(f1);
         } else if (i == count - 1) {
-            spec.Kind = TFirKind::HighPass;
-            spec.StopLow = f2 - s;
-            spec.PassLow = f2;
+            edges.Kind = TFirKind::HighPass;
+            edges.StopLow = f2 - s;
+            edges.PassLow = f2;
             bands[i].Label = QStringLiteral(">") + Label(f2);
         } else {
-            spec.Kind = TFirKind::BandPass;
-            spec.StopLow = centre - s;
-            spec.PassLow = centre;
-            spec.PassHigh = centre;
-            spec.StopHigh = centre + s;
+            edges.Kind = TFirKind::BandPass;
+            edges.StopLow = centre - s;
+            edges.PassLow = centre;
+            edges.PassHigh = centre;
+            edges.StopHigh = centre + s;
             bands[i].Label = Label(centre);
         }
-        specs.push_back(spec);
+        bank.push_back(edges);
     }
-    const std::vector<TFirDesign> designs = DesignKaiserFirBank(specs);
+    const std::vector<TFirDesign> designs = DesignKaiserFirBank(bank);
     for (int i = 0; i < count; ++i)
         bands[i].Taps = designs[i].Taps;
     return bands;
@@ -83,14 +83,14 @@ std::vector<double> CombineEqualizerTaps(const std::vector<std::vector<double>> 
 std::vector<double> DesignBandpassTaps(double centre, double transition1, double transition2, double bandwidth,
                                        int gainPosition, double sampleRate)
 {
-    TFirSpec spec;
-    spec.Kind = TFirKind::BandPass;
-    spec.PassLow = centre - bandwidth / 2;
-    spec.PassHigh = centre + bandwidth / 2;
-    spec.StopLow = spec.PassLow - transition1;
-    spec.StopHigh = spec.PassHigh + transition2;
-    spec.SampleRate = sampleRate;
-    std::vector<double> taps = DesignKaiserFir(spec).Taps;
+    TFirBands edges;
+    edges.Kind = TFirKind::BandPass;
+    edges.PassLow = centre - bandwidth / 2;
+    edges.PassHigh = centre + bandwidth / 2;
+    edges.StopLow = edges.PassLow - transition1;
+    edges.StopHigh = edges.PassHigh + transition2;
+    edges.SampleRate = sampleRate;
+    std::vector<double> taps = DesignKaiserFir(edges).Taps;
     const double gain = GainFromPosition(gainPosition);
     for (double &t : taps)
         t *= gain;

@@ -28,7 +28,7 @@ QString Hz(double v)
     return QString::number(v, 'g', 6);
 }
 
-void CheckSpec(const TFirSpec &s)
+void CheckBands(const TFirBands &s)
 {
     if (!(s.SampleRate > 0)) throw EDspError(QStringLiteral("The sample rate must be positive"));
     const double nyquist = s.SampleRate / 2;
@@ -56,7 +56,7 @@ void CheckSpec(const TFirSpec &s)
                             .arg(edges, Hz(nyquist)));
 }
 
-double NarrowestTransition(const TFirSpec &s)
+double NarrowestTransition(const TFirBands &s)
 {
     switch (s.Kind) {
     case TFirKind::LowPass: return s.StopHigh - s.PassHigh;
@@ -67,7 +67,7 @@ double NarrowestTransition(const TFirSpec &s)
 }
 
 // Ideal impulse response (cut-offs in the middle of the transitions) times the Kaiser window.
-std::vector<double> KaiserTaps(const TFirSpec &s, int length, double beta)
+std::vector<double> KaiserTaps(const TFirBands &s, int length, double beta)
 {
     const int centre = (length - 1) / 2;
     const auto lowPass = [&](double cutoffHz, int n) {
@@ -139,9 +139,9 @@ std::vector<double> FirAmplitudeAt(const std::vector<double> &taps, const std::v
     return result;
 }
 
-TFirTolerance MeasureFirResponse(const std::vector<double> &taps, const TFirSpec &s)
+TFirTolerance MeasureFirResponse(const std::vector<double> &taps, const TFirBands &s)
 {
-    CheckSpec(s);
+    CheckBands(s);
     const double nyquist = s.SampleRate / 2;
     double passLow = 0, passHigh = nyquist;
     double stopBelow = -1, stopAbove = nyquist + 1; // stop bands [0, stopBelow] and [stopAbove, nyquist]
@@ -189,22 +189,22 @@ TFirTolerance MeasureFirResponse(const std::vector<double> &taps, const TFirSpec
     return measured;
 }
 
-std::vector<TFirDesign> DesignKaiserFirBank(const std::vector<TFirSpec> &specs, const TFirTolerance &tolerance)
+std::vector<TFirDesign> DesignKaiserFirBank(const std::vector<TFirBands> &bank, const TFirTolerance &tolerance)
 {
     const double attenuation = DesignAttenuation(tolerance);
     const double beta = KaiserBetaForAttenuation(attenuation);
     int estimate = 1;
-    for (const TFirSpec &s : specs) {
-        CheckSpec(s);
+    for (const TFirBands &s : bank) {
+        CheckBands(s);
         estimate = std::max(estimate, KaiserFirLength(attenuation, NarrowestTransition(s), s.SampleRate));
     }
 
-    std::vector<TFirDesign> designs(specs.size());
+    std::vector<TFirDesign> designs(bank.size());
     const auto complies = [&](int length) {
-        for (size_t i = 0; i < specs.size(); ++i) {
-            designs[i].Taps = KaiserTaps(specs[i], length, beta);
+        for (size_t i = 0; i < bank.size(); ++i) {
+            designs[i].Taps = KaiserTaps(bank[i], length, beta);
             designs[i].Beta = beta;
-            designs[i].Measured = MeasureFirResponse(designs[i].Taps, specs[i]);
+            designs[i].Measured = MeasureFirResponse(designs[i].Taps, bank[i]);
             if (!Meets(designs[i].Measured, tolerance)) return false;
         }
         return true;
@@ -238,7 +238,7 @@ std::vector<TFirDesign> DesignKaiserFirBank(const std::vector<TFirSpec> &specs, 
     return designs;
 }
 
-TFirDesign DesignKaiserFir(const TFirSpec &spec, const TFirTolerance &tolerance)
+TFirDesign DesignKaiserFir(const TFirBands &bands, const TFirTolerance &tolerance)
 {
-    return DesignKaiserFirBank({spec}, tolerance).front();
+    return DesignKaiserFirBank({bands}, tolerance).front();
 }

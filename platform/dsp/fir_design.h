@@ -9,7 +9,7 @@ enum class TFirKind { LowPass, HighPass, BandPass };
 
 // Band edges in Hz. A low-pass uses PassHigh < StopHigh, a high-pass StopLow < PassLow, a
 // band-pass StopLow < PassLow <= PassHigh < StopHigh (a pass band of one frequency is allowed).
-struct TFirSpec
+struct TFirBands
 {
     TFirKind Kind = TFirKind::LowPass;
     double StopLow = 0;
@@ -30,7 +30,7 @@ struct TFirDesign
 {
     std::vector<double> Taps;
     double Beta = 0;
-    TFirTolerance Measured; // of these taps against their spec
+    TFirTolerance Measured; // of these taps against their bands
 };
 
 // Longer filters are refused: they would take seconds per curve and mean transitions far
@@ -40,16 +40,17 @@ constexpr int MaxFirLength = 16383;
 // Kaiser's length estimate for the attenuation and the narrowest transition, made odd.
 int KaiserFirLength(double attenuationDb, double transitionHz, double sampleRate);
 
-// Designs every spec with one common length, the shortest odd length at which each design,
-// measured on its frequency response, meets the tolerance; so a weighted sum of the designs is
-// again linear phase. Raises EDspError for edges that do not fit below the Nyquist frequency or
-// a length beyond MaxFirLength.
-std::vector<TFirDesign> DesignKaiserFirBank(const std::vector<TFirSpec> &specs, const TFirTolerance &tolerance = {});
-TFirDesign DesignKaiserFir(const TFirSpec &spec, const TFirTolerance &tolerance = {});
+// Designs every filter of the bank with one common odd length, the shortest at which each
+// design, measured on its frequency response, meets the tolerance (searched from Kaiser's
+// estimate, assuming longer filters comply better); so a weighted sum of the designs is again
+// linear phase. Raises EDspError for edges that do not fit below the Nyquist frequency or a
+// length beyond MaxFirLength.
+std::vector<TFirDesign> DesignKaiserFirBank(const std::vector<TFirBands> &bank, const TFirTolerance &tolerance = {});
+TFirDesign DesignKaiserFir(const TFirBands &bands, const TFirTolerance &tolerance = {});
 
-// Ripple and attenuation of taps against a spec, measured on a dense grid of the frequency
-// response (16 points per 1 / length of the sample rate at least) and at the band edges.
-TFirTolerance MeasureFirResponse(const std::vector<double> &taps, const TFirSpec &spec);
+// Ripple and attenuation of taps against their bands, measured on a dense grid of the frequency
+// response (at least 16 points per sample rate / length) and at the band edges.
+TFirTolerance MeasureFirResponse(const std::vector<double> &taps, const TFirBands &bands);
 // |H(f)| at each frequency (Hz).
 std::vector<double> FirAmplitudeAt(const std::vector<double> &taps, const std::vector<double> &frequencies,
                                    double sampleRate);

@@ -32,7 +32,7 @@ struct TMeasured
     double StopPeak = 0;
 };
 
-TMeasured Measure(const std::vector<double> &taps, const TFirSpec &s)
+TMeasured Measure(const std::vector<double> &taps, const TFirBands &s)
 {
     const double ny = s.SampleRate / 2;
     const bool hasLowStop = s.Kind != TFirKind::LowPass;
@@ -61,22 +61,22 @@ bool IsSymmetric(const std::vector<double> &taps)
     return true;
 }
 
-TFirSpec LowPass(double pass, double stop, double fs)
+TFirBands LowPass(double pass, double stop, double fs)
 {
     return {.Kind = TFirKind::LowPass, .PassHigh = pass, .StopHigh = stop, .SampleRate = fs};
 }
-TFirSpec HighPass(double stop, double pass, double fs)
+TFirBands HighPass(double stop, double pass, double fs)
 {
     return {.Kind = TFirKind::HighPass, .StopLow = stop, .PassLow = pass, .SampleRate = fs};
 }
-TFirSpec BandPass(double s1, double p1, double p2, double s2, double fs)
+TFirBands BandPass(double s1, double p1, double p2, double s2, double fs)
 {
     return {.Kind = TFirKind::BandPass, .StopLow = s1, .PassLow = p1, .PassHigh = p2, .StopHigh = s2, .SampleRate = fs};
 }
 
-const std::vector<TFirSpec> &DesignCases()
+const std::vector<TFirBands> &DesignCases()
 {
-    static const std::vector<TFirSpec> cases{
+    static const std::vector<TFirBands> cases{
         LowPass(10, 50, 1000),       LowPass(30, 35, 1000),          HighPass(10, 50, 1000),
         HighPass(40, 45, 2000),      BandPass(20, 30, 30, 40, 1000), BandPass(58.5, 59.5, 60.5, 61.5, 994),
         BandPass(5, 8, 12, 20, 250), LowPass(100, 130, 8000),
@@ -214,7 +214,7 @@ TEST(DspWindows, MatchScipy)
 
 TEST(DspFirDesign, MeetsRippleAndAttenuationWithOddLinearPhase)
 {
-    for (const TFirSpec &s : DesignCases()) {
+    for (const TFirBands &s : DesignCases()) {
         SCOPED_TRACE(::testing::Message() << "kind " << int(s.Kind) << " edges " << s.StopLow << " " << s.PassLow << " "
                                           << s.PassHigh << " " << s.StopHigh << " at " << s.SampleRate);
         const TFirDesign d = DesignKaiserFir(s);
@@ -243,7 +243,7 @@ TEST(DspFirDesign, MatchesScipyFirwinAndFreqz)
 {
     QJsonArray firwin, freqz, kaiserord;
     std::vector<TFirDesign> designs;
-    for (const TFirSpec &s : DesignCases()) {
+    for (const TFirBands &s : DesignCases()) {
         const TFirDesign d = DesignKaiserFir(s);
         designs.push_back(d);
         QJsonArray cutoff;
@@ -289,7 +289,7 @@ TEST(DspFirDesign, MatchesScipyFirwinAndFreqz)
             ASSERT_NEAR(taps[j], want[j], 1e-12) << j;
 
         const auto response = FromJsonArray((*answer)[QStringLiteral("freqz")].toArray()[qsizetype(i)]);
-        const TFirSpec &s = DesignCases()[i];
+        const TFirBands &s = DesignCases()[i];
         for (int k = 0; k <= 500; ++k) {
             const double f = s.SampleRate / 2 * k / 500;
             EXPECT_NEAR(FirAmplitudeAt(taps, {f}, s.SampleRate)[0], response[size_t(k)], 1e-9) << f;
