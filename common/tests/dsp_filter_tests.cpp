@@ -907,3 +907,20 @@ TEST_F(DspFilterTest, PrintedChartKeepsItsMarginsWhite)
             drawn = page.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_TRUE(drawn);
 }
+
+TEST_F(DspFilterTest, PrintOpensThePreviewOfItsChart)
+{
+    std::vector<float> curve = Sine(1000, 5, 1);
+    TfmDspProz form;
+    form.AddCurve(curve.data(), 1000, "C");
+    form.SampleRate = 1000;
+    form.PrepareData();
+    QStringList shown;
+    TScopedModalRunner runner([&](QDialog &dialog) {
+        shown << dialog.objectName();
+        return int(QDialog::Rejected);
+    });
+    form.miPrintFreq->trigger();
+    form.miPrintData->trigger();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("dlgChartPreview"), QStringLiteral("dlgChartPreview")}));
+}
