@@ -1,5 +1,7 @@
 #include "common/sound/alarm_timer_form.h"
 
+#include "common/controls/col_bit_btn.h"
+#include "common/controls/enhanced_edit.h"
 #include "common/convert/time_texts.h"
 #include "common/dialogs/context_help_hook.h"
 #include "common/dialogs/modal_runner.h"
@@ -14,8 +16,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,9 +29,10 @@ constexpr TColor kDarkRed = 0x000040;
 constexpr TColor kOrange = 0x0080FF;
 const char *const kTag = "Tag";
 
-QPushButton *NewButton(const QString &name, const QString &caption, QWidget *parent, int tag = 0)
+TColBitBtn *NewButton(const QString &name, const QString &caption, QWidget *parent, int tag = 0)
 {
-    auto *button = new QPushButton(caption, parent);
+    auto *button = new TColBitBtn(parent);
+    button->setText(caption);
     button->setObjectName(name);
     button->setFocusPolicy(Qt::TabFocus);
     if (tag) button->setProperty(kTag, tag);
@@ -66,7 +67,8 @@ TfmAlrmTimer::TfmAlrmTimer(QWidget *parent) : QDialog(parent, Qt::Dialog)
     lbUp = new QLabel(QStringLiteral("Up"), this);
     lbUp->setObjectName(QStringLiteral("lbUp"));
 
-    edAlTime = new QLineEdit(this);
+    edAlTime = new TEnhancedEdit(this);
+    edAlTime->SetFormat(efAlpha);
     edAlTime->setObjectName(QStringLiteral("edAlTime"));
     edAlTime->setReadOnly(true);
     edAlTime->setAlignment(Qt::AlignCenter);
@@ -117,7 +119,7 @@ TfmAlrmTimer::TfmAlrmTimer(QWidget *parent) : QDialog(parent, Qt::Dialog)
     connect(Timer1, &QTimer::timeout, this, &TfmAlrmTimer::Timer1Timer);
     connect(btnStart, &QPushButton::clicked, this, &TfmAlrmTimer::btnStartClick);
     connect(btnExit, &QPushButton::clicked, this, &TfmAlrmTimer::btnExitClick);
-    for (QPushButton *button : {btnM30, btnM5, btnM1, btnP30, btnP5, btnP1})
+    for (TColBitBtn *button : {btnM30, btnM5, btnM1, btnP30, btnP5, btnP1})
         connect(button, &QPushButton::clicked, this, &TfmAlrmTimer::btnP5Click);
     connect(btnCallImp, &QPushButton::clicked, this, &TfmAlrmTimer::btnCallImpClick);
 
@@ -154,10 +156,12 @@ void TfmAlrmTimer::ApplyColors()
     for (QLabel *label : {Label1, lbDown})
         SetColors(label, background, text);
     SetColors(lbUp, background, lbDown->palette().color(QPalette::WindowText));
-    QList<QPushButton *> buttons{btnStart, btnExit, btnM30, btnM5, btnM1, btnP30, btnP5, btnP1};
+    QList<TColBitBtn *> buttons{btnStart, btnExit, btnM30, btnM5, btnM1, btnP30, btnP5, btnP1};
     if (m_impedanceButton) buttons << btnCallImp;
-    for (QPushButton *button : buttons)
+    for (TColBitBtn *button : buttons) {
         SetColors(button, background, text);
+        button->SetColor(QColorToTColor(background));
+    }
     m_displayBackground = m_dark ? kDarkRed : clNavy;
     SetDisplayColor(m_dark ? clRed : clGreen);
 }

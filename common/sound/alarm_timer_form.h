@@ -7,9 +7,9 @@
 
 class QAbstractButton;
 class QLabel;
-class QLineEdit;
-class QPushButton;
 class QTimer;
+class TColBitBtn;
+class TEnhancedEdit;
 class TPlayerWave;
 
 // "Alarm timer ": a small modal countdown on top of the other windows that sounds an alarm
@@ -29,16 +29,16 @@ public:
     QLabel *Label1;
     QLabel *lbDown;
     QLabel *lbUp;
-    QLineEdit *edAlTime;
-    QPushButton *btnStart;
-    QPushButton *btnExit;
-    QPushButton *btnM30;
-    QPushButton *btnM5;
-    QPushButton *btnM1;
-    QPushButton *btnP30;
-    QPushButton *btnP5;
-    QPushButton *btnP1;
-    QPushButton *btnCallImp;
+    TEnhancedEdit *edAlTime;
+    TColBitBtn *btnStart;
+    TColBitBtn *btnExit;
+    TColBitBtn *btnM30;
+    TColBitBtn *btnM5;
+    TColBitBtn *btnM1;
+    TColBitBtn *btnP30;
+    TColBitBtn *btnP5;
+    TColBitBtn *btnP1;
+    TColBitBtn *btnCallImp;
     QTimer *Timer1;
     TPlayerWave *pwNote;
 

@@ -1,3 +1,5 @@
+#include "common/controls/col_bit_btn.h"
+#include "common/controls/enhanced_edit.h"
 #include "common/dialogs/context_help_hook.h"
 #include "common/sound/alarm_timer_form.h"
 #include "common/sound/audio.h"

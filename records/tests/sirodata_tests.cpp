@@ -1,6 +1,6 @@
 // The examination record base against real table files made from the catalogue.
-#include "records/operators/current_user.h"
 #include "records/exam/siro_data.h"
+#include "records/operators/current_user.h"
 #include "records/print/print_header.h"
 
 #include "records/catalogue/prototype_database.h"
