@@ -6,18 +6,24 @@
 #include "platform/delphi/format_settings.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/print/check_print.h"
+#include "records/print/csv_opt_form.h"
 #include "records/print/print_targets.h"
 #include "testing/test_support.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -1341,4 +1347,101 @@ TEST_F(PrintTest, ImportReadsLinesWithTheCsvSigns)
     EXPECT_DOUBLE_EQ(StrToFloat(QStringLiteral("2,25")), 2.25);
     p.CloseCSVFile();
     EXPECT_EQ(FormatSettings().DecimalSeparator, QLatin1Char('.'));
+}
+
+// ---- the options dialog ----
+
+TEST_F(PrintTest, CsvOptionsDialogShowsTheCharacters)
+{
+    TCheckPrint p;
+    p.CsvSeparator = QLatin1Char('\t');
+    p.CsvDecimalSep = QLatin1Char(',');
+    p.CsvInfieldSep = QLatin1Char(' ');
+    p.CsvTextReplacement = QLatin1Char('_');
+    {
+        TfmCSVOpt form;
+        form.CheckPrint = &p;
+        form.show();
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("CSV settings"));
+        EXPECT_EQ(form.edCSVSep->text(), QStringLiteral("\\t"));
+        EXPECT_EQ(form.edDecSep->text(), QStringLiteral(","));
+        EXPECT_EQ(form.edIFSep->text(), QStringLiteral(" "));
+        EXPECT_EQ(form.edTextRepl->text(), QStringLiteral("_"));
+        EXPECT_EQ(form.edCSVSep->maxLength(), 2);
+        EXPECT_TRUE(form.edCSVSep->font().bold());
+        EXPECT_FALSE(form.gbExtCSV->isVisible());
+        EXPECT_TRUE(form.btnClose->isVisible());
+    }
+    p.CsvExtendedMode = true;
+    p.CsvExtendedOpts = ceoMarkers | ceoFiltered;
+    TfmCSVOpt form;
+    form.CheckPrint = &p;
+    form.show();
+    EXPECT_TRUE(form.gbExtCSV->isVisible());
+    EXPECT_FALSE(form.cbExtResults->isChecked());
+    EXPECT_TRUE(form.cbExtMarkers->isChecked());
+    EXPECT_FALSE(form.cbExtTraces->isChecked());
+    EXPECT_TRUE(form.cbFiltered->isChecked());
+    // Closing stores the boxes as the options.
+    form.cbExtResults->setChecked(true);
+    form.cbFiltered->setChecked(false);
+    form.btnClose->click();
+    EXPECT_EQ(form.result(), int(mrOk));
+    EXPECT_EQ(p.CsvExtendedOpts, ceoResults | ceoMarkers);
+}
+
+TEST_F(PrintTest, CsvOptionsDialogReadsEachEditOnExit)
+{
+    OpenSysIni("");
+    TCheckPrint p;
+    {
+        TfmCSVOpt form;
+        form.CheckPrint = &p;
+        form.show();
+        struct Case
+        {
+            QLineEdit *edit;
+            QString typed;
+            QString shown;
+            QChar stored;
+            QChar TCheckPrint::*field;
+        } cases[] = {
+            {form.edCSVSep, QStringLiteral("\\x"), QStringLiteral("\\t"), QLatin1Char('\t'),
+             &TCheckPrint::CsvSeparator},
+            {form.edDecSep, QStringLiteral(",."), QStringLiteral(",."), QLatin1Char(','), &TCheckPrint::CsvDecimalSep},
+            {form.edIFSep, QString(), QStringLiteral(" "), QLatin1Char(' '), &TCheckPrint::CsvInfieldSep},
+            {form.edTextRepl, QStringLiteral("\\t"), QStringLiteral("\\t"), QLatin1Char('\t'),
+             &TCheckPrint::CsvTextReplacement},
+        };
+        for (const Case &c : cases) {
+            c.edit->setText(c.typed);
+            emit c.edit->editingFinished();
+            EXPECT_EQ(c.edit->text(), c.shown) << c.edit->objectName().toStdString();
+            EXPECT_EQ(p.*c.field, c.stored) << c.edit->objectName().toStdString();
+        }
+        form.btnClose->click();
+    }
+    EXPECT_TRUE(SysIniText().contains(QStringLiteral("InTxtReplacement=\"\t\"")));
+    // The next object and dialog show the tab again.
+    TCheckPrint next;
+    EXPECT_EQ(next.CsvTextReplacement, QLatin1Char('\t'));
+    TfmCSVOpt form;
+    form.CheckPrint = &next;
+    form.show();
+    EXPECT_EQ(form.edTextRepl->text(), QStringLiteral("\\t"));
+
+    form.btnPreset->click();
+    EXPECT_EQ(next.CsvSeparator, QLatin1Char(','));
+    EXPECT_EQ(next.CsvDecimalSep, QLatin1Char('.'));
+    EXPECT_EQ(next.CsvInfieldSep, QLatin1Char(';'));
+    EXPECT_EQ(next.CsvTextReplacement, QLatin1Char('\t'));
+    EXPECT_EQ(form.edTextRepl->text(), QStringLiteral("\\t"));
+    EXPECT_TRUE(SysIniText().contains(QStringLiteral("Separator=,")));
+}
+
+TEST_F(PrintTest, CsvOptionsDialogWithoutPrintObjectGoesAway)
+{
+    TfmCSVOpt form;
+    form.show();
+    EXPECT_TRUE(QTest::qWaitFor([&form] { return !form.isVisible(); }, 5000));
 }
