@@ -610,17 +610,20 @@ TEST_F(PrintTest, LogoCell)
     WriteBytes(Path(QStringLiteral("broken.bmp")), "not an image");
 
     // The logo square: side 100, top 140, left 200 + 125 - 50.
-    const auto cell = [](const QImage &image, int x, int y) { return image.pixel(x, y); };
+    const QRect square(275, 140, 100, 100);
+    enum Drawn { Oem, Empty, Maker };
     struct Case
     {
         QString configLogo;
         QString programLogo;
-        QRgb inside;
+        Drawn drawn;
+        QRgb fill;
     } cases[] = {
-        {Path(QStringLiteral("oem.png")), QString(), qRgb(255, 0, 0)},
-        {Path(QStringLiteral("oem.png")), Path(QStringLiteral("program.png")), qRgb(0, 0, 255)},
-        {Path(QStringLiteral("broken.bmp")), QString(), qRgb(255, 255, 255)},
-        {Path(QStringLiteral("missing.png")), Path(QStringLiteral("missing2.png")), qRgb(255, 255, 255)},
+        {Path(QStringLiteral("oem.png")), QString(), Oem, qRgb(255, 0, 0)},
+        {Path(QStringLiteral("oem.png")), Path(QStringLiteral("program.png")), Oem, qRgb(0, 0, 255)},
+        {Path(QStringLiteral("broken.bmp")), QString(), Empty, 0},
+        {Path(QStringLiteral("missing.png")), Path(QStringLiteral("missing2.png")), Maker, 0},
+        {QString(), QString(), Maker, 0},
     };
     for (const Case &c : cases) {
         OpenSysIni("[OEM]\r\nLogo=" + c.configLogo.toUtf8() + "\r\n");
@@ -628,12 +631,25 @@ TEST_F(PrintTest, LogoCell)
         p.ShowOEMLogo = !c.programLogo.isEmpty();
         p.OEMLogo = c.programLogo;
         const QImage image = RenderHeader(p);
-        for (const QPoint &pt : {QPoint(275, 140), QPoint(325, 190), QPoint(374, 239)})
-            EXPECT_EQ(cell(image, pt.x(), pt.y()), c.inside) << c.configLogo.toStdString() << " " << pt.x();
-        // Stretched into the square, not beyond it.
-        EXPECT_TRUE(White(image, 274, 190));
-        EXPECT_TRUE(White(image, 375, 190));
-        EXPECT_TRUE(White(image, 325, 241));
+        const std::string trace = c.configLogo.toStdString() + " " + c.programLogo.toStdString();
+        const QRect ink = DarkBounds(image, square);
+        switch (c.drawn) {
+        case Oem:
+            // Stretched over the whole square.
+            for (const QPoint &pt : {square.topLeft(), square.center(), square.bottomRight()})
+                EXPECT_EQ(image.pixel(pt), c.fill) << trace << " " << pt.x();
+            break;
+        case Empty: EXPECT_TRUE(ink.isEmpty()) << trace; break;
+        case Maker:
+            // The maker's emblem with its name line under it, within the square.
+            EXPECT_FALSE(ink.isEmpty()) << trace;
+            EXPECT_GT(ink.height(), 80) << trace;
+            EXPECT_GT(ink.width(), 60) << trace;
+            break;
+        }
+        EXPECT_TRUE(White(image, 274, 190)) << trace;
+        EXPECT_TRUE(White(image, 375, 190)) << trace;
+        EXPECT_TRUE(White(image, 325, 241)) << trace;
     }
 }
 
