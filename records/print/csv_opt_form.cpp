@@ -64,18 +64,19 @@ TfmCSVOpt::TfmCSVOpt(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     setObjectName(QStringLiteral("fmCSVOpt"));
     setWindowTitle(QStringLiteral("CSV settings"));
 
-    gbSpecChars = new QGroupBox(QStringLiteral("Special characters"), this);
-    gbSpecChars->setObjectName(QStringLiteral("gbSpecChars"));
-    edCSVSep = NewCharEdit("edCSVSep", gbSpecChars);
+    gbSpecialChars = new QGroupBox(QStringLiteral("Special characters"), this);
+    gbSpecialChars->setObjectName(QStringLiteral("gbSpecialChars"));
+    edCSVSep = NewCharEdit("edCSVSep", gbSpecialChars);
     edCSVSep->setToolTip(QStringLiteral("Separates the data fields in CSV file, usually comma sign"));
-    edDecSep = NewCharEdit("edDecSep", gbSpecChars);
-    edIFSep = NewCharEdit("edIFSep", gbSpecChars);
-    edTextRepl = NewCharEdit("edTextRepl", gbSpecChars);
-    btnPreset = new QPushButton(QStringLiteral("Reset defaults"), gbSpecChars);
+    edDecSep = NewCharEdit("edDecSep", gbSpecialChars);
+    edIFSep = NewCharEdit("edIFSep", gbSpecialChars);
+    edTextRepl = NewCharEdit("edTextRepl", gbSpecialChars);
+    btnPreset = new QPushButton(QStringLiteral("Reset defaults"), gbSpecialChars);
     btnPreset->setObjectName(QStringLiteral("btnPreset"));
-    auto *chars = new QFormLayout(gbSpecChars);
-    const auto addRow = [gbSpecChars = gbSpecChars, chars](const char *Name, const char *Caption, QLineEdit *Edit) {
-        auto *label = new QLabel(QString::fromLatin1(Caption), gbSpecChars);
+    auto *chars = new QFormLayout(gbSpecialChars);
+    const auto addRow = [gbSpecialChars = gbSpecialChars, chars](const char *Name, const char *Caption,
+                                                                 QLineEdit *Edit) {
+        auto *label = new QLabel(QString::fromLatin1(Caption), gbSpecialChars);
         label->setObjectName(QString::fromLatin1(Name));
         label->setBuddy(Edit);
         chars->addRow(label, Edit);
@@ -101,7 +102,7 @@ TfmCSVOpt::TfmCSVOpt(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     btnClose->setDefault(true);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(gbSpecChars);
+    layout->addWidget(gbSpecialChars);
     layout->addWidget(gbExtCSV);
     layout->addWidget(btnClose, 0, Qt::AlignRight);
     // Without the extended group the form shrinks to the rest.

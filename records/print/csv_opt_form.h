@@ -21,7 +21,7 @@ public:
 
     TCheckPrint *CheckPrint = nullptr; // not owned; set before the dialog is shown
 
-    QGroupBox *gbSpecChars;
+    QGroupBox *gbSpecialChars;
     QLineEdit *edCSVSep;
     QLineEdit *edDecSep;
     QLineEdit *edIFSep;
