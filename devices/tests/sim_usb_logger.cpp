@@ -1,0 +1,232 @@
+#include "sim_usb_logger.h"
+
+#include "fake_serial_transport.h"
+#include "pty_peer.h"
+
+namespace {
+// The logger's command codes, as its documentation numbers them.
+constexpr uint16_t kACKNL = 1, kSTATM = 2, kRSTAT = 3, kMSTAT = 4, kAMPLD = 6, kRDEVC = 9, kDEVIC = 10, kRCONF = 13,
+                   kCONFG = 14, kMCONF = 18, kDATA1 = 19, kBGDTA = 20, kAEPDT = 26, kDATA2 = 28;
+
+uint32_t U32At(const QByteArray &bytes, int offset)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | uint8_t(bytes.at(offset + i));
+    return value;
+}
+} // namespace
+
+QByteArray U32Bytes(uint32_t Value)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes.append(char((Value >> (8 * i)) & 0xFF));
+    return bytes;
+}
+
+QByteArray U16Bytes(uint16_t Value)
+{
+    QByteArray bytes;
+    bytes.append(char(Value & 0xFF));
+    bytes.append(char(Value >> 8));
+    return bytes;
+}
+
+QByteArray ZQTestFrame(uint16_t Command, const QByteArray &Payload, uint8_t Address, int HeaderSize,
+                       uint32_t HeaderField)
+{
+    const int length = HeaderSize + int(Payload.size());
+    QByteArray frame;
+    frame.append('R');
+    frame.append(char(0));
+    frame.append(char(Address));
+    frame.append(char(0));
+    if (HeaderSize == 12) frame.append(U32Bytes(HeaderField));
+    frame.append(U16Bytes(uint16_t(length)));
+    frame.append(U16Bytes(Command));
+    frame.append(Payload);
+    int sum = 0xAE;
+    for (qsizetype i = 2; i < frame.size(); ++i)
+        sum -= uint8_t(frame.at(i));
+    frame[1] = char(sum & 0xFF);
+    return frame;
+}
+
+QByteArray ZQTestAck(uint16_t Code, uint8_t Address)
+{
+    QByteArray payload;
+    payload.append(char(Code ? 1 : 0));
+    payload.append(char(0));
+    payload.append(U16Bytes(Code));
+    return ZQTestFrame(kACKNL, payload, Address);
+}
+
+qsizetype ZQTestFramer(const QByteArray &Pending)
+{
+    if (Pending.at(0) != 'R') return -1;
+    if (Pending.size() < 8) return 0;
+    const int length = uint8_t(Pending.at(4)) | (uint8_t(Pending.at(5)) << 8);
+    if (length < 8 || length > 8252) return -1;
+    return Pending.size() >= length ? length : 0;
+}
+
+QList<QByteArray> SplitZQFrames(QByteArray Bytes)
+{
+    QList<QByteArray> frames;
+    while (!Bytes.isEmpty()) {
+        const qsizetype length = ZQTestFramer(Bytes);
+        if (length == 0) break;
+        if (length < 0) {
+            Bytes.remove(0, 1);
+            continue;
+        }
+        frames << Bytes.left(length);
+        Bytes.remove(0, length);
+    }
+    return frames;
+}
+
+uint16_t ZQFrameCommand(const QByteArray &Frame, int HeaderSize)
+{
+    return uint16_t(uint8_t(Frame.at(HeaderSize - 2)) | (uint8_t(Frame.at(HeaderSize - 1)) << 8));
+}
+
+QByteArray ZQFramePayload(const QByteArray &Frame, int HeaderSize)
+{
+    return Frame.mid(HeaderSize);
+}
+
+QByteArray TSimLoggerConfig::Block() const
+{
+    QByteArray block;
+    for (uint32_t v : {Zero1, Zero2, Min1, Min2, Serial, HWVersion, SWVersion, SWDate})
+        block.append(U32Bytes(v));
+    block.append(QByteArray(12, char(0)));
+    for (uint32_t v : {TrigPeriodMax, TrigPeriodMin, TrigPulseMax, TrigPulseMin, CurrPulseMax, CurrPulseMin,
+                       SamplePeriodMax, SamplePeriodMin, SampleCountMax, SampleCountMin})
+        block.append(U32Bytes(v));
+    QByteArray name = Manufacturer.left(63);
+    block.append(name + QByteArray(64 - name.size(), char(0)));
+    name = DeviceName.left(63);
+    block.append(name + QByteArray(64 - name.size(), char(0)));
+    if (Conversion) {
+        for (const uint32_t *table : {OnOffset, OffOffset, OnDivisor, OffDivisor})
+            for (int i = 0; i < 6; ++i)
+                block.append(U32Bytes(table[i]));
+    }
+    return block;
+}
+
+TSimUSBLogger::TSimUSBLogger()
+{
+    Sample = [](uint32_t, int, int) { return uint16_t(2048); };
+}
+
+void TSimUSBLogger::Serve(TPtyPeer &Peer)
+{
+    Peer.SetFramer(ZQTestFramer);
+    Peer.SetOnFrame([this](TPtyPeer &peer, const QByteArray &frame) {
+        for (const QByteArray &reply : Answer(frame))
+            peer.Send(reply);
+    });
+    m_send = [&Peer](const QByteArray &bytes) { Peer.Send(bytes); };
+}
+
+void TSimUSBLogger::Serve(TFakeSerialDevice &Device)
+{
+    Device.OnWrite = [this](TFakeSerialDevice &device, const QByteArray &bytes) {
+        for (const QByteArray &frame : SplitZQFrames(bytes))
+            for (const QByteArray &reply : Answer(frame))
+                device.Send(reply);
+    };
+    m_send = [&Device](const QByteArray &bytes) { Device.Send(bytes); };
+}
+
+void TSimUSBLogger::SendRaw(const QByteArray &Bytes)
+{
+    if (m_send) m_send(Bytes);
+}
+
+QList<uint16_t> TSimUSBLogger::Commands() const
+{
+    QList<uint16_t> commands;
+    for (const QByteArray &frame : Frames)
+        commands << ZQFrameCommand(frame);
+    return commands;
+}
+
+int TSimUSBLogger::Count(uint16_t Command) const
+{
+    return int(Commands().count(Command));
+}
+
+QByteArray TSimUSBLogger::LastPayload(uint16_t Command) const
+{
+    for (qsizetype i = Frames.size() - 1; i >= 0; --i)
+        if (ZQFrameCommand(Frames[i]) == Command) return ZQFramePayload(Frames[i]);
+    return QByteArray();
+}
+
+int TSimUSBLogger::SamplesPerBlock() const
+{
+    const QByteArray mconf = LastPayload(kMCONF);
+    return mconf.size() >= 28 ? int(U32At(mconf, 24)) : 0;
+}
+
+QByteArray TSimUSBLogger::DataBlock(uint32_t BlockNo, int Samples) const
+{
+    QByteArray payload = U32Bytes(BlockNo);
+    if (Data2) payload.append(U32Bytes(TrigDist));
+    for (int i = 0; i < Samples; ++i) {
+        payload.append(U16Bytes(Sample(BlockNo, i, 1)));
+        payload.append(U16Bytes(Sample(BlockNo, i, 2)));
+    }
+    return ZQTestFrame(Data2 ? kDATA2 : kDATA1, payload);
+}
+
+void TSimUSBLogger::SendDataBlock(int Samples)
+{
+    SendRaw(DataBlock(NextBlock++, Samples < 0 ? SamplesPerBlock() : Samples));
+}
+
+QList<QByteArray> TSimUSBLogger::Answer(const QByteArray &Frame)
+{
+    Frames << Frame;
+    if (OnFrame) OnFrame(Frame);
+    int sum = 0xAE;
+    for (qsizetype i = 2; i < Frame.size(); ++i)
+        sum -= uint8_t(Frame.at(i));
+    if (uint8_t(sum) != uint8_t(Frame.at(1))) {
+        ++ChecksumErrors;
+        return {ZQTestAck(1)};
+    }
+    const uint16_t command = ZQFrameCommand(Frame);
+    const QByteArray payload = ZQFramePayload(Frame);
+    if (Silent.contains(command)) return {};
+    if (RetryRequests > 0) {
+        --RetryRequests;
+        return {ZQTestAck(10)};
+    }
+    const auto code = AckCodes.find(command);
+    if (code != AckCodes.end()) return {ZQTestAck(code->second)};
+
+    switch (command) {
+    case kRCONF: return {ZQTestFrame(kCONFG, ConfigOverride.isNull() ? Config.Block() : ConfigOverride)};
+    case kRDEVC: return {ZQTestFrame(kDEVIC, QByteArray(1, char(DeviceByte)))};
+    case kRSTAT: return {ZQTestFrame(kSTATM, QByteArray(1, char(Running ? 1 : 0)))};
+    case kMSTAT: {
+        QList<QByteArray> replies{ZQTestAck()};
+        Running = !payload.isEmpty() && payload.at(0) != 0;
+        if (Running)
+            for (int i = 0; i < BlocksPerStart; ++i)
+                replies << DataBlock(NextBlock++, SamplesPerBlock());
+        return replies;
+    }
+    case kMCONF:
+    case kBGDTA:
+    case kAEPDT:
+    case kAMPLD: return {ZQTestAck()};
+    default: return {ZQTestAck(2)};
+    }
+}
