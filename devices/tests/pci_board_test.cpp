@@ -353,7 +353,7 @@ TEST_F(PciBoardTest, BurstTimingAndStartEvents)
                          {"Sel_buf_N", 64}});
         ASSERT_TRUE(board->Stop());
     }
-    EXPECT_EQ(CountLog(QStringLiteral("Set burst mode to Frame 2000.000000 Burst 200000.000000 2 Pulses, Ext=0")), 3);
+    EXPECT_EQ(CountLog(QStringLiteral("Set burst mode to Frame 2000.00 Burst 200000.00 2 Pulses, Ext=0")), 3);
 }
 
 TEST_F(PciBoardTest, TriggerChannelScanAndFetch)

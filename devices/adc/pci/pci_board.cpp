@@ -1,5 +1,7 @@
 #include "devices/adc/pci/pci_board.h"
 
+#include "platform/delphi/format.h"
+
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
@@ -363,7 +365,8 @@ bool TKPCI::SetADParameters(int ChannelMask, int SampleCount, int TrigCheck, int
         m_firstChan = 0;
         m_lastChan = m_span - 1;
     }
-    WriteDebugLine(kLogAdu, QString::asprintf("Logical channels: %d-%d, ccnt=%d", m_firstChan, m_lastChan, m_span));
+    WriteDebugLine(kLogAdu,
+                   Format(QStringLiteral("Logical channels: %d-%d, ccnt=%d"), {m_firstChan, m_lastChan, m_span}));
 
     m_samplePeriod = float(SamplePeriod);
     m_samples = SampleCount;
@@ -400,8 +403,8 @@ bool TKPCI::SetADParameters(int ChannelMask, int SampleCount, int TrigCheck, int
             r.Set("Evt_Tim_ratePeriod", period);
             r.Set("Evt_Tim_rateOnCount", onCount);
             r.Set("Evt_Tim_ratePulses", m_span * m_samples);
-            WriteDebugLine(
-                kLogAdu, QString::asprintf("rate prd=%d, rate on=%d, pulses=%d", period, onCount, m_span * m_samples));
+            WriteDebugLine(kLogAdu, Format(QStringLiteral("rate prd=%d, rate on=%d, pulses=%d"),
+                                           {period, onCount, m_span * m_samples}));
             m_bufferCount = 64;
         } else if (m_channelMask == 1) {
             int period = 0;
@@ -411,8 +414,8 @@ bool TKPCI::SetADParameters(int ChannelMask, int SampleCount, int TrigCheck, int
             r.Set("Evt_Tim_ratePeriod", period);
         } else {
             const double frame = m_samplePeriod != 0 ? 1.0 / double(m_samplePeriod) : 0.0;
-            WriteDebugLine(kLogAdu, QString::asprintf("Set burst mode to Frame %f Burst %f %d Pulses, Ext=%d", frame,
-                                                      200000.0, m_span, 0));
+            WriteDebugLine(kLogAdu, Format(QStringLiteral("Set burst mode to Frame %f Burst %f %d Pulses, Ext=%d"),
+                                           {frame, 200000.0, m_span, 0}));
             int period = 0, onCount = 0;
             if (!ticks(m_samplePeriod, period) || !ticks(1.0 / 200000.0, onCount)) return false;
             r.Set("Evt_Tim_rateMode", 3);
