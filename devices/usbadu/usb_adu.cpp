@@ -176,8 +176,12 @@ void TUSBAdu::LogConfig() const
 
 void TUSBAdu::HandleResponse()
 {
+    // Taken first: an error handler run by the base may wait, and frames handled meanwhile
+    // replace the received one.
+    const uint16_t command = RxCommand();
     TZQUSBDev::HandleResponse();
-    switch (RxCommand()) {
+    if (command == AduCmd::ACKNL) return;
+    switch (command) {
     case AduCmd::CONFG: ConfigReceived(); break;
     case AduCmd::DEVIC:
         if (RxLength() < 1) break;
