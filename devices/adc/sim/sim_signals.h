@@ -3,6 +3,7 @@
 #include "devices/adc/sim/sim_format.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 class TRawReplay;
