@@ -1,0 +1,116 @@
+#include "devices/adc/sim/sim_signals.h"
+
+#include "common/config/hardware_config.h"
+#include "devices/adc/sim/raw_stream.h"
+#include "platform/delphi/delphi_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+uint32_t TSimRandom::Random(uint32_t Range)
+{
+    m_seed = m_seed * 0x08088405u + 1u;
+    return uint32_t((uint64_t(m_seed) * Range) >> 32);
+}
+
+void TSimSignals::Reset(uint32_t Seed)
+{
+    Records.fill(TSimSignal());
+    m_state.fill(0);
+    m_random.SetSeed(Seed);
+}
+
+void TSimSignals::GenerateChannel(int Channel, float *Samples, uint32_t SampleCount, float SampleDist)
+{
+    std::vector<int32_t> counts(SampleCount);
+    GenerateCounts(Channel, counts.data(), SampleCount, SampleDist);
+    for (uint32_t s = 0; s < SampleCount; ++s)
+        Samples[s] = AdcCountsToSignal(counts[s]);
+}
+
+void TSimSignals::GenerateCounts(int Channel, int32_t *Counts, uint32_t SampleCount, float SampleDist)
+{
+    if (Channel < 1 || Channel > Channels || SampleCount == 0) return;
+    const TSimSignal &r = Records[size_t(Channel - 1)];
+    // A negative amplitude leaves the random walk no value to accept: it would draw forever.
+    const int64_t a = std::max<int32_t>(r.Amplitude, 0);
+    // Period in samples; a non-positive or non-finite one is treated as no repetition.
+    double p = 1.0 / double(r.Frequency) / double(SampleDist);
+    const bool periodic = std::isfinite(p) && p > 0;
+
+    if (r.Wave == swRandom) {
+        int16_t &state = m_state[size_t(Channel - 1)];
+        const int64_t q = a / 4;
+        const int64_t h = q / 2;
+        // A state left from a larger amplitude would also never be accepted.
+        int64_t st = std::clamp<int64_t>(state, -a, a);
+        for (uint32_t s = 0; s < SampleCount; ++s) {
+            int64_t v;
+            do
+                v = int64_t(m_random.Random(uint32_t(std::min<int64_t>(q, UINT32_MAX)))) + st - h;
+            while (v < -a || v > a);
+            st = v;
+            Counts[s] = int32_t(v);
+        }
+        state = int16_t(std::clamp<int64_t>(st, INT16_MIN, INT16_MAX));
+        return;
+    }
+
+    switch (r.Wave) {
+    case swSinus:
+        for (uint32_t s = 0; s < SampleCount; ++s) {
+            const double x = periodic ? 2 * std::numbers::pi * s / p : 0.0;
+            Counts[s] = int32_t(Round(std::sin(x + double(r.Phase)) * double(a)));
+        }
+        break;
+    case swSquare: {
+        int64_t level = a;
+        double edge = periodic ? p * double(r.OnTime) : 0;
+        int64_t e = periodic ? Round(edge) : INT64_MAX;
+        for (uint32_t s = 0; s < SampleCount; ++s) {
+            if (int64_t(s) > e) {
+                level = -level;
+                edge += (level < 0 ? 1.0 - double(r.OnTime) : double(r.OnTime)) * p;
+                e = Round(edge);
+            }
+            Counts[s] = int32_t(level);
+        }
+        break;
+    }
+    case swNeedle: {
+        std::fill(Counts, Counts + SampleCount, 0);
+        Counts[0] = int32_t(a);
+        // round(10 t) resolves tenths of a sample, so more steps than that cannot add needles;
+        // the bound also ends the walk when t + P no longer grows.
+        const uint64_t maxSteps = uint64_t(SampleCount) * 10 + 10;
+        uint64_t steps = 0;
+        for (double t = p; periodic && t < double(SampleCount) && steps < maxSteps; t += p, ++steps) {
+            const int64_t k = Round(10 * t);
+            if (k % 10 == 0 && k / 10 < int64_t(SampleCount)) Counts[k / 10] = int32_t(a);
+        }
+        break;
+    }
+    default: std::fill(Counts, Counts + SampleCount, 0); return;
+    }
+
+    if (r.Noise > 0) {
+        const int64_t m = Round(double(a) * double(r.Noise) / 100.0);
+        if (m > 0)
+            for (uint32_t s = 0; s < SampleCount; ++s)
+                Counts[s] =
+                    int32_t(Counts[s] + int64_t(m_random.Random(uint32_t(std::min<int64_t>(2 * m, UINT32_MAX)))) - m);
+    }
+}
+
+bool SimulateBlock(const TAcqFormat &Format, const TChannelBuffers &Buffers, TRawReplay &Replay, TSimSignals &Signals)
+{
+    if (Replay.Replaying()) return Replay.ReadReplayBlock(Buffers);
+    for (int i = 0; i < Format.Span && i < 8; ++i) {
+        const int c = Format.TriggerChannelFirst ? (i + 7) % 8 : i;
+        if ((Format.ChannelMask & (1u << c)) && Buffers[size_t(c)])
+            Signals.GenerateChannel(c + 1, Buffers[size_t(c)], Format.SampleCount, Format.SampleDist);
+    }
+    return true;
+}
