@@ -1,0 +1,193 @@
+#pragma once
+
+#include "platform/db/data_source.h"
+#include "platform/db/query.h"
+#include "platform/db/table.h"
+#include "records/db/db_process.h"
+#include "records/passwd/pwd_dlg.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class TExtInifile;
+class TSIROdata;
+
+// Indexes of the alias list.
+constexpr int aliWork = 0;    // "REDIVEDI", the working database
+constexpr int aliCopy = 1;    // "REDIVEDI_CPY", the transfer database
+constexpr int aliBackup = 2;  // "REDIVEDI_BAK"
+constexpr int aliProto = 3;   // "REDIVEDI_PRO", the prototype (reference) database
+constexpr int aliTemp = 4;    // "REDIVEDI_TMP", the saved copy of a rebuild
+constexpr int aliNetwork = 5; // "REDIVEDI_NET", the working tables over the network
+constexpr int kAliasCount = 6;
+
+// What the database module asks of the modules above it: the batch module (rebuild, its own
+// process records) and the database dialogs (alias dialog, progress window). Each may be
+// empty; the module then does without.
+struct TDM1Hooks
+{
+    // Rebuilds the working database for the check type (the batch module's Reconstruct);
+    // true on success. Empty: no rebuild is available.
+    std::function<bool(TSIROdata &Record, const QString &CheckType)> Reconstruct;
+    // Sets up the batch module's prototype process (prototype alias and tables) and transfer
+    // process (transfer alias and copy tables) for the check type and check table.
+    std::function<void(const QString &CheckType, const QString &CheckTableName)> SetUpBatchProcesses;
+    // Shows the alias dialog; its modal result (mrOk when the alias path could be set).
+    std::function<int()> ShowAliasDialog;
+    // The database message window: shows the text / hides the window.
+    std::function<void(const QString &Text)> ShowDBMessage;
+    std::function<void()> HideDBMessage;
+};
+
+// The database module, made by every program at start after the start window: the connection
+// to the patient database under its six aliases, the control file "redivedi.ini", the table
+// versions, and the open sequence with the password lock, the version checks and the offer to
+// rebuild. Every database routine catches the table layer's errors, writes its own name and
+// the cause to the error log and returns false.
+//
+// The operator's database folder D is GeneralData().UserDBPath; every alias folder lies in it.
+class TDM1 : public QObject
+{
+public:
+    // DM1Create: the lists, the control file and the aliases.
+    explicit TDM1(QObject *AOwner = nullptr);
+    // DM1Destroy.
+    ~TDM1() override;
+
+    // The components of the module. tbChecks is the program's check table; its name is set
+    // at open.
+    TTable tbPatients;
+    TTable tbExamins;
+    TTable tbChecks;
+    TTable tbPicts;
+    TTable tbRPlots;
+    TQuery quPat;
+    TDataSource scPatients;
+    TDataSource scExamins;
+    TDataSource scChecks;
+    TDataSource scPicts;
+    TDataSource scRPlots;
+    TPwdDlg PwdDlg;
+
+    bool Veterinary = false;
+    bool SaveNewWithoutAsking = false;
+    QString ImageDir; // the pictures folder
+    bool ToolsActive = true;
+
+    // The check types and their check tables, in parallel ("SCAN" "Scan.db", "RURI"
+    // "Ruri.db", then "rtcm.db" for "EMG", "NYS", "EOG", "IOM", "CS").
+    QStringList CheckTypeList;
+    QStringList CheckTableList;
+    // The six aliases and their folders: the path of D without its drive, "/" and the
+    // folder's name (an existing folder of another case keeps its own spelling).
+    QStringList AliasList;
+    QStringList AliasFolders;
+    // Drives (logical_drives.h): of the working database, of the transfer database and of the
+    // network alias. A path of this system carries no drive, so all start empty.
+    QString DBDrive;
+    QString TransferDrive;
+    QString NetworkDrive;
+    // The network control folder and server of the control file: read and written back only.
+    QString NetFileDir;
+    QString Server;
+    QStringList LogicalDrives;
+
+    // The working process (all reading and writing goes through it) and the three records of
+    // the version checks: working database, prototype and transfer database.
+    TDBProcess DBProcess;
+    TDBProcess WorkCheckProcess;
+    TDBProcess ProtoCheckProcess;
+    TDBProcess CopyCheckProcess;
+
+    TDM1Hooks Hooks;
+    // The application title of the version question; the program's display name when empty.
+    QString AppTitle;
+
+    // The working record given to OpenDatabase, or nullptr.
+    TSIROdata *Record() const { return m_record; }
+
+    // D, the operator's database folder (absolute, without a trailing "/"); empty when none
+    // is set.
+    QString DatabaseFolder() const;
+    // The alias folder with its drive.
+    QString AliasPath(int Index) const;
+    // The path of the control file, found case-insensitively in D (created as "redivedi.ini").
+    QString DatabaseIniFileName() const;
+    // The control file while the module holds it, or nullptr.
+    TExtInifile *DatabaseIni() const { return m_ini.get(); }
+    // -1 for a type that is not in the list.
+    int CheckTypeIndex(const QString &CheckType) const;
+
+    // The working alias (the alias dialog changes it while the database is closed).
+    const QString &WorkingAlias() const { return DBProcess.Alias; }
+    void SetWorkingAlias(const QString &Alias) { DBProcess.Alias = Alias; }
+
+    void ReadDatabaseIni();
+    bool OpenDatabase(TSIROdata &Record, const QString &CheckType);
+    bool ReopenDatabase();
+    bool CloseDatabase();
+    bool SwitchDatabase(const QString &Folder, bool Remember);
+    bool ClearDatabase();
+    bool ClearProcessTables(TDBProcess &Process);
+    bool EmptyTable(TTable &Table);
+    bool ChangeAlias();
+
+    QString GetAliasPath(const QString &Alias);
+    bool SetAliasPath(const QString &Alias, const QString &Path);
+    void RegisterAliases();
+    // The Paradox session password has no counterpart on SQLite: true.
+    bool InitPasswd();
+
+    bool OpenDBPat(TDBProcess &Process);
+    bool OpenDBExamins(TDBProcess &Process);
+    bool OpenDBCheck(TDBProcess &Process);
+    bool CloseDBPat(TDBProcess &Process);
+    bool CloseDBExamins(TDBProcess &Process);
+    bool CloseDBCheck(TDBProcess &Process);
+    // Writes the process's Now into LastCheck of the current patient / examination row.
+    bool NoteLastPat(TDBProcess &Process);
+    bool NoteLastExamin(TDBProcess &Process);
+
+    QString ReadTableVersion(TTable &Table);
+    bool ReadTableVersions(TDBProcess &Process);
+    // The process's own three tables, made like the module's on the process's alias, and
+    // freed again.
+    bool CreateDB(TDBProcess &Process);
+    bool DestroyDB(TDBProcess &Process);
+
+    // Step "db 5" of the open: the pictures, typical-curve and normal-value tables of the
+    // working database, made from the catalogue when missing.
+    void PreparePictureTable();
+    void PrepareTypicalCurveTable();
+    void PrepareNormalsTable();
+
+    // The database module's use of the logical-drive list (logical_drives.h).
+    bool ListLogicalDrives(QStringList &List);
+
+private:
+    void SetUpWorkProcess();
+    void PrepareCheckRecord(TDBProcess &Process, int AliasIndex, const QString &CheckType,
+                            const QString &CheckTableName);
+    bool VersionsCurrent(const TDBProcess &Process) const;
+    // A prototype folder that is missing is built from the catalogue, and a working folder
+    // without any table gets the catalogue's tables, so a new operator starts with a database.
+    void EnsureDatabaseFolders();
+    bool OpenWorkTables();
+    void CloseWorkTables();
+    bool Rebuild();
+    void ShowDBMessage(const QString &Text);
+    void HideDBMessage();
+    QString TitleOfApplication() const;
+
+    TSIROdata *m_record = nullptr;
+    QString m_openCheckType; // of the last OpenDatabase
+    std::unique_ptr<TExtInifile> m_ini;
+    // The tables CreateDB made, by process.
+    std::map<const TDBProcess *, std::vector<std::unique_ptr<TTable>>> m_processTables;
+};
