@@ -1,0 +1,66 @@
+#pragma once
+
+#include "devices/adc/sim/sim_format.h"
+
+#include <array>
+#include <cstdint>
+
+class TRawReplay;
+
+// The simulated test signals that stand in for the A/D hardware. TDevCtrl owns one
+// TSimSignals; its SimulateBlock delegates to SimulateBlock below (after taking one of its
+// ready blocks), SetSimulate calls Reset with a new seed, and TfmSimSigs edits Records.
+
+enum TSimWave : uint8_t { swRandom = 0, swSinus = 1, swSquare = 2, swNeedle = 3 };
+
+// One channel's simulated signal.
+struct TSimSignal
+{
+    uint8_t Wave = swRandom;
+    int32_t Amplitude = 1842; // A/D counts; 2047 = 1.0 in the dialog
+    float Frequency = 10.0f;  // Hz
+    float OnTime = 0.5f;      // fraction of the period at the positive level (Square)
+    int32_t Noise = 0;        // percent of the amplitude, 0..200
+    float Phase = 0;          // radians (Sinus)
+};
+
+// The runtime's linear congruential generator, seedable so that tests fix the sequence.
+class TSimRandom
+{
+public:
+    explicit TSimRandom(uint32_t Seed = 0) : m_seed(Seed) {}
+    void SetSeed(uint32_t Seed) { m_seed = Seed; }
+    uint32_t Seed() const { return m_seed; }
+    // Uniform in 0..Range-1; 0 when Range is 0.
+    uint32_t Random(uint32_t Range);
+
+private:
+    uint32_t m_seed;
+};
+
+class TSimSignals
+{
+public:
+    static constexpr int Channels = 8;
+
+    // Records[n-1] belongs to channel n.
+    std::array<TSimSignal, Channels> Records;
+
+    // Reset values for all records, random states 0, and the generator's new seed.
+    void Reset(uint32_t Seed);
+    TSimRandom &Generator() { return m_random; }
+    int16_t RandomState(int Channel) const { return m_state[size_t(Channel - 1)]; }
+
+    // SampleCount samples of channel 1..8 in volts (AdcCountsToSignal of the counts).
+    void GenerateChannel(int Channel, float *Samples, uint32_t SampleCount, float SampleDist);
+    // The same in counts, before the conversion.
+    void GenerateCounts(int Channel, int32_t *Counts, uint32_t SampleCount, float SampleDist);
+
+private:
+    TSimRandom m_random;
+    std::array<int16_t, Channels> m_state{};
+};
+
+// One simulated block: from the replay while it runs, else every channel of the span whose bit
+// is set in the mask (trigger channel first) is generated. False when the replay has no frames.
+bool SimulateBlock(const TAcqFormat &Format, const TChannelBuffers &Buffers, TRawReplay &Replay, TSimSignals &Signals);
