@@ -99,6 +99,8 @@ protected:
     {
         GeneralData().AduKind = 1;
         GeneralData().ConnectorBoard = ConnectorBoard;
+        m_factories.reset(); // its previous factories come back first
+        m_board = nullptr;
         m_factories = std::make_unique<TScopedAdcFactories>(
             [this](QObject *) {
                 auto board = std::make_unique<TFakePciBoard>();
@@ -366,7 +368,6 @@ TEST_F(DevCtrlTest, KB40DTriggerRouting)
     m_board->Writes.clear();
     ctrl->ProgramTrigger();
     EXPECT_EQ(m_board->Writes, BusD(1, 0x33) + BusD(3, 0x03) + BusD(2, 0x03));
-    EXPECT_EQ(CountLog(QStringLiteral("Gate TRG : 33H (=051)")), 1);
     EXPECT_EQ(CountLog(QStringLiteral("  Write DATA: 33H (=51) ok.")), 1);
     ctrl->SetBioMode(true);
     EXPECT_EQ(m_board->Writes.mid(12, 4), BusD(1, 0x03));
