@@ -1,0 +1,916 @@
+#include "devices/adc/ctrl/dev_ctrl.h"
+
+#include "common/config/app_terminate.h"
+#include "common/config/general_data.h"
+#include "common/config/hardware_config.h"
+#include "common/dialogs/message_routines.h"
+#include "common/ini/ext_inifile.h"
+#include "common/log/debug_log.h"
+#include "common/sound/audio.h"
+#include "common/stimdevs/trigger_names.h"
+#include "common/translate/translate.h"
+#include "platform/clock/clock.h"
+#include "platform/delphi/delphi_math.h"
+#include "platform/delphi/format.h"
+#include "platform/wait/wait.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <bit>
+
+namespace {
+
+constexpr int kLogAdu = 0x400;
+constexpr int kLogTrigger = 0x1000;
+constexpr int kLogBus = 0x2000;
+constexpr int kLogModules = 0x10000;
+constexpr int kLogAep = 0x100000;
+// The acquisition timer looks at the clock this often.
+constexpr int kPollMs = 5;
+constexpr int kNoRateIntervalMs = 1200;
+
+enum : uint8_t { cbNone, cbKB40C2, cbKB40D, cbKB40C3 };
+
+struct TGateDef
+{
+    const char *Name;
+    int RegD;
+    int RegC2;
+};
+
+constexpr std::array<TGateDef, 9> kGates = {{{"TRG", 1, 0x10},
+                                             {"TOUT", 2, 0},
+                                             {"C8In", 3, 0},
+                                             {"GFLo", 4, 0x20},
+                                             {"GFHi", 5, 0x30},
+                                             {"MGF", 6, 0x40},
+                                             {"LED7", 7, 0x50},
+                                             {"AEP", 8, 0},
+                                             {"SEP", 9, 0}}};
+
+QString TrigInName(uint8_t Kind)
+{
+    return Kind < TriggerSourceNames.size() ? QString::fromLatin1(TriggerSourceNames[Kind]) : QString::number(Kind);
+}
+
+QString TrigOutName(uint8_t Kind)
+{
+    if (Kind < TriggerOutputNames.size()) return QString::fromLatin1(TriggerOutputNames[Kind]);
+    return Kind == TDevCtrl::toMonitor ? QStringLiteral("Monitor") : QString::number(Kind);
+}
+
+bool LogActive(int Level)
+{
+    return (GeneralData().LogMask & Level) != 0;
+}
+
+} // namespace
+
+TDevCtrl::TDevCtrl(QObject *Owner) : QObject(Owner)
+{
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kPollMs);
+    connect(m_timer, &QTimer::timeout, this, &TDevCtrl::PollTimer);
+}
+
+TDevCtrl::~TDevCtrl()
+{
+    DisableTimer();
+}
+
+void TDevCtrl::InitHardware()
+{
+    TGeneralData &data = GeneralData();
+    if (!data.SysIni) {
+        ShowTranslatedMessage(QStringLiteral("DEVCTRL: init not run, internal error"));
+        TerminateApplication();
+        return;
+    }
+    m_simulate = false;
+    m_sbcTrigger = true;
+    m_hwMissing = false;
+    switch (data.AduKind) {
+    case 1:
+        if (!m_kpci) {
+            m_kpci = CreatePciBoardDriver(this);
+            if (m_kpci) {
+                m_kpci->SetErrorHandler([this](const QString &Msg, int) { ReportError(Msg); });
+                m_kpci->Open(QStringLiteral("KPCI3100"));
+            }
+        }
+        if (!m_kpci || m_kpci->SimMode()) {
+            WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode kpci"));
+            m_hwMissing = true;
+        }
+        break;
+    case 2:
+        data.ConnectorBoard = cbNone;
+        if (!m_usbAdu) {
+            m_usbAdu = CreateUsbLoggerDriver(this);
+            if (m_usbAdu) m_usbAdu->SetErrorHandler([this](const QString &Msg, int) { ReportError(Msg); });
+        }
+        if (m_usbAdu) m_usbAdu->Open();
+        // The port keeps reconnecting by itself, so the hardware counts as present.
+        if (!m_usbAdu || !m_usbAdu->Connected())
+            ShowTranslatedMessage(TranslateText(QStringLiteral("ADU Hardware Initialisation Error - check system")) +
+                                  QStringLiteral("\r\r") + TranslateText(QStringLiteral("(trying to reconnect...)")));
+        break;
+    case 3:
+        data.ConnectorBoard = cbNone;
+        WriteDebugLine(kLogAdu, QStringLiteral("DEVCTRL: data logger II not available in this build"));
+        m_hwMissing = true;
+        break;
+    default:
+        m_hwMissing = true;
+        WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode due to demo"));
+        break;
+    }
+    if (m_hwMissing) {
+        WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode detected"));
+        if (data.AduKind == 1 || data.AduKind == 3)
+            ShowTranslatedMessage(TranslateText(QStringLiteral("ADU Hardware Initialisation Error")) +
+                                  QStringLiteral("\r\r") + TranslateText(QStringLiteral("Check recording system!")) +
+                                  QStringLiteral("\r") +
+                                  TranslateText(QStringLiteral("H/W simulation mode forced...")));
+        m_simulate = true;
+    }
+
+    m_flashG2 = data.ProgIni && data.ProgIni->SectionExists(QStringLiteral("FlashG2"));
+    TExtInifile &ini = *data.SysIni;
+    const QString hw = QStringLiteral("HWInit");
+    m_ganzfeldInit = uint32_t(ini.ReadOrAddInteger(hw, QStringLiteral("Ganzfeld"), 0));
+    m_mgfInit = ini.ReadOrAddInteger(hw, QStringLiteral("MGF"), 15);
+    m_ledBarInit = ini.ReadOrAddInteger(hw, QStringLiteral("LEDBar"), 0);
+    ini.ReadOrAddInteger(hw, QStringLiteral("AEP"), 7);
+    m_gogglesInit = m_flashG2 ? m_mgfInit : ini.ReadOrAddInteger(hw, QStringLiteral("FG"), 0);
+
+    const QString basics = QStringLiteral("Basics");
+    m_stimulatorPC = ini.ReadOrAddBool(basics, QStringLiteral("StimulatorPC"), true);
+    m_sbcTrigger = m_stimulatorPC;
+    if (!ini.ReadOrAddBool(basics, QStringLiteral("AllTriggersFromSBC"), true)) m_sbcTrigger = false;
+
+    SetAudioMonitor(false, 1, 0);
+    ResetAllModules();
+}
+
+void TDevCtrl::SetSimulate(bool Value)
+{
+    bool effective = Value;
+    switch (GeneralData().AduKind) {
+    case 1:
+        if (!m_kpci)
+            effective = true;
+        else {
+            m_kpci->SetSimulationMode(Value);
+            effective = m_kpci->SimMode();
+        }
+        break;
+    case 2:
+        if (!m_usbAdu || !m_usbAdu->Connected()) effective = true;
+        break;
+    case 3: effective = true; break;
+    default: break;
+    }
+    m_simulate = effective;
+}
+
+void TDevCtrl::PassHandlers()
+{
+    auto wrap = [this](const TNotifyEvent &Handler) -> TAdcDriver::TNotify {
+        if (m_simulate || !Handler) return nullptr;
+        return [this, Handler] { Handler(this); };
+    };
+    if (m_kpci) {
+        m_kpci->SetOnDataAvail(wrap(m_onDataAvail));
+        m_kpci->SetOnTaskDone(wrap(m_onTaskDone));
+    }
+    if (m_usbAdu) {
+        m_usbAdu->SetOnDataAvail(wrap(m_onDataAvail));
+        m_usbAdu->SetOnTaskDone(wrap(m_onTaskDone));
+    }
+}
+
+void TDevCtrl::SetOnDataAvail(TNotifyEvent Handler)
+{
+    WriteDebugLine(kLogModules,
+                   Handler ? QStringLiteral("Devc: data handler on") : QStringLiteral("Devc: data handler off"));
+    m_onDataAvail = std::move(Handler);
+    PassHandlers();
+}
+
+void TDevCtrl::SetOnTaskDone(TNotifyEvent Handler)
+{
+    WriteDebugLine(kLogModules, Handler ? QStringLiteral("Devc: svc done handler on")
+                                        : QStringLiteral("Devc: svc done handler off"));
+    m_onTaskDone = std::move(Handler);
+    PassHandlers();
+}
+
+void TDevCtrl::SetOnTaskStart(TNotifyEvent Handler)
+{
+    m_onTaskStart = std::move(Handler);
+    if (!m_kpci) return;
+    if (m_simulate || GeneralData().AduKind != 1 || !m_onTaskStart)
+        m_kpci->SetOnTaskStart(nullptr);
+    else
+        m_kpci->SetOnTaskStart([this, h = m_onTaskStart] { h(this); });
+}
+
+bool TDevCtrl::SetADParameters(int ChannelMask, uint32_t SampleCount, double SamplePeriod, uint32_t Pretrigger,
+                               float StimRate, TOpMode OpMode, uint8_t DataMode, int Buffers, int TrigDist)
+{
+    const uint8_t kind = GeneralData().AduKind;
+    m_trigDist = TrigDist;
+    m_pretriggerCnt = std::min<uint32_t>(SampleCount - 1, Pretrigger);
+    if (ChannelMask == 0) {
+        ReportError(QStringLiteral("no channel activated"));
+        return false;
+    }
+    uint32_t mask = uint32_t(ChannelMask);
+    if (kind == 1)
+        mask &= 0x7F;
+    else if (m_usbAdu)
+        mask &= 3;
+    if (DataMode == 2) {
+        ReportError(QStringLiteral("illegal read data mode"));
+        return false;
+    }
+    WriteDebugLine(kLogAdu, Format(QStringLiteral("Set AD Parameters CMask=%d, SC=%d, SR=%f, OpMode=%s, DataMd=%s, "
+                                                  "Bufs=%d, TDist=%d"),
+                                   {int(mask), SampleCount, SamplePeriod != 0 ? 1.0 / SamplePeriod : 0.0,
+                                    OpModeName(OpMode), DataModeName(DataMode), Buffers, TrigDist}));
+    m_channelMask = mask;
+    m_trigChanFirst = false;
+    if (kind == 1) {
+        if (TrigDist > 0) {
+            m_channelMask |= 0x80;
+            m_trigChanFirst = (m_channelMask & 0xC0) == 0x80;
+        }
+    } else if (m_usbAdu) {
+        if (TrigDist > 0 && m_usbAdu->SWVersion() < 2000) {
+            ReportError(QStringLiteral("Firmware Version >= 2.0 required to monitor triggers"));
+            return false;
+        }
+        m_usbAdu->SetTrigMonitorDistance(TrigDist > 0 ? uint32_t(Round(TrigDist * SamplePeriod * 1000000.0)) : 0);
+    }
+    if (m_channelMask == 0xFF) {
+        m_channelCount = 8;
+        m_span = 8;
+    } else {
+        const uint32_t low = m_channelMask & 0x7F;
+        m_channelCount = uint32_t(std::popcount(low));
+        m_span = low ? 32 - std::countl_zero(low) : 0;
+        if (m_trigChanFirst) {
+            ++m_channelCount;
+            ++m_span;
+        }
+    }
+    m_stimRate = StimRate;
+    m_sampleDist = float(SamplePeriod);
+    m_sampleCount = SampleCount;
+    m_opMode = OpMode;
+    m_dataMode = DataMode;
+    if (kind == 1 && m_kpci)
+        return m_kpci->SetADParameters(int(m_channelMask), SampleCount, SamplePeriod, Pretrigger, StimRate, OpMode,
+                                       DataMode, Buffers, TrigDist);
+    if (kind == 2 && m_usbAdu)
+        return m_usbAdu->SetADParameters(int(m_channelMask), SampleCount, SamplePeriod, Pretrigger, StimRate, OpMode,
+                                         DataMode, Buffers, TrigDist);
+    return false;
+}
+
+void TDevCtrl::EnableTimer(int IntervalMs)
+{
+    m_timerInterval = IntervalMs;
+    m_lastTickMs = Clock().NowMs();
+    m_timerEnabled = true;
+    m_timer->start();
+}
+
+void TDevCtrl::DisableTimer()
+{
+    m_timerEnabled = false;
+    if (m_timer) m_timer->stop();
+}
+
+bool TDevCtrl::StartADU()
+{
+    DisableTimer();
+    if (!OpenStream()) return false;
+    if (m_simulate) {
+        WriteDebugLine(kLogAdu, QStringLiteral("Start ADU (simulation)"));
+        OpenReplay();
+        if (m_onTaskStart) m_onTaskStart(this);
+        BlockCount = 0;
+        ReadyBlocks = 0;
+        EnableTimer(kFirstBlockMs);
+        return true;
+    }
+    WriteDebugLine(kLogAdu, QStringLiteral("Start ADU"));
+    bool ok = false;
+    const uint8_t kind = GeneralData().AduKind;
+    if (kind == 1 && m_kpci)
+        ok = m_kpci->Start();
+    else if (kind == 2 && m_usbAdu)
+        ok = m_usbAdu->Start();
+    if (!ok) CloseStream();
+    return ok;
+}
+
+void TDevCtrl::StopADU()
+{
+    DisableTimer();
+    CloseStream();
+    if (m_simulate) {
+        if (m_onTaskDone) m_onTaskDone(this);
+        CloseReplay();
+    } else {
+        WriteDebugLine(kLogAdu, QStringLiteral("Stop ADU"));
+        const uint8_t kind = GeneralData().AduKind;
+        if (kind == 1 && m_kpci)
+            m_kpci->Stop();
+        else if (kind == 2 && m_usbAdu)
+            m_usbAdu->Stop();
+    }
+    if (m_audioCreated) AudioOut().Close();
+}
+
+bool TDevCtrl::StartInternalTrigger(float Freq)
+{
+    if (m_simulate) return true;
+    WriteDebugLine(kLogAdu, QStringLiteral("Start Internal Trg., Freq=") + FloatToStr(Freq));
+    if (GeneralData().AduKind == 1 && m_kpci) return m_kpci->StartInternalTrigger(Freq);
+    return true;
+}
+
+bool TDevCtrl::StopInternalTrigger()
+{
+    if (!m_simulate) WriteDebugLine(kLogAdu, QStringLiteral("Stop Internal Trg."));
+    if (GeneralData().AduKind != 1 || !m_kpci || m_kpci->SimMode()) return true;
+    m_kpci->RequestStopInternalTrigger();
+    // The counters' service-done events may never come from a hung driver: wait a bounded time.
+    if (WaitProcessingMessages(kStopTriggerTimeoutMs, [this] { return !m_kpci->InternalTriggerRunning(); }))
+        return true;
+    ReportError(QStringLiteral("The internal trigger did not stop within 2 s - check the A/D board and its driver"));
+    return false;
+}
+
+void TDevCtrl::PollTimer()
+{
+    if (!m_timerEnabled) return;
+    const qint64 now = Clock().NowMs();
+    if (now - m_lastTickMs < m_timerInterval) return;
+    m_lastTickMs = now;
+    TimerTick();
+}
+
+void TDevCtrl::TimerTick()
+{
+    if (m_opMode == omSoft)
+        DisableTimer();
+    else
+        m_timerInterval = m_stimRate > 0 ? int(Round(1000.0 / m_stimRate * 1.1)) : kNoRateIntervalMs;
+    ++ReadyBlocks;
+    if (m_onDataAvail) m_onDataAvail(this);
+    if (!m_timerEnabled && m_onTaskDone) m_onTaskDone(this);
+}
+
+bool TDevCtrl::SimulateBlock(float *const Buffers[8])
+{
+    for (int i = 0; i < m_span; ++i) {
+        const int c = m_trigChanFirst ? (i + 7) % 8 : i;
+        if ((m_channelMask & (1u << c)) && Buffers[c]) std::fill_n(Buffers[c], m_sampleCount, 0.0f);
+    }
+    return true;
+}
+
+bool TDevCtrl::GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance)
+{
+    if (m_dataMode != 1) {
+        ReportError(QStringLiteral("Data mode must be \"voltage\""));
+        return false;
+    }
+    bool ok = false;
+    if (m_simulate) {
+        if (ReadyBlocks > 0) {
+            --ReadyBlocks;
+            ok = SimulateBlock(Buffers);
+            Distance = 0;
+            if (ok) BlockNo = ++BlockCount;
+        }
+    } else {
+        const uint8_t kind = GeneralData().AduKind;
+        if (kind == 1 && m_kpci) {
+            Distance = 0;
+            int dummy = 0;
+            ok = m_kpci->GetVoltageBlock(Buffers, BlockNo, dummy);
+        } else if (kind == 2 && m_usbAdu)
+            ok = m_usbAdu->GetVoltageBlock(Buffers, BlockNo, Distance);
+    }
+    if (!ok) return false;
+    PlayAudioBlock(Buffers);
+    WriteStreamBlock(Buffers);
+    for (int i = 0; i < m_span; ++i) {
+        const int c = m_trigChanFirst ? (i + 7) % 8 : i;
+        if (!(m_channelMask & (1u << c)) || !Buffers[c]) continue;
+        const float gain = ChannelGain[size_t(c)];
+        float *samples = Buffers[c];
+        for (uint32_t s = 0; s < m_sampleCount; ++s)
+            samples[s] *= gain;
+    }
+    return true;
+}
+
+void TDevCtrl::SetAudioMonitor(bool On, int Channel, int Skip)
+{
+    if (Channel < 1 || Channel > 8) {
+        m_audioOn = false;
+        m_audioChannel = 1;
+    } else {
+        m_audioOn = On;
+        m_audioChannel = Channel;
+    }
+    if (Skip >= 0) m_audioSkip = Skip;
+    if (!m_audioOn) return;
+    TAudio &audio = AudioOut();
+    if (!m_audioCreated) {
+        m_audioCreated = true;
+        audio.QueryDevice();
+    }
+    if (m_sampleDist > 0) audio.SetFormat(int(Round(1.0 / m_sampleDist)));
+    // Blocks are only played on an open output; nobody else opens it for the monitor.
+    if (!audio.IsOpen()) audio.Open();
+}
+
+void TDevCtrl::PlayAudioBlock(float *const Buffers[8])
+{
+    if (!m_audioCreated || !m_audioOn) return;
+    const int c = m_audioChannel - 1;
+    if (!(m_channelMask & (1u << c)) || !Buffers[c]) return;
+    TAudio &audio = AudioOut();
+    if (!audio.IsOpen()) return;
+    if (m_audioSkip > 0) {
+        --m_audioSkip;
+        return;
+    }
+    int16_t *data = nullptr;
+    const int slot = audio.GetBuffer(int(m_sampleCount), data);
+    if (slot == 0 || !data) return;
+    for (uint32_t s = 0; s < m_sampleCount; ++s)
+        data[s] = int16_t(std::clamp(SignalToAdcCounts(Buffers[c][s]), -32768, 32767));
+    audio.PlayBuffer(slot);
+}
+
+void TDevCtrl::SetLoggerTestMode(int Mode)
+{
+    const uint8_t kind = GeneralData().AduKind;
+    if (kind == 2 && m_usbAdu)
+        m_usbAdu->SetTestSignalMode(Mode);
+    else if (kind == 3)
+        NotAvailable(QStringLiteral("USB data logger II"));
+}
+
+void TDevCtrl::WriteAmplifier(const uint8_t Settings[8], int Ampl, int Count)
+{
+    const uint8_t kind = GeneralData().AduKind;
+    if (LogActive(kLogAdu)) {
+        QString vals;
+        for (int i = 0; i < 8; ++i)
+            vals += IntToHex(Settings[i], 2);
+        QString line = QStringLiteral("Devctrl: Prog Ampl #%1/%2, Vals: %3").arg(Ampl).arg(Count).arg(vals);
+        if (kind == 3) line += QStringLiteral(" module ") + QString::number((Ampl + 1) / 2);
+        WriteDebugLine(kLogAdu, line);
+    }
+    if (m_simulate) return;
+    if (kind == 1 && m_kpci)
+        m_kpci->WriteAmplifierBits(Settings, Ampl);
+    else if (kind == 2 && m_usbAdu)
+        m_usbAdu->SendAmplifierWord(Settings, Ampl);
+    else if (kind == 3)
+        NotAvailable(QStringLiteral("USB data logger II"));
+}
+
+void TDevCtrl::ReportError(const QString &Text)
+{
+    if (Text.isEmpty()) return;
+    if (m_onError) {
+        m_onError(Text, 0);
+        return;
+    }
+    m_errorPending = true;
+    m_lastError = Text;
+}
+
+void TDevCtrl::NotAvailable(const QString &What)
+{
+    ReportError(What + QStringLiteral(" not available"));
+}
+
+void TDevCtrl::SetSBCTrigger(bool Value)
+{
+    m_sbcTrigger = m_stimulatorPC && Value;
+}
+
+void TDevCtrl::SetBioMode(bool Value)
+{
+    if (Value == BioMode) return;
+    BioMode = Value;
+    if (m_usbAdu) m_usbAdu->SetStillMode(Value);
+    ProgramTrigger();
+}
+
+void TDevCtrl::ProgramTrigger()
+{
+    TGeneralData &data = GeneralData();
+    if (!data.SysIni) return;
+    WriteDebugLine(kLogTrigger, Format(QStringLiteral("Program Trigger: In=%s, Out=%s, Bio=%d"),
+                                       {TrigInName(TrigIn), TrigOutName(TrigOut), BioMode ? 1 : 0}));
+    const bool outputs = !BioMode && (TrigOut == toAEP || TrigOut == toGF || TrigOut == toExtOut);
+    if (m_usbAdu) {
+        const QString section = m_usbAdu->DeviceSection();
+        uint32_t word = 0;
+        if (TrigIn == tiSBC)
+            word = uint32_t(data.SysIni->ReadOrAddInteger(section, QStringLiteral("SBCTrigger"), 1));
+        else if (TrigIn == tiExt1)
+            word = uint32_t(data.SysIni->ReadOrAddInteger(section, QStringLiteral("ExtTrigger"), 3));
+        if (outputs) word |= uint32_t(data.SysIni->ReadOrAddInteger(section, QStringLiteral("TriggerOut"), 2)) << 8;
+        m_usbAdu->SetTriggerWord(word);
+        return;
+    }
+    WriteDebugLine(kLogTrigger,
+                   QStringLiteral("Program KPCI Trigger via Board ") + QString::number(data.ConnectorBoard));
+    if (data.ConnectorBoard == cbKB40C2) {
+        int value = 0x3F;
+        if (TrigIn != tiOff) {
+            value = 0;
+            if (TrigOut == toAEP || TrigOut == toGF)
+                value = 0x40;
+            else if (TrigOut == toSEP)
+                value = 0x80;
+            else if (TrigOut == toExtOut)
+                value = 0xC0;
+            static constexpr int kInput[] = {0, 1, 0, 2, 3, 4};
+            if (TrigIn < std::size(kInput)) value += kInput[TrigIn];
+            if (BioMode || TrigOut == toOff)
+                value += 0x38;
+            else if (TrigIn == tiTimer)
+                value += 0x08;
+            else if (TrigIn == tiExt2)
+                value += 0x18;
+        }
+        WriteGate(gtTRG, value);
+    } else if (data.ConnectorBoard == cbKB40D) {
+        static constexpr int kCode[] = {0, 0x11, 0x72, 0x33, 0x44, 0x55};
+        int code = TrigIn < std::size(kCode) ? kCode[TrigIn] : 0;
+        if (BioMode) code &= 0x0F;
+        WriteGate(gtTRG, code);
+        const int c8in = m_trigDist > 0 ? code & 0x0F : 0;
+        WriteGate(gtC8In, c8in);
+        int tout = c8in;
+        switch (TrigOut) {
+        case toMGF: tout = 3; break;
+        case toAEP: tout = 5; break;
+        case toFlash: tout = 4; break;
+        case toSEP: tout = 6; break;
+        case toGF: tout = 2; break;
+        default: break;
+        }
+        WriteGate(gtTOUT, tout);
+    }
+}
+
+void TDevCtrl::WriteGate(uint8_t Gate, int Value)
+{
+    if (!m_kpci || Gate >= kGates.size()) return;
+    const uint8_t board = GeneralData().ConnectorBoard;
+    int reg = 0;
+    if (board == cbKB40D)
+        reg = kGates[Gate].RegD;
+    else if (board == cbKB40C2)
+        reg = kGates[Gate].RegC2;
+    else
+        return;
+    WriteDebugLine(kLogTrigger, Format(QStringLiteral("Gate %-04s: %02xH (=%03d)"),
+                                       {QString::fromLatin1(kGates[Gate].Name), Value, Value}));
+    WriteBusRegister(reg, Value);
+}
+
+bool TDevCtrl::WriteBusRegister(int Register, int Value)
+{
+    if (!m_kpci) return false;
+    const uint8_t board = GeneralData().ConnectorBoard;
+    if (board == cbKB40D) {
+        const struct
+        {
+            int Port;
+            int Value;
+        } steps[] = {{0, 0}, {1, Value}, {0, Register | 0x10}, {0, 0}};
+        for (const auto &step : steps) {
+            m_kpci->SelectOutputPort(step.Port);
+            const bool failed = m_kpci->WriteDigitalPort(step.Value, false);
+            WriteDebugLine(kLogBus, Format(step.Port == 0 ? QStringLiteral("  Write ADDR: %2xH (=%2d)")
+                                                          : QStringLiteral("  Write DATA: %2xH (=%2d)"),
+                                           {step.Value, step.Value}) +
+                                        (failed ? QStringLiteral(" Error") : QStringLiteral(" ok.")));
+            if (failed) return false;
+        }
+        return true;
+    }
+    if (board == cbKB40C2) {
+        m_kpci->SelectOutputPort(0);
+        auto write = [this](int v) {
+            const bool failed = m_kpci->WriteDigitalPort(v, true);
+            WriteDebugLine(kLogBus, Format(QStringLiteral("  Write D0, D=%2xH (=%2d)"), {v, v}) +
+                                        (failed ? QStringLiteral(" Error") : QStringLiteral(" OK.")));
+            return !failed;
+        };
+        for (int bit = 7; bit >= 0; --bit) {
+            const int d = (Value >> bit) & 1;
+            if (!write(d) || !write(d | 2)) return false;
+        }
+        return write(Register) && write(Register | 0x80) && write(Register);
+    }
+    return false;
+}
+
+void TDevCtrl::ProgramBusModule(uint8_t Module)
+{
+    m_mgfProg &= 0x0F;
+    const uint8_t board = GeneralData().ConnectorBoard;
+    if (board < cbKB40C2 || board > cbKB40C3) return;
+    switch (Module) {
+    case 1: {
+        const int lo = (GFMode & 7) | (GFLo3 ? 0x08 : 0) | (GFLo4 ? 0x10 : 0) | (GFLo5 ? 0x20 : 0) |
+                       (GFLo6 ? 0x40 : 0) | (GFLo7 ? 0x80 : 0);
+        WriteGate(gtGFLo, lo);
+        const int hi = (GFHi0 ? 0x01 : 0) | (GFHi1 ? 0x02 : 0) | (GFHi2 ? 0x04 : 0) | (GFHi3 ? 0x08 : 0) |
+                       (GFHi4 ? 0x10 : 0) | ((GFHiTop & 7) << 5);
+        WriteGate(gtGFHi, hi);
+        break;
+    }
+    case 2: WriteGate(gtMGF, m_flashG2 ? m_mgfProg : m_mgfProg | m_gogglesProg); break;
+    case 3: WriteGate(gtMGF, m_flashG2 ? m_gogglesProg : m_mgfProg | m_gogglesProg); break;
+    case 4: WriteGate(gtLED7, LEDValue & 0xFF); break;
+    default: break;
+    }
+}
+
+void TDevCtrl::ResetModule(uint8_t Module)
+{
+    if (Module > 0) WriteDebugLine(kLogModules, QStringLiteral("Devc: reset device ") + QString::number(Module));
+    switch (Module) {
+    case 1: {
+        const uint32_t v = m_ganzfeldInit;
+        GFMode = uint8_t(v & 3); // bit 2 is not taken over
+        GFLo3 = v & 0x08;
+        GFLo4 = v & 0x10;
+        GFLo5 = v & 0x20;
+        GFLo6 = v & 0x40;
+        GFLo7 = v & 0x80;
+        GFHi0 = v & 0x100;
+        GFHi1 = v & 0x200;
+        GFHi2 = v & 0x400;
+        GFHi3 = v & 0x800;
+        GFHi4 = v & 0x1000;
+        GFHiTop = uint8_t((v >> 16) & 7);
+        ProgramBusModule(1);
+        break;
+    }
+    case 2:
+        m_mgfProg = m_mgfInit;
+        ProgramBusModule(2);
+        break;
+    case 3:
+        m_gogglesProg = m_gogglesInit;
+        ProgramBusModule(3);
+        break;
+    case 4:
+        LEDValue = m_ledBarInit;
+        ProgramBusModule(4);
+        break;
+    case 5: ProgramAEP(true); break;
+    default: break; // 7..9: the stimulators and the flash unit are not part of this build
+    }
+}
+
+void TDevCtrl::ResetAllModules()
+{
+    for (uint8_t m = 1; m <= 10; ++m)
+        ResetModule(m);
+    m_lastModule = 0;
+    ActiveModule = 0;
+    ClearOutputProgram();
+    TrigIn = tiOff;
+    ProgramTrigger();
+}
+
+void TDevCtrl::ProgramActiveModule()
+{
+    if (m_lastModule != ActiveModule) {
+        ResetModule(m_lastModule);
+        m_lastModule = ActiveModule;
+    }
+    switch (ActiveModule) {
+    case 5: ProgramAEP(false); break;
+    case 7: NotAvailable(QStringLiteral("USB SEP 5mA")); break;
+    case 8: NotAvailable(QStringLiteral("USB SEP 100mA")); break;
+    case 9: NotAvailable(QStringLiteral("USB flash unit")); break;
+    default: ProgramBusModule(ActiveModule); break;
+    }
+}
+
+void TDevCtrl::ProgramModuleAndTrigger()
+{
+    ProgramActiveModule();
+    ProgramTrigger();
+}
+
+void TDevCtrl::ProgramGanzfeld()
+{
+    WriteDebugLine(kLogModules, QStringLiteral("Devc: program GF"));
+    ActiveModule = 1;
+    TrigIn = SbcOrTimer();
+    TrigOut = toGF;
+    ProgramModuleAndTrigger();
+}
+
+void TDevCtrl::ProgramMGF(int Prog)
+{
+    WriteDebugLine(kLogModules, QStringLiteral("Devc: program MGF: ") + QString::number(Prog));
+    ActiveModule = 2;
+    m_mgfProg = Prog & 0x0F;
+    TrigIn = SbcOrTimer();
+    TrigOut = toMGF;
+    ProgramModuleAndTrigger();
+}
+
+void TDevCtrl::ProgramFlashGoggles(int Prog)
+{
+    WriteDebugLine(kLogModules, QStringLiteral("Devc: program flash goggles: ") + QString::number(Prog));
+    ActiveModule = 3;
+    m_gogglesProg = Prog;
+    TrigIn = SbcOrTimer();
+    TrigOut = toFlash;
+    ProgramModuleAndTrigger();
+}
+
+void TDevCtrl::ProgramAEPA(const uint32_t Words[3])
+{
+    WriteDebugLine(kLogModules, QStringLiteral("Devc: program AEPA"));
+    ActiveModule = 5;
+    std::copy_n(Words, 3, m_aepWords.begin());
+    ProgramActiveModule();
+}
+
+void TDevCtrl::ProgramPatternHH()
+{
+    WriteDebugLine(kLogModules, QStringLiteral("Devc: program Pattern HH"));
+    ActiveModule = 10;
+    TrigIn = SbcOrTimer();
+    TrigOut = toGF;
+    if (m_usbAdu) {
+        ProgramTrigger();
+        m_usbAdu->SetStimDevice(46, 0, 0);
+    } else
+        ProgramModuleAndTrigger();
+}
+
+void TDevCtrl::ProgramG380Trigger(bool ViaBnc)
+{
+    WriteDebugLine(kLogModules, QStringLiteral("Devc: program G380"));
+    if (ActiveModule != 0) ResetModule(ActiveModule);
+    ActiveModule = 0;
+    if (ViaBnc) {
+        const int input = FindBncInput(5);
+        TrigIn = input == 1 ? tiExt1 : input == 2 ? tiExt2 : tiExt;
+        TrigOut = toOff;
+    } else {
+        TrigIn = SbcOrTimer();
+        TrigOut = toGF;
+    }
+    ProgramModuleAndTrigger();
+}
+
+void TDevCtrl::ProgramExternalOutput(int Prog, int Value, int Extra)
+{
+    if (ActiveModule != 0) ResetModule(ActiveModule);
+    ActiveModule = 0;
+    TrigIn = tiTimer;
+    TrigOut = toExtOut;
+    if (m_usbAdu) {
+        ProgramTrigger();
+        m_usbAdu->SetStimDevice(Prog, uint32_t(Value), Extra);
+    }
+}
+
+void TDevCtrl::ClearOutputProgram()
+{
+    if (m_usbAdu) m_usbAdu->ResetStimDevice();
+}
+
+void TDevCtrl::SelectSBCTriggerOnly()
+{
+    ActiveModule = 0;
+    TrigIn = tiSBC;
+    TrigOut = toOff;
+    ProgramModuleAndTrigger();
+}
+
+void TDevCtrl::ProgramAEP(bool Reset)
+{
+    const uint32_t word = Reset ? 0x2000000u : m_aepWords[0];
+    const uint8_t board = GeneralData().ConnectorBoard;
+    const QString hex = IntToHex(word, 8);
+    if (m_kpci && (board == cbKB40C3 || board == cbKB40C2)) {
+        int port, base = 1, clock, dataBit;
+        if (board == cbKB40C3) {
+            WriteDebugLine(kLogAep, QStringLiteral("Prog AEP via KPCI/C3 addr. port: trg off/off, data=0x") + hex);
+            TrigIn = tiOff;
+            TrigOut = toOff;
+            port = 0;
+            clock = 4;
+            dataBit = 16;
+        } else {
+            WriteDebugLine(kLogAep,
+                           QStringLiteral("Prog AEP via KPCI/C2 data port: trg in=CTC/out=Aep, data=0x") + hex);
+            TrigIn = tiTimer;
+            TrigOut = toAEP;
+            port = 1;
+            clock = 2;
+            dataBit = 4;
+        }
+        m_kpci->SelectOutputPort(port);
+        auto write = [this](int v) { return !m_kpci->WriteDigitalPort(v, true); };
+        bool ok = write(base);
+        for (int bit = 31; ok && bit >= 0; --bit) {
+            const int v = (word >> bit) & 1 ? base + dataBit : base;
+            ok = write(v) && write(v + clock) && write(v);
+        }
+        if (ok) ok = write(0) && write(base);
+        ProgramTrigger();
+        return;
+    }
+    if (m_usbAdu) {
+        if (Reset) {
+            WriteDebugLine(kLogAep, QStringLiteral("Reset AEP via USB-LX (Trg in/out off, Data off)"));
+            TrigIn = tiOff;
+            TrigOut = toOff;
+        } else {
+            WriteDebugLine(kLogAep, QStringLiteral("Prog AEP via USB-LX: trg in=CTC/out=Aep, data=0x") + hex);
+            TrigIn = tiTimer;
+            TrigOut = toAEP;
+        }
+        ProgramTrigger();
+        m_usbAdu->SetStimDevice(51, word, 0);
+    }
+}
+
+void TDevCtrl::StartSEP5()
+{
+    NotAvailable(QStringLiteral("USB SEP 5mA"));
+}
+void TDevCtrl::StopSEP5()
+{
+    NotAvailable(QStringLiteral("USB SEP 5mA"));
+}
+void TDevCtrl::ResetSEP5() {}
+void TDevCtrl::StartSEP100()
+{
+    NotAvailable(QStringLiteral("USB SEP 100mA"));
+}
+void TDevCtrl::StopSEP100()
+{
+    NotAvailable(QStringLiteral("USB SEP 100mA"));
+}
+void TDevCtrl::ResetSEP100() {}
+
+bool TDevCtrl::GetSEP5Current(int &Current)
+{
+    Current = 0;
+    return false;
+}
+
+bool TDevCtrl::GetSEP100Current(int &Current)
+{
+    Current = 0;
+    return false;
+}
+
+void TDevCtrl::ProgramFlashDevice(const uint8_t Settings[28])
+{
+    std::copy_n(Settings, 28, m_flashSettings.begin());
+    ActiveModule = 9;
+    TrigIn = SbcOrTimer();
+    TrigOut = toAEP;
+    ProgramModuleAndTrigger();
+}
+
+void TDevCtrl::ReadFlashPrograms()
+{
+    NotAvailable(QStringLiteral("USB flash unit"));
+}
+
+void TDevCtrl::ListFlashPrograms(int, int, QStringList &List)
+{
+    List.clear();
+}
