@@ -73,3 +73,20 @@ private:
     TFramer m_framer;
     TFrameHandler m_onFrame;
 };
+
+// The frames a framer finds in a byte stream, in order; bytes it skips are dropped.
+inline QList<QByteArray> SplitFrames(QByteArray Bytes, const TPtyPeer::TFramer &Framer)
+{
+    QList<QByteArray> frames;
+    while (!Bytes.isEmpty()) {
+        const qsizetype length = Framer(Bytes);
+        if (length == 0) break;
+        if (length < 0) {
+            Bytes.remove(0, 1);
+            continue;
+        }
+        frames << Bytes.left(length);
+        Bytes.remove(0, length);
+    }
+    return frames;
+}

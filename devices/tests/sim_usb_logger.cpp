@@ -73,18 +73,7 @@ qsizetype ZQTestFramer(const QByteArray &Pending)
 
 QList<QByteArray> SplitZQFrames(QByteArray Bytes)
 {
-    QList<QByteArray> frames;
-    while (!Bytes.isEmpty()) {
-        const qsizetype length = ZQTestFramer(Bytes);
-        if (length == 0) break;
-        if (length < 0) {
-            Bytes.remove(0, 1);
-            continue;
-        }
-        frames << Bytes.left(length);
-        Bytes.remove(0, length);
-    }
-    return frames;
+    return SplitFrames(std::move(Bytes), ZQTestFramer);
 }
 
 uint16_t ZQFrameCommand(const QByteArray &Frame, int HeaderSize)

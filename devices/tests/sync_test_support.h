@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pty_peer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <cstdint>
@@ -38,18 +40,7 @@ inline qsizetype SyncFramer(const QByteArray &Pending)
 
 inline QList<QByteArray> SplitSyncFrames(QByteArray Bytes)
 {
-    QList<QByteArray> frames;
-    while (!Bytes.isEmpty()) {
-        const qsizetype length = SyncFramer(Bytes);
-        if (length == 0) break;
-        if (length < 0) {
-            Bytes.remove(0, 1);
-            continue;
-        }
-        frames << Bytes.left(length);
-        Bytes.remove(0, length);
-    }
-    return frames;
+    return SplitFrames(std::move(Bytes), SyncFramer);
 }
 
 inline uint8_t FrameCommand(const QByteArray &Frame)

@@ -20,6 +20,7 @@
 #include "records/exam/siro_data.h"
 #include "records/passwd/passwd_form.h"
 #include "records/passwd/password_scramble.h"
+#include "records/tests/catalogue_variant.h"
 #include "testing/test_support.h"
 
 #include <QBuffer>
@@ -165,36 +166,6 @@ protected:
             entries << entry.remove(stamp);
         }
         return entries;
-    }
-
-    // A table of the catalogue's structure as `change` alters it: an older or foreign version.
-    static void CreateVariant(const QString &folder, const QString &name,
-                              const std::function<void(TFieldDefs &)> &change)
-    {
-        const TCatalogueTable *def = FindCatalogueTable(name);
-        ASSERT_NE(def, nullptr);
-        TFieldDefs fields = def->Fields;
-        change(fields);
-        QStringList names;
-        for (const TFieldDef &field : fields)
-            names << field.Name.toLower();
-        TIndexDefs indexes;
-        for (const TIndexDef &index : def->Indexes) {
-            bool complete = true;
-            for (const QString &field : SplitFieldNames(index.Fields))
-                complete = complete && names.contains(field.toLower());
-            if (complete) indexes << index;
-        }
-        QDir().mkpath(folder);
-        QFile::remove(TDatabase::FindTableFileIn(folder, name));
-        TSession session;
-        session.SetAliasPath(QStringLiteral("VARIANT"), folder);
-        TTable table(&session);
-        table.SetDatabaseName(QStringLiteral("VARIANT"));
-        table.SetTableName(name);
-        table.FieldDefs() = fields;
-        table.IndexDefs() = indexes;
-        table.CreateTable();
     }
 
     static std::function<void(TFieldDefs &)> Version(const QString &version)
@@ -416,7 +387,7 @@ TEST_F(DM1Test, OlderWorkingTablesGetTheVersionQuestionAndErrorLog)
         QDir(D).removeRecursively();
         QFile::remove(m_dir.filePath("exceptlog.txt"));
         MakeWorkingDatabase();
-        CreateVariant(Work(), c.Table, c.Change);
+        CreateCatalogueVariant(Work(), c.Table, c.Change);
         TBoxes boxes({mrNo});
         auto dm = Module();
         boxes.Clear();
@@ -459,7 +430,7 @@ TEST_F(DM1Test, VersionQuestionAnswers)
     for (const auto &c : cases) {
         QDir(D).removeRecursively();
         MakeWorkingDatabase();
-        CreateVariant(Work(), QStringLiteral("PATIENTS.DB"), Version(QStringLiteral("1.5")));
+        CreateCatalogueVariant(Work(), QStringLiteral("PATIENTS.DB"), Version(QStringLiteral("1.5")));
         TBoxes boxes({c.Answer});
         auto dm = Module();
         dm->AppTitle = c.Title;
@@ -494,7 +465,7 @@ TEST_F(DM1Test, ReferenceDatabaseOutOfDate)
     // A current working database opens with the warning.
     MakeWorkingDatabase();
     ASSERT_TRUE(EnsurePrototypeDatabase(Proto()));
-    CreateVariant(Proto(), QStringLiteral("EXAMINS.DB"), Version(QStringLiteral("1.5")));
+    CreateCatalogueVariant(Proto(), QStringLiteral("EXAMINS.DB"), Version(QStringLiteral("1.5")));
     {
         TBoxes boxes;
         auto dm = Module();
@@ -504,8 +475,8 @@ TEST_F(DM1Test, ReferenceDatabaseOutOfDate)
         EXPECT_EQ(boxes.Requests().at(0).Type, TMsgDlgType::mtWarning);
     }
     // A prototype whose check table alone differs counts as current for "ALL".
-    CreateVariant(Proto(), QStringLiteral("EXAMINS.DB"), Version(QStringLiteral("1.6")));
-    CreateVariant(Proto(), QStringLiteral("Ruri.db"), Version(QStringLiteral("1.4")));
+    CreateCatalogueVariant(Proto(), QStringLiteral("EXAMINS.DB"), Version(QStringLiteral("1.6")));
+    CreateCatalogueVariant(Proto(), QStringLiteral("Ruri.db"), Version(QStringLiteral("1.4")));
     {
         TBoxes boxes;
         auto dm = Module();
@@ -522,7 +493,7 @@ TEST_F(DM1Test, ReferenceDatabaseOutOfDate)
         EXPECT_EQ(boxes.Texts(), QStringList{Box(stale)});
     }
     // Both out of date: nothing to rebuild from.
-    CreateVariant(Work(), QStringLiteral("Ruri.db"), Version(QStringLiteral("1.5")));
+    CreateCatalogueVariant(Work(), QStringLiteral("Ruri.db"), Version(QStringLiteral("1.5")));
     {
         QFile::remove(m_dir.filePath("exceptlog.txt"));
         TBoxes boxes({mrYes});
@@ -725,7 +696,7 @@ TEST_F(DM1Test, ReadOnlyControlFileStaysAsItIs)
 TEST_F(DM1Test, OldPictureTableGetsItsExaminationColumn)
 {
     MakeWorkingDatabase();
-    CreateVariant(Work(), QStringLiteral("picts.db"), Without(QStringLiteral("Checkno")));
+    CreateCatalogueVariant(Work(), QStringLiteral("picts.db"), Without(QStringLiteral("Checkno")));
     {
         TSession session;
         session.SetAliasPath(QStringLiteral("OLD"), Work());

@@ -13,6 +13,7 @@
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/ui/message_dialogs.h"
+#include "records/tests/catalogue_variant.h"
 #include "testing/test_support.h"
 
 #include <QBuffer>
@@ -86,33 +87,6 @@ protected:
         table->SetTableName(name);
         table->Open();
         return table;
-    }
-
-    // A table of the catalogue's structure as `change` alters it: an older or foreign version.
-    void CreateVariant(const QString &folder, const QString &name, const std::function<void(TFieldDefs &)> &change)
-    {
-        const TCatalogueTable *def = FindCatalogueTable(name);
-        ASSERT_NE(def, nullptr);
-        TFieldDefs fields = def->Fields;
-        change(fields);
-        QStringList names;
-        for (const TFieldDef &field : fields)
-            names << field.Name.toLower();
-        TIndexDefs indexes;
-        for (const TIndexDef &index : def->Indexes) {
-            bool complete = true;
-            for (const QString &field : SplitFieldNames(index.Fields))
-                complete = complete && names.contains(field.toLower());
-            if (complete) indexes << index;
-        }
-        TSession session;
-        session.SetAliasPath(QStringLiteral("VARIANT"), folder);
-        TTable table(&session);
-        table.SetDatabaseName(QStringLiteral("VARIANT"));
-        table.SetTableName(name);
-        table.FieldDefs() = fields;
-        table.IndexDefs() = indexes;
-        table.CreateTable();
     }
 
     static void Without(TFieldDefs &fields, const QStringList &names)
@@ -254,8 +228,10 @@ TEST_F(SiroDataTest, LoadPatientOfAnEmptyOrClosedTable)
 TEST_F(SiroDataTest, RowVersionsAreZeroForTablesWithoutVersionField)
 {
     const QString old = MakeFolder(QStringLiteral("Old"), QStringLiteral("OLD"));
-    CreateVariant(old, QStringLiteral("PATIENTS.DB"), [](TFieldDefs &f) { Without(f, {QStringLiteral("Version")}); });
-    CreateVariant(old, QStringLiteral("EXAMINS.DB"), [](TFieldDefs &f) { Without(f, {QStringLiteral("Version")}); });
+    CreateCatalogueVariant(old, QStringLiteral("PATIENTS.DB"),
+                           [](TFieldDefs &f) { Without(f, {QStringLiteral("Version")}); });
+    CreateCatalogueVariant(old, QStringLiteral("EXAMINS.DB"),
+                           [](TFieldDefs &f) { Without(f, {QStringLiteral("Version")}); });
     auto patients = OpenTable(QStringLiteral("PATIENTS.DB"), QStringLiteral("OLD"));
     auto examins = OpenTable(QStringLiteral("EXAMINS.DB"), QStringLiteral("OLD"));
 
@@ -433,7 +409,8 @@ TEST_F(SiroDataTest, FailedExamRowOperationsKeepTheirTextAndLeaveANewHeader)
 
     // A store that fails cancels the row it was writing.
     const QString old = MakeFolder(QStringLiteral("Old"), QStringLiteral("OLD"));
-    CreateVariant(old, QStringLiteral("EXAMINS.DB"), [](TFieldDefs &f) { Without(f, {QStringLiteral("Diagnosis")}); });
+    CreateCatalogueVariant(old, QStringLiteral("EXAMINS.DB"),
+                           [](TFieldDefs &f) { Without(f, {QStringLiteral("Diagnosis")}); });
     auto oldExamins = OpenTable(QStringLiteral("EXAMINS.DB"), QStringLiteral("OLD"));
     oldExamins->Append();
     EXPECT_FALSE(record.StoreExam(*oldExamins));
@@ -525,7 +502,7 @@ protected:
 
 TEST_F(SiroTransferTest, PatientFromAnOlderTableTakesTheReferenceValuesAndANewKey)
 {
-    CreateVariant(m_src, QStringLiteral("PATIENTS.DB"), [](TFieldDefs &f) {
+    CreateCatalogueVariant(m_src, QStringLiteral("PATIENTS.DB"), [](TFieldDefs &f) {
         Without(f, {QStringLiteral("Assurance"), QStringLiteral("Version")});
     });
     auto src = OpenTable(QStringLiteral("PATIENTS.DB"), QStringLiteral("SRC"));
@@ -581,7 +558,8 @@ TEST_F(SiroTransferTest, PatientAlongThePrototypeReferenceRow)
     auto proto = OpenTable(QStringLiteral("PATIENTS.DB"), QStringLiteral("REDIVEDI_PRO"));
     ASSERT_TRUE(proto->Locate(QStringLiteral("Name"), {QStringLiteral("prototype")}, TLocateOption::loCaseInsensitive));
 
-    CreateVariant(m_src, QStringLiteral("PATIENTS.DB"), [](TFieldDefs &f) { Without(f, {QStringLiteral("Version")}); });
+    CreateCatalogueVariant(m_src, QStringLiteral("PATIENTS.DB"),
+                           [](TFieldDefs &f) { Without(f, {QStringLiteral("Version")}); });
     auto src = OpenTable(QStringLiteral("PATIENTS.DB"), QStringLiteral("SRC"));
     TSIROdata record;
     record.Patient = SmithAnna();
@@ -599,7 +577,7 @@ TEST_F(SiroTransferTest, PatientAlongThePrototypeReferenceRow)
 
 TEST_F(SiroTransferTest, FieldOfAnotherKindStopsTheCopyAndCancelsTheRow)
 {
-    CreateVariant(m_src, QStringLiteral("PATIENTS.DB"), [](TFieldDefs &f) {
+    CreateCatalogueVariant(m_src, QStringLiteral("PATIENTS.DB"), [](TFieldDefs &f) {
         for (TFieldDef &def : f)
             if (def.Name == QStringLiteral("PatKey")) {
                 def.DataType = TFieldType::ftInteger;
@@ -628,7 +606,8 @@ TEST_F(SiroTransferTest, FieldOfAnotherKindStopsTheCopyAndCancelsTheRow)
 
 TEST_F(SiroTransferTest, ExamAndCheckRowsTakeTheirNewKeys)
 {
-    CreateVariant(m_src, QStringLiteral("EXAMINS.DB"), [](TFieldDefs &f) { Without(f, {QStringLiteral("Version")}); });
+    CreateCatalogueVariant(m_src, QStringLiteral("EXAMINS.DB"),
+                           [](TFieldDefs &f) { Without(f, {QStringLiteral("Version")}); });
     CreateCatalogueTable(m_src, QStringLiteral("Ruri.db"));
     auto src = OpenTable(QStringLiteral("EXAMINS.DB"), QStringLiteral("SRC"));
     for (int i = 0; i < 4; ++i) {
