@@ -2,6 +2,7 @@
 
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
+#include "common/dialogs/wait_cursor.h"
 #include "common/dsp/dsp_analysis.h"
 #include "common/dsp/dsp_filter_design.h"
 #include "common/dsp/dsp_filter_store.h"
@@ -68,16 +69,6 @@ QLabel *Caption(QWidget *parent, const QString &text)
 {
     return new QLabel(text, parent);
 }
-
-// The hourglass for one scope.
-class TWaitCursor
-{
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 QValueAxis *AddAxis(QChart *chart, Qt::Alignment alignment)
 {

@@ -3,6 +3,7 @@
 #include "common/controls/ostrel_logo.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
+#include "common/dialogs/wait_cursor.h"
 #include "common/images/graph_ops.h"
 #include "common/images/image_view.h"
 #include "common/translate/translate.h"
@@ -25,15 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-class TWaitCursor
-{
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 QLabel *NewLabel(const QString &Name, const QString &Text, QWidget *Parent)
 {
