@@ -333,7 +333,7 @@ TEST_F(DevCtrlTest, DemoKindRecordsOnTheEventLoop)
     ASSERT_TRUE(ctrl.StartADU());
     EXPECT_TRUE(WaitUntil([&] { return blocks >= 3; }));
     ctrl.StopADU();
-    EXPECT_EQ(data[5][0], 0.0f);
+    EXPECT_NE(data[5][0], 9.0f); // simulated samples replaced the fill value
 }
 
 TEST_F(DevCtrlTest, GainsScaleInTriggerFirstOrder)

@@ -1,18 +1,21 @@
 #include "devices/adc/ctrl/adc_drivers.h"
 
+#include "devices/adc/ctrl/adc_adapters.h"
+
 #include <utility>
 
 namespace {
 
 TPciBoardFactory &PciFactory()
 {
-    static TPciBoardFactory factory;
+    // The real board unless a test or another build installs its own.
+    static TPciBoardFactory factory = [](QObject *Owner) { return std::make_unique<TKpciBoardDriver>(Owner); };
     return factory;
 }
 
 TUsbLoggerFactory &UsbFactory()
 {
-    static TUsbLoggerFactory factory;
+    static TUsbLoggerFactory factory = [](QObject *Owner) { return std::make_unique<TUsbAduDriver>(Owner); };
     return factory;
 }
 

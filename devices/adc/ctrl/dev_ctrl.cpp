@@ -14,6 +14,7 @@
 #include "platform/delphi/format.h"
 #include "platform/wait/wait.h"
 
+#include <QRandomGenerator>
 #include <QTimer>
 #include <algorithm>
 #include <bit>
@@ -71,6 +72,8 @@ TDevCtrl::TDevCtrl(QObject *Owner) : QObject(Owner)
     m_timer = new QTimer(this);
     m_timer->setInterval(kPollMs);
     connect(m_timer, &QTimer::timeout, this, &TDevCtrl::PollTimer);
+    m_streamWriter.SetErrorHandler([this](const QString &Text) { ReportError(Text); });
+    m_seedSource = [] { return QRandomGenerator::global()->generate(); };
 }
 
 TDevCtrl::~TDevCtrl()
@@ -172,6 +175,63 @@ void TDevCtrl::SetSimulate(bool Value)
     default: break;
     }
     m_simulate = effective;
+    if (m_simulate) m_simSignals.Reset(m_seedSource ? m_seedSource() : 0);
+}
+
+void TDevCtrl::SetStreamFile(const QString &FileName, int ZeroBlockSize)
+{
+    m_streamWriter.SetStreamFile(FileName, ZeroBlockSize);
+}
+
+TAcqFormat TDevCtrl::AcqFormat() const
+{
+    TAcqFormat format;
+    format.ChannelMask = m_channelMask;
+    format.ChannelCount = m_channelCount;
+    format.SampleCount = m_sampleCount;
+    format.SampleDist = m_sampleDist;
+    format.Span = m_span;
+    format.TriggerChannelFirst = m_trigChanFirst;
+    return format;
+}
+
+namespace {
+
+TChannelBuffers ToChannelBuffers(float *const Buffers[8])
+{
+    TChannelBuffers buffers{};
+    std::copy_n(Buffers, 8, buffers.begin());
+    return buffers;
+}
+
+} // namespace
+
+bool TDevCtrl::OpenStream()
+{
+    TChannelGains gains{};
+    std::copy(ChannelGain.begin(), ChannelGain.end(), gains.begin());
+    return m_streamWriter.OpenStream(AcqFormat(), gains);
+}
+
+void TDevCtrl::WriteStreamBlock(float *const Buffers[8])
+{
+    m_streamWriter.WriteStreamBlock(ToChannelBuffers(Buffers));
+}
+
+void TDevCtrl::CloseStream()
+{
+    m_streamWriter.CloseStream();
+}
+
+bool TDevCtrl::OpenReplay()
+{
+    m_replay.ReplayFile = ReplayFile;
+    return m_replay.OpenReplay(AcqFormat());
+}
+
+void TDevCtrl::CloseReplay()
+{
+    m_replay.CloseReplay();
 }
 
 void TDevCtrl::PassHandlers()
@@ -377,11 +437,7 @@ void TDevCtrl::TimerTick()
 
 bool TDevCtrl::SimulateBlock(float *const Buffers[8])
 {
-    for (int i = 0; i < m_span; ++i) {
-        const int c = m_trigChanFirst ? (i + 7) % 8 : i;
-        if ((m_channelMask & (1u << c)) && Buffers[c]) std::fill_n(Buffers[c], m_sampleCount, 0.0f);
-    }
-    return true;
+    return ::SimulateBlock(AcqFormat(), ToChannelBuffers(Buffers), m_replay, m_simSignals);
 }
 
 bool TDevCtrl::GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "devices/adc/ctrl/adc_drivers.h"
+#include "devices/adc/sim/raw_stream.h"
+#include "devices/adc/sim/sim_signals.h"
+#include "devices/adc/sim/sim_sigs_form.h"
 #include "devices/usb/op_mode.h"
 
 #include <QObject>
@@ -16,13 +19,14 @@ class QTimer;
 // The single owner of the recording hardware of the full-field and EOG programs: chooses the
 // A/D hardware or simulates it, routes the triggers, programs the stimulus modules and hands
 // out one sweep per channel in volts.
-class TDevCtrl : public QObject
+class TDevCtrl : public QObject, public TSimSigsController
 {
     Q_OBJECT
 
 public:
     using TNotifyEvent = std::function<void(QObject *Sender)>;
     using TStatNotifier = std::function<void(const QString &Msg, int Val)>;
+    using TSeedSource = std::function<uint32_t()>;
 
     enum : uint8_t { tiOff, tiTimer, tiSBC, tiExt1, tiExt2, tiExt };
     enum : uint8_t { toOff, toMGF, toAEP, toFlash, toSEP, toGF, toExtOut, toMonitor };
@@ -37,8 +41,19 @@ public:
     ~TDevCtrl() override;
 
     void InitHardware();
-    bool Simulate() const { return m_simulate; }
-    void SetSimulate(bool Value);
+    bool Simulate() const override { return m_simulate; }
+    void SetSimulate(bool Value) override;
+    TSimSignals &SimSignals() override { return m_simSignals; }
+    // Where SetSimulate takes the new seed of the simulated signals from (tests fix it).
+    void SetSeedSource(TSeedSource Source) { m_seedSource = std::move(Source); }
+
+    // The raw stream written while recording; an empty name means no streaming.
+    void SetStreamFile(const QString &FileName, int ZeroBlockSize);
+    QString StreamFileName() const { return m_streamWriter.StreamFileName(); }
+    QString StreamPattern() const { return m_streamWriter.StreamPattern(); }
+    void SetStreamPattern(const QString &Pattern) { m_streamWriter.SetStreamPattern(Pattern); }
+    bool Streaming() const { return m_streamWriter.Streaming(); }
+    bool Replaying() const { return m_replay.Replaying(); }
 
     void SetOnError(TStatNotifier Handler) { m_onError = std::move(Handler); }
     void SetOnDataAvail(TNotifyEvent Handler);
@@ -148,11 +163,12 @@ public:
 protected:
     // Produces one simulated block into the active channels' buffers.
     virtual bool SimulateBlock(float *const Buffers[8]);
-    virtual bool OpenStream() { return true; }
-    virtual void WriteStreamBlock(float *const Buffers[8]) { (void)Buffers; }
-    virtual void CloseStream() {}
-    virtual bool OpenReplay() { return true; }
-    virtual void CloseReplay() {}
+    virtual bool OpenStream();
+    virtual void WriteStreamBlock(float *const Buffers[8]);
+    virtual void CloseStream();
+    // Replays ReplayFile when set, else the simulated signals are used.
+    virtual bool OpenReplay();
+    virtual void CloseReplay();
 
 private:
     void ProgramAEP(bool Reset);
@@ -162,6 +178,7 @@ private:
     void DisableTimer();
     uint8_t SbcOrTimer() const { return m_sbcTrigger ? tiSBC : tiTimer; }
     void NotAvailable(const QString &What);
+    TAcqFormat AcqFormat() const;
 
     TStatNotifier m_onError;
     TNotifyEvent m_onDataAvail;
@@ -211,4 +228,9 @@ private:
     int m_audioChannel = 1;
     int m_audioSkip = 0;
     bool m_audioCreated = false;
+
+    TRawStreamWriter m_streamWriter;
+    TRawReplay m_replay;
+    TSimSignals m_simSignals;
+    TSeedSource m_seedSource;
 };

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "devices/adc/ctrl/adc_drivers.h"
+
+#include <memory>
+
+class TKPCI;
+class TUSBAdu;
+
+// The real drivers behind the controller's driver interfaces.
+class TKpciBoardDriver : public TPciBoardDriver
+{
+public:
+    explicit TKpciBoardDriver(QObject *Owner);
+    // Around a given board (tests hand in one over a fake driver library).
+    explicit TKpciBoardDriver(std::unique_ptr<TKPCI> Board);
+    ~TKpciBoardDriver() override;
+
+    TKPCI &Board() { return *m_board; }
+
+    void SetErrorHandler(TErrorHandler Handler) override;
+    void SetOnDataAvail(TNotify Handler) override;
+    void SetOnTaskDone(TNotify Handler) override;
+    bool SetADParameters(int ChannelMask, uint32_t SampleCount, double SamplePeriod, uint32_t Pretrigger,
+                         float StimRate, TOpMode OpMode, uint8_t DataMode, int Buffers, int TrigDist) override;
+    bool Start() override;
+    bool Stop() override;
+    bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance) override;
+    bool Open(const QString &DeviceName) override;
+    bool SimMode() const override;
+    void SetSimulationMode(bool Value) override;
+    void SetOnTaskStart(TNotify Handler) override;
+    bool StartInternalTrigger(float Freq) override;
+    void RequestStopInternalTrigger() override;
+    bool InternalTriggerRunning() const override;
+    void SelectOutputPort(int Ruri) override;
+    bool WriteDigitalPort(int Value, bool Settle) override;
+    void WriteAmplifierBits(const uint8_t Settings[8], int Ampl) override;
+
+private:
+    std::unique_ptr<TKPCI> m_board;
+};
+
+class TUsbAduDriver : public TUsbLoggerDriver
+{
+public:
+    explicit TUsbAduDriver(QObject *Owner);
+    explicit TUsbAduDriver(std::unique_ptr<TUSBAdu> Logger);
+    ~TUsbAduDriver() override;
+
+    TUSBAdu &Logger() { return *m_logger; }
+
+    void SetErrorHandler(TErrorHandler Handler) override;
+    void SetOnDataAvail(TNotify Handler) override;
+    void SetOnTaskDone(TNotify Handler) override;
+    bool SetADParameters(int ChannelMask, uint32_t SampleCount, double SamplePeriod, uint32_t Pretrigger,
+                         float StimRate, TOpMode OpMode, uint8_t DataMode, int Buffers, int TrigDist) override;
+    bool Start() override;
+    bool Stop() override;
+    bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance) override;
+    void Open() override;
+    bool Connected() const override;
+    QString DeviceSection() const override;
+    uint32_t SWVersion() const override;
+    void SetTrigMonitorDistance(uint32_t Us) override;
+    void SetTriggerWord(uint32_t Word) override;
+    void SetStimDevice(int TypeCode, uint32_t ProgFlags, int BackProg) override;
+    void ResetStimDevice() override;
+    void SendAmplifierWord(const uint8_t Settings[8], int Ampl) override;
+    void SetStillMode(bool Still) override;
+    void SetTestSignalMode(int Mode) override;
+
+    uint32_t TrigMonitorDistance() const { return m_trigMonitorUs; }
+
+private:
+    std::unique_ptr<TUSBAdu> m_logger;
+    uint32_t m_trigMonitorUs = 0;
+};
+
+// Puts the real drivers back as the controller's factories; they are the defaults already
+// (tests replace them through TScopedAdcFactories).
+void InstallDefaultAdcFactories();

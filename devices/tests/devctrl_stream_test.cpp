@@ -1,0 +1,127 @@
+#include "devices/adc/ctrl/dev_ctrl.h"
+#include "devices/tests/adc_sim_support.h"
+
+#include "platform/clock/clock.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSamples = 20;
+
+class DevCtrlStream : public AdcSimFixture
+{
+protected:
+    void SetUp() override
+    {
+        AdcSimFixture::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        GeneralData().AduKind = 0;
+    }
+
+    QString Path(const char *Name) const { return m_dir.path() + QLatin1Char('/') + QLatin1String(Name); }
+
+    // Starts a simulated recording of channels 1 and 2 and takes Count blocks off the clock.
+    std::vector<std::vector<float>> Record(TDevCtrl &Ctrl, int Count)
+    {
+        TTestClock clock;
+        TScopedClock scoped(clock);
+        // Without A/D hardware the result is false, the parameters are kept all the same.
+        Ctrl.SetADParameters(0x3, kSamples, 0.01, 0, 0, omFree, 1, 1, 0);
+        EXPECT_TRUE(Ctrl.StartADU());
+        std::vector<std::vector<float>> blocks;
+        for (int b = 0; b < Count; ++b) {
+            clock.Advance(b == 0 ? TDevCtrl::kFirstBlockMs : 1200);
+            Ctrl.PollTimer();
+            std::vector<float> one(kSamples, -99.0f), two(kSamples, -99.0f);
+            float *buffers[8] = {one.data(), two.data()};
+            int no = 0, dist = 0;
+            EXPECT_TRUE(Ctrl.GetVoltageBlock(buffers, no, dist));
+            EXPECT_EQ(no, b + 1);
+            one.insert(one.end(), two.begin(), two.end());
+            blocks.push_back(one);
+        }
+        Ctrl.StopADU();
+        return blocks;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+TEST_F(DevCtrlStream, SimulatedRecordingReplaysIntoTheSameBlocks)
+{
+    TDevCtrl rec;
+    rec.SetSeedSource([] { return 5u; });
+    rec.SetSimulate(true);
+    EXPECT_EQ(rec.SimSignals().Generator().Seed(), 5u);
+    rec.SimSignals().Records[0] = {swSinus, 1500, 10.0f, 0.5f, 0, 0};
+    rec.SimSignals().Records[1] = {swRandom, 1842, 10.0f, 0.5f, 0, 0};
+    rec.ChannelGain[0] = 2.0f; // the stream holds the samples before the gains
+    rec.SetStreamPattern(QStringLiteral("ABC"));
+    rec.SetStreamFile(Path("rec.zqd"), 0);
+    const auto recorded = Record(rec, 3);
+    EXPECT_FALSE(rec.Streaming());
+
+    QFile file(Path("rec.zqd"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    // 72-byte header, then 3 blocks of 2 channels x 20 samples x 2 bytes.
+    ASSERT_EQ(bytes.size(), 72 + 3 * 2 * 20 * 2);
+    TRawStreamHeader header;
+    ASSERT_TRUE(TRawStreamHeader::Decode(bytes, header));
+    EXPECT_EQ(header.StreamPattern, QByteArray("ABC             "));
+    EXPECT_EQ(header.ChannelCount, 2u);
+    EXPECT_EQ(header.ChannelMask, 3u);
+    EXPECT_EQ(header.SampleCount, kSamples);
+    EXPECT_EQ(header.ChannelGain[0], 2.0f);
+
+    TDevCtrl play;
+    play.SetSimulate(true);
+    play.ChannelGain[0] = 2.0f;
+    play.ReplayFile = Path("rec.zqd");
+    const auto replayed = Record(play, 4);
+    EXPECT_FALSE(play.Replaying());
+    for (size_t b = 0; b < 4; ++b)
+        for (size_t s = 0; s < recorded[0].size(); ++s)
+            // The fourth block wraps around to the first.
+            ASSERT_FLOAT_EQ(replayed[b][s], recorded[b % 3][s]) << b << " " << s;
+}
+
+TEST_F(DevCtrlStream, SimulatedBlocksCarryTheConfiguredWave)
+{
+    TDevCtrl ctrl;
+    ctrl.SetSimulate(true);
+    ctrl.SimSignals().Records[1] = {swSquare, 1000, 10.0f, 0.5f, 0, 0}; // 10 samples a period
+    const auto blocks = Record(ctrl, 1);
+    std::vector<float> expect(kSamples);
+    for (uint32_t s = 0; s < kSamples; ++s)
+        expect[s] = float((s <= 5 || s > 10) && s <= 15 ? 1000 : -1000) * kVoltsPerCount;
+    EXPECT_EQ(std::vector<float>(blocks[0].begin() + kSamples, blocks[0].end()), expect);
+    // Channel 1 keeps the random wave of the reset records: bounded, and not the fill value.
+    for (uint32_t s = 0; s < kSamples; ++s)
+        ASSERT_LE(std::abs(blocks[0][s]), 1842 * kVoltsPerCount) << s;
+
+    // Entering simulation again resets the records.
+    ctrl.SetSimulate(true);
+    EXPECT_EQ(ctrl.SimSignals().Records[1].Wave, swRandom);
+}
+
+TEST_F(DevCtrlStream, UnwritableStreamRefusesTheStartWithItsError)
+{
+    TDevCtrl ctrl;
+    ctrl.SetSimulate(true);
+    ctrl.SetStreamFile(Path("missing/sub/s.zqd"), 0);
+    ctrl.SetADParameters(0x1, kSamples, 0.01, 0, 0, omFree, 1, 1, 0);
+    EXPECT_FALSE(ctrl.StartADU());
+    EXPECT_TRUE(ctrl.ErrorPending());
+    EXPECT_FALSE(ctrl.LastError().isEmpty());
+    EXPECT_FALSE(ctrl.TimerEnabled());
+}
+
+} // namespace
