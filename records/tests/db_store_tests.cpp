@@ -1,0 +1,778 @@
+// Storing and loading through the database module on temporary operator folders: examinations
+// step by step, patients with their questions, the name search, the loads through a scripted
+// load dialog, the cascading deletes, pictures, typical curves, the statistics and the check,
+// and a process killed in the middle of a write.
+
+#include "common/config/general_data.h"
+#include "common/ini/ext_inifile.h"
+#include "common/log/debug_log.h"
+#include "platform/clock/clock.h"
+#include "platform/db/query.h"
+#include "platform/db/session.h"
+#include "platform/db/table.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/message_dialogs.h"
+#include "records/catalogue/table_catalogue.h"
+#include "records/db/db_messages.h"
+#include "records/db/dm1.h"
+#include "records/db/load_chooser.h"
+#include "records/exam/siro_data.h"
+#include "records/passwd/password_scramble.h"
+#include "testing/test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Texts in failure messages.
+static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString kKey = QString::fromLatin1(kPasswordRegKey);
+
+// Answers Yes/No questions with the next of `answers` (the last repeats), every other box with
+// OK; records each box.
+class TBoxes
+{
+public:
+    explicit TBoxes(QList<int> answers = {mrYes})
+        : m_answers(std::move(answers)), m_scope([this](const TMessageRequest &request) {
+              m_requests << request;
+              if (!(request.Buttons & mbYes)) return int(mrOk);
+              return m_answers.size() > 1 ? m_answers.takeFirst() : m_answers.first();
+          })
+    {
+    }
+    const QList<TMessageRequest> &Requests() const { return m_requests; }
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const TMessageRequest &r : m_requests)
+            texts << r.Text;
+        return texts;
+    }
+    void Clear() { m_requests.clear(); }
+    void Answer(QList<int> answers) { m_answers = std::move(answers); }
+
+private:
+    QList<int> m_answers;
+    QList<TMessageRequest> m_requests;
+    TScopedMessageResponder m_scope;
+};
+
+// A record of the full-field kind: its step data is one text in "ProgFile".
+class TStepRecord : public TSIROdata
+{
+public:
+    TStepRecord()
+    {
+        CheckType = QStringLiteral("RURI");
+        TStepRecord::Clear();
+    }
+    QString StepText;
+    bool FailWrite = false;
+    QString FailReadOf;            // ReadCheck fails on the step with this text
+    std::function<void()> OnWrite; // called as the step is written
+    std::function<void()> OnRead;  // called as a step is read
+    QStringList ReadSteps;
+
+    bool WriteCheck(TDataSet &Checks) override
+    {
+        if (OnWrite) OnWrite();
+        if (FailWrite) {
+            SetLastError(&Checks, QStringLiteral("Write check: refused"));
+            return false;
+        }
+        try {
+            Checks.Edit();
+            Checks.FieldByName(QStringLiteral("ProgFile"))->SetAsString(StepText);
+            Checks.Post();
+        } catch (const Exception &e) {
+            SetLastError(&Checks, QStringLiteral("Write check: ") + e.Message());
+            return false;
+        }
+        return TSIROdata::WriteCheck(Checks);
+    }
+    bool ReadCheck(TDataSet &Checks) override
+    {
+        if (OnRead) OnRead();
+        StepText = Checks.FieldByName(QStringLiteral("ProgFile"))->AsString();
+        ReadSteps << StepText;
+        if (!FailReadOf.isEmpty() && StepText == FailReadOf) {
+            SetLastError(nullptr, QStringLiteral("Read check: damaged"));
+            return false;
+        }
+        return TSIROdata::ReadCheck(Checks);
+    }
+};
+
+// The load dialog as a test plays it: Script moves the module's tables and gives the result.
+class TScriptedChooser : public TLoadChooser
+{
+public:
+    std::function<int(TDM1 &, TLoadDialogMode)> Script;
+    QList<TLoadDialogMode> Modes;
+    bool Veterinary = false;
+
+    int Choose(TDM1 &Module, TLoadDialogMode Mode) override
+    {
+        Modes << Mode;
+        return Script ? Script(Module, Mode) : int(mrCancel);
+    }
+    void SetVeterinaryMode(bool V) override { Veterinary = V; }
+};
+
+// Rows of a table file, read through a session of their own (another connection).
+QList<QVariantMap> Rows(const QString &folder, const QString &table, const QString &order = QString())
+{
+    TSession session;
+    session.SetAliasPath(QStringLiteral("PEEK"), folder);
+    TTable t(&session);
+    t.SetDatabaseName(QStringLiteral("PEEK"));
+    t.SetTableName(table);
+    if (!order.isEmpty()) t.SetIndexFieldNames(order);
+    t.Open();
+    QList<QVariantMap> rows;
+    for (t.First(); !t.Eof(); t.Next()) {
+        QVariantMap row;
+        for (int i = 0; i < t.FieldCount(); ++i)
+            row.insert(t.Fields(i)->FieldName(), t.Fields(i)->Value());
+        rows << row;
+    }
+    return rows;
+}
+
+QStringList Column(const QList<QVariantMap> &rows, const QString &field)
+{
+    QStringList values;
+    for (const QVariantMap &row : rows)
+        values << row.value(field).toString();
+    return values;
+}
+
+class StoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_registry = std::make_unique<TEnvGuard>("OSTREL_REGISTRY_DIR", QFile::encodeName(m_dir.filePath("reg")));
+        m_saved = GeneralData();
+        QDir().mkpath(m_dir.filePath("base"));
+        m_sysIni = std::make_unique<TExtInifile>(m_dir.filePath("base/diroduro.ini"));
+        GeneralData().SysIni = m_sysIni.get();
+        GeneralData().BasePath = m_dir.filePath("base");
+        D = m_dir.filePath("operator/redivedi");
+        GeneralData().UserDBPath = D;
+        SetExceptLogFileName(m_dir.filePath("exceptlog.txt"));
+        SetLogBaseFolder(m_dir.filePath("logs"));
+        WriteReg(TRegistryRoot::HKEY_LOCAL_MACHINE, QStringLiteral("Master"), QStringLiteral("Master-9"));
+        WriteReg(TRegistryRoot::HKEY_LOCAL_MACHINE, QStringLiteral("Init"), QStringLiteral("Init-9"));
+        WriteReg(TRegistryRoot::HKEY_LOCAL_MACHINE, QStringLiteral("Clear"), QStringLiteral("Clear-9"));
+        WriteReg(TRegistryRoot::HKEY_CURRENT_USER, QStringLiteral("Design"),
+                 ScramblePassword(QStringLiteral("Clear-9")));
+        m_clock.SetNow(EncodeDate(2021, 3, 5) + EncodeTime(14, 7, 0, 0));
+    }
+
+    void TearDown() override
+    {
+        dm.reset();
+        GeneralData().UserDBPath = m_saved.UserDBPath;
+        GeneralData().SysIni = m_saved.SysIni;
+        GeneralData().BasePath = m_saved.BasePath;
+        GeneralData().DBOpen = m_saved.DBOpen;
+        GeneralData().ProgIni = m_saved.ProgIni;
+        SetExceptLogFileName(QString());
+        SetLogBaseFolder(QString());
+    }
+
+    static void WriteReg(TRegistryRoot root, const QString &name, const QString &value)
+    {
+        TRegistry reg(root);
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        ASSERT_TRUE(reg.WriteString(name, value));
+    }
+
+    // The module open on the working database for the check type, with the boxes of a first
+    // start answered and forgotten.
+    void Open(const QString &checkType = QStringLiteral("RURI"))
+    {
+        dm.reset();
+        dm = std::make_unique<TDM1>();
+        dm->AppTitle = QStringLiteral("DAVIdidi");
+        ASSERT_TRUE(dm->OpenDatabase(work, checkType));
+        dm->SaveNewWithoutAsking = true;
+        boxes.Clear();
+    }
+
+    QString Work() const { return D + QStringLiteral("/Redivedi"); }
+    QString Images() const { return D + QStringLiteral("/Images"); }
+    QList<QVariantMap> Table(const QString &name, const QString &order = QString()) const
+    {
+        return Rows(Work(), name, order);
+    }
+
+    // A new examination record of a patient; every record starts a minute after the last.
+    void NewRecord(TStepRecord &r, const QString &name = QStringLiteral("Smith"),
+                   const QString &cname = QStringLiteral("Anna"), TDateTime bdate = EncodeDate(1980, 5, 2),
+                   const QString &sex = QStringLiteral("F"))
+    {
+        m_clock.Advance(60000);
+        r.Clear();
+        r.Patient.Name = name;
+        r.Patient.CName = cname;
+        r.Patient.BDate = bdate;
+        r.Patient.Sex = sex;
+        r.Operator = QStringLiteral("Anna Operator");
+        r.OperatorShort = QStringLiteral("AO");
+    }
+
+    // Stores steps 1..n of a new examination.
+    void StoreSteps(TStepRecord &r, int n)
+    {
+        for (int step = 1; step <= n; ++step) {
+            r.StepText = QStringLiteral("step %1").arg(step);
+            ASSERT_TRUE(dm->WriteInDB(r, step)) << step << " " << boxes.Texts().join('|').toStdString();
+        }
+    }
+
+    // The error log's entries without their time stamps.
+    QStringList ExceptEntries() const
+    {
+        const QString text = QString::fromUtf8(ReadBytes(m_dir.filePath("exceptlog.txt")));
+        QStringList entries;
+        static const QRegularExpression stamp(QStringLiteral("^\\d{8}_\\d{6}: "));
+        for (QString entry : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            entries << entry.remove(stamp);
+        return entries;
+    }
+
+    // Stands the module on the row of that key, as the load dialog leaves it.
+    static int ChooseRows(TDM1 &m, int patNo, int checkNo)
+    {
+        if (!m.tbPatients.Locate(QStringLiteral("PatNo"), {patNo})) return mrCancel;
+        if (checkNo > 0 && !m.tbExamins.Locate(QStringLiteral("CheckNo"), {checkNo})) return mrCancel;
+        return mrOk;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TEnvGuard> m_registry;
+    std::unique_ptr<TExtInifile> m_sysIni;
+    TGeneralData m_saved;
+    QString D;
+    TTestClock m_clock;
+    TScopedClock m_clockScope{m_clock};
+    TBoxes boxes;
+    TStepRecord work;
+    std::unique_ptr<TDM1> dm;
+};
+
+TEST_F(StoreTest, ThreeStepExaminationIsOnePatientOneExaminationThreeSteps)
+{
+    Open();
+    TStepRecord r;
+    NewRecord(r);
+    const TDateTime created = r.CreationDate;
+    StoreSteps(r, 3);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    EXPECT_EQ(r.CheckIndex, 3);
+    EXPECT_EQ(dm->DBProcess.State, psPositioned);
+
+    const auto patients = Table(QStringLiteral("PATIENTS.DB"));
+    ASSERT_EQ(patients.size(), 1);
+    const QVariantMap p = patients.first();
+    EXPECT_EQ(p.value("PatNo").toInt(), 1);
+    EXPECT_EQ(r.Patient.PatNo, 1);
+    EXPECT_EQ(p.value("Name").toString(), QStringLiteral("Smith"));
+    EXPECT_EQ(p.value("CName").toString(), QStringLiteral("Anna"));
+    EXPECT_EQ(p.value("BDate").toDouble(), EncodeDate(1980, 5, 2));
+    EXPECT_EQ(p.value("Sex").toString(), QStringLiteral("F"));
+    EXPECT_EQ(p.value("Version").toString(), QStringLiteral("3.0"));
+    EXPECT_EQ(p.value("FirstCheck").toDouble(), EncodeDate(2021, 3, 5)) << "a date, to the day";
+
+    const auto exams = Table(QStringLiteral("EXAMINS.DB"));
+    ASSERT_EQ(exams.size(), 1);
+    const QVariantMap e = exams.first();
+    EXPECT_EQ(e.value("PatNo").toInt(), 1);
+    EXPECT_EQ(e.value("CheckNo").toInt(), r.CheckNo);
+    EXPECT_EQ(e.value("CheckType").toString(), QStringLiteral("RURI"));
+    EXPECT_EQ(e.value("CreationDate").toDouble(), created);
+    EXPECT_EQ(e.value("ChangeDate").toDouble(), m_clock.Now());
+    EXPECT_EQ(e.value("LastCheck").toDouble(), m_clock.Now());
+    EXPECT_EQ(e.value("Version").toString(), QStringLiteral("3.0"));
+    // The short sign is stored with the name, so it comes back on loading.
+    EXPECT_EQ(e.value("Operator").toString(), QStringLiteral("AO: Anna Operator"));
+
+    const auto steps = Table(QStringLiteral("Ruri.db"), QStringLiteral("CheckIdx"));
+    EXPECT_EQ(Column(steps, QStringLiteral("CheckNo")), (QStringList{"1", "1", "1"}));
+    EXPECT_EQ(Column(steps, QStringLiteral("CheckIdx")), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(Column(steps, QStringLiteral("ProgFile")), (QStringList{"step 1", "step 2", "step 3"}));
+
+    // A later step again overwrites its row; one beyond the next is refused.
+    r.StepText = QStringLiteral("step 2 again");
+    ASSERT_TRUE(dm->WriteInDB(r, 2));
+    EXPECT_EQ(Column(Table(QStringLiteral("Ruri.db"), QStringLiteral("CheckIdx")), QStringLiteral("ProgFile")),
+              (QStringList{"step 1", "step 2 again", "step 3"}));
+    boxes.Clear();
+    r.StepText = QStringLiteral("step 5");
+    EXPECT_FALSE(dm->WriteInDB(r, 5));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("WriteInDB: LocateNextCheck failed")});
+    EXPECT_EQ(Table(QStringLiteral("Ruri.db")).size(), 3);
+}
+
+TEST_F(StoreTest, LaterStepsNeedAPositionedDatabase)
+{
+    Open();
+    TStepRecord r;
+    NewRecord(r);
+    r.StepText = QStringLiteral("step 2");
+    EXPECT_FALSE(dm->WriteInDB(r, 2));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("WriteInDB: Checktype/State error")});
+
+    // Patients only, all examinations, a closed database: nothing is stored, nothing asked.
+    for (const QString &type : {QStringLiteral("NON"), QStringLiteral("ALL")}) {
+        Open(type);
+        EXPECT_FALSE(dm->WriteInDB(r, 1)) << type.toStdString();
+        EXPECT_FALSE(dm->WriteInDBPat(r)) << type.toStdString();
+    }
+    Open();
+    dm->CloseDatabase();
+    EXPECT_FALSE(dm->WriteInDB(r, 1));
+    EXPECT_FALSE(dm->ReadFromDB(r));
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+    EXPECT_TRUE(Table(QStringLiteral("PATIENTS.DB")).isEmpty());
+}
+
+TEST_F(StoreTest, SecondExaminationOfTheSamePatientAddsOnlyItsRows)
+{
+    Open();
+    TStepRecord first;
+    NewRecord(first);
+    StoreSteps(first, 2);
+    TStepRecord second;
+    NewRecord(second);
+    StoreSteps(second, 1);
+    EXPECT_EQ(second.Patient.PatNo, first.Patient.PatNo) << "found by name, first name, sex and birth date";
+    EXPECT_EQ(Table(QStringLiteral("PATIENTS.DB")).size(), 1);
+    EXPECT_EQ(Column(Table(QStringLiteral("EXAMINS.DB")), QStringLiteral("CheckNo")), (QStringList{"1", "2"}));
+    EXPECT_EQ(Column(Table(QStringLiteral("Ruri.db")), QStringLiteral("CheckNo")), (QStringList{"1", "1", "2"}));
+
+    // Step 1 of the first examination stored again stays in that examination.
+    first.StepText = QStringLiteral("step 1 again");
+    ASSERT_TRUE(dm->WriteInDB(first, 1));
+    EXPECT_EQ(Table(QStringLiteral("EXAMINS.DB")).size(), 2);
+    EXPECT_EQ(Column(Table(QStringLiteral("Ruri.db")), QStringLiteral("ProgFile")),
+              (QStringList{"step 1 again", "step 2", "step 1"}));
+}
+
+TEST_F(StoreTest, PatientValidationAndQuestions)
+{
+    Open();
+    dm->SaveNewWithoutAsking = false;
+    const QString required = QStringLiteral("Patient data: at least name, first name and date of birth required");
+    const struct
+    {
+        QString Name, CName;
+        TDateTime BDate;
+    } incomplete[] = {{QString(), QStringLiteral("Anna"), EncodeDate(1980, 5, 2)},
+                      {QStringLiteral("Smith"), QString(), EncodeDate(1980, 5, 2)},
+                      {QStringLiteral("Smith"), QStringLiteral("Anna"), 0}};
+    for (const auto &c : incomplete) {
+        TStepRecord r;
+        NewRecord(r, c.Name, c.CName, c.BDate);
+        boxes.Clear();
+        EXPECT_FALSE(dm->WriteInDBPat(r));
+        EXPECT_EQ(boxes.Texts(), QStringList{required});
+    }
+
+    TStepRecord r;
+    NewRecord(r);
+    boxes.Answer({mrNo});
+    boxes.Clear();
+    EXPECT_FALSE(dm->WriteInDBPat(r));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Save as new patient?")});
+    EXPECT_TRUE(Table(QStringLiteral("PATIENTS.DB")).isEmpty());
+    EXPECT_EQ(r.Patient.PatNo, 0);
+
+    boxes.Answer({mrYes});
+    ASSERT_TRUE(dm->WriteInDBPat(r));
+    EXPECT_EQ(r.Patient.PatNo, 1);
+    EXPECT_EQ(dm->DBProcess.State, psPositioned);
+
+    // The same patient typed again with another ID number: found by name, and the change is
+    // asked for. No keeps the stored row as it is, never an empty one.
+    TStepRecord again;
+    NewRecord(again);
+    again.Patient.PatKey = QStringLiteral("ID-77");
+    boxes.Answer({mrNo});
+    boxes.Clear();
+    ASSERT_TRUE(dm->WriteInDBPat(again));
+    EXPECT_EQ(boxes.Texts(),
+              (QStringList{QStringLiteral("Patient data changed - update?"), QStringLiteral("Patient data restored")}));
+    EXPECT_EQ(again.Patient.PatNo, 1);
+    EXPECT_EQ(again.Patient.PatKey, QString());
+    auto rows = Table(QStringLiteral("PATIENTS.DB"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value("Name").toString(), QStringLiteral("Smith"));
+    EXPECT_EQ(rows.first().value("PatKey").toString(), QString());
+
+    again.Patient.PatKey = QStringLiteral("ID-77");
+    boxes.Answer({mrYes});
+    boxes.Clear();
+    ASSERT_TRUE(dm->WriteInDBPat(again));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Patient data changed - update?")});
+    EXPECT_EQ(Table(QStringLiteral("PATIENTS.DB")).first().value("PatKey").toString(), QStringLiteral("ID-77"));
+    EXPECT_FALSE(again.PatientChanged());
+
+    // Unchanged: no question, and LastCheck notes the use.
+    m_clock.Advance(3600000);
+    boxes.Clear();
+    ASSERT_TRUE(dm->WriteInDBPat(again));
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+    EXPECT_EQ(Table(QStringLiteral("PATIENTS.DB")).first().value("LastCheck").toDouble(), m_clock.Now());
+}
+
+TEST_F(StoreTest, PatientPostedWithoutNameIsNamedAfterItsNumber)
+{
+    Open();
+    TStepRecord r;
+    NewRecord(r);
+    ASSERT_TRUE(dm->WriteInDBPat(r));
+    dm->tbPatients.Append();
+    dm->tbPatients.FieldByName(QStringLiteral("CName"))->SetAsString(QStringLiteral("Nobody"));
+    dm->tbPatients.Post();
+    EXPECT_EQ(dm->tbPatients.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Name_2"));
+    const auto rows = Table(QStringLiteral("PATIENTS.DB"), QStringLiteral("PatNo"));
+    EXPECT_EQ(Column(rows, QStringLiteral("Name")), (QStringList{"Smith", "Name_2"}));
+    // The insert event stamps the first and last use.
+    EXPECT_EQ(rows.at(1).value("LastCheck").toDouble(), m_clock.Now());
+    EXPECT_EQ(rows.at(1).value("FirstCheck").toDouble(), EncodeDate(2021, 3, 5));
+}
+
+TEST_F(StoreTest, NameSearchMatchesFirstNameSexAndBirthDate)
+{
+    Open();
+    const TDateTime born = EncodeDate(1980, 5, 2);
+    const struct
+    {
+        QString CName, Sex;
+        TDateTime BDate;
+    } rows[] = {
+        {QStringLiteral("Anna"), QStringLiteral("F"), born}, // 1
+        {QStringLiteral("Anna"), QStringLiteral("F"), 0},    // 2: no birth date
+        {QStringLiteral("Bob"), QStringLiteral("M"), born},  // 3
+        {QStringLiteral("Anna"), QStringLiteral("?"), born}, // 4: sex not given
+        {QStringLiteral("Anna"), QStringLiteral("F"), 1.0},  // 5: "not set" as the patient form writes it
+    };
+    for (const auto &row : rows) {
+        dm->tbPatients.Append();
+        dm->tbPatients.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Smith"));
+        dm->tbPatients.FieldByName(QStringLiteral("CName"))->SetAsString(row.CName);
+        dm->tbPatients.FieldByName(QStringLiteral("Sex"))->SetAsString(row.Sex);
+        if (row.BDate != 0) dm->tbPatients.FieldByName(QStringLiteral("BDate"))->SetAsDateTime(row.BDate);
+        dm->tbPatients.Post();
+    }
+    const struct
+    {
+        QString Name, CName, Sex;
+        TDateTime BDate;
+        int PatNo;
+    } cases[] = {
+        {QStringLiteral("Smith"), QStringLiteral("Anna"), QStringLiteral("F"), born, 1},
+        {QStringLiteral("Smith"), QStringLiteral("Anna"), QStringLiteral("F"), born + 0.75, 1}, // the day counts
+        {QStringLiteral("Smith"), QStringLiteral("Anna"), QStringLiteral("F"), 0, 2},
+        {QStringLiteral("Smith"), QStringLiteral("Anna"), QStringLiteral("F"), 1.0, 2},
+        {QStringLiteral("Smith"), QStringLiteral("Bob"), QStringLiteral("M"), born, 3},
+        {QStringLiteral("Smith"), QStringLiteral("Anna"), QStringLiteral("-"), born, 4},
+        {QStringLiteral("Smith"), QStringLiteral("Anna"), QString(), born, 4},
+        {QStringLiteral("Smith"), QStringLiteral("Anna"), QStringLiteral(" "), born, 4},
+        {QStringLiteral("Smith"), QStringLiteral("Anna"), QStringLiteral("M"), born, -1},
+        {QStringLiteral("Smith"), QStringLiteral("Anna"), QStringLiteral("F"), EncodeDate(1980, 5, 3), -1},
+        {QStringLiteral("smith"), QStringLiteral("Anna"), QStringLiteral("F"), born, -1},
+        {QStringLiteral("Smith"), QStringLiteral("anna"), QStringLiteral("F"), born, -1},
+        {QStringLiteral("Jones"), QStringLiteral("Anna"), QStringLiteral("F"), born, -1},
+    };
+    for (const auto &c : cases) {
+        TStepRecord r;
+        r.Patient.Name = c.Name;
+        r.Patient.CName = c.CName;
+        r.Patient.Sex = c.Sex;
+        r.Patient.BDate = c.BDate;
+        EXPECT_EQ(dm->FindPatientByName(r), c.PatNo)
+            << c.Name.toStdString() << " " << c.CName.toStdString() << " '" << c.Sex.toStdString() << "' " << c.BDate;
+    }
+    // LocatePat: the table standing on the record's patient, else by name.
+    TStepRecord r;
+    r.Patient.Name = QStringLiteral("Smith");
+    r.Patient.CName = QStringLiteral("Bob");
+    r.Patient.Sex = QStringLiteral("M");
+    r.Patient.BDate = born;
+    ASSERT_TRUE(dm->LocatePat(dm->DBProcess, r));
+    EXPECT_EQ(dm->DBProcess.PatNo, 3);
+    EXPECT_EQ(dm->tbPatients.FieldByName(QStringLiteral("PatNo"))->AsInteger(), 3);
+    r.Patient.CName = QStringLiteral("Carl");
+    EXPECT_FALSE(dm->LocatePat(dm->DBProcess, r));
+    EXPECT_EQ(dm->DBProcess.PatNo, -1);
+}
+
+TEST_F(StoreTest, LoadsThroughTheLoadDialog)
+{
+    Open();
+    TStepRecord stored;
+    NewRecord(stored);
+    stored.Comment = QStringLiteral("comment");
+    StoreSteps(stored, 3);
+    TStepRecord other;
+    NewRecord(other, QStringLiteral("Jones"), QStringLiteral("Bob"), EncodeDate(1970, 1, 1), QStringLiteral("M"));
+    StoreSteps(other, 1);
+    WriteBytes(m_dir.filePath("fundus.jpg"), "picture");
+    ASSERT_TRUE(dm->StorePicture(stored.Patient.PatNo, stored.CheckNo, m_dir.filePath("fundus.jpg"), "R", "left"));
+
+    TScriptedChooser chooser;
+    TScopedLoadChooser scope(chooser);
+    TStepRecord r;
+    // Cancel loads nothing.
+    EXPECT_FALSE(dm->ReadFromDB(r));
+    EXPECT_EQ(chooser.Modes, QList<TLoadDialogMode>{TLoadDialogMode::ldExamination});
+    EXPECT_EQ(r.Patient.PatNo, 0);
+
+    chooser.Script = [&](TDM1 &m, TLoadDialogMode) { return ChooseRows(m, stored.Patient.PatNo, stored.CheckNo); };
+    boxes.Clear();
+    ASSERT_TRUE(dm->ReadFromDB(r)) << boxes.Texts().join('|').toStdString();
+    EXPECT_EQ(r.Patient.Name, QStringLiteral("Smith"));
+    EXPECT_EQ(r.CheckNo, stored.CheckNo);
+    EXPECT_EQ(r.Comment, QStringLiteral("comment"));
+    EXPECT_EQ(r.Operator, QStringLiteral("Anna Operator"));
+    EXPECT_EQ(r.OperatorShort, QStringLiteral("AO")) << "stored with the name, not made up from it";
+    EXPECT_EQ(r.StepText, QStringLiteral("step 1"));
+    EXPECT_EQ(r.CheckIndex, 1);
+    EXPECT_EQ(r.Pictures, QStringList{Images() + QStringLiteral("/0000_0100/1/1/fundus.jpg")});
+    EXPECT_EQ(dm->DBProcess.State, psPositioned);
+
+    ASSERT_TRUE(dm->ReadFromDBIdx(r, 3));
+    EXPECT_EQ(r.StepText, QStringLiteral("step 3"));
+    EXPECT_EQ(r.CheckIndex, 3);
+    // A step that is not stored is an error, not the data of another step.
+    boxes.Clear();
+    EXPECT_FALSE(dm->ReadFromDBIdx(r, 7));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("REDIVEDI load check idx 7: Step not found")});
+    EXPECT_EQ(r.StepText, QStringLiteral("step 3"));
+    // A step failing in the record class reports the record's text.
+    r.FailReadOf = QStringLiteral("step 2");
+    boxes.Clear();
+    EXPECT_FALSE(dm->ReadFromDBIdx(r, 2));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("REDIVEDI load check idx 2: Read check: damaged")});
+    EXPECT_EQ(r.CheckIndex, 3);
+    EXPECT_TRUE(
+        ExceptEntries().contains(QStringLiteral("DB Exception Msg: REDIVEDI load check idx 2: Read check: damaged")));
+    r.FailReadOf.clear();
+
+    // Without a patient number there is no current examination to go on with.
+    TStepRecord blank;
+    EXPECT_FALSE(dm->ReadFromDBIdx(blank, 2));
+
+    // The patient alone.
+    TStepRecord patient;
+    chooser.Modes.clear();
+    chooser.Script = [&](TDM1 &m, TLoadDialogMode) { return ChooseRows(m, other.Patient.PatNo, 0); };
+    ASSERT_TRUE(dm->ReadFromDBPat(patient));
+    EXPECT_EQ(chooser.Modes, QList<TLoadDialogMode>{TLoadDialogMode::ldPatient});
+    EXPECT_EQ(patient.Patient.Name, QStringLiteral("Jones"));
+    EXPECT_EQ(patient.Patient.PatNo, other.Patient.PatNo);
+    EXPECT_EQ(dm->DBProcess.PatNo, other.Patient.PatNo);
+    EXPECT_FALSE(patient.PatientChanged());
+}
+
+TEST_F(StoreTest, LoadRefusesForeignTypesAndPatientsWithoutExamination)
+{
+    Open();
+    TStepRecord stored;
+    NewRecord(stored);
+    StoreSteps(stored, 1);
+    const int patNo = stored.Patient.PatNo;
+    // A multifocal examination of the same patient, and a patient without examination.
+    dm->tbExamins.Append();
+    dm->tbExamins.FieldByName(QStringLiteral("PatNo"))->SetAsInteger(patNo);
+    dm->tbExamins.FieldByName(QStringLiteral("CheckType"))->SetAsString(QStringLiteral("SCAN"));
+    dm->tbExamins.Post();
+    TStepRecord lonely;
+    NewRecord(lonely, QStringLiteral("Lonely"));
+    ASSERT_TRUE(dm->WriteInDBPat(lonely));
+
+    TScriptedChooser chooser;
+    TScopedLoadChooser scope(chooser);
+    TStepRecord r;
+    chooser.Script = [&](TDM1 &m, TLoadDialogMode) {
+        ChooseRows(m, patNo, 0);
+        m.SetCheckTypeFilter(false);
+        EXPECT_FALSE(m.IsExamFilterOn());
+        EXPECT_EQ(m.tbExamins.RecordCount(), 2);
+        m.tbExamins.Locate(QStringLiteral("CheckType"), {QStringLiteral("SCAN")});
+        return int(mrOk);
+    };
+    boxes.Clear();
+    EXPECT_FALSE(dm->ReadFromDB(r));
+    EXPECT_EQ(boxes.Texts(),
+              QStringList{QStringLiteral("With this program you can load only examinations of type: RURI")});
+    EXPECT_EQ(r.Patient.PatNo, 0) << "nothing loaded";
+    dm->SetCheckTypeFilter(true);
+    EXPECT_TRUE(dm->IsExamFilterOn());
+    EXPECT_EQ(dm->tbExamins.RecordCount(), 1) << "the program's own examination alone";
+
+    chooser.Script = [&](TDM1 &m, TLoadDialogMode) { return ChooseRows(m, lonely.Patient.PatNo, 0); };
+    boxes.Clear();
+    EXPECT_FALSE(dm->ReadFromDB(r));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Read: No examination of patient exists!")});
+    EXPECT_EQ(boxes.Requests().at(0).Type, TMsgDlgType::mtInformation);
+    EXPECT_EQ(r.Patient.Name, QStringLiteral("Lonely")) << "the record keeps what was loaded";
+}
+
+TEST_F(StoreTest, LoadStartsOnThePatientUsedLast)
+{
+    Open();
+    TStepRecord a, b, c;
+    NewRecord(a, QStringLiteral("Alpha"));
+    StoreSteps(a, 1);
+    NewRecord(b, QStringLiteral("Beta"));
+    StoreSteps(b, 1);
+    NewRecord(c, QStringLiteral("Gamma"));
+    StoreSteps(c, 1);
+    // Beta is used last; then the database is opened again later.
+    m_clock.Advance(3600000);
+    ASSERT_TRUE(dm->WriteInDBPat(b));
+    dm->CloseDatabase();
+    m_clock.Advance(3600000);
+    Open();
+
+    TStepRecord loaded;
+    TScriptedChooser chooser;
+    TScopedLoadChooser scope(chooser);
+    int startPatient = -1;
+    int startExam = -1;
+    chooser.Script = [&](TDM1 &m, TLoadDialogMode) {
+        startPatient = m.tbPatients.FieldByName(QStringLiteral("PatNo"))->AsInteger();
+        startExam = m.tbExamins.FieldByName(QStringLiteral("CheckNo"))->AsInteger();
+        return int(mrCancel);
+    };
+    EXPECT_FALSE(dm->ReadFromDB(loaded));
+    EXPECT_EQ(startPatient, b.Patient.PatNo) << "the most recent use, not the oldest";
+    EXPECT_EQ(startExam, b.CheckNo);
+    EXPECT_EQ(dm->tbPatients.IndexName(), QString()) << "the order is restored";
+
+    // A row of exactly the process's time wins.
+    dm->DBProcess.State = psOpen;
+    dm->DBProcess.Now =
+        Table(QStringLiteral("PATIENTS.DB"), QStringLiteral("PatNo")).first().value("LastCheck").toDouble();
+    ASSERT_TRUE(dm->LocateLastPat(dm->DBProcess));
+    EXPECT_EQ(dm->DBProcess.PatNo, a.Patient.PatNo);
+
+    dm->tbPatients.EmptyTable();
+    EXPECT_FALSE(dm->LocateLastPat(dm->DBProcess));
+}
+
+TEST_F(StoreTest, CalculatedYearAgeAndVeterinaryColumns)
+{
+    Open();
+    const struct
+    {
+        TDateTime BDate;
+        int Year;
+        QString Age;
+    } cases[] = {
+        {EncodeDate(1990, 3, 12), 1990, QStringLiteral("30")}, // the birthday of 2021 is still to come
+        {EncodeDate(1990, 3, 5), 1990, QStringLiteral("31")},
+        {EncodeDate(2021, 1, 1), 2021, QStringLiteral("63 days")},
+        {1.0, 0, QString()},
+        {0, 0, QString()},
+    };
+    for (const auto &c : cases) {
+        dm->tbPatients.Append();
+        dm->tbPatients.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Aged"));
+        if (c.BDate != 0) dm->tbPatients.FieldByName(QStringLiteral("BDate"))->SetAsDateTime(c.BDate);
+        dm->tbPatients.Post();
+        EXPECT_EQ(dm->tbPatients.FieldByName(QStringLiteral("Year"))->AsInteger(), c.Year) << c.BDate;
+        EXPECT_EQ(dm->tbPatients.FieldByName(QStringLiteral("Age"))->AsString(), c.Age) << c.BDate;
+    }
+
+    EXPECT_EQ(dm->tbPatients.FieldByName(QStringLiteral("CName"))->DisplayLabel(), QStringLiteral("First Name"));
+    EXPECT_EQ(dm->tbPatients.FieldByName(QStringLiteral("BDate"))->DisplayLabel(), QStringLiteral("Date of Birth"));
+    TScriptedChooser chooser;
+    TScopedLoadChooser scope(chooser);
+    // Veterinary mode with birth years: the year column instead of the date.
+    TExtInifile progIni(m_dir.filePath("base/prog.ini"));
+    progIni.WriteBool(QStringLiteral("Controls"), QStringLiteral("Animals"), true);
+    m_sysIni->WriteBool(QStringLiteral("Controls"), QStringLiteral("AnimalYearBDate"), true);
+    GeneralData().ProgIni = &progIni;
+    dm->SetVeterinaryMode(true, true);
+    EXPECT_TRUE(chooser.Veterinary);
+    EXPECT_TRUE(dm->SaveNewWithoutAsking);
+    EXPECT_EQ(dm->tbPatients.FieldByName(QStringLiteral("CName"))->DisplayLabel(), QStringLiteral("Owner"));
+    EXPECT_FALSE(dm->tbPatients.FieldByName(QStringLiteral("BDate"))->Visible());
+    EXPECT_TRUE(dm->tbPatients.FieldByName(QStringLiteral("Year"))->Visible());
+    // ... and kept when the table opens again.
+    dm->tbPatients.Close();
+    dm->tbPatients.Open();
+    EXPECT_FALSE(dm->tbPatients.FieldByName(QStringLiteral("BDate"))->Visible());
+    EXPECT_EQ(dm->tbPatients.FieldByName(QStringLiteral("CName"))->DisplayLabel(), QStringLiteral("Owner"));
+    dm->SetVeterinaryMode(false, false);
+    GeneralData().ProgIni = m_saved.ProgIni;
+    EXPECT_FALSE(chooser.Veterinary);
+    EXPECT_EQ(dm->tbPatients.FieldByName(QStringLiteral("CName"))->DisplayLabel(), QStringLiteral("First Name"));
+    EXPECT_TRUE(dm->tbPatients.FieldByName(QStringLiteral("BDate"))->Visible());
+    EXPECT_FALSE(dm->tbPatients.FieldByName(QStringLiteral("Year"))->Visible());
+}
+
+TEST_F(StoreTest, PatientOrdersAndTheirIndexes)
+{
+    Open();
+    // A patient table that lost one of its orders gets it back.
+    {
+        TQuery drop;
+        drop.SetDatabaseName(QStringLiteral("REDIVEDI"));
+        drop.SetSQL(QStringLiteral("drop index patients.ByName"));
+        drop.ExecSQL();
+    }
+    EXPECT_FALSE(dm->tbPatients.GetIndexNames().contains(QStringLiteral("ByName")));
+    dm->EnsurePatientIndexes();
+    EXPECT_TRUE(dm->tbPatients.GetIndexNames().contains(QStringLiteral("ByName")));
+    QStringList orders;
+    dm->ListPatientOrders(orders);
+    EXPECT_EQ(orders, (QStringList{"Input Order", "Date of Birth", "Last Check", "ID Number", "Name"}));
+
+    for (const QString &name : {QStringLiteral("Cole"), QStringLiteral("Abel"), QStringLiteral("Bond")}) {
+        TStepRecord r;
+        NewRecord(r, name);
+        ASSERT_TRUE(dm->WriteInDBPat(r));
+    }
+    auto names = [&] {
+        QStringList list;
+        for (dm->tbPatients.First(); !dm->tbPatients.Eof(); dm->tbPatients.Next())
+            list << dm->tbPatients.FieldByName(QStringLiteral("Name"))->AsString();
+        return list;
+    };
+    dm->SetPatientOrder(5);
+    EXPECT_EQ(dm->tbPatients.IndexName(), QStringLiteral("ByName"));
+    EXPECT_EQ(names(), (QStringList{"Abel", "Bond", "Cole"}));
+    dm->SetPatientOrder(0);
+    EXPECT_EQ(dm->tbPatients.IndexName(), QString());
+    EXPECT_EQ(names(), (QStringList{"Cole", "Abel", "Bond"}));
+    dm->SetPatientOrder(99);
+    EXPECT_EQ(dm->tbPatients.IndexName(), QStringLiteral("ByName"));
+}
+
+} // namespace
