@@ -1,12 +1,17 @@
 #include "apps/program_main.h"
 
 #include "common/config/app_terminate.h"
+#include "common/config/general_data.h"
 #include "common/config/hardware_config.h"
 #include "common/config/system_config.h"
+#include "common/help/context_help.h"
 #include "common/log/debug_log.h"
 #include "common/translate/multi_lang.h"
 #include "common/translate/translate.h"
 #include "platform/delphi/format_settings.h"
+#include "records/db/dm1.h"
+#include "records/exam/siro_data.h"
+#include "records/operators/current_user.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -50,11 +55,22 @@ int RunProgram(int argc, char **argv, const TProgramIdentity &identity)
     // Outlives the start window and the configuration: it saves its misses when it goes.
     TMultiLang translator;
     InitSystemConfig(kMaxChannels, identity.IniBaseName, identity.ModuleName, &translator, identity.DevMask);
+    InstallContextHelp();
     {
+        // The operators' file lives in the base folder, known from here on.
+        TCurrentUserScope currentUser;
         TStartWindow window(identity);
         if (!ApplicationTerminated()) {
             window.show();
             SetLogMainFormReady(true);
+            QApplication::processEvents();
+            // The database module comes after the start window and goes before it. Until the
+            // working windows exist, it opens the database with a record of the program's check
+            // type ("SCAN-OPM" records are "SCAN").
+            TDM1 dm1;
+            auto *record = new TSIROdata(&dm1);
+            record->CheckType = identity.ModuleName.section(QLatin1Char('-'), 0, 0);
+            GeneralData().DBOpen = dm1.OpenDatabase(*record, record->CheckType);
             result = app.exec();
         }
     }

@@ -3,7 +3,8 @@
 # at the demo base folder, so a program started with OSTREL_REGISTRY_DIR set finds it, and a
 # system configuration with the A/D simulation and without a stimulation computer, so the
 # programs run on a machine without the examination hardware. Files that exist are kept, with
-# whatever the programs added to them.
+# whatever the programs added to them. The database folders, the prototype and the working
+# database are made by the programs at their first start.
 set -euo pipefail
 build_dir=$(cd "${1:?build folder}" && pwd)
 demo="$build_dir/demo"

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The database log level (Part of the level table: "DBS").
+// The database level of the log ("DBS").
 constexpr int kDBLogLevel = 0x800;
 
 // Folder + "/" + the existing entry whose name equals Name case-insensitively (the exact

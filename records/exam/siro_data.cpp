@@ -1,6 +1,6 @@
 #include "records/exam/siro_data.h"
 
-#include "records/exam/exam_operator.h"
+#include "records/operators/current_user.h"
 
 #include "common/config/general_data.h"
 #include "common/config/guarded_ini.h"
@@ -95,9 +95,8 @@ void TSIROdata::ClearExamData()
         Address = addressDefault;
         Clinic = clinicDefault;
     }
-    const TExamOperator current = CurrentExamOperator();
-    Operator = current.Desc;
-    OperatorShort = current.Short;
+    Operator = GetCurrentUserDesc();
+    OperatorShort = GetCurrentUserShort();
     Comment.clear();
     Diagnosis.clear();
     ExamVersion = QString::fromLatin1(ExamRowVersion);

@@ -1,5 +1,5 @@
 // The examination record base against real table files made from the catalogue.
-#include "records/exam/exam_operator.h"
+#include "records/operators/current_user.h"
 #include "records/exam/siro_data.h"
 #include "records/print/print_header.h"
 
@@ -54,7 +54,10 @@ protected:
         m_progIni = std::make_unique<TExtInifile>(m_dir.filePath(QStringLiteral("davididi.ini")));
         GeneralData().SysIni = m_sysIni.get();
         GeneralData().ProgIni = m_progIni.get();
-        SetExamOperatorSource([] { return TExamOperator{QStringLiteral("AB"), QStringLiteral("Anna Berg")}; });
+        m_savedBase = GeneralData().BasePath;
+        GeneralData().BasePath = m_dir.path();
+        WriteBytes(m_dir.filePath(QStringLiteral("users.ini")), "[Current]\nShort=AB\nDesc=Anna Berg\n");
+        m_users = std::make_unique<TCurrentUserScope>();
         m_db = MakeFolder(QStringLiteral("Redivedi"), kAlias);
         CreateCatalogueTable(m_db, QStringLiteral("PATIENTS.DB"));
         CreateCatalogueTable(m_db, QStringLiteral("EXAMINS.DB"));
@@ -62,7 +65,8 @@ protected:
 
     void TearDown() override
     {
-        SetExamOperatorSource({});
+        m_users.reset();
+        GeneralData().BasePath = m_savedBase;
         GeneralData().SysIni = m_savedSysIni;
         GeneralData().ProgIni = m_savedProgIni;
     }
@@ -130,6 +134,8 @@ protected:
     std::unique_ptr<TExtInifile> m_progIni;
     TExtInifile *m_savedSysIni = nullptr;
     TExtInifile *m_savedProgIni = nullptr;
+    QString m_savedBase;
+    std::unique_ptr<TCurrentUserScope> m_users;
 };
 
 TPatient SmithAnna()

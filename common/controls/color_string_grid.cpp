@@ -1,0 +1,148 @@
+#include "common/controls/color_string_grid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace {
+
+class TCellDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TCellDelegate(TColorStringGrid *Grid) : QStyledItemDelegate(Grid), m_Grid(Grid) {}
+
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        const int col = Index.column(), row = Index.row();
+        TGridDrawState state;
+        if (Option.state & QStyle::State_Selected) state |= gdSelected;
+        if (Index == m_Grid->currentIndex() && m_Grid->hasFocus()) state |= gdFocused;
+        if (row < m_Grid->FixedRows() || col < m_Grid->FixedCols()) state |= gdFixed;
+        m_Grid->DrawCell(*Painter, col, row, Option.rect, state);
+    }
+
+private:
+    TColorStringGrid *m_Grid;
+};
+
+} // namespace
+
+TColorStringGrid::TColorStringGrid(QWidget *Owner) : QTableWidget(Owner)
+{
+    const QPalette &palette = QApplication::palette();
+    m_Color = QColorToTColor(palette.color(QPalette::Base));
+    m_FixedColor = QColorToTColor(palette.color(QPalette::Button));
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setDefaultSectionSize(64);
+    verticalHeader()->setDefaultSectionSize(24);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setItemDelegate(new TCellDelegate(this));
+    setColumnCount(5);
+    setRowCount(5);
+    MarkFixedCells();
+}
+
+void TColorStringGrid::SetColCount(int Value)
+{
+    setColumnCount(std::max(Value, 0));
+    MarkFixedCells();
+}
+
+void TColorStringGrid::SetRowCount(int Value)
+{
+    setRowCount(std::max(Value, 0));
+    MarkFixedCells();
+}
+
+void TColorStringGrid::SetFixedCols(int Value)
+{
+    m_FixedCols = std::max(Value, 0);
+    MarkFixedCells();
+    viewport()->update();
+}
+
+void TColorStringGrid::SetFixedRows(int Value)
+{
+    m_FixedRows = std::max(Value, 0);
+    MarkFixedCells();
+    viewport()->update();
+}
+
+QString TColorStringGrid::Cells(int ACol, int ARow) const
+{
+    const QTableWidgetItem *cell = item(ARow, ACol);
+    return cell ? cell->text() : QString();
+}
+
+void TColorStringGrid::SetCells(int ACol, int ARow, const QString &Text)
+{
+    if (ACol < 0 || ARow < 0 || ACol >= columnCount() || ARow >= rowCount()) return;
+    QTableWidgetItem *cell = item(ARow, ACol);
+    if (!cell) {
+        cell = new QTableWidgetItem;
+        setItem(ARow, ACol, cell);
+        MarkFixedCells();
+    }
+    cell->setText(Text);
+}
+
+void TColorStringGrid::SetColor(TColor Value)
+{
+    m_Color = Value;
+    viewport()->update();
+}
+
+void TColorStringGrid::SetFixedColor(TColor Value)
+{
+    m_FixedColor = Value;
+    viewport()->update();
+}
+
+void TColorStringGrid::SetSuppressSelectColor(bool Value)
+{
+    m_SuppressSelectColor = Value;
+    viewport()->update();
+}
+
+// Fixed cells carry an item that can be neither selected nor edited; the others are plain.
+void TColorStringGrid::MarkFixedCells()
+{
+    for (int row = 0; row < rowCount(); ++row)
+        for (int col = 0; col < columnCount(); ++col) {
+            const bool fixed = row < m_FixedRows || col < m_FixedCols;
+            QTableWidgetItem *cell = item(row, col);
+            if (!cell && !fixed) continue;
+            if (!cell) {
+                cell = new QTableWidgetItem;
+                setItem(row, col, cell);
+            }
+            cell->setFlags(fixed ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        }
+}
+
+void TColorStringGrid::DrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &Rect, TGridDrawState AState)
+{
+    const QPalette &p = palette();
+    QBrush brush(TColorToQColor(m_Color));
+    TCellFont font(this->font(), p.color(QPalette::Text));
+    if (AState & gdFixed) {
+        brush = QBrush(TColorToQColor(m_FixedColor));
+        font.Color = p.color(QPalette::ButtonText);
+    } else if ((AState & gdSelected) && !m_SuppressSelectColor) {
+        brush = p.brush(QPalette::Highlight);
+        font.Color = p.color(QPalette::HighlightedText);
+    }
+    if (OnGetCellColor) OnGetCellColor(this, ARow, ACol, AState, brush, font);
+
+    Canvas.save();
+    Canvas.fillRect(Rect, brush);
+    Canvas.setFont(font);
+    Canvas.setPen(font.Color);
+    Canvas.drawText(Rect.adjusted(2, 2, -2, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, Cells(ACol, ARow));
+    Canvas.restore();
+}

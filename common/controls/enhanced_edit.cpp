@@ -1,0 +1,202 @@
+#include "common/controls/enhanced_edit.h"
+
+#include "platform/delphi/delphi_math.h"
+#include "platform/delphi/format.h"
+#include "platform/delphi/format_settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+int32_t IntegerPart(double Value)
+{
+    if (!std::isfinite(Value)) return 0;
+    if (Value >= double(INT32_MAX)) return INT32_MAX;
+    if (Value <= double(INT32_MIN)) return INT32_MIN;
+    return int32_t(Trunc(Value));
+}
+
+} // namespace
+
+TEnhancedEdit::TEnhancedEdit(QWidget *Owner) : QLineEdit(Owner), m_DecSeparator(FormatSettings().DecimalSeparator)
+{
+    connect(this, &QLineEdit::textChanged, this, &TEnhancedEdit::TextChanged);
+}
+
+void TEnhancedEdit::SetAlignment(TAlignment Value)
+{
+    m_Alignment = Value;
+    const Qt::Alignment horizontal = Value == taRightJustify ? Qt::AlignRight
+                                     : Value == taCenter     ? Qt::AlignHCenter
+                                                             : Qt::AlignLeft;
+    setAlignment(horizontal | Qt::AlignVCenter);
+}
+
+void TEnhancedEdit::SetDigits(uint8_t Value)
+{
+    m_Digits = Value;
+    FormatText();
+}
+
+void TEnhancedEdit::SetFormat(TEnhEditFormat Value)
+{
+    m_Format = Value;
+    if (m_Format == efAlpha)
+        SetOwnText(QString());
+    else
+        FormatText();
+}
+
+void TEnhancedEdit::SetPrecision(uint8_t Value)
+{
+    m_Precision = Value;
+    FormatText();
+}
+
+void TEnhancedEdit::SetValue(double Value)
+{
+    if (Value == m_Value) return;
+    m_Value = Value;
+    m_ValueInt = IntegerPart(Value);
+    FormatText();
+}
+
+void TEnhancedEdit::SetValueInt(int32_t Value)
+{
+    if (Value == m_ValueInt) return;
+    m_ValueInt = Value;
+    m_Value = Value;
+    SetOwnText(::Format(QStringLiteral("%.*d"), {int(m_Digits), Value}));
+}
+
+void TEnhancedEdit::SetGrayDisabled(bool Value)
+{
+    m_GrayDisabled = Value;
+    ApplyDisabledLook();
+}
+
+void TEnhancedEdit::FormatText()
+{
+    if (m_Format == efAlpha) return;
+    QString text;
+    try {
+        text = FloatToStrF(m_Value, TFloatFormat(m_Format), m_Precision, m_Digits);
+    } catch (const Exception &) {
+        text.clear();
+    }
+    SetOwnText(text);
+}
+
+// The value was set exactly: reading it back from its own rounded text would change it.
+void TEnhancedEdit::SetOwnText(const QString &Text)
+{
+    m_OwnText = true;
+    setText(Text);
+    m_OwnText = false;
+}
+
+void TEnhancedEdit::TextChanged(const QString &Text)
+{
+    if (m_Format == efAlpha || m_OwnText) return;
+    const TFormatSettings &settings = FormatSettings();
+    QString text = Text;
+    const qsizetype separator = text.indexOf(m_DecSeparator);
+    if (separator >= 0) text[separator] = settings.DecimalSeparator;
+    double value = 0;
+    if (!TryStrToFloat(text, value)) {
+        // The number format writes thousand separators; a text in that form is still its number.
+        value = 0;
+        if (settings.ThousandSeparator != settings.DecimalSeparator && text.contains(settings.ThousandSeparator)) {
+            text.remove(settings.ThousandSeparator);
+            if (!TryStrToFloat(text, value)) value = 0;
+        }
+    }
+    m_Value = value;
+    m_ValueInt = IntegerPart(value);
+}
+
+void TEnhancedEdit::keyPressEvent(QKeyEvent *Event)
+{
+    const int key = Event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || Event->text() == QStringLiteral("\n")) {
+        Event->accept();
+        emit returnPressed();
+        if (m_ExitOnEnterKey) focusNextChild();
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        setText(m_FocusText);
+        QLineEdit::keyPressEvent(Event);
+        return;
+    }
+    if (Event->matches(QKeySequence::Paste)) {
+        Event->accept();
+        if (!isReadOnly()) PasteFirstLine();
+        return;
+    }
+    QLineEdit::keyPressEvent(Event);
+}
+
+void TEnhancedEdit::focusInEvent(QFocusEvent *Event)
+{
+    m_FocusText = text();
+    QLineEdit::focusInEvent(Event);
+    if (Event->reason() != Qt::MouseFocusReason) {
+        if (m_AutoSelect)
+            selectAll();
+        else
+            deselect();
+    }
+}
+
+void TEnhancedEdit::PasteFirstLine()
+{
+    QString text = QApplication::clipboard()->text();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text.at(i).unicode() < 32) {
+            text.truncate(i);
+            break;
+        }
+    insert(text);
+}
+
+void TEnhancedEdit::contextMenuEvent(QContextMenuEvent *Event)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    if (QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"))) {
+        disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        connect(paste, &QAction::triggered, this, &TEnhancedEdit::PasteFirstLine);
+    }
+    menu->exec(Event->globalPos());
+}
+
+void TEnhancedEdit::changeEvent(QEvent *Event)
+{
+    QLineEdit::changeEvent(Event);
+    if (Event->type() == QEvent::PaletteChange && !m_ApplyingLook) ApplyDisabledLook();
+}
+
+void TEnhancedEdit::ApplyDisabledLook()
+{
+    m_ApplyingLook = true;
+    QPalette p = palette();
+    const QPalette &standard = QApplication::palette();
+    if (m_GrayDisabled) {
+        p.setColor(QPalette::Disabled, QPalette::Base, standard.color(QPalette::Disabled, QPalette::Base));
+    } else {
+        p.setColor(QPalette::Disabled, QPalette::Base, p.color(QPalette::Active, QPalette::Base));
+        p.setColor(QPalette::Disabled, QPalette::Text, standard.color(QPalette::Disabled, QPalette::Text));
+    }
+    setPalette(p);
+    m_ApplyingLook = false;
+}

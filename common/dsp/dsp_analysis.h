@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+// The computations behind the signal-processing form's displays, without widgets.
+
+// Amplitude and phase of one frequency: cycles whole or partial periods over n values.
+struct TSingleFreq
+{
+    double Amplitude = 0;
+    double Phase = 0; // radians, of a sine: A sin(2 pi cycles i / n + Phase)
+};
+// S = sum sin(w i) v[i], C = sum cos(w i) v[i] with w = 2 pi cycles / n; amplitude
+// hypot(2S/n, 2C/n); the phase from the partial sums after the last whole cycle, 0 when
+// cycles is not positive.
+TSingleFreq SingleFreqDFT(const double *values, int n, double cycles);
+// The angle of the point (s, c): pi/2 or -pi/2 for s = 0, 0 for the origin.
+double PhaseAngle(double s, double c);
+// 90 - x brought into -180..180 (degrees).
+double WrapPhase(double x);
+
+struct TDftPoint
+{
+    double Frequency = 0;
+    double Amplitude = 0;
+    double PhaseDeg = 0;
+};
+struct TDftResult
+{
+    std::vector<TDftPoint> Points; // from..to in steps of (to - from) / steps, both ends included
+    std::vector<TDftPoint> Peaks;  // largest first, at most maxPeaks
+};
+// The stepped single-frequency DFT; a point larger than the next and not smaller than the
+// previous one is a peak.
+TDftResult ExecDFT(const double *values, int n, double sampleRate, double from, double to, int steps, int maxPeaks);
+
+// The number in front of the last character of the repeat text ("10x" gives 10), 1 when it is
+// none.
+int RepeatFactor(const QString &text);
+// The zoom bar's maximum for this many available samples.
+int ZoomMaximum(int available);
+// 2^(zoomMax - zoomPosition + 6), at most the available samples.
+int DataWindowLength(int zoomMax, int zoomPosition, int available);
+// N samples of the curve times unitFactor from the 1-based sample min(available - N + 1,
+// movePosition), wrapping after the curve's own count.
+std::vector<double> BuildDataWindow(const float *curve, int count, int available, int n, int movePosition,
+                                    double unitFactor);
+// The largest power of two up to 4096 that fits in n (0 for n < 1).
+int SpectrumLength(int n);
+
+// The preview of a filter on a window: h = taps div 2 copies of the first sample, the window,
+// h copies of the last, filtered; the block as filtered (window.size() + 2h values) of which the
+// filtered window is the part from element 2h on. Without taps the block is the window.
+std::vector<double> FilterPreviewBlock(const std::vector<double> &window, const std::vector<double> &taps);
+std::vector<double> FilteredWindow(const std::vector<double> &block, int tapCount, int windowLength);

@@ -1,0 +1,109 @@
+#include "common/dsp/dsp_filter_store.h"
+
+#include "common/config/general_data.h"
+#include "common/files/file_utils.h"
+#include "common/ini/ext_inifile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QString kFileName = QStringLiteral("dsp_filt.ini");
+
+int IntInRange(const TExtInifile &ini, const QString &section, const QString &key, int min, int max, int def)
+{
+    const int v = ini.ReadInteger(section, key, def);
+    return v < min || v > max ? def : v;
+}
+
+double FloatInRange(const TExtInifile &ini, const QString &section, const QString &key, double min, double max,
+                    double def)
+{
+    const double v = ini.ReadFloat(section, key, def);
+    return v < min || v > max ? def : v;
+}
+
+void WriteThreeDecimals(TExtInifile &ini, const QString &section, const QString &key, double value)
+{
+    ini.WriteFloatF(section, key, value, TFloatFormat::ffFixed, 15, 3);
+}
+} // namespace
+
+const QStringList &DspUnits()
+{
+    static const QStringList units{QStringLiteral("V"), QStringLiteral("mV"), QStringLiteral("\u00b5V"),
+                                   QStringLiteral("nV")};
+    return units;
+}
+
+QString DspFilterFileName()
+{
+    const QString base = GeneralData().BasePath;
+    if (base.isEmpty()) return kFileName;
+    const QDir dir(base);
+    if (!dir.exists(kFileName))
+        for (const QString &entry : dir.entryList(QDir::Files))
+            if (entry.compare(kFileName, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
+    return dir.filePath(kFileName);
+}
+
+std::unique_ptr<TExtInifile> OpenDspFilterIni(const QString &fileName)
+{
+    auto ini = std::make_unique<TExtInifile>(fileName);
+    ini->SetReadOnly(IsReadOnlyFile(fileName));
+    return ini;
+}
+
+TDspFilterParams ReadDspFilterParams(const TExtInifile &ini, const QString &name)
+{
+    TDspFilterParams p;
+    p.Type = ini.ReadInteger(name, QStringLiteral("Type"), DspFilterTypeEqualizer);
+    p.EqDb = IntInRange(ini, name, QStringLiteral("EqDb"), 3, 200, 30);
+    p.EqCount = IntInRange(ini, name, QStringLiteral("EqCount"), 2, MaxEqBands, 5);
+    p.EqFreq1 = FloatInRange(ini, name, QStringLiteral("EqFreq1"), 0, 10000, 10);
+    p.EqFreq2 = FloatInRange(ini, name, QStringLiteral("EqFreq2"), 0, 10000, 50);
+    if (p.EqFreq2 - p.EqFreq1 < 0.1) p.EqFreq2 = p.EqFreq1 + 2;
+
+    // Older files hold the range under the keys that were written, FreqVon and FreqBis.
+    const bool current =
+        ini.ValueExists(name, QStringLiteral("FreqFr")) || ini.ValueExists(name, QStringLiteral("FreqTo"));
+    const QString fromKey = current ? QStringLiteral("FreqFr") : QStringLiteral("FreqVon");
+    const QString toKey = current ? QStringLiteral("FreqTo") : QStringLiteral("FreqBis");
+    p.FreqFr = FloatInRange(ini, name, fromKey, 0, 10000, 0);
+    p.FreqTo = FloatInRange(ini, name, toKey, p.FreqFr + 1, 10000, 110);
+
+    p.Steps = IntInRange(ini, name, QStringLiteral("Steps"), 20, 10000, 400);
+    p.Peaks = IntInRange(ini, name, QStringLiteral("Peaks"), 0, 1000, 3);
+    p.ME = ini.ReadString(name, QStringLiteral("ME"), QStringLiteral("V"));
+    if (!DspUnits().contains(p.ME)) p.ME = QStringLiteral("V");
+    p.FFT = ini.ReadBool(name, QStringLiteral("FFT"), true);
+    p.DFT = ini.ReadBool(name, QStringLiteral("DFT"), false);
+    p.EqTracks = ini.ReadString(name, QStringLiteral("EqTracks"), QString());
+
+    p.BpCFreq = ini.ReadFloat(name, QStringLiteral("BpCFreq"), 60);
+    p.BpTBW1 = ini.ReadFloat(name, QStringLiteral("BpTBW1"), 1);
+    p.BpTBW2 = ini.ReadFloat(name, QStringLiteral("BpTBW2"), 1);
+    p.BpTBand = ini.ReadFloat(name, QStringLiteral("BpTBand"), 1);
+    int db = 0;
+    if (TryStrToInt(ini.ReadString(name, QStringLiteral("BpDb"), QString()), db)) p.BpDb = db;
+    return p;
+}
+
+void WriteDspFilterParams(TExtInifile &ini, const QString &name, const TDspFilterParams &p)
+{
+    ini.WriteInteger(name, QStringLiteral("Type"), DspFilterTypeEqualizer);
+    ini.WriteInteger(name, QStringLiteral("EqDb"), p.EqDb);
+    ini.WriteInteger(name, QStringLiteral("EqCount"), p.EqCount);
+    WriteThreeDecimals(ini, name, QStringLiteral("EqFreq1"), p.EqFreq1);
+    WriteThreeDecimals(ini, name, QStringLiteral("EqFreq2"), p.EqFreq2);
+    WriteThreeDecimals(ini, name, QStringLiteral("FreqFr"), p.FreqFr);
+    WriteThreeDecimals(ini, name, QStringLiteral("FreqTo"), p.FreqTo);
+    for (const QString &old : {QStringLiteral("FreqVon"), QStringLiteral("FreqBis")})
+        if (ini.ValueExists(name, old)) ini.DeleteKey(name, old);
+    ini.WriteInteger(name, QStringLiteral("Steps"), p.Steps);
+    ini.WriteInteger(name, QStringLiteral("Peaks"), p.Peaks);
+    ini.WriteString(name, QStringLiteral("ME"), p.ME);
+    ini.WriteBool(name, QStringLiteral("FFT"), p.FFT);
+    ini.WriteBool(name, QStringLiteral("DFT"), p.DFT);
+    ini.WriteString(name, QStringLiteral("EqTracks"), p.EqTracks);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class TExtInifile;
+
+// The named filters of dsp_filt.ini: one section per filter, the section name is its name.
+
+constexpr int DspFilterTypeBandpass = 1;
+constexpr int DspFilterTypeEqualizer = 2;
+constexpr int MaxEqBands = 12;
+
+// Measurement units of the display; curves are in volts.
+const QStringList &DspUnits();
+
+// The parameters of one filter as the file holds them, after the read rules (a value outside
+// its range gives the default).
+struct TDspFilterParams
+{
+    int Type = DspFilterTypeEqualizer;
+    int EqDb = 30;       // slider range R in dB, 3..200
+    int EqCount = 5;     // bands, 2..12
+    double EqFreq1 = 10; // F1, Hz
+    double EqFreq2 = 50; // F2, Hz
+    double FreqFr = 0;   // spectrum range, Hz
+    double FreqTo = 110;
+    int Steps = 400; // DFT steps
+    int Peaks = 3;
+    QString ME = QStringLiteral("V");
+    bool FFT = true;
+    bool DFT = false;
+    QString EqTracks; // slider positions of bands 1, 2, ..., each followed by ";"
+    double BpCFreq = 60;
+    double BpTBW1 = 1;
+    double BpTBW2 = 1;
+    double BpTBand = 1;
+    std::optional<int> BpDb; // missing: the gain slider's minimum
+
+    bool operator==(const TDspFilterParams &) const = default;
+};
+
+// The file in the base folder; an existing file is found whatever the case of its name.
+QString DspFilterFileName();
+// Opens the file without writing to it (no stamp section that would show up as a filter);
+// a file without write permission is opened read-only.
+std::unique_ptr<TExtInifile> OpenDspFilterIni(const QString &fileName = DspFilterFileName());
+
+// Missing keys and sections give the defaults. The spectrum range is read from FreqFr and
+// FreqTo, or from FreqVon and FreqBis in a section that has neither.
+TDspFilterParams ReadDspFilterParams(const TExtInifile &ini, const QString &name);
+// Writes the equalizer keys (Type 2) under FreqFr and FreqTo, removing the FreqVon and
+// FreqBis of older files; the band-pass keys are not written.
+void WriteDspFilterParams(TExtInifile &ini, const QString &name, const TDspFilterParams &params);

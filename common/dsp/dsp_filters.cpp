@@ -1,0 +1,209 @@
+#include "common/dsp/dsp_filters.h"
+
+#include "common/dsp/dsp_filter_design.h"
+#include "common/dsp/dsp_filter_store.h"
+#include "common/dsp/dsp_proz_form.h"
+#include "common/ini/ext_inifile.h"
+#include "common/log/debug_log.h"
+#include "platform/delphi/format_settings.h"
+#include "platform/dsp/dsp_error.h"
+#include "platform/dsp/fir_filter.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <vector>
+
+namespace {
+constexpr int kDspLogLevel = 0x10000;
+constexpr int kMaxFormCurves = 300;
+
+struct TDspFilterUnit
+{
+    TFirFilter Fir;
+    int FirTapCount = 0;
+    bool FiltersChanged = false;
+    QString LastFilterName;
+    QPointer<TfmDspProz> Form;
+};
+
+TDspFilterUnit &Unit()
+{
+    static TDspFilterUnit unit;
+    return unit;
+}
+
+void FreeDspFilterForm()
+{
+    delete Unit().Form.data();
+}
+
+TfmDspProz &EnsureForm()
+{
+    TDspFilterUnit &u = Unit();
+    if (!u.Form) {
+        WriteDebugLine(kDspLogLevel, QStringLiteral("Creating DSP filter form"));
+        u.Form = new TfmDspProz;
+        // Freed while the application and its widgets still stand.
+        static const bool registered = (qAddPostRoutine(FreeDspFilterForm), true);
+        Q_UNUSED(registered);
+    }
+    return *u.Form;
+}
+
+// Restores the separator and logs the end on every way out.
+class TRunScope
+{
+public:
+    explicit TRunScope(const QString &name) : m_separator(QLatin1Char('.')), m_name(name) {}
+    ~TRunScope() { WriteDebugLine(kDspLogLevel, QStringLiteral("Done: run DSP filter ") + m_name); }
+    TRunScope(const TRunScope &) = delete;
+    TRunScope &operator=(const TRunScope &) = delete;
+
+private:
+    TDecimalSeparatorGuard m_separator;
+    QString m_name;
+};
+
+void Refuse(const QString &name, const QString &reason)
+{
+    WriteDebugLine(kDspLogLevel, QStringLiteral("DSP filter ") + name + QStringLiteral(" not applied: ") + reason);
+}
+
+int RunInteractive(float *const *curves, int nCurves, int count, const QString &curveName, float sampleRate,
+                   bool cyclic, const QString &name)
+{
+    TDspFilterUnit &u = Unit();
+    TfmDspProz &form = EnsureForm();
+    form.LoadFilter(name);
+    u.LastFilterName = form.FilterName;
+    if (!curves || nCurves < 1 || count < 1 || !(sampleRate > 0)) {
+        Refuse(name, QStringLiteral("no curves or no sample rate to show"));
+        return 0;
+    }
+    // The form must not keep the caller's curves once the call is over.
+    struct TDropCurves
+    {
+        TfmDspProz &Form;
+        ~TDropCurves() { Form.ClearCurves(); }
+    } drop{form};
+
+    form.Cyclic = cyclic;
+    const int shown = std::min(nCurves, kMaxFormCurves);
+    form.ClearCurves();
+    for (int i = 0; i < shown; ++i) {
+        const QString label = nCurves == 1 ? curveName : curveName + QString::number(i + 1);
+        form.AddCurve(curves[i], count, label.left(10));
+    }
+    form.CurrentCurve = 1;
+    form.SampleRate = sampleRate;
+    form.ShowModal();
+    u.FiltersChanged = form.FiltersChanged;
+    u.LastFilterName = form.FilterName;
+    return 0;
+}
+
+int RunDirect(float *const *curves, int nCurves, int count, float sampleRate, bool cyclic, const QString &name)
+{
+    if (!curves || nCurves < 1 || count < 1) {
+        Refuse(name, QStringLiteral("no curves"));
+        return 0;
+    }
+    const auto ini = OpenDspFilterIni();
+    const TDspFilterParams params = ReadDspFilterParams(*ini, name);
+    std::vector<double> taps;
+    QString reason;
+    if (!DesignDspFilterTaps(params, sampleRate, taps, reason)) {
+        Refuse(name, reason);
+        return 0;
+    }
+    SetFirTaps(int(taps.size()), taps.data());
+    // Lets the caller's windows repaint before a long run; a program without an event loop
+    // (the benchmarks) has nothing to process.
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    for (int i = 0; i < nCurves; ++i)
+        if (curves[i]) FirFilterCurve(count, curves[i], cyclic);
+    return 1;
+}
+} // namespace
+
+int RunDspFilter(float *const *Curves, int NCurves, int Count, const QString &CurveName, float SampleRate, bool Cyclic,
+                 const QString &FilterName, bool Interactive)
+{
+    TDspFilterUnit &u = Unit();
+    const QString name = FilterName.isEmpty() ? QStringLiteral("DSP") : FilterName;
+    TRunScope scope(name);
+    u.FiltersChanged = false;
+    u.LastFilterName = name;
+    WriteDebugLine(kDspLogLevel, QStringLiteral("Start: run DSP filter ") + name);
+    const QString curveName = CurveName.isEmpty() ? QStringLiteral("Curve ") : CurveName;
+    if (Interactive) return RunInteractive(Curves, NCurves, Count, curveName, SampleRate, Cyclic, name);
+    return RunDirect(Curves, NCurves, Count, SampleRate, Cyclic, name);
+}
+
+int RunDspFilterOnCurve(float *Curve, int Count, const QString &CurveName, float SampleRate, const QString &FilterName,
+                        bool Interactive)
+{
+    float *curves[] = {Curve};
+    return RunDspFilter(curves, 1, Count, CurveName, SampleRate, false, FilterName, Interactive);
+}
+
+void SetFirTaps(int Count, const double *Taps)
+{
+    TDspFilterUnit &u = Unit();
+    u.FirTapCount = Count;
+    if (Count <= 0) {
+        u.Fir.Clear();
+        return;
+    }
+    try {
+        u.Fir.SetTaps(Taps, Count);
+    } catch (const EDspError &e) {
+        u.FirTapCount = 0;
+        throw Exception(QStringLiteral("NSP-Error: ") + e.Message());
+    }
+}
+
+int FirTapCount()
+{
+    return Unit().FirTapCount;
+}
+
+void FirFilterCurve(int Count, float *Data, bool Cyclic)
+{
+    TDspFilterUnit &u = Unit();
+    const int n = u.FirTapCount;
+    if (n <= 0 || Count <= 0 || !Data) return;
+    const int h = n / 2;
+    std::vector<double> block(size_t(Count) + size_t(n));
+    for (int i = 0; i < int(block.size()); ++i) {
+        const int k = i - h; // the curve sample at this element
+        if (Cyclic)
+            block[size_t(i)] = Data[((k % Count) + Count) % Count];
+        else
+            block[size_t(i)] = Data[std::clamp(k, 0, Count - 1)];
+    }
+    std::vector<double> out(block.size());
+    try {
+        u.Fir.Filter(block.data(), out.data(), int(block.size()));
+    } catch (const EDspError &e) {
+        throw Exception(QStringLiteral("NSP-Error: ") + e.Message());
+    }
+    for (int k = 0; k < Count; ++k)
+        Data[k] = float(out[size_t(2 * h + k)]);
+}
+
+bool DspFiltersChanged()
+{
+    return Unit().FiltersChanged;
+}
+
+QString LastDspFilterName()
+{
+    return Unit().LastFilterName;
+}
+
+TfmDspProz *DspFilterForm()
+{
+    return Unit().Form.data();
+}

@@ -1,0 +1,74 @@
+#include "common/images/image_view.h"
+
+#include "platform/delphi/delphi_math.h"
+
+#include <QPainter>
+
+TImage::TImage(QWidget *Owner) : QWidget(Owner)
+{
+    resize(105, 105);
+}
+
+void TImage::SetPicture(const QImage &Value)
+{
+    m_Picture = Value;
+    update();
+}
+
+void TImage::SetCenter(bool Value)
+{
+    m_Center = Value;
+    update();
+}
+
+void TImage::SetProportional(bool Value)
+{
+    m_Proportional = Value;
+    update();
+}
+
+void TImage::SetStretch(bool Value)
+{
+    m_Stretch = Value;
+    update();
+}
+
+QRect TImage::DestRect() const
+{
+    int w = m_Picture.width(), h = m_Picture.height();
+    const int cw = width(), ch = height();
+    if (m_Stretch || (m_Proportional && (w > cw || h > ch))) {
+        if (m_Proportional && w > 0 && h > 0) {
+            const double aspect = double(w) / h;
+            if (w > h) {
+                w = cw;
+                h = int(Trunc(cw / aspect));
+                if (h > ch) {
+                    h = ch;
+                    w = int(Trunc(ch * aspect));
+                }
+            } else {
+                h = ch;
+                w = int(Trunc(ch * aspect));
+                if (w > cw) {
+                    w = cw;
+                    h = int(Trunc(cw / aspect));
+                }
+            }
+        } else {
+            w = cw;
+            h = ch;
+        }
+    }
+    QRect r(0, 0, w, h);
+    if (m_Center) r.translate((cw - w) / 2, (ch - h) / 2);
+    return r;
+}
+
+void TImage::paintEvent(QPaintEvent *)
+{
+    if (m_Picture.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(DestRect(), m_Picture);
+}
