@@ -172,7 +172,8 @@ void TDM1::ListExamPictures(int PatNo, int CheckNo, QStringList &List)
             // A row that stores an absolute path: from the sub-folder on.
             const qsizetype at = path.indexOf(sub, 1, Qt::CaseInsensitive);
             if (at > 0) path = path.mid(at);
-            const QString full = ConfinedPicturePath(path);
+            // Always below the picture folder, and only when it stays there.
+            const QString full = ConfinedPicturePath(NormalizeSlashes(ImageDir) + QLatin1Char('/') + path);
             if (full.isEmpty()) {
                 WriteDebugLine(kDBLogLevel,
                                QStringLiteral("ListExamPictures: \"%1\" lies outside the picture folder").arg(path));

@@ -7,6 +7,8 @@
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "platform/clock/clock.h"
+#include "platform/db/connection.h"
+#include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
@@ -773,6 +775,277 @@ TEST_F(StoreTest, PatientOrdersAndTheirIndexes)
     EXPECT_EQ(names(), (QStringList{"Cole", "Abel", "Bond"}));
     dm->SetPatientOrder(99);
     EXPECT_EQ(dm->tbPatients.IndexName(), QStringLiteral("ByName"));
+}
+
+// A trigger that refuses new rows of a table file: what a full disk or a damaged table does to an
+// append.
+void RefuseInserts(const QString &file, const QString &table, const QString &name, const QString &condition)
+{
+    TDbConnection connection(file, TOpenMode::ReadWrite);
+    connection.Exec(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON \"%2\" WHEN %3 BEGIN SELECT "
+                                   "RAISE(ABORT, 'insert refused'); END")
+                        .arg(name, table, condition));
+}
+
+TEST_F(StoreTest, FailedFirstStepLeavesNoExaminationAndNoPatient)
+{
+    Open();
+    TStepRecord r;
+    NewRecord(r);
+    r.FailWrite = true;
+    r.StepText = QStringLiteral("step 1");
+    EXPECT_FALSE(dm->WriteInDB(r, 1));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Write: \"REDIVEDI\" table of checks.")});
+    EXPECT_EQ(boxes.Requests().at(0).Type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(ExceptEntries(),
+              QStringList{QStringLiteral("DB Exception Msg: WriteInDB: REDIVEDI.tbChecks:Write check: refused")});
+    EXPECT_TRUE(Table(QStringLiteral("PATIENTS.DB")).isEmpty());
+    EXPECT_TRUE(Table(QStringLiteral("EXAMINS.DB")).isEmpty());
+    EXPECT_TRUE(Table(QStringLiteral("Ruri.db")).isEmpty());
+    EXPECT_EQ(r.Patient.PatNo, 0);
+    EXPECT_EQ(r.CheckNo, 0);
+    EXPECT_EQ(r.CheckIndex, -1);
+    EXPECT_EQ(dm->DBProcess.State, psOpen);
+
+    r.FailWrite = false;
+    boxes.Clear();
+    ASSERT_TRUE(dm->WriteInDB(r, 1));
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+    EXPECT_EQ(Table(QStringLiteral("EXAMINS.DB")).size(), 1);
+}
+
+TEST_F(StoreTest, FailedLaterStepKeepsTheStoredSteps)
+{
+    Open();
+    TStepRecord r;
+    NewRecord(r);
+    StoreSteps(r, 1);
+    const auto before = Table(QStringLiteral("EXAMINS.DB"));
+    m_clock.Advance(60000);
+    r.FailWrite = true;
+    r.StepText = QStringLiteral("step 2");
+    EXPECT_FALSE(dm->WriteInDB(r, 2));
+    const QString text = QStringLiteral("REDIVEDI WriteIdx (chk): Write check: refused");
+    EXPECT_EQ(boxes.Texts(), QStringList{text});
+    EXPECT_EQ(boxes.Requests().at(0).Type, TMsgDlgType::mtError);
+    EXPECT_EQ(ExceptEntries(), QStringList{QStringLiteral("DB Exception Msg: ") + text});
+    EXPECT_EQ(r.CheckIndex, -1);
+    EXPECT_EQ(Table(QStringLiteral("EXAMINS.DB")), before) << "the header's change went with the step";
+    EXPECT_EQ(Column(Table(QStringLiteral("Ruri.db")), QStringLiteral("ProgFile")), QStringList{"step 1"});
+    EXPECT_EQ(dm->DBProcess.State, psPositioned);
+
+    r.FailWrite = false;
+    ASSERT_TRUE(dm->WriteInDB(r, 2));
+    EXPECT_EQ(Column(Table(QStringLiteral("Ruri.db")), QStringLiteral("ProgFile")), (QStringList{"step 1", "step 2"}));
+}
+
+TEST_F(StoreTest, AppendsThatKeepFailingEndTheStore)
+{
+    Open();
+    dm.reset();
+    // Second steps cannot be appended.
+    RefuseInserts(Work() + QStringLiteral("/Ruri.db"), QStringLiteral("ruri"), QStringLiteral("refuse2"),
+                  QStringLiteral("NEW.CheckIdx = 2"));
+    Open();
+    TStepRecord r;
+    NewRecord(r);
+    StoreSteps(r, 1);
+    r.StepText = QStringLiteral("step 2");
+    EXPECT_FALSE(dm->WriteInDB(r, 2));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("WriteInDB: AppendDBChecks failed")});
+    EXPECT_EQ(dm->DBProcess.State, psOpen);
+    EXPECT_EQ(Table(QStringLiteral("Ruri.db")).size(), 1);
+
+    // First steps neither: a bounded number of passes, then nothing of the examination stays.
+    dm.reset();
+    RefuseInserts(Work() + QStringLiteral("/Ruri.db"), QStringLiteral("ruri"), QStringLiteral("refuse1"),
+                  QStringLiteral("NEW.CheckIdx = 1"));
+    QFile::remove(m_dir.filePath("exceptlog.txt"));
+    Open();
+    TStepRecord next;
+    NewRecord(next, QStringLiteral("Jones"));
+    next.StepText = QStringLiteral("step 1");
+    EXPECT_FALSE(dm->WriteInDB(next, 1));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Write: \"REDIVEDI\" table of examinations.")});
+    const QStringList entries = ExceptEntries();
+    ASSERT_EQ(entries.size(), 4) << entries.join('|').toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(entries.at(i).startsWith(
+            QStringLiteral("DB Exception Msg: AppendDBChecks: \"REDIVEDI\" table of checks\r")))
+            << entries.at(i).toStdString();
+    EXPECT_EQ(entries.at(3), QStringLiteral("DB Exception Msg: WriteInDB:`REDIVEDI.tbExamins:the examination cannot be "
+                                            "stored after 3 attempts"));
+    EXPECT_EQ(Table(QStringLiteral("EXAMINS.DB")).size(), 1) << "the first examination alone";
+    EXPECT_EQ(Column(Table(QStringLiteral("PATIENTS.DB")), QStringLiteral("Name")), QStringList{"Smith"});
+}
+
+TEST_F(StoreTest, DeletesTakeStepsAndPictureRowsWithThem)
+{
+    Open();
+    const QString file = m_dir.filePath("fundus.jpg");
+    WriteBytes(file, "picture");
+    TStepRecord smith[5];
+    for (TStepRecord &r : smith) {
+        NewRecord(r);
+        StoreSteps(r, 2);
+    }
+    TStepRecord jones;
+    NewRecord(jones, QStringLiteral("Jones"));
+    StoreSteps(jones, 2);
+    const int patNo = smith[0].Patient.PatNo;
+    ASSERT_TRUE(dm->AddPatientPicture(patNo, QStringLiteral("face"), file, QStringLiteral("-")));
+    ASSERT_TRUE(dm->AddPatientPicture(jones.Patient.PatNo, QStringLiteral("face"), file, QStringLiteral("-")));
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        WriteBytes(m_dir.filePath(name), name);
+        ASSERT_TRUE(dm->StorePicture(patNo, smith[0].CheckNo, m_dir.filePath(name), "L", name));
+    }
+    ASSERT_TRUE(dm->StorePicture(patNo, smith[1].CheckNo, file, "R", "fundus"));
+    // A multifocal examination of the same patient, with its own check row.
+    dm->tbExamins.Append();
+    dm->tbExamins.FieldByName(QStringLiteral("PatNo"))->SetAsInteger(patNo);
+    dm->tbExamins.FieldByName(QStringLiteral("CheckType"))->SetAsString(QStringLiteral("SCAN"));
+    dm->tbExamins.Post();
+    const int scanNo = dm->tbExamins.FieldByName(QStringLiteral("CheckNo"))->AsInteger();
+    {
+        TSession session;
+        session.SetAliasPath(QStringLiteral("PEEK"), Work());
+        TTable scan(&session);
+        scan.SetDatabaseName(QStringLiteral("PEEK"));
+        scan.SetTableName(QStringLiteral("Scan.db"));
+        scan.Open();
+        scan.Append();
+        scan.FieldByName(QStringLiteral("CheckNo"))->SetAsInteger(scanNo);
+        scan.Post();
+    }
+
+    // One examination: its steps and its three picture rows; the files stay.
+    ASSERT_TRUE(dm->tbPatients.Locate(QStringLiteral("PatNo"), {patNo}));
+    ASSERT_TRUE(dm->tbExamins.Locate(QStringLiteral("CheckNo"), {smith[0].CheckNo}));
+    dm->tbExamins.Delete();
+    EXPECT_EQ(Table(QStringLiteral("EXAMINS.DB")).size(), 6);
+    EXPECT_EQ(Table(QStringLiteral("Ruri.db")).size(), 10);
+    EXPECT_EQ(Column(Table(QStringLiteral("picts.db"), QStringLiteral("PNum")), QStringLiteral("Checkno")),
+              (QStringList{"0", "0", QString::number(smith[1].CheckNo)}));
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+        EXPECT_TRUE(QFileInfo::exists(Images() + QStringLiteral("/0000_0100/1/%1/%2").arg(smith[0].CheckNo).arg(name)));
+
+    // The patient: every examination of every type, their steps and all its picture rows.
+    ASSERT_TRUE(dm->tbPatients.Locate(QStringLiteral("PatNo"), {patNo}));
+    dm->tbPatients.Delete();
+    EXPECT_EQ(Column(Table(QStringLiteral("PATIENTS.DB")), QStringLiteral("Name")), QStringList{"Jones"});
+    EXPECT_EQ(Column(Table(QStringLiteral("EXAMINS.DB")), QStringLiteral("CheckNo")),
+              QStringList{QString::number(jones.CheckNo)});
+    EXPECT_EQ(Column(Table(QStringLiteral("Ruri.db")), QStringLiteral("CheckNo")),
+              (QStringList{QString::number(jones.CheckNo), QString::number(jones.CheckNo)}));
+    EXPECT_TRUE(Table(QStringLiteral("Scan.db")).isEmpty());
+    EXPECT_EQ(Column(Table(QStringLiteral("picts.db")), QStringLiteral("PatNo")),
+              QStringList{QString::number(jones.Patient.PatNo)});
+    EXPECT_TRUE(QFileInfo::exists(Images() + QStringLiteral("/0000_0100/1/direct/fundus.jpg")));
+    EXPECT_TRUE(ExceptEntries().isEmpty()) << ExceptEntries().join('|').toStdString();
+
+    // Numbers are never given again, so no new patient finds an old one's picture folder.
+    TStepRecord newcomer;
+    NewRecord(newcomer, QStringLiteral("Newcomer"));
+    StoreSteps(newcomer, 1);
+    EXPECT_EQ(newcomer.Patient.PatNo, jones.Patient.PatNo + 1);
+    EXPECT_EQ(newcomer.CheckNo, scanNo + 1);
+    ASSERT_TRUE(dm->ClearDatabase());
+    TStepRecord after;
+    NewRecord(after, QStringLiteral("After"));
+    StoreSteps(after, 1);
+    EXPECT_EQ(after.Patient.PatNo, newcomer.Patient.PatNo + 1) << "also after the tables were emptied";
+}
+
+TEST_F(StoreTest, PictureSubFoldersByPatientAndExamination)
+{
+    Open();
+    const struct
+    {
+        int PatNo, CheckNo;
+        QString Sub;
+    } cases[] = {
+        {99, 0, QStringLiteral("0000_0100/99/direct/")},    {1234, 56, QStringLiteral("1200_1300/1234/56/")},
+        {100, 1, QStringLiteral("0100_0200/100/1/")},       {1299, 0, QStringLiteral("1200_1300/1299/direct/")},
+        {12345, 7, QStringLiteral("12300_12400/12345/7/")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(dm->GetImageSubDir(c.PatNo, c.CheckNo), c.Sub);
+        EXPECT_TRUE(QFileInfo(Images() + QLatin1Char('/') + c.Sub).isDir()) << c.Sub.toStdString();
+    }
+    EXPECT_EQ(dm->GetImageRelPath(1234, 56, QStringLiteral("C:\\Pictures\\eye.jpg")),
+              QStringLiteral("1200_1300/1234/56/eye.jpg"));
+}
+
+TEST_F(StoreTest, PicturesAreCopiedStoredListedAndDeleted)
+{
+    Open();
+    const QString source = m_dir.filePath("in/eye.jpg");
+    QDir().mkpath(m_dir.filePath("in"));
+    WriteBytes(source, "new picture");
+    // A file of that name in the sub-folder stays as it is.
+    QDir().mkpath(Images() + QStringLiteral("/1200_1300/1234/56"));
+    WriteBytes(Images() + QStringLiteral("/1200_1300/1234/56/kept.jpg"), "old picture");
+    WriteBytes(m_dir.filePath("in/kept.jpg"), "new picture");
+
+    ASSERT_TRUE(dm->StorePicture(1234, 56, source, QStringLiteral("R"), QStringLiteral("right eye")));
+    ASSERT_TRUE(dm->StorePicture(1234, 56, m_dir.filePath("in/kept.jpg"), QStringLiteral("L"), QString()));
+    EXPECT_EQ(ReadBytes(Images() + QStringLiteral("/1200_1300/1234/56/eye.jpg")), QByteArray("new picture"));
+    EXPECT_EQ(ReadBytes(Images() + QStringLiteral("/1200_1300/1234/56/kept.jpg")), QByteArray("old picture"));
+    const auto rows = Table(QStringLiteral("picts.db"), QStringLiteral("PNum"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).value("PatNo").toInt(), 1234);
+    EXPECT_EQ(rows.at(0).value("Checkno").toInt(), 56);
+    EXPECT_EQ(rows.at(0).value("Eye").toString(), QStringLiteral("R"));
+    EXPECT_EQ(rows.at(0).value("Desc").toString(), QStringLiteral("right eye"));
+    EXPECT_EQ(rows.at(0).value("Path").toString(), QStringLiteral("1200_1300/1234/56/eye.jpg"));
+    EXPECT_EQ(rows.at(0).value("Date").toDouble(),
+              std::trunc(QDateTimeToDateTime(
+                  QFileInfo(Images() + QStringLiteral("/1200_1300/1234/56/eye.jpg")).lastModified())));
+
+    EXPECT_FALSE(dm->StorePicture(1234, 56, source, QStringLiteral("R"), QString()));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Record already exists")});
+    EXPECT_EQ(Table(QStringLiteral("picts.db")).size(), 2);
+
+    // Every "*.jpg" of a folder, whatever the case of its extension.
+    QDir().mkpath(m_dir.filePath("batch"));
+    for (const char *name : {"one.jpg", "two.JPG", "three.png"})
+        WriteBytes(m_dir.filePath("batch/") + QLatin1String(name), name);
+    EXPECT_EQ(dm->AddExamPictures(1234, 57, m_dir.filePath("batch"), QStringLiteral("L"), QStringLiteral("batch")), 2);
+
+    // Rows as older programs and damaged tables left them: an absolute path of the old
+    // picture folder, a path that climbs out of the folder, one through a link that leads out.
+    const QString outside = m_dir.filePath("outside.jpg");
+    WriteBytes(outside, "not a picture of the database");
+    ASSERT_TRUE(QFile::link(outside, Images() + QStringLiteral("/1200_1300/1234/56/link.jpg")));
+    for (const QString &path :
+         {QStringLiteral("C:\\Old\\Images\\1200_1300\\1234\\56\\old.jpg"), QStringLiteral("../../outside.jpg"),
+          QStringLiteral("1200_1300/1234/56/link.jpg"), QStringLiteral("/etc/passwd"), QStringLiteral("x")}) {
+        dm->tbPicts.Append();
+        dm->tbPicts.FieldByName(QStringLiteral("PatNo"))->SetAsInteger(1234);
+        dm->tbPicts.FieldByName(QStringLiteral("Checkno"))->SetAsInteger(56);
+        dm->tbPicts.FieldByName(QStringLiteral("Path"))->SetAsString(path);
+        dm->tbPicts.Post();
+    }
+    QStringList listed;
+    dm->ListExamPictures(1234, 56, listed);
+    const QString sub = Images() + QStringLiteral("/1200_1300/1234/56/");
+    EXPECT_EQ(listed, (QStringList{sub + "eye.jpg", sub + "kept.jpg", sub + "old.jpg", Images() + "/etc/passwd"}))
+        << listed.join('|').toStdString();
+
+    // One path: its row and its file. A path out of the folder: the row only.
+    boxes.Clear();
+    EXPECT_EQ(dm->DeleteImages(1234, 56, true, QStringLiteral("1200_1300/1234/56/eye.jpg")), 1);
+    EXPECT_FALSE(QFileInfo::exists(sub + "eye.jpg"));
+    EXPECT_EQ(dm->DeleteImages(1234, 56, true, QStringLiteral("../../outside.jpg")), 1);
+    EXPECT_EQ(dm->DeleteImages(1234, 56, true, QStringLiteral("1200_1300/1234/56/link.jpg")), 1);
+    EXPECT_EQ(ReadBytes(outside), QByteArray("not a picture of the database"));
+    EXPECT_EQ(dm->DeleteImages(1234, 56, true, QStringLiteral("1200_1300/1234/56/none.jpg")), 0);
+    // The rest of the examination, rows only.
+    EXPECT_EQ(dm->DeleteImages(1234, 56, false, QString()), 4);
+    EXPECT_TRUE(QFileInfo::exists(sub + "kept.jpg"));
+    EXPECT_EQ(Column(Table(QStringLiteral("picts.db")), QStringLiteral("Checkno")), (QStringList{"57", "57"}));
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+    EXPECT_FALSE(dm->tbPicts.Filtered()) << "the pictures table is left as it was";
 }
 
 } // namespace
