@@ -6,6 +6,7 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/typcurve/ref_plot_data.h"
 #include "platform/clock/clock.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
@@ -1046,6 +1047,148 @@ TEST_F(StoreTest, PicturesAreCopiedStoredListedAndDeleted)
     EXPECT_EQ(Column(Table(QStringLiteral("picts.db")), QStringLiteral("Checkno")), (QStringList{"57", "57"}));
     EXPECT_TRUE(boxes.Texts().isEmpty());
     EXPECT_FALSE(dm->tbPicts.Filtered()) << "the pictures table is left as it was";
+}
+
+TEST_F(StoreTest, TypicalCurvesByProgramAndKey)
+{
+    Open();
+    TRefPlotData curve;
+    curve.Key = QStringLiteral("scotopic01x");
+    curve.Description = QStringLiteral("rod response");
+    curve.PlotLength = 0.25f;
+    curve.SampleCount = 3;
+    curve.Samples = {1.0f, -2.5f, 0.0f};
+    curve.Lines = std::make_unique<QStringList>(QStringList{"[P1]", "Name=a", "Indx=1", "Time=0"});
+    ASSERT_TRUE(dm->StoreTypicalCurve(QStringLiteral("ruri"), curve));
+    EXPECT_EQ(curve.Key, QStringLiteral("SCOTOPIC01")) << "upper case, ten characters";
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Typical curve stored in DB.")});
+
+    const auto rows = Table(QStringLiteral("rplots.db"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value("progr").toString(), QStringLiteral("RURI"));
+    EXPECT_EQ(rows.first().value("rpkey").toString(), QStringLiteral("SCOTOPIC01"));
+    EXPECT_EQ(rows.first().value("descr").toString(), QStringLiteral("rod response"));
+    EXPECT_EQ(rows.first().value("sacnt").toInt(), 3);
+    EXPECT_EQ(rows.first().value("pleng").toDouble(), 0.25);
+    // 1.0, -2.5 and 0.0 as little-endian IEEE singles.
+    EXPECT_EQ(rows.first().value("pblob").toByteArray().toHex(), QByteArray("0000803f000020c000000000"));
+    EXPECT_EQ(rows.first().value("vpdat").toString(), QStringLiteral("[P1]\r\nName=a\r\nIndx=1\r\nTime=0"));
+
+    boxes.Clear();
+    TRefPlotData twice;
+    twice.Key = QStringLiteral("Scotopic01");
+    EXPECT_FALSE(dm->StoreTypicalCurve(QStringLiteral("RURI"), twice));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Record already exists")});
+    // The same key of another program is another curve; a curve without text stores none.
+    ASSERT_TRUE(dm->StoreTypicalCurve(QStringLiteral("Mosquel"), twice));
+    TRefPlotData photopic;
+    photopic.Key = QStringLiteral("photopic");
+    photopic.Description = QStringLiteral("cone response");
+    ASSERT_TRUE(dm->StoreTypicalCurve(QStringLiteral("RURI"), photopic));
+
+    TRefPlotData loaded;
+    loaded.Key = QStringLiteral("sCoToPiC01");
+    loaded.Samples = {9.0f};
+    loaded.SampleCount = 1;
+    ASSERT_TRUE(dm->LoadTypicalCurve(QStringLiteral("Ruri"), loaded));
+    EXPECT_EQ(loaded.Key, QStringLiteral("SCOTOPIC01"));
+    EXPECT_EQ(loaded.Description, QStringLiteral("rod response"));
+    EXPECT_EQ(loaded.PlotLength, 0.25f);
+    EXPECT_EQ(loaded.SampleCount, 3);
+    EXPECT_EQ(loaded.Samples, (std::vector<float>{1.0f, -2.5f, 0.0f}));
+    ASSERT_TRUE(loaded.Lines);
+    EXPECT_EQ(*loaded.Lines, (QStringList{"[P1]", "Name=a", "Indx=1", "Time=0"}));
+    TRefPlotData missing;
+    missing.Key = QStringLiteral("none");
+    EXPECT_FALSE(dm->LoadTypicalCurve(QStringLiteral("RURI"), missing));
+
+    QStringList keys, descriptions;
+    ASSERT_TRUE(dm->ListTypicalCurves(QStringLiteral("ruri"), keys, descriptions));
+    EXPECT_EQ(keys, (QStringList{"PHOTOPIC", "SCOTOPIC01"}));
+    EXPECT_EQ(descriptions, (QStringList{"cone response", "rod response"}));
+
+    // A curve that claims more samples than it holds is refused, not read past its end.
+    boxes.Clear();
+    TRefPlotData short_;
+    short_.Key = QStringLiteral("short");
+    short_.SampleCount = 3;
+    short_.Samples = {1.0f, 2.0f};
+    EXPECT_FALSE(dm->StoreTypicalCurve(QStringLiteral("RURI"), short_));
+    EXPECT_EQ(boxes.Texts(),
+              QStringList{QStringLiteral("Error on saving typical curve record: the curve holds 2 of its 3 samples")});
+    EXPECT_EQ(Table(QStringLiteral("rplots.db")).size(), 3);
+
+    ASSERT_TRUE(dm->DeleteTypicalCurve(QStringLiteral("ruri"), QStringLiteral("scotopic01")));
+    EXPECT_TRUE(dm->DeleteTypicalCurve(QStringLiteral("RURI"), QStringLiteral("scotopic01"))) << "gone already";
+    ASSERT_TRUE(dm->ListTypicalCurves(QStringLiteral("RURI"), keys, descriptions));
+    EXPECT_EQ(keys, QStringList{"PHOTOPIC"});
+    ASSERT_TRUE(dm->ListTypicalCurves(QStringLiteral("MOSQUEL"), keys, descriptions));
+    EXPECT_EQ(keys, QStringList{"SCOTOPIC01"});
+}
+
+TEST_F(StoreTest, ExaminationCountsByType)
+{
+    Open();
+    TStepRecord a, b;
+    NewRecord(a);
+    StoreSteps(a, 1);
+    NewRecord(b);
+    StoreSteps(b, 1);
+    dm->tbExamins.Append();
+    dm->tbExamins.FieldByName(QStringLiteral("PatNo"))->SetAsInteger(a.Patient.PatNo);
+    dm->tbExamins.FieldByName(QStringLiteral("CheckType"))->SetAsString(QStringLiteral("SCAN"));
+    dm->tbExamins.Post();
+    EXPECT_EQ(dm->CountExamsByType(), (QStringList{"Number ob exam. records by class", "RURI: 2", "SCAN: 1"}));
+}
+
+TEST_F(StoreTest, DatabaseCheckLoadsEveryRowAndListsFailures)
+{
+    Open();
+    TStepRecord smith1, smith2, jones;
+    NewRecord(smith1);
+    StoreSteps(smith1, 2);
+    NewRecord(smith2);
+    StoreSteps(smith2, 1);
+    NewRecord(jones, QStringLiteral("Jones"), QString::fromUtf8("Bj\u00f6rn"), EncodeDate(1970, 1, 1),
+              QStringLiteral("M"));
+    StoreSteps(jones, 1);
+    QStringList window;
+    dm->Hooks.ShowDBMessage = [&](const QString &text) { window << text; };
+    dm->Hooks.HideDBMessage = [&] { window << QStringLiteral("(hidden)"); };
+    const QString log = GeneralData().BasePath + QStringLiteral("/dbcheck.log");
+
+    TStepRecord checker;
+    boxes.Clear();
+    EXPECT_TRUE(dm->CheckDatabase(checker));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Check Database \nChecked patients: 2\nChecked records: "
+                                                        "4\nErrors: 0")});
+    EXPECT_EQ(boxes.Requests().at(0).Type, TMsgDlgType::mtInformation);
+    EXPECT_EQ(window, (QStringList{"Checking of database in process!", "(hidden)"}));
+    EXPECT_FALSE(QFileInfo::exists(log));
+    EXPECT_EQ(checker.ReadSteps, (QStringList{"step 1", "step 2", "step 1", "step 1"}));
+    // The module stands where it stood.
+    EXPECT_EQ(dm->tbPatients.FieldByName(QStringLiteral("PatNo"))->AsInteger(), jones.Patient.PatNo);
+
+    TStepRecord failing;
+    failing.FailReadOf = QStringLiteral("step 2");
+    boxes.Clear();
+    EXPECT_FALSE(dm->CheckDatabase(failing));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Check Database \nChecked patients: 2\nChecked records: "
+                                                        "4\nErrors: 1")});
+    EXPECT_EQ(QString::fromUtf8(ReadBytes(log)), QStringLiteral("Patient 1 (Smith, Anna): Load check\r\n"));
+
+    // Stopped on request after the first patient.
+    TStepRecord stopping;
+    stopping.OnRead = [&] { dm->StopFlag = true; };
+    boxes.Clear();
+    EXPECT_FALSE(dm->CheckDatabase(stopping));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Check Database \nChecked patients: 1\nChecked records: "
+                                                        "3\nErrors: 0")});
+
+    Open(QStringLiteral("ALL"));
+    EXPECT_FALSE(dm->CheckDatabase(checker));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Check Database: No method to check checktype \"ALL\"!")});
+    EXPECT_EQ(boxes.Requests().at(0).Type, TMsgDlgType::mtError);
 }
 
 } // namespace
