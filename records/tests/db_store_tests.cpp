@@ -1191,4 +1191,81 @@ TEST_F(StoreTest, DatabaseCheckLoadsEveryRowAndListsFailures)
     EXPECT_EQ(boxes.Requests().at(0).Type, TMsgDlgType::mtError);
 }
 
+// In a child process: opens the database, stores the step of Record and signals on `ready` as
+// the step's own data is written, inside the write's transaction; then waits to be killed.
+[[noreturn]] void WriteUntilKilled(TStepRecord &Record, int Step, int Ready, const QString &CacheFolder)
+{
+    // The connection files of the child, which nobody removes after the kill.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(CacheFolder));
+    TDM1 module;
+    TStepRecord work;
+    if (!module.OpenDatabase(work, QStringLiteral("RURI"))) _exit(10);
+    module.SaveNewWithoutAsking = true;
+    if (Step > 1 && !module.WriteInDBPat(Record)) _exit(11);
+    Record.OnWrite = [Ready] {
+        const char byte = 1;
+        if (::write(Ready, &byte, 1) != 1) _exit(12);
+        for (;;)
+            ::pause();
+    };
+    Record.StepText = QStringLiteral("step %1").arg(Step);
+    module.WriteInDB(Record, Step);
+    _exit(13); // the write came back: never reached the step's data
+}
+
+TEST_F(StoreTest, ProcessKilledInTheMiddleOfAWriteLeavesNoHalfStep)
+{
+    Open();
+    TStepRecord stored;
+    NewRecord(stored);
+    StoreSteps(stored, 1);
+    const auto exams = Table(QStringLiteral("EXAMINS.DB"));
+    const auto steps = Table(QStringLiteral("Ruri.db"));
+    // No connection crosses the fork.
+    dm.reset();
+
+    for (const int step : {1, 2}) {
+        TStepRecord record;
+        if (step == 1) {
+            NewRecord(record, QStringLiteral("Killed"));
+        } else {
+            record.Patient = stored.Patient;
+            record.CheckNo = stored.CheckNo;
+            record.CreationDate = stored.CreationDate;
+        }
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            WriteUntilKilled(record, step, ready[1], m_dir.filePath("cache-child"));
+        }
+        ::close(ready[1]);
+        pollfd wait{ready[0], POLLIN, 0};
+        char byte = 0;
+        const bool reached = ::poll(&wait, 1, 60000) == 1 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(reached) << "step " << step << ": the child ended with " << WEXITSTATUS(status);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        // The write was under way: its journal is left beside the table.
+        EXPECT_TRUE(QFileInfo::exists(Work() + QStringLiteral("/Ruri.db-journal"))) << step;
+
+        // Nothing of the step reached the tables.
+        EXPECT_EQ(Table(QStringLiteral("EXAMINS.DB")), exams) << step;
+        EXPECT_EQ(Table(QStringLiteral("Ruri.db")), steps) << step;
+        EXPECT_EQ(Column(Table(QStringLiteral("PATIENTS.DB")), QStringLiteral("Name")), QStringList{"Smith"}) << step;
+    }
+    // And the database goes on as before.
+    Open();
+    stored.StepText = QStringLiteral("step 2");
+    ASSERT_TRUE(dm->WriteInDBPat(stored));
+    ASSERT_TRUE(dm->WriteInDB(stored, 2));
+    EXPECT_EQ(Table(QStringLiteral("Ruri.db")).size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(Work() + QStringLiteral("/Ruri.db-journal"))) << "the next write's own journal";
+}
+
 } // namespace
