@@ -94,7 +94,7 @@ bool PreparePatientWrite(TDM1 &Module, TSIROdata &Record, bool &Found, bool &Wri
     TSIROdata *work = Module.Record();
     if (!work) return false;
     process.CheckIdx = 1;
-    work->Patient = Record.Patient;
+    if (work != &Record) work->Patient = Record.Patient;
     process.Now = Clock().Now();
     process.State = psOpen;
 
@@ -112,14 +112,16 @@ bool PreparePatientWrite(TDM1 &Module, TSIROdata &Record, bool &Found, bool &Wri
     }
 
     // The change test runs against the row as stored: a patient found by name has no saved
-    // state of its own, and restoring that would write an empty patient over the row.
-    if (!work->LoadPatient(*process.Patients)) {
+    // state of its own, and restoring that would write an empty patient over the row. The row
+    // is read into a record of its own, as the working record may be Record itself.
+    TSIROdata row;
+    if (!row.LoadPatient(*process.Patients)) {
         DBLogException(QStringLiteral("WriteInDBPat: ") + process.Patients->DatabaseName() +
-                       QStringLiteral(".tbPatients") + kCR + work->TakeLastError());
+                       QStringLiteral(".tbPatients") + kCR + row.TakeLastError());
         DBWarning(TableWarning("Write: \"%s\" table of patients.", process.Patients->DatabaseName()));
         return false;
     }
-    Record.SavedPatient = work->SavedPatient;
+    Record.SavedPatient = row.SavedPatient;
     Record.Patient.PatNo = process.PatNo;
     WriteRow = Record.PatientChanged();
     if (WriteRow && ConfirmYesNo(QStringLiteral("Patient data changed - update?")) != mrYes) {
@@ -217,7 +219,8 @@ bool TDM1::WriteInDBPat(TSIROdata &Record)
 bool TDM1::WriteExamInDB(TSIROdata &Record)
 {
     if (!StoreAndLoadAllowed(DBProcess) || !this->Record()) return false;
-    this->Record()->Clear();
+    // A program may give its own record to the open as the working record.
+    if (this->Record() != &Record) this->Record()->Clear();
     const TRecordSnapshot before(Record);
     bool found = false;
     bool writeRow = false;
@@ -276,8 +279,10 @@ bool TDM1::WriteInDB(TSIROdata &Record, int StepIndex)
 {
     if (!StoreAndLoadAllowed(DBProcess) || !this->Record()) return false;
     TSIROdata &work = *this->Record();
-    work.Clear();
-    work.Patient = Record.Patient;
+    if (&work != &Record) {
+        work.Clear();
+        work.Patient = Record.Patient;
+    }
     if (StepIndex == 1) return WriteExamInDB(Record);
     if (StepIndex < 1) {
         WriteDebugLine(kDBLogLevel, QStringLiteral("WriteInDB: no step %1").arg(StepIndex));

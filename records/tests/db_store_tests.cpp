@@ -1268,4 +1268,102 @@ TEST_F(StoreTest, ProcessKilledInTheMiddleOfAWriteLeavesNoHalfStep)
     EXPECT_FALSE(QFileInfo::exists(Work() + QStringLiteral("/Ruri.db-journal"))) << "the next write's own journal";
 }
 
+// A record of any program: its step data is the text summary every check table holds.
+class TInfoRecord : public TSIROdata
+{
+public:
+    explicit TInfoRecord(const QString &Type)
+    {
+        CheckType = Type;
+        TInfoRecord::Clear();
+    }
+    QString Info;
+    bool WriteCheck(TDataSet &Checks) override
+    {
+        try {
+            Checks.Edit();
+            Checks.FieldByName(QStringLiteral("ExtractInfo"))->SetAsString(Info);
+            Checks.Post();
+        } catch (const Exception &e) {
+            SetLastError(&Checks, e.Message());
+            return false;
+        }
+        return TSIROdata::WriteCheck(Checks);
+    }
+    bool ReadCheck(TDataSet &Checks) override
+    {
+        Info = Checks.FieldByName(QStringLiteral("ExtractInfo"))->AsString();
+        return TSIROdata::ReadCheck(Checks);
+    }
+};
+
+TEST_F(StoreTest, RecordsOfEveryKindStoreAndLoadThroughTheModule)
+{
+    // Multifocal examinations have one row per examination; the one-block programs share a
+    // table. The program's own record is also the module's working record.
+    const struct
+    {
+        QString Type, Table;
+        QStringList Rows; // ExtractInfo of the table's rows after steps 1 and 2
+        QString Loaded;   // step 1 as loaded
+    } cases[] = {
+        {QStringLiteral("RURI"), QStringLiteral("Ruri.db"), {"one", "two"}, QStringLiteral("one")},
+        {QStringLiteral("SCAN"), QStringLiteral("Scan.db"), {"two"}, QStringLiteral("two")},
+        {QStringLiteral("EOG"), QStringLiteral("rtcm.db"), {"one", "two"}, QStringLiteral("one")},
+        {QStringLiteral("NYS"), QStringLiteral("rtcm.db"), {"one", "two", "one", "two"}, QStringLiteral("one")},
+    };
+    TScriptedChooser chooser;
+    TScopedLoadChooser scope(chooser);
+    for (const auto &c : cases) {
+        dm.reset();
+        TInfoRecord record(c.Type);
+        dm = std::make_unique<TDM1>();
+        ASSERT_TRUE(dm->OpenDatabase(record, c.Type));
+        dm->SaveNewWithoutAsking = true;
+        m_clock.Advance(60000);
+        record.ClearExamData();
+        record.Patient.Name = QStringLiteral("Smith");
+        record.Patient.CName = QStringLiteral("Anna");
+        record.Patient.BDate = EncodeDate(1980, 5, 2);
+        record.Info = QStringLiteral("one");
+        ASSERT_TRUE(dm->WriteInDB(record, 1)) << c.Type.toStdString();
+        record.Info = QStringLiteral("two");
+        ASSERT_TRUE(dm->WriteInDB(record, 2)) << c.Type.toStdString();
+        EXPECT_EQ(record.Patient.Name, QStringLiteral("Smith")) << "not cleared as the working record";
+        EXPECT_EQ(Column(Table(c.Table), QStringLiteral("ExtractInfo")), c.Rows) << c.Type.toStdString();
+
+        TInfoRecord loaded(c.Type);
+        chooser.Script = [&](TDM1 &m, TLoadDialogMode) { return ChooseRows(m, record.Patient.PatNo, record.CheckNo); };
+        ASSERT_TRUE(dm->ReadFromDB(loaded)) << c.Type.toStdString();
+        EXPECT_EQ(loaded.Info, c.Loaded) << c.Type.toStdString();
+        EXPECT_EQ(loaded.CheckType, c.Type);
+    }
+    EXPECT_EQ(Table(QStringLiteral("PATIENTS.DB")).size(), 1);
+    EXPECT_EQ(Column(Table(QStringLiteral("EXAMINS.DB")), QStringLiteral("CheckType")),
+              (QStringList{"RURI", "SCAN", "EOG", "NYS"}));
+}
+
+TEST_F(StoreTest, PositionCurrentBeforeTheMaintenanceForm)
+{
+    Open();
+    TStepRecord a, b;
+    NewRecord(a, QStringLiteral("Alpha"));
+    StoreSteps(a, 1);
+    NewRecord(b, QStringLiteral("Beta"));
+    StoreSteps(b, 1);
+    // Positioned: back to the current patient and examination, wherever the tables moved.
+    dm->tbPatients.First();
+    ASSERT_TRUE(dm->PositionCurrent());
+    EXPECT_EQ(dm->tbPatients.FieldByName(QStringLiteral("PatNo"))->AsInteger(), b.Patient.PatNo);
+    EXPECT_EQ(dm->tbExamins.FieldByName(QStringLiteral("CheckNo"))->AsInteger(), b.CheckNo);
+    // Only open: the patient used last.
+    dm->CloseDatabase();
+    Open();
+    dm->tbPatients.First();
+    ASSERT_TRUE(dm->PositionCurrent());
+    EXPECT_EQ(dm->DBProcess.State, psPositioned);
+    EXPECT_EQ(dm->DBProcess.PatNo, b.Patient.PatNo);
+    EXPECT_EQ(dm->DBProcess.CheckNo, b.CheckNo);
+}
+
 } // namespace
