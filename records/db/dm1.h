@@ -16,6 +16,7 @@
 #include <vector>
 
 class TExtInifile;
+class TRefPlotData;
 class TSIROdata;
 
 // Indexes of the alias list.
@@ -170,6 +171,94 @@ public:
     // The database module's use of the logical-drive list (logical_drives.h).
     bool ListLogicalDrives(QStringList &List);
 
+    // Reading and writing patients and examinations (dm1_write.cpp, dm1_read.cpp,
+    // dm1_locate.cpp). Every store and load needs a check type other than "NON" and "ALL" and
+    // an open working process. Each call that writes runs in one transaction across the
+    // working database's tables, so a step is stored whole or not at all; questions are asked
+    // before it begins. The loads show the load dialog through load_chooser.h.
+    bool WriteInDB(TSIROdata &Record, int StepIndex);
+    bool WriteExamInDB(TSIROdata &Record);
+    bool WriteInDBPat(TSIROdata &Record);
+    bool ReadFromDB(TSIROdata &Record);
+    bool ReadFromDBIdx(TSIROdata &Record, int StepIndex);
+    bool ReadFromDBPat(TSIROdata &Record);
+    bool RejectForeignCheckType();
+
+    void SetCheckTypeFilter(bool On);
+    bool IsExamFilterOn() const;
+    // Adds the patient orders' indexes when missing (once per module) and lists the indexes
+    // in PatientIndexNames (the primary index has an empty name).
+    void EnsurePatientIndexes();
+    void ListPatientOrders(QStringList &Strings);
+    // N from 1 (clamped): the N-th index of PatientIndexNames.
+    void SetPatientOrder(int N);
+    void SetVeterinaryMode(bool Veterinary, bool SaveNewWithoutAsking);
+    bool PositionCurrent();
+    QStringList PatientIndexNames;
+
+    bool LocatePat(TDBProcess &Process, TSIROdata &Record);
+    bool LocateExamin(TDBProcess &Process, TSIROdata &Record);
+    bool LocateCheck(TDBProcess &Process);
+    bool LocatePatNo(TDBProcess &Process);
+    bool LocateCheckNo(TDBProcess &Process);
+    // The patient used last: the row whose LastCheck is the process's Now, else the one with
+    // the most recent LastCheck.
+    bool LocateLastPat(TDBProcess &Process);
+    bool LocateLastExamin(TDBProcess &Process);
+    bool LocateLastCheck(TDBProcess &Process);
+    // PatNo of the first patient of Record's name whose first name, sex and birth date match;
+    // -1 when none does.
+    int FindPatientByName(TSIROdata &Record);
+    bool AppendDBPat(TDBProcess &Process, TSIROdata &Record);
+    bool AppendDBExamins(TDBProcess &Process);
+    bool AppendDBChecks(TDBProcess &Process);
+    // Every examination row of the process's patient (with its check and picture rows), and
+    // every check row of the process's examination.
+    bool DeleteExamin(TDBProcess &Process);
+    bool DeleteChecks(TDBProcess &Process);
+
+    // Events of the module's tables (dm1_events.cpp), connected when the module is made.
+    void tbPatientsAfterOpen(TDataSet &DataSet);
+    void tbExaminsAfterOpen(TDataSet &DataSet);
+    void tbPictsAfterOpen(TDataSet &DataSet);
+    void tbPatientsAfterInsert(TDataSet &DataSet);
+    void tbPatientsAfterPost(TDataSet &DataSet);
+    void tbExaminsAfterPost(TDataSet &DataSet);
+    void tbChecksAfterPost(TDataSet &DataSet);
+    void tbPatientsBeforeDelete(TDataSet &DataSet);
+    void tbExaminsBeforeDelete(TDataSet &DataSet);
+    void tbPatientsCalcFields(TDataSet &DataSet);
+    void TranslateFieldLabels(TDataSet &DataSet);
+
+    // Pictures (dm1_pictures.cpp): files below ImageDir in a sub-folder per patient and
+    // examination, rows in "picts.db" with the path relative to ImageDir. Paths from the table
+    // are confined to ImageDir before any file is touched.
+    QString GetImageSubDir(int PatNo, int CheckNo);
+    QString GetImageRelPath(int PatNo, int CheckNo, const QString &FileName);
+    bool CopyPictureFile(int PatNo, int CheckNo, QString &RelPath, const QString &Source);
+    bool StorePicture(int PatNo, int CheckNo, const QString &Path, const QString &Eye, const QString &Description);
+    bool AddPatientPicture(int PatNo, const QString &Description, const QString &Path, const QString &Eye);
+    // The number of pictures stored.
+    int AddExamPictures(int PatNo, int CheckNo, const QString &Folder, const QString &Eye, const QString &Description);
+    void ListExamPictures(int PatNo, int CheckNo, QStringList &List);
+    // The number of rows deleted; -1 on an error (nothing deleted then).
+    int DeleteImages(int PatNo, int CheckNo, bool DeleteFile, const QString &Path);
+    // The full path of a picture path (relative to ImageDir, or absolute) when it lies inside
+    // ImageDir; empty otherwise.
+    QString ConfinedPicturePath(const QString &Path) const;
+
+    // Typical curves (dm1_curves.cpp) in "rplots.db", by program and key (both upper case).
+    bool ListTypicalCurves(const QString &Program, QStringList &Keys, QStringList &Descriptions);
+    bool StoreTypicalCurve(const QString &Program, TRefPlotData &Curve);
+    bool LoadTypicalCurve(const QString &Program, TRefPlotData &Curve);
+    bool DeleteTypicalCurve(const QString &Program, const QString &Key);
+
+    // Statistics and the database check (dm1_check.cpp).
+    QStringList CountExamsByType();
+    bool CheckDatabase(TSIROdata &Record);
+    // Set by the batch dialogs to stop a running check.
+    bool StopFlag = false;
+
 private:
     void SetUpWorkProcess();
     void PrepareCheckRecord(TDBProcess &Process, int AliasIndex, const QString &CheckType,
@@ -190,4 +279,11 @@ private:
     std::unique_ptr<TExtInifile> m_ini;
     // The tables CreateDB made, by process.
     std::map<const TDBProcess *, std::vector<std::unique_ptr<TTable>>> m_processTables;
+    bool m_patientIndexesChecked = false;
+    // Connects the tables' events (dm1_events.cpp); made after the tables, before the
+    // constructor runs.
+    struct TEventWiring
+    {
+        explicit TEventWiring(TDM1 &Module);
+    } m_eventWiring{*this};
 };

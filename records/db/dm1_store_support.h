@@ -1,0 +1,112 @@
+#pragma once
+
+// Helpers of the database module's reading and writing: the transaction of one write, the
+// state a rolled-back write puts back, and the error-log lines of the table primitives.
+
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "platform/db/transaction.h"
+#include "records/db/db_process.h"
+#include "records/exam/siro_data.h"
+
+#include <QString>
+
+#include <memory>
+
+// One write across the table files of a table's alias: rolled back unless committed. The
+// tables it writes must be open before it begins (no file is attached inside a transaction).
+class TModuleTransaction
+{
+public:
+    explicit TModuleTransaction(TTable &Table) : m_database(Table.Database()), m_transaction(*m_database) {}
+    void Commit() { m_transaction.Commit(); }
+    void Rollback() { m_transaction.Rollback(); }
+    bool Active() const { return m_transaction.Active(); }
+
+private:
+    std::shared_ptr<TDatabase> m_database;
+    TDbTransaction m_transaction;
+};
+
+// What a write changes in the record itself, put back when its transaction is rolled back.
+struct TRecordSnapshot
+{
+    explicit TRecordSnapshot(const TSIROdata &Record)
+        : Patient(Record.Patient), SavedPatient(Record.SavedPatient), PatientVersion(Record.PatientVersion),
+          ExamVersion(Record.ExamVersion), CheckNo(Record.CheckNo), ChangeDate(Record.ChangeDate),
+          Stored(Record.Stored), Loaded(Record.Loaded), CheckIndex(Record.CheckIndex)
+    {
+    }
+    void Restore(TSIROdata &Record) const
+    {
+        Record.Patient = Patient;
+        Record.SavedPatient = SavedPatient;
+        Record.PatientVersion = PatientVersion;
+        Record.ExamVersion = ExamVersion;
+        Record.CheckNo = CheckNo;
+        Record.ChangeDate = ChangeDate;
+        Record.Stored = Stored;
+        Record.Loaded = Loaded;
+        Record.CheckIndex = CheckIndex;
+    }
+
+    TPatient Patient;
+    TPatient SavedPatient;
+    QString PatientVersion;
+    QString ExamVersion;
+    int32_t CheckNo;
+    TDateTime ChangeDate;
+    bool Stored;
+    bool Loaded;
+    int32_t CheckIndex;
+};
+
+// The process's position, put back when a write is rolled back.
+struct TProcessSnapshot
+{
+    explicit TProcessSnapshot(const TDBProcess &Process)
+        : State(Process.State), PatNo(Process.PatNo), CheckNo(Process.CheckNo), CheckIdx(Process.CheckIdx)
+    {
+    }
+    void Restore(TDBProcess &Process) const
+    {
+        Process.State = State;
+        Process.PatNo = PatNo;
+        Process.CheckNo = CheckNo;
+        Process.CheckIdx = CheckIdx;
+    }
+
+    int32_t State;
+    int32_t PatNo;
+    int32_t CheckNo;
+    int32_t CheckIdx;
+};
+
+// The roles of the tables in error texts.
+inline QString OfPatients()
+{
+    return QStringLiteral(" table of patients");
+}
+inline QString OfExamins()
+{
+    return QStringLiteral(" table of examinations");
+}
+inline QString OfChecks()
+{
+    return QStringLiteral(" table of checks");
+}
+
+// The error-log line of a primitive: its name, ": ", the alias in double quotes, the role,
+// CR and the message.
+void LogPrimitiveError(const QString &Routine, const TTable *Table, const QString &Role, const QString &Message);
+
+// Cancels a pending edit or insert; never raises (the error being reported is the one that
+// counts).
+void CancelQuietly(TDataSet *DataSet);
+
+class TDM1;
+
+// Deletes the check rows of one examination from the check table of its type (none for a type
+// without table, or a table the database lacks). The table must be attached when a
+// transaction runs. Raises the table layer's errors.
+void DeleteExamCheckRows(TDM1 &Module, const QString &Alias, const QString &CheckType, int CheckNo);

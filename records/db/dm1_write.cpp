@@ -1,0 +1,349 @@
+// Storing patients and examinations: the patient alone, the first step of an examination with
+// its patient, and every later step. Each call that writes runs in one transaction across the
+// working database's tables; a failure rolls all of it back, puts the record and the process
+// as they were, and only then reports, so no box is open while the tables are locked.
+
+#include "common/dialogs/message_routines.h"
+#include "common/log/debug_log.h"
+#include "common/translate/translate.h"
+#include "platform/clock/clock.h"
+#include "platform/ui/message_dialogs.h"
+#include "records/db/db_files.h"
+#include "records/db/db_messages.h"
+#include "records/db/dm1.h"
+#include "records/db/dm1_store_support.h"
+#include "records/exam/siro_data.h"
+
+namespace {
+
+const QString kCR = QStringLiteral("\r");
+
+// A pass that cannot append the examination's rows is tried again, but not for ever.
+constexpr int kMaxPositionPasses = 3;
+
+// What went wrong in a write, reported after its rollback.
+struct TFailure
+{
+    enum TKind { fkNone, fkPlain, fkError, fkWarning };
+    TKind Kind = fkNone;
+    QString LogText;
+    QString BoxText;
+
+    void Set(TKind kind, const QString &logText, const QString &boxText)
+    {
+        Kind = kind;
+        LogText = logText;
+        BoxText = boxText;
+    }
+    void Report() const
+    {
+        if (!LogText.isEmpty()) DBLogException(LogText);
+        switch (Kind) {
+        case fkPlain: ShowTranslatedMessage(BoxText); break;
+        case fkError: DBError(BoxText); break;
+        case fkWarning: DBWarning(BoxText); break;
+        case fkNone: break;
+        }
+    }
+};
+
+QString TableWarning(const char *Format, const QString &Alias)
+{
+    return TranslateFormat(QString::fromLatin1(Format), {Alias});
+}
+
+bool StoreAndLoadAllowed(const TDBProcess &Process)
+{
+    return Process.CheckType != QLatin1String("NON") && Process.CheckType != QLatin1String("ALL") &&
+           Process.State != psClosed;
+}
+
+// The examination header with the operator as "short sign: name", so that the short sign
+// comes back on loading instead of being made up from the name's first letters.
+bool StoreExamHeader(TSIROdata &Record, TDataSet &Table)
+{
+    const QString name = Record.Operator;
+    const QString sign = Record.OperatorShort.trimmed();
+    if (!sign.isEmpty() && sign != QLatin1String(".")) Record.Operator = sign + QStringLiteral(": ") + name;
+    const bool stored = Record.StoreExam(Table);
+    Record.Operator = name;
+    return stored;
+}
+
+// The record's own data of the step; a record class that raises counts as failed.
+bool WriteCheckRow(TSIROdata &Record, TDataSet &Checks)
+{
+    try {
+        return Record.WriteCheck(Checks);
+    } catch (const std::exception &e) {
+        Record.SetLastError(&Checks, QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+// The part of storing a patient that happens before the write: the checks, the search and
+// the questions. Found: the patient has a row; WriteRow: that row (or a new one) is written.
+bool PreparePatientWrite(TDM1 &Module, TSIROdata &Record, bool &Found, bool &WriteRow)
+{
+    const TPatient &p = Record.Patient;
+    if (p.Name.isEmpty() || p.CName.isEmpty() || p.BDate == 0) {
+        ShowTranslatedMessage(QStringLiteral("Patient data: at least name, first name and date of birth required"));
+        return false;
+    }
+    TDBProcess &process = Module.DBProcess;
+    TSIROdata *work = Module.Record();
+    if (!work) return false;
+    process.CheckIdx = 1;
+    if (work != &Record) work->Patient = Record.Patient;
+    process.Now = Clock().Now();
+    process.State = psOpen;
+
+    if (Record.Patient.PatNo > 0) {
+        process.PatNo = Record.Patient.PatNo;
+        Found = Module.LocatePatNo(process);
+    } else {
+        Found = Module.LocatePat(process, *work);
+    }
+
+    if (!Found) {
+        if (!Module.SaveNewWithoutAsking && ConfirmYesNo(QStringLiteral("Save as new patient?")) != mrYes) return false;
+        WriteRow = true;
+        return true;
+    }
+
+    // The change test runs against the row as stored: a patient found by name has no saved
+    // state of its own, and restoring that would write an empty patient over the row. The row
+    // is read into a record of its own, as the working record may be Record itself.
+    TSIROdata row;
+    if (!row.LoadPatient(*process.Patients)) {
+        DBLogException(QStringLiteral("WriteInDBPat: ") + process.Patients->DatabaseName() +
+                       QStringLiteral(".tbPatients") + kCR + row.TakeLastError());
+        DBWarning(TableWarning("Write: \"%s\" table of patients.", process.Patients->DatabaseName()));
+        return false;
+    }
+    Record.SavedPatient = row.SavedPatient;
+    Record.Patient.PatNo = process.PatNo;
+    WriteRow = Record.PatientChanged();
+    if (WriteRow && ConfirmYesNo(QStringLiteral("Patient data changed - update?")) != mrYes) {
+        Record.Patient = Record.SavedPatient;
+        ShowTranslatedMessage(QStringLiteral("Patient data restored"));
+    }
+    return true;
+}
+
+// Inside the transaction: the patient row, found (its LastCheck noted) or new.
+bool WritePreparedPatient(TDM1 &Module, TSIROdata &Record, bool Found, bool WriteRow, TFailure &Failure)
+{
+    TDBProcess &process = Module.DBProcess;
+    const QString alias = process.Patients->DatabaseName();
+    bool written = true;
+    if (Found) {
+        written = Module.NoteLastPat(process);
+        process.State = psPositioned;
+        if (written && WriteRow) written = Record.WritePatient(*process.Patients);
+    } else {
+        written = Module.AppendDBPat(process, Record);
+        process.State = psPositioned;
+    }
+    if (!written)
+        Failure.Set(TFailure::fkWarning,
+                    QStringLiteral("WriteInDBPat: ") + alias + QStringLiteral(".tbPatients") + kCR +
+                        Record.TakeLastError(),
+                    TableWarning("Write: \"%s\" table of patients.", alias));
+    return written;
+}
+
+// Inside the transaction: the examination of Record and its first check row, found or new.
+bool PositionFirstStep(TDM1 &Module, TSIROdata &Record, TFailure &Failure)
+{
+    TDBProcess &process = Module.DBProcess;
+    for (int pass = 1; pass <= kMaxPositionPasses && process.State != psPositioned; ++pass) {
+        if (Module.LocateExamin(process, Record)) {
+            Module.NoteLastExamin(process);
+            if (Module.LocateCheck(process)) {
+                process.State = psPositioned;
+                break;
+            }
+        }
+        // The examination row of a pass whose check row cannot be appended goes again.
+        TModuleTransaction passTransaction(*process.Examins);
+        if (Module.AppendDBExamins(process) && Module.AppendDBChecks(process)) {
+            passTransaction.Commit();
+            process.State = psPositioned;
+        } else {
+            passTransaction.Rollback();
+        }
+    }
+    if (process.State == psPositioned) return true;
+    const QString alias = process.Examins->DatabaseName();
+    Failure.Set(TFailure::fkWarning,
+                QStringLiteral("WriteInDB:`") + alias + QStringLiteral(".tbExamins:") +
+                    QStringLiteral("the examination cannot be stored after %1 attempts").arg(kMaxPositionPasses),
+                TableWarning("Write: \"%s\" table of examinations.", alias));
+    return false;
+}
+
+} // namespace
+
+bool TDM1::WriteInDBPat(TSIROdata &Record)
+{
+    if (!StoreAndLoadAllowed(DBProcess)) return false;
+    const TRecordSnapshot before(Record);
+    bool found = false;
+    bool writeRow = false;
+    if (!PreparePatientWrite(*this, Record, found, writeRow)) return false;
+
+    TFailure failure;
+    bool written = false;
+    try {
+        TModuleTransaction transaction(tbPatients);
+        written = WritePreparedPatient(*this, Record, found, writeRow, failure);
+        if (written)
+            transaction.Commit();
+        else
+            transaction.Rollback();
+    } catch (const std::exception &e) {
+        written = false;
+        failure.Set(TFailure::fkWarning,
+                    QStringLiteral("WriteInDBPat: ") + tbPatients.DatabaseName() + QStringLiteral(".tbPatients") + kCR +
+                        QString::fromUtf8(e.what()),
+                    TableWarning("Write: \"%s\" table of patients.", tbPatients.DatabaseName()));
+    }
+    if (written) return true;
+    before.Restore(Record);
+    DBProcess.State = psOpen;
+    failure.Report();
+    return false;
+}
+
+bool TDM1::WriteExamInDB(TSIROdata &Record)
+{
+    if (!StoreAndLoadAllowed(DBProcess) || !this->Record()) return false;
+    // A program may give its own record to the open as the working record.
+    if (this->Record() != &Record) this->Record()->Clear();
+    const TRecordSnapshot before(Record);
+    bool found = false;
+    bool writeRow = false;
+    if (!PreparePatientWrite(*this, Record, found, writeRow)) return false;
+
+    TFailure failure;
+    bool stored = false;
+    try {
+        TModuleTransaction transaction(tbPatients);
+        stored = WritePreparedPatient(*this, Record, found, writeRow, failure);
+        if (stored) {
+            DBProcess.Now = Clock().Now();
+            DBProcess.CheckIdx = 1;
+            DBProcess.State = psOpen;
+            stored = PositionFirstStep(*this, Record, failure);
+        }
+        if (stored) {
+            Record.CheckIndex = -1;
+            const QString alias = DBProcess.Examins->DatabaseName();
+            if (!StoreExamHeader(Record, *DBProcess.Examins)) {
+                stored = false;
+                failure.Set(TFailure::fkWarning,
+                            QStringLiteral("WriteInDB:`") + alias + QStringLiteral(".tbExamins:") +
+                                Record.TakeLastError(),
+                            TableWarning("Write: \"%s\" table of examinations.", alias));
+            } else if (!WriteCheckRow(Record, *DBProcess.Checks)) {
+                stored = false;
+                failure.Set(TFailure::fkWarning,
+                            QStringLiteral("WriteInDB: ") + DBProcess.Checks->DatabaseName() +
+                                QStringLiteral(".tbChecks:") + Record.TakeLastError(),
+                            TableWarning("Write: \"%s\" table of checks.", DBProcess.Checks->DatabaseName()));
+            }
+        }
+        if (stored)
+            transaction.Commit();
+        else
+            transaction.Rollback();
+    } catch (const std::exception &e) {
+        stored = false;
+        failure.Set(TFailure::fkWarning,
+                    QStringLiteral("WriteInDB: ") + tbExamins.DatabaseName() + kCR + QString::fromUtf8(e.what()),
+                    TableWarning("Write: \"%s\" table of examinations.", tbExamins.DatabaseName()));
+    }
+    if (stored) {
+        Record.CheckIndex = 1;
+        return true;
+    }
+    before.Restore(Record);
+    Record.CheckIndex = -1;
+    DBProcess.State = psOpen;
+    failure.Report();
+    return false;
+}
+
+bool TDM1::WriteInDB(TSIROdata &Record, int StepIndex)
+{
+    if (!StoreAndLoadAllowed(DBProcess) || !this->Record()) return false;
+    TSIROdata &work = *this->Record();
+    if (&work != &Record) {
+        work.Clear();
+        work.Patient = Record.Patient;
+    }
+    if (StepIndex == 1) return WriteExamInDB(Record);
+    if (StepIndex < 1) {
+        WriteDebugLine(kDBLogLevel, QStringLiteral("WriteInDB: no step %1").arg(StepIndex));
+        return false;
+    }
+    if (DBProcess.State != psPositioned) {
+        ShowTranslatedMessage(QStringLiteral("WriteInDB: Checktype/State error"));
+        return false;
+    }
+    if (!LocatePat(DBProcess, work)) {
+        ShowTranslatedMessage(QStringLiteral("WriteInDB: Locate Pat. failed"));
+        return false;
+    }
+    if (!LocateExamin(DBProcess, Record)) {
+        ShowTranslatedMessage(QStringLiteral("WriteInDB: Locate Exam. failed"));
+        return false;
+    }
+    DBProcess.CheckIdx = StepIndex;
+    const bool existing = LocateCheck(DBProcess);
+    if (!existing && !LocateLastCheck(DBProcess)) {
+        ShowTranslatedMessage(QStringLiteral("WriteInDB: LocateNextCheck failed"));
+        return false;
+    }
+
+    const TRecordSnapshot before(Record);
+    const QString alias = DBProcess.Checks->DatabaseName();
+    TFailure failure;
+    bool appendFailed = false;
+    bool checkFailed = false;
+    bool stored = false;
+    try {
+        TModuleTransaction transaction(*DBProcess.Checks);
+        if (!existing && !AppendDBChecks(DBProcess)) {
+            appendFailed = true;
+            failure.Set(TFailure::fkPlain, QString(), QStringLiteral("WriteInDB: AppendDBChecks failed"));
+        } else if (!StoreExamHeader(Record, *DBProcess.Examins)) {
+            const QString text = alias + QStringLiteral(" WriteIdx (exam): ") + Record.TakeLastError();
+            failure.Set(TFailure::fkError, text, text);
+        } else if (!WriteCheckRow(Record, *DBProcess.Checks)) {
+            checkFailed = true;
+            const QString text = alias + QStringLiteral(" WriteIdx (chk): ") + Record.TakeLastError();
+            failure.Set(TFailure::fkError, text, text);
+        } else {
+            stored = true;
+        }
+        if (stored)
+            transaction.Commit();
+        else
+            transaction.Rollback();
+    } catch (const std::exception &e) {
+        stored = false;
+        const QString text = alias + QStringLiteral(" WriteIdx: ") + QString::fromUtf8(e.what());
+        failure.Set(TFailure::fkError, text, text);
+    }
+    if (stored) {
+        Record.CheckIndex = StepIndex;
+        return true;
+    }
+    before.Restore(Record);
+    if (checkFailed) Record.CheckIndex = -1;
+    if (appendFailed) DBProcess.State = psOpen;
+    failure.Report();
+    return false;
+}
