@@ -11,7 +11,7 @@
 #include "common/translate/translate.h"
 #include "platform/delphi/format.h"
 #include "platform/dsp/dsp_error.h"
-#include "platform/dsp/spectrum.h"
+#include "platform/dsp/frequency_analysis.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <QActionGroup>

@@ -2,7 +2,7 @@
 #include "platform/dsp/fft.h"
 #include "platform/dsp/fir_design.h"
 #include "platform/dsp/fir_filter.h"
-#include "platform/dsp/spectrum.h"
+#include "platform/dsp/frequency_analysis.h"
 #include "platform/dsp/window_functions.h"
 #include "platform/tests/dsp_scipy_reference.h"
 

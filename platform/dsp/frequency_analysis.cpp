@@ -1,4 +1,4 @@
-#include "platform/dsp/spectrum.h"
+#include "platform/dsp/frequency_analysis.h"
 
 #include "platform/dsp/dsp_error.h"
 #include "platform/dsp/fft.h"
