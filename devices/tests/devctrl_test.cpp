@@ -1,8 +1,10 @@
-#include "devices/adc/ctrl/dev_ctrl.h"
-#include "devices/tests/devices_fixture.h"
+#include "devices/tests/devctrl_fixture.h"
 #include "devices/tests/wait_until.h"
 
 #include "common/config/general_data.h"
+#include "common/config/hardware_config.h"
+#include "common/sound/audio.h"
+#include "platform/sound/recording_pcm_backend.h"
 #include "platform/clock/clock.h"
 #include "platform/ui/message_dialogs.h"
 
@@ -14,116 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kLogDev = 0x400 | 0x1000 | 0x2000 | 0x10000;
-
-// A PCI board that has a board: it records the port writes and hands out blocks of 1.0.
-class TFakePciBoard : public TPciBoardDriver
-{
-public:
-    struct TWrite
-    {
-        int Port;
-        int Value;
-        bool Settle;
-        bool operator==(const TWrite &) const = default;
-    };
-
-    bool Sim = false;
-    int FailAtWrite = -1;
-    bool TriggerStops = true;
-    TTestClock *Clock = nullptr;
-    bool Running = false;
-    int Port = -1;
-    QList<TWrite> Writes;
-    int BlocksReady = 0;
-    int LastMask = 0;
-
-    void SetErrorHandler(TErrorHandler) override {}
-    void SetOnDataAvail(TNotify) override {}
-    void SetOnTaskDone(TNotify) override {}
-    bool SetADParameters(int ChannelMask, uint32_t, double, uint32_t, float, TOpMode, uint8_t, int, int) override
-    {
-        LastMask = ChannelMask;
-        return true;
-    }
-    bool Start() override { return true; }
-    bool Stop() override { return true; }
-    bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &) override
-    {
-        if (BlocksReady == 0) return false;
-        --BlocksReady;
-        for (int c = 0; c < 8; ++c)
-            if (Buffers[c]) std::fill_n(Buffers[c], 4, float(c + 1));
-        BlockNo = 1;
-        return true;
-    }
-    bool Open(const QString &) override { return true; }
-    bool SimMode() const override { return Sim; }
-    void SetSimulationMode(bool Value) override { Sim = Value; }
-    void SetOnTaskStart(TNotify) override {}
-    bool StartInternalTrigger(float) override
-    {
-        Running = true;
-        return true;
-    }
-    void RequestStopInternalTrigger() override
-    {
-        if (TriggerStops) Running = false;
-    }
-    bool InternalTriggerRunning() const override
-    {
-        if (Clock) Clock->Advance(100); // a hung driver: time passes, nothing stops
-        return Running;
-    }
-    void SelectOutputPort(int Ruri) override { Port = Ruri; }
-    bool WriteDigitalPort(int Value, bool Settle) override
-    {
-        Writes.append({Port, Value, Settle});
-        return Writes.size() - 1 == FailAtWrite;
-    }
-    void WriteAmplifierBits(const uint8_t *, int) override {}
-};
-
-class DevCtrlTest : public DevicesFixture
-{
-protected:
-    void SetUp() override
-    {
-        DevicesFixture::SetUp();
-        SetLogMask(kLogDev);
-    }
-
-    // A controller on the PCI board with the given connector board; the fake board answers.
-    std::unique_ptr<TDevCtrl> WithBoard(uint8_t ConnectorBoard)
-    {
-        GeneralData().AduKind = 1;
-        GeneralData().ConnectorBoard = ConnectorBoard;
-        m_factories.reset(); // its previous factories come back first
-        m_board = nullptr;
-        m_factories = std::make_unique<TScopedAdcFactories>(
-            [this](QObject *) {
-                auto board = std::make_unique<TFakePciBoard>();
-                m_board = board.get();
-                return board;
-            },
-            nullptr);
-        auto ctrl = std::make_unique<TDevCtrl>();
-        ctrl->InitHardware();
-        m_board->Writes.clear();
-        return ctrl;
-    }
-
-    // The data values of the KB40-D bus writes of one register: address 0, data, register
-    // OR 0x10, address 0.
-    static QList<TFakePciBoard::TWrite> BusD(int Register, int Value)
-    {
-        return {{0, 0, false}, {1, Value, false}, {0, Register | 0x10, false}, {0, 0, false}};
-    }
-
-    TFakePciBoard *m_board = nullptr;
-    std::unique_ptr<TScopedAdcFactories> m_factories;
-};
 
 TEST_F(DevCtrlTest, HardwareChoiceByKindWithItsMessages)
 {
@@ -369,6 +261,9 @@ TEST_F(DevCtrlTest, KB40DTriggerRouting)
     ctrl->ProgramTrigger();
     EXPECT_EQ(m_board->Writes, BusD(1, 0x33) + BusD(3, 0x03) + BusD(2, 0x03));
     EXPECT_EQ(CountLog(QStringLiteral("  Write DATA: 33H (=51) ok.")), 1);
+    // Widths pad with blanks, as the format routines always do.
+    EXPECT_EQ(CountLog(QStringLiteral("Gate TRG : 33H (= 51)")), 1);
+    EXPECT_EQ(CountLog(QStringLiteral("Gate C8In:  3H (=  3)")), 1);
     ctrl->SetBioMode(true);
     EXPECT_EQ(m_board->Writes.mid(12, 4), BusD(1, 0x03));
 }
@@ -463,11 +358,132 @@ TEST_F(DevCtrlTest, AudioMonitorChannelOutsideRangeSwitchesOff)
 
 TEST_F(DevCtrlTest, AmplifierWriteLogsAndSkipsSimulation)
 {
-    GeneralData().AduKind = 0;
-    TDevCtrl ctrl;
     const uint8_t settings[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
-    ctrl.WriteAmplifier(settings, 2, 4);
+    auto ctrl = WithBoard(2);
+    ctrl->WriteAmplifier(settings, 2, 4);
     EXPECT_EQ(CountLog(QStringLiteral("Devctrl: Prog Ampl #2/4, Vals: 0123456789ABCDEF")), 1);
+    EXPECT_EQ(m_board->Amplifiers, QList<int>{2});
+    ctrl->SetSimulate(true);
+    ctrl->WriteAmplifier(settings, 3, 4);
+    EXPECT_EQ(m_board->Amplifiers, QList<int>{2});
+    EXPECT_EQ(CountLog(QStringLiteral("Devctrl: Prog Ampl #3/4, Vals: 0123456789ABCDEF")), 1);
+}
+
+// The writes of one acoustic-stimulator word: base, then per bit (most significant first) the
+// value without, with and again without the clock, then 0 and base; all with settling delay.
+QList<TFakePciBoard::TWrite> AepWrites(uint32_t Word, int Port, int Clock, int Data)
+{
+    const int base = 1;
+    QList<TFakePciBoard::TWrite> writes{{Port, base, true}};
+    for (int bit = 31; bit >= 0; --bit) {
+        const int v = (Word >> bit) & 1 ? base + Data : base;
+        writes << TFakePciBoard::TWrite{Port, v, true} << TFakePciBoard::TWrite{Port, v + Clock, true}
+               << TFakePciBoard::TWrite{Port, v, true};
+    }
+    writes << TFakePciBoard::TWrite{Port, 0, true} << TFakePciBoard::TWrite{Port, base, true};
+    return writes;
+}
+
+TEST_F(DevCtrlTest, AcousticStimulatorOnTheConnectorBoards)
+{
+    const uint32_t words[3] = {0x80000005, 0, 0};
+    {
+        SCOPED_TRACE("KB40-C3");
+        auto ctrl = WithBoard(3);
+        ctrl->ProgramAEPA(words);
+        EXPECT_EQ(m_board->Writes, AepWrites(0x80000005, 0, 4, 16)); // no trigger gates on this board
+        EXPECT_EQ(ctrl->TrigIn, TDevCtrl::tiOff);
+        EXPECT_EQ(ctrl->TrigOut, TDevCtrl::toOff);
+        EXPECT_EQ(CountLog(QStringLiteral("Prog AEP via KPCI/C3 addr. port: trg off/off, data=0x80000005")), 1);
+        // A reset sends the idle word the same way.
+        m_board->Writes.clear();
+        ctrl->ResetModule(5);
+        EXPECT_EQ(m_board->Writes, AepWrites(0x2000000, 0, 4, 16));
+    }
+    {
+        SCOPED_TRACE("KB40-C2");
+        auto ctrl = WithBoard(1);
+        ResetDebugLog(); // the reset at start wrote the same gate
+        ctrl->ProgramAEPA(words);
+        ASSERT_GE(m_board->Writes.size(), 99);
+        EXPECT_EQ(m_board->Writes.mid(0, 99), AepWrites(0x80000005, 1, 2, 4));
+        EXPECT_EQ(ctrl->TrigIn, TDevCtrl::tiTimer);
+        EXPECT_EQ(ctrl->TrigOut, TDevCtrl::toAEP);
+        EXPECT_EQ(CountLog(QStringLiteral("Prog AEP via KPCI/C2 data port: trg in=CTC/out=Aep, data=0x80000005")),
+                  1);
+        // Then the trigger gate: output AEP 0x40, timer input 1, timer monitor 0x08, on port 0.
+        EXPECT_EQ(CountLog(QStringLiteral("Gate TRG : 49H (= 73)")), 1);
+        EXPECT_EQ(m_board->Writes.size(), 99 + 19);
+        EXPECT_EQ(m_board->Writes.at(99).Port, 0);
+    }
+    {
+        SCOPED_TRACE("KB40-D");
+        auto ctrl = WithBoard(2);
+        ctrl->ProgramAEPA(words);
+        EXPECT_TRUE(m_board->Writes.isEmpty());
+    }
+}
+
+TEST_F(DevCtrlTest, StimulatorsAndFlashUnitSelectTheirRoutingButAreNotAvailable)
+{
+    auto ctrl = WithBoard(2);
+    QStringList errors;
+    ctrl->SetOnError([&](const QString &Msg, int) { errors << Msg; });
+    ctrl->ProgramSEP5(nullptr, false);
+    EXPECT_EQ(ctrl->ActiveModule, 7);
+    EXPECT_EQ(ctrl->TrigIn, TDevCtrl::tiTimer);
+    EXPECT_EQ(ctrl->TrigOut, TDevCtrl::toGF);
+    EXPECT_EQ(CountLog(QStringLiteral("Devc: program USB SEP 5mA")), 1);
+    ctrl->ProgramSEP100(nullptr, true);
+    EXPECT_EQ(ctrl->ActiveModule, 8);
+    const uint8_t flash[28] = {};
+    ctrl->ProgramFlashDevice(flash);
+    EXPECT_EQ(ctrl->ActiveModule, 9);
+    EXPECT_EQ(ctrl->TrigOut, TDevCtrl::toAEP);
+    EXPECT_EQ(errors, (QStringList{QStringLiteral("USB SEP 5mA not available"),
+                                   QStringLiteral("USB SEP 100mA not available"),
+                                   QStringLiteral("USB flash unit not available")}));
+    EXPECT_FALSE(ctrl->IsSEP5Present());
+    EXPECT_TRUE(ctrl->SEP100Off());
+    EXPECT_FALSE(ctrl->IsFlashDeviceConnected());
+}
+
+TEST_F(DevCtrlTest, AudioMonitorPlaysTheChannelBeforeItsGain)
+{
+    TRecordingPcmBackend backend;
+    backend.CompleteAtOnce = true;
+    TScopedPcmBackend scope(backend);
+    // The program-wide output must not outlive this backend, whatever the test's outcome.
+    const std::unique_ptr<TAudio, void (*)(TAudio *)> closer(&AudioOut(), [](TAudio *Audio) { Audio->Close(); });
+    GeneralData().AduInvScale = 409.6f;
+    auto ctrl = WithBoard(2);
+    ctrl->SetADParameters(0x03, 4, 0.001, 0, 1, omContExtern, 1, 1, 0);
+    ctrl->ChannelGain[1] = 0.5f;
+    ctrl->SetAudioMonitor(true, 2, 1);
+    ASSERT_EQ(backend.Opened().size(), 1);
+    EXPECT_EQ(backend.Opened().at(0).SamplesPerSec, 1000);
+
+    std::vector<std::vector<float>> data(2, std::vector<float>(4, 0.0f));
+    float *buffers[8] = {data[0].data(), data[1].data()};
+    int no = 0, dist = 0;
+    m_board->BlocksReady = 2;
+    ASSERT_TRUE(ctrl->GetVoltageBlock(buffers, no, dist)); // skipped
+    EXPECT_TRUE(backend.Played().isEmpty());
+    ASSERT_TRUE(ctrl->GetVoltageBlock(buffers, no, dist));
+    EXPECT_EQ(data[1][0], 1.0f); // the caller gets 2 V halved
+    // The output plays the A/D counts of 2 V in its 16-bit scale (12-bit counts times 16).
+    const int16_t counts = int16_t(SignalToAdcCounts(2.0f) * 16);
+    ASSERT_NE(counts, int16_t(SignalToAdcCounts(1.0f) * 16));
+    ASSERT_EQ(backend.Played().size(), 1);
+    EXPECT_EQ(backend.Played().at(0), QVector<int16_t>(4, counts));
+
+    // A channel outside the mask is not played.
+    ctrl->SetAudioMonitor(true, 5, 0);
+    m_board->BlocksReady = 1;
+    ASSERT_TRUE(ctrl->GetVoltageBlock(buffers, no, dist));
+    EXPECT_EQ(backend.Played().size(), 1);
+    ctrl->StopADU();
+    EXPECT_FALSE(AudioOut().IsOpen());
 }
 
 } // namespace

@@ -921,6 +921,42 @@ void TDevCtrl::ProgramAEP(bool Reset)
     }
 }
 
+// Selecting a stimulator sets the routing as for the device; programming the device itself
+// reports that it is not available. Without a device a current-only call selects as well.
+void TDevCtrl::ProgramSEP5(const TZQStimSEP *, bool)
+{
+    SelectSEP(7, QStringLiteral("USB SEP 5mA"));
+}
+
+void TDevCtrl::ProgramSEP100(const TZQStimSEP *, bool)
+{
+    SelectSEP(8, QStringLiteral("USB SEP 100mA"));
+}
+
+void TDevCtrl::SelectSEP(uint8_t Module, const QString &Name)
+{
+    WriteDebugLine(kLogModules, QStringLiteral("Devc: program ") + Name);
+    ActiveModule = Module;
+    TrigIn = tiTimer;
+    TrigOut = toGF;
+    ProgramModuleAndTrigger();
+}
+
+void TDevCtrl::SetSEP5Notify(QObject *)
+{
+    NotAvailable(QStringLiteral("USB SEP 5mA"));
+}
+
+void TDevCtrl::SetSEP100Notify(QObject *)
+{
+    NotAvailable(QStringLiteral("USB SEP 100mA"));
+}
+
+void TDevCtrl::SetFlashButtonNotify(QObject *)
+{
+    NotAvailable(QStringLiteral("USB flash unit"));
+}
+
 void TDevCtrl::StartSEP5()
 {
     NotAvailable(QStringLiteral("USB SEP 5mA"));

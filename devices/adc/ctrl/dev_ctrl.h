@@ -15,6 +15,7 @@
 #include <memory>
 
 class QTimer;
+class TZQStimSEP;
 
 // The single owner of the recording hardware of the full-field and EOG programs: chooses the
 // A/D hardware or simulates it, routes the triggers, programs the stimulus modules and hands
@@ -103,6 +104,11 @@ public:
     bool SEP5Off() const { return true; }
     bool SEP100Off() const { return true; }
     bool IsFlashDeviceConnected() const { return false; }
+    void ProgramSEP5(const TZQStimSEP *Settings, bool CurrentOnly);
+    void ProgramSEP100(const TZQStimSEP *Settings, bool CurrentOnly);
+    void SetSEP5Notify(QObject *Window);
+    void SetSEP100Notify(QObject *Window);
+    void SetFlashButtonNotify(QObject *Window);
     void StartSEP5();
     void StopSEP5();
     void ResetSEP5();
@@ -172,6 +178,7 @@ protected:
 
 private:
     void ProgramAEP(bool Reset);
+    void SelectSEP(uint8_t Module, const QString &Name);
     void PlayAudioBlock(float *const Buffers[8]);
     void PassHandlers();
     void EnableTimer(int IntervalMs);

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "devices/adc/ctrl/dev_ctrl.h"
+#include "devices/tests/devices_fixture.h"
+
+#include "common/config/general_data.h"
+#include "platform/clock/clock.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <memory>
+
+constexpr int kLogDev = 0x400 | 0x1000 | 0x2000 | 0x10000 | 0x100000;
+
+// A PCI board that has a board: it records the port writes and hands out blocks of 1.0.
+class TFakePciBoard : public TPciBoardDriver
+{
+public:
+    struct TWrite
+    {
+        int Port;
+        int Value;
+        bool Settle;
+        bool operator==(const TWrite &) const = default;
+    };
+
+    bool Sim = false;
+    int FailAtWrite = -1;
+    bool TriggerStops = true;
+    TTestClock *Clock = nullptr;
+    bool Running = false;
+    int Port = -1;
+    QList<TWrite> Writes;
+    int BlocksReady = 0;
+    int LastMask = 0;
+    QList<int> Amplifiers;
+
+    void SetErrorHandler(TErrorHandler) override {}
+    void SetOnDataAvail(TNotify) override {}
+    void SetOnTaskDone(TNotify) override {}
+    bool SetADParameters(int ChannelMask, uint32_t, double, uint32_t, float, TOpMode, uint8_t, int, int) override
+    {
+        LastMask = ChannelMask;
+        return true;
+    }
+    bool Start() override { return true; }
+    bool Stop() override { return true; }
+    bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &) override
+    {
+        if (BlocksReady == 0) return false;
+        --BlocksReady;
+        for (int c = 0; c < 8; ++c)
+            if (Buffers[c]) std::fill_n(Buffers[c], 4, float(c + 1));
+        BlockNo = 1;
+        return true;
+    }
+    bool Open(const QString &) override { return true; }
+    bool SimMode() const override { return Sim; }
+    void SetSimulationMode(bool Value) override { Sim = Value; }
+    void SetOnTaskStart(TNotify) override {}
+    bool StartInternalTrigger(float) override
+    {
+        Running = true;
+        return true;
+    }
+    void RequestStopInternalTrigger() override
+    {
+        if (TriggerStops) Running = false;
+    }
+    bool InternalTriggerRunning() const override
+    {
+        if (Clock) Clock->Advance(100); // a hung driver: time passes, nothing stops
+        return Running;
+    }
+    void SelectOutputPort(int Ruri) override { Port = Ruri; }
+    bool WriteDigitalPort(int Value, bool Settle) override
+    {
+        Writes.append({Port, Value, Settle});
+        return Writes.size() - 1 == FailAtWrite;
+    }
+    void WriteAmplifierBits(const uint8_t *, int Ampl) override { Amplifiers << Ampl; }
+};
+
+// A USB data logger that is connected: it records what the controller asks of it.
+class TFakeUsbLogger : public TUsbLoggerDriver
+{
+public:
+    struct TStim
+    {
+        int TypeCode;
+        uint32_t ProgFlags;
+        int BackProg;
+        bool operator==(const TStim &) const = default;
+    };
+
+    bool IsConnected = true;
+    uint32_t Version = 2000;
+    bool ParametersOk = true;
+    int LastMask = -1;
+    uint32_t MonitorUs = 0xFFFFFFFF;
+    QList<uint32_t> TriggerWords;
+    QList<TStim> Stims;
+    int StimResets = 0;
+    QList<int> Amplifiers;
+    QList<bool> StillModes;
+    QList<int> TestModes;
+    int BlocksReady = 0;
+
+    void SetErrorHandler(TErrorHandler) override {}
+    void SetOnDataAvail(TNotify) override {}
+    void SetOnTaskDone(TNotify) override {}
+    bool SetADParameters(int ChannelMask, uint32_t, double, uint32_t, float, TOpMode, uint8_t, int, int) override
+    {
+        LastMask = ChannelMask;
+        return ParametersOk;
+    }
+    bool Start() override { return true; }
+    bool Stop() override { return true; }
+    bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance) override
+    {
+        if (BlocksReady == 0) return false;
+        --BlocksReady;
+        for (int c = 0; c < 2; ++c)
+            if (Buffers[c]) std::fill_n(Buffers[c], 4, float(c + 1));
+        BlockNo = 7;
+        Distance = 250;
+        return true;
+    }
+    void Open() override {}
+    bool Connected() const override { return IsConnected; }
+    QString DeviceSection() const override { return QStringLiteral("USB_LX2C"); }
+    uint32_t SWVersion() const override { return Version; }
+    void SetTrigMonitorDistance(uint32_t Us) override { MonitorUs = Us; }
+    void SetTriggerWord(uint32_t Word) override { TriggerWords << Word; }
+    void SetStimDevice(int TypeCode, uint32_t ProgFlags, int BackProg) override
+    {
+        Stims << TStim{TypeCode, ProgFlags, BackProg};
+    }
+    void ResetStimDevice() override { ++StimResets; }
+    void SendAmplifierWord(const uint8_t *, int Ampl) override { Amplifiers << Ampl; }
+    void SetStillMode(bool Still) override { StillModes << Still; }
+    void SetTestSignalMode(int Mode) override { TestModes << Mode; }
+};
+
+class DevCtrlTest : public DevicesFixture
+{
+protected:
+    void SetUp() override
+    {
+        DevicesFixture::SetUp();
+        SetLogMask(kLogDev);
+    }
+
+    // A controller on the PCI board with the given connector board; the fake board answers.
+    std::unique_ptr<TDevCtrl> WithBoard(uint8_t ConnectorBoard)
+    {
+        GeneralData().AduKind = 1;
+        GeneralData().ConnectorBoard = ConnectorBoard;
+        m_factories.reset(); // its previous factories come back first
+        m_board = nullptr;
+        m_factories = std::make_unique<TScopedAdcFactories>(
+            [this](QObject *) {
+                auto board = std::make_unique<TFakePciBoard>();
+                m_board = board.get();
+                return board;
+            },
+            nullptr);
+        auto ctrl = std::make_unique<TDevCtrl>();
+        ctrl->InitHardware();
+        m_board->Writes.clear();
+        return ctrl;
+    }
+
+    // A controller on the USB data logger (A/D kind 2); the fake logger answers.
+    std::unique_ptr<TDevCtrl> WithLogger()
+    {
+        GeneralData().AduKind = 2;
+        m_factories.reset();
+        m_logger = nullptr;
+        m_factories = std::make_unique<TScopedAdcFactories>(nullptr, [this](QObject *) {
+            auto logger = std::make_unique<TFakeUsbLogger>();
+            m_logger = logger.get();
+            return logger;
+        });
+        auto ctrl = std::make_unique<TDevCtrl>();
+        ctrl->InitHardware();
+        m_logger->TriggerWords.clear();
+        m_logger->Stims.clear();
+        m_logger->StimResets = 0;
+        return ctrl;
+    }
+
+    // The data values of the KB40-D bus writes of one register: address 0, data, register
+    // OR 0x10, address 0.
+    static QList<TFakePciBoard::TWrite> BusD(int Register, int Value)
+    {
+        return {{0, 0, false}, {1, Value, false}, {0, Register | 0x10, false}, {0, 0, false}};
+    }
+
+    TFakePciBoard *m_board = nullptr;
+    TFakeUsbLogger *m_logger = nullptr;
+    std::unique_ptr<TScopedAdcFactories> m_factories;
+};
