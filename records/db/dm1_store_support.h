@@ -28,6 +28,24 @@ private:
     TDbTransaction m_transaction;
 };
 
+// Runs Body in one transaction of Table's database: committed when Body returns true, rolled
+// back when it returns false or raises. A raised error's text goes to OnError. True when the
+// work was committed.
+template <typename TBody, typename TOnError> bool RunInTransaction(TTable &Table, TBody &&Body, TOnError &&OnError)
+{
+    try {
+        TModuleTransaction transaction(Table);
+        if (Body()) {
+            transaction.Commit();
+            return true;
+        }
+        transaction.Rollback();
+    } catch (const std::exception &e) {
+        OnError(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
 // What a write changes in the record itself, put back when its transaction is rolled back.
 struct TRecordSnapshot
 {

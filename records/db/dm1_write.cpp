@@ -194,21 +194,14 @@ bool TDM1::WriteInDBPat(TSIROdata &Record)
     if (!PreparePatientWrite(*this, Record, found, writeRow)) return false;
 
     TFailure failure;
-    bool written = false;
-    try {
-        TModuleTransaction transaction(tbPatients);
-        written = WritePreparedPatient(*this, Record, found, writeRow, failure);
-        if (written)
-            transaction.Commit();
-        else
-            transaction.Rollback();
-    } catch (const std::exception &e) {
-        written = false;
-        failure.Set(TFailure::fkWarning,
-                    QStringLiteral("WriteInDBPat: ") + tbPatients.DatabaseName() + QStringLiteral(".tbPatients") + kCR +
-                        QString::fromUtf8(e.what()),
-                    TableWarning("Write: \"%s\" table of patients.", tbPatients.DatabaseName()));
-    }
+    const bool written = RunInTransaction(
+        tbPatients, [&] { return WritePreparedPatient(*this, Record, found, writeRow, failure); },
+        [&](const QString &Error) {
+            failure.Set(TFailure::fkWarning,
+                        QStringLiteral("WriteInDBPat: ") + tbPatients.DatabaseName() + QStringLiteral(".tbPatients") +
+                            kCR + Error,
+                        TableWarning("Write: \"%s\" table of patients.", tbPatients.DatabaseName()));
+        });
     if (written) return true;
     before.Restore(Record);
     DBProcess.State = psOpen;
@@ -227,43 +220,36 @@ bool TDM1::WriteExamInDB(TSIROdata &Record)
     if (!PreparePatientWrite(*this, Record, found, writeRow)) return false;
 
     TFailure failure;
-    bool stored = false;
-    try {
-        TModuleTransaction transaction(tbPatients);
-        stored = WritePreparedPatient(*this, Record, found, writeRow, failure);
-        if (stored) {
+    const bool stored = RunInTransaction(
+        tbPatients,
+        [&] {
+            if (!WritePreparedPatient(*this, Record, found, writeRow, failure)) return false;
             DBProcess.Now = Clock().Now();
             DBProcess.CheckIdx = 1;
             DBProcess.State = psOpen;
-            stored = PositionFirstStep(*this, Record, failure);
-        }
-        if (stored) {
+            if (!PositionFirstStep(*this, Record, failure)) return false;
             Record.CheckIndex = -1;
             const QString alias = DBProcess.Examins->DatabaseName();
             if (!StoreExamHeader(Record, *DBProcess.Examins)) {
-                stored = false;
                 failure.Set(TFailure::fkWarning,
                             QStringLiteral("WriteInDB:`") + alias + QStringLiteral(".tbExamins:") +
                                 Record.TakeLastError(),
                             TableWarning("Write: \"%s\" table of examinations.", alias));
-            } else if (!WriteCheckRow(Record, *DBProcess.Checks)) {
-                stored = false;
+                return false;
+            }
+            if (!WriteCheckRow(Record, *DBProcess.Checks)) {
                 failure.Set(TFailure::fkWarning,
                             QStringLiteral("WriteInDB: ") + DBProcess.Checks->DatabaseName() +
                                 QStringLiteral(".tbChecks:") + Record.TakeLastError(),
                             TableWarning("Write: \"%s\" table of checks.", DBProcess.Checks->DatabaseName()));
+                return false;
             }
-        }
-        if (stored)
-            transaction.Commit();
-        else
-            transaction.Rollback();
-    } catch (const std::exception &e) {
-        stored = false;
-        failure.Set(TFailure::fkWarning,
-                    QStringLiteral("WriteInDB: ") + tbExamins.DatabaseName() + kCR + QString::fromUtf8(e.what()),
-                    TableWarning("Write: \"%s\" table of examinations.", tbExamins.DatabaseName()));
-    }
+            return true;
+        },
+        [&](const QString &Error) {
+            failure.Set(TFailure::fkWarning, QStringLiteral("WriteInDB: ") + tbExamins.DatabaseName() + kCR + Error,
+                        TableWarning("Write: \"%s\" table of examinations.", tbExamins.DatabaseName()));
+        });
     if (stored) {
         Record.CheckIndex = 1;
         return true;
@@ -312,31 +298,31 @@ bool TDM1::WriteInDB(TSIROdata &Record, int StepIndex)
     TFailure failure;
     bool appendFailed = false;
     bool checkFailed = false;
-    bool stored = false;
-    try {
-        TModuleTransaction transaction(*DBProcess.Checks);
-        if (!existing && !AppendDBChecks(DBProcess)) {
-            appendFailed = true;
-            failure.Set(TFailure::fkPlain, QString(), QStringLiteral("WriteInDB: AppendDBChecks failed"));
-        } else if (!StoreExamHeader(Record, *DBProcess.Examins)) {
-            const QString text = alias + QStringLiteral(" WriteIdx (exam): ") + Record.TakeLastError();
+    const bool stored = RunInTransaction(
+        *DBProcess.Checks,
+        [&] {
+            if (!existing && !AppendDBChecks(DBProcess)) {
+                appendFailed = true;
+                failure.Set(TFailure::fkPlain, QString(), QStringLiteral("WriteInDB: AppendDBChecks failed"));
+                return false;
+            }
+            if (!StoreExamHeader(Record, *DBProcess.Examins)) {
+                const QString text = alias + QStringLiteral(" WriteIdx (exam): ") + Record.TakeLastError();
+                failure.Set(TFailure::fkError, text, text);
+                return false;
+            }
+            if (!WriteCheckRow(Record, *DBProcess.Checks)) {
+                checkFailed = true;
+                const QString text = alias + QStringLiteral(" WriteIdx (chk): ") + Record.TakeLastError();
+                failure.Set(TFailure::fkError, text, text);
+                return false;
+            }
+            return true;
+        },
+        [&](const QString &Error) {
+            const QString text = alias + QStringLiteral(" WriteIdx: ") + Error;
             failure.Set(TFailure::fkError, text, text);
-        } else if (!WriteCheckRow(Record, *DBProcess.Checks)) {
-            checkFailed = true;
-            const QString text = alias + QStringLiteral(" WriteIdx (chk): ") + Record.TakeLastError();
-            failure.Set(TFailure::fkError, text, text);
-        } else {
-            stored = true;
-        }
-        if (stored)
-            transaction.Commit();
-        else
-            transaction.Rollback();
-    } catch (const std::exception &e) {
-        stored = false;
-        const QString text = alias + QStringLiteral(" WriteIdx: ") + QString::fromUtf8(e.what());
-        failure.Set(TFailure::fkError, text, text);
-    }
+        });
     if (stored) {
         Record.CheckIndex = StepIndex;
         return true;
