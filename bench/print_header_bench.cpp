@@ -1,6 +1,7 @@
 #include "platform/delphi/datetime.h"
 #include "records/print/check_print.h"
 #include "records/print/print_targets.h"
+#include "records/tests/sample_print_header.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -23,28 +24,12 @@ void EnsureApplication()
     app = std::make_unique<QApplication>(argc, argv);
 }
 
-void FillHeader(TPrintHeader &h)
-{
-    h.PatientName = QStringLiteral("Smith, Anna");
-    h.BirthDate = EncodeDate(1950, 6, 15);
-    h.Sex = QLatin1Char('F');
-    h.PatientId = QStringLiteral("12345");
-    h.ExamDate = EncodeDate(2024, 3, 5) + EncodeTime(9, 30, 0, 0);
-    h.OperatorName = QStringLiteral("Dr. Who");
-    h.Electrode = QStringLiteral("DTL");
-    h.SoftwareVersion = QStringLiteral("6.2.0.1");
-    h.ExamClass = QStringLiteral("DAVIdidi");
-    h.ProtocolType = QStringLiteral("ISCEV");
-    h.Clinic = QStringLiteral("Eye Clinic");
-    h.Address = QStringLiteral("Main St 1, Town");
-}
-
 // One header page into an A4 PDF at 254 dpi, written to memory.
 void BM_HeaderPageToPdf(benchmark::State &state)
 {
     EnsureApplication();
     TCheckPrint print;
-    FillHeader(print.Header);
+    FillSampleHeader(print.Header);
     for (auto _ : state) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);

@@ -4,8 +4,8 @@
 #include "common/config/general_data.h"
 #include "common/config/hardware_config.h"
 #include "common/sound/audio.h"
-#include "platform/sound/recording_pcm_backend.h"
 #include "platform/clock/clock.h"
+#include "platform/sound/recording_pcm_backend.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <QList>
@@ -409,8 +409,7 @@ TEST_F(DevCtrlTest, AcousticStimulatorOnTheConnectorBoards)
         EXPECT_EQ(m_board->Writes.mid(0, 99), AepWrites(0x80000005, 1, 2, 4));
         EXPECT_EQ(ctrl->TrigIn, TDevCtrl::tiTimer);
         EXPECT_EQ(ctrl->TrigOut, TDevCtrl::toAEP);
-        EXPECT_EQ(CountLog(QStringLiteral("Prog AEP via KPCI/C2 data port: trg in=CTC/out=Aep, data=0x80000005")),
-                  1);
+        EXPECT_EQ(CountLog(QStringLiteral("Prog AEP via KPCI/C2 data port: trg in=CTC/out=Aep, data=0x80000005")), 1);
         // Then the trigger gate: output AEP 0x40, timer input 1, timer monitor 0x08, on port 0.
         EXPECT_EQ(CountLog(QStringLiteral("Gate TRG : 49H (= 73)")), 1);
         EXPECT_EQ(m_board->Writes.size(), 99 + 19);
@@ -440,9 +439,9 @@ TEST_F(DevCtrlTest, StimulatorsAndFlashUnitSelectTheirRoutingButAreNotAvailable)
     ctrl->ProgramFlashDevice(flash);
     EXPECT_EQ(ctrl->ActiveModule, 9);
     EXPECT_EQ(ctrl->TrigOut, TDevCtrl::toAEP);
-    EXPECT_EQ(errors, (QStringList{QStringLiteral("USB SEP 5mA not available"),
-                                   QStringLiteral("USB SEP 100mA not available"),
-                                   QStringLiteral("USB flash unit not available")}));
+    EXPECT_EQ(errors,
+              (QStringList{QStringLiteral("USB SEP 5mA not available"), QStringLiteral("USB SEP 100mA not available"),
+                           QStringLiteral("USB flash unit not available")}));
     EXPECT_FALSE(ctrl->IsSEP5Present());
     EXPECT_TRUE(ctrl->SEP100Off());
     EXPECT_FALSE(ctrl->IsFlashDeviceConnected());

@@ -21,6 +21,7 @@
 #include "records/passwd/passwd_form.h"
 #include "records/passwd/password_scramble.h"
 #include "records/tests/catalogue_variant.h"
+#include "records/tests/db_module_fixture.h"
 #include "testing/test_support.h"
 
 #include <QBuffer>
@@ -69,71 +70,14 @@ QStringList FileNames(const QString &folder)
     return names;
 }
 
-// Answers Yes/No questions with the next of `answers` (the last repeats) and every other box
-// with OK; records each box.
-class TBoxes
-{
-public:
-    explicit TBoxes(QList<int> answers = {mrNo})
-        : m_answers(std::move(answers)), m_scope([this](const TMessageRequest &request) {
-              m_requests << request;
-              if (!(request.Buttons & mbYes)) return int(mrOk);
-              return m_answers.size() > 1 ? m_answers.takeFirst() : m_answers.first();
-          })
-    {
-    }
-    const QList<TMessageRequest> &Requests() const { return m_requests; }
-    QStringList Texts() const
-    {
-        QStringList texts;
-        for (const TMessageRequest &r : m_requests)
-            texts << r.Text;
-        return texts;
-    }
-    void Clear() { m_requests.clear(); }
-
-private:
-    QList<int> m_answers;
-    QList<TMessageRequest> m_requests;
-    TScopedMessageResponder m_scope;
-};
-
-class DM1Test : public ::testing::Test
+class DM1Test : public DbModuleFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_registry = std::make_unique<TEnvGuard>("OSTREL_REGISTRY_DIR", QFile::encodeName(m_dir.filePath("reg")));
-        m_savedDBPath = GeneralData().UserDBPath;
-        m_savedSysIni = GeneralData().SysIni;
-        m_savedDBOpen = GeneralData().DBOpen;
-        QDir().mkpath(m_dir.filePath("base"));
-        m_sysIni = std::make_unique<TExtInifile>(m_dir.filePath("base/diroduro.ini"));
-        GeneralData().SysIni = m_sysIni.get();
-        D = m_dir.filePath("operator/redivedi");
-        GeneralData().UserDBPath = D;
-        SetExceptLogFileName(m_dir.filePath("exceptlog.txt"));
-        WriteReg(TRegistryRoot::HKEY_LOCAL_MACHINE, QStringLiteral("Master"), QStringLiteral("Master-9"));
-        WriteReg(TRegistryRoot::HKEY_LOCAL_MACHINE, QStringLiteral("Init"), QStringLiteral("Init-9"));
-        WriteReg(TRegistryRoot::HKEY_LOCAL_MACHINE, QStringLiteral("Clear"), QStringLiteral("Clear-9"));
+        DbModuleFixture::SetUp();
         // Protection off unless a test sets it up otherwise.
         StorePassword(QStringLiteral("Clear-9"));
-    }
-
-    void TearDown() override
-    {
-        GeneralData().UserDBPath = m_savedDBPath;
-        GeneralData().SysIni = m_savedSysIni;
-        GeneralData().DBOpen = m_savedDBOpen;
-        SetExceptLogFileName(QString());
-    }
-
-    static void WriteReg(TRegistryRoot root, const QString &name, const QString &value)
-    {
-        TRegistry reg(root);
-        ASSERT_TRUE(reg.OpenKey(kKey, true));
-        ASSERT_TRUE(reg.WriteString(name, value));
     }
 
     static void StorePassword(const QString &plain)
@@ -152,7 +96,6 @@ protected:
         return module;
     }
 
-    QString Work() const { return D + QStringLiteral("/Redivedi"); }
     QString Proto() const { return D + QStringLiteral("/Redivedi.pro"); }
 
     // The error log's entries without their time stamps.
@@ -200,13 +143,6 @@ protected:
         return table.RecordCount();
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TEnvGuard> m_registry;
-    std::unique_ptr<TExtInifile> m_sysIni;
-    QString m_savedDBPath;
-    TExtInifile *m_savedSysIni = nullptr;
-    bool m_savedDBOpen = false;
-    QString D;
     TSIROdata record;
 };
 

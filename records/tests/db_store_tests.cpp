@@ -21,6 +21,7 @@
 #include "records/db/load_chooser.h"
 #include "records/exam/siro_data.h"
 #include "records/passwd/password_scramble.h"
+#include "records/tests/db_module_fixture.h"
 #include "testing/test_support.h"
 
 #include <QDir>
@@ -45,38 +46,6 @@ static void PrintTo(const QString &text, std::ostream *os)
 }
 
 namespace {
-
-const QString kKey = QString::fromLatin1(kPasswordRegKey);
-
-// Answers Yes/No questions with the next of `answers` (the last repeats), every other box with
-// OK; records each box.
-class TBoxes
-{
-public:
-    explicit TBoxes(QList<int> answers = {mrYes})
-        : m_answers(std::move(answers)), m_scope([this](const TMessageRequest &request) {
-              m_requests << request;
-              if (!(request.Buttons & mbYes)) return int(mrOk);
-              return m_answers.size() > 1 ? m_answers.takeFirst() : m_answers.first();
-          })
-    {
-    }
-    const QList<TMessageRequest> &Requests() const { return m_requests; }
-    QStringList Texts() const
-    {
-        QStringList texts;
-        for (const TMessageRequest &r : m_requests)
-            texts << r.Text;
-        return texts;
-    }
-    void Clear() { m_requests.clear(); }
-    void Answer(QList<int> answers) { m_answers = std::move(answers); }
-
-private:
-    QList<int> m_answers;
-    QList<TMessageRequest> m_requests;
-    TScopedMessageResponder m_scope;
-};
 
 // A record of the full-field kind: its step data is one text in "ProgFile".
 class TStepRecord : public TSIROdata
@@ -168,25 +137,14 @@ QStringList Column(const QList<QVariantMap> &rows, const QString &field)
     return values;
 }
 
-class StoreTest : public ::testing::Test
+class StoreTest : public DbModuleFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_registry = std::make_unique<TEnvGuard>("OSTREL_REGISTRY_DIR", QFile::encodeName(m_dir.filePath("reg")));
-        m_saved = GeneralData();
-        QDir().mkpath(m_dir.filePath("base"));
-        m_sysIni = std::make_unique<TExtInifile>(m_dir.filePath("base/diroduro.ini"));
-        GeneralData().SysIni = m_sysIni.get();
+        DbModuleFixture::SetUp();
         GeneralData().BasePath = m_dir.filePath("base");
-        D = m_dir.filePath("operator/redivedi");
-        GeneralData().UserDBPath = D;
-        SetExceptLogFileName(m_dir.filePath("exceptlog.txt"));
         SetLogBaseFolder(m_dir.filePath("logs"));
-        WriteReg(TRegistryRoot::HKEY_LOCAL_MACHINE, QStringLiteral("Master"), QStringLiteral("Master-9"));
-        WriteReg(TRegistryRoot::HKEY_LOCAL_MACHINE, QStringLiteral("Init"), QStringLiteral("Init-9"));
-        WriteReg(TRegistryRoot::HKEY_LOCAL_MACHINE, QStringLiteral("Clear"), QStringLiteral("Clear-9"));
         WriteReg(TRegistryRoot::HKEY_CURRENT_USER, QStringLiteral("Design"),
                  ScramblePassword(QStringLiteral("Clear-9")));
         m_clock.SetNow(EncodeDate(2021, 3, 5) + EncodeTime(14, 7, 0, 0));
@@ -195,20 +153,8 @@ protected:
     void TearDown() override
     {
         dm.reset();
-        GeneralData().UserDBPath = m_saved.UserDBPath;
-        GeneralData().SysIni = m_saved.SysIni;
-        GeneralData().BasePath = m_saved.BasePath;
-        GeneralData().DBOpen = m_saved.DBOpen;
-        GeneralData().ProgIni = m_saved.ProgIni;
-        SetExceptLogFileName(QString());
         SetLogBaseFolder(QString());
-    }
-
-    static void WriteReg(TRegistryRoot root, const QString &name, const QString &value)
-    {
-        TRegistry reg(root);
-        ASSERT_TRUE(reg.OpenKey(kKey, true));
-        ASSERT_TRUE(reg.WriteString(name, value));
+        DbModuleFixture::TearDown();
     }
 
     // The module open on the working database for the check type, with the boxes of a first
@@ -223,7 +169,6 @@ protected:
         boxes.Clear();
     }
 
-    QString Work() const { return D + QStringLiteral("/Redivedi"); }
     QString Images() const { return D + QStringLiteral("/Images"); }
     QList<QVariantMap> Table(const QString &name, const QString &order = QString()) const
     {
@@ -273,14 +218,9 @@ protected:
         return mrOk;
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TEnvGuard> m_registry;
-    std::unique_ptr<TExtInifile> m_sysIni;
-    TGeneralData m_saved;
-    QString D;
     TTestClock m_clock;
     TScopedClock m_clockScope{m_clock};
-    TBoxes boxes;
+    TBoxes boxes{{mrYes}};
     TStepRecord work;
     std::unique_ptr<TDM1> dm;
 };

@@ -8,6 +8,7 @@
 #include "records/print/check_print.h"
 #include "records/print/csv_opt_form.h"
 #include "records/print/print_targets.h"
+#include "records/tests/sample_print_header.h"
 #include "testing/test_support.h"
 
 #include <QCheckBox>
@@ -91,27 +92,6 @@ QString LineWith(const QString &text, const QString &part)
     for (const QString &line : text.split(QLatin1Char('\n')))
         if (line.contains(part)) return line;
     return QString();
-}
-
-void FillHeader(TPrintHeader &h)
-{
-    h.PatientName = QStringLiteral("Smith, Anna");
-    h.LastName = QStringLiteral("Smith");
-    h.FirstName = QStringLiteral("Anna");
-    h.BirthDate = EncodeDate(1950, 6, 15);
-    h.Sex = QLatin1Char('F');
-    h.PatientId = QStringLiteral("12345");
-    h.ExamDate = EncodeDate(2024, 3, 5) + EncodeTime(9, 30, 0, 0);
-    h.OperatorName = QStringLiteral("Dr. Who");
-    h.Electrode = QStringLiteral("DTL");
-    h.PupilSize = QStringLiteral("7 mm");
-    h.Breed = QStringLiteral("Beagle");
-    h.SoftwareVersion = QStringLiteral("6.2.0.1");
-    h.CsvVersion = QStringLiteral("2.1");
-    h.ExamClass = QStringLiteral("DAVIdidi");
-    h.ProtocolType = QStringLiteral("ISCEV");
-    h.Clinic = QStringLiteral("Eye Clinic");
-    h.Address = QStringLiteral("Main St 1, Town");
 }
 
 // Known date formats, a fixed clock, no system configuration unless a test opens one; all of
@@ -364,7 +344,7 @@ TEST(PrintGeometry, ValueAndDateTexts)
 TEST_F(PrintTest, HeaderPageInAnImage)
 {
     TCheckPrint p;
-    FillHeader(p.Header);
+    FillSampleHeader(p.Header);
     p.PageNumber = 1;
     const QImage image = RenderHeader(p);
 
@@ -423,7 +403,7 @@ TEST_F(PrintTest, HeaderPageInAnImage)
 TEST_F(PrintTest, PrinterWithoutResolutionStillPrintsTheHeader)
 {
     TCheckPrint p;
-    FillHeader(p.Header);
+    FillSampleHeader(p.Header);
     QImage image = CreatePageImage(kPageWidth, kPageHeight);
     {
         QPainter painter(&image);
@@ -443,7 +423,7 @@ TEST_F(PrintTest, HeaderTextsInAPdf)
 {
     if (!HasPdfToText()) GTEST_SKIP() << "pdftotext is not installed";
     TCheckPrint p;
-    FillHeader(p.Header);
+    FillSampleHeader(p.Header);
     const QString file = Path(QStringLiteral("header.pdf"));
     {
         QPdfWriter writer(file);
@@ -492,7 +472,7 @@ TEST_F(PrintTest, ElectrodeColumnRows)
     };
     for (const Case &c : cases) {
         TCheckPrint p;
-        FillHeader(p.Header);
+        FillSampleHeader(p.Header);
         p.ShowElectrode = c.electrode;
         p.ShowPupilSize = c.pupil;
         const QString file = Path(QStringLiteral("rows.pdf"));
@@ -546,7 +526,7 @@ TEST_F(PrintTest, SexAndAgeTexts)
     };
     const QString file = Path(QStringLiteral("sex.pdf"));
     TCheckPrint p;
-    FillHeader(p.Header);
+    FillSampleHeader(p.Header);
     {
         QPdfWriter writer(file);
         PreparePdfWriter(writer, 254);
@@ -579,7 +559,7 @@ TEST_F(PrintTest, PrinterTargetPrintsAtItsResolution)
     if (!HasPdfToText()) GTEST_SKIP() << "pdftotext is not installed";
     const QString file = Path(QStringLiteral("printer.pdf"));
     TCheckPrint p;
-    FillHeader(p.Header);
+    FillSampleHeader(p.Header);
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -951,7 +931,7 @@ TEST_F(PrintTest, BlockSpreadOverPagesInAPdf)
         words << QStringLiteral("w%1").arg(i, 3, 10, QLatin1Char('0'));
     const QString file = Path(QStringLiteral("block.pdf"));
     TCheckPrint p;
-    FillHeader(p.Header);
+    FillSampleHeader(p.Header);
     int pages = 0;
     {
         QPdfWriter writer(file);
@@ -1164,7 +1144,7 @@ TEST_F(PrintTest, SimpleCsvHeader)
     };
     for (const Case &c : cases) {
         TCheckPrint p;
-        FillHeader(p.Header);
+        FillSampleHeader(p.Header);
         p.CsvSeparator = c.separator;
         p.Anonymous = c.anonymous;
         p.Header.ProtocolType = c.protocol;
@@ -1179,7 +1159,7 @@ TEST_F(PrintTest, SimpleCsvHeader)
     }
     // A header without birth date leaves the field empty.
     TCheckPrint p;
-    FillHeader(p.Header);
+    FillSampleHeader(p.Header);
     p.Header.BirthDate = 1;
     const QString file = Path(QStringLiteral("nobirth.csv"));
     p.CreateCSVFile(file);
@@ -1193,7 +1173,7 @@ TEST_F(PrintTest, ExtendedCsvHeader)
     OpenSysIni("[CSVExport]\r\nExtendedMode=1\r\nExtendedOpts=101\r\n");
     for (const QChar separator : {QLatin1Char(';'), QLatin1Char(',')}) {
         TCheckPrint p;
-        FillHeader(p.Header);
+        FillSampleHeader(p.Header);
         p.Header.Notice = QStringLiteral("first; line\r\nsecond, line");
         p.Anonymous = true; // the extended header is not anonymised
         p.CsvSeparator = separator;
@@ -1221,7 +1201,7 @@ TEST_F(PrintTest, ExtendedCsvHeader)
     }
     // No contents, no notice, no dates.
     TCheckPrint p;
-    FillHeader(p.Header);
+    FillSampleHeader(p.Header);
     p.Header.BirthDate = 0;
     p.Header.ExamDate = 1;
     const QString file = Path(QStringLiteral("bare.csv"));
