@@ -33,7 +33,12 @@ int ConfirmYesNo(const QString &Text)
 
 void ShowTranslatedMessage(const QString &Text)
 {
-    MessageDlg(TranslateText(Text), TMsgDlgType::mtConfirmation, mbOK);
+    ShowMessageText(TranslateText(Text));
+}
+
+void ShowMessageText(const QString &Text)
+{
+    MessageDlg(Text, TMsgDlgType::mtConfirmation, mbOK);
 }
 
 void ShowErrorMessage(const QString &Text, const QString &Detail)

@@ -16,6 +16,8 @@ int ConfirmOkCancel(const QString &Text);
 int ConfirmYesNo(const QString &Text);
 // Question box with OK only.
 void ShowTranslatedMessage(const QString &Text);
+// The same box for a text that is translated already (one made of translated pieces).
+void ShowMessageText(const QString &Text);
 // Plain box: Text, a line break, "Error message: " and Detail.
 void ShowErrorMessage(const QString &Text, const QString &Detail);
 // Plain box: 'Title: "<text>" is illegal or invalid input - Enter new value!', a line break

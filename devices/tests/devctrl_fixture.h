@@ -35,16 +35,23 @@ public:
     int BlocksReady = 0;
     int LastMask = 0;
     QList<int> Amplifiers;
+    bool StartOk = true;
+    int Starts = 0;
+    TNotify DataAvail, TaskDone, TaskStart;
 
     void SetErrorHandler(TErrorHandler) override {}
-    void SetOnDataAvail(TNotify) override {}
-    void SetOnTaskDone(TNotify) override {}
+    void SetOnDataAvail(TNotify Handler) override { DataAvail = std::move(Handler); }
+    void SetOnTaskDone(TNotify Handler) override { TaskDone = std::move(Handler); }
     bool SetADParameters(int ChannelMask, uint32_t, double, uint32_t, float, TOpMode, uint8_t, int, int) override
     {
         LastMask = ChannelMask;
         return true;
     }
-    bool Start() override { return true; }
+    bool Start() override
+    {
+        ++Starts;
+        return StartOk;
+    }
     bool Stop() override { return true; }
     bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &) override
     {
@@ -58,7 +65,7 @@ public:
     bool Open(const QString &) override { return true; }
     bool SimMode() const override { return Sim; }
     void SetSimulationMode(bool Value) override { Sim = Value; }
-    void SetOnTaskStart(TNotify) override {}
+    void SetOnTaskStart(TNotify Handler) override { TaskStart = std::move(Handler); }
     bool StartInternalTrigger(float) override
     {
         Running = true;

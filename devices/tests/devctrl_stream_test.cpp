@@ -124,4 +124,25 @@ TEST_F(DevCtrlStream, UnwritableStreamRefusesTheStartWithItsError)
     EXPECT_FALSE(ctrl.TimerEnabled());
 }
 
+TEST_F(DevCtrlStream, OnlyTheRandomWaveIsReplaced)
+{
+    TDevCtrl rec;
+    rec.SetSimulate(true);
+    rec.SetStreamFile(Path("rec.zqd"), 0);
+    Record(rec, 1);
+
+    TDevCtrl play;
+    play.SetSimulate(true);
+    play.ReplayFile = Path("rec.zqd");
+    play.SimSignals().Records[0].Wave = swSinus;
+    play.SetADParameters(0x3, kSamples, 0.01, 0, 0, omFree, 1, 1, 0);
+    ASSERT_TRUE(play.StartADU());
+    EXPECT_FALSE(play.Replaying());
+    play.StopADU();
+    play.SimSignals().Records[0].Wave = swRandom;
+    ASSERT_TRUE(play.StartADU());
+    EXPECT_TRUE(play.Replaying());
+    play.StopADU();
+}
+
 } // namespace

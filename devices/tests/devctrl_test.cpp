@@ -10,9 +10,11 @@
 
 #include <QList>
 #include <QPair>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -483,6 +485,87 @@ TEST_F(DevCtrlTest, AudioMonitorPlaysTheChannelBeforeItsGain)
     EXPECT_EQ(backend.Played().size(), 1);
     ctrl->StopADU();
     EXPECT_FALSE(AudioOut().IsOpen());
+}
+
+TEST_F(DevCtrlTest, HandlersReachTheBoardOnlyOutsideSimulation)
+{
+    auto ctrl = WithBoard(2);
+    QList<QObject *> senders;
+    auto handler = [&](QObject *Sender) { senders << Sender; };
+    ctrl->SetOnDataAvail(handler);
+    ctrl->SetOnTaskDone(handler);
+    ctrl->SetOnTaskStart(handler);
+    ASSERT_TRUE(m_board->DataAvail && m_board->TaskDone && m_board->TaskStart);
+    m_board->DataAvail();
+    m_board->TaskStart();
+    EXPECT_EQ(senders, (QList<QObject *>{ctrl.get(), ctrl.get()}));
+    EXPECT_EQ(CountLog(QStringLiteral("Devc: data handler on")), 1);
+    EXPECT_EQ(CountLog(QStringLiteral("Devc: svc done handler on")), 1);
+
+    // In simulation the controller raises the events itself: the board gets none.
+    ctrl->SetSimulate(true);
+    ASSERT_TRUE(ctrl->Simulate());
+    ctrl->SetOnDataAvail(handler);
+    ctrl->SetOnTaskDone(nullptr);
+    ctrl->SetOnTaskStart(handler);
+    EXPECT_FALSE(m_board->DataAvail || m_board->TaskDone || m_board->TaskStart);
+    EXPECT_EQ(CountLog(QStringLiteral("Devc: svc done handler off")), 1);
+}
+
+TEST_F(DevCtrlTest, FailedBoardStartClosesTheStreamAndRaisesNothing)
+{
+    QTemporaryDir dir;
+    auto ctrl = WithBoard(2);
+    int events = 0;
+    ctrl->SetOnDataAvail([&](QObject *) { ++events; });
+    ctrl->SetOnTaskStart([&](QObject *) { ++events; });
+    ctrl->SetADParameters(1, 100, 0.001, 0, 1, omContExtern, 1, 1, 0);
+    ctrl->SetStreamFile(dir.filePath(QStringLiteral("s.zqd")), 0);
+    m_board->StartOk = false;
+    EXPECT_FALSE(ctrl->StartADU());
+    EXPECT_EQ(m_board->Starts, 1);
+    EXPECT_FALSE(ctrl->Streaming());
+    EXPECT_FALSE(ctrl->TimerEnabled());
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(CountLog(QStringLiteral("Start ADU")), 1);
+}
+
+TEST_F(DevCtrlTest, SelectionsSetTheRouting)
+{
+    auto ctrl = WithBoard(1);
+    GeneralData().BncInputs[1].Kind = 5; // the G380's trigger on BNC input 2
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(TDevCtrl &)> Select;
+        uint8_t Module, In, Out;
+    };
+    const TCase cases[] = {
+        {"G380 via BNC", [](TDevCtrl &c) { c.ProgramG380Trigger(true); }, 0, TDevCtrl::tiExt2, TDevCtrl::toOff},
+        {"G380", [](TDevCtrl &c) { c.ProgramG380Trigger(false); }, 0, TDevCtrl::tiSBC, TDevCtrl::toGF},
+        {"SBC only", [](TDevCtrl &c) { c.SelectSBCTriggerOnly(); }, 0, TDevCtrl::tiSBC, TDevCtrl::toOff},
+        {"Ganzfeld", [](TDevCtrl &c) { c.ProgramGanzfeld(); }, 1, TDevCtrl::tiSBC, TDevCtrl::toGF},
+        // The reset ends with the input off; the output stays as the acoustic stimulator's reset
+        // on this board left it.
+        {"reset all", [](TDevCtrl &c) { c.ResetAllModules(); }, 0, TDevCtrl::tiOff, TDevCtrl::toAEP},
+        {"external output", [](TDevCtrl &c) { c.ProgramExternalOutput(1, 2, 3); }, 0, TDevCtrl::tiTimer,
+         TDevCtrl::toExtOut},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Select(*ctrl);
+        EXPECT_EQ(ctrl->ActiveModule, c.Module);
+        EXPECT_EQ(ctrl->TrigIn, c.In);
+        EXPECT_EQ(ctrl->TrigOut, c.Out);
+    }
+
+    // Without a stimulation computer the timer triggers.
+    SysIni().WriteBool(QStringLiteral("Basics"), QStringLiteral("StimulatorPC"), false);
+    ctrl->InitHardware();
+    ctrl->SetSBCTrigger(true);
+    EXPECT_FALSE(ctrl->SBCTrigger());
+    ctrl->ProgramGanzfeld();
+    EXPECT_EQ(ctrl->TrigIn, TDevCtrl::tiTimer);
 }
 
 } // namespace

@@ -22,6 +22,7 @@ struct DoubleLib
     void (*SetLDD)(const char *, int, double) = nullptr;
     void (*SetFlags)(int, int, int) = nullptr;
     void (*SetBuffer)(int, const float *, int) = nullptr;
+    void (*SetCreateFails)(int) = nullptr;
     void (*Fire)(int, int, int, int) = nullptr;
     void (*EndTask)(int) = nullptr;
 
@@ -41,6 +42,7 @@ struct DoubleLib
             sym(l.SetLDD, "DrvLnxTest_SetLDD");
             sym(l.SetFlags, "DrvLnxTest_SetFlags");
             sym(l.SetBuffer, "DrvLnxTest_SetBuffer");
+            sym(l.SetCreateFails, "DrvLnxTest_SetCreateFails");
             sym(l.Fire, "DrvLnxTest_Fire");
             sym(l.EndTask, "DrvLnxTest_EndTask");
             return l;
@@ -222,6 +224,10 @@ TEST_F(PciBoardTest, OpenFailuresLeaveSimulation)
          {QStringLiteral("init driver failed")}},
         {"too few inputs", [] { Lib().SetLDD("AI_nChan", 0, 4); }, QStringLiteral("KPCI3100"), {}},
         {"no subsystem", [] { Lib().SetLDD("Dev_FeatureMap", 0, 0); }, QStringLiteral("KPCI3100"), {}},
+        {"no requests",
+         [] { Lib().SetCreateFails(1); },
+         QStringLiteral("KPCI3100"),
+         {QStringLiteral("driver not found")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -549,6 +555,17 @@ TEST_F(PciBoardTest, StopTriggerWithoutServiceDoneIsBounded)
     EXPECT_TRUE(board->StopInternalTrigger());
     EXPECT_EQ(board->CounterTask(1), 0);
     EXPECT_EQ(CountLog(QStringLiteral("KPCI Stop CTC: no service done, time-out")), 1);
+}
+
+TEST_F(PciBoardTest, PortWriteWithoutItsDriverRequestFails)
+{
+    Lib().SetCreateFails(kDIO); // the driver ran out of requests after the analog ones
+    auto board = OpenBoard();
+    board->SelectOutputPort(1);
+    EXPECT_EQ(board->PortMode(1), -1);
+    m_errors.clear();
+    EXPECT_TRUE(board->WriteDigitalPort(0x5A, false));
+    EXPECT_EQ(m_errors, QStringList{QStringLiteral("driver request not available")});
 }
 
 TEST_F(PciBoardTest, DigitalPortAndAmplifierBits)

@@ -115,8 +115,8 @@ void TDevCtrl::InitHardware()
         if (m_usbAdu) m_usbAdu->Open();
         // The port keeps reconnecting by itself, so the hardware counts as present.
         if (!m_usbAdu || !m_usbAdu->Connected())
-            ShowTranslatedMessage(TranslateText(QStringLiteral("ADU Hardware Initialisation Error - check system")) +
-                                  QStringLiteral("\r\r") + TranslateText(QStringLiteral("(trying to reconnect...)")));
+            ShowMessageText(TranslateText(QStringLiteral("ADU Hardware Initialisation Error - check system")) +
+                            QStringLiteral("\r\r") + TranslateText(QStringLiteral("(trying to reconnect...)")));
         break;
     case 3:
         data.ConnectorBoard = cbNone;
@@ -131,10 +131,9 @@ void TDevCtrl::InitHardware()
     if (m_hwMissing) {
         WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode detected"));
         if (data.AduKind == 1 || data.AduKind == 3)
-            ShowTranslatedMessage(TranslateText(QStringLiteral("ADU Hardware Initialisation Error")) +
-                                  QStringLiteral("\r\r") + TranslateText(QStringLiteral("Check recording system!")) +
-                                  QStringLiteral("\r") +
-                                  TranslateText(QStringLiteral("H/W simulation mode forced...")));
+            ShowMessageText(TranslateText(QStringLiteral("ADU Hardware Initialisation Error")) +
+                            QStringLiteral("\r\r") + TranslateText(QStringLiteral("Check recording system!")) +
+                            QStringLiteral("\r") + TranslateText(QStringLiteral("H/W simulation mode forced...")));
         m_simulate = true;
     }
 
@@ -359,7 +358,8 @@ bool TDevCtrl::StartADU()
     if (!OpenStream()) return false;
     if (m_simulate) {
         WriteDebugLine(kLogAdu, QStringLiteral("Start ADU (simulation)"));
-        OpenReplay();
+        // A replay file stands in for the random wave only; test waves are never replaced.
+        if (m_simSignals.Records[0].Wave == swRandom) OpenReplay();
         if (m_onTaskStart) m_onTaskStart(this);
         BlockCount = 0;
         ReadyBlocks = 0;

@@ -1,12 +1,11 @@
 #include "devices/adc/pci/pci_board.h"
 
-#include "platform/delphi/format.h"
-
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "devices/adc/pci/driver_linx.h"
 #include "platform/delphi/delphi_math.h"
+#include "platform/delphi/format.h"
 #include "platform/registry/registry.h"
 #include "platform/wait/wait.h"
 
@@ -91,6 +90,12 @@ void TCustomKpci::SetErrorHandler(TStatNotifier Handler)
 
 int TCustomKpci::Execute(TDriverLinxSR &Request)
 {
+    // A request the driver could not create has no result of its own: it failed.
+    if (!Request.Handle()) {
+        m_lastResult = -1;
+        m_lastMessage = QStringLiteral("driver request not available");
+        return m_lastResult;
+    }
     Request.Execute();
     m_lastResult = Request.Res_result();
     m_lastMessage = Request.Message();
@@ -681,7 +686,7 @@ bool TKPCI::StartInternalTrigger(float Freq)
     if (ok) {
         m_actualRate = float(1.0 / (double(Round(ticks)) * factor * T));
         m_ctState = stRunning;
-        WriteDebugLine(kLogAduDetail, QStringLiteral("KPCI CTC started, rate=") + QString::number(m_actualRate));
+        WriteDebugLine(kLogAduDetail, QStringLiteral("KPCI CTC started, rate=") + FloatToStr(m_actualRate));
     } else {
         WriteDebugLine(kLogAduDetail, QStringLiteral("KPCI Start CTC failed"));
     }

@@ -134,7 +134,9 @@ bool TRawStreamWriter::OpenStream(const TAcqFormat &Format, const TChannelGains 
     }
     ok = ok && m_file.flush();
     if (!ok) {
+        // A half-written header is no stream: the file goes.
         m_file.close();
+        m_file.remove();
         Report(QStringLiteral("File open failed for streaming to disk"));
         return false;
     }

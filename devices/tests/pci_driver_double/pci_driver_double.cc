@@ -41,6 +41,7 @@ struct State
     bool StopFails = false;
     bool AutoServiceDone = true;
     bool FailConversion = false;
+    int CreateFailsFrom = 0;
     std::vector<std::vector<float>> Buffers = std::vector<std::vector<float>>(64);
 };
 
@@ -90,6 +91,7 @@ extern "C" {
 __attribute__((visibility("default"))) void *DrvLnxCreateSR()
 {
     State &s = S();
+    if (s.CreateFailsFrom > 0 && s.NextId >= s.CreateFailsFrom) return nullptr;
     if (s.LDD.empty()) Defaults(s);
     auto *r = new Request;
     r->Id = s.NextId++;
@@ -230,6 +232,7 @@ __attribute__((visibility("default"))) void DrvLnxTest_Reset()
     s.StopFails = false;
     s.AutoServiceDone = true;
     s.FailConversion = false;
+    s.CreateFailsFrom = 0;
     for (auto &b : s.Buffers)
         b.clear();
 }
@@ -264,6 +267,13 @@ __attribute__((visibility("default"))) void DrvLnxTest_SetFlags(int StopFails, i
     s.StopFails = StopFails != 0;
     s.AutoServiceDone = AutoServiceDone != 0;
     s.FailConversion = FailConversion != 0;
+}
+
+// The driver refuses to create service requests from creation number From on (out of
+// resources); 0 creates all.
+__attribute__((visibility("default"))) void DrvLnxTest_SetCreateFails(int From)
+{
+    S().CreateFailsFrom = From;
 }
 
 __attribute__((visibility("default"))) void DrvLnxTest_SetBuffer(int Index, const float *Data, int Count)
