@@ -149,6 +149,8 @@ TEST_F(AdcSimStream, FullDeviceFailsTheOpen)
     // The header itself cannot be flushed to a full device.
     EXPECT_FALSE(w.OpenStream(f, {}));
     EXPECT_EQ(errors, QStringList{QStringLiteral("File open failed for streaming to disk")});
+    // A failed stream drops only plain files: the device stays.
+    EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());
 }
 
 TEST_F(AdcSimStream, HeaderlessFileReplaysAsOneChannelAndWraps)

@@ -2,6 +2,7 @@
 
 #include "common/config/hardware_config.h"
 
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <algorithm>
@@ -134,9 +135,11 @@ bool TRawStreamWriter::OpenStream(const TAcqFormat &Format, const TChannelGains 
     }
     ok = ok && m_file.flush();
     if (!ok) {
-        // A half-written header is no stream: the file goes.
+        // A half-written header is no stream: the file goes, but only a plain file (never a
+        // device or what a link points to).
         m_file.close();
-        m_file.remove();
+        const QFileInfo info(m_fileName);
+        if (info.isFile() && !info.isSymLink()) QFile::remove(m_fileName);
         Report(QStringLiteral("File open failed for streaming to disk"));
         return false;
     }
