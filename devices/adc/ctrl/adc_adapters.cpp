@@ -217,8 +217,18 @@ void TUsbAduDriver::SetTestSignalMode(int Mode)
     m_logger->SetTestSignalMode(Mode);
 }
 
+std::unique_ptr<TPciBoardDriver> CreateKpciBoardDriver(QObject *Owner)
+{
+    return std::make_unique<TKpciBoardDriver>(Owner);
+}
+
+std::unique_ptr<TUsbLoggerDriver> CreateUsbAduDriver(QObject *Owner)
+{
+    return std::make_unique<TUsbAduDriver>(Owner);
+}
+
 void InstallDefaultAdcFactories()
 {
-    SetPciBoardFactory([](QObject *Owner) { return std::make_unique<TKpciBoardDriver>(Owner); });
-    SetUsbLoggerFactory([](QObject *Owner) { return std::make_unique<TUsbAduDriver>(Owner); });
+    SetPciBoardFactory(CreateKpciBoardDriver);
+    SetUsbLoggerFactory(CreateUsbAduDriver);
 }

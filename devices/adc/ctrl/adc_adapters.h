@@ -77,6 +77,9 @@ private:
     uint32_t m_trigMonitorUs = 0;
 };
 
-// Puts the real drivers back as the controller's factories; they are the defaults already
-// (tests replace them through TScopedAdcFactories).
+// The real drivers: the controller's default factories.
+std::unique_ptr<TPciBoardDriver> CreateKpciBoardDriver(QObject *Owner);
+std::unique_ptr<TUsbLoggerDriver> CreateUsbAduDriver(QObject *Owner);
+// Puts them back as the controller's factories (tests replace them through
+// TScopedAdcFactories).
 void InstallDefaultAdcFactories();

@@ -9,13 +9,13 @@ namespace {
 TPciBoardFactory &PciFactory()
 {
     // The real board unless a test or another build installs its own.
-    static TPciBoardFactory factory = [](QObject *Owner) { return std::make_unique<TKpciBoardDriver>(Owner); };
+    static TPciBoardFactory factory = CreateKpciBoardDriver;
     return factory;
 }
 
 TUsbLoggerFactory &UsbFactory()
 {
-    static TUsbLoggerFactory factory = [](QObject *Owner) { return std::make_unique<TUsbAduDriver>(Owner); };
+    static TUsbLoggerFactory factory = CreateUsbAduDriver;
     return factory;
 }
 

@@ -24,10 +24,10 @@ void TSimSignals::Reset(uint32_t Seed)
 
 void TSimSignals::GenerateChannel(int Channel, float *Samples, uint32_t SampleCount, float SampleDist)
 {
-    std::vector<int32_t> counts(SampleCount);
-    GenerateCounts(Channel, counts.data(), SampleCount, SampleDist);
+    m_counts.assign(SampleCount, 0);
+    GenerateCounts(Channel, m_counts.data(), SampleCount, SampleDist);
     for (uint32_t s = 0; s < SampleCount; ++s)
-        Samples[s] = AdcCountsToSignal(counts[s]);
+        Samples[s] = AdcCountsToSignal(m_counts[s]);
 }
 
 void TSimSignals::GenerateCounts(int Channel, int32_t *Counts, uint32_t SampleCount, float SampleDist)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class TRawReplay;
 
@@ -60,6 +61,7 @@ public:
 private:
     TSimRandom m_random;
     std::array<int16_t, Channels> m_state{};
+    std::vector<int32_t> m_counts; // scratch of GenerateChannel, kept between blocks
 };
 
 // One simulated block: from the replay while it runs, else every channel of the span whose bit
