@@ -124,7 +124,7 @@ public:
                     return;
                 }
             }
-            // The holder before us removes the file as it lets go; a lock on a removed file
+            // A lock on a file that was removed meanwhile (a cleaned temporary folder)
             // excludes nobody, so take it again on the file that stands there now.
             struct stat held, named;
             if (::fstat(m_fd, &held) == 0 && ::stat(m_name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
@@ -135,12 +135,11 @@ public:
         }
         m_error = EAGAIN;
     }
+    // The lock file stays: removing it as the lock is let go made every waiter start over on
+    // a new file, and a busy writer could starve the others until they gave up.
     ~TProfileLock()
     {
-        if (m_fd < 0) return;
-        // Removed while still held, so no lock files pile up; another user's stays.
-        ::unlink(m_name.constData());
-        ::close(m_fd);
+        if (m_fd >= 0) ::close(m_fd);
     }
     TProfileLock(const TProfileLock &) = delete;
     TProfileLock &operator=(const TProfileLock &) = delete;
