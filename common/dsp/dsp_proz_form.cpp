@@ -496,7 +496,6 @@ void TfmDspProz::ClearCurves()
     Curves.fill(TDspCurve{});
     CurveCount = 0;
     m_window.clear();
-    m_block.clear();
     m_filtered.clear();
     m_available = 0;
 }
@@ -554,7 +553,6 @@ void TfmDspProz::LoadFilter(const QString &Name)
         cbUnit->setCurrentIndex(int(DspUnits().indexOf(p.ME)));
         cbFFT->setChecked(p.FFT);
         cbDFT->setChecked(p.DFT);
-        m_range = p.EqDb;
         cbMode->setCurrentIndex(mdEqualizer);
         // Every band of the filter gets its slider before the positions are applied.
         BuildEqSliders(p.EqCount, p.EqDb);
@@ -785,7 +783,6 @@ bool TfmDspProz::SetupEqualizer()
     const int range = EEqDb->value();
     m_freq1 = f1;
     m_freq2 = f2;
-    m_range = range;
     BuildEqSliders(count, range);
 
     // A failing spectral-analyser field keeps its old value.
@@ -879,8 +876,8 @@ void TfmDspProz::Button2Click()
     if (cbMode->currentIndex() != mdBandpass) CombineEqualizerTaps();
 
     const int n = int(m_window.size());
-    m_block = FilterPreviewBlock(m_window, m_taps);
-    m_filtered = FilteredWindow(m_block, int(m_taps.size()), n);
+    const std::vector<double> block = FilterPreviewBlock(m_window, m_taps);
+    m_filtered = FilteredWindow(block, int(m_taps.size()), n);
     m_peaks.clear();
 
     m_fftSeries->clear();
@@ -900,8 +897,8 @@ void TfmDspProz::Button2Click()
                 m_peaks.push_back({p.Frequency, p.Amplitude, p.PhaseDeg});
     }
     if (cbDFT->isChecked()) {
-        const size_t first = std::min(m_taps.size(), m_block.size());
-        const TDftResult dft = ExecDFT(m_block.data() + first, int(m_block.size() - first), SampleRate, m_freqFrom,
+        const size_t first = std::min(m_taps.size(), block.size());
+        const TDftResult dft = ExecDFT(block.data() + first, int(block.size() - first), SampleRate, m_freqFrom,
                                        m_freqTo, m_steps, m_peakCount);
         QList<QPointF> points;
         for (const TDftPoint &p : dft.Points)

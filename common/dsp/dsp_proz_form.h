@@ -225,7 +225,6 @@ private:
     std::array<double, MaxBands> m_gains{};
     std::array<std::vector<double>, MaxBands> m_bandTaps;
     int m_bandCount = 0;
-    int m_range = 30;
     double m_freq1 = 10;
     double m_freq2 = 50;
     double m_freqFrom = 0;
@@ -234,7 +233,6 @@ private:
     int m_peakCount = 3;
 
     std::vector<double> m_window;
-    std::vector<double> m_block;
     std::vector<double> m_filtered;
     int m_available = 0;
     std::vector<TPeak> m_peaks;
