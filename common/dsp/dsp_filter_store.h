@@ -12,6 +12,8 @@ class TExtInifile;
 constexpr int DspFilterTypeBandpass = 1;
 constexpr int DspFilterTypeEqualizer = 2;
 constexpr int MaxEqBands = 12;
+// The debug-log level of the filter runs and the form ("Workflow details").
+constexpr int DspLogLevel = 0x10000;
 
 // Measurement units of the display; curves are in volts.
 const QStringList &DspUnits();

@@ -15,9 +15,6 @@
 #include <vector>
 
 namespace {
-constexpr int kDspLogLevel = 0x10000;
-constexpr int kMaxFormCurves = 300;
-
 struct TDspFilterUnit
 {
     TFirFilter Fir;
@@ -42,7 +39,7 @@ TfmDspProz &EnsureForm()
 {
     TDspFilterUnit &u = Unit();
     if (!u.Form) {
-        WriteDebugLine(kDspLogLevel, QStringLiteral("Creating DSP filter form"));
+        WriteDebugLine(DspLogLevel, QStringLiteral("Creating DSP filter form"));
         u.Form = new TfmDspProz;
         // Freed while the application and its widgets still stand.
         static const bool registered = (qAddPostRoutine(FreeDspFilterForm), true);
@@ -56,7 +53,7 @@ class TRunScope
 {
 public:
     explicit TRunScope(const QString &name) : m_separator(QLatin1Char('.')), m_name(name) {}
-    ~TRunScope() { WriteDebugLine(kDspLogLevel, QStringLiteral("Done: run DSP filter ") + m_name); }
+    ~TRunScope() { WriteDebugLine(DspLogLevel, QStringLiteral("Done: run DSP filter ") + m_name); }
     TRunScope(const TRunScope &) = delete;
     TRunScope &operator=(const TRunScope &) = delete;
 
@@ -67,7 +64,7 @@ private:
 
 void Refuse(const QString &name, const QString &reason)
 {
-    WriteDebugLine(kDspLogLevel, QStringLiteral("DSP filter ") + name + QStringLiteral(" not applied: ") + reason);
+    WriteDebugLine(DspLogLevel, QStringLiteral("DSP filter ") + name + QStringLiteral(" not applied: ") + reason);
 }
 
 int RunInteractive(float *const *curves, int nCurves, int count, const QString &curveName, float sampleRate,
@@ -89,7 +86,7 @@ int RunInteractive(float *const *curves, int nCurves, int count, const QString &
     } drop{form};
 
     form.Cyclic = cyclic;
-    const int shown = std::min(nCurves, kMaxFormCurves);
+    const int shown = std::min(nCurves, TfmDspProz::MaxCurves);
     form.ClearCurves();
     for (int i = 0; i < shown; ++i) {
         const QString label = nCurves == 1 ? curveName : curveName + QString::number(i + 1);
@@ -135,7 +132,7 @@ int RunDspFilter(float *const *Curves, int NCurves, int Count, const QString &Cu
     TRunScope scope(name);
     u.FiltersChanged = false;
     u.LastFilterName = name;
-    WriteDebugLine(kDspLogLevel, QStringLiteral("Start: run DSP filter ") + name);
+    WriteDebugLine(DspLogLevel, QStringLiteral("Start: run DSP filter ") + name);
     const QString curveName = CurveName.isEmpty() ? QStringLiteral("Curve ") : CurveName;
     if (Interactive) return RunInteractive(Curves, NCurves, Count, curveName, SampleRate, Cyclic, name);
     return RunDirect(Curves, NCurves, Count, SampleRate, Cyclic, name);

@@ -44,9 +44,7 @@
 #include <cmath>
 
 namespace {
-constexpr int kDspLogLevel = 0x10000;
 constexpr int kZeroPadding = 16;
-constexpr int kBpDbRange = 60;
 
 const char *const kWindowNames[WindowKindCount] = {"Rectangular",    "Hanning",  "Hamming",        "FlatTop",
                                                    "Bartlet",        "Blackman", "BlackmanHarris", "BlackmanExact",
@@ -311,7 +309,7 @@ QWidget *TfmDspProz::BuildBandpassPage()
     EBpBand->setText(QStringLiteral("1"));
     trBpDb = new QSlider(Qt::Vertical, page);
     trBpDb->setObjectName(QStringLiteral("trBpDb"));
-    trBpDb->setRange(-kBpDbRange, kBpDbRange);
+    trBpDb->setRange(-BpDbRange, BpDbRange);
     trBpDb->setInvertedAppearance(true);
     bnBpStart = new QPushButton(QStringLiteral("Start"), page);
     bnBpStart->setObjectName(QStringLiteral("bnBpStart"));
@@ -517,7 +515,7 @@ void TfmDspProz::EnsureDefaultFilter()
         SaveFilter(QStringLiteral("DSP"));
     } catch (const EIniFileException &e) {
         // Without the file the defaults still serve; the reason goes to the log.
-        WriteDebugLine(kDspLogLevel, e.Message());
+        WriteDebugLine(DspLogLevel, e.Message());
     }
     ReadFilterList();
 }
@@ -526,7 +524,7 @@ void TfmDspProz::LoadFilter(const QString &Name)
 {
     const QString name = Name.isEmpty() ? QStringLiteral("DSP") : Name;
     if (name == FilterName) return;
-    WriteDebugLine(kDspLogLevel, QStringLiteral("Start: load DSP Params: ") + name);
+    WriteDebugLine(DspLogLevel, QStringLiteral("Start: load DSP Params: ") + name);
     const TDspFilterParams p = ReadDspFilterParams(*m_ini, name);
     m_loading = true;
     if (p.Type == DspFilterTypeBandpass) {
@@ -577,7 +575,7 @@ void TfmDspProz::LoadFilter(const QString &Name)
         const QSignalBlocker block(cbFilters);
         cbFilters->setCurrentIndex(cbFilters->findText(name));
     }
-    WriteDebugLine(kDspLogLevel, QStringLiteral("Done: load DSP Params: ") + name);
+    WriteDebugLine(DspLogLevel, QStringLiteral("Done: load DSP Params: ") + name);
 }
 
 void TfmDspProz::SaveFilter(const QString &Name)
@@ -641,7 +639,7 @@ void TfmDspProz::PrepareCurves()
         cbData->setCurrentIndex(cbData->count() > 0 ? CurrentCurve - 1 : -1);
     }
     if (CurveCount < 1 || !(SampleRate > 0)) {
-        WriteDebugLine(kDspLogLevel, QStringLiteral("DSP form: no curves or no sample rate"));
+        WriteDebugLine(DspLogLevel, QStringLiteral("DSP form: no curves or no sample rate"));
         ClearCurves();
         for (QLineSeries *s : {m_rawSeries, m_filteredSeries, m_baseSeries, m_fftSeries, m_dftSeries})
             s->clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/dsp/dsp_filter_store.h"
+#include "platform/dsp/frequency_analysis.h"
 #include "platform/dsp/window_functions.h"
 
 #include <QDialog>
@@ -51,7 +53,7 @@ class TfmDspProz : public QDialog
 
 public:
     static constexpr int MaxCurves = 300;
-    static constexpr int MaxBands = 12;
+    static constexpr int MaxBands = MaxEqBands;
 
     // The page indices of the mode list (the "Signal" page is not offered).
     enum TMode { mdEqualizer = 0, mdBandpass, mdBasewave, mdSetup, mdDelete };
