@@ -62,7 +62,7 @@ TDftResult ExecDFT(const double *values, int n, double sampleRate, double from, 
     for (size_t i = 1; i + 1 < p.size(); ++i)
         if (p[i].Amplitude > p[i + 1].Amplitude && p[i].Amplitude >= p[i - 1].Amplitude) result.Peaks.push_back(p[i]);
     std::stable_sort(result.Peaks.begin(), result.Peaks.end(),
-                     [](const TDftPoint &a, const TDftPoint &b) { return a.Amplitude > b.Amplitude; });
+                     [](const TSpectrumPeak &a, const TSpectrumPeak &b) { return a.Amplitude > b.Amplitude; });
     if (int(result.Peaks.size()) > std::max(0, maxPeaks)) result.Peaks.resize(size_t(std::max(0, maxPeaks)));
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dsp/frequency_analysis.h"
+
 #include <QString>
 #include <vector>
 
@@ -20,16 +22,10 @@ double PhaseAngle(double s, double c);
 // 90 - x brought into -180..180 (degrees).
 double WrapPhase(double x);
 
-struct TDftPoint
-{
-    double Frequency = 0;
-    double Amplitude = 0;
-    double PhaseDeg = 0;
-};
 struct TDftResult
 {
-    std::vector<TDftPoint> Points; // from..to in steps of (to - from) / steps, both ends included
-    std::vector<TDftPoint> Peaks;  // largest first, at most maxPeaks
+    std::vector<TSpectrumPeak> Points; // from..to in steps of (to - from) / steps, both ends included
+    std::vector<TSpectrumPeak> Peaks;  // largest first, at most maxPeaks
 };
 // The stepped single-frequency DFT; a point larger than the next and not smaller than the
 // previous one is a peak.

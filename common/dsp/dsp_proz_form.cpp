@@ -890,20 +890,17 @@ void TfmDspProz::Button2Click()
             points.append({f, m_phaseSpectrum ? WrapPhase(s.PhaseDeg[k]) : s.Amplitude[k]});
         }
         m_fftSeries->replace(points);
-        if (!cbDFT->isChecked())
-            for (const TSpectrumPeak &p : FindSpectrumPeaks(s, m_peakCount, m_freqFrom, m_freqTo))
-                m_peaks.push_back({p.Frequency, p.Amplitude, p.PhaseDeg});
+        if (!cbDFT->isChecked()) m_peaks = FindSpectrumPeaks(s, m_peakCount, m_freqFrom, m_freqTo);
     }
     if (cbDFT->isChecked()) {
         const size_t first = std::min(m_taps.size(), block.size());
         const TDftResult dft = ExecDFT(block.data() + first, int(block.size() - first), SampleRate, m_freqFrom,
                                        m_freqTo, m_steps, m_peakCount);
         QList<QPointF> points;
-        for (const TDftPoint &p : dft.Points)
+        for (const TSpectrumPeak &p : dft.Points)
             points.append({p.Frequency, m_phaseSpectrum ? WrapPhase(p.PhaseDeg) : p.Amplitude});
         m_dftSeries->replace(points);
-        for (const TDftPoint &p : dft.Peaks)
-            m_peaks.push_back({p.Frequency, p.Amplitude, p.PhaseDeg});
+        m_peaks.insert(m_peaks.end(), dft.Peaks.begin(), dft.Peaks.end());
     }
     FitAxes({m_fftSeries, m_dftSeries}, m_freqX, m_freqY);
 
@@ -925,7 +922,7 @@ void TfmDspProz::ShowPeaks()
     lbPeakInfo->clear();
     const QString baseText = EBaseFreq->currentText();
     EBaseFreq->clear();
-    for (const TPeak &p : m_peaks) {
+    for (const TSpectrumPeak &p : m_peaks) {
         lbPeaks->addItem(Fmt("0.#", p.Frequency) + QStringLiteral("/") + Fmt("0.###", p.Amplitude));
         EBaseFreq->addItem(Fmt("0.##", p.Frequency));
     }
@@ -936,7 +933,7 @@ void TfmDspProz::lbPeaksClick(QListWidgetItem *item)
 {
     const int row = lbPeaks->row(item);
     if (row < 0 || row >= int(m_peaks.size())) return;
-    const TPeak &p = m_peaks[size_t(row)];
+    const TSpectrumPeak &p = m_peaks[size_t(row)];
     lbPeakInfo->setText(QStringLiteral("F ") + Fmt("0.##", p.Frequency) + QStringLiteral("Hz\nA ") +
                         Fmt("0.##", p.Amplitude) + UnitText() + QStringLiteral("\nP ") +
                         Fmt("0.#", WrapPhase(p.PhaseDeg)) + QStringLiteral("\u00b0"));

@@ -185,13 +185,6 @@ private slots:
     void PrintDataClick();
 
 private:
-    struct TPeak
-    {
-        double Frequency = 0;
-        double Amplitude = 0;
-        double PhaseDeg = 0;
-    };
-
     void BuildControls();
     void BuildCharts();
     void BuildPopups();
@@ -237,7 +230,7 @@ private:
     std::vector<double> m_window;
     std::vector<double> m_filtered;
     int m_available = 0;
-    std::vector<TPeak> m_peaks;
+    std::vector<TSpectrumPeak> m_peaks;
     TWindowKind m_spectrumWindow = TWindowKind::Hanning;
     bool m_phaseSpectrum = false;
 
