@@ -687,15 +687,19 @@ void TfmDspProz::cbDataChange()
 
 void TfmDspProz::cbModeChange()
 {
+    ShowModePage();
+    if (!m_loading && cbMode->currentIndex() == mdBandpass && !m_window.empty()) trBpDbChange();
+}
+
+void TfmDspProz::ShowModePage()
+{
     pcModes->setCurrentIndex(cbMode->currentIndex());
     BitBtn2->setEnabled(cbMode->currentIndex() == mdEqualizer);
-    if (!m_loading && cbMode->currentIndex() == mdBandpass && !m_window.empty()) trBpDbChange();
 }
 
 void TfmDspProz::ApplyMode()
 {
-    pcModes->setCurrentIndex(cbMode->currentIndex());
-    BitBtn2->setEnabled(cbMode->currentIndex() == mdEqualizer);
+    ShowModePage();
     if (cbMode->currentIndex() == mdBandpass) DesignBandpass();
 }
 

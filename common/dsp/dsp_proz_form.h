@@ -204,6 +204,8 @@ private:
     void CombineEqualizerTaps();
     bool DesignBandpass();
     void ShowTapCount();
+    // The page of the chosen mode; saving is offered for the equalizer only.
+    void ShowModePage();
     void ApplyMode();
     void PrintChart(QChartView *chart);
     void ShowPeaks();
