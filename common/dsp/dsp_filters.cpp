@@ -106,8 +106,9 @@ int RunDirect(float *const *curves, int nCurves, int count, float sampleRate, bo
         Refuse(name, QStringLiteral("no curves"));
         return 0;
     }
-    const auto ini = OpenDspFilterIni();
-    const TDspFilterParams params = ReadDspFilterParams(*ini, name);
+    // One load of the file for all its keys.
+    const TExtMemInifile ini(DspFilterFileName());
+    const TDspFilterParams params = ReadDspFilterParams(ini, name);
     std::vector<double> taps;
     QString reason;
     if (!DesignDspFilterTaps(params, sampleRate, taps, reason)) {
