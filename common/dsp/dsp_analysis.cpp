@@ -116,11 +116,7 @@ std::vector<double> FilterPreviewBlock(const std::vector<double> &window, const 
 {
     if (taps.empty() || window.empty()) return window;
     const int h = int(taps.size()) / 2;
-    std::vector<double> padded;
-    padded.reserve(window.size() + 2 * size_t(h));
-    padded.insert(padded.end(), size_t(h), window.front());
-    padded.insert(padded.end(), window.begin(), window.end());
-    padded.insert(padded.end(), size_t(h), window.back());
+    const std::vector<double> padded = EndPaddedBlock(window.data(), int(window.size()), h, h, false);
     std::vector<double> block(padded.size());
     FirConvolve(taps.data(), int(taps.size()), padded.data(), block.data(), int(padded.size()));
     return block;

@@ -3,6 +3,7 @@
 #include "platform/dsp/frequency_analysis.h"
 
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 // The computations behind the signal-processing form's displays, without widgets.
@@ -44,6 +45,22 @@ std::vector<double> BuildDataWindow(const float *curve, int count, int available
                                     double unitFactor);
 // The largest power of two up to 4096 that fits in n (0 for n < 1).
 int SpectrumLength(int n);
+
+// The count samples of data with before samples ahead and after samples behind them: copies
+// of the end samples, or the data continued cyclically. Filtering this block and keeping its
+// part from element 2 x (taps div 2) on (FilteredWindow) leaves an odd symmetric filter
+// without delay.
+template <typename T> std::vector<double> EndPaddedBlock(const T *data, int count, int before, int after, bool cyclic)
+{
+    std::vector<double> block;
+    if (!data || count < 1) return block;
+    block.resize(size_t(before) + size_t(count) + size_t(after));
+    for (int i = 0; i < int(block.size()); ++i) {
+        const int k = i - before; // the data sample at this element
+        block[size_t(i)] = cyclic ? data[((k % count) + count) % count] : data[std::clamp(k, 0, count - 1)];
+    }
+    return block;
+}
 
 // The preview of a filter on a window: h = taps div 2 copies of the first sample, the window,
 // h copies of the last, filtered; the block as filtered (window.size() + 2h values) of which the

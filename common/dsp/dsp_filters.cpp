@@ -1,5 +1,6 @@
 #include "common/dsp/dsp_filters.h"
 
+#include "common/dsp/dsp_analysis.h"
 #include "common/dsp/dsp_filter_design.h"
 #include "common/dsp/dsp_filter_store.h"
 #include "common/dsp/dsp_proz_form.h"
@@ -173,22 +174,16 @@ void FirFilterCurve(int Count, float *Data, bool Cyclic)
     const int n = u.FirTapCount;
     if (n <= 0 || Count <= 0 || !Data) return;
     const int h = n / 2;
-    std::vector<double> block(size_t(Count) + size_t(n));
-    for (int i = 0; i < int(block.size()); ++i) {
-        const int k = i - h; // the curve sample at this element
-        if (Cyclic)
-            block[size_t(i)] = Data[((k % Count) + Count) % Count];
-        else
-            block[size_t(i)] = Data[std::clamp(k, 0, Count - 1)];
-    }
+    const std::vector<double> block = EndPaddedBlock(Data, Count, h, n - h, Cyclic);
     std::vector<double> out(block.size());
     try {
         u.Fir.Filter(block.data(), out.data(), int(block.size()));
     } catch (const EDspError &e) {
         throw Exception(QStringLiteral("NSP-Error: ") + e.Message());
     }
-    for (int k = 0; k < Count; ++k)
-        Data[k] = float(out[size_t(2 * h + k)]);
+    const std::vector<double> filtered = FilteredWindow(out, n, Count);
+    for (size_t k = 0; k < filtered.size(); ++k)
+        Data[k] = float(filtered[k]);
 }
 
 bool DspFiltersChanged()
