@@ -798,23 +798,32 @@ bool TfmDspProz::SetupEqualizer()
 
 bool TfmDspProz::DesignBands()
 {
-    try {
-        const std::vector<TEqualizerBand> bands = DesignEqualizerBands(EEqCount->value(), m_freq1, m_freq2, SampleRate);
-        m_bandCount = int(bands.size());
-        for (int i = 0; i < MaxBands; ++i) {
-            m_bandTaps[size_t(i)] = i < m_bandCount ? bands[size_t(i)].Taps : std::vector<double>();
-            if (i < m_bandCount && EqLabels[size_t(i)]) EqLabels[size_t(i)]->setText(bands[size_t(i)].Label);
+    // Every scroll or zoom passes here: the bank is designed again only for a new set-up.
+    const TEqDesignKey key{EEqCount->value(), m_freq1, m_freq2, SampleRate};
+    if (m_bandsKey != key) {
+        m_bandsKey.reset();
+        try {
+            const std::vector<TEqualizerBand> bands = DesignEqualizerBands(key.Count, key.Freq1, key.Freq2, SampleRate);
+            m_bandCount = int(bands.size());
+            for (int i = 0; i < MaxBands; ++i) {
+                const bool used = i < m_bandCount;
+                m_bandTaps[size_t(i)] = used ? bands[size_t(i)].Taps : std::vector<double>();
+                m_bandLabels[size_t(i)] = used ? bands[size_t(i)].Label : QString();
+            }
+            m_bandsKey = key;
+        } catch (const EDspError &e) {
+            m_bandCount = 0;
+            for (auto &taps : m_bandTaps)
+                taps.clear();
+            ShowErrorMessage(QStringLiteral("Filter design failed"), e.Message());
+            return false;
         }
-        lbTaps->setText(TranslateText(QStringLiteral("Filter taps")) + QStringLiteral(": ") +
-                        QString::number(m_bandTaps[0].size()));
-        return true;
-    } catch (const EDspError &e) {
-        m_bandCount = 0;
-        for (auto &taps : m_bandTaps)
-            taps.clear();
-        ShowErrorMessage(QStringLiteral("Filter design failed"), e.Message());
-        return false;
     }
+    for (int i = 0; i < m_bandCount; ++i)
+        if (EqLabels[size_t(i)]) EqLabels[size_t(i)]->setText(m_bandLabels[size_t(i)]);
+    lbTaps->setText(TranslateText(QStringLiteral("Filter taps")) + QStringLiteral(": ") +
+                    QString::number(m_bandTaps[0].size()));
+    return true;
 }
 
 void TfmDspProz::TrackBarChange()
@@ -851,13 +860,21 @@ bool TfmDspProz::DesignBandpass()
         return false;
     if (!(SampleRate > 0)) return false;
     const double centre = field + trBpFreq->value() / 10.0;
-    try {
-        m_taps = DesignBandpassTaps(centre, tw1, tw2, band, trBpDb->value(), SampleRate);
-    } catch (const EDspError &e) {
-        m_taps.clear();
-        ShowErrorMessage(QStringLiteral("Filter design failed"), e.Message());
-        return false;
+    // Loading a filter and showing its data both ask for the same design.
+    const TBpDesignKey key{centre, tw1, tw2, band, trBpDb->value(), SampleRate};
+    if (m_bpKey != key) {
+        m_bpKey.reset();
+        try {
+            m_bpTaps = DesignBandpassTaps(centre, tw1, tw2, band, key.GainPosition, SampleRate);
+        } catch (const EDspError &e) {
+            m_bpTaps.clear();
+            m_taps.clear();
+            ShowErrorMessage(QStringLiteral("Filter design failed"), e.Message());
+            return false;
+        }
+        m_bpKey = key;
     }
+    m_taps = m_bpTaps;
     lbBpInfo->setText(QStringLiteral("Taps ") + QString::number(m_taps.size()) + QStringLiteral(" DB ") +
                       QString::number(-trBpDb->value()) + QStringLiteral(" Freq: ") + Fmt("0.##", centre) +
                       QStringLiteral("Hz"));

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -217,10 +218,34 @@ private:
     bool ReadField(QComboBox *edit, double min, double max, double &value);
     bool CheckFieldText(const QString &text, double min, double max, double &value);
 
+    // What a design was made from; the designs only change with these.
+    struct TEqDesignKey
+    {
+        int Count = 0;
+        double Freq1 = 0;
+        double Freq2 = 0;
+        double SampleRate = 0;
+        bool operator==(const TEqDesignKey &) const = default;
+    };
+    struct TBpDesignKey
+    {
+        double Centre = 0;
+        double Transition1 = 0;
+        double Transition2 = 0;
+        double Bandwidth = 0;
+        int GainPosition = 0;
+        double SampleRate = 0;
+        bool operator==(const TBpDesignKey &) const = default;
+    };
+
     std::unique_ptr<TExtInifile> m_ini;
     std::vector<double> m_taps;
     std::array<double, MaxBands> m_gains{};
     std::array<std::vector<double>, MaxBands> m_bandTaps;
+    std::array<QString, MaxBands> m_bandLabels;
+    std::optional<TEqDesignKey> m_bandsKey; // set while m_bandTaps holds its design
+    std::vector<double> m_bpTaps;
+    std::optional<TBpDesignKey> m_bpKey; // set while m_bpTaps holds its design
     int m_bandCount = 0;
     double m_freq1 = 10;
     double m_freq2 = 50;
