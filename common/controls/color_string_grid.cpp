@@ -86,7 +86,7 @@ void TColorStringGrid::SetCells(int ACol, int ARow, const QString &Text)
     if (!cell) {
         cell = new QTableWidgetItem;
         setItem(ARow, ACol, cell);
-        MarkFixedCells();
+        SetCellFlags(cell, ACol, ARow);
     }
     cell->setText(Text);
 }
@@ -121,8 +121,14 @@ void TColorStringGrid::MarkFixedCells()
                 cell = new QTableWidgetItem;
                 setItem(row, col, cell);
             }
-            cell->setFlags(fixed ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+            SetCellFlags(cell, col, row);
         }
+}
+
+void TColorStringGrid::SetCellFlags(QTableWidgetItem *Cell, int ACol, int ARow)
+{
+    const bool fixed = ARow < m_FixedRows || ACol < m_FixedCols;
+    Cell->setFlags(fixed ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
 }
 
 void TColorStringGrid::DrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &Rect, TGridDrawState AState)

@@ -60,6 +60,7 @@ public:
 
 private:
     void MarkFixedCells();
+    void SetCellFlags(QTableWidgetItem *Cell, int ACol, int ARow);
 
     int m_FixedCols = 1;
     int m_FixedRows = 1;

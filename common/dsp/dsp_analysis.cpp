@@ -62,7 +62,7 @@ TDftResult ExecDFT(const double *values, int n, double sampleRate, double from, 
     for (size_t i = 1; i + 1 < p.size(); ++i)
         if (p[i].Amplitude > p[i + 1].Amplitude && p[i].Amplitude >= p[i - 1].Amplitude) result.Peaks.push_back(p[i]);
     std::stable_sort(result.Peaks.begin(), result.Peaks.end(),
-                     [](const TDftPoint &a, const TDftPoint &b) { return a.Amplitude > b.Amplitude; });
+                     [](const TSpectrumPeak &a, const TSpectrumPeak &b) { return a.Amplitude > b.Amplitude; });
     if (int(result.Peaks.size()) > std::max(0, maxPeaks)) result.Peaks.resize(size_t(std::max(0, maxPeaks)));
     return result;
 }
@@ -116,11 +116,7 @@ std::vector<double> FilterPreviewBlock(const std::vector<double> &window, const 
 {
     if (taps.empty() || window.empty()) return window;
     const int h = int(taps.size()) / 2;
-    std::vector<double> padded;
-    padded.reserve(window.size() + 2 * size_t(h));
-    padded.insert(padded.end(), size_t(h), window.front());
-    padded.insert(padded.end(), window.begin(), window.end());
-    padded.insert(padded.end(), size_t(h), window.back());
+    const std::vector<double> padded = EndPaddedBlock(window.data(), int(window.size()), h, h, false);
     std::vector<double> block(padded.size());
     FirConvolve(taps.data(), int(taps.size()), padded.data(), block.data(), int(padded.size()));
     return block;

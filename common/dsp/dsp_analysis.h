@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/dsp/frequency_analysis.h"
+
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 // The computations behind the signal-processing form's displays, without widgets.
@@ -20,16 +23,10 @@ double PhaseAngle(double s, double c);
 // 90 - x brought into -180..180 (degrees).
 double WrapPhase(double x);
 
-struct TDftPoint
-{
-    double Frequency = 0;
-    double Amplitude = 0;
-    double PhaseDeg = 0;
-};
 struct TDftResult
 {
-    std::vector<TDftPoint> Points; // from..to in steps of (to - from) / steps, both ends included
-    std::vector<TDftPoint> Peaks;  // largest first, at most maxPeaks
+    std::vector<TSpectrumPeak> Points; // from..to in steps of (to - from) / steps, both ends included
+    std::vector<TSpectrumPeak> Peaks;  // largest first, at most maxPeaks
 };
 // The stepped single-frequency DFT; a point larger than the next and not smaller than the
 // previous one is a peak.
@@ -48,6 +45,22 @@ std::vector<double> BuildDataWindow(const float *curve, int count, int available
                                     double unitFactor);
 // The largest power of two up to 4096 that fits in n (0 for n < 1).
 int SpectrumLength(int n);
+
+// The count samples of data with before samples ahead and after samples behind them: copies
+// of the end samples, or the data continued cyclically. Filtering this block and keeping its
+// part from element 2 x (taps div 2) on (FilteredWindow) leaves an odd symmetric filter
+// without delay.
+template <typename T> std::vector<double> EndPaddedBlock(const T *data, int count, int before, int after, bool cyclic)
+{
+    std::vector<double> block;
+    if (!data || count < 1) return block;
+    block.resize(size_t(before) + size_t(count) + size_t(after));
+    for (int i = 0; i < int(block.size()); ++i) {
+        const int k = i - before; // the data sample at this element
+        block[size_t(i)] = cyclic ? data[((k % count) + count) % count] : data[std::clamp(k, 0, count - 1)];
+    }
+    return block;
+}
 
 // The preview of a filter on a window: h = taps div 2 copies of the first sample, the window,
 // h copies of the last, filtered; the block as filtered (window.size() + 2h values) of which the

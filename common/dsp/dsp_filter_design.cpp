@@ -176,8 +176,8 @@ bool DesignUncached(const TDspFilterParams &p, double sampleRate, std::vector<do
                 reason = e->Field + QStringLiteral(": ") + e->Reason;
                 return false;
             }
-            // The gain slider runs from 0 (no amplification) to 60 dB of attenuation.
-            const int position = std::clamp(p.BpDb.value_or(0), 0, 60);
+            // The gain slider runs from 0 (no amplification) to BpDbRange dB of attenuation.
+            const int position = std::clamp(p.BpDb.value_or(0), 0, BpDbRange);
             taps = DesignBandpassTaps(p.BpCFreq, p.BpTBW1, p.BpTBW2, p.BpTBand, position, sampleRate);
             return true;
         }

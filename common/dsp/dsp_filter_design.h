@@ -36,6 +36,9 @@ std::vector<TEqualizerBand> DesignEqualizerBands(int count, double f1, double f2
 std::vector<double> CombineEqualizerTaps(const std::vector<std::vector<double>> &bandTaps,
                                          const std::vector<double> &gains);
 
+// The band-pass gain slider runs over -BpDbRange..BpDbRange dB (0.. without amplification).
+constexpr int BpDbRange = 60;
+
 // A band-pass around centre with the bandwidth and two transition widths (Hz), every tap
 // multiplied by GainFromPosition(gainPosition). EDspError as for the equalizer.
 std::vector<double> DesignBandpassTaps(double centre, double transition1, double transition2, double bandwidth,

@@ -10,19 +10,6 @@
 namespace {
 const QString kFileName = QStringLiteral("dsp_filt.ini");
 
-int IntInRange(const TExtInifile &ini, const QString &section, const QString &key, int min, int max, int def)
-{
-    const int v = ini.ReadInteger(section, key, def);
-    return v < min || v > max ? def : v;
-}
-
-double FloatInRange(const TExtInifile &ini, const QString &section, const QString &key, double min, double max,
-                    double def)
-{
-    const double v = ini.ReadFloat(section, key, def);
-    return v < min || v > max ? def : v;
-}
-
 void WriteThreeDecimals(TExtInifile &ini, const QString &section, const QString &key, double value)
 {
     ini.WriteFloatF(section, key, value, TFloatFormat::ffFixed, 15, 3);
@@ -54,14 +41,16 @@ std::unique_ptr<TExtInifile> OpenDspFilterIni(const QString &fileName)
     return ini;
 }
 
-TDspFilterParams ReadDspFilterParams(const TExtInifile &ini, const QString &name)
+namespace {
+// Both kinds of file share the float and range rules.
+template <typename TIni> TDspFilterParams ReadParams(const TIni &ini, const QString &name)
 {
     TDspFilterParams p;
     p.Type = ini.ReadInteger(name, QStringLiteral("Type"), DspFilterTypeEqualizer);
-    p.EqDb = IntInRange(ini, name, QStringLiteral("EqDb"), 3, 200, 30);
-    p.EqCount = IntInRange(ini, name, QStringLiteral("EqCount"), 2, MaxEqBands, 5);
-    p.EqFreq1 = FloatInRange(ini, name, QStringLiteral("EqFreq1"), 0, 10000, 10);
-    p.EqFreq2 = FloatInRange(ini, name, QStringLiteral("EqFreq2"), 0, 10000, 50);
+    p.EqDb = ini.ReadIntegerInRange(name, QStringLiteral("EqDb"), 3, 200, 30);
+    p.EqCount = ini.ReadIntegerInRange(name, QStringLiteral("EqCount"), 2, MaxEqBands, 5);
+    p.EqFreq1 = ini.ReadFloatInRange(name, QStringLiteral("EqFreq1"), 0, 10000, 10);
+    p.EqFreq2 = ini.ReadFloatInRange(name, QStringLiteral("EqFreq2"), 0, 10000, 50);
     if (p.EqFreq2 - p.EqFreq1 < 0.1) p.EqFreq2 = p.EqFreq1 + 2;
 
     // Older files hold the range under the keys that were written, FreqVon and FreqBis.
@@ -69,11 +58,11 @@ TDspFilterParams ReadDspFilterParams(const TExtInifile &ini, const QString &name
         ini.ValueExists(name, QStringLiteral("FreqFr")) || ini.ValueExists(name, QStringLiteral("FreqTo"));
     const QString fromKey = current ? QStringLiteral("FreqFr") : QStringLiteral("FreqVon");
     const QString toKey = current ? QStringLiteral("FreqTo") : QStringLiteral("FreqBis");
-    p.FreqFr = FloatInRange(ini, name, fromKey, 0, 10000, 0);
-    p.FreqTo = FloatInRange(ini, name, toKey, p.FreqFr + 1, 10000, 110);
+    p.FreqFr = ini.ReadFloatInRange(name, fromKey, 0, 10000, 0);
+    p.FreqTo = ini.ReadFloatInRange(name, toKey, p.FreqFr + 1, 10000, 110);
 
-    p.Steps = IntInRange(ini, name, QStringLiteral("Steps"), 20, 10000, 400);
-    p.Peaks = IntInRange(ini, name, QStringLiteral("Peaks"), 0, 1000, 3);
+    p.Steps = ini.ReadIntegerInRange(name, QStringLiteral("Steps"), 20, 10000, 400);
+    p.Peaks = ini.ReadIntegerInRange(name, QStringLiteral("Peaks"), 0, 1000, 3);
     p.ME = ini.ReadString(name, QStringLiteral("ME"), QStringLiteral("V"));
     if (!DspUnits().contains(p.ME)) p.ME = QStringLiteral("V");
     p.FFT = ini.ReadBool(name, QStringLiteral("FFT"), true);
@@ -87,6 +76,17 @@ TDspFilterParams ReadDspFilterParams(const TExtInifile &ini, const QString &name
     int db = 0;
     if (TryStrToInt(ini.ReadString(name, QStringLiteral("BpDb"), QString()), db)) p.BpDb = db;
     return p;
+}
+} // namespace
+
+TDspFilterParams ReadDspFilterParams(const TExtInifile &ini, const QString &name)
+{
+    return ReadParams(ini, name);
+}
+
+TDspFilterParams ReadDspFilterParams(const TExtMemInifile &ini, const QString &name)
+{
+    return ReadParams(ini, name);
 }
 
 void WriteDspFilterParams(TExtInifile &ini, const QString &name, const TDspFilterParams &p)

@@ -6,12 +6,15 @@
 #include <optional>
 
 class TExtInifile;
+class TExtMemInifile;
 
 // The named filters of dsp_filt.ini: one section per filter, the section name is its name.
 
 constexpr int DspFilterTypeBandpass = 1;
 constexpr int DspFilterTypeEqualizer = 2;
 constexpr int MaxEqBands = 12;
+// The debug-log level of the filter runs and the form ("Workflow details").
+constexpr int DspLogLevel = 0x10000;
 
 // Measurement units of the display; curves are in volts.
 const QStringList &DspUnits();
@@ -50,7 +53,9 @@ std::unique_ptr<TExtInifile> OpenDspFilterIni(const QString &fileName = DspFilte
 
 // Missing keys and sections give the defaults. The spectrum range is read from FreqFr and
 // FreqTo, or from FreqVon and FreqBis in a section that has neither.
+// The held copy reads the file once, for the runs that only read.
 TDspFilterParams ReadDspFilterParams(const TExtInifile &ini, const QString &name);
+TDspFilterParams ReadDspFilterParams(const TExtMemInifile &ini, const QString &name);
 // Writes the equalizer keys (Type 2) under FreqFr and FreqTo, removing the FreqVon and
 // FreqBis of older files; the band-pass keys are not written.
 void WriteDspFilterParams(TExtInifile &ini, const QString &name, const TDspFilterParams &params);

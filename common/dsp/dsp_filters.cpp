@@ -1,5 +1,6 @@
 #include "common/dsp/dsp_filters.h"
 
+#include "common/dsp/dsp_analysis.h"
 #include "common/dsp/dsp_filter_design.h"
 #include "common/dsp/dsp_filter_store.h"
 #include "common/dsp/dsp_proz_form.h"
@@ -15,9 +16,6 @@
 #include <vector>
 
 namespace {
-constexpr int kDspLogLevel = 0x10000;
-constexpr int kMaxFormCurves = 300;
-
 struct TDspFilterUnit
 {
     TFirFilter Fir;
@@ -42,7 +40,7 @@ TfmDspProz &EnsureForm()
 {
     TDspFilterUnit &u = Unit();
     if (!u.Form) {
-        WriteDebugLine(kDspLogLevel, QStringLiteral("Creating DSP filter form"));
+        WriteDebugLine(DspLogLevel, QStringLiteral("Creating DSP filter form"));
         u.Form = new TfmDspProz;
         // Freed while the application and its widgets still stand.
         static const bool registered = (qAddPostRoutine(FreeDspFilterForm), true);
@@ -56,7 +54,7 @@ class TRunScope
 {
 public:
     explicit TRunScope(const QString &name) : m_separator(QLatin1Char('.')), m_name(name) {}
-    ~TRunScope() { WriteDebugLine(kDspLogLevel, QStringLiteral("Done: run DSP filter ") + m_name); }
+    ~TRunScope() { WriteDebugLine(DspLogLevel, QStringLiteral("Done: run DSP filter ") + m_name); }
     TRunScope(const TRunScope &) = delete;
     TRunScope &operator=(const TRunScope &) = delete;
 
@@ -67,7 +65,7 @@ private:
 
 void Refuse(const QString &name, const QString &reason)
 {
-    WriteDebugLine(kDspLogLevel, QStringLiteral("DSP filter ") + name + QStringLiteral(" not applied: ") + reason);
+    WriteDebugLine(DspLogLevel, QStringLiteral("DSP filter ") + name + QStringLiteral(" not applied: ") + reason);
 }
 
 int RunInteractive(float *const *curves, int nCurves, int count, const QString &curveName, float sampleRate,
@@ -89,7 +87,7 @@ int RunInteractive(float *const *curves, int nCurves, int count, const QString &
     } drop{form};
 
     form.Cyclic = cyclic;
-    const int shown = std::min(nCurves, kMaxFormCurves);
+    const int shown = std::min(nCurves, TfmDspProz::MaxCurves);
     form.ClearCurves();
     for (int i = 0; i < shown; ++i) {
         const QString label = nCurves == 1 ? curveName : curveName + QString::number(i + 1);
@@ -109,8 +107,9 @@ int RunDirect(float *const *curves, int nCurves, int count, float sampleRate, bo
         Refuse(name, QStringLiteral("no curves"));
         return 0;
     }
-    const auto ini = OpenDspFilterIni();
-    const TDspFilterParams params = ReadDspFilterParams(*ini, name);
+    // One load of the file for all its keys.
+    const TExtMemInifile ini(DspFilterFileName());
+    const TDspFilterParams params = ReadDspFilterParams(ini, name);
     std::vector<double> taps;
     QString reason;
     if (!DesignDspFilterTaps(params, sampleRate, taps, reason)) {
@@ -135,7 +134,7 @@ int RunDspFilter(float *const *Curves, int NCurves, int Count, const QString &Cu
     TRunScope scope(name);
     u.FiltersChanged = false;
     u.LastFilterName = name;
-    WriteDebugLine(kDspLogLevel, QStringLiteral("Start: run DSP filter ") + name);
+    WriteDebugLine(DspLogLevel, QStringLiteral("Start: run DSP filter ") + name);
     const QString curveName = CurveName.isEmpty() ? QStringLiteral("Curve ") : CurveName;
     if (Interactive) return RunInteractive(Curves, NCurves, Count, curveName, SampleRate, Cyclic, name);
     return RunDirect(Curves, NCurves, Count, SampleRate, Cyclic, name);
@@ -175,22 +174,16 @@ void FirFilterCurve(int Count, float *Data, bool Cyclic)
     const int n = u.FirTapCount;
     if (n <= 0 || Count <= 0 || !Data) return;
     const int h = n / 2;
-    std::vector<double> block(size_t(Count) + size_t(n));
-    for (int i = 0; i < int(block.size()); ++i) {
-        const int k = i - h; // the curve sample at this element
-        if (Cyclic)
-            block[size_t(i)] = Data[((k % Count) + Count) % Count];
-        else
-            block[size_t(i)] = Data[std::clamp(k, 0, Count - 1)];
-    }
+    const std::vector<double> block = EndPaddedBlock(Data, Count, h, n - h, Cyclic);
     std::vector<double> out(block.size());
     try {
         u.Fir.Filter(block.data(), out.data(), int(block.size()));
     } catch (const EDspError &e) {
         throw Exception(QStringLiteral("NSP-Error: ") + e.Message());
     }
-    for (int k = 0; k < Count; ++k)
-        Data[k] = float(out[size_t(2 * h + k)]);
+    const std::vector<double> filtered = FilteredWindow(out, n, Count);
+    for (size_t k = 0; k < filtered.size(); ++k)
+        Data[k] = float(filtered[k]);
 }
 
 bool DspFiltersChanged()

@@ -44,9 +44,7 @@
 #include <cmath>
 
 namespace {
-constexpr int kDspLogLevel = 0x10000;
 constexpr int kZeroPadding = 16;
-constexpr int kBpDbRange = 60;
 
 const char *const kWindowNames[WindowKindCount] = {"Rectangular",    "Hanning",  "Hamming",        "FlatTop",
                                                    "Bartlet",        "Blackman", "BlackmanHarris", "BlackmanExact",
@@ -311,7 +309,7 @@ QWidget *TfmDspProz::BuildBandpassPage()
     EBpBand->setText(QStringLiteral("1"));
     trBpDb = new QSlider(Qt::Vertical, page);
     trBpDb->setObjectName(QStringLiteral("trBpDb"));
-    trBpDb->setRange(-kBpDbRange, kBpDbRange);
+    trBpDb->setRange(-BpDbRange, BpDbRange);
     trBpDb->setInvertedAppearance(true);
     bnBpStart = new QPushButton(QStringLiteral("Start"), page);
     bnBpStart->setObjectName(QStringLiteral("bnBpStart"));
@@ -496,7 +494,6 @@ void TfmDspProz::ClearCurves()
     Curves.fill(TDspCurve{});
     CurveCount = 0;
     m_window.clear();
-    m_block.clear();
     m_filtered.clear();
     m_available = 0;
 }
@@ -518,7 +515,7 @@ void TfmDspProz::EnsureDefaultFilter()
         SaveFilter(QStringLiteral("DSP"));
     } catch (const EIniFileException &e) {
         // Without the file the defaults still serve; the reason goes to the log.
-        WriteDebugLine(kDspLogLevel, e.Message());
+        WriteDebugLine(DspLogLevel, e.Message());
     }
     ReadFilterList();
 }
@@ -527,7 +524,7 @@ void TfmDspProz::LoadFilter(const QString &Name)
 {
     const QString name = Name.isEmpty() ? QStringLiteral("DSP") : Name;
     if (name == FilterName) return;
-    WriteDebugLine(kDspLogLevel, QStringLiteral("Start: load DSP Params: ") + name);
+    WriteDebugLine(DspLogLevel, QStringLiteral("Start: load DSP Params: ") + name);
     const TDspFilterParams p = ReadDspFilterParams(*m_ini, name);
     m_loading = true;
     if (p.Type == DspFilterTypeBandpass) {
@@ -554,7 +551,6 @@ void TfmDspProz::LoadFilter(const QString &Name)
         cbUnit->setCurrentIndex(int(DspUnits().indexOf(p.ME)));
         cbFFT->setChecked(p.FFT);
         cbDFT->setChecked(p.DFT);
-        m_range = p.EqDb;
         cbMode->setCurrentIndex(mdEqualizer);
         // Every band of the filter gets its slider before the positions are applied.
         BuildEqSliders(p.EqCount, p.EqDb);
@@ -579,7 +575,7 @@ void TfmDspProz::LoadFilter(const QString &Name)
         const QSignalBlocker block(cbFilters);
         cbFilters->setCurrentIndex(cbFilters->findText(name));
     }
-    WriteDebugLine(kDspLogLevel, QStringLiteral("Done: load DSP Params: ") + name);
+    WriteDebugLine(DspLogLevel, QStringLiteral("Done: load DSP Params: ") + name);
 }
 
 void TfmDspProz::SaveFilter(const QString &Name)
@@ -643,7 +639,7 @@ void TfmDspProz::PrepareCurves()
         cbData->setCurrentIndex(cbData->count() > 0 ? CurrentCurve - 1 : -1);
     }
     if (CurveCount < 1 || !(SampleRate > 0)) {
-        WriteDebugLine(kDspLogLevel, QStringLiteral("DSP form: no curves or no sample rate"));
+        WriteDebugLine(DspLogLevel, QStringLiteral("DSP form: no curves or no sample rate"));
         ClearCurves();
         for (QLineSeries *s : {m_rawSeries, m_filteredSeries, m_baseSeries, m_fftSeries, m_dftSeries})
             s->clear();
@@ -691,15 +687,19 @@ void TfmDspProz::cbDataChange()
 
 void TfmDspProz::cbModeChange()
 {
+    ShowModePage();
+    if (!m_loading && cbMode->currentIndex() == mdBandpass && !m_window.empty()) trBpDbChange();
+}
+
+void TfmDspProz::ShowModePage()
+{
     pcModes->setCurrentIndex(cbMode->currentIndex());
     BitBtn2->setEnabled(cbMode->currentIndex() == mdEqualizer);
-    if (!m_loading && cbMode->currentIndex() == mdBandpass && !m_window.empty()) trBpDbChange();
 }
 
 void TfmDspProz::ApplyMode()
 {
-    pcModes->setCurrentIndex(cbMode->currentIndex());
-    BitBtn2->setEnabled(cbMode->currentIndex() == mdEqualizer);
+    ShowModePage();
     if (cbMode->currentIndex() == mdBandpass) DesignBandpass();
 }
 
@@ -785,7 +785,6 @@ bool TfmDspProz::SetupEqualizer()
     const int range = EEqDb->value();
     m_freq1 = f1;
     m_freq2 = f2;
-    m_range = range;
     BuildEqSliders(count, range);
 
     // A failing spectral-analyser field keeps its old value.
@@ -799,23 +798,32 @@ bool TfmDspProz::SetupEqualizer()
 
 bool TfmDspProz::DesignBands()
 {
-    try {
-        const std::vector<TEqualizerBand> bands = DesignEqualizerBands(EEqCount->value(), m_freq1, m_freq2, SampleRate);
-        m_bandCount = int(bands.size());
-        for (int i = 0; i < MaxBands; ++i) {
-            m_bandTaps[size_t(i)] = i < m_bandCount ? bands[size_t(i)].Taps : std::vector<double>();
-            if (i < m_bandCount && EqLabels[size_t(i)]) EqLabels[size_t(i)]->setText(bands[size_t(i)].Label);
+    // Every scroll or zoom passes here: the bank is designed again only for a new set-up.
+    const TEqDesignKey key{EEqCount->value(), m_freq1, m_freq2, SampleRate};
+    if (m_bandsKey != key) {
+        m_bandsKey.reset();
+        try {
+            const std::vector<TEqualizerBand> bands = DesignEqualizerBands(key.Count, key.Freq1, key.Freq2, SampleRate);
+            m_bandCount = int(bands.size());
+            for (int i = 0; i < MaxBands; ++i) {
+                const bool used = i < m_bandCount;
+                m_bandTaps[size_t(i)] = used ? bands[size_t(i)].Taps : std::vector<double>();
+                m_bandLabels[size_t(i)] = used ? bands[size_t(i)].Label : QString();
+            }
+            m_bandsKey = key;
+        } catch (const EDspError &e) {
+            m_bandCount = 0;
+            for (auto &taps : m_bandTaps)
+                taps.clear();
+            ShowErrorMessage(QStringLiteral("Filter design failed"), e.Message());
+            return false;
         }
-        lbTaps->setText(TranslateText(QStringLiteral("Filter taps")) + QStringLiteral(": ") +
-                        QString::number(m_bandTaps[0].size()));
-        return true;
-    } catch (const EDspError &e) {
-        m_bandCount = 0;
-        for (auto &taps : m_bandTaps)
-            taps.clear();
-        ShowErrorMessage(QStringLiteral("Filter design failed"), e.Message());
-        return false;
     }
+    for (int i = 0; i < m_bandCount; ++i)
+        if (EqLabels[size_t(i)]) EqLabels[size_t(i)]->setText(m_bandLabels[size_t(i)]);
+    lbTaps->setText(TranslateText(QStringLiteral("Filter taps")) + QStringLiteral(": ") +
+                    QString::number(m_bandTaps[0].size()));
+    return true;
 }
 
 void TfmDspProz::TrackBarChange()
@@ -852,13 +860,21 @@ bool TfmDspProz::DesignBandpass()
         return false;
     if (!(SampleRate > 0)) return false;
     const double centre = field + trBpFreq->value() / 10.0;
-    try {
-        m_taps = DesignBandpassTaps(centre, tw1, tw2, band, trBpDb->value(), SampleRate);
-    } catch (const EDspError &e) {
-        m_taps.clear();
-        ShowErrorMessage(QStringLiteral("Filter design failed"), e.Message());
-        return false;
+    // Loading a filter and showing its data both ask for the same design.
+    const TBpDesignKey key{centre, tw1, tw2, band, trBpDb->value(), SampleRate};
+    if (m_bpKey != key) {
+        m_bpKey.reset();
+        try {
+            m_bpTaps = DesignBandpassTaps(centre, tw1, tw2, band, key.GainPosition, SampleRate);
+        } catch (const EDspError &e) {
+            m_bpTaps.clear();
+            m_taps.clear();
+            ShowErrorMessage(QStringLiteral("Filter design failed"), e.Message());
+            return false;
+        }
+        m_bpKey = key;
     }
+    m_taps = m_bpTaps;
     lbBpInfo->setText(QStringLiteral("Taps ") + QString::number(m_taps.size()) + QStringLiteral(" DB ") +
                       QString::number(-trBpDb->value()) + QStringLiteral(" Freq: ") + Fmt("0.##", centre) +
                       QStringLiteral("Hz"));
@@ -879,8 +895,8 @@ void TfmDspProz::Button2Click()
     if (cbMode->currentIndex() != mdBandpass) CombineEqualizerTaps();
 
     const int n = int(m_window.size());
-    m_block = FilterPreviewBlock(m_window, m_taps);
-    m_filtered = FilteredWindow(m_block, int(m_taps.size()), n);
+    const std::vector<double> block = FilterPreviewBlock(m_window, m_taps);
+    m_filtered = FilteredWindow(block, int(m_taps.size()), n);
     m_peaks.clear();
 
     m_fftSeries->clear();
@@ -895,20 +911,17 @@ void TfmDspProz::Button2Click()
             points.append({f, m_phaseSpectrum ? WrapPhase(s.PhaseDeg[k]) : s.Amplitude[k]});
         }
         m_fftSeries->replace(points);
-        if (!cbDFT->isChecked())
-            for (const TSpectrumPeak &p : FindSpectrumPeaks(s, m_peakCount, m_freqFrom, m_freqTo))
-                m_peaks.push_back({p.Frequency, p.Amplitude, p.PhaseDeg});
+        if (!cbDFT->isChecked()) m_peaks = FindSpectrumPeaks(s, m_peakCount, m_freqFrom, m_freqTo);
     }
     if (cbDFT->isChecked()) {
-        const size_t first = std::min(m_taps.size(), m_block.size());
-        const TDftResult dft = ExecDFT(m_block.data() + first, int(m_block.size() - first), SampleRate, m_freqFrom,
+        const size_t first = std::min(m_taps.size(), block.size());
+        const TDftResult dft = ExecDFT(block.data() + first, int(block.size() - first), SampleRate, m_freqFrom,
                                        m_freqTo, m_steps, m_peakCount);
         QList<QPointF> points;
-        for (const TDftPoint &p : dft.Points)
+        for (const TSpectrumPeak &p : dft.Points)
             points.append({p.Frequency, m_phaseSpectrum ? WrapPhase(p.PhaseDeg) : p.Amplitude});
         m_dftSeries->replace(points);
-        for (const TDftPoint &p : dft.Peaks)
-            m_peaks.push_back({p.Frequency, p.Amplitude, p.PhaseDeg});
+        m_peaks.insert(m_peaks.end(), dft.Peaks.begin(), dft.Peaks.end());
     }
     FitAxes({m_fftSeries, m_dftSeries}, m_freqX, m_freqY);
 
@@ -930,7 +943,7 @@ void TfmDspProz::ShowPeaks()
     lbPeakInfo->clear();
     const QString baseText = EBaseFreq->currentText();
     EBaseFreq->clear();
-    for (const TPeak &p : m_peaks) {
+    for (const TSpectrumPeak &p : m_peaks) {
         lbPeaks->addItem(Fmt("0.#", p.Frequency) + QStringLiteral("/") + Fmt("0.###", p.Amplitude));
         EBaseFreq->addItem(Fmt("0.##", p.Frequency));
     }
@@ -941,7 +954,7 @@ void TfmDspProz::lbPeaksClick(QListWidgetItem *item)
 {
     const int row = lbPeaks->row(item);
     if (row < 0 || row >= int(m_peaks.size())) return;
-    const TPeak &p = m_peaks[size_t(row)];
+    const TSpectrumPeak &p = m_peaks[size_t(row)];
     lbPeakInfo->setText(QStringLiteral("F ") + Fmt("0.##", p.Frequency) + QStringLiteral("Hz\nA ") +
                         Fmt("0.##", p.Amplitude) + UnitText() + QStringLiteral("\nP ") +
                         Fmt("0.#", WrapPhase(p.PhaseDeg)) + QStringLiteral("\u00b0"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/dsp/dsp_filter_store.h"
+#include "platform/dsp/frequency_analysis.h"
 #include "platform/dsp/window_functions.h"
 
 #include <QDialog>
@@ -7,6 +9,7 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -51,7 +54,7 @@ class TfmDspProz : public QDialog
 
 public:
     static constexpr int MaxCurves = 300;
-    static constexpr int MaxBands = 12;
+    static constexpr int MaxBands = MaxEqBands;
 
     // The page indices of the mode list (the "Signal" page is not offered).
     enum TMode { mdEqualizer = 0, mdBandpass, mdBasewave, mdSetup, mdDelete };
@@ -183,13 +186,6 @@ private slots:
     void PrintDataClick();
 
 private:
-    struct TPeak
-    {
-        double Frequency = 0;
-        double Amplitude = 0;
-        double PhaseDeg = 0;
-    };
-
     void BuildControls();
     void BuildCharts();
     void BuildPopups();
@@ -209,6 +205,8 @@ private:
     void CombineEqualizerTaps();
     bool DesignBandpass();
     void ShowTapCount();
+    // The page of the chosen mode; saving is offered for the equalizer only.
+    void ShowModePage();
     void ApplyMode();
     void PrintChart(QChartView *chart);
     void ShowPeaks();
@@ -220,12 +218,35 @@ private:
     bool ReadField(QComboBox *edit, double min, double max, double &value);
     bool CheckFieldText(const QString &text, double min, double max, double &value);
 
+    // What a design was made from; the designs only change with these.
+    struct TEqDesignKey
+    {
+        int Count = 0;
+        double Freq1 = 0;
+        double Freq2 = 0;
+        double SampleRate = 0;
+        bool operator==(const TEqDesignKey &) const = default;
+    };
+    struct TBpDesignKey
+    {
+        double Centre = 0;
+        double Transition1 = 0;
+        double Transition2 = 0;
+        double Bandwidth = 0;
+        int GainPosition = 0;
+        double SampleRate = 0;
+        bool operator==(const TBpDesignKey &) const = default;
+    };
+
     std::unique_ptr<TExtInifile> m_ini;
     std::vector<double> m_taps;
     std::array<double, MaxBands> m_gains{};
     std::array<std::vector<double>, MaxBands> m_bandTaps;
+    std::array<QString, MaxBands> m_bandLabels;
+    std::optional<TEqDesignKey> m_bandsKey; // set while m_bandTaps holds its design
+    std::vector<double> m_bpTaps;
+    std::optional<TBpDesignKey> m_bpKey; // set while m_bpTaps holds its design
     int m_bandCount = 0;
-    int m_range = 30;
     double m_freq1 = 10;
     double m_freq2 = 50;
     double m_freqFrom = 0;
@@ -234,10 +255,9 @@ private:
     int m_peakCount = 3;
 
     std::vector<double> m_window;
-    std::vector<double> m_block;
     std::vector<double> m_filtered;
     int m_available = 0;
-    std::vector<TPeak> m_peaks;
+    std::vector<TSpectrumPeak> m_peaks;
     TWindowKind m_spectrumWindow = TWindowKind::Hanning;
     bool m_phaseSpectrum = false;
 

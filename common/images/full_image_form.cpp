@@ -96,8 +96,6 @@ TfmFullImage::~TfmFullImage()
 
 void TfmFullImage::Prepare(const QString &Name, const QString &FileName, const QString &Eye, const QString &Description)
 {
-    m_Name = Name;
-    m_FileName = FileName;
     m_Eye = Eye;
     m_Description = Description;
     lbDescr->setText(TranslateText(QStringLiteral("Description: ")) + Description);

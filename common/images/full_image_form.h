@@ -57,8 +57,6 @@ private:
     void FillPrinters();
 
     std::unique_ptr<QPrinter> m_Printer;
-    QString m_Name;
-    QString m_FileName;
     QString m_Eye;
     QString m_Description;
 };
