@@ -5,7 +5,7 @@
 #include "common/config/settings_access.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
-#include "platform/delphi/exceptions.h"
+#include "common/translate/translate_errors.h"
 #include "platform/delphi/format.h"
 
 #include <algorithm>
@@ -46,12 +46,6 @@ int ReadOrAddInteger(const QString &section, const QString &ident, int defaultVa
     TExtInifile *ini = GeneralData().SysIni;
     return ini ? ini->ReadOrAddInteger(section, ident, defaultValue) : defaultValue;
 }
-
-QString ExceptionText(const std::exception &e)
-{
-    if (const auto *own = dynamic_cast<const Exception *>(&e)) return own->Message();
-    return QString::fromUtf8(e.what());
-}
 } // namespace
 
 const TUSBDeviceRow &FindUSBDevice(const QString &DeviceName)
@@ -82,7 +76,7 @@ void TUSBCPort::OpenDevice(const QString &DeviceName, bool Handshake)
     try {
         OpenPort(DeviceName, Handshake);
     } catch (const std::exception &e) {
-        m_statusText = ExceptionText(e);
+        m_statusText = ExceptionMessage(e);
         Log(QStringLiteral("open failed: ") + m_statusText);
     }
 }

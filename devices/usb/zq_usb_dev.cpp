@@ -2,8 +2,8 @@
 
 #include "common/config/general_data.h"
 #include "common/log/debug_log.h"
+#include "common/translate/translate_errors.h"
 #include "devices/usb/byte_pack.h"
-#include "platform/delphi/exceptions.h"
 #include "platform/delphi/format.h"
 #include "platform/wait/wait.h"
 
@@ -24,12 +24,6 @@ QString SpacedHex(const uint8_t *Data, int Count)
         text.append(QLatin1Char(' '));
     }
     return text;
-}
-
-QString ExceptionText(const std::exception &e)
-{
-    if (const auto *own = dynamic_cast<const Exception *>(&e)) return own->Message();
-    return QString::fromUtf8(e.what());
 }
 } // namespace
 
@@ -252,7 +246,7 @@ void TZQUSBDev::ProcessFrame()
         HandleResponse();
     } catch (const std::exception &e) {
         // Frames are handled from the port's poll: nothing above it could catch this.
-        ReportDeviceError(ExceptionText(e));
+        ReportDeviceError(ExceptionMessage(e));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/stimdevs/def_dc.h"
+#include "common/translate/translate_errors.h"
 #include "devices/usb/byte_pack.h"
 #include "devices/usbadu/adu_commands.h"
 #include "platform/clock/clock.h"
@@ -47,12 +48,6 @@ uint32_t RoundMicros(double value)
 {
     const int64_t rounded = Round(value);
     return rounded < 0 ? 0 : uint32_t(std::min<int64_t>(rounded, UINT32_MAX));
-}
-
-QString ExceptionText(const std::exception &e)
-{
-    if (const auto *own = dynamic_cast<const Exception *>(&e)) return own->Message();
-    return QString::fromUtf8(e.what());
 }
 } // namespace
 
@@ -149,7 +144,7 @@ void TUSBAdu::AfterOpen()
             ini->WriteInteger(QStringLiteral("USB-LX"), QStringLiteral("ConvCount"), int(m_config.SampleCountMax));
         if (GeneralData().LogMask & kLogAdu) LogConfig();
     } catch (const std::exception &e) {
-        SetStatusText(ExceptionText(e));
+        SetStatusText(ExceptionMessage(e));
     }
 }
 
