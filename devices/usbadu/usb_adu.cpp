@@ -2,6 +2,7 @@
 
 #include "common/config/general_data.h"
 #include "common/dialogs/waits.h"
+#include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/stimdevs/def_dc.h"
@@ -55,9 +56,7 @@ TUSBAdu::TUSBAdu(QObject *Owner, std::unique_ptr<TSerialTransport> Transport)
     : TZQUSBDev(Owner, std::move(Transport)), m_slots(RingSize)
 {
     const TGeneralData &g = GeneralData();
-    QString base = g.BasePath;
-    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
-    m_dataFile = OpenExtIniFile(base + QStringLiteral("usbadu.ini"), ofMustWrite);
+    m_dataFile = OpenExtIniFile(IncludeBackslash(g.BasePath) + QStringLiteral("usbadu.ini"), ofMustWrite);
     if (g.SysIni)
         m_ampFactor =
             g.SysIni->ReadSingleInRange(QStringLiteral("MeasureHW"), QStringLiteral("AmpFactor"), 0.01f, 100.0f, 1.0f);
