@@ -1,14 +1,13 @@
 #include "devices/stimpc/sync_frame.h"
 
+#include "devices/serial/frame_checksum.h"
+
 #include <cstring>
 
 uint8_t SyncChecksum(const uint8_t *Frame, int Length)
 {
     if (!Frame || Length < 1) return 0;
-    uint8_t sum = uint8_t(0 - Frame[0]);
-    for (int i = 2; i < Length; ++i)
-        sum = uint8_t(sum - Frame[i]);
-    return sum;
+    return ZeroSumChecksum(Frame[0], Frame, Length);
 }
 
 int SyncFrameLength(const uint8_t *Frame)

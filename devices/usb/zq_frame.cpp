@@ -1,11 +1,11 @@
 #include "devices/usb/zq_frame.h"
 
+#include "devices/serial/frame_checksum.h"
+
 uint8_t FrameChecksum(const uint8_t *Frame, int Length)
 {
-    uint8_t sum = 0xAE;
-    for (int i = 2; i < Length; ++i)
-        sum = uint8_t(sum - Frame[i]);
-    return sum;
+    // The start tag stands for byte 0 whatever the buffer holds there: 0 - 0x52 = 0xAE.
+    return ZeroSumChecksum(ZQStartTag, Frame, Length);
 }
 
 void BuildZQFrame(uint8_t *Frame, int HeaderSize, int Address, uint32_t HeaderField, uint16_t Command, int Length)
