@@ -3,6 +3,7 @@
 #include "common/config/general_data.h"
 #include "common/log/debug_log.h"
 #include "common/translate/translate_errors.h"
+#include "devices/serial/hex_dump.h"
 #include "devices/usb/byte_pack.h"
 #include "platform/delphi/format.h"
 #include "platform/wait/wait.h"
@@ -11,20 +12,6 @@
 
 namespace {
 constexpr int kLogByteStream = 0x20000;
-
-// Each byte as two hexadecimal digits followed by a blank, as the device logs have them.
-QString SpacedHex(const uint8_t *Data, int Count)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    QString text;
-    text.reserve(Count * 3);
-    for (int i = 0; i < Count; ++i) {
-        text.append(QLatin1Char(digits[Data[i] >> 4]));
-        text.append(QLatin1Char(digits[Data[i] & 0x0F]));
-        text.append(QLatin1Char(' '));
-    }
-    return text;
-}
 } // namespace
 
 TZQUSBDev::TZQUSBDev(QObject *Owner, std::unique_ptr<TSerialTransport> Transport)
@@ -121,7 +108,7 @@ bool TZQUSBDev::Transmit(uint16_t Command, uint16_t ExpectedReply, int Length, b
 {
     BuildZQFrame(m_txFrame.data(), m_headerSize, m_busAddress, m_headerField, Command, Length);
     QString hex;
-    if (DumpBytes()) hex = QStringLiteral("send data: ") + SpacedHex(m_txFrame.data(), Length);
+    if (DumpBytes()) hex = QStringLiteral("send data: ") + HexDump(m_txFrame.data(), Length, u" ");
     if (!Open) {
         if (!hex.isEmpty()) Log(hex);
         return true;
@@ -174,7 +161,7 @@ void TZQUSBDev::DataReceived(int Count)
     m_reader.SetHeaderSize(m_headerSize);
     m_reader.SetAddress(m_busAddress);
     const uint8_t *block = CopyBuffer();
-    if (DumpBytes()) Log(Format(QStringLiteral("%d bytes recvd: "), {Count}) + SpacedHex(block, Count));
+    if (DumpBytes()) Log(Format(QStringLiteral("%d bytes recvd: "), {Count}) + HexDump(block, Count, u" "));
     m_blockStart = m_input.size();
     m_input.insert(m_input.end(), block, block + Count);
     m_startTagLogged = false;
