@@ -1,5 +1,7 @@
 #include "devices/serial/hex_dump.h"
 
+#include "common/config/general_data.h"
+
 #include <QByteArray>
 
 QString HexDump(const uint8_t *Data, int Count, QStringView Separator)
@@ -17,4 +19,10 @@ QString HexDump(const uint8_t *Data, int Count, QStringView Separator)
         text.append(Separator);
     }
     return text;
+}
+
+bool DumpsByteStream(int LogBit)
+{
+    const int mask = GeneralData().LogMask;
+    return (mask & LogBit) != 0 && (mask & 0x20000) != 0;
 }

@@ -1,6 +1,5 @@
 #include "devices/usb/zq_usb_dev.h"
 
-#include "common/config/general_data.h"
 #include "common/log/debug_log.h"
 #include "common/translate/translate_errors.h"
 #include "devices/serial/hex_dump.h"
@@ -9,10 +8,6 @@
 #include "platform/wait/wait.h"
 
 #include <algorithm>
-
-namespace {
-constexpr int kLogByteStream = 0x20000;
-} // namespace
 
 TZQUSBDev::TZQUSBDev(QObject *Owner, std::unique_ptr<TSerialTransport> Transport)
     : TUSBCPort(Owner, std::move(Transport))
@@ -54,8 +49,7 @@ void TZQUSBDev::Log(const QString &Text) const
 
 bool TZQUSBDev::DumpBytes() const
 {
-    const int mask = GeneralData().LogMask;
-    return (mask & m_logLevel) != 0 && (mask & kLogByteStream) != 0;
+    return DumpsByteStream(m_logLevel);
 }
 
 void TZQUSBDev::ReportDeviceError(const QString &Text)
