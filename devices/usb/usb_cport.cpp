@@ -94,11 +94,12 @@ void TUSBCPort::OpenPort(const QString &DeviceName, bool Handshake)
         baud = uint32_t(ReadOrAddInteger(DeviceName, QStringLiteral("Baud"), int(row.DefaultBaud)));
 
     QString port = ReadOrAddString(DeviceName, QStringLiteral("FixPort"), QStringLiteral("(no)"));
-    if (port != QLatin1String("(no)") && ProbeComPort(port)) {
+    // A port that probed as present here is not probed again below.
+    bool present = port != QLatin1String("(no)") && ProbeComPort(port);
+    if (present) {
         Log(QStringLiteral("Use fix port ") + port);
     } else if (AccessAutodetectUSB(false, true)) {
-        bool found = false;
-        FindFtdiComPort(productId, found, port);
+        FindFtdiComPort(productId, present, port);
     } else {
         port = QStringLiteral("?");
     }
@@ -108,9 +109,10 @@ void TUSBCPort::OpenPort(const QString &DeviceName, bool Handshake)
         if (TExtInifile *ini = GeneralData().SysIni) ini->WriteString(DeviceName, QStringLiteral("Ruri"), port);
     } else {
         port = ReadOrAddString(DeviceName, QStringLiteral("Ruri"), QStringLiteral("?"));
+        present = false;
     }
 
-    if (port.size() >= 4 && ProbeComPort(port)) {
+    if (port.size() >= 4 && (present || ProbeComPort(port))) {
         if (baud == 0)
             baud = uint32_t(ReadOrAddInteger(DeviceName, QStringLiteral("Baud"), handshake ? 115200 : 921600));
         Log(Format(QStringLiteral("open VCP %s for %s at %d baud, FlowCtrl=%d (small)"),
