@@ -22,10 +22,9 @@ void Log(const QString &text)
 
 TSyncMsgIO::TSyncMsgIO(QObject *Owner) : QObject(Owner), m_port(std::make_unique<TSmallCPort>()) {}
 
+// The port closes itself when it goes.
 TSyncMsgIO::~TSyncMsgIO()
 {
-    if (m_port->IsOpen()) m_port->Close();
-    m_port.reset();
     Log(QStringLiteral("Close SBC COM"));
 }
 
