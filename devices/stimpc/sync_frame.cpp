@@ -53,8 +53,7 @@ TSyncFrameReader::TResult TSyncFrameReader::Feed(uint8_t Byte, uint8_t *Frame)
             m_state = 0;
             return TResult::LengthError;
         }
-        m_remaining = m_length - SyncHeaderSize;
-        if (m_remaining == 0) {
+        if (m_length == SyncHeaderSize) {
             m_state = 0;
             return TResult::Complete;
         }
@@ -64,7 +63,7 @@ TSyncFrameReader::TResult TSyncFrameReader::Feed(uint8_t Byte, uint8_t *Frame)
     default:
         // The length was checked against the buffer above, so the position stays inside it.
         Frame[m_position++] = Byte;
-        if (--m_remaining > 0) return TResult::More;
+        if (m_position < m_length) return TResult::More;
         m_state = 0;
         return TResult::Complete;
     }
