@@ -434,7 +434,7 @@ void TUSBAdu::DataBlockReceived()
         slot.TrigDist = withDistance ? ReadU32LE(payload, 5) : 0;
         const uint8_t *samples = payload + head;
         for (size_t i = 0; i < slot.Raw.size(); ++i)
-            slot.Raw[i] = uint16_t(samples[2 * i] | (samples[2 * i + 1] << 8));
+            slot.Raw[i] = ReadU16LE(samples, int(2 * i + 1));
         slot.Full = true;
         m_writeIndex = m_writeIndex == RingSize ? 1 : m_writeIndex + 1;
         NotifyData();
