@@ -1,7 +1,6 @@
 #include "devices/serial/small_cport.h"
 
 #include "common/config/com_ports.h"
-#include "common/config/general_data.h"
 #include "common/log/debug_log.h"
 #include "devices/serial/com_errors.h"
 #include "devices/serial/hex_dump.h"
@@ -272,8 +271,7 @@ void TSmallCPort::DrainInput()
 
 void TSmallCPort::LogBytes(const char *What, const uint8_t *Data, int Count) const
 {
-    const int mask = GeneralData().LogMask;
-    if ((mask & kLogVirtualCom) == 0 || (mask & kLogByteStream) == 0) return;
+    if (!DumpsByteStream(kLogVirtualCom)) return;
     WriteDebugLine(kLogByteStream,
                    m_portName + QLatin1Char(' ') + QLatin1String(What) + QStringLiteral(": ") + HexDump(Data, Count));
 }

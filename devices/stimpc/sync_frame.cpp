@@ -1,14 +1,13 @@
 #include "devices/stimpc/sync_frame.h"
 
+#include "devices/serial/frame_checksum.h"
+
 #include <cstring>
 
 uint8_t SyncChecksum(const uint8_t *Frame, int Length)
 {
     if (!Frame || Length < 1) return 0;
-    uint8_t sum = uint8_t(0 - Frame[0]);
-    for (int i = 2; i < Length; ++i)
-        sum = uint8_t(sum - Frame[i]);
-    return sum;
+    return ZeroSumChecksum(Frame[0], Frame, Length);
 }
 
 int SyncFrameLength(const uint8_t *Frame)
@@ -54,8 +53,7 @@ TSyncFrameReader::TResult TSyncFrameReader::Feed(uint8_t Byte, uint8_t *Frame)
             m_state = 0;
             return TResult::LengthError;
         }
-        m_remaining = m_length - SyncHeaderSize;
-        if (m_remaining == 0) {
+        if (m_length == SyncHeaderSize) {
             m_state = 0;
             return TResult::Complete;
         }
@@ -65,7 +63,7 @@ TSyncFrameReader::TResult TSyncFrameReader::Feed(uint8_t Byte, uint8_t *Frame)
     default:
         // The length was checked against the buffer above, so the position stays inside it.
         Frame[m_position++] = Byte;
-        if (--m_remaining > 0) return TResult::More;
+        if (m_position < m_length) return TResult::More;
         m_state = 0;
         return TResult::Complete;
     }

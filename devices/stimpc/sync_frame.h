@@ -38,6 +38,5 @@ public:
 private:
     int m_state = 0; // 0 wait for the start tag, 1 header, 2 data
     int m_position = 0;
-    int m_remaining = 0;
     int m_length = 0;
 };

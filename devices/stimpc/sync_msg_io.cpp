@@ -1,6 +1,5 @@
 #include "devices/stimpc/sync_msg_io.h"
 
-#include "common/config/general_data.h"
 #include "common/log/debug_log.h"
 #include "devices/serial/hex_dump.h"
 #include "devices/serial/small_cport.h"
@@ -15,12 +14,6 @@ constexpr int kLogStimPC = 0x100;
 constexpr int kLogByteStream = 0x20000;
 constexpr int kInDelivery = -1;
 
-bool DumpBytes()
-{
-    const int mask = GeneralData().LogMask;
-    return (mask & kLogStimPC) != 0 && (mask & kLogByteStream) != 0;
-}
-
 void Log(const QString &text)
 {
     WriteDebugLine(kLogStimPC, text);
@@ -29,10 +22,9 @@ void Log(const QString &text)
 
 TSyncMsgIO::TSyncMsgIO(QObject *Owner) : QObject(Owner), m_port(std::make_unique<TSmallCPort>()) {}
 
+// The port closes itself when it goes.
 TSyncMsgIO::~TSyncMsgIO()
 {
-    if (m_port->IsOpen()) m_port->Close();
-    m_port.reset();
     Log(QStringLiteral("Close SBC COM"));
 }
 
@@ -97,7 +89,8 @@ bool TSyncMsgIO::Transmit(uint8_t Command, uint8_t Param, int Count, const uint8
     const int length = BuildSyncFrame(frame.data(), Command, Param, m_seqNo, Data, bare ? 0 : Count);
 
     Log(Format(QStringLiteral("Sent: %s, L=%d, Seqno=%d"), {StimCmdName(Command), length, int(m_seqNo)}));
-    if (DumpBytes()) WriteDebugLine(kLogByteStream, QStringLiteral("SBC Sent: ") + HexDump(frame.data(), length));
+    if (DumpsByteStream(kLogStimPC))
+        WriteDebugLine(kLogByteStream, QStringLiteral("SBC Sent: ") + HexDump(frame.data(), length));
 
     if (!m_port->IsOpen()) {
         m_noResponse = true;
@@ -157,7 +150,7 @@ void TSyncMsgIO::FreeBuffer(int Index)
 void TSyncMsgIO::CommRecv(TSmallCPort * /*Sender*/, const uint8_t *Data, int Count)
 {
     if (!Data || Count <= 0) return;
-    if (DumpBytes())
+    if (DumpsByteStream(kLogStimPC))
         WriteDebugLine(kLogByteStream, QStringLiteral("CommRecv: ") + HexDump(Data, Count));
     else
         Log(QStringLiteral("CommRecv, Len=") + QString::number(Count));

@@ -3,8 +3,8 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "testing/test_support.h"
 
-#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -28,10 +28,7 @@ protected:
         m_saved = GeneralData();
         ResetDebugLog();
         SetLogBaseFolder(m_dir.path());
-        QFile ini(SysIniPath());
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[SerialPorts]\n");
-        ini.close();
+        ASSERT_NO_FATAL_FAILURE(WriteBytes(SysIniPath(), "[SerialPorts]\n"));
         m_sysIni = std::make_unique<TExtInifile>(SysIniPath());
         TGeneralData &data = GeneralData();
         data.ProgIni = nullptr;

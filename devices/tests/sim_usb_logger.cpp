@@ -8,14 +8,28 @@ namespace {
 constexpr uint16_t kACKNL = 1, kSTATM = 2, kRSTAT = 3, kMSTAT = 4, kAMPLD = 6, kRDEVC = 9, kDEVIC = 10, kRCONF = 13,
                    kCONFG = 14, kMCONF = 18, kDATA1 = 19, kBGDTA = 20, kAEPDT = 26, kDATA2 = 28;
 
-uint32_t U32At(const QByteArray &bytes, int offset)
+// 0xAE minus every byte from byte 2 on.
+uint8_t TestChecksum(const QByteArray &frame)
+{
+    int sum = 0xAE;
+    for (qsizetype i = 2; i < frame.size(); ++i)
+        sum -= uint8_t(frame.at(i));
+    return uint8_t(sum & 0xFF);
+}
+} // namespace
+
+uint32_t U32At(const QByteArray &Bytes, int Offset)
 {
     uint32_t value = 0;
     for (int i = 3; i >= 0; --i)
-        value = (value << 8) | uint8_t(bytes.at(offset + i));
+        value = (value << 8) | uint8_t(Bytes.at(Offset + i));
     return value;
 }
-} // namespace
+
+uint16_t U16At(const QByteArray &Bytes, int Offset)
+{
+    return uint16_t(uint8_t(Bytes.at(Offset)) | (uint8_t(Bytes.at(Offset + 1)) << 8));
+}
 
 QByteArray U32Bytes(uint32_t Value)
 {
@@ -46,10 +60,7 @@ QByteArray ZQTestFrame(uint16_t Command, const QByteArray &Payload, uint8_t Addr
     frame.append(U16Bytes(uint16_t(length)));
     frame.append(U16Bytes(Command));
     frame.append(Payload);
-    int sum = 0xAE;
-    for (qsizetype i = 2; i < frame.size(); ++i)
-        sum -= uint8_t(frame.at(i));
-    frame[1] = char(sum & 0xFF);
+    frame[1] = char(TestChecksum(frame));
     return frame;
 }
 
@@ -66,7 +77,7 @@ qsizetype ZQTestFramer(const QByteArray &Pending)
 {
     if (Pending.at(0) != 'R') return -1;
     if (Pending.size() < 8) return 0;
-    const int length = uint8_t(Pending.at(4)) | (uint8_t(Pending.at(5)) << 8);
+    const int length = U16At(Pending, 4);
     if (length < 8 || length > 8252) return -1;
     return Pending.size() >= length ? length : 0;
 }
@@ -78,7 +89,7 @@ QList<QByteArray> SplitZQFrames(QByteArray Bytes)
 
 uint16_t ZQFrameCommand(const QByteArray &Frame, int HeaderSize)
 {
-    return uint16_t(uint8_t(Frame.at(HeaderSize - 2)) | (uint8_t(Frame.at(HeaderSize - 1)) << 8));
+    return U16At(Frame, HeaderSize - 2);
 }
 
 QByteArray ZQFramePayload(const QByteArray &Frame, int HeaderSize)
@@ -183,10 +194,7 @@ QList<QByteArray> TSimUSBLogger::Answer(const QByteArray &Frame)
 {
     Frames << Frame;
     if (OnFrame) OnFrame(Frame);
-    int sum = 0xAE;
-    for (qsizetype i = 2; i < Frame.size(); ++i)
-        sum -= uint8_t(Frame.at(i));
-    if (uint8_t(sum) != uint8_t(Frame.at(1))) {
+    if (TestChecksum(Frame) != uint8_t(Frame.at(1))) {
         ++ChecksumErrors;
         return {ZQTestAck(1)};
     }

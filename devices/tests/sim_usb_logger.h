@@ -26,6 +26,9 @@ QByteArray ZQFramePayload(const QByteArray &Frame, int HeaderSize = 8);
 
 QByteArray U32Bytes(uint32_t Value);
 QByteArray U16Bytes(uint16_t Value);
+// The little-endian values at a byte offset.
+uint32_t U32At(const QByteArray &Bytes, int Offset);
+uint16_t U16At(const QByteArray &Bytes, int Offset);
 
 // The configuration block the simulated logger returns.
 struct TSimLoggerConfig

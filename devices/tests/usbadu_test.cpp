@@ -278,8 +278,8 @@ TEST_F(UsbAdu, CurrentSourcesFromTheDeviceFile)
         Adu->SetStimDevice(c.Type, c.Flags, c.Back);
         ASSERT_EQ(Sim.Commands(), (QList<uint16_t>{AduCmd::MCONF, AduCmd::BGDTA})) << c.Name;
         const QByteArray mconf = Sim.LastPayload(AduCmd::MCONF);
-        EXPECT_EQ(U32(mconf, 28), c.Enable) << c.Name;
-        EXPECT_EQ(U32(mconf, 32), c.PulseWidth) << c.Name;
+        EXPECT_EQ(U32At(mconf, 28), c.Enable) << c.Name;
+        EXPECT_EQ(U32At(mconf, 32), c.PulseWidth) << c.Name;
         EXPECT_EQ(mconf.mid(36, 12).toHex(), Levels(c.On).toHex()) << c.Name;
         EXPECT_EQ(mconf.mid(48, 12).toHex(), Levels(c.Off).toHex()) << c.Name;
         EXPECT_EQ(Sim.LastPayload(AduCmd::BGDTA).toHex(), (Payload({c.Enable}) + Levels(c.Off)).toHex()) << c.Name;
@@ -327,7 +327,7 @@ TEST_F(UsbAdu, AcousticStimulatorControlWord)
     Sim.Frames.clear();
     Adu->ResetStimDevice();
     EXPECT_EQ(Sim.Commands(), (QList<uint16_t>{AduCmd::MCONF, AduCmd::BGDTA}));
-    EXPECT_EQ(U32(Sim.LastPayload(AduCmd::MCONF), 28), 0u);
+    EXPECT_EQ(U32At(Sim.LastPayload(AduCmd::MCONF), 28), 0u);
     EXPECT_EQ(Adu->BackProg(), 0);
 }
 

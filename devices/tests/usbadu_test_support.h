@@ -53,18 +53,6 @@ protected:
     {
         return Adu->DataFile()->ReadString(Section, Key, QStringLiteral("<none>"));
     }
-    // Frames of the logger's 8-byte header: payload bytes from offset 8.
-    static uint32_t U32(const QByteArray &Payload, int Offset)
-    {
-        uint32_t v = 0;
-        for (int i = 3; i >= 0; --i)
-            v = (v << 8) | uint8_t(Payload.at(Offset + i));
-        return v;
-    }
-    static uint16_t U16(const QByteArray &Payload, int Offset)
-    {
-        return uint16_t(uint8_t(Payload.at(Offset)) | (uint8_t(Payload.at(Offset + 1)) << 8));
-    }
     // Delivers a data block from the logger and waits until the driver took it.
     bool SendBlock(const QByteArray &Frame)
     {

@@ -5,7 +5,7 @@
 #include "common/config/settings_access.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
-#include "platform/delphi/exceptions.h"
+#include "common/translate/translate_errors.h"
 #include "platform/delphi/format.h"
 
 #include <algorithm>
@@ -46,12 +46,6 @@ int ReadOrAddInteger(const QString &section, const QString &ident, int defaultVa
     TExtInifile *ini = GeneralData().SysIni;
     return ini ? ini->ReadOrAddInteger(section, ident, defaultValue) : defaultValue;
 }
-
-QString ExceptionText(const std::exception &e)
-{
-    if (const auto *own = dynamic_cast<const Exception *>(&e)) return own->Message();
-    return QString::fromUtf8(e.what());
-}
 } // namespace
 
 const TUSBDeviceRow &FindUSBDevice(const QString &DeviceName)
@@ -82,7 +76,7 @@ void TUSBCPort::OpenDevice(const QString &DeviceName, bool Handshake)
     try {
         OpenPort(DeviceName, Handshake);
     } catch (const std::exception &e) {
-        m_statusText = ExceptionText(e);
+        m_statusText = ExceptionMessage(e);
         Log(QStringLiteral("open failed: ") + m_statusText);
     }
 }
@@ -100,11 +94,12 @@ void TUSBCPort::OpenPort(const QString &DeviceName, bool Handshake)
         baud = uint32_t(ReadOrAddInteger(DeviceName, QStringLiteral("Baud"), int(row.DefaultBaud)));
 
     QString port = ReadOrAddString(DeviceName, QStringLiteral("FixPort"), QStringLiteral("(no)"));
-    if (port != QLatin1String("(no)") && ProbeComPort(port)) {
+    // A port that probed as present here is not probed again below.
+    bool present = port != QLatin1String("(no)") && ProbeComPort(port);
+    if (present) {
         Log(QStringLiteral("Use fix port ") + port);
     } else if (AccessAutodetectUSB(false, true)) {
-        bool found = false;
-        FindFtdiComPort(productId, found, port);
+        FindFtdiComPort(productId, present, port);
     } else {
         port = QStringLiteral("?");
     }
@@ -114,9 +109,10 @@ void TUSBCPort::OpenPort(const QString &DeviceName, bool Handshake)
         if (TExtInifile *ini = GeneralData().SysIni) ini->WriteString(DeviceName, QStringLiteral("Ruri"), port);
     } else {
         port = ReadOrAddString(DeviceName, QStringLiteral("Ruri"), QStringLiteral("?"));
+        present = false;
     }
 
-    if (port.size() >= 4 && ProbeComPort(port)) {
+    if (port.size() >= 4 && (present || ProbeComPort(port))) {
         if (baud == 0)
             baud = uint32_t(ReadOrAddInteger(DeviceName, QStringLiteral("Baud"), handshake ? 115200 : 921600));
         Log(Format(QStringLiteral("open VCP %s for %s at %d baud, FlowCtrl=%d (small)"),

@@ -1,11 +1,12 @@
 #include "devices/usb/zq_frame.h"
 
+#include "devices/serial/frame_checksum.h"
+#include "devices/usb/byte_pack.h"
+
 uint8_t FrameChecksum(const uint8_t *Frame, int Length)
 {
-    uint8_t sum = 0xAE;
-    for (int i = 2; i < Length; ++i)
-        sum = uint8_t(sum - Frame[i]);
-    return sum;
+    // The start tag stands for byte 0 whatever the buffer holds there: 0 - 0x52 = 0xAE.
+    return ZeroSumChecksum(ZQStartTag, Frame, Length);
 }
 
 void BuildZQFrame(uint8_t *Frame, int HeaderSize, int Address, uint32_t HeaderField, uint16_t Command, int Length)
@@ -14,15 +15,14 @@ void BuildZQFrame(uint8_t *Frame, int HeaderSize, int Address, uint32_t HeaderFi
         Frame[i] = 0;
     Frame[0] = ZQStartTag;
     Frame[2] = uint8_t(Address & 0xFF);
-    int p = 4;
+    // Positions count from 1: the header field at 5, then length and command.
+    int p = 5;
     if (HeaderSize == 12) {
-        for (int i = 0; i < 4; ++i)
-            Frame[p++] = uint8_t((HeaderField >> (8 * i)) & 0xFF);
+        WriteU32LE(Frame, p, HeaderField);
+        p += 4;
     }
-    Frame[p++] = uint8_t(Length & 0xFF);
-    Frame[p++] = uint8_t((Length >> 8) & 0xFF);
-    Frame[p++] = uint8_t(Command & 0xFF);
-    Frame[p] = uint8_t(Command >> 8);
+    WriteU16LE(Frame, p, uint16_t(Length));
+    WriteU16LE(Frame, p + 2, Command);
     Frame[1] = FrameChecksum(Frame, Length);
 }
 
@@ -69,7 +69,7 @@ TZQFrameReader::TResult TZQFrameReader::Feed(uint8_t Byte)
         return TResult::More;
     case 10:
         m_buffer[p] = Byte;
-        m_length = m_buffer[p - 1] | (Byte << 8);
+        m_length = ReadU16LE(m_buffer, p);
         m_state = 11;
         return TResult::More;
     case 11:
@@ -78,7 +78,7 @@ TZQFrameReader::TResult TZQFrameReader::Feed(uint8_t Byte)
         return TResult::More;
     case 12:
         m_buffer[p + 2] = Byte;
-        m_command = uint16_t(m_buffer[p + 1] | (Byte << 8));
+        m_command = ReadU16LE(m_buffer, p + 2);
         // A length the buffer cannot hold, or shorter than the header, can only be noise:
         // drop the frame and hunt for the next start tag.
         if (m_length < m_headerSize || m_length > ZQFrameBufferSize) {

@@ -1,37 +1,13 @@
 #include "devices/usb/zq_usb_dev.h"
 
-#include "common/config/general_data.h"
 #include "common/log/debug_log.h"
+#include "common/translate/translate_errors.h"
+#include "devices/serial/hex_dump.h"
 #include "devices/usb/byte_pack.h"
-#include "platform/delphi/exceptions.h"
 #include "platform/delphi/format.h"
 #include "platform/wait/wait.h"
 
 #include <algorithm>
-
-namespace {
-constexpr int kLogByteStream = 0x20000;
-
-// Each byte as two hexadecimal digits followed by a blank, as the device logs have them.
-QString SpacedHex(const uint8_t *Data, int Count)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    QString text;
-    text.reserve(Count * 3);
-    for (int i = 0; i < Count; ++i) {
-        text.append(QLatin1Char(digits[Data[i] >> 4]));
-        text.append(QLatin1Char(digits[Data[i] & 0x0F]));
-        text.append(QLatin1Char(' '));
-    }
-    return text;
-}
-
-QString ExceptionText(const std::exception &e)
-{
-    if (const auto *own = dynamic_cast<const Exception *>(&e)) return own->Message();
-    return QString::fromUtf8(e.what());
-}
-} // namespace
 
 TZQUSBDev::TZQUSBDev(QObject *Owner, std::unique_ptr<TSerialTransport> Transport)
     : TUSBCPort(Owner, std::move(Transport))
@@ -73,8 +49,7 @@ void TZQUSBDev::Log(const QString &Text) const
 
 bool TZQUSBDev::DumpBytes() const
 {
-    const int mask = GeneralData().LogMask;
-    return (mask & m_logLevel) != 0 && (mask & kLogByteStream) != 0;
+    return DumpsByteStream(m_logLevel);
 }
 
 void TZQUSBDev::ReportDeviceError(const QString &Text)
@@ -127,7 +102,7 @@ bool TZQUSBDev::Transmit(uint16_t Command, uint16_t ExpectedReply, int Length, b
 {
     BuildZQFrame(m_txFrame.data(), m_headerSize, m_busAddress, m_headerField, Command, Length);
     QString hex;
-    if (DumpBytes()) hex = QStringLiteral("send data: ") + SpacedHex(m_txFrame.data(), Length);
+    if (DumpBytes()) hex = QStringLiteral("send data: ") + HexDump(m_txFrame.data(), Length, u" ");
     if (!Open) {
         if (!hex.isEmpty()) Log(hex);
         return true;
@@ -180,7 +155,7 @@ void TZQUSBDev::DataReceived(int Count)
     m_reader.SetHeaderSize(m_headerSize);
     m_reader.SetAddress(m_busAddress);
     const uint8_t *block = CopyBuffer();
-    if (DumpBytes()) Log(Format(QStringLiteral("%d bytes recvd: "), {Count}) + SpacedHex(block, Count));
+    if (DumpBytes()) Log(Format(QStringLiteral("%d bytes recvd: "), {Count}) + HexDump(block, Count, u" "));
     m_blockStart = m_input.size();
     m_input.insert(m_input.end(), block, block + Count);
     m_startTagLogged = false;
@@ -252,7 +227,7 @@ void TZQUSBDev::ProcessFrame()
         HandleResponse();
     } catch (const std::exception &e) {
         // Frames are handled from the port's poll: nothing above it could catch this.
-        ReportDeviceError(ExceptionText(e));
+        ReportDeviceError(ExceptionMessage(e));
     }
 }
 

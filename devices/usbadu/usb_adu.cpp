@@ -2,9 +2,11 @@
 
 #include "common/config/general_data.h"
 #include "common/dialogs/waits.h"
+#include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/stimdevs/def_dc.h"
+#include "common/translate/translate_errors.h"
 #include "devices/usb/byte_pack.h"
 #include "devices/usbadu/adu_commands.h"
 #include "platform/clock/clock.h"
@@ -48,21 +50,13 @@ uint32_t RoundMicros(double value)
     const int64_t rounded = Round(value);
     return rounded < 0 ? 0 : uint32_t(std::min<int64_t>(rounded, UINT32_MAX));
 }
-
-QString ExceptionText(const std::exception &e)
-{
-    if (const auto *own = dynamic_cast<const Exception *>(&e)) return own->Message();
-    return QString::fromUtf8(e.what());
-}
 } // namespace
 
 TUSBAdu::TUSBAdu(QObject *Owner, std::unique_ptr<TSerialTransport> Transport)
     : TZQUSBDev(Owner, std::move(Transport)), m_slots(RingSize)
 {
     const TGeneralData &g = GeneralData();
-    QString base = g.BasePath;
-    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
-    m_dataFile = OpenExtIniFile(base + QStringLiteral("usbadu.ini"), ofMustWrite);
+    m_dataFile = OpenExtIniFile(IncludeBackslash(g.BasePath) + QStringLiteral("usbadu.ini"), ofMustWrite);
     if (g.SysIni)
         m_ampFactor =
             g.SysIni->ReadSingleInRange(QStringLiteral("MeasureHW"), QStringLiteral("AmpFactor"), 0.01f, 100.0f, 1.0f);
@@ -149,7 +143,7 @@ void TUSBAdu::AfterOpen()
             ini->WriteInteger(QStringLiteral("USB-LX"), QStringLiteral("ConvCount"), int(m_config.SampleCountMax));
         if (GeneralData().LogMask & kLogAdu) LogConfig();
     } catch (const std::exception &e) {
-        SetStatusText(ExceptionText(e));
+        SetStatusText(ExceptionMessage(e));
     }
 }
 
@@ -440,7 +434,7 @@ void TUSBAdu::DataBlockReceived()
         slot.TrigDist = withDistance ? ReadU32LE(payload, 5) : 0;
         const uint8_t *samples = payload + head;
         for (size_t i = 0; i < slot.Raw.size(); ++i)
-            slot.Raw[i] = uint16_t(samples[2 * i] | (samples[2 * i + 1] << 8));
+            slot.Raw[i] = ReadU16LE(samples, int(2 * i + 1));
         slot.Full = true;
         m_writeIndex = m_writeIndex == RingSize ? 1 : m_writeIndex + 1;
         NotifyData();
