@@ -156,3 +156,15 @@ QString NormalizeSlashes(const QString &path)
     out.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return out;
 }
+
+QString ExistingNameIn(const QString &Folder, const QString &Name)
+{
+    const QString folder = IncludeBackslash(NormalizeSlashes(Folder));
+    // An empty folder would stand for the working folder.
+    if (folder.isEmpty() || QFileInfo::exists(folder + Name)) return folder + Name;
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QString &entry : entries)
+        if (entry.compare(Name, Qt::CaseInsensitive) == 0) return folder + entry;
+    return folder + Name;
+}

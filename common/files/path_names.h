@@ -37,3 +37,9 @@ void AddBackslash(QString &path);
 QString IncludeBackslash(const QString &path);
 // "\" separators of a stored Windows-style path turned into "/".
 QString NormalizeSlashes(const QString &path);
+
+// Names that came over from a file system that ignores case: Folder, "/" and the name of the
+// entry in Folder that equals Name ignoring case (the exact spelling first), or Name itself
+// when there is none, so an existing entry is found whatever its case and a new one gets the
+// given spelling.
+QString ExistingNameIn(const QString &Folder, const QString &Name);
