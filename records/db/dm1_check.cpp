@@ -18,16 +18,6 @@
 
 namespace {
 
-bool ReadCheckRow(TSIROdata &Record, TDataSet &Checks)
-{
-    try {
-        return Record.ReadCheck(Checks);
-    } catch (const std::exception &e) {
-        Record.SetLastError(nullptr, QString::fromUtf8(e.what()));
-        return false;
-    }
-}
-
 void WriteCheckLog(const QStringList &Lines)
 {
     if (Lines.isEmpty()) return;

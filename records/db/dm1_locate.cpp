@@ -18,18 +18,6 @@ namespace {
 const QString kCR = QStringLiteral("\r");
 const QString kNON = QStringLiteral("NON");
 
-class EMissingTable : public Exception
-{
-public:
-    EMissingTable() : Exception(QStringLiteral("the process has no table")) {}
-};
-
-TTable &Require(TTable *table)
-{
-    if (!table) throw EMissingTable();
-    return *table;
-}
-
 int IntegerField(const TDataSet &DataSet, const char *Name)
 {
     return DataSet.FieldByName(QLatin1String(Name))->AsInteger();

@@ -1,6 +1,7 @@
 // The open sequence of the database module: password, version checks, rebuild offer, tables.
 
 #include "common/config/general_data.h"
+#include "common/files/file_list.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/translate/translate.h"
@@ -35,11 +36,6 @@ bool IsPreparedTable(const QString &fileName)
     for (const char *name : {"picts.db", "rplots.db", "normals.db"})
         if (fileName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return true;
     return false;
-}
-
-bool IsEmptyFolder(const QString &path)
-{
-    return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/db/transaction.h"
+#include "platform/delphi/exceptions.h"
 #include "records/db/db_process.h"
 #include "records/exam/siro_data.h"
 
@@ -112,6 +113,38 @@ inline QString OfExamins()
 inline QString OfChecks()
 {
     return QStringLiteral(" table of checks");
+}
+
+// The process has no table of that role.
+class EMissingTable : public Exception
+{
+public:
+    EMissingTable() : Exception(QStringLiteral("the process has no table")) {}
+};
+
+// The process's table of a role; raises EMissingTable when it has none.
+inline TTable &Require(TTable *Table)
+{
+    if (!Table) throw EMissingTable();
+    return *Table;
+}
+
+// Storing and loading need an open process of one program's check type.
+inline bool StoreAndLoadAllowed(const TDBProcess &Process)
+{
+    return Process.CheckType != QLatin1String("NON") && Process.CheckType != QLatin1String("ALL") &&
+           Process.State != psClosed;
+}
+
+// The record class's own data of the current step; one that raises counts as failed.
+inline bool ReadCheckRow(TSIROdata &Record, TDataSet &Checks)
+{
+    try {
+        return Record.ReadCheck(Checks);
+    } catch (const std::exception &e) {
+        Record.SetLastError(nullptr, QString::fromUtf8(e.what()));
+        return false;
+    }
 }
 
 // The error-log line of a primitive: its name, ": ", the alias in double quotes, the role,
