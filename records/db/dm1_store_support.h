@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // One write across the table files of a table's alias: rolled back unless committed. The
@@ -114,6 +115,43 @@ inline QString OfChecks()
 {
     return QStringLiteral(" table of checks");
 }
+
+// Puts a table's index order back as it was when the guard was made, once: on Restore() or at
+// the end of the scope. An error on the way goes to OnError, never further.
+class TIndexOrderGuard
+{
+public:
+    TIndexOrderGuard(TTable &Table, std::function<void(const QString &)> OnError)
+        : m_table(Table), m_index(Table.IndexName()), m_fields(Table.IndexFieldNames()), m_onError(std::move(OnError))
+    {
+    }
+    ~TIndexOrderGuard() { Restore(); }
+    TIndexOrderGuard(const TIndexOrderGuard &) = delete;
+    TIndexOrderGuard &operator=(const TIndexOrderGuard &) = delete;
+
+    void Restore()
+    {
+        if (m_restored) return;
+        m_restored = true;
+        try {
+            if (!m_fields.isEmpty())
+                m_table.SetIndexFieldNames(m_fields);
+            else
+                m_table.SetIndexName(m_index);
+        } catch (const Exception &e) {
+            m_onError(e.Message());
+        } catch (const std::exception &e) {
+            m_onError(QString::fromUtf8(e.what()));
+        }
+    }
+
+private:
+    TTable &m_table;
+    const QString m_index;
+    const QString m_fields;
+    std::function<void(const QString &)> m_onError;
+    bool m_restored = false;
+};
 
 // The process has no table of that role.
 class EMissingTable : public Exception
