@@ -399,10 +399,14 @@ bool TDM1::ClearProcessTables(TDBProcess &Process)
         if (!table->Active()) table->SetDatabaseName(Process.Alias);
     bool cleared = EmptyTable(*Process.Patients);
     cleared = EmptyTable(*Process.Examins) && cleared;
-    // Each check table in turn; the process keeps its own check table afterwards.
+    // Each check table once (several types share one); the process keeps its own check table
+    // afterwards.
     const QString checkType = Process.CheckType;
     const QString checkTable = Process.CheckTableName;
+    QStringList done;
     for (int i = 0; i < CheckTypeList.size() && i < CheckTableList.size(); ++i) {
+        if (done.contains(CheckTableList.at(i), Qt::CaseInsensitive)) continue;
+        done << CheckTableList.at(i);
         Process.SetCheckType(CheckTypeList.at(i));
         Process.CheckTableName = CheckTableList.at(i);
         if (OpenDBCheck(Process)) {
