@@ -2,6 +2,7 @@
 
 #include "common/config/general_data.h"
 #include "common/files/file_utils.h"
+#include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 
 #include <QDir>
@@ -25,13 +26,7 @@ const QStringList &DspUnits()
 
 QString DspFilterFileName()
 {
-    const QString base = GeneralData().BasePath;
-    if (base.isEmpty()) return kFileName;
-    const QDir dir(base);
-    if (!dir.exists(kFileName))
-        for (const QString &entry : dir.entryList(QDir::Files))
-            if (entry.compare(kFileName, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
-    return dir.filePath(kFileName);
+    return ExistingNameIn(GeneralData().BasePath, kFileName);
 }
 
 std::unique_ptr<TExtInifile> OpenDspFilterIni(const QString &fileName)

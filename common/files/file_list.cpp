@@ -87,3 +87,8 @@ bool IsDirEmpty(const QString &folder)
         if (!info.isDir()) return false;
     return true;
 }
+
+bool IsEmptyFolder(const QString &folder)
+{
+    return QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}

@@ -35,3 +35,5 @@ TFileList ListFiles(const QString &folder, const QString &mask, int attr, bool t
 int ListFilesToStrings(const QString &folder, const QString &mask, QStringList &strings, bool append);
 // True when no file lies directly in the folder (sub-folders do not count).
 bool IsDirEmpty(const QString &folder);
+// True when the folder holds no entry at all: hidden ones, sub-folders and links count.
+bool IsEmptyFolder(const QString &folder);

@@ -49,13 +49,10 @@ bool IsCdRomPathInMounts(const QString &path, const QString &mountTable)
     // The longest mount point holding the path is the one it lies on.
     QString bestPoint;
     QString bestType;
-    for (const QString &line : mountTable.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (fields.size() < 3) continue;
-        const QString point = UnescapeMountField(fields[1]);
-        if (IsUnder(target, point) && point.size() >= bestPoint.size()) {
-            bestPoint = point;
-            bestType = fields[2];
+    for (const TMountEntry &entry : ParseMountTable(mountTable)) {
+        if (IsUnder(target, entry.MountPoint) && entry.MountPoint.size() >= bestPoint.size()) {
+            bestPoint = entry.MountPoint;
+            bestType = entry.Type;
         }
     }
     return bestType == QLatin1String("iso9660") || bestType == QLatin1String("udf");
@@ -63,9 +60,27 @@ bool IsCdRomPathInMounts(const QString &path, const QString &mountTable)
 
 bool IsCdRomPath(const QString &path)
 {
+    QString mounts;
+    return ReadMountTable(mounts) && IsCdRomPathInMounts(path, mounts);
+}
+
+QList<TMountEntry> ParseMountTable(const QString &mountTable)
+{
+    QList<TMountEntry> entries;
+    for (const QString &line : mountTable.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() < 3) continue;
+        entries.append({UnescapeMountField(fields[1]), fields[2]});
+    }
+    return entries;
+}
+
+bool ReadMountTable(QString &mountTable)
+{
     QFile mounts(QStringLiteral("/proc/mounts"));
     if (!mounts.open(QIODevice::ReadOnly)) return false;
-    return IsCdRomPathInMounts(path, QString::fromLocal8Bit(mounts.readAll()));
+    mountTable = QString::fromLocal8Bit(mounts.readAll());
+    return true;
 }
 
 bool IsUserAdmin()
@@ -155,4 +170,16 @@ QString NormalizeSlashes(const QString &path)
     QString out = path;
     out.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return out;
+}
+
+QString ExistingNameIn(const QString &Folder, const QString &Name)
+{
+    const QString folder = IncludeBackslash(NormalizeSlashes(Folder));
+    // An empty folder would stand for the working folder.
+    if (folder.isEmpty() || QFileInfo::exists(folder + Name)) return folder + Name;
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QString &entry : entries)
+        if (entry.compare(Name, Qt::CaseInsensitive) == 0) return folder + entry;
+    return folder + Name;
 }

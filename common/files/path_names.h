@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // Paths, file names and small text routines shared by every program. Paths use "/"; a path
@@ -11,6 +12,18 @@ QString GetModulePath();
 bool IsCdRomPath(const QString &path);
 // The same against a mount table in the form of /proc/mounts.
 bool IsCdRomPathInMounts(const QString &path, const QString &mountTable);
+
+// One line of a mount table: where a file system is mounted (escapes undone) and its type.
+struct TMountEntry
+{
+    QString MountPoint;
+    QString Type;
+};
+// The lines of a mount table in the form of /proc/mounts, in its order; a line of fewer than
+// three fields is left out.
+QList<TMountEntry> ParseMountTable(const QString &mountTable);
+// The text of /proc/mounts; false when it cannot be read.
+bool ReadMountTable(QString &mountTable);
 bool IsUserAdmin();
 // The login name in upper case.
 QString GetUserNameUpper();
@@ -37,3 +50,9 @@ void AddBackslash(QString &path);
 QString IncludeBackslash(const QString &path);
 // "\" separators of a stored Windows-style path turned into "/".
 QString NormalizeSlashes(const QString &path);
+
+// Names that came over from a file system that ignores case: Folder, "/" and the name of the
+// entry in Folder that equals Name ignoring case (the exact spelling first), or Name itself
+// when there is none, so an existing entry is found whatever its case and a new one gets the
+// given spelling.
+QString ExistingNameIn(const QString &Folder, const QString &Name);

@@ -1,5 +1,6 @@
 #include "records/catalogue/prototype_database.h"
 
+#include "common/files/file_list.h"
 #include "common/log/debug_log.h"
 #include "platform/db/db_error.h"
 #include "platform/db/session.h"
@@ -81,11 +82,6 @@ QString MakeBuildFolder(const QString &target)
     }
     throw EDatabaseError(
         QStringLiteral("Prototype database \"%1\": no folder can be made in \"%2\"").arg(target, parent.path()));
-}
-
-bool IsEmptyFolder(const QString &path)
-{
-    return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 } // namespace

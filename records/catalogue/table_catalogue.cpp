@@ -3,6 +3,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "records/exam/siro_data.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,11 +55,11 @@ TIndexDef Secondary(const QString &name, const QString &fields)
     return TIndexDef{name, fields, {}};
 }
 
-// The versions the programs require of the patient and examination tables.
-const QString kPatTableVersion = QStringLiteral("1.6");
-const QString kExamTableVersion = QStringLiteral("1.6");
-// The check-table version the record classes require (none asks for another than the base).
-const QString kCheckTableVersion = QStringLiteral("1.6");
+// New tables carry the versions the record classes require (no record class asks for another
+// check-table version than the base).
+const QString kPatTableVersion = QString::fromLatin1(ReqPatTableVersion);
+const QString kExamTableVersion = QString::fromLatin1(ReqExamTableVersion);
+const QString kCheckTableVersion = QString::fromLatin1(DefCheckTableVersion);
 
 TCatalogueTable PatientsTable()
 {

@@ -130,7 +130,7 @@ QString TDM1::AliasPath(int Index) const
 QString TDM1::DatabaseIniFileName() const
 {
     const QString folder = DatabaseFolder();
-    return folder.isEmpty() ? QString() : FindNameNoCase(folder, kIniName);
+    return folder.isEmpty() ? QString() : ExistingNameIn(folder, kIniName);
 }
 
 int TDM1::CheckTypeIndex(const QString &CheckType) const
@@ -164,7 +164,7 @@ void TDM1::ReadDatabaseIni()
     LogicalDrives.clear();
     ::ListLogicalDrives(LogicalDrives);
     for (int i = 0; i < kAliasCount; ++i)
-        AliasFolders << FindNameNoCase(folder, QString::fromLatin1(kAliasFolderNames[i]));
+        AliasFolders << ExistingNameIn(folder, QString::fromLatin1(kAliasFolderNames[i]));
 
     const QString sDirectories = QStringLiteral("Directories");
     const QString sDrives = QStringLiteral("Drives");

@@ -2,6 +2,7 @@
 // examination and step of the program's type and lists what fails in "dbcheck.log".
 
 #include "common/config/general_data.h"
+#include "common/files/path_names.h"
 #include "common/log/debug_log.h"
 #include "common/translate/translate.h"
 #include "platform/db/query.h"
@@ -17,16 +18,6 @@
 
 namespace {
 
-bool ReadCheckRow(TSIROdata &Record, TDataSet &Checks)
-{
-    try {
-        return Record.ReadCheck(Checks);
-    } catch (const std::exception &e) {
-        Record.SetLastError(nullptr, QString::fromUtf8(e.what()));
-        return false;
-    }
-}
-
 void WriteCheckLog(const QStringList &Lines)
 {
     if (Lines.isEmpty()) return;
@@ -35,7 +26,7 @@ void WriteCheckLog(const QStringList &Lines)
         WriteDebugLine(kDBLogLevel, QStringLiteral("CheckDatabase: no base folder for dbcheck.log"));
         return;
     }
-    const QString name = FindNameNoCase(base, QStringLiteral("dbcheck.log"));
+    const QString name = ExistingNameIn(base, QStringLiteral("dbcheck.log"));
     QFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write((Lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()) < 0)

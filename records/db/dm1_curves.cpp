@@ -1,6 +1,7 @@
 // The typical curves of the programs in "rplots.db": one row per program and key, the samples
 // as little-endian 32-bit floats, the marker-and-value text as a memo.
 
+#include "common/convert/text_convert.h"
 #include "common/log/debug_log.h"
 #include "common/translate/translate.h"
 #include "common/typcurve/ref_plot_data.h"
@@ -38,17 +39,6 @@ void BlobToSamples(const QByteArray &Blob, std::vector<float> &Samples)
     for (size_t i = 0; i < stored; ++i)
         Samples[i] = qFromLittleEndian<float>(Blob.constData() + i * 4);
     std::fill(Samples.begin() + qsizetype(stored), Samples.end(), 0.0f);
-}
-
-QStringList MemoLines(const QString &Text)
-{
-    if (Text.isEmpty()) return {};
-    QString text = Text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.last().isEmpty()) lines.removeLast();
-    return lines;
 }
 
 // The table open on its current program and key; false when the curve is not stored.
@@ -135,7 +125,7 @@ bool TDM1::LoadTypicalCurve(const QString &Program, TRefPlotData &Curve)
                                             .arg(Curve.SampleCount));
         BlobToSamples(blob, Curve.Samples);
         if (!Curve.Lines) Curve.Lines = std::make_unique<QStringList>();
-        *Curve.Lines = MemoLines(tbRPlots.FieldByName(QStringLiteral("vpdat"))->AsString());
+        TextToStrings(tbRPlots.FieldByName(QStringLiteral("vpdat"))->AsString(), *Curve.Lines);
         return true;
     } catch (const Exception &e) {
         DBError(TranslateText(QStringLiteral("Error on loading typical curve record: ")) + e.Message());

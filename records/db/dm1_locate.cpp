@@ -18,18 +18,6 @@ namespace {
 const QString kCR = QStringLiteral("\r");
 const QString kNON = QStringLiteral("NON");
 
-class EMissingTable : public Exception
-{
-public:
-    EMissingTable() : Exception(QStringLiteral("the process has no table")) {}
-};
-
-TTable &Require(TTable *table)
-{
-    if (!table) throw EMissingTable();
-    return *table;
-}
-
 int IntegerField(const TDataSet &DataSet, const char *Name)
 {
     return DataSet.FieldByName(QLatin1String(Name))->AsInteger();
@@ -226,18 +214,9 @@ bool TDM1::LocateLastPat(TDBProcess &Process)
     TTable *table = Process.Patients;
     if (!table) return false;
     TTable &t = *table;
-    const QString oldIndex = t.IndexName();
-    const QString oldFields = t.IndexFieldNames();
-    auto restoreOrder = [&] {
-        try {
-            if (!oldFields.isEmpty())
-                t.SetIndexFieldNames(oldFields);
-            else
-                t.SetIndexName(oldIndex);
-        } catch (const Exception &e) {
-            LogPrimitiveError(QStringLiteral("LocateLastPat"), table, OfPatients(), e.Message());
-        }
-    };
+    TIndexOrderGuard order(t, [table](const QString &Message) {
+        LogPrimitiveError(QStringLiteral("LocateLastPat"), table, OfPatients(), Message);
+    });
     try {
         if (t.GetIndexNames().contains(QStringLiteral("ByLastCheck"), Qt::CaseInsensitive))
             t.SetIndexName(QStringLiteral("ByLastCheck"));
@@ -246,18 +225,15 @@ bool TDM1::LocateLastPat(TDBProcess &Process)
         // The patient used last: without a row of exactly this time, the most recent one (the
         // order's last row), never the oldest.
         if (!t.FindKey({Process.Now}) && t.HasCurrentRow()) t.Last();
-        if (!t.HasCurrentRow()) {
-            restoreOrder();
-            return false;
-        }
+        if (!t.HasCurrentRow()) return false;
         Process.Now = t.FieldByName(QStringLiteral("LastCheck"))->AsDateTime();
         Process.PatNo = IntegerField(t, "PatNo");
     } catch (const Exception &e) {
         LogPrimitiveError(QStringLiteral("LocateLastPat"), table, OfPatients(), e.Message());
-        restoreOrder();
         return false;
     }
-    restoreOrder();
+    // The patient is found again in the order the table had.
+    order.Restore();
     return LocatePatNo(Process);
 }
 

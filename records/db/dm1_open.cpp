@@ -1,6 +1,7 @@
 // The open sequence of the database module: password, version checks, rebuild offer, tables.
 
 #include "common/config/general_data.h"
+#include "common/files/file_list.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/translate/translate.h"
@@ -35,11 +36,6 @@ bool IsPreparedTable(const QString &fileName)
     for (const char *name : {"picts.db", "rplots.db", "normals.db"})
         if (fileName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return true;
     return false;
-}
-
-bool IsEmptyFolder(const QString &path)
-{
-    return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 } // namespace
@@ -403,10 +399,14 @@ bool TDM1::ClearProcessTables(TDBProcess &Process)
         if (!table->Active()) table->SetDatabaseName(Process.Alias);
     bool cleared = EmptyTable(*Process.Patients);
     cleared = EmptyTable(*Process.Examins) && cleared;
-    // Each check table in turn; the process keeps its own check table afterwards.
+    // Each check table once (several types share one); the process keeps its own check table
+    // afterwards.
     const QString checkType = Process.CheckType;
     const QString checkTable = Process.CheckTableName;
+    QStringList done;
     for (int i = 0; i < CheckTypeList.size() && i < CheckTableList.size(); ++i) {
+        if (done.contains(CheckTableList.at(i), Qt::CaseInsensitive)) continue;
+        done << CheckTableList.at(i);
         Process.SetCheckType(CheckTypeList.at(i));
         Process.CheckTableName = CheckTableList.at(i);
         if (OpenDBCheck(Process)) {

@@ -191,20 +191,19 @@ int TDM1::DeleteImages(int PatNo, int CheckNo, bool DeleteFile, const QString &P
 {
     const TFilterTerms oldFilter = tbPicts.Filter();
     const bool oldFiltered = tbPicts.Filtered();
-    const QString oldIndex = tbPicts.IndexName();
-    const QString oldFields = tbPicts.IndexFieldNames();
+    const auto logError = [](const QString &Message) {
+        WriteDebugLine(kDBLogLevel, QStringLiteral("DeleteImages: ") + Message);
+    };
+    TIndexOrderGuard order(tbPicts, logError);
     auto restoreCursor = [&] {
         try {
             tbPicts.SetFiltered(false);
             tbPicts.SetFilter(oldFilter);
             tbPicts.SetFiltered(oldFiltered);
-            if (!oldFields.isEmpty())
-                tbPicts.SetIndexFieldNames(oldFields);
-            else
-                tbPicts.SetIndexName(oldIndex);
         } catch (const Exception &e) {
-            WriteDebugLine(kDBLogLevel, QStringLiteral("DeleteImages: ") + e.Message());
+            logError(e.Message());
         }
+        order.Restore();
     };
     int deleted = 0;
     try {

@@ -58,7 +58,8 @@ void TDM1::PreparePictureTable()
         try {
             tbPicts.Open();
             hasCheckNo = tbPicts.FindField(QStringLiteral("Checkno")) != nullptr;
-            tbPicts.Close();
+            // Left open for use unless its columns are about to change.
+            if (!hasCheckNo) tbPicts.Close();
         } catch (const Exception &e) {
             tbPicts.Close();
             DBLogException(QStringLiteral("Cannot update image table: ") + e.Message());

@@ -17,29 +17,12 @@ namespace {
 
 const QString kCR = QStringLiteral("\r");
 
-bool StoreAndLoadAllowed(const TDBProcess &Process)
-{
-    return Process.CheckType != QLatin1String("NON") && Process.CheckType != QLatin1String("ALL") &&
-           Process.State != psClosed;
-}
-
 void ReportReadFailure(const QString &Routine, const TTable &Table, const char *Role, const char *Warning,
                        const QString &Error)
 {
     const QString alias = Table.DatabaseName();
     DBLogException(Routine + QStringLiteral(": ") + alias + QLatin1String(Role) + kCR + Error);
     DBWarning(TranslateFormat(QString::fromLatin1(Warning), {alias}));
-}
-
-// The record class's own data of the current step; one that raises counts as failed.
-bool ReadCheckRow(TSIROdata &Record, TDataSet &Checks)
-{
-    try {
-        return Record.ReadCheck(Checks);
-    } catch (const std::exception &e) {
-        Record.SetLastError(nullptr, QString::fromUtf8(e.what()));
-        return false;
-    }
 }
 
 // The process takes the patient and examination the dialog left the tables on.

@@ -6,11 +6,13 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/db/transaction.h"
+#include "platform/delphi/exceptions.h"
 #include "records/db/db_process.h"
 #include "records/exam/siro_data.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // One write across the table files of a table's alias: rolled back unless committed. The
@@ -112,6 +114,75 @@ inline QString OfExamins()
 inline QString OfChecks()
 {
     return QStringLiteral(" table of checks");
+}
+
+// Puts a table's index order back as it was when the guard was made, once: on Restore() or at
+// the end of the scope. An error on the way goes to OnError, never further.
+class TIndexOrderGuard
+{
+public:
+    TIndexOrderGuard(TTable &Table, std::function<void(const QString &)> OnError)
+        : m_table(Table), m_index(Table.IndexName()), m_fields(Table.IndexFieldNames()), m_onError(std::move(OnError))
+    {
+    }
+    ~TIndexOrderGuard() { Restore(); }
+    TIndexOrderGuard(const TIndexOrderGuard &) = delete;
+    TIndexOrderGuard &operator=(const TIndexOrderGuard &) = delete;
+
+    void Restore()
+    {
+        if (m_restored) return;
+        m_restored = true;
+        try {
+            if (!m_fields.isEmpty())
+                m_table.SetIndexFieldNames(m_fields);
+            else
+                m_table.SetIndexName(m_index);
+        } catch (const Exception &e) {
+            m_onError(e.Message());
+        } catch (const std::exception &e) {
+            m_onError(QString::fromUtf8(e.what()));
+        }
+    }
+
+private:
+    TTable &m_table;
+    const QString m_index;
+    const QString m_fields;
+    std::function<void(const QString &)> m_onError;
+    bool m_restored = false;
+};
+
+// The process has no table of that role.
+class EMissingTable : public Exception
+{
+public:
+    EMissingTable() : Exception(QStringLiteral("the process has no table")) {}
+};
+
+// The process's table of a role; raises EMissingTable when it has none.
+inline TTable &Require(TTable *Table)
+{
+    if (!Table) throw EMissingTable();
+    return *Table;
+}
+
+// Storing and loading need an open process of one program's check type.
+inline bool StoreAndLoadAllowed(const TDBProcess &Process)
+{
+    return Process.CheckType != QLatin1String("NON") && Process.CheckType != QLatin1String("ALL") &&
+           Process.State != psClosed;
+}
+
+// The record class's own data of the current step; one that raises counts as failed.
+inline bool ReadCheckRow(TSIROdata &Record, TDataSet &Checks)
+{
+    try {
+        return Record.ReadCheck(Checks);
+    } catch (const std::exception &e) {
+        Record.SetLastError(nullptr, QString::fromUtf8(e.what()));
+        return false;
+    }
 }
 
 // The error-log line of a primitive: its name, ": ", the alias in double quotes, the role,

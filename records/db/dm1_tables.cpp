@@ -3,35 +3,12 @@
 
 #include "records/db/db_messages.h"
 #include "records/db/dm1.h"
+#include "records/db/dm1_store_support.h"
 
 namespace {
 
-const QString kCR = QStringLiteral("\r");
 const QString kNON = QStringLiteral("NON");
 const QString kALL = QStringLiteral("ALL");
-
-const QString kOfPatients = QStringLiteral(" table of patients");
-const QString kOfExamins = QStringLiteral(" table of examinations");
-const QString kOfChecks = QStringLiteral(" table of checks");
-
-void LogTableError(const QString &routine, const TTable *table, const QString &role, const Exception &e)
-{
-    const QString alias = table ? table->DatabaseName() : QString();
-    DBLogException(routine + QStringLiteral(": \"") + alias + QStringLiteral("\"") + role + kCR + e.Message());
-}
-
-// The process has no table of that role.
-class EMissingTable : public Exception
-{
-public:
-    EMissingTable() : Exception(QStringLiteral("the process has no table")) {}
-};
-
-TTable &Require(TTable *table)
-{
-    if (!table) throw EMissingTable();
-    return *table;
-}
 
 // Controls stay off while the row is written, and come back whatever happens.
 class TControlsOff
@@ -58,7 +35,7 @@ bool NoteLastCheck(TTable *table, TDateTime now, const QString &routine, const Q
         return true;
     } catch (const Exception &e) {
         if (table && table->Active() && table->State() != TDataSetState::dsBrowse) table->Cancel();
-        LogTableError(routine, table, role, e);
+        LogPrimitiveError(routine, table, role, e.Message());
         return false;
     }
 }
@@ -77,7 +54,7 @@ bool TDM1::OpenDBPat(TDBProcess &Process)
         if (t.HasCurrentRow()) Process.PatNo = t.FieldByName(QStringLiteral("PatNo"))->AsInteger();
         return true;
     } catch (const Exception &e) {
-        LogTableError(QStringLiteral("OpenDBPat"), Process.Patients, kOfPatients, e);
+        LogPrimitiveError(QStringLiteral("OpenDBPat"), Process.Patients, OfPatients(), e.Message());
         return false;
     }
 }
@@ -97,7 +74,7 @@ bool TDM1::OpenDBExamins(TDBProcess &Process)
             Process.CheckNo = t.FieldByName(QStringLiteral("CheckNo"))->AsInteger();
         return true;
     } catch (const Exception &e) {
-        LogTableError(QStringLiteral("OpenDBExamins"), Process.Examins, kOfExamins, e);
+        LogPrimitiveError(QStringLiteral("OpenDBExamins"), Process.Examins, OfExamins(), e.Message());
         return false;
     }
 }
@@ -117,7 +94,7 @@ bool TDM1::OpenDBCheck(TDBProcess &Process)
         }
         return true;
     } catch (const Exception &e) {
-        LogTableError(QStringLiteral("OpenDBCheck"), Process.Checks, kOfChecks, e);
+        LogPrimitiveError(QStringLiteral("OpenDBCheck"), Process.Checks, OfChecks(), e.Message());
         return false;
     }
 }
@@ -129,7 +106,7 @@ bool TDM1::CloseDBPat(TDBProcess &Process)
         Require(Process.Patients).Close();
         return true;
     } catch (const Exception &e) {
-        LogTableError(QStringLiteral("CloseDBPat"), Process.Patients, kOfPatients, e);
+        LogPrimitiveError(QStringLiteral("CloseDBPat"), Process.Patients, OfPatients(), e.Message());
         return false;
     }
 }
@@ -143,7 +120,7 @@ bool TDM1::CloseDBExamins(TDBProcess &Process)
         t.Close();
         return true;
     } catch (const Exception &e) {
-        LogTableError(QStringLiteral("CloseDBExamins"), Process.Examins, kOfExamins, e);
+        LogPrimitiveError(QStringLiteral("CloseDBExamins"), Process.Examins, OfExamins(), e.Message());
         return false;
     }
 }
@@ -155,17 +132,17 @@ bool TDM1::CloseDBCheck(TDBProcess &Process)
         Require(Process.Checks).Close();
         return true;
     } catch (const Exception &e) {
-        LogTableError(QStringLiteral("CloseDBCheck"), Process.Checks, kOfChecks, e);
+        LogPrimitiveError(QStringLiteral("CloseDBCheck"), Process.Checks, OfChecks(), e.Message());
         return false;
     }
 }
 
 bool TDM1::NoteLastPat(TDBProcess &Process)
 {
-    return NoteLastCheck(Process.Patients, Process.Now, QStringLiteral("NoteLastPat"), kOfPatients);
+    return NoteLastCheck(Process.Patients, Process.Now, QStringLiteral("NoteLastPat"), OfPatients());
 }
 
 bool TDM1::NoteLastExamin(TDBProcess &Process)
 {
-    return NoteLastCheck(Process.Examins, Process.Now, QStringLiteral("NoteLastExamin"), kOfExamins);
+    return NoteLastCheck(Process.Examins, Process.Now, QStringLiteral("NoteLastExamin"), OfExamins());
 }

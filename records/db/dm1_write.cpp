@@ -52,12 +52,6 @@ QString TableWarning(const char *Format, const QString &Alias)
     return TranslateFormat(QString::fromLatin1(Format), {Alias});
 }
 
-bool StoreAndLoadAllowed(const TDBProcess &Process)
-{
-    return Process.CheckType != QLatin1String("NON") && Process.CheckType != QLatin1String("ALL") &&
-           Process.State != psClosed;
-}
-
 // The examination header with the operator as "short sign: name", so that the short sign
 // comes back on loading instead of being made up from the name's first letters.
 bool StoreExamHeader(TSIROdata &Record, TDataSet &Table)

@@ -4,6 +4,7 @@
 
 #include "common/config/general_data.h"
 #include "common/config/guarded_ini.h"
+#include "common/convert/text_convert.h"
 #include "common/dialogs/message_routines.h"
 #include "common/log/debug_log.h"
 #include "common/translate/translate.h"
@@ -33,18 +34,6 @@ template <typename F> bool Attempt(F &&body, QString &error)
         error = QString::fromUtf8(e.what());
     }
     return false;
-}
-
-// The lines of a multi-line text, whatever its line ends; a final line end adds no line.
-QStringList SplitTextLines(const QString &Text)
-{
-    if (Text.isEmpty()) return {};
-    QString text = Text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.last().isEmpty()) lines.removeLast();
-    return lines;
 }
 
 QString VersionOf(const TDataSet &DataSet)
@@ -208,7 +197,8 @@ bool TSIROdata::LoadPatient(TDataSet &Table)
                 p.Sex = Table.FieldByName(QStringLiteral("Sex"))->AsString();
                 if (p.Sex.trimmed().isEmpty() || p.Sex == QStringLiteral("?")) p.Sex = QStringLiteral(" ");
 
-                QStringList lines = SplitTextLines(notice);
+                QStringList lines;
+                TextToStrings(notice, lines);
                 for (int i = 0; i < lines.size(); ++i) {
                     if (lines[i].contains(BreedTag)) {
                         p.Breed = lines[i].mid(BreedTag.size(), BreedLength);
@@ -244,7 +234,8 @@ bool TSIROdata::WritePatient(TDataSet &DataSet)
             DataSet.FieldByName(QStringLiteral("Assurance"))->SetAsString(Patient.Assurance);
             if (Patient.Sex.trimmed().isEmpty()) Patient.Sex = QStringLiteral("?");
             DataSet.FieldByName(QStringLiteral("Sex"))->SetAsString(Patient.Sex);
-            QStringList lines = SplitTextLines(Patient.Notice);
+            QStringList lines;
+            TextToStrings(Patient.Notice, lines);
             if (!Patient.Breed.isEmpty()) lines.append(BreedTag + Patient.Breed);
             DataSet.FieldByName(QStringLiteral("Notice"))->SetAsString(lines.join(QStringLiteral("\r\n")));
             SetVersionField(DataSet, PatientRowVersion);

@@ -2,11 +2,9 @@
 
 #include "common/config/base_paths.h"
 #include "common/config/general_data.h"
+#include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "platform/delphi/format.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <memory>
 
@@ -32,11 +30,7 @@ QString UsersIniPath()
 {
     QString base = GeneralData().BasePath;
     if (base.isEmpty()) base = GetBasePath(false);
-    const QDir dir(base);
-    if (dir.exists() && !QFileInfo(dir.filePath(kUsersIni)).exists())
-        for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden))
-            if (entry.compare(kUsersIni, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
-    return dir.filePath(kUsersIni);
+    return ExistingNameIn(base, kUsersIni);
 }
 
 QString ReadCurrent(const QString &key)

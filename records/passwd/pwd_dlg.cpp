@@ -5,6 +5,7 @@
 #include "common/log/debug_log.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/message_dialogs.h"
+#include "records/db/db_files.h"
 #include "records/passwd/passwd_form.h"
 #include "records/passwd/password_scramble.h"
 
@@ -18,8 +19,6 @@ const char *const kPasswordRegKey = "Software\\Ostrel\\DUREdeduro\\Redivedi";
 const char *const kPasswordRegVal = "Design";
 
 namespace {
-
-constexpr int kDatabaseLogLevel = 0x800;
 
 // Used when the machine store names none. They only mark states of the stored value (no
 // password yet, protection off); neither opens anything that the state does not open anyway.
@@ -36,7 +35,7 @@ void KeepUserHivePrivate()
     if (!S_ISREG(st.st_mode) || (st.st_mode & 077) == 0 || st.st_uid != ::geteuid()) return;
     if (::chmod(QFile::encodeName(hive).constData(), st.st_mode & 0700) != 0)
         WriteDebugLine(
-            kDatabaseLogLevel,
+            kDBLogLevel,
             QStringLiteral("Password store \"%1\" is readable by others and cannot be made private").arg(hive));
 }
 
@@ -96,7 +95,7 @@ bool TPwdDlg::WriteStoredPassword(const QString &Text)
 {
     KeepUserHivePrivate();
     const bool written = WriteRegStringHKCU(RegKey, RegVal, ScramblePassword(Text));
-    if (!written) WriteDebugLine(kDatabaseLogLevel, QStringLiteral("Password could not be stored"));
+    if (!written) WriteDebugLine(kDBLogLevel, QStringLiteral("Password could not be stored"));
     return written;
 }
 
