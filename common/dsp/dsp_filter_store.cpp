@@ -5,8 +5,6 @@
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
 const QString kFileName = QStringLiteral("dsp_filt.ini");
