@@ -1,12 +1,13 @@
 #include "platform/profile/private_profile.h"
 
+#include "platform/clock/clock.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -102,32 +103,38 @@ QString WriteTarget(const QString &path)
     return canonical.isEmpty() ? QFileInfo(info.symLinkTarget()).absoluteFilePath() : canonical;
 }
 
-// One lock per file for every process and user. The lock file lives outside the file's folder
-// so the folder holds nothing but its ini files.
+// How long a change waits for another writer of the same file before it gives up.
+constexpr qint64 kLockWaitMs = 10000;
+
+// One lock per file for every process and user: a hidden file beside it (".name.lock"),
+// which every writer finds whatever its temporary folder. It is created with the file's own
+// permissions and owner, so whoever may write the file may take the lock and nobody else can
+// stall it. The wait is bounded, so a lock that is never let go ends in an error.
 class TProfileLock
 {
 public:
-    explicit TProfileLock(const QString &canonicalPath)
+    // `file` is the file's own status when it exists (its mode and owner go to a new lock
+    // file), else a new lock file is made with `createMode` less the umask, as the file will be.
+    TProfileLock(const QString &target, mode_t createMode, const struct stat *file)
     {
-        const QByteArray hash = QCryptographicHash::hash(canonicalPath.toUtf8(), QCryptographicHash::Sha1).toHex();
-        m_name = Native(QDir::tempPath() + QStringLiteral("/ostrel-profile-") + QString::fromLatin1(hash) +
-                        QStringLiteral(".lock"));
+        const QFileInfo info(target);
+        m_name = Native(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock"));
+        const qint64 start = Clock().NowMs();
         for (int attempt = 0; attempt < 100; ++attempt) {
-            m_fd = Open();
+            m_fd = Open(createMode, file);
             if (m_fd < 0) {
                 m_error = errno;
                 return;
             }
-            while (::flock(m_fd, LOCK_EX) != 0) {
-                if (errno != EINTR) {
-                    m_error = errno;
-                    return;
-                }
+            if (!Wait(start)) {
+                ::close(m_fd);
+                m_fd = -1;
+                return;
             }
-            // A lock on a file that was removed meanwhile (a cleaned temporary folder)
-            // excludes nobody, so take it again on the file that stands there now.
+            // A lock on a file that was removed meanwhile excludes nobody, so take it again on
+            // the file that stands there now.
             struct stat held, named;
-            if (::fstat(m_fd, &held) == 0 && ::stat(m_name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+            if (::fstat(m_fd, &held) == 0 && ::lstat(m_name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
                 held.st_ino == named.st_ino)
                 return;
             ::close(m_fd);
@@ -146,17 +153,19 @@ public:
     int Error() const { return m_error; }
 
 private:
-    // Read access is enough for flock, so other users can share a lock file we created. An
-    // existing one is opened without O_CREAT, which a sticky temporary folder may refuse on
-    // another user's file.
-    int Open() const
+    // Read access is enough for flock, so writers of other users share one lock file.
+    int Open(mode_t createMode, const struct stat *file) const
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const int fd = ::open(m_name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             if (fd >= 0 || errno != ENOENT) return fd;
-            const int created = ::open(m_name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            const int created =
+                ::open(m_name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, file ? 0600 : createMode);
             if (created >= 0) {
-                ::fchmod(created, 0644); // whatever the umask
+                if (file) {
+                    if (::geteuid() == 0) (void)::fchown(created, file->st_uid, file->st_gid);
+                    (void)::fchmod(created, file->st_mode & 0666); // whatever the umask
+                }
                 return created;
             }
             if (errno != EEXIST) return -1;
@@ -165,10 +174,37 @@ private:
         return -1;
     }
 
+    // Polls, as flock cannot wait with a time-out; the time comes from the clock that tests
+    // can advance.
+    bool Wait(qint64 start)
+    {
+        long pauseUs = 500;
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) return true;
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) {
+                m_error = errno;
+                return false;
+            }
+            if (Clock().NowMs() - start >= kLockWaitMs) {
+                m_error = ETIMEDOUT;
+                return false;
+            }
+            ::usleep(useconds_t(pauseUs));
+            pauseUs = std::min(pauseUs * 2, 10000L);
+        }
+    }
+
     QByteArray m_name;
     int m_fd = -1;
     int m_error = 0;
 };
+
+// The lock could not be made because the folder may not be written here.
+bool IsRefusedFolder(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
 
 // Writes `bytes` to a new file beside `target` and renames it over `target`.
 int ReplaceFile(const QString &target, const QByteArray &bytes, const struct stat *existing, int createMode)
@@ -202,15 +238,22 @@ int ReplaceFile(const QString &target, const QByteArray &bytes, const struct sta
 
 // Locks, reads, lets `produce` build the new bytes and replaces the file. `produce` returns
 // false when nothing is to be written.
-int LockedReplace(const QString &fileName, int createMode,
+int LockedReplace(const QString &fileName, int createMode, bool ownerOnly,
                   const std::function<bool(const QByteArray &old, bool exists, QByteArray &out)> &produce)
 {
     const QString target = WriteTarget(ProfileFilePath(fileName));
     const QFileInfo targetInfo(target);
     const QFileInfo folder(targetInfo.absolutePath());
     if (!folder.isDir()) return ENOENT;
-    TProfileLock lock(folder.canonicalFilePath() + QLatin1Char('/') + targetInfo.fileName());
-    if (lock.Error()) return lock.Error();
+    const int newMode = ownerOnly ? (createMode & 0700) : createMode;
+    struct stat before;
+    const bool existed = ::stat(Native(target).constData(), &before) == 0;
+    if (existed && ownerOnly) before.st_mode &= ~mode_t(077);
+    TProfileLock lock(target, mode_t(newMode), existed ? &before : nullptr);
+    // A folder that may not be written here holds no lock of ours; nobody else can be told
+    // nothing changes without one, but that nothing would change is still worth knowing.
+    const int lockError = lock.Error();
+    if (lockError && !IsRefusedFolder(lockError)) return lockError;
 
     QByteArray old;
     struct stat st;
@@ -223,8 +266,14 @@ int LockedReplace(const QString &fileName, int createMode,
         if (::access(Native(target).constData(), W_OK) != 0) return errno;
     }
     QByteArray bytes;
-    if (!produce(old, exists, bytes)) return 0;
-    return ReplaceFile(target, bytes, exists ? &st : nullptr, createMode);
+    if (!produce(old, exists, bytes)) {
+        // A private file that others can read is written again, as its owner's alone.
+        if (!(exists && ownerOnly && (st.st_mode & 077))) return 0;
+        bytes = old;
+    }
+    if (lockError) return lockError;
+    if (exists && ownerOnly) st.st_mode &= ~mode_t(077);
+    return ReplaceFile(target, bytes, exists ? &st : nullptr, newMode);
 }
 } // namespace
 
@@ -244,9 +293,11 @@ bool ProfileLoad(const QString &fileName, TProfileText &text, int *error)
     return ok || e == ENOENT;
 }
 
-int ProfileUpdate(const QString &fileName, const std::function<void(TProfileText &)> &change, int createMode)
+namespace {
+int UpdateText(const QString &fileName, const std::function<void(TProfileText &)> &change, int createMode,
+               bool ownerOnly)
 {
-    return LockedReplace(fileName, createMode, [&](const QByteArray &old, bool, QByteArray &out) {
+    return LockedReplace(fileName, createMode, ownerOnly, [&](const QByteArray &old, bool, QByteArray &out) {
         TProfileText text(DecodeTextFile(old));
         const QString before = text.Text();
         change(text);
@@ -257,10 +308,21 @@ int ProfileUpdate(const QString &fileName, const std::function<void(TProfileText
         return true;
     });
 }
+} // namespace
+
+int ProfileUpdate(const QString &fileName, const std::function<void(TProfileText &)> &change, int createMode)
+{
+    return UpdateText(fileName, change, createMode, false);
+}
+
+int ProfileUpdatePrivate(const QString &fileName, const std::function<void(TProfileText &)> &change)
+{
+    return UpdateText(fileName, change, 0600, true);
+}
 
 int ProfileSave(const QString &fileName, const QString &text, int createMode)
 {
-    return LockedReplace(fileName, createMode, [&](const QByteArray &old, bool exists, QByteArray &out) {
+    return LockedReplace(fileName, createMode, false, [&](const QByteArray &old, bool exists, QByteArray &out) {
         out = text.toUtf8();
         return !exists || out != old;
     });

@@ -7,11 +7,13 @@
 #include <functional>
 
 // In place of the Windows private-profile functions: every call works on the file itself, with
-// no cache. Reads see the file as it stands (a missing or unreadable file reads as empty).
-// Every change re-reads the file under an exclusive lock shared by all processes, applies
-// itself and replaces the file atomically, so concurrent writers of one file lose no key.
-// Changes return 0 or the errno of the failure. A file that exists but carries no write
-// permission is refused with EACCES, also for the superuser.
+// no cache. Reads see the file as it stands (a missing or unreadable file reads as empty) and
+// take no lock. Every change re-reads the file under an exclusive lock shared by all
+// processes and users (the hidden file ".<name>.lock" beside it, with the file's permissions),
+// applies itself and replaces the file atomically, so concurrent writers of one file lose no
+// key. Changes return 0 or the errno of the failure; a change that waited 10 s of Clock() for
+// another writer returns ETIMEDOUT. A file that exists but carries no write permission is
+// refused with EACCES, also for the superuser.
 
 // A bare file name (no folder) lives in SystemProfileDir(), as Windows keeps bare profile
 // names in its own folder.
@@ -25,6 +27,9 @@ bool ProfileLoad(const QString &fileName, TProfileText &text, int *error = nullp
 // is created with `createMode` (less the umask) unless the result is empty; an existing file
 // keeps its permissions and owner.
 int ProfileUpdate(const QString &fileName, const std::function<void(TProfileText &)> &change, int createMode = 0666);
+// The same for a file that holds a password: readable by its owner alone. It is created 0600,
+// and a file that others can read loses their bits whenever a change writes it or finds it so.
+int ProfileUpdatePrivate(const QString &fileName, const std::function<void(TProfileText &)> &change);
 // Replaces the file's whole text, creating the file when missing.
 int ProfileSave(const QString &fileName, const QString &text, int createMode = 0666);
 

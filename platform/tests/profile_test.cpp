@@ -130,9 +130,9 @@ TEST_F(ProfileFile, WritesReachTheFileWithCrLfAndAcceptLfFiles)
     EXPECT_EQ(ProfileReadSectionValues(m_file, "Main"), QStringList{"Baud=9600"});
     EXPECT_TRUE(ProfileValueExists(m_file, "main", "baud"));
     EXPECT_TRUE(ProfileSectionExists(m_file, "MAIN"));
-    // Nothing else appears in the folder: no temporary file, no lock file.
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"diroduro.ini"});
+    // Nothing else appears in the folder but the lock of the writers: no temporary file.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{".diroduro.ini.lock", "diroduro.ini"}));
 }
 
 TEST_F(ProfileFile, AChangeThatChangesNothingLeavesTheBytesAlone)

@@ -1,0 +1,187 @@
+#include "platform/clock/clock.h"
+#include "platform/profile/private_profile.h"
+#include "testing/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+// A clock that moves a second on every look, so a wait on it ends after a few polls.
+class TRushingClock : public TClock
+{
+public:
+    qint64 NowMs() const override { return m_ms += 1000; }
+    TDateTime Now() const override { return EncodeDate(2000, 1, 1) + m_ms / 86400000.0; }
+
+private:
+    mutable qint64 m_ms = 0;
+};
+
+// Runs `body` in a child process and gives its exit code (-1 for a signal).
+int InChild(const std::function<int()> &body)
+{
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+QStringList FolderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+} // namespace
+
+class ProfileLock : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath("ini")));
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath("tmp")));
+        m_file = m_dir.filePath("ini/diroduro.ini");
+    }
+    QString LockFile() const { return m_dir.filePath("ini/.diroduro.ini.lock"); }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    // The temporary folder of this process is one of its own, to see that nothing lands there.
+    TEnvGuard m_tmp{"TMPDIR", QFile::encodeName(m_dir.filePath("tmp"))};
+};
+
+TEST_F(ProfileLock, WritersWithTemporaryFoldersOfTheirOwnLoseNoKey)
+{
+    // Two logins, or a login and a service: every writer has a temporary folder of its own.
+    constexpr int kWriters = 3, kKeys = 100;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t children[kWriters];
+    for (int p = 0; p < kWriters; ++p) {
+        const QByteArray tmp = QFile::encodeName(m_dir.filePath(QStringLiteral("tmp%1").arg(p)));
+        ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(tmp)));
+        children[p] = ::fork();
+        ASSERT_GE(children[p], 0);
+        if (children[p] == 0) {
+            ::close(go[1]);
+            ::setenv("TMPDIR", tmp.constData(), 1);
+            char c;
+            (void)::read(go[0], &c, 1); // all start once the parent closes the pipe
+            int failures = 0;
+            for (int i = 0; i < kKeys; ++i)
+                failures += ProfileWriteString(m_file, QStringLiteral("Keys"), QStringLiteral("P%1_%2").arg(p).arg(i),
+                                               QString::number(i)) != 0;
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_EQ(ProfileReadSection(m_file, "Keys").size(), kWriters * kKeys);
+    for (int p = 0; p < kWriters; ++p)
+        for (int i = 0; i < kKeys; ++i)
+            EXPECT_EQ(ProfileReadString(m_file, "Keys", QStringLiteral("P%1_%2").arg(p).arg(i), ""), QString::number(i));
+}
+
+TEST_F(ProfileLock, ALockHeldElsewhereEndsInAnErrorAfterTheWait)
+{
+    WriteBytes(m_file, "[A]\r\nk=1\r\n");
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    // Another writer stops in the middle of its change, holding the lock.
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        const int error = ProfileUpdate(m_file, [&](TProfileText &text) {
+            (void)::write(ready[1], "x", 1);
+            char c;
+            (void)::read(release[0], &c, 1);
+            text.WriteString("A", "held", "1");
+        });
+        ::_exit(error == 0 ? 0 : 1);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    {
+        TRushingClock clock;
+        const TScopedClock scoped(clock);
+        EXPECT_EQ(ProfileWriteString(m_file, "A", "k", "2"), ETIMEDOUT);
+        EXPECT_EQ(ProfileEraseSection(m_file, "A"), ETIMEDOUT);
+    }
+    EXPECT_EQ(ReadBytes(m_file), QByteArray("[A]\r\nk=1\r\n"));
+    ::close(release[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ::close(ready[0]);
+    // Let go, the lock serves the next writer at once.
+    EXPECT_EQ(ProfileWriteString(m_file, "A", "k", "2"), 0);
+    EXPECT_EQ(ReadBytes(m_file), QByteArray("[A]\r\nk=2\r\nheld=1\r\n"));
+}
+
+TEST_F(ProfileLock, TheLockIsAHiddenFileBesideTheIniWithItsPermissions)
+{
+    WriteBytes(m_file, "[A]\r\n");
+    SetFileMode(m_file, 0640);
+    EXPECT_EQ(ProfileWriteString(m_file, "A", "k", "1"), 0);
+    EXPECT_EQ(FolderEntries(m_dir.filePath("ini")), (QStringList{".diroduro.ini.lock", "diroduro.ini"}));
+    EXPECT_EQ(FileMode(LockFile()), 0640);
+    EXPECT_TRUE(FolderEntries(m_dir.filePath("tmp")).isEmpty());
+    // It stays for the next writer, who takes it as it is.
+    EXPECT_EQ(ProfileWriteString(m_file, "A", "k", "2"), 0);
+    EXPECT_EQ(FileMode(LockFile()), 0640);
+
+    // A new file's lock gets the new file's mode.
+    const QString secret = m_dir.filePath("ini/secret.ini");
+    EXPECT_EQ(ProfileUpdate(
+                  secret, [](TProfileText &t) { t.WriteString("S", "Design", "0A1B"); }, 0600),
+              0);
+    EXPECT_EQ(FileMode(m_dir.filePath("ini/.secret.ini.lock")), 0600);
+    // Reading makes no lock.
+    EXPECT_EQ(ProfileReadString(m_dir.filePath("ini/other.ini"), "A", "k", "none"), "none");
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("ini/.other.ini.lock")));
+}
+
+TEST_F(ProfileLock, AFolderThatCannotBeWrittenStillReadsAndRefusesChanges)
+{
+    const QString folder = m_dir.filePath("ini");
+    WriteBytes(m_file, "[A]\r\nk=1\r\n");
+    SetFileMode(m_file, 0666);
+    SetFileMode(m_dir.path(), 0755);
+    SetFileMode(m_dir.filePath("tmp"), 01777);
+    SetFileMode(folder, 0555);
+    // The superuser writes any folder: the checks run as another user then.
+    const int result = InChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+        if (ProfileReadString(m_file, "A", "k", "") != "1") return 11;
+        // Nothing to change needs no lock; a change is refused as the folder refuses it.
+        if (ProfileWriteString(m_file, "A", "k", "1") != 0) return 12;
+        if (ProfileDeleteKey(m_file, "A", "missing") != 0) return 13;
+        if (ProfileWriteString(m_file, "A", "k", "2") != EACCES) return 14;
+        return 0;
+    });
+    SetFileMode(folder, 0755);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadBytes(m_file), QByteArray("[A]\r\nk=1\r\n"));
+    EXPECT_EQ(FolderEntries(folder), QStringList{"diroduro.ini"});
+}
