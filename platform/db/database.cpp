@@ -7,39 +7,192 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-// SQLite puts the super-journal of a commit across attached files beside the main database
-// file, and commits file by file when the main database is in memory. So every connection
-// gets a private, empty main file of its own, in a folder that outlives a reboot.
-std::unique_ptr<QTemporaryFile> MakeMainFile()
+// The main files of this process's connections in database folders: a sweep never opens one,
+// as closing any descriptor of a file drops the process's SQLite locks on it.
+std::mutex &LiveMainsMutex()
 {
-    QStringList folders;
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (!cache.isEmpty()) folders << cache + QStringLiteral("/Ostrel/db");
-    folders << QDir::tempPath();
-    for (const QString &folder : folders) {
-        if (!QDir().mkpath(folder)) continue;
-        auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/connection-XXXXXX.sqlite"));
-        if (file->open()) {
-            file->close();
-            return file;
+    static std::mutex mutex;
+    return mutex;
+}
+
+QSet<QString> &LiveMains()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+const QLatin1String kMainPrefix(".ostrel-connection-");
+const QLatin1String kMainSuffix(".sqlite");
+
+bool SameFile(int fd, const QByteArray &name)
+{
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::lstat(name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// A table journal that may be rolled back, and so may need the super-journal it names: one
+// that starts with a zero byte is a transaction that never reached its commit, which SQLite
+// ignores.
+bool MayBeHotJournal(const QString &path)
+{
+    QFile journal(path);
+    if (!journal.open(QIODevice::ReadOnly)) return QFile::exists(path);
+    char first = 0;
+    return journal.read(&first, 1) == 1 && first != 0;
+}
+
+// Removes what connections killed in mid-run left in the folder: their main files (no longer
+// locked by anyone) with the main files' own journals, and the super-journals of main files
+// that are gone once no table journal is left that could name one.
+void SweepOrphanedMainFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QSet<QString> mains; // those still in use
+    QStringList supers;
+    bool hotJournals = false;
+    for (const QString &entry : entries) {
+        if (!entry.startsWith(kMainPrefix)) {
+            hotJournals = hotJournals || (entry.endsWith(QLatin1String("-journal")) && MayBeHotJournal(dir.filePath(entry)));
+            continue;
         }
+        if (entry.contains(QLatin1String("-mj"))) supers << entry;
+        if (!entry.endsWith(kMainSuffix)) continue;
+        const QString path = dir.filePath(entry);
+        {
+            const std::lock_guard<std::mutex> guard(LiveMainsMutex());
+            if (LiveMains().contains(path)) {
+                mains.insert(entry);
+                continue;
+            }
+        }
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, name)) {
+            ::unlink(name.constData());
+            QFile::remove(path + QLatin1String("-journal"));
+        } else {
+            mains.insert(entry);
+        }
+        ::close(fd);
     }
-    throw EDatabaseError(QStringLiteral("Cannot create the connection file in \"%1\"").arg(folders.join("\", \"")));
+    if (hotJournals) return;
+    for (const QString &super : supers)
+        if (!mains.contains(super.left(super.indexOf(QLatin1String("-mj"))))) QFile::remove(dir.filePath(super));
 }
 } // namespace
 
+// The empty main database of a connection. SQLite writes the super-journal of a commit across
+// the attached files beside the main file, and only a process that finds it rolls back what a
+// crash in mid-commit left half done. So a database that may be written keeps its main file in
+// its own folder (a hidden file, locked while the connection lives), where every process that
+// opens a table next finds the super-journal, whatever its user or cache folder. A read-only
+// database writes nothing and keeps its main file in the cache folder.
+class TMainDbFile
+{
+public:
+    static std::unique_ptr<TMainDbFile> Make(const QString &folder, bool readOnly)
+    {
+        if (!readOnly)
+            if (auto file = InFolder(folder)) return file;
+        return InCache();
+    }
+
+    ~TMainDbFile()
+    {
+        if (m_fd < 0) {
+            QFile::remove(m_path);
+            return;
+        }
+        const QByteArray name = QFile::encodeName(m_path);
+        if (SameFile(m_fd, name)) ::unlink(name.constData());
+        ::close(m_fd);
+        const std::lock_guard<std::mutex> guard(LiveMainsMutex());
+        LiveMains().remove(m_path);
+    }
+    TMainDbFile(const TMainDbFile &) = delete;
+    TMainDbFile &operator=(const TMainDbFile &) = delete;
+
+    const QString &Path() const { return m_path; }
+
+private:
+    TMainDbFile(const QString &path, int fd) : m_path(path), m_fd(fd) {}
+
+    // Null when the folder takes no new file (read-only for this user).
+    static std::unique_ptr<TMainDbFile> InFolder(const QString &folder)
+    {
+        SweepOrphanedMainFiles(folder);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString path = QDir(folder).filePath(
+                kMainPrefix + QString::number(QRandomGenerator::global()->generate64(), 16) + kMainSuffix);
+            const QByteArray name = QFile::encodeName(path);
+            const int fd = ::open(name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                return nullptr;
+            }
+            // A sweep of another process may have taken the new file for an orphan.
+            if (::flock(fd, LOCK_SH | LOCK_NB) != 0 || !SameFile(fd, name)) {
+                ::close(fd);
+                continue;
+            }
+            const std::lock_guard<std::mutex> guard(LiveMainsMutex());
+            LiveMains().insert(path);
+            return std::unique_ptr<TMainDbFile>(new TMainDbFile(path, fd));
+        }
+        return nullptr;
+    }
+
+    static std::unique_ptr<TMainDbFile> InCache()
+    {
+        QStringList folders;
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (!cache.isEmpty()) folders << cache + QStringLiteral("/Ostrel/db");
+        folders << QDir::tempPath();
+        for (const QString &folder : folders) {
+            if (!QDir().mkpath(folder)) continue;
+            QTemporaryFile file(folder + QStringLiteral("/connection-XXXXXX.sqlite"));
+            if (file.open()) {
+                file.setAutoRemove(false);
+                return std::unique_ptr<TMainDbFile>(new TMainDbFile(file.fileName(), -1));
+            }
+        }
+        throw EDatabaseError(
+            QStringLiteral("Cannot create the connection file in \"%1\"").arg(folders.join(QStringLiteral("\", \""))));
+    }
+
+    QString m_path;
+    int m_fd; // holds the lock of a main file in the database folder
+};
+
 TDatabase::TDatabase(const QString &aliasName, const QString &folder, bool readOnly)
     : m_alias(aliasName), m_folder(QDir::cleanPath(QDir(folder).absolutePath())), m_readOnly(readOnly),
-      m_mainFile(MakeMainFile()),
-      m_connection(std::make_unique<TDbConnection>(m_mainFile->fileName(), TOpenMode::ReadWrite))
+      m_mainFile(TMainDbFile::Make(m_folder, readOnly)),
+      m_connection(std::make_unique<TDbConnection>(m_mainFile->Path(), TOpenMode::ReadWrite))
 {
+    // The main file holds nothing to keep, so it is never synced, and a write to one table file
+    // commits alone; given its first page now, no transaction writes it, so it has no journal
+    // that a process of another user would have to read after a crash.
+    m_connection->Exec(QStringLiteral("PRAGMA main.synchronous = OFF; PRAGMA main.user_version = 1"),
+                       QStringLiteral("Connection file of %1").arg(Description()));
 }
 
 TDatabase::~TDatabase()

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-class QTemporaryFile;
 class TDbConnection;
+class TMainDbFile;
 
 // What a database tells the data sets that work through it.
 class TDatabaseClient
@@ -79,7 +79,7 @@ private:
     QString m_alias;
     QString m_folder;
     bool m_readOnly;
-    std::unique_ptr<QTemporaryFile> m_mainFile;
+    std::unique_ptr<TMainDbFile> m_mainFile;
     std::unique_ptr<TDbConnection> m_connection;
     QHash<QString, TAttachment> m_attached;
     int m_transactionDepth = 0;

@@ -46,7 +46,10 @@ TEST_F(DbCopy, ACopyIsTakenWhileAnotherConnectionHoldsTheSource)
     CopyTable(session, "REDIVEDI", "PATIENTS.DB", "REDIVEDI_CPY", "patients.db");
     copy->Open();
     EXPECT_EQ(copy->RecordCount(), 3);
-    EXPECT_EQ(QDir(m_dir.filePath("Redivedi.cpy")).entryList(QDir::Files | QDir::Hidden), QStringList{"PATIENTS.DB"});
+    // Beside the table only the open connection's own coordinating file, no side file of the copy.
+    QStringList files = QDir(m_dir.filePath("Redivedi.cpy")).entryList(QDir::Files | QDir::Hidden);
+    files.removeIf([](const QString &name) { return name.startsWith(".ostrel-connection-"); });
+    EXPECT_EQ(files, QStringList{"PATIENTS.DB"});
 }
 
 TEST_F(DbCopy, ACopyUnderAnotherNameHoldsTheTableOfThatName)
