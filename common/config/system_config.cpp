@@ -88,13 +88,16 @@ void ReadVersionInfo(TGeneralData &g)
 }
 
 // The stored database password moves from the older key; only an administrator may write it.
+// It goes to the machine store's private file: the hive itself is read by every login.
 void TakeOverPassword()
 {
     const QString key = QStringLiteral("Software\\Ostrel\\DUREdeduro\\Redivedi");
     const QString name = QStringLiteral("Design");
     if (!ReadRegStringHKLM(key, name, QString(), false).isEmpty()) return;
     const QString old = ReadRegStringHKLM(QStringLiteral("Software\\Tarvenic\\Redivedi"), name, QString(), false);
-    if (IsUserAdmin()) WriteRegStringHKLM(key, name, old);
+    if (!IsUserAdmin()) return;
+    TRegistry machine(TRegistryRoot::HKEY_LOCAL_MACHINE);
+    if (machine.OpenKey(key, true)) machine.WritePrivateString(name, old);
 }
 
 // The application icon is transparent by itself here. An OEM icon that cannot be loaded is
@@ -109,11 +112,22 @@ void ReadOemBranding(TGeneralData &g)
     if (icon.isEmpty() || !QFileInfo(icon).isFile() || !QImageReader(icon).canRead()) return;
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) QGuiApplication::setWindowIcon(QIcon(icon));
 }
+
+// The log's header and configuration dump wait until the configuration is read.
+class TLogConfigReading
+{
+public:
+    TLogConfigReading() { SetLogConfigReading(true); }
+    ~TLogConfigReading() { SetLogConfigReading(false); }
+    TLogConfigReading(const TLogConfigReading &) = delete;
+    TLogConfigReading &operator=(const TLogConfigReading &) = delete;
+};
 } // namespace
 
 void InitSystemConfig(int MaxChannels, const QString &IniName, const QString &Module, TMultiLang *Translator,
                       uint32_t DevMask)
 {
+    const TLogConfigReading reading;
     TGeneralData &g = GeneralData();
     g.BasePath = GetBasePath(true);
     FindUserRootPath();

@@ -25,10 +25,6 @@ bool IsKeyOrBelow(const QString &section, const QString &key)
            section.startsWith(key + QLatin1Char('\\'), Qt::CaseInsensitive);
 }
 
-int CreateMode(TRegistryRoot root)
-{
-    return root == TRegistryRoot::HKEY_CURRENT_USER ? 0600 : 0666;
-}
 } // namespace
 
 QString RegistryDir()
@@ -42,6 +38,37 @@ QString RegistryHiveFile(TRegistryRoot root)
 {
     return RegistryDir() + (root == TRegistryRoot::HKEY_LOCAL_MACHINE ? QStringLiteral("/HKEY_LOCAL_MACHINE.ini")
                                                                       : QStringLiteral("/HKEY_CURRENT_USER.ini"));
+}
+
+QString RegistryPrivateFile(TRegistryRoot root)
+{
+    if (root == TRegistryRoot::HKEY_CURRENT_USER) return RegistryHiveFile(root);
+    return RegistryDir() + QStringLiteral("/HKEY_LOCAL_MACHINE.private.ini");
+}
+
+QString TRegistry::SeparatePrivateFile() const
+{
+    return m_root == TRegistryRoot::HKEY_CURRENT_USER ? QString() : RegistryPrivateFile(m_root);
+}
+
+int TRegistry::UpdateHive(const std::function<void(TProfileText &)> &change)
+{
+    // The user's hive holds the password as a whole.
+    if (m_root == TRegistryRoot::HKEY_CURRENT_USER) return ProfileUpdatePrivate(HiveFile(), change);
+    return ProfileUpdate(HiveFile(), change);
+}
+
+int TRegistry::UpdatePrivate(const std::function<void(TProfileText &)> &change)
+{
+    return ProfileUpdatePrivate(RegistryPrivateFile(m_root), change);
+}
+
+QStringList TRegistry::Sections() const
+{
+    QStringList sections = ProfileReadSections(HiveFile());
+    const QString secret = SeparatePrivateFile();
+    if (!secret.isEmpty()) sections += ProfileReadSections(secret);
+    return sections;
 }
 
 void TRegistry::SetRootKey(TRegistryRoot root)
@@ -78,8 +105,7 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate)
     if (!PathExists(path)) {
         if (!canCreate) return false;
         if (!QDir().mkpath(RegistryDir())) return Finish(errno ? errno : EACCES);
-        const int error = ProfileUpdate(
-            HiveFile(), [&](TProfileText &text) { text.AddSection(path); }, CreateMode(m_root));
+        const int error = UpdateHive([&](TProfileText &text) { text.AddSection(path); });
         if (!Finish(error)) return false;
     }
     m_current = path;
@@ -107,33 +133,60 @@ void TRegistry::CloseKey()
 
 bool TRegistry::ValueExists(const QString &name) const
 {
-    return m_open && ProfileValueExists(HiveFile(), m_current, name);
+    if (!m_open) return false;
+    const QString secret = SeparatePrivateFile();
+    return ProfileValueExists(HiveFile(), m_current, name) ||
+           (!secret.isEmpty() && ProfileValueExists(secret, m_current, name));
 }
 
 QString TRegistry::ReadString(const QString &name) const
 {
-    return m_open ? ProfileReadString(HiveFile(), m_current, name, QString()) : QString();
+    if (!m_open) return QString();
+    const QString secret = SeparatePrivateFile();
+    if (!secret.isEmpty() && ProfileValueExists(secret, m_current, name))
+        return ProfileReadString(secret, m_current, name, QString());
+    return ProfileReadString(HiveFile(), m_current, name, QString());
 }
 
 bool TRegistry::WriteString(const QString &name, const QString &value)
 {
     if (name.trimmed().isEmpty()) return Finish(EINVAL); // a nameless value has no line of its own in the hive
+    const QString secret = SeparatePrivateFile();
+    if (!secret.isEmpty() && m_open && ProfileValueExists(secret, m_current, name))
+        return WritePrivateString(name, value);
     if (!Writable()) return false;
-    return Finish(ProfileUpdate(
-        HiveFile(), [&](TProfileText &text) { text.WriteString(m_current, name, value); }, CreateMode(m_root)));
+    return Finish(UpdateHive([&](TProfileText &text) { text.WriteString(m_current, name, value); }));
+}
+
+bool TRegistry::WritePrivateString(const QString &name, const QString &value)
+{
+    if (name.trimmed().isEmpty()) return Finish(EINVAL);
+    if (!Writable()) return false;
+    if (!Finish(UpdatePrivate([&](TProfileText &text) { text.WriteString(m_current, name, value); }))) return false;
+    if (SeparatePrivateFile().isEmpty()) return true;
+    return Finish(UpdateHive([&](TProfileText &text) { text.DeleteKey(m_current, name); }));
 }
 
 bool TRegistry::DeleteValue(const QString &name)
 {
     if (!Writable()) return false;
     bool existed = false;
-    const int error = ProfileUpdate(HiveFile(), [&](TProfileText &text) { existed = text.DeleteKey(m_current, name); });
+    int error = UpdateHive([&](TProfileText &text) { existed = text.DeleteKey(m_current, name); });
+    const QString secret = SeparatePrivateFile();
+    if (!error && !secret.isEmpty() && ProfileValueExists(secret, m_current, name))
+        error = UpdatePrivate([&](TProfileText &text) { existed = text.DeleteKey(m_current, name) || existed; });
     return Finish(error) && existed;
 }
 
 QStringList TRegistry::GetValueNames() const
 {
-    return m_open ? ProfileReadSection(HiveFile(), m_current) : QStringList();
+    if (!m_open) return QStringList();
+    QStringList names = ProfileReadSection(HiveFile(), m_current);
+    const QString secret = SeparatePrivateFile();
+    if (!secret.isEmpty())
+        for (const QString &name : ProfileReadSection(secret, m_current))
+            if (!names.contains(name, Qt::CaseInsensitive)) names.append(name);
+    return names;
 }
 
 QStringList TRegistry::GetKeyNames() const
@@ -141,7 +194,7 @@ QStringList TRegistry::GetKeyNames() const
     QStringList names;
     if (!m_open) return names;
     const QString prefix = m_current.isEmpty() ? QString() : m_current + QLatin1Char('\\');
-    for (const QString &section : ProfileReadSections(HiveFile())) {
+    for (const QString &section : Sections()) {
         if (!section.startsWith(prefix, Qt::CaseInsensitive)) continue;
         const QString child = section.mid(prefix.size()).section(QLatin1Char('\\'), 0, 0);
         if (!child.isEmpty() && !names.contains(child, Qt::CaseInsensitive)) names.append(child);
@@ -156,7 +209,7 @@ bool TRegistry::KeyExists(const QString &key) const
 
 bool TRegistry::PathExists(const QString &path) const
 {
-    for (const QString &section : ProfileReadSections(HiveFile()))
+    for (const QString &section : Sections())
         if (IsKeyOrBelow(section, path)) return true;
     return path.isEmpty();
 }
@@ -166,9 +219,18 @@ bool TRegistry::DeleteKey(const QString &key)
     const QString path = Resolve(key);
     if (path.isEmpty()) return Finish(EINVAL); // never the whole hive
     bool existed = false;
-    const int error = ProfileUpdate(HiveFile(), [&](TProfileText &text) {
+    const auto erase = [&](TProfileText &text) {
         for (const QString &section : text.ReadSections())
             if (IsKeyOrBelow(section, path)) existed = text.EraseSection(section) || existed;
-    });
+    };
+    int error = UpdateHive(erase);
+    const QString secret = SeparatePrivateFile();
+    if (!error && !secret.isEmpty()) {
+        // Only when it holds the key: another user's private file need not be writable.
+        bool held = false;
+        for (const QString &section : ProfileReadSections(secret))
+            held = held || IsKeyOrBelow(section, path);
+        if (held) error = UpdatePrivate(erase);
+    }
     return Finish(error) && existed;
 }

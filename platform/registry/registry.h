@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class TProfileText;
+
 // The registry store in place of the Windows registry: each hive is an ini file
 // ("HKEY_LOCAL_MACHINE.ini", "HKEY_CURRENT_USER.ini") whose sections are the keys, named by
 // their path as written ("Software\Ostrel\DUREdeduro") and compared case-insensitively, and
@@ -12,11 +16,15 @@ enum class TRegistryRoot { HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER };
 // $OSTREL_REGISTRY_DIR when set, else $XDG_CONFIG_HOME/Ostrel.
 QString RegistryDir();
 QString RegistryHiveFile(TRegistryRoot root);
+// Where the hive keeps the values that its owner alone may read (passwords): the user's hive
+// is that file itself; the machine's hive, which every login reads, has
+// "HKEY_LOCAL_MACHINE.private.ini" beside it. Both are kept at mode 0600 on every write.
+QString RegistryPrivateFile(TRegistryRoot root);
 
 // One open key of one hive, after the framework's registry object: open a key, read and
 // write its values, close it. Key paths are relative to the open key unless they start
-// with "\". Writes go straight to the hive file; the user's hive is created readable by its
-// owner only, as it holds a password.
+// with "\". Writes go straight to the hive file. A key's values are those of the hive file
+// and of its private file together (a value in both reads from the private file).
 class TRegistry
 {
 public:
@@ -36,7 +44,10 @@ public:
     bool ValueExists(const QString &name) const;
     // Empty when the value is missing.
     QString ReadString(const QString &name) const;
+    // A value that stands in the private file is written there.
     bool WriteString(const QString &name, const QString &value);
+    // Writes a password: into the private file, and out of the hive file when it stood there.
+    bool WritePrivateString(const QString &name, const QString &value);
     bool DeleteValue(const QString &name);
     // Names of the values of the open key, in file order.
     QStringList GetValueNames() const;
@@ -55,6 +66,11 @@ private:
     QString Resolve(const QString &key) const;
     bool PathExists(const QString &path) const;
     QString HiveFile() const { return RegistryHiveFile(m_root); }
+    // The private file when it is another file than the hive.
+    QString SeparatePrivateFile() const;
+    int UpdateHive(const std::function<void(TProfileText &)> &change);
+    int UpdatePrivate(const std::function<void(TProfileText &)> &change);
+    QStringList Sections() const;
     bool Writable();
     bool Finish(int error);
 
