@@ -76,7 +76,7 @@ TDbConnection::TDbConnection(const QString &fileName, TOpenMode mode) : m_fileNa
         throw EDatabaseError(QStringLiteral("Cannot open database file \"%1\": %2").arg(fileName, cause));
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, kDbBusyTimeoutMs);
     const int fnFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     sqlite3_create_function_v2(m_db, "ostrel_fold", 1, fnFlags, nullptr, FoldFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "ostrel_startswith", 2, fnFlags, nullptr, StartsWithFunction, nullptr, nullptr,
@@ -131,6 +131,11 @@ QString TDbConnection::LastErrorText() const
 bool TDbConnection::InTransaction() const
 {
     return sqlite3_get_autocommit(m_db) == 0;
+}
+
+void TDbConnection::SetBusyTimeout(int ms)
+{
+    sqlite3_busy_timeout(m_db, ms);
 }
 
 TDbStatement::TDbStatement(TDbConnection &connection, const QString &sql, const QString &context)

@@ -16,6 +16,9 @@ enum class TOpenMode { ReadWrite, ReadOnly, Create };
 // "?mode=rw" or "?mode=ro" for the modes that need the file to exist.
 QByteArray FileUri(const QString &fileName, TOpenMode mode);
 
+// How long a connection waits for a lock that another holds.
+constexpr int kDbBusyTimeoutMs = 5000;
+
 // One SQLite connection, closed with the object. Every connection waits up to 5 s for a lock,
 // keeps its journal beside the file only while a transaction runs (journal_mode=DELETE),
 // syncs fully, and knows the case-folding functions of the layer:
@@ -40,6 +43,9 @@ public:
     int Changes() const;
     QString LastErrorText() const;
     bool InTransaction() const;
+    // How long a statement waits for a lock that another connection holds (kDbBusyTimeoutMs
+    // unless set).
+    void SetBusyTimeout(int ms);
 
 private:
     sqlite3 *m_db = nullptr;

@@ -1,7 +1,7 @@
 #include "platform/db/locate.h"
 
-QString MatchSql(const QString &column, TFieldType type, const QVariant &wanted, TLocateOptions options,
-                 QVariantList &binds)
+QString MatchSql(const QString &table, const QString &column, TFieldType type, const QVariant &wanted,
+                 TLocateOptions options, QVariantList &binds)
 {
     const bool text = IsTextType(type);
     const bool partial = text && options.testFlag(TLocateOption::loPartialKey);
@@ -13,8 +13,17 @@ QString MatchSql(const QString &column, TFieldType type, const QVariant &wanted,
         if (IsBinaryType(type)) return QStringLiteral("(%1 IS NULL OR length(%1) = 0)").arg(column);
         return QStringLiteral("%1 IS NULL").arg(column);
     }
+    if (partial && fold) {
+        // The folded texts that start with the folded key lie between it and it followed by the
+        // byte 0xFF, which no UTF-8 text holds; values stored as BLOB sort after every text. So
+        // the rows to test come from two ranges of the folded index.
+        binds << wanted << wanted << wanted;
+        return QStringLiteral("rowid IN (SELECT rowid FROM %1 WHERE ostrel_fold(%2) >= ostrel_fold(?) AND "
+                              "ostrel_fold(%2) < ostrel_fold(?) || x'FF' UNION ALL SELECT rowid FROM %1 WHERE "
+                              "ostrel_fold(%2) >= x'') AND ostrel_startswith(ostrel_fold(%2), ostrel_fold(?))")
+            .arg(table, column);
+    }
     binds << wanted;
-    if (partial && fold) return QStringLiteral("ostrel_startswith(ostrel_fold(%1), ostrel_fold(?))").arg(column);
     if (partial) return QStringLiteral("ostrel_startswith(%1, ?)").arg(column);
     if (fold) return QStringLiteral("ostrel_fold(%1) = ostrel_fold(?)").arg(column);
     return QStringLiteral("%1 = ?").arg(column);

@@ -26,9 +26,11 @@ using TFilterTerms = QList<TFilterTerm>;
 // Both apply to text fields only. An empty value matches an empty field; as a partial key it
 // matches every row. `wanted` is already in the field's stored form (field_value.h).
 
-// The SQL condition for one field: `column` is the quoted column name; the values to bind
-// are appended to `binds` in order of their "?".
-QString MatchSql(const QString &column, TFieldType type, const QVariant &wanted, TLocateOptions options,
-                 QVariantList &binds);
+// The SQL condition for one field of `table` (quoted and qualified): `column` is the quoted
+// column name; the values to bind are appended to `binds` in order of their "?". The
+// case-insensitive conditions are written so that the case-folded index of the column
+// (meta_table.h) serves them where the file has one.
+QString MatchSql(const QString &table, const QString &column, TFieldType type, const QVariant &wanted,
+                 TLocateOptions options, QVariantList &binds);
 // The same rule on a value in memory.
 bool ValueMatches(TFieldType type, const QVariant &stored, const QVariant &wanted, TLocateOptions options);

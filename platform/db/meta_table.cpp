@@ -51,6 +51,32 @@ void CheckIndexFields(const TFieldDefs &fields, const TIndexDef &index, const QS
                               .arg(index.Name, name));
 }
 
+// The text fields that lead an index, each once.
+QStringList FoldedFields(const TFieldDefs &fields, const TIndexDefs &indexes)
+{
+    QStringList names;
+    for (const TIndexDef &index : indexes) {
+        const QStringList keys = SplitFieldNames(index.Fields);
+        const TFieldDef *def = keys.isEmpty() ? nullptr : FindDef(fields, keys.first());
+        if (def && IsTextType(def->DataType) && !names.contains(def->Name, Qt::CaseInsensitive)) names << def->Name;
+    }
+    return names;
+}
+
+QString FoldedIndexName(const QString &field)
+{
+    return QStringLiteral("ostrel_fold_") + field.toLower();
+}
+
+bool SchemaHasIndex(TDbConnection &connection, const QString &schema, const QString &index)
+{
+    TDbStatement query(connection,
+                       QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE")
+                           .arg(QuoteIdentifier(schema)));
+    query.Bind(1, index);
+    return query.Step();
+}
+
 TFieldType TypeFromDeclaration(const QString &declared)
 {
     const QString type = declared.toUpper();
@@ -158,6 +184,26 @@ void CreateTableObjects(TDbConnection &connection, const QString &table, const T
     for (const TIndexDef &index : indexes)
         if (!index.Options.testFlag(TIndexOption::ixPrimary))
             connection.Exec(CreateIndexSql(QStringLiteral("main"), table, index), context);
+    CreateFoldedIndexes(connection, QStringLiteral("main"), table, fields, indexes, context);
+}
+
+void CreateFoldedIndexes(TDbConnection &connection, const QString &schema, const QString &table,
+                         const TFieldDefs &fields, const TIndexDefs &indexes, const QString &context)
+{
+    for (const QString &field : FoldedFields(fields, indexes))
+        if (!SchemaHasIndex(connection, schema, FoldedIndexName(field)))
+            connection.Exec(QStringLiteral("CREATE INDEX %1.%2 ON %3 (ostrel_fold(%4))")
+                                .arg(QuoteIdentifier(schema), QuoteIdentifier(FoldedIndexName(field)),
+                                     QuoteIdentifier(table), QuoteIdentifier(field)),
+                            context);
+}
+
+bool FoldedIndexesMissing(TDbConnection &connection, const QString &schema, const TFieldDefs &fields,
+                          const TIndexDefs &indexes)
+{
+    for (const QString &field : FoldedFields(fields, indexes))
+        if (!SchemaHasIndex(connection, schema, FoldedIndexName(field))) return true;
+    return false;
 }
 
 bool SchemaHasTable(TDbConnection &connection, const QString &schema, const QString &table)

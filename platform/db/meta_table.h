@@ -33,6 +33,16 @@ TFieldDefs ReadFieldDefs(TDbConnection &connection, const QString &schema, const
 TIndexDefs ReadIndexDefs(TDbConnection &connection, const QString &schema, const QString &table,
                          const QStringList &primaryKey, const QString &context);
 
+// A text field that leads an index is also found case-insensitively through an index of its
+// own: the expression index ostrel_fold("Field") named "ostrel_fold_<field>", on the folding
+// function of TDbConnection. It is not one of the table's indexes (ReadIndexDefs leaves it
+// out). Makes those of `schema` that are missing; a file made before them works without.
+void CreateFoldedIndexes(TDbConnection &connection, const QString &schema, const QString &table,
+                         const TFieldDefs &fields, const TIndexDefs &indexes, const QString &context);
+// True when `schema` lacks one of them.
+bool FoldedIndexesMissing(TDbConnection &connection, const QString &schema, const TFieldDefs &fields,
+                          const TIndexDefs &indexes);
+
 // CREATE INDEX for a secondary index of `table` in `schema`.
 QString CreateIndexSql(const QString &schema, const QString &table, const TIndexDef &index);
 

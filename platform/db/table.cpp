@@ -102,6 +102,7 @@ TFieldDefs TTable::InternalOpen()
         m_fileDefs = ReadFieldDefs(db->Connection(), schema, schema, m_primaryKey, Context());
         m_indexDefs = ReadIndexDefs(db->Connection(), schema, schema, m_primaryKey, Context());
         m_fieldDefs = m_fileDefs;
+        AddMissingFoldedIndexes();
         CurrentOrder(); // an unknown index or field fails here, not at the first move
         QStringList columns;
         for (const TFieldDef &def : m_fileDefs)
@@ -121,6 +122,26 @@ TFieldDefs TTable::InternalOpen()
         throw;
     }
     return m_fileDefs;
+}
+
+void TTable::AddMissingFoldedIndexes()
+{
+    if (m_readOnly || SessionRef().AliasReadOnly(m_alias) || m_db->IsReadOnly(m_schema) || m_db->InTransaction())
+        return;
+    TDbConnection &connection = m_db->Connection();
+    if (!FoldedIndexesMissing(connection, m_schema, m_fileDefs, m_indexDefs)) return;
+    // Added once, to a file made before the index was; a file that cannot take it now (locked
+    // by another program, a full disk) is read without it, at once rather than after a wait.
+    struct TNoWait
+    {
+        TDbConnection &Connection;
+        ~TNoWait() { Connection.SetBusyTimeout(kDbBusyTimeoutMs); }
+    } noWait{connection};
+    connection.SetBusyTimeout(0);
+    try {
+        CreateFoldedIndexes(connection, m_schema, m_schema, m_fileDefs, m_indexDefs, Context());
+    } catch (const EDatabaseError &) {
+    }
 }
 
 void TTable::InternalClose()
@@ -285,8 +306,8 @@ bool TTable::InternalLocate(const std::vector<TField *> &fields, const QVariantL
     QString where = WhereSql(binds);
     QStringList terms;
     for (size_t i = 0; i < fields.size(); ++i)
-        terms << MatchSql(QuoteIdentifier(fields[i]->FieldName()), fields[i]->DataType(), wanted[int(i)], options,
-                          binds);
+        terms << MatchSql(m_qualified, QuoteIdentifier(fields[i]->FieldName()), fields[i]->DataType(),
+                          wanted[int(i)], options, binds);
     where +=
         (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + terms.join(QLatin1String(" AND "));
     TDbStatement query(m_db->Connection(),

@@ -138,6 +138,7 @@ private:
     void ReadMasterValues(TMasterState &state, QVariantList &values) const;
     void MasterChanged();
     void EnsureRows();
+    void AddMissingFoldedIndexes();
     void CursorChanged(bool toFirst);
 
     TSession *m_session;

@@ -224,7 +224,7 @@ QString TTable::WhereSql(QVariantList &binds) const
         const QStringList detail = DetailLinkFields();
         for (int i = 0; i < detail.size() && i < m_masterValues.size(); ++i) {
             const TFieldDef &def = DefByName(detail[i]);
-            terms << MatchSql(QuoteIdentifier(def.Name), def.DataType,
+            terms << MatchSql(m_qualified, QuoteIdentifier(def.Name), def.DataType,
                               ToFieldValue(def.DataType, 0, m_masterValues[i], Context()), {}, binds);
         }
     }
@@ -268,7 +268,7 @@ QString TTable::WhereSql(QVariantList &binds) const
     if (m_filtered) {
         for (const TFilterTerm &term : m_filter) {
             const TFieldDef &def = DefByName(term.Field);
-            terms << MatchSql(QuoteIdentifier(def.Name), def.DataType,
+            terms << MatchSql(m_qualified, QuoteIdentifier(def.Name), def.DataType,
                               ToFieldValue(def.DataType, 0, term.Value, Context()), m_filterOptions, binds);
         }
     }
