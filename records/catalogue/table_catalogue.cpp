@@ -295,6 +295,24 @@ const TCatalogueTable *FindCatalogueTable(const QString &FileName)
     return nullptr;
 }
 
+int CatalogueFieldSize(const QString &FileName, const QString &FieldName)
+{
+    const TCatalogueTable *table = FindCatalogueTable(FileName);
+    if (!table) return 0;
+    for (const TFieldDef &field : table->Fields)
+        if (field.Name.compare(FieldName, Qt::CaseInsensitive) == 0) return field.Size;
+    return 0;
+}
+
+QString CutToFieldSize(const QString &Text, int Size)
+{
+    if (Size <= 0 || Text.size() <= Size) return Text;
+    QString cut = Text.left(Size);
+    // As the table cuts it: never half a character.
+    if (cut.back().isHighSurrogate()) cut.chop(1);
+    return cut;
+}
+
 void CreateCatalogueTable(const QString &Folder, const QString &FileName)
 {
     const TCatalogueTable *table = FindCatalogueTable(FileName);

@@ -22,6 +22,11 @@ struct TCatalogueTable
 const QList<TCatalogueTable> &CatalogueTables();
 // The table of that file name, compared case-insensitively; nullptr when unknown.
 const TCatalogueTable *FindCatalogueTable(const QString &FileName);
+// The size a text field of that table holds (characters), compared case-insensitively; 0 when
+// the table or field is unknown or the field has no size.
+int CatalogueFieldSize(const QString &FileName, const QString &FieldName);
+// Text as a field of Size characters stores it; Size 0 or less keeps the whole text.
+QString CutToFieldSize(const QString &Text, int Size);
 // Builds a new empty table file in Folder; throws EDatabaseError when the file exists (never
 // overwrites) or the name is unknown.
 void CreateCatalogueTable(const QString &Folder, const QString &FileName);

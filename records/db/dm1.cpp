@@ -154,7 +154,7 @@ void TDM1::ReadDatabaseIni()
     const QString iniName = DatabaseIniFileName();
     if (!QFileInfo(iniName).isFile()) {
         QDir().mkpath(folder);
-        DBInfo(TranslateFormat(QStringLiteral("Create INI-File for database: \"%s\\redivedi.ini\""), {folder}));
+        DBInfo(TranslateFormat(QStringLiteral("Create INI-File for database: \"%s/redivedi.ini\""), {folder}));
     }
     m_ini = std::make_unique<TExtInifile>(iniName);
     m_ini->SetReadOnly(IsReadOnlyFile(iniName));

@@ -2,7 +2,6 @@
 // as little-endian 32-bit floats, the marker-and-value text as a memo.
 
 #include "common/convert/text_convert.h"
-#include "common/log/debug_log.h"
 #include "common/translate/translate.h"
 #include "common/typcurve/ref_plot_data.h"
 #include "platform/db/query.h"
@@ -32,7 +31,7 @@ QByteArray SamplesToBlob(const std::vector<float> &Samples, int Count)
     return blob;
 }
 
-// The samples of the BLOB; a BLOB shorter than the count leaves the rest at 0.
+// The samples of the BLOB, which holds at least as many.
 void BlobToSamples(const QByteArray &Blob, std::vector<float> &Samples)
 {
     const size_t stored = std::min(Samples.size(), size_t(Blob.size() / 4));
@@ -112,17 +111,17 @@ bool TDM1::LoadTypicalCurve(const QString &Program, TRefPlotData &Curve)
     const QString key = NormalizeRefPlotKey(Curve.Key);
     try {
         if (!LocateCurve(tbRPlots, program, key)) return false;
+        const int count = std::max(0, tbRPlots.FieldByName(QStringLiteral("sacnt"))->AsInteger());
+        const QByteArray blob = tbRPlots.FieldByName(QStringLiteral("pblob"))->AsBlob();
+        // The count of a damaged row is checked against the stored bytes before a buffer of
+        // that size is made.
+        if (blob.size() / 4 < qsizetype(count))
+            throw Exception(QStringLiteral("%1 holds %2 bytes for %3 samples").arg(key).arg(blob.size()).arg(count));
         Curve.Key = key;
         Curve.Description = tbRPlots.FieldByName(QStringLiteral("descr"))->AsString();
         Curve.PlotLength = float(tbRPlots.FieldByName(QStringLiteral("pleng"))->AsFloat());
-        Curve.SampleCount = std::max(0, tbRPlots.FieldByName(QStringLiteral("sacnt"))->AsInteger());
-        Curve.Samples.assign(size_t(Curve.SampleCount), 0.0f);
-        const QByteArray blob = tbRPlots.FieldByName(QStringLiteral("pblob"))->AsBlob();
-        if (blob.size() < qsizetype(Curve.SampleCount) * 4)
-            WriteDebugLine(kDBLogLevel, QStringLiteral("LoadTypicalCurve: %1 holds %2 bytes for %3 samples")
-                                            .arg(key)
-                                            .arg(blob.size())
-                                            .arg(Curve.SampleCount));
+        Curve.SampleCount = count;
+        Curve.Samples.assign(size_t(count), 0.0f);
         BlobToSamples(blob, Curve.Samples);
         if (!Curve.Lines) Curve.Lines = std::make_unique<QStringList>();
         TextToStrings(tbRPlots.FieldByName(QStringLiteral("vpdat"))->AsString(), *Curve.Lines);

@@ -128,9 +128,10 @@ int TDM1::FindPatientByName(TSIROdata &Record)
     try {
         quPat.Close();
         quPat.SetDatabaseName(tbPatients.DatabaseName());
-        quPat.ParamByName(QStringLiteral("n")).SetAsString(Record.Patient.Name);
+        // The row holds the names cut to their fields; so must the search.
+        quPat.ParamByName(QStringLiteral("n")).SetAsString(PatientNameAsStored(Record.Patient.Name));
         quPat.Open();
-        const QString cname = Record.Patient.CName;
+        const QString cname = PatientCNameAsStored(Record.Patient.CName);
         const QString sex = SearchSex(Record.Patient.Sex);
         const TDateTime bdate = Record.Patient.BDate;
         int found = -1;

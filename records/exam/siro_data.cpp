@@ -1,5 +1,6 @@
 #include "records/exam/siro_data.h"
 
+#include "records/catalogue/table_catalogue.h"
 #include "records/operators/current_user.h"
 
 #include "common/config/general_data.h"
@@ -48,6 +49,18 @@ void SetVersionField(TDataSet &DataSet, const char *Version)
 }
 
 } // namespace
+
+QString PatientNameAsStored(const QString &Name)
+{
+    static const int size = CatalogueFieldSize(QStringLiteral("PATIENTS.DB"), QStringLiteral("Name"));
+    return CutToFieldSize(Name, size);
+}
+
+QString PatientCNameAsStored(const QString &CName)
+{
+    static const int size = CatalogueFieldSize(QStringLiteral("PATIENTS.DB"), QStringLiteral("CName"));
+    return CutToFieldSize(CName, size);
+}
 
 TSIROdata::TSIROdata(QObject *AOwner)
     : QObject(AOwner), DataVersion(QString::fromLatin1(DefDataVersion)),
@@ -243,6 +256,8 @@ bool TSIROdata::WritePatient(TDataSet &DataSet)
             Patient.PatNo = DataSet.FieldByName(QStringLiteral("PatNo"))->AsInteger();
             PatientVersion = QString::fromLatin1(PatientRowVersion);
             SavedPatient = Patient;
+            SavedPatient.Name = PatientNameAsStored(Patient.Name);
+            SavedPatient.CName = PatientCNameAsStored(Patient.CName);
         },
         error);
     if (ok) return true;
@@ -255,8 +270,10 @@ bool TSIROdata::PatientChanged() const
     const TPatient &p = Patient;
     const TPatient &s = SavedPatient;
     if (p.PatNo <= 0) return true;
-    if (p.Name != s.Name || p.CName != s.CName || p.Notice != s.Notice || p.Sex != s.Sex || p.PatKey != s.PatKey ||
-        p.Assurance != s.Assurance || p.Breed != s.Breed)
+    // A name longer than its field is stored cut and is the same name as the stored one.
+    if (PatientNameAsStored(p.Name) != PatientNameAsStored(s.Name) ||
+        PatientCNameAsStored(p.CName) != PatientCNameAsStored(s.CName) || p.Notice != s.Notice || p.Sex != s.Sex ||
+        p.PatKey != s.PatKey || p.Assurance != s.Assurance || p.Breed != s.Breed)
         return true;
     if (p.BDate > 1) return p.BDate != s.BDate;
     return s.BDate > 1;

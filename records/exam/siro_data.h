@@ -39,6 +39,11 @@ struct TPatient
     QString Breed;     // veterinary mode; kept as a line of Notice in the table
 };
 
+// The family and first name as the patient table stores them, cut to its field widths: what a
+// search for a stored patient and a comparison with a stored row must use.
+QString PatientNameAsStored(const QString &Name);
+QString PatientCNameAsStored(const QString &CName);
+
 // The examination record every program keeps in memory: one patient, one examination header,
 // the patient parameters of the examination, and the virtual operations through which each
 // program's record stores and loads its own examination data. The owner frees it.
@@ -145,8 +150,10 @@ public:
     QString GetPatientName(bool Veterinary) const;
     QString GetPatientLine(bool WithBirthDate, bool WithAge, bool Veterinary) const;
     void FillPrintHeader(TPrintHeader &Header, bool Veterinary) const;
-    // The file name of printouts and exports after the system configuration's mask.
-    QString BuildPrintFileName() const;
+    // The file name of printouts and exports after the system configuration's mask. Anonymous:
+    // the names and identifiers masked as an anonymous printout masks them, the birth date as
+    // its year alone.
+    QString BuildPrintFileName(bool Anonymous = false) const;
 
     void ClearPatParams();
     void SetPatParam(const QString &Name, const QString &Value, uint8_t Mode);

@@ -67,7 +67,7 @@ void TSIROdata::FillPrintHeader(TPrintHeader &Header, bool Veterinary) const
     Header.Address = Address;
 }
 
-QString TSIROdata::BuildPrintFileName() const
+QString TSIROdata::BuildPrintFileName(bool Anonymous) const
 {
     QString separator = QStringLiteral("_");
     if (const TExtInifile *ini = GeneralData().SysIni)
@@ -93,15 +93,17 @@ QString TSIROdata::BuildPrintFileName() const
         case '$': name += QLatin1Char('$'); break;
         case 'B':
             if (Patient.BDate > 1)
-                name += FormatDateTime(UseAnimalBirthYear() ? QStringLiteral("yyyy") : QStringLiteral("yyyymmdd"),
+                name += FormatDateTime(Anonymous || UseAnimalBirthYear() ? QStringLiteral("yyyy")
+                                                                         : QStringLiteral("yyyymmdd"),
                                        Patient.BDate);
             break;
         case 'C': name += CheckClass; break;
         case 'D': name += FormatDateTime(QStringLiteral("yyyymmdd"), CreationDate); break;
-        case 'F': name += guarded(Patient.CName); break;
-        case 'I': name += guarded(Patient.PatKey); break;
-        case 'N': name += guarded(Patient.Name); break;
-        case 'P': name += QString::number(Patient.PatNo); break;
+        case 'F': name += guarded(Anonymous ? AnonymousNamePart() : Patient.CName); break;
+        case 'I': name += guarded(Anonymous ? AnonymousIdentifier() : Patient.PatKey); break;
+        case 'N': name += guarded(Anonymous ? AnonymousNamePart() : Patient.Name); break;
+        // The patient's number in the database identifies the patient as much as the ID does.
+        case 'P': name += Anonymous ? guarded(AnonymousIdentifier()) : QString::number(Patient.PatNo); break;
         case 'T': name += FormatDateTime(QStringLiteral("hhnn"), CreationDate); break;
         default: break;
         }

@@ -155,7 +155,7 @@ TEST_F(DM1Test, FreshFolderGetsControlFileDatabasesAndPreparedTables)
     ASSERT_TRUE(dm->OpenDatabase(record, QStringLiteral("RURI")));
 
     EXPECT_EQ(boxes.Texts(),
-              (QStringList{QStringLiteral("Create INI-File for database: \"") + D + QStringLiteral("\\redivedi.ini\""),
+              (QStringList{QStringLiteral("Create INI-File for database: \"") + D + QStringLiteral("/redivedi.ini\""),
                            QStringLiteral("Image DB table created o.k.")}));
     EXPECT_EQ(boxes.Requests().at(0).Caption, QStringLiteral("Information"));
     EXPECT_EQ(boxes.Requests().at(0).Type, TMsgDlgType::mtInformation);

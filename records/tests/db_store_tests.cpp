@@ -473,6 +473,57 @@ TEST_F(StoreTest, NameSearchMatchesFirstNameSexAndBirthDate)
     EXPECT_EQ(dm->DBProcess.PatNo, -1);
 }
 
+TEST_F(StoreTest, NamesLongerThanTheirFieldsFindTheStoredPatient)
+{
+    // The patient table keeps 40 characters of each name; the clinic exchange delivers up to 61.
+    const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+    const struct
+    {
+        QString Name, CName, StoredName, StoredCName;
+    } cases[] = {
+        {QString(47, QLatin1Char('n')), QStringLiteral("Anna"), QString(40, QLatin1Char('n')), QStringLiteral("Anna")},
+        {QStringLiteral("Smith"), QString(45, QLatin1Char('c')), QStringLiteral("Smith"),
+         QString(40, QLatin1Char('c'))},
+        {QString(61, QLatin1Char('N')), QString(61, QLatin1Char('C')), QString(40, QLatin1Char('N')),
+         QString(40, QLatin1Char('C'))},
+        // A character cut in half is left out as a whole.
+        {QString(39, QLatin1Char('m')) + smiley + QStringLiteral("xyz"), QStringLiteral("Anna"),
+         QString(39, QLatin1Char('m')), QStringLiteral("Anna")},
+    };
+    for (const auto &c : cases) {
+        Open();
+        dm->SaveNewWithoutAsking = false;
+        boxes.Answer({mrYes});
+        TStepRecord first;
+        NewRecord(first, c.Name, c.CName);
+        StoreSteps(first, 1);
+        EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Save as new patient?")});
+        EXPECT_FALSE(first.PatientChanged()) << "the stored name is the name";
+
+        // The next examinations of the same patient: neither a new patient nor a question.
+        for (int exam = 2; exam <= 3; ++exam) {
+            boxes.Clear();
+            TStepRecord next;
+            NewRecord(next, c.Name, c.CName);
+            StoreSteps(next, 2);
+            EXPECT_TRUE(boxes.Texts().isEmpty()) << exam << ": " << boxes.Texts().join('|').toStdString();
+            EXPECT_EQ(next.Patient.PatNo, first.Patient.PatNo) << exam;
+        }
+        boxes.Clear();
+        ASSERT_TRUE(dm->WriteInDBPat(first));
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+
+        const auto patients = Table(QStringLiteral("PATIENTS.DB"));
+        ASSERT_EQ(patients.size(), 1) << c.Name.toStdString();
+        EXPECT_EQ(patients.first().value("Name").toString(), c.StoredName);
+        EXPECT_EQ(patients.first().value("CName").toString(), c.StoredCName);
+        EXPECT_EQ(Table(QStringLiteral("EXAMINS.DB")).size(), 3);
+        EXPECT_EQ(dm->FindPatientByName(first), first.Patient.PatNo);
+        dm.reset();
+        ASSERT_TRUE(QDir(D).removeRecursively());
+    }
+}
+
 TEST_F(StoreTest, LoadsThroughTheLoadDialog)
 {
     Open();
@@ -1064,6 +1115,55 @@ TEST_F(StoreTest, TypicalCurvesByProgramAndKey)
     EXPECT_EQ(keys, QStringList{"PHOTOPIC"});
     ASSERT_TRUE(dm->ListTypicalCurves(QStringLiteral("MOSQUEL"), keys, descriptions));
     EXPECT_EQ(keys, QStringList{"SCOTOPIC01"});
+}
+
+TEST_F(StoreTest, TypicalCurveWithMoreSamplesThanItsRowHoldsIsRefused)
+{
+    Open();
+    TRefPlotData curve;
+    curve.Key = QStringLiteral("scotopic01");
+    curve.Description = QStringLiteral("rod response");
+    curve.PlotLength = 0.25f;
+    curve.SampleCount = 3;
+    curve.Samples = {1.0f, -2.5f, 0.0f};
+    ASSERT_TRUE(dm->StoreTypicalCurve(QStringLiteral("RURI"), curve));
+
+    // The row's count against its 12 bytes of samples: a damaged count is refused before any
+    // buffer of that size is made; a smaller one reads its share.
+    const struct
+    {
+        int Count;
+        bool Loaded;
+        std::vector<float> Samples;
+    } cases[] = {
+        {2147483647, false, {7.0f}},
+        {4, false, {7.0f}},
+        {3, true, {1.0f, -2.5f, 0.0f}},
+        {2, true, {1.0f, -2.5f}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(dm->tbRPlots.Locate(QStringLiteral("progr;rpkey"), {QStringLiteral("RURI"), curve.Key}));
+        dm->tbRPlots.Edit();
+        dm->tbRPlots.FieldByName(QStringLiteral("sacnt"))->SetAsInteger(c.Count);
+        dm->tbRPlots.Post();
+        boxes.Clear();
+        TRefPlotData loaded;
+        loaded.Key = QStringLiteral("Scotopic01");
+        loaded.SampleCount = 1;
+        loaded.Samples = {7.0f};
+        EXPECT_EQ(dm->LoadTypicalCurve(QStringLiteral("RURI"), loaded), c.Loaded) << c.Count;
+        EXPECT_EQ(loaded.Samples, c.Samples) << c.Count;
+        if (c.Loaded) {
+            EXPECT_TRUE(boxes.Texts().isEmpty());
+            EXPECT_EQ(loaded.SampleCount, c.Count);
+        } else {
+            EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Error on loading typical curve record: SCOTOPIC01 "
+                                                                "holds 12 bytes for %1 samples")
+                                                     .arg(c.Count)});
+            EXPECT_EQ(loaded.SampleCount, 1) << "a refused row leaves the curve as it was";
+            EXPECT_EQ(loaded.Description, QString());
+        }
+    }
 }
 
 TEST_F(StoreTest, ExaminationCountsByType)
