@@ -1,5 +1,9 @@
 #include "platform/delphi/format_settings.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 TFormatSettings &FormatSettings()
 {
     static TFormatSettings settings;
@@ -72,12 +76,37 @@ void InitFormatSettingsFromLocale(const QLocale &locale)
         locale.groupSeparator().isEmpty() ? QChar(QLatin1Char(',')) : locale.groupSeparator().at(0);
 }
 
-TDecimalSeparatorGuard::TDecimalSeparatorGuard(QChar separator) : m_previous(FormatSettings().DecimalSeparator)
+namespace {
+
+// The guards in force, oldest first.
+std::mutex g_guardsMutex;
+std::vector<TDecimalSeparatorGuard *> &OpenGuards()
 {
+    static std::vector<TDecimalSeparatorGuard *> guards;
+    return guards;
+}
+
+} // namespace
+
+TDecimalSeparatorGuard::TDecimalSeparatorGuard(QChar separator)
+{
+    const std::lock_guard lock(g_guardsMutex);
+    m_previous = FormatSettings().DecimalSeparator;
     FormatSettings().DecimalSeparator = separator;
+    OpenGuards().push_back(this);
 }
 
 TDecimalSeparatorGuard::~TDecimalSeparatorGuard()
 {
-    FormatSettings().DecimalSeparator = m_previous;
+    const std::lock_guard lock(g_guardsMutex);
+    std::vector<TDecimalSeparatorGuard *> &guards = OpenGuards();
+    const auto self = std::find(guards.begin(), guards.end(), this);
+    const auto next = self == guards.end() ? guards.end() : self + 1;
+    // A guard that ends before one opened after it leaves the separator to that one, and hands
+    // it what it found itself to restore.
+    if (next != guards.end())
+        (*next)->m_previous = m_previous;
+    else
+        FormatSettings().DecimalSeparator = m_previous;
+    if (self != guards.end()) guards.erase(self);
 }

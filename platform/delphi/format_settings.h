@@ -47,7 +47,9 @@ TFormatSettings &FormatSettings();
 // separators from the locale. Called once at start; the other settings stay as they are.
 void InitFormatSettingsFromLocale(const QLocale &locale = QLocale::system());
 
-// Switches the process-wide decimal separator for one scope and always restores it.
+// Switches the process-wide decimal separator for one scope and always restores it. Guards
+// that overlap may end in any order: once the last of them ends, the separator is the one the
+// first of them found.
 class TDecimalSeparatorGuard
 {
 public:

@@ -176,6 +176,13 @@ private:
     void WriteCsvChar(const QString &Ident, QChar c);
     bool OpenCsv(const QString &FileName, bool ForWriting);
     void PrintSimpleCsvHeader();
+    // The patient's identity as every output of the header gives it: masked when Anonymous.
+    // FullBirthDate is the birth date in the output's own format.
+    QString ShownPatientName() const;
+    QString ShownLastName() const;
+    QString ShownFirstName() const;
+    QString ShownPatientId() const;
+    QString ShownBirthDate(const QString &FullBirthDate) const;
     void DrawPageHeader();
     void DrawHeaderLogo(const QRect &Square);
     QString OemLogoFile() const;

@@ -275,11 +275,10 @@ void TCheckPrint::PrintSimpleCsvHeader()
     WriteCSVLine(QStringLiteral("Clinic;Address;Operator;"));
     WriteCSVLine(field(Header.Clinic) + field(Header.Address) + field(Header.OperatorName));
     WriteCSVLine(QStringLiteral("Patient;Sex;Age;DateOfBirth;TestDate;PatId"));
-    WriteCSVLine(field(Anonymous ? QStringLiteral("*****, *****") : Header.PatientName) + field(QString(Header.Sex)) +
-                 kComposedSep +
-                 field(hasBirthDate ? FormatDateTime(QStringLiteral("yyyy-mm-dd"), Header.BirthDate) : QString()) +
-                 field(DateTimeToStr(Header.ExamDate).trimmed()) +
-                 CsvTextField(Anonymous ? QStringLiteral("-") : Header.PatientId));
+    const QString birthDate =
+        hasBirthDate ? ShownBirthDate(FormatDateTime(QStringLiteral("yyyy-mm-dd"), Header.BirthDate)) : QString();
+    WriteCSVLine(field(ShownPatientName()) + field(QString(Header.Sex)) + kComposedSep + field(birthDate) +
+                 field(DateTimeToStr(Header.ExamDate).trimmed()) + CsvTextField(ShownPatientId()));
     QString classLine = QStringLiteral("Class;") + field(Header.ExamClass);
     if (!Header.ProtocolType.isEmpty()) classLine += QStringLiteral("ProtocolType;") + field(Header.ProtocolType);
     WriteCSVLine(classLine);
@@ -304,8 +303,9 @@ void TCheckPrint::WriteCSVHeader(const QString &Contents)
     const auto date = [](bool withTime, TDateTime value) {
         return value > 1 ? FormatDateText(withTime, value) : QString();
     };
-    WriteCSVLine(field(Header.LastName) + sep + field(Header.FirstName) + sep + field(QString(Header.Sex)) + sep +
-                 date(false, Header.BirthDate) + sep + date(true, Header.ExamDate) + sep + field(Header.PatientId));
+    const QString birthDate = Header.BirthDate > 1 ? ShownBirthDate(date(false, Header.BirthDate)) : QString();
+    WriteCSVLine(field(ShownLastName()) + sep + field(ShownFirstName()) + sep + field(QString(Header.Sex)) + sep +
+                 birthDate + sep + date(true, Header.ExamDate) + sep + field(ShownPatientId()));
     if (!Header.Notice.trimmed().isEmpty()) {
         WriteCSVLine(QStringLiteral("# Diagnosis"));
         CsvFile->WriteLine(Header.Notice);

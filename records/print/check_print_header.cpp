@@ -31,13 +31,43 @@ QString SexText(QChar Sex)
 }
 } // namespace
 
+QString TCheckPrint::ShownPatientName() const
+{
+    return Anonymous ? AnonymousPatientName() : Header.PatientName;
+}
+
+QString TCheckPrint::ShownLastName() const
+{
+    return Anonymous ? AnonymousNamePart() : Header.LastName;
+}
+
+QString TCheckPrint::ShownFirstName() const
+{
+    return Anonymous ? AnonymousNamePart() : Header.FirstName;
+}
+
+QString TCheckPrint::ShownPatientId() const
+{
+    return Anonymous ? AnonymousIdentifier() : Header.PatientId;
+}
+
+QString TCheckPrint::ShownBirthDate(const QString &FullBirthDate) const
+{
+    return Anonymous ? FormatDateTime(QStringLiteral("yyyy"), Header.BirthDate) : FullBirthDate;
+}
+
 void TCheckPrint::PrintHeader()
 {
     if (CsvOpen) {
         if (!CsvExtendedMode) PrintSimpleCsvHeader();
         return;
     }
-    if (Canvas) DrawPageHeader();
+    if (!Canvas) return;
+    // The page's own text goes on in the alignment it had; the header's centring stays here.
+    const uint8_t hAlign = HAlign;
+    const uint8_t vAlign = VAlign;
+    DrawPageHeader();
+    SetTextAlign(hAlign, vAlign);
 }
 
 void TCheckPrint::StartPage()
@@ -112,11 +142,9 @@ void TCheckPrint::DrawPageHeader()
     const int row3 = row2 + LineHeight;
     const bool hasBirthDate = Header.BirthDate > 1;
 
-    QString patient = Anonymous ? QStringLiteral("*****, *****") : Header.PatientName;
-    if (hasBirthDate)
-        patient += QStringLiteral(", ") +
-                   (Anonymous ? FormatDateTime(QStringLiteral("yyyy"), Header.BirthDate) : DateToStr(Header.BirthDate));
-    const QString identifier = Anonymous ? QStringLiteral("-") : Header.PatientId;
+    QString patient = ShownPatientName();
+    if (hasBirthDate) patient += QStringLiteral(", ") + ShownBirthDate(DateToStr(Header.BirthDate));
+    const QString identifier = ShownPatientId();
     const QString age = hasBirthDate
                             ? AgeText(true, TranslateText(QStringLiteral("days")), Header.BirthDate, Clock().Now())
                             : QString();

@@ -728,6 +728,26 @@ TEST_F(PrintTest, TextAlignment)
     }
 }
 
+TEST_F(PrintCanvasTest, HeaderLeavesTheAlignmentItFound)
+{
+    FillSampleHeader(p.Header);
+    const std::pair<uint8_t, uint8_t> alignments[] = {{0, 0}, {1, 2}, {2, 1}};
+    for (const auto &[h, v] : alignments) {
+        p.SetTextAlign(h, v);
+        p.PrintHeader();
+        EXPECT_EQ(p.HAlign, h);
+        EXPECT_EQ(p.VAlign, v);
+    }
+    // Body text after the header starts at its point instead of being centred on it.
+    p.SetTextAlign(0, 0);
+    p.PrintHeader();
+    p.SetTextFont(0, 1, 5);
+    p.TextOutAligned(500, 1500, QStringLiteral("HHHHHHHH"));
+    const QRect ink = DarkBounds(Image(), QRect(300, 1400, 1500, 300));
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), 500);
+}
+
 TEST_F(PrintCanvasTest, CurrentLineAndRoomLeft)
 {
     const int lh = p.LineHeight;
@@ -1133,13 +1153,13 @@ TEST_F(PrintTest, SimpleCsvHeader)
          QString(),
          {QStringLiteral("Clinic,Address,Operator,"), QStringLiteral("Eye Clinic,\"Main St 1, Town\",Dr. Who,"),
           QStringLiteral("Patient,Sex,Age,DateOfBirth,TestDate,PatId"),
-          QStringLiteral("\"*****, *****\",F,,1950-06-15,05/03/2024 09:30:00,-"), QStringLiteral("Class,DAVIdidi,")}},
+          QStringLiteral("\"*****, *****\",F,,1950,05/03/2024 09:30:00,-"), QStringLiteral("Class,DAVIdidi,")}},
         {QLatin1Char(';'),
          true,
          QStringLiteral("EOG"),
          {QStringLiteral("Clinic;Address;Operator;"), QStringLiteral("Eye Clinic;Main St 1, Town;Dr. Who;"),
           QStringLiteral("Patient;Sex;Age;DateOfBirth;TestDate;PatId"),
-          QStringLiteral("*****, *****;F;;1950-06-15;05/03/2024 09:30:00;-"),
+          QStringLiteral("*****, *****;F;;1950;05/03/2024 09:30:00;-"),
           QStringLiteral("Class;DAVIdidi;ProtocolType;EOG;")}},
     };
     for (const Case &c : cases) {
@@ -1171,11 +1191,23 @@ TEST_F(PrintTest, SimpleCsvHeader)
 TEST_F(PrintTest, ExtendedCsvHeader)
 {
     OpenSysIni("[CSVExport]\r\nExtendedMode=1\r\nExtendedOpts=101\r\n");
-    for (const QChar separator : {QLatin1Char(';'), QLatin1Char(',')}) {
+    const struct
+    {
+        QChar Separator;
+        bool Anonymous;
+        QString Patient;
+    } cases[] = {
+        {QLatin1Char(';'), false, QStringLiteral("Smith;Anna;F;1950-06-15;2024-03-05 09:30;12345")},
+        {QLatin1Char(','), false, QStringLiteral("Smith,Anna,F,1950-06-15,2024-03-05 09:30,12345")},
+        {QLatin1Char(';'), true, QStringLiteral("*****;*****;F;1950;2024-03-05 09:30;-")},
+        {QLatin1Char(','), true, QStringLiteral("*****,*****,F,1950,2024-03-05 09:30,-")},
+    };
+    for (const auto &c : cases) {
+        const QChar separator = c.Separator;
         TCheckPrint p;
         FillSampleHeader(p.Header);
         p.Header.Notice = QStringLiteral("first; line\r\nsecond, line");
-        p.Anonymous = true; // the extended header is not anonymised
+        p.Anonymous = c.Anonymous;
         p.CsvSeparator = separator;
         const QString file = Path(QStringLiteral("extended.csv"));
         QFile::remove(file);
@@ -1194,10 +1226,8 @@ TEST_F(PrintTest, ExtendedCsvHeader)
                          comma ? QStringLiteral("Eye Clinic,\"Main St 1, Town\",Dr. Who")
                                : QStringLiteral("Eye Clinic;Main St 1, Town;Dr. Who"),
                          QStringLiteral("# Patient: LastName, FirstName, Sex, DateOfBirth, DateOfExamination, PatId"),
-                         comma ? QStringLiteral("Smith,Anna,F,1950-06-15,2024-03-05 09:30,12345")
-                               : QStringLiteral("Smith;Anna;F;1950-06-15;2024-03-05 09:30;12345"),
-                         QStringLiteral("# Diagnosis"), QStringLiteral("first; line"), QStringLiteral("second, line"),
-                         QStringLiteral("#  **NO CSV BODY IMPLEMENTATION **")}));
+                         c.Patient, QStringLiteral("# Diagnosis"), QStringLiteral("first; line"),
+                         QStringLiteral("second, line"), QStringLiteral("#  **NO CSV BODY IMPLEMENTATION **")}));
     }
     // No contents, no notice, no dates.
     TCheckPrint p;
@@ -1234,6 +1264,34 @@ TEST_F(PrintTest, DecimalSignWhileTheFileIsOpen)
     FormatSettings().DecimalSeparator = QLatin1Char('#');
     p.CloseCSVFile();
     EXPECT_EQ(FormatSettings().DecimalSeparator, QLatin1Char('#'));
+}
+
+TEST_F(PrintTest, CsvFilesClosedInAnyOrderLeaveTheSignTheProcessHad)
+{
+    for (const bool firstOpenedClosesFirst : {true, false}) {
+        TCheckPrint first;
+        TCheckPrint second;
+        first.CsvDecimalSep = QLatin1Char(',');
+        second.CsvDecimalSep = QLatin1Char(';');
+        QFile::remove(Path(QStringLiteral("first.csv")));
+        QFile::remove(Path(QStringLiteral("second.csv")));
+        first.CreateCSVFile(Path(QStringLiteral("first.csv")));
+        second.CreateCSVFile(Path(QStringLiteral("second.csv")));
+        ASSERT_TRUE(first.CsvOpen && second.CsvOpen);
+        EXPECT_EQ(FormatSettings().DecimalSeparator, QLatin1Char(';'));
+        // The file still open keeps the sign it writes with.
+        if (firstOpenedClosesFirst) {
+            first.CloseCSVFile();
+            EXPECT_EQ(FormatSettings().DecimalSeparator, QLatin1Char(';'));
+            second.CloseCSVFile();
+        } else {
+            second.CloseCSVFile();
+            EXPECT_EQ(FormatSettings().DecimalSeparator, QLatin1Char(','));
+            first.CloseCSVFile();
+        }
+        EXPECT_EQ(FormatSettings().DecimalSeparator, QLatin1Char('.')) << firstOpenedClosesFirst;
+        EXPECT_EQ(FloatToStr(1.5), QStringLiteral("1.5"));
+    }
 }
 
 TEST_F(PrintTest, GuardRestoresTheSignAfterErrorsAndDestruction)
