@@ -26,6 +26,45 @@ int32_t IntegerPart(double Value)
     return int32_t(Trunc(Value));
 }
 
+// The number format writes thousand separators ("1.234,50"), so a text in exactly that form is
+// still its number. Only whole groups of three count: dropping a separator anywhere else would
+// read "0.25" under a decimal comma as 25.
+bool TryGroupedNumber(const QString &Text, const TFormatSettings &Settings, double &Value)
+{
+    const QChar thousands = Settings.ThousandSeparator;
+    const QChar decimal = Settings.DecimalSeparator;
+    if (thousands == decimal) return false;
+    const QString t = Text.trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+'))) ++i;
+    const auto digitsFrom = [&t](qsizetype at) {
+        qsizetype end = at;
+        while (end < t.size() && t.at(end) >= QLatin1Char('0') && t.at(end) <= QLatin1Char('9'))
+            ++end;
+        return end - at;
+    };
+    const qsizetype lead = digitsFrom(i);
+    // The number format never writes a leading zero before a group.
+    if (lead < 1 || lead > 3 || t.at(i) == QLatin1Char('0')) return false;
+    i += lead;
+    int groups = 0;
+    while (i < t.size() && t.at(i) == thousands) {
+        if (digitsFrom(i + 1) != 3) return false;
+        i += 4;
+        ++groups;
+    }
+    if (groups == 0) return false;
+    if (i < t.size()) {
+        if (t.at(i) != decimal) return false;
+        ++i;
+        i += digitsFrom(i);
+        if (i != t.size()) return false;
+    }
+    QString plain = t;
+    plain.remove(thousands);
+    return TryStrToFloat(plain, Value);
+}
+
 } // namespace
 
 TEnhancedEdit::TEnhancedEdit(QWidget *Owner) : QLineEdit(Owner), m_DecSeparator(FormatSettings().DecimalSeparator)
@@ -113,14 +152,7 @@ void TEnhancedEdit::TextChanged(const QString &Text)
     const qsizetype separator = text.indexOf(m_DecSeparator);
     if (separator >= 0) text[separator] = settings.DecimalSeparator;
     double value = 0;
-    if (!TryStrToFloat(text, value)) {
-        // The number format writes thousand separators; a text in that form is still its number.
-        value = 0;
-        if (settings.ThousandSeparator != settings.DecimalSeparator && text.contains(settings.ThousandSeparator)) {
-            text.remove(settings.ThousandSeparator);
-            if (!TryStrToFloat(text, value)) value = 0;
-        }
-    }
+    if (!TryStrToFloat(text, value) && !TryGroupedNumber(Text, settings, value)) value = 0;
     m_Value = value;
     m_ValueInt = IntegerPart(value);
 }

@@ -12,9 +12,12 @@
 #include <QSaveFile>
 
 #include <gif_lib.h>
+#include <libimagequant.h>
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -101,6 +104,56 @@ bool WriteGif(const QImage &Indexed, const QString &FileName)
     return ok && file.commit();
 }
 
+bool HasAtMost256Colours(const QImage &Bitmap)
+{
+    const QImage rgb = Bitmap.convertToFormat(QImage::Format_RGB32);
+    std::unordered_set<QRgb> colours;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            if (colours.insert(row[x]).second && colours.size() > 256) return false;
+    }
+    return true;
+}
+
+struct TLiqDelete
+{
+    void operator()(liq_attr *Attr) const { liq_attr_destroy(Attr); }
+    void operator()(liq_image *Image) const { liq_image_destroy(Image); }
+    void operator()(liq_result *Result) const { liq_result_destroy(Result); }
+};
+
+// A palette fitted to the picture: a fixed colour cube bands the gradients of a photograph and
+// spends most of its entries on colours the picture does not have.
+QImage QuantizeAdaptive(const QImage &Bitmap)
+{
+    const QImage rgba = Bitmap.convertToFormat(QImage::Format_RGBX8888);
+    const int w = rgba.width(), h = rgba.height();
+    const std::unique_ptr<liq_attr, TLiqDelete> attr(liq_attr_create());
+    if (!attr || liq_set_max_colors(attr.get(), 256) != LIQ_OK) return QImage();
+    std::vector<void *> inRows(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        inRows[size_t(y)] = const_cast<uchar *>(rgba.constScanLine(y));
+    const std::unique_ptr<liq_image, TLiqDelete> image(liq_image_create_rgba_rows(attr.get(), inRows.data(), w, h, 0));
+    liq_result *quantized = nullptr;
+    if (!image || liq_image_quantize(image.get(), attr.get(), &quantized) != LIQ_OK) return QImage();
+    const std::unique_ptr<liq_result, TLiqDelete> result(quantized);
+
+    QImage indexed(w, h, QImage::Format_Indexed8);
+    if (indexed.isNull()) return QImage();
+    std::vector<unsigned char *> outRows(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        outRows[size_t(y)] = indexed.scanLine(y);
+    if (liq_write_remapped_image_rows(result.get(), image.get(), outRows.data()) != LIQ_OK) return QImage();
+    // The palette is final only after the remapping.
+    const liq_palette *palette = liq_get_palette(result.get());
+    QList<QRgb> table;
+    for (unsigned i = 0; i < palette->count; ++i)
+        table.append(qRgb(palette->entries[i].r, palette->entries[i].g, palette->entries[i].b));
+    indexed.setColorTable(table);
+    return indexed;
+}
+
 bool WriteWithQt(const QImage &Bitmap, const QString &FileName, const char *Format, int Quality)
 {
     QSaveFile file(FileName);
@@ -169,7 +222,8 @@ QImage BitmapTo8Bit(const QImage &Bitmap)
     try {
         if (Bitmap.isNull()) return QImage();
         // Qt's own reduction keeps a picture of up to 256 colours exact.
-        return Bitmap.convertToFormat(QImage::Format_Indexed8);
+        if (HasAtMost256Colours(Bitmap)) return Bitmap.convertToFormat(QImage::Format_Indexed8);
+        return QuantizeAdaptive(Bitmap);
     } catch (const std::exception &) {
         return QImage();
     }

@@ -27,7 +27,8 @@ bool LoadPictureToImage(TImage &Image, const QString &FileName);
 // Saves as JPEG of the quality (at most 100), as GIF (through BitmapTo8Bit unless the bitmap
 // is 8-bit already) or as BMP. True when written.
 bool SaveBitmapToFile(const QImage &Bitmap, const QString &FileName, uint8_t Quality);
-// An 8-bit copy: a picture of at most 256 colours keeps them exactly. Null for a null bitmap.
+// An 8-bit copy: a picture of at most 256 colours keeps them exactly, any other gets a palette
+// of 256 colours fitted to it. Null for a null bitmap or on failure.
 QImage BitmapTo8Bit(const QImage &Bitmap);
 // Grey levels round(0.299 R + 0.587 G + 0.114 B) of a 24-bit bitmap, row by row, into Buffer
 // (width x height bytes, when given) and into the bitmap itself when InPlace. False for

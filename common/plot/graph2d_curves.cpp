@@ -29,7 +29,8 @@ void TGraph2D::PaintCurves(TPaintContext &Ctx, int First, int Last)
         if (!ch.Enabled() || !ch.Visible) continue;
         const int y0 = map.ZeroLineY(ch.Offset);
         if (m_ShowBaseLines) {
-            p.setPen(Graph2DPen(m_BaseLineColor, penWidth));
+            // On paper without colour a white line would cut gaps through the traces below it.
+            p.setPen(Graph2DPen(Ctx.Colored ? m_BaseLineColor : clBlack, penWidth));
             p.drawLine(r.Left, y0, r.Right, y0);
         }
         const double scale = ch.Scale;

@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 
 namespace {
 constexpr int kWaveFormatPcm = 1;
@@ -102,11 +105,15 @@ bool ParseWaveImage(const QByteArray &Image, TPcmFormat &Format, std::vector<int
         else
             Samples.push_back(qFromLittleEndian<qint16>(bytes + 2 * i));
     }
-    Format = TPcmFormat{rate, channels, 16, 2 * channels, 2 * channels * rate};
-    if (Samples.empty() || !IsPlayablePcmFormat(Format)) {
+    // The byte rate of a hostile sample rate passes the range of int: such a format is refused
+    // before it is stored.
+    const int64_t byteRate = int64_t(2) * channels * rate;
+    const TPcmFormat format{rate, channels, 16, 2 * channels, int(std::min<int64_t>(byteRate, INT32_MAX))};
+    if (Samples.empty() || byteRate > INT32_MAX || !IsPlayablePcmFormat(format)) {
         Samples.clear();
         return false;
     }
+    Format = format;
     return true;
 }
 

@@ -137,6 +137,71 @@ TEST(EnhancedEdit, TextGivesValue)
     }
 }
 
+// Both process-wide separators for one scope.
+class TSeparatorsGuard
+{
+public:
+    TSeparatorsGuard(QChar Decimal, QChar Thousands)
+        : m_Decimal(FormatSettings().DecimalSeparator), m_Thousands(FormatSettings().ThousandSeparator)
+    {
+        FormatSettings().DecimalSeparator = Decimal;
+        FormatSettings().ThousandSeparator = Thousands;
+    }
+    ~TSeparatorsGuard()
+    {
+        FormatSettings().DecimalSeparator = m_Decimal;
+        FormatSettings().ThousandSeparator = m_Thousands;
+    }
+    TSeparatorsGuard(const TSeparatorsGuard &) = delete;
+    TSeparatorsGuard &operator=(const TSeparatorsGuard &) = delete;
+
+private:
+    QChar m_Decimal;
+    QChar m_Thousands;
+};
+
+// A thousand separator only counts in whole groups of three as the number format writes them;
+// any other text with one is no number. Written for decimal "," and thousands "."; the same
+// cases hold with the two swapped.
+TEST(EnhancedEdit, ThousandSeparatorOnlyInWholeGroups)
+{
+    const struct
+    {
+        const char *Text;
+        double Value;
+        int ValueInt;
+    } cases[] = {
+        {"0.25", 0, 0},
+        {"1.5", 0, 0},
+        {"1.2345", 0, 0},
+        {"12.34,5", 0, 0},
+        {"0.250", 0, 0},
+        {"1.234.5", 0, 0},
+        {"1..234", 0, 0},
+        {".234", 0, 0},
+        {"1.234,5", 1234.5, 1234},
+        {"-1.234,50", -1234.5, -1234},
+        {"1.234.567", 1234567, 1234567},
+        {"999.999,", 999999, 999999},
+        {"1,5", 1.5, 1},
+        {"0,25", 0.25, 0},
+    };
+    for (const bool swapped : {false, true}) {
+        const TSeparatorsGuard separators(swapped ? '.' : ',', swapped ? ',' : '.');
+        for (const auto &c : cases) {
+            QString text = QString::fromLatin1(c.Text);
+            if (swapped)
+                for (QChar &ch : text)
+                    ch = ch == '.' ? QChar(',') : ch == ',' ? QChar('.') : ch;
+            TEnhancedEdit edit;
+            edit.setText(QStringLiteral("9"));
+            edit.setText(text);
+            EXPECT_DOUBLE_EQ(edit.Value(), c.Value) << text.toStdString();
+            EXPECT_EQ(edit.ValueInt(), c.ValueInt) << text.toStdString();
+        }
+    }
+}
+
 TEST(EnhancedEdit, ValueGivesText)
 {
     const TDecimalSeparatorGuard system(QLatin1Char('.'));

@@ -22,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <random>
 
 namespace {
 
@@ -47,6 +50,43 @@ QImage DecodeByContent(const QString &Path, QByteArray *Format = nullptr)
     reader.setDecideFormatFromContent(true);
     if (Format) *Format = reader.format();
     return reader.read();
+}
+
+// A reddish picture as a fundus camera takes it: smooth shading that falls off towards the
+// edges, slow waves of hue, and sensor grain, mostly in brightness as a camera's is.
+QImage ReddishPhotograph()
+{
+    const int w = 320, h = 240;
+    QImage image(w, h, QImage::Format_RGB888);
+    std::mt19937 random(20240611);
+    std::normal_distribution<double> grain(0, 0.03), chroma(0, 0.5);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0);
+            const double shade = 0.3 + 0.7 * std::exp(-1.2 * (dx * dx + dy * dy));
+            const double hue = std::sin(x * 0.031 + y * 0.017) + 0.5 * std::cos(y * 0.043 - x * 0.011);
+            const double brightness = 1 + grain(random);
+            const auto level = [&](double v) {
+                return std::clamp(int(std::floor(v * brightness + chroma(random) + 0.5)), 0, 255);
+            };
+            image.setPixel(
+                x, y, qRgb(level(225 * shade + 6 * hue), level(90 * shade + 9 * hue), level(45 * shade - 4 * hue)));
+        }
+    return image;
+}
+
+// Peak signal to noise ratio over the red, green and blue values, in dB.
+double Psnr(const QImage &Original, const QImage &Copy)
+{
+    double squares = 0;
+    for (int y = 0; y < Original.height(); ++y)
+        for (int x = 0; x < Original.width(); ++x) {
+            const QRgb a = Original.pixel(x, y), b = Copy.pixel(x, y);
+            for (const int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)})
+                squares += double(d) * d;
+        }
+    const double mse = squares / (3.0 * Original.width() * Original.height());
+    return 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 bool SamePixels(const QImage &A, const QImage &B)
@@ -123,6 +163,17 @@ TEST(PictureFiles, GifAndBmpKeepTheColoursExactly)
     const QString path = dir.filePath(QStringLiteral("indexed.gif"));
     ASSERT_TRUE(SaveBitmapToFile(indexed, path, 75));
     EXPECT_TRUE(SamePixels(DecodeByContent(path), picture));
+}
+
+TEST(PictureFiles, GifOfAPhotographKeepsItsShades)
+{
+    QTemporaryDir dir;
+    const QImage picture = ReddishPhotograph();
+    const QString path = dir.filePath(QStringLiteral("photo.gif"));
+    ASSERT_TRUE(SaveBitmapToFile(picture, path, 75));
+    const QImage decoded(path, "gif");
+    ASSERT_EQ(decoded.size(), picture.size());
+    EXPECT_GE(Psnr(picture, decoded), 45.0);
 }
 
 TEST(PictureFiles, JpegQuality)

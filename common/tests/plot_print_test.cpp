@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // The plot is printed into (10, 10)-(110, 60) of a white page: 100 x 50 pixels, values -1..1,
@@ -152,6 +154,35 @@ TEST(PlotPrint, BlackAndWhiteRules)
     EXPECT_EQ(At(plain, 60, 28), kBlack);
     EXPECT_EQ(At(plain, 39, 47), kGrey);
     EXPECT_EQ(At(plain, 69, 35), kBlack);
+}
+
+// Base lines print black without colour, also where they cross the trace of a channel drawn
+// before them; in colour they keep their own colour.
+TEST(PlotPrint, BaseLinesWithoutColourAreBlack)
+{
+    TGraph2D g;
+    g.SetShowBaseLines(true); // white, as the screen draws them
+    g.SetChanEnabled(1, true);
+    g.SetChanVisible(1, true);
+    std::vector<float> ramp(100);
+    for (int j = 0; j < 100; ++j)
+        ramp[size_t(j)] = 0.9f - 1.8f * float(j) / 99; // crosses -0.5 near x = 87
+    g.SetValues(1, 1, 100, ramp.data());
+    g.SetChanEnabled(2, true);
+    g.SetChanVisible(2, true);
+    g.SetChanOffset(2, -0.5f); // base line on row 10 + Trunc(1.5 * 25) = 47, no samples
+
+    const QImage plain = Print(g, false, true);
+    for (int x = 11; x <= 108; ++x) {
+        ASSERT_EQ(At(plain, x, 35), kBlack) << x; // channel 1
+        ASSERT_EQ(At(plain, x, 47), kBlack) << x; // channel 2, over the trace of channel 1
+    }
+    EXPECT_EQ(At(plain, 30, 46), kWhite);
+
+    g.SetBaseLineColor(clRed);
+    const QImage colored = Print(g, true, true);
+    EXPECT_EQ(At(colored, 30, 47), kRed);
+    EXPECT_EQ(At(colored, 30, 35), kRed);
 }
 
 // A kind-12 tag at index 1 with step 25 on 101 samples: ticks at samples 1, 26, 51 and 76,

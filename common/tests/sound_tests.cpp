@@ -254,7 +254,7 @@ TEST(AudioOut, OneInstanceForTheProgram)
 }
 
 // A RIFF wave image; DataId lets a test spell the data chunk differently.
-QByteArray WaveImage(int channels, int rate, int bits, const QByteArray &data, const QByteArray &dataId = "data",
+QByteArray WaveImage(int channels, quint32 rate, int bits, const QByteArray &data, const QByteArray &dataId = "data",
                      quint32 dataSize = 0xFFFFFFFF)
 {
     auto u32 = [](quint32 v) {
@@ -268,8 +268,8 @@ QByteArray WaveImage(int channels, int rate, int bits, const QByteArray &data, c
         return b;
     };
     const int align = channels * bits / 8;
-    QByteArray image = "WAVEfmt " + u32(16) + u16(1) + u16(quint16(channels)) + u32(quint32(rate)) +
-                       u32(quint32(rate * align)) + u16(quint16(align)) + u16(quint16(bits));
+    QByteArray image = "WAVEfmt " + u32(16) + u16(1) + u16(quint16(channels)) + u32(rate) + u32(rate * quint32(align)) +
+                       u16(quint16(align)) + u16(quint16(bits));
     // An odd-sized chunk of another kind, padded, before the samples.
     image += "LIST" + u32(3) + "abc" + QByteArray(1, 0);
     image += dataId + u32(dataSize == 0xFFFFFFFF ? quint32(data.size()) : dataSize) + data;
@@ -330,6 +330,23 @@ TEST(WaveImage, RefusesWhatItCannotPlayAndTrustsNoSize)
     };
     for (const QByteArray &image : cases)
         EXPECT_FALSE(ParseWaveImage(image, format, samples)) << image.toHex().toStdString();
+}
+
+// Rates whose byte rate passes the range of int (stereo 0x40000000 gives exactly 2^32).
+TEST(WaveImage, RefusesAHostileRateAndKeepsTheFormat)
+{
+    const TPcmFormat before{44100, 2, 16, 4, 176400};
+    for (const quint32 rate : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x40000000u, 384001u})
+        for (const int channels : {1, 2}) {
+            TPcmFormat format = before;
+            std::vector<int16_t> samples{7};
+            EXPECT_FALSE(ParseWaveImage(WaveImage(channels, rate, 16, Samples16({1, 2, 3, 4})), format, samples))
+                << rate;
+            EXPECT_TRUE(samples.empty());
+            EXPECT_EQ(format.SamplesPerSec, before.SamplesPerSec) << rate << " x " << channels;
+            EXPECT_EQ(format.Channels, before.Channels) << rate << " x " << channels;
+            EXPECT_EQ(format.AvgBytesPerSec, before.AvgBytesPerSec) << rate << " x " << channels;
+        }
 }
 
 TEST(PlayerWave, TheHeaderTemplateIsAnEmptyMonoSixteenBitImage)
