@@ -1,10 +1,12 @@
 #include "common/dsp/dsp_filter_store.h"
 
 #include "common/config/general_data.h"
+#include "common/dsp/dsp_filter_design.h"
 #include "common/files/file_utils.h"
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 
+#include <vector>
 
 namespace {
 const QString kFileName = QStringLiteral("dsp_filt.ini");
@@ -80,6 +82,16 @@ TDspFilterParams ReadDspFilterParams(const TExtInifile &ini, const QString &name
 TDspFilterParams ReadDspFilterParams(const TExtMemInifile &ini, const QString &name)
 {
     return ReadParams(ini, name);
+}
+
+void EnsureDspDefaultFilter(TExtInifile &ini)
+{
+    QStringList names;
+    ini.ReadSections(names);
+    if (!names.isEmpty()) return;
+    TDspFilterParams p;
+    p.EqTracks = FormatEqTracks(std::vector<int>(size_t(p.EqCount), 0));
+    WriteDspFilterParams(ini, QStringLiteral("DSP"), p);
 }
 
 void WriteDspFilterParams(TExtInifile &ini, const QString &name, const TDspFilterParams &p)

@@ -56,6 +56,10 @@ std::unique_ptr<TExtInifile> OpenDspFilterIni(const QString &fileName = DspFilte
 // The held copy reads the file once, for the runs that only read.
 TDspFilterParams ReadDspFilterParams(const TExtInifile &ini, const QString &name);
 TDspFilterParams ReadDspFilterParams(const TExtMemInifile &ini, const QString &name);
+// Gives a store without any filter the default filter "DSP", as the form saves it when it opens
+// such a store: the default parameters with every band at 0 dB. A store that holds a filter is
+// left as it is. EIniFileException when the file refuses the write.
+void EnsureDspDefaultFilter(TExtInifile &ini);
 // Writes the equalizer keys (Type 2) under FreqFr and FreqTo, removing the FreqVon and
 // FreqBis of older files; the band-pass keys are not written.
 void WriteDspFilterParams(TExtInifile &ini, const QString &name, const TDspFilterParams &params);

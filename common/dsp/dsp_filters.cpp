@@ -101,8 +101,21 @@ int RunInteractive(float *const *curves, int nCurves, int count, const QString &
     return 0;
 }
 
+// The form, when it opens the store, gives a store without filters its default filter; the
+// runs without the form do the same, so the programs' filter lists show it from the start.
+void EnsureDefaultStore()
+{
+    try {
+        EnsureDspDefaultFilter(*OpenDspFilterIni());
+    } catch (const EIniFileException &e) {
+        // The defaults still serve; the reason goes to the log.
+        WriteDebugLine(DspLogLevel, e.Message());
+    }
+}
+
 int RunDirect(float *const *curves, int nCurves, int count, float sampleRate, bool cyclic, const QString &name)
 {
+    EnsureDefaultStore();
     if (!curves || nCurves < 1 || count < 1) {
         Refuse(name, QStringLiteral("no curves"));
         return 0;

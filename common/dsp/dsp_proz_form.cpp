@@ -277,8 +277,6 @@ QWidget *TfmDspProz::BuildEqualizerPage()
 {
     tsEqualizer = new QWidget;
     tsEqualizer->setObjectName(QStringLiteral("tsEqualizer"));
-    // Room for 12 sliders at the places below.
-    tsEqualizer->setMinimumSize(28 + 50 * MaxBands, 145);
     lbEqTop = new QLabel(tsEqualizer);
     lbEqTop->setObjectName(QStringLiteral("lbEqTop"));
     lbEqTop->setGeometry(0, 2, 27, 16);
@@ -287,7 +285,15 @@ QWidget *TfmDspProz::BuildEqualizerPage()
     lbEqBottom->setGeometry(0, 106, 27, 16);
     EqReset = new QPushButton(QStringLiteral("Reset"), tsEqualizer);
     EqReset->setObjectName(QStringLiteral("EqReset"));
-    EqReset->setGeometry(0, 123, 27, 20);
+    // Below the band labels (top 123, 16 high), where band 1's label leaves it free; the layout
+    // keeps it as wide as its translated text.
+    constexpr int resetTop = 141;
+    auto *resetRow = new QVBoxLayout(tsEqualizer);
+    resetRow->setContentsMargins(0, resetTop, 0, 0);
+    resetRow->addWidget(EqReset, 0, Qt::AlignLeft | Qt::AlignTop);
+    resetRow->addStretch();
+    // Room for 12 sliders at the places of BuildEqSliders.
+    tsEqualizer->setMinimumSize(28 + 50 * MaxBands, resetTop + EqReset->sizeHint().height() + 2);
     connect(EqReset, &QPushButton::clicked, this, &TfmDspProz::EqResetClick);
     return tsEqualizer;
 }

@@ -144,6 +144,25 @@ void WriteLogFile(const QString &folder, const QStringList &lines)
     if (::close(fd) != 0) RaiseFileError(QStringLiteral("Cannot write the log file"), fileName, errno);
 }
 
+// The header of a new log and the configuration dump of the run go before the lines that
+// waited for them while the configuration was read. A save meanwhile takes only the header:
+// the dump then follows with the first line after the reading.
+void TakeLogStart(TDebugLogState &state, bool withDump)
+{
+    const qsizetype at = state.WaitingFrom < 0 ? state.Log.size() : state.WaitingFrom;
+    state.WaitingFrom = -1;
+    QStringList start;
+    if (at == 0) AppendLogHeader(start);
+    if (withDump && !state.ConfigDumped) {
+        start << QString();
+        AppendSysConfigDump(start);
+        start << QString();
+        state.ConfigDumped = true;
+    }
+    for (qsizetype i = 0; i < start.size(); ++i)
+        state.Log.insert(at + i, start[i]);
+}
+
 void FinalizeAtExit()
 {
     try {
@@ -238,13 +257,10 @@ void AddLogLine(const QString &Line)
     state.SysIniName = data.SysIni ? data.SysIni->FileName() : QString();
     state.ProgIniName = data.ProgIni ? data.ProgIni->FileName() : QString();
     state.IncludeMask = data.LogMask;
-    if (state.Log.isEmpty()) AppendLogHeader(state.Log);
-    if (!state.ConfigDumped) {
-        state.Log << QString();
-        AppendSysConfigDump(state.Log);
-        state.Log << QString();
-        state.ConfigDumped = true;
-    }
+    if (!state.ConfigReading)
+        TakeLogStart(state, true);
+    else if (state.WaitingFrom < 0)
+        state.WaitingFrom = state.Log.size();
     if (QPlainTextEdit *memo = UsableMemo()) {
         if (state.Window->MemoLineCount() < state.Log.size()) memo->setPlainText(state.Log.join(QLatin1Char('\n')));
         memo->appendPlainText(Line);
@@ -264,6 +280,7 @@ void SaveLogFile()
 {
     TDebugLogState &state = DebugLogState();
     if (state.Log.isEmpty()) return;
+    if (state.WaitingFrom >= 0) TakeLogStart(state, false);
     if (state.IncludeMask & kIncludeConfig) IncludeConfigFilesInLog();
     if (state.IncludeMask & kIncludeSysInfo) IncludeSysInfoInLog();
     const QString folder = LogBaseFolder() + QStringLiteral("/logs");
@@ -277,6 +294,7 @@ void ClearLog()
     TDebugLogState &state = DebugLogState();
     if (state.Window) state.Window->mmDebug->clear();
     state.Log.clear();
+    state.WaitingFrom = -1;
     state.ConfigDumped = false;
     state.ConfigFilesIncluded = false;
     state.SysInfoIncluded = false;
@@ -466,6 +484,15 @@ bool LogMainFormReady()
     return DebugLogState().MainFormReady;
 }
 
+void SetLogConfigReading(bool reading)
+{
+    TDebugLogState &state = DebugLogState();
+    state.ConfigReading = reading;
+    if (reading || state.WaitingFrom < 0) return;
+    TakeLogStart(state, true);
+    if (QPlainTextEdit *memo = UsableMemo()) memo->setPlainText(state.Log.join(QLatin1Char('\n')));
+}
+
 void SetLogBaseFolder(const QString &folder)
 {
     DebugLogState().BaseFolder = folder;
@@ -501,4 +528,6 @@ void ResetDebugLog()
     state.ConfigFilesIncluded = false;
     state.SysInfoIncluded = false;
     state.MainFormReady = false;
+    state.ConfigReading = false;
+    state.WaitingFrom = -1;
 }

@@ -60,6 +60,10 @@ TfmDebug *LogWindow();
 void SetLogMainFormReady(bool ready);
 bool LogMainFormReady();
 
+// InitSystemConfig brackets its reading with this: the header and the configuration dump of
+// the log show the configuration once read, so lines logged meanwhile wait for them.
+void SetLogConfigReading(bool reading);
+
 // The folder that holds "logs" and "_trace.log": WritableProgramDir() unless set (tests).
 // An empty folder restores the default.
 void SetLogBaseFolder(const QString &folder);

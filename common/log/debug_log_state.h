@@ -20,6 +20,10 @@ struct TDebugLogState
     bool ConfigFilesIncluded = false;
     bool SysInfoIncluded = false;
     bool MainFormReady = false;
+    // While the configuration is read, lines wait for the header and dump of the log; this is
+    // where the first of them stands in Log, -1 when none waits.
+    bool ConfigReading = false;
+    qsizetype WaitingFrom = -1;
     QString BaseFolder;
     bool FinalizerRegistered = false;
 };

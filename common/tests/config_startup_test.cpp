@@ -397,6 +397,49 @@ TEST_F(Startup, DictionaryFallsBackToEnglishAndAFailureThereIsSurvived)
     EXPECT_EQ(Translator(), nullptr);
 }
 
+// Lines logged while the configuration is read (the connector board, at level 0x1000) come
+// after a header and dump that show the configuration as read, not as it stood at that line.
+TEST_F(Startup, LogHeaderAndDumpShowTheConfigurationAsRead)
+{
+    const QString sysIni = QStringLiteral("[Basics]\nStimulatorPC=1\nComToStim=Com3\n"
+                                          "[Controls]\nLogLevel=4112\nLanguage=German\n");
+    const QString board = QStringLiteral("DEV: Found connector board KB40-C2 = 1");
+    const auto indexOf = [](const QStringList &lines, const QString &text) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(text)) return i;
+        return qsizetype(-1);
+    };
+    const auto expectStartOfLog = [&](const QStringList &log) {
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_EQ(log.first(), QString(80, QLatin1Char('*')));
+        EXPECT_EQ(log.filter(QStringLiteral("Language  : ")), QStringList{QStringLiteral("Language  : German")});
+        EXPECT_EQ(log.filter(QStringLiteral("Stimulator PC")), QStringList{QStringLiteral("Stimulator PC at: Com3")});
+        const qsizetype dump = indexOf(log, QStringLiteral("SIRO System configuration:"));
+        EXPECT_GT(dump, 0);
+        EXPECT_GT(indexOf(log, board), dump);
+    };
+
+    LayOutBase(sysIni);
+    Start();
+    expectStartOfLog(DebugLog());
+    EXPECT_EQ(DebugLog().filter(QStringLiteral("Logfile of: ")).size(), 1);
+
+    // An error saved at once while the configuration is read: that file has its header, and
+    // the dump waits for the configuration.
+    FreeSystemConfig();
+    ResetDebugLog();
+    QDir(LogBase + QStringLiteral("/logs")).removeRecursively();
+    GeneralData().LogMask = 0;
+    ASSERT_TRUE(QFile::remove(ProgIniPath()));
+    ASSERT_TRUE(QDir().mkpath(ProgIniPath())); // refuses every write, also to the superuser
+    Start();
+    const QString saved = SavedLogs();
+    EXPECT_TRUE(saved.startsWith(QString(80, QLatin1Char('*')))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("Unable to write to ini ") + ProgIniPath())) << saved.toStdString();
+    EXPECT_FALSE(saved.contains(QStringLiteral("SIRO System configuration:"))) << saved.toStdString();
+    expectStartOfLog(DebugLog());
+}
+
 TEST_F(Startup, ARefusedWriteToAProtectedIniDoesNotEndTheStartUp)
 {
     LayOutBase(QStringLiteral("[MeasureHW]\nADU=2\n"));

@@ -589,6 +589,33 @@ TEST_F(DspFilterTest, EmptyNamesAreDspAndCurveAndTheSeparatorIsRestored)
     ResetDebugLog();
 }
 
+TEST_F(DspFilterTest, RunsWithoutTheFormWriteTheDefaultStoreAsTheFormDoes)
+{
+    {
+        TfmDspProz form;
+    }
+    const QByteArray byForm = ReadBytes(IniPath());
+    ASSERT_TRUE(byForm.contains("[DSP]"));
+
+    std::vector<float> curve = Sine(200, 5, 1);
+    ASSERT_TRUE(QFile::remove(IniPath()));
+    EXPECT_EQ(RunDspFilterOnCurve(curve.data(), 200, "C", 1000, "", false), 1);
+    EXPECT_EQ(ReadBytes(IniPath()), byForm);
+    // Also a run that refuses its curves.
+    ASSERT_TRUE(QFile::remove(IniPath()));
+    EXPECT_EQ(RunDspFilterOnCurve(nullptr, 0, "C", 1000, "Other", false), 0);
+    EXPECT_EQ(ReadBytes(IniPath()), byForm);
+
+    // A store with a filter, and a protected one, stay as they are.
+    WriteIni("[Own]\nEqCount=3\n");
+    EXPECT_EQ(RunDspFilterOnCurve(curve.data(), 200, "C", 1000, "Own", false), 1);
+    EXPECT_EQ(ReadBytes(IniPath()), QByteArray("[Own]\nEqCount=3\n"));
+    WriteIni("");
+    SetFileMode(IniPath(), 0444);
+    EXPECT_EQ(RunDspFilterOnCurve(curve.data(), 200, "C", 1000, "", false), 1);
+    EXPECT_EQ(ReadBytes(IniPath()), QByteArray());
+}
+
 // --- RunDspFilter with the form ------------------------------------------------------------------
 
 TEST_F(DspFilterTest, InteractiveShowsTheCurvesFiltersNothingAndDropsThem)
@@ -780,6 +807,29 @@ TEST_F(DspFilterTest, FormSlidersBandsAndSetupChecks)
     EXPECT_EQ(responder.Requests()[0].Caption, QStringLiteral("Format-Error"));
     EXPECT_EQ(responder.Requests()[0].Buttons, TMsgDlgButtons(mbOK | mbCancel));
     EXPECT_EQ(responder.Requests()[1].Text, QStringLiteral("5 is out of Range 11...10000"));
+}
+
+TEST_F(DspFilterTest, EqualizerControlsDoNotOverlapAtTheDefaultSize)
+{
+    std::vector<float> curve = Sine(1000, 5, 1);
+    TfmDspProz form;
+    form.AddCurve(curve.data(), 1000, "C");
+    form.SampleRate = 1000;
+    form.PrepareData();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_EQ(form.BandCount(), 5);
+    std::vector<QWidget *> widgets{form.EqReset, form.lbEqTop, form.lbEqBottom};
+    for (int i = 0; i < form.BandCount(); ++i) {
+        widgets.push_back(form.EqTracks[size_t(i)]);
+        widgets.push_back(form.EqLabels[size_t(i)]);
+    }
+    for (size_t i = 0; i < widgets.size(); ++i)
+        for (size_t k = i + 1; k < widgets.size(); ++k)
+            EXPECT_FALSE(widgets[i]->geometry().intersects(widgets[k]->geometry()))
+                << widgets[i]->objectName().toStdString() << " and " << widgets[k]->objectName().toStdString();
+    // "Reset" is shown in full.
+    EXPECT_GE(form.EqReset->width(), form.EqReset->sizeHint().width());
 }
 
 TEST_F(DspFilterTest, FormLoadsAStoredBandpassInItsMode)

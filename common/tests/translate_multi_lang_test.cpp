@@ -6,6 +6,7 @@
 #include "platform/ui/message_dialogs.h"
 #include "translate_test_support.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@ TEST_F(TranslatorTest, OpenDictionaryInGerman)
     EXPECT_EQ(translator->BaseLanguage(), QStringLiteral("English"));
     EXPECT_EQ(translator->LanguageCount(), 3);
     EXPECT_EQ(translator->MissingList(), QStringList{kHeader});
-    // Each program's German misses have a file of their own beside the program.
-    EXPECT_EQ(translator->FailFileName(), WritableProgramDir() + QStringLiteral("/dictfail__german_") +
+    // Each program's German misses have a file of their own beside the system configuration.
+    EXPECT_EQ(translator->FailFileName(), m_dir.path() + QStringLiteral("/dictfail__german_") +
                                               QFileInfo(ProgramFileName()).completeBaseName() + QStringLiteral(".csv"));
     // The dictionary's path stands in the configuration.
     EXPECT_EQ(m_ini->ReadString(QStringLiteral("Language"), QStringLiteral("Dict"), QString()), m_dictPath);
@@ -34,6 +35,40 @@ TEST_F(TranslatorTest, OpenDictionaryInGerman)
     translator->SetFailFileName(m_failPath);
     translator.reset();
     EXPECT_FALSE(QFileInfo::exists(m_failPath));
+}
+
+// Where the misses go: beside the configuration, a bare-named one in the profile folder, and
+// the user's data folder when the configuration's folder is protected (for the superuser too).
+TEST_F(TranslatorTest, MissesFileBesideTheConfigurationUnlessItsFolderIsProtected)
+{
+    const QString program = QFileInfo(ProgramFileName()).completeBaseName();
+    const QString name = QStringLiteral("dictfail__french_") + program + QStringLiteral(".csv");
+    const TEnvGuard config("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
+    const TEnvGuard data("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
+    const QString profile = m_dir.filePath(QStringLiteral("config/Ostrel"));
+    const QString base = m_dir.filePath(QStringLiteral("base"));
+    ASSERT_TRUE(QDir().mkpath(profile));
+    ASSERT_TRUE(QDir().mkpath(base));
+    for (const QString &folder : {profile, base}) {
+        ASSERT_TRUE(QFile::copy(m_dictPath, folder + QStringLiteral("/dict.csv")));
+        WriteBytes(folder + QStringLiteral("/diroduro.ini"), "[Languages]\r\n1=English\r\n2=French\r\n");
+    }
+
+    const auto failFileOf = [](const QString &iniName) {
+        TExtInifile ini(iniName);
+        TMultiLang translator;
+        translator.OpenDictionary(&ini, QStringLiteral("French"));
+        EXPECT_EQ(translator.CurrentLanguage(), QStringLiteral("French")) << iniName.toStdString();
+        return translator.FailFileName();
+    };
+    EXPECT_EQ(failFileOf(base + QStringLiteral("/diroduro.ini")), base + QLatin1Char('/') + name);
+    EXPECT_EQ(failFileOf(QStringLiteral("diroduro.ini")), profile + QLatin1Char('/') + name);
+
+    SetFileMode(base, 0555);
+    const QString fallback = failFileOf(base + QStringLiteral("/diroduro.ini"));
+    SetFileMode(base, 0755);
+    EXPECT_EQ(fallback, m_dir.filePath(QStringLiteral("data/Ostrel/")) + program + QLatin1Char('/') + name);
+    EXPECT_TRUE(QFileInfo(QFileInfo(fallback).path()).isDir());
 }
 
 TEST_F(TranslatorTest, TextsAndNonTexts)

@@ -5,6 +5,7 @@
 #include "common/translate/translate.h"
 #include "common/translate/translate_errors.h"
 #include "platform/paths/paths.h"
+#include "platform/profile/private_profile.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <QAbstractButton>
@@ -100,9 +101,20 @@ QString ImplicitActionToolTip(const QString &text)
     return s.trimmed();
 }
 
+// A bare ini name lives in the profile folder, and so do the files beside it.
 QString FolderOf(const QString &fileName)
 {
-    return QFileInfo(fileName).absolutePath() + QLatin1Char('/');
+    return QFileInfo(ProfileFilePath(fileName)).absolutePath() + QLatin1Char('/');
+}
+
+// The misses go beside the system configuration. A folder without write permission was
+// protected by an administrator, also against the superuser: then the user's data folder
+// takes them (WritableDirFor without a program folder).
+QString MissesFolder(const QString &configFolder)
+{
+    const QFileInfo info(configFolder);
+    if (info.isDir() && info.isWritable() && (info.permissions() & QFileDevice::WriteOwner)) return configFolder;
+    return WritableDirFor(QString(), QFileInfo(ProgramFileName()).completeBaseName()) + QLatin1Char('/');
 }
 
 // dict.csv may have been copied with another spelling of its name.
@@ -182,9 +194,8 @@ void TMultiLang::OpenDictionary(TExtInifile *Ini, const QString &Language)
         if (QFileInfo(dictPath).isRelative()) dictPath = folder + dictPath;
         if (!QFileInfo::exists(dictPath)) dictPath = FindFileNoCase(folder, QStringLiteral("dict.csv"));
 
-        // Each program and language has a file of misses of its own; it may hold patient data
-        // and lives beside the program, where the user may write.
-        m_failFileName = WritableProgramDir() + QLatin1Char('/') +
+        // Each program and language has a file of misses of its own.
+        m_failFileName = MissesFolder(folder) +
                          MakeValidFileName(QStringLiteral("dictfail_") + QStringLiteral("_") + Language.toLower() +
                                            QStringLiteral("_") + QFileInfo(ProgramFileName()).completeBaseName() +
                                            QStringLiteral(".csv"));

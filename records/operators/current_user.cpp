@@ -43,9 +43,12 @@ QString ReadCurrent(const QString &key)
 void InitCurrentUser()
 {
     TUserFile &file = UserFile();
-    // The programs only read this file: opened as it stands, so a file that an administrator
-    // protected keeps its permissions and is still the one read.
-    if (file.Users++ == 0) file.Ini = OpenExtIniFile(UsersIniPath(), 0);
+    // The programs only read this file: it is never created, stamped or made writable, so a
+    // file that an administrator protected keeps its permissions and is still the one read.
+    if (file.Users++ == 0) {
+        file.Ini = std::make_unique<TExtInifile>(UsersIniPath());
+        file.Ini->SetReadOnly(true);
+    }
 }
 
 void FreeCurrentUser()

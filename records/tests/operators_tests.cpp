@@ -112,6 +112,16 @@ TEST_F(CurrentUser, ProtectedFileIsReadAsItStands)
     EXPECT_FALSE(QFileInfo::exists(m_base.filePath("users.ini")));
 }
 
+TEST_F(CurrentUser, MissingFileIsNeverCreated)
+{
+    {
+        TCurrentUserScope scope;
+        EXPECT_EQ(GetCurrentUserShort(), "");
+        EXPECT_EQ(GetCurrentUserLabel(), " ");
+    }
+    EXPECT_EQ(QDir(m_base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
 struct TRecordFields
 {
     QString Tag = "PAL";
