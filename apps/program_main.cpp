@@ -5,6 +5,7 @@
 #include "common/config/hardware_config.h"
 #include "common/config/system_config.h"
 #include "common/help/context_help.h"
+#include "common/log/debug_form.h"
 #include "common/log/debug_log.h"
 #include "common/translate/multi_lang.h"
 #include "common/translate/translate.h"
@@ -50,6 +51,7 @@ int RunProgram(int argc, char **argv, const TProgramIdentity &identity)
     QApplication::setApplicationName(identity.Name);
     QApplication::setApplicationDisplayName(identity.Title);
     InitFormatSettingsFromLocale();
+    SetDebugLogHooks({.OpenWindow = OpenDebugWindow});
 
     int result = 0;
     // Outlives the start window and the configuration: it saves its misses when it goes.

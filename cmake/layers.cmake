@@ -1,5 +1,6 @@
 # The layer table: name:folder, lowest layer first. A library may include headers only
-# of libraries listed before it (and of itself). The layer_order test enforces this.
+# of libraries listed before it (and of itself). The layer_order test enforces this, and the
+# topic order inside the common base and the widget rule of cmake/topics.cmake.
 set(OSTREL_LAYERS
     platform:platform
     common:common

@@ -1,16 +1,21 @@
 # Shared build rules: warnings, the one precompiled header, the version record, and the
 # shape of every library folder (sources in topic folders, tests/ beside them).
 
-set(OSTREL_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Xml Qt6::PrintSupport Qt6::SerialPort)
+# The QtWidgets header folder, by which the layer check tells a Widgets header.
+get_target_property(qt_widgets_dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
+list(FILTER qt_widgets_dirs INCLUDE REGEX "/QtWidgets$")
+list(GET qt_widgets_dirs 0 OSTREL_QT_WIDGETS_DIR)
 
 function(ostrel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
 # One precompiled header of Qt and standard headers, built once and reused by every target.
+# It holds only Qt Core headers, the one module every target links, so a library without
+# Widgets, PrintSupport or SerialPort reuses it as well.
 function(ostrel_add_pch_target)
   add_library(ostrel_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
-  target_link_libraries(ostrel_pch PUBLIC ${OSTREL_QT_LIBS})
+  target_link_libraries(ostrel_pch PUBLIC Qt6::Core)
   target_precompile_headers(ostrel_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
   set_target_properties(ostrel_pch PROPERTIES AUTOMOC OFF)
   ostrel_warnings(ostrel_pch)
@@ -37,11 +42,17 @@ function(ostrel_add_version_record)
   ostrel_warnings(ostrel_version)
 endfunction()
 
-# ostrel_library(<name> [DEPS <lib>...] [LIBS <extra link libraries>...])
+# ostrel_library(<name> [DEPS <lib>...] [QT <module>...] [QT_PRIVATE <module>...]
+#                [LIBS <link library>...] [TEST_QT <module>...])
 # Builds every .cpp below the calling folder except tests/ into a static library, and the
-# tests/ folder into one GoogleTest executable <name>_tests.
+# tests/ folder into one GoogleTest executable <name>_tests. QT names the Qt modules that the
+# library's headers use (Core, Gui, ...), QT_PRIVATE those only its sources use; TEST_QT the
+# further modules its tests use.
 function(ostrel_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;QT;QT_PRIVATE;LIBS;TEST_QT" ${ARGN})
+  list(TRANSFORM ARG_QT PREPEND Qt6::)
+  list(TRANSFORM ARG_QT_PRIVATE PREPEND Qt6::)
+  list(TRANSFORM ARG_TEST_QT PREPEND Qt6::)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER sources EXCLUDE REGEX "/tests/")
@@ -50,21 +61,21 @@ function(ostrel_library name)
   if(compiled)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${OSTREL_QT_LIBS} ${ARG_LIBS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_QT} ${ARG_LIBS} PRIVATE ${ARG_QT_PRIVATE})
     ostrel_warnings(${name})
     ostrel_use_pch(${name})
   else()
     # A library that so far holds only declarations.
     add_library(${name} INTERFACE ${sources})
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${OSTREL_QT_LIBS} ${ARG_LIBS})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_QT} ${ARG_LIBS})
   endif()
 
   file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
   if(test_sources)
     add_executable(${name}_tests ${test_sources})
-    target_link_libraries(${name}_tests PRIVATE ${name} ostrel_testmain Qt6::Test)
+    target_link_libraries(${name}_tests PRIVATE ${name} ostrel_testmain Qt6::Test ${ARG_TEST_QT})
     target_compile_definitions(${name}_tests PRIVATE
         OSTREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     ostrel_warnings(${name}_tests)

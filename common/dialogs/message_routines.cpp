@@ -2,11 +2,14 @@
 
 #include "common/dialogs/control_text.h"
 #include "common/dialogs/waits.h"
+#include "common/files/path_names.h"
 #include "common/translate/translate.h"
 #include "platform/delphi/format.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPalette>
 #include <QWidget>
@@ -53,6 +56,19 @@ void ShowInvalidInputMessage(const QString &Title, const QWidget *Control, int M
                      TranslateText(QStringLiteral("is illegal or invalid input - Enter new value!")) + kLineBreak +
                      TranslateText(QStringLiteral("Valid Range:")) + QStringLiteral(": ") + IntToStr(Min) +
                      QStringLiteral(" - ") + IntToStr(Max));
+}
+
+int EnsureDirExists(const QString &folder)
+{
+    const QString path = NormalizeSlashes(folder);
+    if (!path.isEmpty() && QFileInfo(path).isDir()) return 0;
+    const QString question = TranslateText(QStringLiteral("Directory not found - try to create")) +
+                             QStringLiteral(" \"") + folder + QStringLiteral(" ?");
+    if (MessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) return 1;
+    if (!path.isEmpty() && QDir().mkpath(path) && QFileInfo(path).isDir()) return 0;
+    MessageDlg(TranslateText(QStringLiteral("Creation of directory failed")) + QStringLiteral(": ") + folder,
+               TMsgDlgType::mtError, mbOK);
+    return 1;
 }
 
 void ShowInstallationCorrupted(const QString &Detail)

@@ -24,6 +24,9 @@ void ShowErrorMessage(const QString &Text, const QString &Detail);
 // and "Valid Range:: Min - Max".
 void ShowInvalidInputMessage(const QString &Title, const QWidget *Control, int Min, int Max);
 
+// 0 when the folder exists or was created after the user agreed, 1 otherwise.
+int EnsureDirExists(const QString &folder);
+
 // The two fixed error boxes of the multifocal program.
 void ShowInstallationCorrupted(const QString &Detail);
 void ShowRuntimeError(const QString &Detail);

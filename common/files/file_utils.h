@@ -7,5 +7,3 @@ bool IsReadOnlyFile(const QString &name);
 // False when nothing of that name exists; otherwise gives the owner write permission when it
 // is missing and reports whether the file is writable afterwards.
 bool MakeWritable(const QString &name);
-// 0 when the folder exists or was created after the user agreed, 1 otherwise.
-int EnsureDirExists(const QString &folder);

@@ -6,6 +6,7 @@
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/log/debug_log_state.h"
+#include "common/log/sel_debug_form.h"
 #include "common/translate/translate.h"
 #include "platform/delphi/exceptions.h"
 #include "platform/ui/message_dialogs.h"
@@ -110,6 +111,26 @@ int TfmDebug::MemoLineCount() const
     return mmDebug->document()->isEmpty() ? 0 : mmDebug->document()->blockCount();
 }
 
+void TfmDebug::SetMemoText(const QString &Text)
+{
+    mmDebug->setPlainText(Text);
+}
+
+void TfmDebug::AppendMemoLine(const QString &Line)
+{
+    mmDebug->appendPlainText(Line);
+}
+
+void TfmDebug::ClearMemo()
+{
+    mmDebug->clear();
+}
+
+void TfmDebug::ShowIfHidden()
+{
+    if (isHidden()) show();
+}
+
 void TfmDebug::FormCreate()
 {
     if (const TExtInifile *ini = GeneralData().SysIni) {
@@ -202,4 +223,18 @@ void TfmDebug::Button2Click()
     mmDebug->appendPlainText(QStringLiteral("Logging changed to new value:"));
     mmDebug->appendPlainText(level.first());
     DebugLogState().Log << level.first();
+}
+
+void OpenDebugWindow()
+{
+    auto *window = new TfmDebug; // registers itself and clears the log
+    window->btnSysInfo->setVisible(true);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+TfmDebug *LogWindow()
+{
+    return static_cast<TfmDebug *>(DebugLogState().Window);
 }

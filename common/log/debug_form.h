@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/log/debug_log_state.h"
+
 #include <QWidget>
 
 class QPlainTextEdit;
@@ -8,7 +10,7 @@ class QPushButton;
 // "Logging Trace": the log window. It shows the lines of the log as they come and offers the
 // save, the includes and the level dialog. There is one at a time; it registers itself with
 // the log at creation and, when it goes, saves the log and stops logging for the rest of the run.
-class TfmDebug : public QWidget
+class TfmDebug : public QWidget, public TDebugLogWindow
 {
     Q_OBJECT
 
@@ -16,9 +18,12 @@ public:
     explicit TfmDebug(QWidget *parent = nullptr);
     ~TfmDebug() override;
 
-    // Lines in the memo; an empty memo has none.
-    int MemoLineCount() const;
-    bool Destroying() const { return m_destroying; }
+    int MemoLineCount() const override;
+    bool Destroying() const override { return m_destroying; }
+    void SetMemoText(const QString &Text) override;
+    void AppendMemoLine(const QString &Line) override;
+    void ClearMemo() override;
+    void ShowIfHidden() override;
 
     QPlainTextEdit *mmDebug;
     QWidget *pnlBottom;
@@ -45,3 +50,8 @@ private:
 
     bool m_destroying = false;
 };
+
+// The log's hook: makes the log window and shows it with its system-info button.
+void OpenDebugWindow();
+// The single log window, or nullptr.
+TfmDebug *LogWindow();

@@ -2,9 +2,7 @@
 
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
-#include "common/log/debug_form.h"
 #include "common/log/debug_log_state.h"
-#include "common/log/sel_debug_form.h"
 #include "common/log/sys_info.h"
 #include "common/version/os_version.h"
 #include "common/version/version_info.h"
@@ -19,8 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QUrl>
 
@@ -75,15 +71,15 @@ bool SysBool(const QString &section, const QString &ident, bool defaultValue)
     return ini ? ini->ReadBool(section, ident, defaultValue) : defaultValue;
 }
 
-QPlainTextEdit *UsableMemo()
+TDebugLogWindow *UsableWindow()
 {
-    return IsLogWindowUsable() ? DebugLogState().Window->mmDebug : nullptr;
+    return IsLogWindowUsable() ? DebugLogState().Window : nullptr;
 }
 
-void AppendToMemo(QPlainTextEdit *memo, const QStringList &lines)
+void AppendToMemo(TDebugLogWindow *window, const QStringList &lines)
 {
     for (const QString &line : lines)
-        memo->appendPlainText(line);
+        window->AppendMemoLine(line);
 }
 
 // A bare ini name lives in the profile folder, as the ini objects resolve it.
@@ -225,16 +221,10 @@ void WriteDebugLine(int Level, const QString &Text)
     TDebugLogState &state = DebugLogState();
     // A line logged while the window is being made (its translation may log) must not make another.
     static bool creatingWindow = false;
-    if (state.MainFormReady && (data.LogMask & kLevelSilent) == 0 && !state.Window && !creatingWindow) {
-        TfmDebug *window;
-        {
-            const QScopedValueRollback<bool> guard(creatingWindow, true);
-            window = new TfmDebug; // registers itself and clears the log
-        }
-        window->btnSysInfo->setVisible(true);
-        window->show();
-        window->raise();
-        window->activateWindow();
+    if (state.MainFormReady && (data.LogMask & kLevelSilent) == 0 && !state.Window && !creatingWindow &&
+        state.Hooks.OpenWindow) {
+        const QScopedValueRollback<bool> guard(creatingWindow, true);
+        state.Hooks.OpenWindow();
     }
     const QString tag = QString::fromUtf8(LogLevels()[LogLevelIndex(Level) - 1].Tag);
     AddLogLine(LineTime(Clock().Now()) + QLatin1Char(' ') + tag + QStringLiteral(": ") + Text);
@@ -261,10 +251,10 @@ void AddLogLine(const QString &Line)
         TakeLogStart(state, true);
     else if (state.WaitingFrom < 0)
         state.WaitingFrom = state.Log.size();
-    if (QPlainTextEdit *memo = UsableMemo()) {
-        if (state.Window->MemoLineCount() < state.Log.size()) memo->setPlainText(state.Log.join(QLatin1Char('\n')));
-        memo->appendPlainText(Line);
-        if (state.Window->isHidden()) state.Window->show();
+    if (TDebugLogWindow *window = UsableWindow()) {
+        if (window->MemoLineCount() < state.Log.size()) window->SetMemoText(state.Log.join(QLatin1Char('\n')));
+        window->AppendMemoLine(Line);
+        window->ShowIfHidden();
     }
     state.Log << Line;
 }
@@ -292,19 +282,12 @@ void SaveLogFile()
 void ClearLog()
 {
     TDebugLogState &state = DebugLogState();
-    if (state.Window) state.Window->mmDebug->clear();
+    if (state.Window) state.Window->ClearMemo();
     state.Log.clear();
     state.WaitingFrom = -1;
     state.ConfigDumped = false;
     state.ConfigFilesIncluded = false;
     state.SysInfoIncluded = false;
-}
-
-int SelectLogLevel(int Mask)
-{
-    TfmSelDebug dialog;
-    dialog.Mask = Mask;
-    return dialog.exec() == QDialog::Accepted ? dialog.Mask : Mask;
 }
 
 void AddLogSeparator(QStringList &Lines)
@@ -434,7 +417,7 @@ void IncludeFileInLog(const QString &FileName)
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     block << lines << Stars(60);
     state.Log << block;
-    if (QPlainTextEdit *memo = UsableMemo()) AppendToMemo(memo, block);
+    if (TDebugLogWindow *window = UsableWindow()) AppendToMemo(window, block);
 }
 
 void IncludeConfigFilesInLog()
@@ -454,7 +437,7 @@ void IncludeSysInfoInLog()
     QStringList block;
     block << Stars(60) << GetSystemInfoText() << Stars(60);
     state.Log << block;
-    if (QPlainTextEdit *memo = UsableMemo()) AppendToMemo(memo, block);
+    if (TDebugLogWindow *window = UsableWindow()) AppendToMemo(window, block);
 }
 
 bool IsLogWindowUsable()
@@ -469,9 +452,9 @@ const QStringList &DebugLog()
     return DebugLogState().Log;
 }
 
-TfmDebug *LogWindow()
+void SetDebugLogHooks(TDebugLogHooks Hooks)
 {
-    return DebugLogState().Window;
+    DebugLogState().Hooks = std::move(Hooks);
 }
 
 void SetLogMainFormReady(bool ready)
@@ -490,7 +473,7 @@ void SetLogConfigReading(bool reading)
     state.ConfigReading = reading;
     if (reading || state.WaitingFrom < 0) return;
     TakeLogStart(state, true);
-    if (QPlainTextEdit *memo = UsableMemo()) memo->setPlainText(state.Log.join(QLatin1Char('\n')));
+    if (TDebugLogWindow *window = UsableWindow()) window->SetMemoText(state.Log.join(QLatin1Char('\n')));
 }
 
 void SetLogBaseFolder(const QString &folder)

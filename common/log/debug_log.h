@@ -5,8 +5,6 @@
 #include <array>
 #include <functional>
 
-class TfmDebug;
-
 // One entry of the level table: the bit, its name (shown translated in the level dialog) and
 // the three-character tag of the log lines.
 struct TLogLevel
@@ -32,8 +30,6 @@ void LogErrorAndSave(const QString &Text);
 void SaveLogFile();
 // Clears the window's memo and the in-memory log; the next save dumps and includes again.
 void ClearLog();
-// Shows the level dialog modally for Mask; the edited mask, or Mask after Cancel.
-int SelectLogLevel(int Mask);
 
 // Text builders of the log file.
 void AppendLogHeader(QStringList &Lines);
@@ -52,8 +48,15 @@ void AddLogLine(const QString &Line);
 
 // The in-memory log: finished lines not yet saved.
 const QStringList &DebugLog();
-// The single log window, or nullptr.
-TfmDebug *LogWindow();
+
+// What the log asks of the part above it, its window. Without it no window opens and the
+// lines stay in memory; the main block sets it at start.
+struct TDebugLogHooks
+{
+    // Makes the log window (which registers itself and clears the log) and shows it.
+    std::function<void()> OpenWindow;
+};
+void SetDebugLogHooks(TDebugLogHooks Hooks);
 
 // Until the start window exists, lines stay in memory and no log window opens. The main block
 // sets this once its start window is shown.

@@ -112,3 +112,10 @@ void TfmSelDebug::btnOKClick()
     }
     accept();
 }
+
+int SelectLogLevel(int Mask)
+{
+    TfmSelDebug dialog;
+    dialog.Mask = Mask;
+    return dialog.exec() == QDialog::Accepted ? dialog.Mask : Mask;
+}

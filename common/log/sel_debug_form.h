@@ -41,3 +41,6 @@ private:
     bool m_firstShow = false;
     QWidget *m_boxArea;
 };
+
+// Shows the level dialog modally for Mask; the edited mask, or Mask after Cancel.
+int SelectLogLevel(int Mask);

@@ -1,3 +1,4 @@
+#include "common/dialogs/message_routines.h"
 #include "common/files/dir_copy.h"
 #include "common/files/dir_delete.h"
 #include "common/files/file_chooser.h"

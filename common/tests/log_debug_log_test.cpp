@@ -83,6 +83,16 @@ TEST_F(DebugLog, MaskZeroKeepsNothingAndSavesNothing)
     EXPECT_FALSE(QDir(Dir() + QStringLiteral("/logs")).exists());
 }
 
+TEST_F(DebugLog, WithoutTheWindowHookLinesStayInMemory)
+{
+    SetDebugLogHooks({});
+    GeneralData().LogMask = 0x100;
+    SetLogMainFormReady(true);
+    WriteDebugLine(0x100, QStringLiteral("kept"));
+    EXPECT_EQ(LogWindow(), nullptr);
+    EXPECT_EQ(::DebugLog().last(), QStringLiteral("13:04:05:678 SBC: kept"));
+}
+
 TEST_F(DebugLog, LinesCarryTimeAndTagOfTheirLevel)
 {
     GeneralData().LogMask = 0x7FFFFFFF;

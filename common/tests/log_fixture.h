@@ -3,6 +3,7 @@
 #include "common/config/general_data.h"
 #include "common/dialogs/program_start.h"
 #include "common/ini/ext_inifile.h"
+#include "common/log/debug_form.h"
 #include "common/log/debug_log.h"
 #include "platform/clock/clock.h"
 #include <QUrl>
@@ -25,6 +26,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         ResetDebugLog();
+        SetDebugLogHooks({.OpenWindow = OpenDebugWindow});
         m_saved = GeneralData();
         TGeneralData &data = GeneralData();
         data.ProgIni = nullptr;
@@ -42,6 +44,7 @@ protected:
     void TearDown() override
     {
         ResetDebugLog();
+        SetDebugLogHooks({});
         m_opener.reset();
         SetLogBaseFolder(QString());
         m_progIni.reset();

@@ -1,0 +1,2 @@
+#include "low/top/logic.h"
+#include <QWidget>

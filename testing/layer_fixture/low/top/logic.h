@@ -1,0 +1,6 @@
+#pragma once
+#include <QWidget>
+#include <QtWidgets/QLabel>
+#include <QImage>
+#include "low/base/shown_form.h"
+#include "low/top/controls/button.h"
