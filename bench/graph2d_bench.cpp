@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -86,6 +87,39 @@ void BM_SetValueOn6Channels(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SetValueOn6Channels);
+
+// The acquisition path against a full synchronous repaint of the shown plot, both timed in the
+// same run: the counter share_pct is the cost of one 6-channel sample as a share of a repaint.
+void BM_UpdateShareOfFullRepaint(benchmark::State &state)
+{
+    auto g = MakePlot();
+    std::array<float, kChannels> values{};
+    std::array<const float *, kChannels> buffers{};
+    for (int c = 0; c < kChannels; ++c)
+        buffers[size_t(c)] = &values[size_t(c)];
+    using clock = std::chrono::steady_clock;
+    clock::duration update{}, full{};
+    int index = 2;
+    for (auto _ : state) {
+        for (int c = 0; c < kChannels; ++c)
+            values[size_t(c)] = 0.2f * float(std::sin(index * 0.05 + c));
+        const auto t0 = clock::now();
+        g->SetAllChanValues(index, 1, buffers);
+        const auto t1 = clock::now();
+        g->repaint();
+        const auto t2 = clock::now();
+        update += t1 - t0;
+        full += t2 - t1;
+        index = index >= kSamples - 1 ? 2 : index + 1;
+    }
+    const double n = double(state.iterations());
+    const double updateUs = std::chrono::duration<double, std::micro>(update).count() / n;
+    const double fullUs = std::chrono::duration<double, std::micro>(full).count() / n;
+    state.counters["update_us"] = updateUs;
+    state.counters["full_repaint_us"] = fullUs;
+    state.counters["share_pct"] = fullUs > 0 ? 100.0 * updateUs / fullUs : 0.0;
+}
+BENCHMARK(BM_UpdateShareOfFullRepaint);
 
 // A paint of the whole plot into an image: the cached background and all curves.
 void BM_RepaintWholePlot(benchmark::State &state)
