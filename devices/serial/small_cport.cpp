@@ -4,6 +4,7 @@
 #include "common/log/debug_log.h"
 #include "devices/serial/com_errors.h"
 #include "devices/serial/hex_dump.h"
+#include "platform/clock/clock.h"
 #include "platform/delphi/format.h"
 #include "platform/text/cp1252.h"
 
@@ -31,7 +32,7 @@ TSmallCPort::TSmallCPort(QObject *Owner, std::unique_ptr<TSerialTransport> Trans
       m_receiveBuffer(std::make_unique<uint8_t[]>(ReceiveBufferSize))
 {
     m_timer.setInterval(PollIntervalOpen);
-    connect(&m_timer, &QTimer::timeout, this, &TSmallCPort::PollTimer);
+    connect(&m_timer, &QTimer::timeout, this, &TSmallCPort::PollTick);
     m_transport->SetNotify([this] { ScheduleDrain(); });
 }
 
@@ -212,9 +213,22 @@ void TSmallCPort::PollTimer()
         Open(m_portName);
 }
 
+void TSmallCPort::PollTick()
+{
+    // The timer itself always ticks at the open interval; the reopen waits by the clock, so
+    // that tests can move time on.
+    if (m_pollInterval > PollIntervalOpen) {
+        const qint64 now = Clock().NowMs();
+        if (now - m_lastPollMs < m_pollInterval) return;
+        m_lastPollMs = now;
+    }
+    PollTimer();
+}
+
 void TSmallCPort::SetPolling(bool Open)
 {
-    m_timer.setInterval(Open ? PollIntervalOpen : PollIntervalClosed);
+    m_pollInterval = Open ? PollIntervalOpen : PollIntervalClosed;
+    m_lastPollMs = Clock().NowMs();
     m_timer.start();
 }
 
@@ -260,11 +274,11 @@ void TSmallCPort::DrainInput()
         // Handlers are called through copies: a handler may replace itself.
         if (const TReceiveEvent handler = m_onReceive) {
             WriteDebugLine(kLogVirtualCom, Format(QStringLiteral("%s Read returned %d Bytes to handler, I=%d"),
-                                                  {m_portName, count, m_timer.interval()}));
+                                                  {m_portName, count, m_pollInterval}));
             handler(this, buffer, count);
         } else {
             WriteDebugLine(kLogVirtualCom, Format(QStringLiteral("%s Read returned %d Bytes !No Handler!, I=%d"),
-                                                  {m_portName, count, m_timer.interval()}));
+                                                  {m_portName, count, m_pollInterval}));
         }
     }
 }
