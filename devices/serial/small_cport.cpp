@@ -58,7 +58,7 @@ void TSmallCPort::Open(const QString &Name)
     if (m_devicePath.isEmpty() || !m_transport->Open(m_devicePath, code)) {
         WriteDebugLine(kLogVirtualCom,
                        QStringLiteral("COM open failed ") + name + QStringLiteral(", Err=") + QString::number(code));
-        ReportError(1, code);
+        ReportError(CError_OpenFailed, code);
         return;
     }
     WriteDebugLine(kLogVirtualCom, QStringLiteral("COM opened ok: ") + name);
@@ -111,7 +111,7 @@ void TSmallCPort::ApplyLineSettings()
             SetRTS(false);
         }
     } catch (const std::exception &) {
-        ReportError(9, 0);
+        ReportError(CError_SetupComFailed, 0);
     }
 }
 
@@ -119,14 +119,14 @@ void TSmallCPort::SetDTR(bool On)
 {
     if (!IsOpen()) return;
     int code = 0;
-    if (m_transport->SetDtr(On, code) == TModemLineResult::Failed) ReportError(12, code);
+    if (m_transport->SetDtr(On, code) == TModemLineResult::Failed) ReportError(CError_EscapeComFailed, code);
 }
 
 void TSmallCPort::SetRTS(bool On)
 {
     if (!IsOpen()) return;
     int code = 0;
-    if (m_transport->SetRts(On, code) == TModemLineResult::Failed) ReportError(12, code);
+    if (m_transport->SetRts(On, code) == TModemLineResult::Failed) ReportError(CError_EscapeComFailed, code);
 }
 
 void TSmallCPort::PulseDTR()
@@ -152,17 +152,17 @@ int TSmallCPort::ReadAvailable(uint8_t *Buffer, int MaxCount)
     try {
         queued = m_transport->BytesAvailable(code);
     } catch (const std::exception &) {
-        ReportError(10, 0);
+        ReportError(CError_ClearComFailed, 0);
         return 0;
     }
     if (queued < 0) {
-        ReportError(3, code);
+        ReportError(CError_ReadFailed, code);
         return 0;
     }
     if (queued == 0) return 0;
     const qint64 count = m_transport->Read(Buffer, MaxCount, code);
     if (count < 0) {
-        ReportError(3, code);
+        ReportError(CError_ReadFailed, code);
         return 0;
     }
     LogBytes("Read", Buffer, int(count));
@@ -176,7 +176,7 @@ int TSmallCPort::WriteBuffer(const uint8_t *Buffer, int Count)
     int code = 0;
     const qint64 written = m_transport->Write(Buffer, Count, WriteTimeoutMs(Count), code);
     if (written < 0) {
-        ReportError(2, code);
+        ReportError(CError_WriteFailed, code);
         return 0;
     }
     return int(written);

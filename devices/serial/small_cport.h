@@ -51,8 +51,9 @@ public:
     void SetOnError(TPortEvent Handler) { m_onError = std::move(Handler); }
     void SetOnReconnect(TPortEvent Handler) { m_onReconnect = std::move(Handler); }
 
-    // Logs the table text of ErrorNo with Code (errno or 0), keeps it as the last error,
-    // closes the port (reopened every 5 s while it is to be kept open) and calls OnError.
+    // Logs the table text of ErrorNo (a TComError) with Code (errno or 0), keeps it as the
+    // last error, closes the port (reopened every 5 s while it is to be kept open) and calls
+    // OnError.
     void ReportError(int ErrorNo, int Code);
     const QString &LastError() const { return m_lastError; }
 

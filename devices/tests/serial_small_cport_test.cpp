@@ -62,6 +62,20 @@ TEST(ComErrors, TableTextsAndMessage)
     };
     for (const TCase &c : cases)
         EXPECT_EQ(ComErrorText(c.no), QString::fromLatin1(c.text)) << c.no;
+    // The names the devices raise by stand for the numbers of the table.
+    struct TName
+    {
+        TComError name;
+        int no;
+    };
+    const TName names[] = {
+        {CError_OpenFailed, 1},     {CError_WriteFailed, 2},      {CError_ReadFailed, 3},
+        {CError_SetupComFailed, 9}, {CError_ClearComFailed, 10},  {CError_EscapeComFailed, 12},
+        {CError_RegFailed, 18},     {CError_LedStateFailed, 19},  {CError_HasLink, 22},
+        {CError_RegError, 23},      {CError_ResponseTimeout, 24},
+    };
+    for (const TName &n : names)
+        EXPECT_EQ(int(n.name), n.no);
     for (int no = 1; no <= ComErrorCount; ++no)
         EXPECT_FALSE(ComErrorText(no).isEmpty()) << no;
     EXPECT_TRUE(ComErrorText(0).isEmpty());
