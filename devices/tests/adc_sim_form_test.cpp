@@ -1,5 +1,6 @@
 #include "common/dialogs/modal_runner.h"
 #include "devices/adc/sim/sim_signals.h"
+#include "devices/adc/sim/sim_sigs_controller.h"
 #include "devices/adc/sim/sim_sigs_form.h"
 #include "devices/tests/adc_sim_support.h"
 #include "platform/ui/message_dialogs.h"
