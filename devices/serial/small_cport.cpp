@@ -2,6 +2,7 @@
 
 #include "common/config/com_ports.h"
 #include "common/log/debug_log.h"
+#include "devices/guard/handler_guard.h"
 #include "devices/serial/com_errors.h"
 #include "devices/serial/hex_dump.h"
 #include "platform/clock/clock.h"
@@ -222,7 +223,7 @@ void TSmallCPort::PollTick()
         if (now - m_lastPollMs < m_pollInterval) return;
         m_lastPollMs = now;
     }
-    PollTimer();
+    RunGuarded(kLogVirtualCom, m_portName + QStringLiteral(" poll timer"), [this] { PollTimer(); });
 }
 
 void TSmallCPort::SetPolling(bool Open)
@@ -251,7 +252,7 @@ void TSmallCPort::ScheduleDrain()
         this,
         [this] {
             m_drainPosted = false;
-            if (IsOpen()) DrainInput();
+            if (IsOpen()) RunGuarded(kLogVirtualCom, m_portName + QStringLiteral(" input"), [this] { DrainInput(); });
         },
         Qt::QueuedConnection);
 }

@@ -2,7 +2,9 @@
 #include "devices/adc/pci/pci_board.h"
 #include "devices/tests/devices_fixture.h"
 #include "platform/clock/clock.h"
+#include "platform/delphi/exceptions.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/message_dialogs.h"
 
 #include <QMap>
 #include <QTimer>
@@ -618,6 +620,30 @@ TEST_F(PciBoardTest, StopTriggerEndsWithTheLateServiceDone)
     EXPECT_LT(clock.NowMs(), 2000);
     EXPECT_EQ(board->CounterTask(1), 0);
     EXPECT_EQ(CountLog(QStringLiteral("KPCI Stop CTC: no service done, time-out")), 0);
+}
+
+TEST_F(PciBoardTest, AnExceptionOfAnEventHandlerStaysOutOfTheDriver)
+{
+    TRecordingResponder responder;
+    auto board = OpenBoard();
+    ASSERT_TRUE(board->SetADParameters(0x01, 10, 0, 1, 1, omSoft, 0.001));
+    int started = 0;
+    board->SetOnTaskStart([&](QObject *) {
+        ++started;
+        throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+    });
+    ASSERT_TRUE(board->Start());
+    // The double calls the board's event routine as the driver would; nothing may unwind
+    // through it.
+    Lib().Fire(kAI, dlEvtServiceStart, 1, 0);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(board->AIState(), TKPCI::stRunning);
+    EXPECT_EQ(responder.Texts(), QStringList{QStringLiteral("Invalid floating point operation")});
+    EXPECT_EQ(CountLog(QStringLiteral("Exception in KPCI driver event: Invalid floating point operation")), 1);
+    // The next event is handled as ever.
+    board->SetOnTaskStart({});
+    Lib().Fire(kAI, dlEvtServiceDone, 1, 0);
+    EXPECT_EQ(board->AIState(), TKPCI::stIdle);
 }
 
 TEST_F(PciBoardTest, PortWriteWithoutItsDriverRequestFails)
