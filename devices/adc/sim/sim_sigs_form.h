@@ -46,6 +46,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void ApplyInput();
     void ShowChannel(int Channel);
     void ApplyChannel(int Channel);
 
