@@ -1,3 +1,4 @@
+#include "common/dialogs/context_help_hook.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/log/debug_log.h"
 #include "devices/adc/sim/sim_signals.h"
@@ -14,8 +15,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -267,6 +270,12 @@ TEST_F(AdcSimForm, AnExceptionInAHandlerIsShownAndTheDialogStays)
             Fill(f, "20", "0.5", "0.5", "0", "0", swSinus);
             f.btnSetSim->click();
             EXPECT_EQ(responder.Texts(), QStringList{QStringLiteral("Invalid floating point operation")});
+            // The help that F1 asks for fails too.
+            SetContextHelpHandler([](QWidget *) { throw std::runtime_error("help file damaged"); });
+            QTest::keyClick(&f, Qt::Key_F1);
+            SetContextHelpHandler({});
+            EXPECT_EQ(responder.Texts().size(), 2);
+            EXPECT_EQ(responder.Texts().value(1), QStringLiteral("help file damaged"));
             f.btnExit->click();
             return f.result();
         });

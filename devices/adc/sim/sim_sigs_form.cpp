@@ -230,7 +230,7 @@ void TfmSimSigs::ApplyChannel(int Channel)
 void TfmSimSigs::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F1) {
-        RequestContextHelp(this);
+        RunGuarded(kLogAdu, QStringLiteral("signal simulation, help"), [this] { RequestContextHelp(this); });
         return;
     }
     QDialog::keyPressEvent(event);
