@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QString>
 
-class QIODevice;
-
 #include <functional>
 #include <vector>
+
+class QIODevice;
 
 // Raw A/D stream files: every acquired block in counts behind a 72-byte "LDQZ" header, written
 // while recording and replayed as the signal source in simulation. TDevCtrl owns one
