@@ -2,8 +2,10 @@
 
 #include "common/config/com_ports.h"
 #include "common/log/debug_log.h"
+#include "devices/guard/handler_guard.h"
 #include "devices/serial/com_errors.h"
 #include "devices/serial/hex_dump.h"
+#include "platform/clock/clock.h"
 #include "platform/delphi/format.h"
 #include "platform/text/cp1252.h"
 
@@ -31,7 +33,7 @@ TSmallCPort::TSmallCPort(QObject *Owner, std::unique_ptr<TSerialTransport> Trans
       m_receiveBuffer(std::make_unique<uint8_t[]>(ReceiveBufferSize))
 {
     m_timer.setInterval(PollIntervalOpen);
-    connect(&m_timer, &QTimer::timeout, this, &TSmallCPort::PollTimer);
+    connect(&m_timer, &QTimer::timeout, this, &TSmallCPort::PollTick);
     m_transport->SetNotify([this] { ScheduleDrain(); });
 }
 
@@ -57,7 +59,7 @@ void TSmallCPort::Open(const QString &Name)
     if (m_devicePath.isEmpty() || !m_transport->Open(m_devicePath, code)) {
         WriteDebugLine(kLogVirtualCom,
                        QStringLiteral("COM open failed ") + name + QStringLiteral(", Err=") + QString::number(code));
-        ReportError(1, code);
+        ReportError(CError_OpenFailed, code);
         return;
     }
     WriteDebugLine(kLogVirtualCom, QStringLiteral("COM opened ok: ") + name);
@@ -110,7 +112,7 @@ void TSmallCPort::ApplyLineSettings()
             SetRTS(false);
         }
     } catch (const std::exception &) {
-        ReportError(9, 0);
+        ReportError(CError_SetupComFailed, 0);
     }
 }
 
@@ -118,14 +120,14 @@ void TSmallCPort::SetDTR(bool On)
 {
     if (!IsOpen()) return;
     int code = 0;
-    if (m_transport->SetDtr(On, code) == TModemLineResult::Failed) ReportError(12, code);
+    if (m_transport->SetDtr(On, code) == TModemLineResult::Failed) ReportError(CError_EscapeComFailed, code);
 }
 
 void TSmallCPort::SetRTS(bool On)
 {
     if (!IsOpen()) return;
     int code = 0;
-    if (m_transport->SetRts(On, code) == TModemLineResult::Failed) ReportError(12, code);
+    if (m_transport->SetRts(On, code) == TModemLineResult::Failed) ReportError(CError_EscapeComFailed, code);
 }
 
 void TSmallCPort::PulseDTR()
@@ -151,17 +153,17 @@ int TSmallCPort::ReadAvailable(uint8_t *Buffer, int MaxCount)
     try {
         queued = m_transport->BytesAvailable(code);
     } catch (const std::exception &) {
-        ReportError(10, 0);
+        ReportError(CError_ClearComFailed, 0);
         return 0;
     }
     if (queued < 0) {
-        ReportError(3, code);
+        ReportError(CError_ReadFailed, code);
         return 0;
     }
     if (queued == 0) return 0;
     const qint64 count = m_transport->Read(Buffer, MaxCount, code);
     if (count < 0) {
-        ReportError(3, code);
+        ReportError(CError_ReadFailed, code);
         return 0;
     }
     LogBytes("Read", Buffer, int(count));
@@ -175,7 +177,7 @@ int TSmallCPort::WriteBuffer(const uint8_t *Buffer, int Count)
     int code = 0;
     const qint64 written = m_transport->Write(Buffer, Count, WriteTimeoutMs(Count), code);
     if (written < 0) {
-        ReportError(2, code);
+        ReportError(CError_WriteFailed, code);
         return 0;
     }
     return int(written);
@@ -212,9 +214,22 @@ void TSmallCPort::PollTimer()
         Open(m_portName);
 }
 
+void TSmallCPort::PollTick()
+{
+    // The timer itself always ticks at the open interval; the reopen waits by the clock, so
+    // that tests can move time on.
+    if (m_pollInterval > PollIntervalOpen) {
+        const qint64 now = Clock().NowMs();
+        if (now - m_lastPollMs < m_pollInterval) return;
+        m_lastPollMs = now;
+    }
+    RunGuarded(kLogVirtualCom, m_portName + QStringLiteral(" poll timer"), [this] { PollTimer(); });
+}
+
 void TSmallCPort::SetPolling(bool Open)
 {
-    m_timer.setInterval(Open ? PollIntervalOpen : PollIntervalClosed);
+    m_pollInterval = Open ? PollIntervalOpen : PollIntervalClosed;
+    m_lastPollMs = Clock().NowMs();
     m_timer.start();
 }
 
@@ -237,7 +252,7 @@ void TSmallCPort::ScheduleDrain()
         this,
         [this] {
             m_drainPosted = false;
-            if (IsOpen()) DrainInput();
+            if (IsOpen()) RunGuarded(kLogVirtualCom, m_portName + QStringLiteral(" input"), [this] { DrainInput(); });
         },
         Qt::QueuedConnection);
 }
@@ -260,11 +275,11 @@ void TSmallCPort::DrainInput()
         // Handlers are called through copies: a handler may replace itself.
         if (const TReceiveEvent handler = m_onReceive) {
             WriteDebugLine(kLogVirtualCom, Format(QStringLiteral("%s Read returned %d Bytes to handler, I=%d"),
-                                                  {m_portName, count, m_timer.interval()}));
+                                                  {m_portName, count, m_pollInterval}));
             handler(this, buffer, count);
         } else {
             WriteDebugLine(kLogVirtualCom, Format(QStringLiteral("%s Read returned %d Bytes !No Handler!, I=%d"),
-                                                  {m_portName, count, m_timer.interval()}));
+                                                  {m_portName, count, m_pollInterval}));
         }
     }
 }

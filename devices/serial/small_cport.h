@@ -11,7 +11,7 @@
 
 // The one serial-port class: opens a COM port exclusively, applies the line settings, drains
 // the input from a 50 ms poll and on every arrival, hands each block read to the receive
-// handler, and reopens a lost port every 5 seconds. GUI thread only.
+// handler, and reopens a lost port every 5 seconds of Clock(). GUI thread only.
 class TSmallCPort : public QObject
 {
 public:
@@ -51,8 +51,9 @@ public:
     void SetOnError(TPortEvent Handler) { m_onError = std::move(Handler); }
     void SetOnReconnect(TPortEvent Handler) { m_onReconnect = std::move(Handler); }
 
-    // Logs the table text of ErrorNo with Code (errno or 0), keeps it as the last error,
-    // closes the port (reopened every 5 s while it is to be kept open) and calls OnError.
+    // Logs the table text of ErrorNo (a TComError) with Code (errno or 0), keeps it as the
+    // last error, closes the port (reopened every 5 s while it is to be kept open) and calls
+    // OnError.
     void ReportError(int ErrorNo, int Code);
     const QString &LastError() const { return m_lastError; }
 
@@ -72,10 +73,11 @@ public:
     bool KeepOpen() const { return m_keepOpen; }
 
     // The poll timer's handler: the pending reconnect call, then the input drained, or a
-    // reopen attempt while the port is lost.
+    // reopen attempt while the port is lost. The timer calls it at every tick while the port
+    // is open, and once PollInterval() has passed by Clock() while it is lost.
     void PollTimer();
     bool IsPolling() const { return m_timer.isActive(); }
-    int PollInterval() const { return m_timer.interval(); }
+    int PollInterval() const { return m_pollInterval; }
 
 protected:
     void ApplyLineSettings();
@@ -84,12 +86,15 @@ protected:
     void Wait50ms();
 
 private:
+    void PollTick();
     void DrainInput();
     void ScheduleDrain();
     void LogBytes(const char *What, const uint8_t *Data, int Count) const;
 
     std::unique_ptr<TSerialTransport> m_transport;
     QTimer m_timer;
+    int m_pollInterval = PollIntervalOpen;
+    qint64 m_lastPollMs = 0;
     std::unique_ptr<uint8_t[]> m_receiveBuffer;
     QString m_portName;
     QString m_devicePath;

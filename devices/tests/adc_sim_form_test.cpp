@@ -1,7 +1,11 @@
+#include "common/dialogs/context_help_hook.h"
 #include "common/dialogs/modal_runner.h"
+#include "common/log/debug_log.h"
 #include "devices/adc/sim/sim_signals.h"
+#include "devices/adc/sim/sim_sigs_controller.h"
 #include "devices/adc/sim/sim_sigs_form.h"
 #include "devices/tests/adc_sim_support.h"
+#include "platform/delphi/exceptions.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <QAbstractButton>
@@ -11,8 +15,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -188,4 +196,95 @@ TEST_F(AdcSimForm, NegativeAmplitudeIsRefused)
     EXPECT_EQ(ctrl.setCalls, 0);
     EXPECT_EQ(ctrl.sims.Records[0].Amplitude, 1842);
     EXPECT_EQ(ctrl.sims.Records[0].Wave, swRandom);
+}
+
+TEST_F(AdcSimForm, FrequencyAndOnTimeOutsideTheirRangesAreRefused)
+{
+    struct Case
+    {
+        const char *freq, *onTime;
+        bool accepted;
+        float frequency, onTimeValue; // the record after an accepted click
+        const char *message;          // the box after a refused one
+    };
+    const Case cases[] = {
+        {"0.1", "0", true, 0.1f, 0.0f, ""},
+        {"100000", "1", true, 100000.0f, 1.0f, ""},
+        {"0.09", "0.5", false, 0, 0, "Illegal input: 0.09. Enter a value between 0.1 and 100000!"},
+        {"0", "0.5", false, 0, 0, "Illegal input: 0. Enter a value between 0.1 and 100000!"},
+        {"100001", "0.5", false, 0, 0, "Illegal input: 100001. Enter a value between 0.1 and 100000!"},
+        {"1e-17", "0.5", false, 0, 0, "Illegal input: 1e-17. Enter a value between 0.1 and 100000!"},
+        {"20", "-0.01", false, 0, 0, "Illegal input: -0.01. Enter a value between 0 and 1!"},
+        {"20", "1.01", false, 0, 0, "Illegal input: 1.01. Enter a value between 0 and 1!"},
+        {"20", "1e19", false, 0, 0, "Illegal input: 1e19. Enter a value between 0 and 1!"},
+        // The frequency is checked first: one box at a time.
+        {"1e-17", "1e19", false, 0, 0, "Illegal input: 1e-17. Enter a value between 0.1 and 100000!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.freq) + " / " + c.onTime);
+        ctrl.sims.Reset(1);
+        ctrl.setCalls = 0;
+        TRecordingResponder responder;
+        Run([&](TfmSimSigs &f) {
+            Fill(f, c.freq, c.onTime, "0.5", "0", "0", swSquare);
+            f.btnSetSim->click();
+            return 1;
+        });
+        const TSimSignal &r = ctrl.sims.Records[0];
+        if (c.accepted) {
+            EXPECT_TRUE(responder.Texts().isEmpty());
+            EXPECT_EQ(ctrl.setCalls, 1);
+            EXPECT_EQ(r.Wave, swSquare);
+            EXPECT_FLOAT_EQ(r.Frequency, c.frequency);
+            EXPECT_FLOAT_EQ(r.OnTime, c.onTimeValue);
+            // The values at the ends of the ranges make blocks at any sample period.
+            std::vector<float> block(2000);
+            for (float dist : {1e-6f, 0.001f, 1.0f})
+                EXPECT_NO_THROW(ctrl.sims.GenerateChannel(1, block.data(), 2000, dist)) << dist;
+        } else {
+            EXPECT_EQ(responder.Texts(), QStringList{QString::fromUtf8(c.message)});
+            EXPECT_EQ(ctrl.setCalls, 0);
+            EXPECT_EQ(r.Wave, swRandom);
+            EXPECT_FLOAT_EQ(r.Frequency, 10.0f);
+            EXPECT_FLOAT_EQ(r.OnTime, 0.5f);
+        }
+    }
+}
+
+TEST_F(AdcSimForm, AnExceptionInAHandlerIsShownAndTheDialogStays)
+{
+    // A controller that fails: the dialog's handler catches it, the click returns.
+    class FailingController : public FakeController
+    {
+    public:
+        void SetSimulate(bool) override { throw EInvalidOp(QStringLiteral("Invalid floating point operation")); }
+    } failing;
+    failing.sims.Reset(1);
+    GeneralData().LogMask = 0x400;
+    TRecordingResponder responder;
+    TfmSimSigs form;
+    int result = -1;
+    {
+        TScopedModalRunner runner([&](QDialog &d) {
+            auto &f = static_cast<TfmSimSigs &>(d);
+            Fill(f, "20", "0.5", "0.5", "0", "0", swSinus);
+            f.btnSetSim->click();
+            EXPECT_EQ(responder.Texts(), QStringList{QStringLiteral("Invalid floating point operation")});
+            // The help that F1 asks for fails too.
+            SetContextHelpHandler([](QWidget *) { throw std::runtime_error("help file damaged"); });
+            QTest::keyClick(&f, Qt::Key_F1);
+            SetContextHelpHandler({});
+            EXPECT_EQ(responder.Texts().size(), 2);
+            EXPECT_EQ(responder.Texts().value(1), QStringLiteral("help file damaged"));
+            f.btnExit->click();
+            return f.result();
+        });
+        result = form.Execute(failing);
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(failing.sims.Records[0].Wave, swRandom);
+    EXPECT_EQ(DebugLog()
+                  .filter(QStringLiteral("Exception in signal simulation, apply: Invalid floating point operation"))
+                  .size(),
+              1);
 }

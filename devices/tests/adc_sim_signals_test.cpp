@@ -2,6 +2,9 @@
 #include "devices/adc/sim/sim_signals.h"
 #include "devices/tests/adc_sim_support.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -140,6 +143,67 @@ TEST_F(AdcSimSignals, DegenerateSettingsEndAndStayBounded)
     // A period far below a sample ends too.
     sig.Records[2] = {swNeedle, 100, 1e30f, 0.5f, 0, 0};
     Counts(3, 100, 0.001f);
+}
+
+TEST_F(AdcSimSignals, ExtremeRecordsNeitherFailNorLeaveTheirShape)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr int32_t A = 1000;
+    struct Case
+    {
+        const char *title;
+        TSimSignal record;
+        float sampleDist;
+        std::vector<int32_t> expect;
+    };
+    // Expected blocks worked out by hand from the period P = 1 / f / dist in samples.
+    const Case cases[] = {
+        // On-time clamped to 1: P = 10, the edge at 10, the negative half one sample long.
+        {"on-time 1e19", {swSquare, A, 10, 1e19f, 0, 0}, 0.01f, {A, A, A, A, A, A, A, A, A, A, A, -A, A, A}},
+        // P = 1e20 samples: the first edge lies far beyond the block.
+        {"frequency 1e-17", {swSquare, A, 1e-17f, 0.5f, 0, 0}, 0.001f, {A, A, A, A, A}},
+        {"dist 1e-30", {swSquare, A, 10, 0.5f, 0, 0}, 1e-30f, {A, A, A}},
+        {"on-time NaN as 0.5", {swSquare, A, 10, nan, 0, 0}, 0.01f, {A, A, A, A, A, A, -A, -A}},
+        // On-time clamped to 0: the edge at 0, then the positive half one sample long.
+        {"on-time -3", {swSquare, A, 10, -3, 0, 0}, 0.01f, {A, -A, -A, -A, -A, -A, -A, -A, -A, -A, -A, A, -A}},
+        // P far below a sample: every sample after the first crosses an edge.
+        {"frequency at the float maximum", {swSquare, A, 3.4e38f, 0.5f, 0, 0}, 0.001f, {A, -A, A, -A, A}},
+        {"frequency NaN", {swSquare, A, nan, 0.5f, 0, 0}, 0.001f, {A, A, A}},
+        {"frequency infinite", {swSquare, A, inf, 0.5f, 0, 0}, 0.001f, {A, A, A}},
+        {"sample period 0", {swSquare, A, 10, 0.5f, 0, 0}, 0.0f, {A, A, A}},
+        {"sample period NaN", {swSquare, A, 10, 0.5f, 0, 0}, nan, {A, A, A}},
+        // round(sin(2 pi s / 8) * 1000) with the phase taken as 0.
+        {"phase NaN", {swSinus, A, 125, 0.5f, 0, nan}, 0.001f, {0, 707, 1000, 707}},
+        {"phase infinite", {swSinus, A, 125, 0.5f, 0, inf}, 0.001f, {0, 707, 1000, 707}},
+        {"needle at 1e-17 Hz", {swNeedle, A, 1e-17f, 0.5f, 0, 0}, 0.001f, {A, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        sig.Reset(3);
+        sig.Records[0] = c.record;
+        std::vector<int32_t> counts(c.expect.size(), 12345);
+        ASSERT_NO_THROW(sig.GenerateCounts(1, counts.data(), uint32_t(counts.size()), c.sampleDist));
+        EXPECT_EQ(counts, c.expect);
+        std::vector<float> volts(1000);
+        EXPECT_NO_THROW(sig.GenerateChannel(1, volts.data(), 1000, c.sampleDist));
+    }
+
+    // Noise beyond 200 % is taken as 200 %: m = 2000 around the level.
+    sig.Reset(3);
+    sig.Records[0] = {swSquare, A, 1e-17f, 0.5f, 1000000000, 0};
+    int widest = 0;
+    for (int32_t v : Counts(1, 2000, 0.001f)) {
+        ASSERT_GE(v - A, -2000);
+        ASSERT_LT(v - A, 2000);
+        widest = std::max(widest, std::abs(v - A));
+    }
+    EXPECT_GT(widest, 1500);
+    // The largest amplitude with the largest noise, on every wave.
+    for (uint8_t wave : {swRandom, swSinus, swSquare, swNeedle}) {
+        sig.Records[0] = {wave, INT32_MAX, 3.4e38f, 1e19f, INT32_MAX, inf};
+        EXPECT_NO_THROW(Counts(1, 200, 1e-30f)) << int(wave);
+    }
 }
 
 TEST_F(AdcSimSignals, BlockInTriggerChannelOrderIntoVolts)

@@ -1,11 +1,19 @@
 #include "devices/adc/pci/driver_linx.h"
 #include "devices/adc/pci/pci_board.h"
 #include "devices/tests/devices_fixture.h"
+#include "platform/clock/clock.h"
+#include "platform/delphi/exceptions.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/message_dialogs.h"
 
 #include <QMap>
+#include <QTimer>
 
 #include <dlfcn.h>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
 
 #include <vector>
 
@@ -547,14 +555,95 @@ TEST_F(PciBoardTest, InternalTriggerCounters)
     EXPECT_FLOAT_EQ(board->ActualTriggerRate(), -1.0f);
 }
 
+// Moves the test clock while the board waits inside StopInternalTrigger: Step ms at every
+// turn of the wait's loop up to Until - 1, which it keeps for ten turns before the last
+// millisecond. At calls Event once the clock has reached it.
+struct TWaitClock
+{
+    TWaitClock(TTestClock &clock, qint64 step, qint64 until, qint64 eventAt = -1, std::function<void()> event = {})
+        : Clock(clock), Step(step), Until(until), EventAt(eventAt), Event(std::move(event))
+    {
+    }
+
+    TTestClock &Clock;
+    qint64 Step;
+    qint64 Until;
+    qint64 EventAt;
+    std::function<void()> Event;
+    int TurnsAtTheEdge = 0;
+    QTimer Timer;
+
+    void Start()
+    {
+        QObject::connect(&Timer, &QTimer::timeout, [this] {
+            if (Event && Clock.NowMs() >= EventAt) std::exchange(Event, {})();
+            if (Clock.NowMs() < Until - 1)
+                Clock.Advance(std::min(Step, Until - 1 - Clock.NowMs()));
+            else if (++TurnsAtTheEdge == 10)
+                Clock.Advance(1);
+        });
+        Timer.start(1);
+    }
+};
+
 TEST_F(PciBoardTest, StopTriggerWithoutServiceDoneIsBounded)
 {
+    TTestClock clock;
+    TScopedClock scoped(clock);
     auto board = OpenBoard();
     Lib().SetFlags(0, 0, 0);
     ASSERT_TRUE(board->StartInternalTrigger(1000.0f));
+    TWaitClock time{clock, 250, TKPCI::kStopTriggerTimeoutMs};
+    time.Start();
     EXPECT_TRUE(board->StopInternalTrigger());
+    // Not given up a millisecond early, and at once when the 2 s were over.
+    EXPECT_GE(time.TurnsAtTheEdge, 10);
+    EXPECT_EQ(clock.NowMs(), 2000);
     EXPECT_EQ(board->CounterTask(1), 0);
+    EXPECT_EQ(board->CTState(), TKPCI::stIdle);
     EXPECT_EQ(CountLog(QStringLiteral("KPCI Stop CTC: no service done, time-out")), 1);
+}
+
+TEST_F(PciBoardTest, StopTriggerEndsWithTheLateServiceDone)
+{
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    auto board = OpenBoard();
+    Lib().SetFlags(0, 0, 0);
+    ASSERT_TRUE(board->StartInternalTrigger(1000.0f));
+    ASSERT_NE(board->CounterTask(1), 0);
+    TWaitClock time{clock, 100, TKPCI::kStopTriggerTimeoutMs, 1500, [] { Lib().Fire(kCT1, dlEvtServiceDone, 5, 0); }};
+    time.Start();
+    EXPECT_TRUE(board->StopInternalTrigger());
+    EXPECT_FALSE(time.Event);
+    EXPECT_GE(clock.NowMs(), 1500);
+    EXPECT_LT(clock.NowMs(), 2000);
+    EXPECT_EQ(board->CounterTask(1), 0);
+    EXPECT_EQ(CountLog(QStringLiteral("KPCI Stop CTC: no service done, time-out")), 0);
+}
+
+TEST_F(PciBoardTest, AnExceptionOfAnEventHandlerStaysOutOfTheDriver)
+{
+    TRecordingResponder responder;
+    auto board = OpenBoard();
+    ASSERT_TRUE(board->SetADParameters(0x01, 10, 0, 1, 1, omSoft, 0.001));
+    int started = 0;
+    board->SetOnTaskStart([&](QObject *) {
+        ++started;
+        throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+    });
+    ASSERT_TRUE(board->Start());
+    // The double calls the board's event routine as the driver would; nothing may unwind
+    // through it.
+    Lib().Fire(kAI, dlEvtServiceStart, 1, 0);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(board->AIState(), TKPCI::stRunning);
+    EXPECT_EQ(responder.Texts(), QStringList{QStringLiteral("Invalid floating point operation")});
+    EXPECT_EQ(CountLog(QStringLiteral("Exception in KPCI driver event: Invalid floating point operation")), 1);
+    // The next event is handled as ever.
+    board->SetOnTaskStart({});
+    Lib().Fire(kAI, dlEvtServiceDone, 1, 0);
+    EXPECT_EQ(board->AIState(), TKPCI::stIdle);
 }
 
 TEST_F(PciBoardTest, PortWriteWithoutItsDriverRequestFails)

@@ -1,5 +1,6 @@
 #include "devices/serial/small_cport.h"
 #include "devices_fixture.h"
+#include "platform/clock/clock.h"
 #include "pty_peer.h"
 #include "wait_until.h"
 
@@ -71,6 +72,8 @@ TEST_F(SmallCPortPty, SecondOpenFailsWithErrorOne)
 
 TEST_F(SmallCPortPty, UnpluggedPortIsReopenedAfterFiveSeconds)
 {
+    TTestClock clock;
+    TScopedClock scoped(clock);
     int opened = 0;
     int reconnected = 0;
     QStringList errors;
@@ -93,7 +96,8 @@ TEST_F(SmallCPortPty, UnpluggedPortIsReopenedAfterFiveSeconds)
     EXPECT_TRUE(port.IsPolling());
 
     ASSERT_TRUE(Peer->Replug());
-    ASSERT_TRUE(WaitUntil([&] { return reconnected > 0; }, 15000));
+    clock.Advance(TSmallCPort::PollIntervalClosed);
+    ASSERT_TRUE(WaitUntil([&] { return reconnected > 0; }));
     EXPECT_TRUE(port.IsOpen());
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(reconnected, 1);

@@ -2,6 +2,7 @@
 #include "devices/serial/small_cport.h"
 #include "devices_fixture.h"
 #include "fake_serial_transport.h"
+#include "platform/clock/clock.h"
 #include "wait_until.h"
 
 #include <cerrno>
@@ -61,6 +62,20 @@ TEST(ComErrors, TableTextsAndMessage)
     };
     for (const TCase &c : cases)
         EXPECT_EQ(ComErrorText(c.no), QString::fromLatin1(c.text)) << c.no;
+    // The names the devices raise by stand for the numbers of the table.
+    struct TName
+    {
+        TComError name;
+        int no;
+    };
+    const TName names[] = {
+        {CError_OpenFailed, 1},     {CError_WriteFailed, 2},      {CError_ReadFailed, 3},
+        {CError_SetupComFailed, 9}, {CError_ClearComFailed, 10},  {CError_EscapeComFailed, 12},
+        {CError_RegFailed, 18},     {CError_LedStateFailed, 19},  {CError_HasLink, 22},
+        {CError_RegError, 23},      {CError_ResponseTimeout, 24},
+    };
+    for (const TName &n : names)
+        EXPECT_EQ(int(n.name), n.no);
     for (int no = 1; no <= ComErrorCount; ++no)
         EXPECT_FALSE(ComErrorText(no).isEmpty()) << no;
     EXPECT_TRUE(ComErrorText(0).isEmpty());
@@ -288,6 +303,55 @@ TEST_F(SmallCPort, LostPortIsReopenedEveryFiveSeconds)
         port.Close();
         Com5.ClearRecord();
     }
+}
+
+TEST_F(SmallCPort, TheTimerReopensByTheClock)
+{
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    TPortEvents events;
+    TSmallCPort port;
+    events.Attach(port);
+    port.Open(QStringLiteral("COM5"));
+    clock.Advance(1000);
+    Com5.Unplug();
+    port.PollTimer();
+    ASSERT_FALSE(port.IsOpen());
+    Com5.Replug();
+
+    // Ticks within the five seconds after the loss leave the port closed, however long they
+    // take in real time; the timer ticks every 50 ms, so 60 ms see one of them.
+    clock.Advance(4999);
+    EXPECT_FALSE(WaitUntil([&] { return port.IsOpen(); }, 60));
+    EXPECT_EQ(Com5.OpenCount, 1);
+    clock.Advance(1);
+    ASSERT_TRUE(WaitUntil([&] { return port.IsOpen(); }));
+    EXPECT_EQ(Com5.OpenCount, 2);
+    EXPECT_EQ(events.Reconnected, 1);
+    EXPECT_EQ(port.PollInterval(), 50);
+}
+
+TEST_F(SmallCPort, AFailedReopenWaitsFiveSecondsAgain)
+{
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    TPortEvents events;
+    TSmallCPort port;
+    events.Attach(port);
+    port.Open(QStringLiteral("COM5"));
+    Com5.Unplug();
+    port.PollTimer();
+    ASSERT_EQ(events.Errors, 1);
+    clock.Advance(5000);
+    ASSERT_TRUE(WaitUntil([&] { return events.Errors == 2; }));
+    EXPECT_EQ(events.ErrorTexts.last(), QStringLiteral("Unable to open com port (win error code: %1)").arg(ENOENT));
+
+    Com5.Replug();
+    clock.Advance(4999);
+    EXPECT_FALSE(WaitUntil([&] { return port.IsOpen(); }, 60));
+    clock.Advance(1);
+    EXPECT_TRUE(WaitUntil([&] { return port.IsOpen(); }));
+    EXPECT_EQ(events.Errors, 2);
 }
 
 TEST_F(SmallCPort, CloseEndsTheReopenAttempts)

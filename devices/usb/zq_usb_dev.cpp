@@ -2,6 +2,7 @@
 
 #include "common/log/debug_log.h"
 #include "common/translate/translate_errors.h"
+#include "devices/serial/com_errors.h"
 #include "devices/serial/hex_dump.h"
 #include "devices/usb/byte_pack.h"
 #include "platform/delphi/format.h"
@@ -124,7 +125,7 @@ bool TZQUSBDev::Transmit(uint16_t Command, uint16_t ExpectedReply, int Length, b
     if (outcome == TTry::Failed) {
         Log(QStringLiteral("ACK timed out, Fatal close"));
         m_ackError = AckTimedOut;
-        ReportError(24, 0);
+        ReportError(CError_ResponseTimeout, 0);
     }
     return outcome == TTry::Acknowledged && m_ackError == 0;
 }

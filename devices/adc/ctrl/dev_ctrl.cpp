@@ -9,6 +9,7 @@
 #include "common/sound/audio.h"
 #include "common/stimdevs/trigger_names.h"
 #include "common/translate/translate.h"
+#include "devices/guard/handler_guard.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
@@ -421,7 +422,7 @@ void TDevCtrl::PollTimer()
     const qint64 now = Clock().NowMs();
     if (now - m_lastTickMs < m_timerInterval) return;
     m_lastTickMs = now;
-    TimerTick();
+    RunGuarded(kLogAdu, QStringLiteral("A/D poll"), [this] { TimerTick(); });
 }
 
 void TDevCtrl::TimerTick()

@@ -4,6 +4,7 @@
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "devices/adc/pci/driver_linx.h"
+#include "devices/guard/handler_guard.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 #include "platform/registry/registry.h"
@@ -543,22 +544,26 @@ void TKPCI::OnDriverEvent(int SRIndex, int Event, int Arg1, int Arg2)
             Qt::QueuedConnection);
         return;
     }
-    switch (Event) {
-    case dlEvtBufferFilled:
-        if (SRIndex == kSRAnalogIn) BufferFilled(Arg1, Arg2);
-        break;
-    case dlEvtServiceStart:
-        if (SRIndex == kSRAnalogIn) ServiceStart(Arg1);
-        break;
-    case dlEvtServiceDone: ServiceDone(SRIndex, Arg1); break;
-    case dlEvtDataLost:
-        if (SRIndex == kSRAnalogIn) {
-            ++m_dataLost;
-            WriteDebugLine(kLogAdu, QStringLiteral("KPCI SR: Data lost, Bufidx: ") + QString::number(Arg1));
+    // The handlers called from here (the controller's, the program's) must not throw into the
+    // driver's callback.
+    RunGuarded(kLogAdu, QStringLiteral("KPCI driver event"), [&] {
+        switch (Event) {
+        case dlEvtBufferFilled:
+            if (SRIndex == kSRAnalogIn) BufferFilled(Arg1, Arg2);
+            break;
+        case dlEvtServiceStart:
+            if (SRIndex == kSRAnalogIn) ServiceStart(Arg1);
+            break;
+        case dlEvtServiceDone: ServiceDone(SRIndex, Arg1); break;
+        case dlEvtDataLost:
+            if (SRIndex == kSRAnalogIn) {
+                ++m_dataLost;
+                WriteDebugLine(kLogAdu, QStringLiteral("KPCI SR: Data lost, Bufidx: ") + QString::number(Arg1));
+            }
+            break;
+        default: break;
         }
-        break;
-    default: break;
-    }
+    });
 }
 
 void TKPCI::BufferFilled(int Index, int Subsystem)

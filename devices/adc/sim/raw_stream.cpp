@@ -110,10 +110,8 @@ void TRawStreamWriter::Report(const QString &Text)
     if (m_onError) m_onError(Text);
 }
 
-bool TRawStreamWriter::OpenStream(const TAcqFormat &Format, const TChannelGains &Gains)
+bool TRawStreamWriter::WriteHeader(QIODevice &Device, const TAcqFormat &Format, const TChannelGains &Gains) const
 {
-    CloseStream();
-    if (m_fileName.isEmpty()) return true;
     TRawStreamHeader h;
     h.StreamPattern = m_pattern;
     h.ChannelCount = Format.ChannelCount;
@@ -123,16 +121,32 @@ bool TRawStreamWriter::OpenStream(const TAcqFormat &Format, const TChannelGains 
     h.SampleDist = Format.SampleDist;
     h.ChannelGain = Gains;
 
-    m_file.setFileName(m_fileName);
-    bool ok = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    ok = ok && m_file.write(h.Encode()) == TRawStreamHeader::Size;
+    bool ok = Device.write(h.Encode()) == TRawStreamHeader::Size;
     if (ok && m_zeroBlockSize > 0) {
         const QByteArray zeros(std::min(m_zeroBlockSize, 65536), '\0');
         for (qint64 left = m_zeroBlockSize; ok && left > 0; left -= zeros.size()) {
             const qint64 n = std::min<qint64>(left, zeros.size());
-            ok = m_file.write(zeros.constData(), n) == n;
+            ok = Device.write(zeros.constData(), n) == n;
         }
     }
+    return ok;
+}
+
+void TRawStreamWriter::StartStreaming(QIODevice &Device, const TAcqFormat &Format)
+{
+    m_device = &Device;
+    m_format = Format;
+    m_frames = QByteArray(qsizetype(Format.ChannelCount) * Format.SampleCount * 2, '\0');
+    m_streaming = true;
+}
+
+bool TRawStreamWriter::OpenStream(const TAcqFormat &Format, const TChannelGains &Gains)
+{
+    CloseStream();
+    if (m_fileName.isEmpty()) return true;
+    m_file.setFileName(m_fileName);
+    bool ok = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    ok = ok && WriteHeader(m_file, Format, Gains);
     ok = ok && m_file.flush();
     if (!ok) {
         // A half-written header is no stream: the file goes, but only a plain file (never a
@@ -143,9 +157,18 @@ bool TRawStreamWriter::OpenStream(const TAcqFormat &Format, const TChannelGains 
         Report(QStringLiteral("File open failed for streaming to disk"));
         return false;
     }
-    m_format = Format;
-    m_frames = QByteArray(qsizetype(Format.ChannelCount) * Format.SampleCount * 2, '\0');
-    m_streaming = true;
+    StartStreaming(m_file, Format);
+    return true;
+}
+
+bool TRawStreamWriter::OpenStream(QIODevice &Device, const TAcqFormat &Format, const TChannelGains &Gains)
+{
+    CloseStream();
+    if (!WriteHeader(Device, Format, Gains)) {
+        Report(QStringLiteral("File open failed for streaming to disk"));
+        return false;
+    }
+    StartStreaming(Device, Format);
     return true;
 }
 
@@ -166,12 +189,13 @@ void TRawStreamWriter::WriteStreamBlock(const TChannelBuffers &Buffers)
         }
         ++k;
     }
-    if (m_file.write(m_frames) != m_frames.size()) Report(QStringLiteral("write error when streaming to disk"));
+    if (m_device->write(m_frames) != m_frames.size()) Report(QStringLiteral("write error when streaming to disk"));
 }
 
 void TRawStreamWriter::CloseStream()
 {
     if (m_file.isOpen()) m_file.close();
+    m_device = nullptr;
     m_streaming = false;
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+class QIODevice;
+
 // Raw A/D stream files: every acquired block in counts behind a 72-byte "LDQZ" header, written
 // while recording and replayed as the signal source in simulation. TDevCtrl owns one
 // TRawStreamWriter and one TRawReplay; its SetStreamFile, StreamPattern, OpenStream,
@@ -63,6 +65,10 @@ public:
     // At every start: true when nothing is to be streamed or the file was created with its
     // header; false (reported) when the file could not be written.
     bool OpenStream(const TAcqFormat &Format, const TChannelGains &Gains);
+    // The same onto a device open for writing, whatever the stream file: the header goes to
+    // it, the blocks follow until CloseStream, and the device stays its owner's (it is not
+    // closed). False (reported) when the device took fewer bytes than the header has.
+    bool OpenStream(QIODevice &Device, const TAcqFormat &Format, const TChannelGains &Gains);
     // One block of volts before the gains; a short write is reported and streaming goes on.
     void WriteStreamBlock(const TChannelBuffers &Buffers);
     void CloseStream();
@@ -70,12 +76,16 @@ public:
 
 private:
     void Report(const QString &Text);
+    // The header and the zero block; false when the device took fewer bytes.
+    bool WriteHeader(QIODevice &Device, const TAcqFormat &Format, const TChannelGains &Gains) const;
+    void StartStreaming(QIODevice &Device, const TAcqFormat &Format);
 
     TStreamErrorHandler m_onError;
     QString m_fileName;
     int m_zeroBlockSize = 0;
     QByteArray m_pattern;
     QFile m_file;
+    QIODevice *m_device = nullptr; // m_file or the caller's device while streaming
     bool m_streaming = false;
     TAcqFormat m_format;
     QByteArray m_frames;

@@ -39,6 +39,9 @@ void TSimSignals::GenerateCounts(int Channel, int32_t *Counts, uint32_t SampleCo
     // Period in samples; a non-positive or non-finite one is treated as no repetition.
     double p = 1.0 / double(r.Frequency) / double(SampleDist);
     const bool periodic = std::isfinite(p) && p > 0;
+    const double onTime = std::isnan(r.OnTime) ? 0.5 : std::clamp(double(r.OnTime), 0.0, 1.0);
+    const int32_t noise = std::clamp(r.Noise, 0, SimMaxNoise);
+    const double phase = std::isfinite(r.Phase) ? double(r.Phase) : 0.0;
 
     if (r.Wave == swRandom) {
         int16_t &state = m_state[size_t(Channel - 1)];
@@ -62,18 +65,22 @@ void TSimSignals::GenerateCounts(int Channel, int32_t *Counts, uint32_t SampleCo
     case swSinus:
         for (uint32_t s = 0; s < SampleCount; ++s) {
             const double x = periodic ? 2 * std::numbers::pi * s / p : 0.0;
-            Counts[s] = int32_t(Round(std::sin(x + double(r.Phase)) * double(a)));
+            Counts[s] = int32_t(Round(std::sin(x + phase) * double(a)));
         }
         break;
     case swSquare: {
+        // An edge beyond the block never comes within it; rounding it could leave int64.
+        const auto edgeSample = [SampleCount](double edge) {
+            return edge < double(SampleCount) ? Round(edge) : INT64_MAX;
+        };
         int64_t level = a;
-        double edge = periodic ? p * double(r.OnTime) : 0;
-        int64_t e = periodic ? Round(edge) : INT64_MAX;
+        double edge = periodic ? p * onTime : 0;
+        int64_t e = periodic ? edgeSample(edge) : INT64_MAX;
         for (uint32_t s = 0; s < SampleCount; ++s) {
             if (int64_t(s) > e) {
                 level = -level;
-                edge += (level < 0 ? 1.0 - double(r.OnTime) : double(r.OnTime)) * p;
-                e = Round(edge);
+                edge += (level < 0 ? 1.0 - onTime : onTime) * p;
+                e = edgeSample(edge);
             }
             Counts[s] = int32_t(level);
         }
@@ -95,8 +102,8 @@ void TSimSignals::GenerateCounts(int Channel, int32_t *Counts, uint32_t SampleCo
     default: std::fill(Counts, Counts + SampleCount, 0); return;
     }
 
-    if (r.Noise > 0) {
-        const int64_t m = Round(double(a) * double(r.Noise) / 100.0);
+    if (noise > 0) {
+        const int64_t m = Round(double(a) * double(noise) / 100.0);
         if (m > 0)
             for (uint32_t s = 0; s < SampleCount; ++s)
                 Counts[s] =

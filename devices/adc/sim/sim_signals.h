@@ -15,13 +15,24 @@ class TRawReplay;
 
 enum TSimWave : uint8_t { swRandom = 0, swSinus = 1, swSquare = 2, swNeedle = 3 };
 
+// The ranges of the dialog's values. The frequency runs from 0.1 Hz (every block starts the
+// wave again, and a slower square shows its first edge only after 5 s) to 100 kHz (half the
+// board's 200 kHz burst sampling). The dialog refuses numbers outside them; the generator
+// clamps a record's on-time and noise into them and takes any frequency, a non-positive one
+// as no repetition.
+constexpr float SimMinFrequency = 0.1f;
+constexpr float SimMaxFrequency = 100000.0f;
+constexpr float SimMinOnTime = 0.0f;
+constexpr float SimMaxOnTime = 1.0f;
+constexpr int SimMaxNoise = 200;
+
 // One channel's simulated signal.
 struct TSimSignal
 {
     uint8_t Wave = swRandom;
     int32_t Amplitude = 1842; // A/D counts; 2047 = 1.0 in the dialog
     float Frequency = 10.0f;  // Hz
-    float OnTime = 0.5f;      // fraction of the period at the positive level (Square)
+    float OnTime = 0.5f;      // fraction of the period at the positive level (Square), 0..1
     int32_t Noise = 0;        // percent of the amplitude, 0..200
     float Phase = 0;          // radians (Sinus)
 };
@@ -53,7 +64,8 @@ public:
     TSimRandom &Generator() { return m_random; }
     int16_t RandomState(int Channel) const { return m_state[size_t(Channel - 1)]; }
 
-    // SampleCount samples of channel 1..8 in volts (AdcCountsToSignal of the counts).
+    // SampleCount samples of channel 1..8 in volts (AdcCountsToSignal of the counts). No
+    // record and no sample period makes them fail.
     void GenerateChannel(int Channel, float *Samples, uint32_t SampleCount, float SampleDist);
     // The same in counts, before the conversion.
     void GenerateCounts(int Channel, int32_t *Counts, uint32_t SampleCount, float SampleDist);

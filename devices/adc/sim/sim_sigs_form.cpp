@@ -4,8 +4,10 @@
 #include "common/dialogs/context_help_hook.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
+#include "common/dialogs/range_checks.h"
 #include "common/translate/translate.h"
 #include "devices/adc/sim/sim_signals.h"
+#include "devices/guard/handler_guard.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 
@@ -27,6 +29,8 @@
 
 namespace {
 
+constexpr int kLogAdu = 0x400;
+
 QLineEdit *AddEdit(QFormLayout *form, QWidget *parent, const char *name, const QString &label)
 {
     auto *ed = new QLineEdit(parent);
@@ -40,6 +44,16 @@ QLineEdit *AddEdit(QFormLayout *form, QWidget *parent, const char *name, const Q
 int ConfiguredChannels()
 {
     return std::clamp(GeneralData().ChannelCount, 1, TSimSignals::Channels);
+}
+
+// A number outside Min..Max is refused with the range message of the common checks, which
+// also gives the edit the focus. A text that is no number is left to the fallback value.
+bool NumberInRange(QLineEdit *Edit, float Min, float Max)
+{
+    double typed = 0;
+    if (!TryStrToFloat(Edit->text(), typed)) return true;
+    float value = 0;
+    return CheckFloatInput(Edit, QString(), value, Min, Max);
 }
 
 } // namespace
@@ -135,7 +149,7 @@ int TfmSimSigs::Execute(TSimSigsController &Controller)
 
 void TfmSimSigs::rgChanClick()
 {
-    ShowChannel(SelectedChannel());
+    RunGuarded(kLogAdu, QStringLiteral("signal simulation, channel"), [this] { ShowChannel(SelectedChannel()); });
 }
 
 void TfmSimSigs::ShowChannel(int Channel)
@@ -155,15 +169,23 @@ void TfmSimSigs::ShowChannel(int Channel)
 
 void TfmSimSigs::btnSetSimClick()
 {
+    RunGuarded(kLogAdu, QStringLiteral("signal simulation, apply"), [this] { ApplyInput(); });
+}
+
+void TfmSimSigs::ApplyInput()
+{
     if (!m_controller) return;
-    // A negative amplitude leaves the random wave no valid value: refused before anything
-    // is applied.
+    // A negative amplitude leaves the random wave no valid value, and frequencies and
+    // on-times outside their ranges give no useful wave: refused before anything is applied.
     double ampl = 0;
     if (TryStrToFloat(edAmpl->text(), ampl) && ampl < 0) {
         ShowTranslatedMessage(QStringLiteral("The amplitude must not be negative: enter a value from 0 to 1."));
         edAmpl->setFocus();
         return;
     }
+    if (!NumberInRange(edFreq, SimMinFrequency, SimMaxFrequency) ||
+        !NumberInRange(edOnTime, SimMinOnTime, SimMaxOnTime))
+        return;
     m_controller->SetSimulate(cbForceSim->isChecked());
     cbForceSim->setChecked(m_controller->Simulate());
     if (cbAllChans->isChecked())
@@ -198,7 +220,7 @@ void TfmSimSigs::ApplyChannel(int Channel)
         edOnTime->setText(FormatFloat(QStringLiteral("0.00"), 0.5));
     }
     int noise = StrToIntDef(edNoise->text(), 0);
-    if (noise < 0 || noise > 200) noise = 0;
+    if (noise < 0 || noise > SimMaxNoise) noise = 0;
     r.Noise = noise;
     edNoise->setText(QString::number(noise));
     int phase = std::max(StrToIntDef(edPhase->text(), 0), 0) % 360;
@@ -208,7 +230,7 @@ void TfmSimSigs::ApplyChannel(int Channel)
 void TfmSimSigs::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F1) {
-        RequestContextHelp(this);
+        RunGuarded(kLogAdu, QStringLiteral("signal simulation, help"), [this] { RequestContextHelp(this); });
         return;
     }
     QDialog::keyPressEvent(event);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/adc/sim/sim_sigs_controller.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -7,18 +9,6 @@ class QLineEdit;
 class QPushButton;
 class QButtonGroup;
 class QGroupBox;
-class TSimSignals;
-
-// What the signal-simulation dialog needs of the recording-hardware controller; TDevCtrl
-// implements it (SetSimulate, Simulate and its simulated-signal records).
-class TSimSigsController
-{
-public:
-    virtual ~TSimSigsController() = default;
-    virtual void SetSimulate(bool Value) = 0;
-    virtual bool Simulate() const = 0;
-    virtual TSimSignals &SimSignals() = 0;
-};
 
 // "Signal simulation (Test, Demo)": the simulated signal of each channel and the forced
 // simulation.
@@ -56,6 +46,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void ApplyInput();
     void ShowChannel(int Channel);
     void ApplyChannel(int Channel);
 

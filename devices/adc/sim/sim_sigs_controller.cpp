@@ -1,0 +1,3 @@
+#include "devices/adc/sim/sim_sigs_controller.h"
+
+TSimSigsController::~TSimSigsController() = default;
