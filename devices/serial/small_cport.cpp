@@ -1,8 +1,8 @@
 #include "devices/serial/small_cport.h"
 
 #include "common/config/com_ports.h"
+#include "common/dialogs/handler_guard.h"
 #include "common/log/debug_log.h"
-#include "devices/guard/handler_guard.h"
 #include "devices/serial/com_errors.h"
 #include "devices/serial/hex_dump.h"
 #include "platform/clock/clock.h"

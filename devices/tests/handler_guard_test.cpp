@@ -1,5 +1,5 @@
+#include "common/dialogs/handler_guard.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
-#include "devices/guard/handler_guard.h"
 #include "devices/serial/small_cport.h"
 #include "devices_fixture.h"
 #include "fake_serial_transport.h"

@@ -1,10 +1,10 @@
 #include "devices/adc/pci/pci_board.h"
 
 #include "common/config/general_data.h"
+#include "common/dialogs/handler_guard.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "devices/adc/pci/driver_linx.h"
-#include "devices/guard/handler_guard.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 #include "platform/registry/registry.h"

@@ -2,12 +2,12 @@
 
 #include "common/config/general_data.h"
 #include "common/dialogs/context_help_hook.h"
+#include "common/dialogs/handler_guard.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/dialogs/range_checks.h"
 #include "common/translate/translate.h"
 #include "devices/adc/sim/sim_signals.h"
-#include "devices/guard/handler_guard.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 

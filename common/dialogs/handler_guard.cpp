@@ -1,4 +1,4 @@
-#include "devices/guard/handler_guard.h"
+#include "common/dialogs/handler_guard.h"
 
 #include "common/dialogs/message_routines.h"
 #include "common/log/debug_log.h"
