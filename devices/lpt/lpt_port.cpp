@@ -119,7 +119,8 @@ bool LptInit()
             }
             state.Devices.append({path, fd});
         }
-        if (!bases.isEmpty()) state.BaseFds.insert(base, fd);
+        // An entry for a register address counts for its base.
+        if (!bases.isEmpty()) state.BaseFds.insert(uint16_t(base & ~3), fd);
         if (path == QLatin1String(DefaultLptDevice)) state.DefaultFd = fd;
     }
     state.Ready = true;
