@@ -159,16 +159,31 @@ private:
         for (int attempt = 0; attempt < 100; ++attempt) {
             const int fd = ::open(m_name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             if (fd >= 0 || errno != ENOENT) return fd;
-            const int created =
-                ::open(m_name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, file ? 0600 : createMode);
-            if (created >= 0) {
-                if (file) {
-                    if (::geteuid() == 0) (void)::fchown(created, file->st_uid, file->st_gid);
-                    (void)::fchmod(created, file->st_mode & 0666); // whatever the umask
-                }
-                return created;
+            if (!file) {
+                const int created =
+                    ::open(m_name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
+                if (created >= 0) return created;
+                if (errno != EEXIST) return -1;
+                continue;
             }
-            if (errno != EEXIST) return -1;
+            // Made under a name of its own and linked into place once it has the file's owner
+            // and mode: a writer of another user must never find it still private to us.
+            static std::atomic<unsigned> counter{0};
+            const QByteArray temp =
+                m_name + ".new-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(counter.fetch_add(1));
+            const int created = ::open(temp.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (created < 0) return -1;
+            if (::geteuid() == 0) (void)::fchown(created, file->st_uid, file->st_gid);
+            (void)::fchmod(created, file->st_mode & 0666); // whatever the umask
+            const int linked = ::link(temp.constData(), m_name.constData());
+            const int linkError = errno;
+            ::unlink(temp.constData());
+            if (linked == 0) return created;
+            ::close(created);
+            if (linkError != EEXIST) {
+                errno = linkError;
+                return -1;
+            }
         }
         errno = EAGAIN;
         return -1;
