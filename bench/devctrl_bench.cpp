@@ -11,7 +11,7 @@ namespace {
 // recording windows fetch it.
 void BM_GetVoltageBlockSimulated(benchmark::State &state)
 {
-    GeneralData().AduKind = 0;
+    GeneralData().AduKind = TAduKind::Simulation;
     TDevCtrl ctrl;
     ctrl.SetADParameters(0x3F, 1000, 0.001, 0, 0, omFree, 1, 1, 0);
     for (int c = 0; c < 6; ++c)

@@ -19,7 +19,7 @@ set(OSTREL_TOPICS
     files:files
     version:version
     ini:ini
-    configuration:config/general_data
+    configuration:config/general_data,config/hardware_kinds
     log:log
     translate:translate
     stimdevs:stimdevs

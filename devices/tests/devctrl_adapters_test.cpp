@@ -30,7 +30,7 @@ protected:
         ASSERT_TRUE(m_reset && m_count);
         m_reset();
         SetDriverLinxLibraryPath(QStringLiteral(PCI_DRIVER_DOUBLE));
-        GeneralData().AduKind = 1;
+        GeneralData().AduKind = TAduKind::PciBoard;
         InstallDefaultAdcFactories();
     }
 

@@ -160,9 +160,9 @@ protected:
     }
 
     // A controller on the PCI board with the given connector board; the fake board answers.
-    std::unique_ptr<TDevCtrl> WithBoard(uint8_t ConnectorBoard)
+    std::unique_ptr<TDevCtrl> WithBoard(TConnectorBoard ConnectorBoard)
     {
-        GeneralData().AduKind = 1;
+        GeneralData().AduKind = TAduKind::PciBoard;
         GeneralData().ConnectorBoard = ConnectorBoard;
         m_factories.reset(); // its previous factories come back first
         m_board = nullptr;
@@ -179,10 +179,10 @@ protected:
         return ctrl;
     }
 
-    // A controller on the USB data logger (A/D kind 2); the fake logger answers.
+    // A controller on the USB data logger; the fake logger answers.
     std::unique_ptr<TDevCtrl> WithLogger()
     {
-        GeneralData().AduKind = 2;
+        GeneralData().AduKind = TAduKind::UsbLogger;
         m_factories.reset();
         m_logger = nullptr;
         m_factories = std::make_unique<TScopedAdcFactories>(nullptr, [this](QObject *) {

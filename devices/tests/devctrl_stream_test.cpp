@@ -21,7 +21,7 @@ protected:
     {
         AdcSimFixture::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        GeneralData().AduKind = 0;
+        GeneralData().AduKind = TAduKind::Simulation;
     }
 
     QString Path(const char *Name) const { return m_dir.path() + QLatin1Char('/') + QLatin1String(Name); }

@@ -40,8 +40,8 @@ TEST_F(DevCtrlTest, HardwareChoiceByKindWithItsMessages)
     for (const TCase &c : cases) {
         SCOPED_TRACE(int(c.Kind));
         ResetDebugLog();
-        GeneralData().AduKind = c.Kind;
-        GeneralData().ConnectorBoard = 2;
+        GeneralData().AduKind = TAduKind(c.Kind);
+        GeneralData().ConnectorBoard = TConnectorBoard::KB40D;
         TRecordingResponder responder;
         TDevCtrl ctrl;
         ctrl.InitHardware();
@@ -52,7 +52,7 @@ TEST_F(DevCtrlTest, HardwareChoiceByKindWithItsMessages)
         }
         EXPECT_EQ(CountLog(QStringLiteral("hw simulation mode detected")), c.Simulate ? 1 : 0);
         // The USB loggers have no connector board.
-        EXPECT_EQ(GeneralData().ConnectorBoard, c.Kind == 2 || c.Kind == 3 ? 0 : 2);
+        EXPECT_EQ(int(GeneralData().ConnectorBoard), c.Kind == 2 || c.Kind == 3 ? 0 : 2);
         // Simulation cannot be left without hardware.
         ctrl.SetSimulate(false);
         EXPECT_EQ(ctrl.Simulate(), c.Kind == 2 ? true : c.Kind == 0 || c.Kind == 4 ? false : true);
@@ -70,7 +70,7 @@ TEST_F(DevCtrlTest, InitWithoutConfigurationSaysSoAndTerminates)
 
 TEST_F(DevCtrlTest, InitReadsHwInitAndBasics)
 {
-    GeneralData().AduKind = 0;
+    GeneralData().AduKind = TAduKind::Simulation;
     TDevCtrl ctrl;
     ctrl.InitHardware();
     EXPECT_EQ(ctrl.MGFInit(), 15);
@@ -99,8 +99,8 @@ TEST_F(DevCtrlTest, ChannelMaskRules)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Mask);
-        auto ctrl = c.Kind == 1 ? WithBoard(2) : std::make_unique<TDevCtrl>();
-        GeneralData().AduKind = c.Kind;
+        auto ctrl = c.Kind == 1 ? WithBoard(TConnectorBoard::KB40D) : std::make_unique<TDevCtrl>();
+        GeneralData().AduKind = TAduKind(c.Kind);
         ctrl->SetADParameters(c.Mask, 100, 0.001, 0, 1, omContExtern, 1, 1, c.TrigDist);
         EXPECT_EQ(ctrl->ChannelMask(), c.ChannelMask);
         EXPECT_EQ(ctrl->ChannelCount(), c.Count);
@@ -111,7 +111,7 @@ TEST_F(DevCtrlTest, ChannelMaskRules)
 
 TEST_F(DevCtrlTest, ParameterRefusalsAndPretrigger)
 {
-    GeneralData().AduKind = 0;
+    GeneralData().AduKind = TAduKind::Simulation;
     TDevCtrl ctrl;
     QStringList errors;
     ctrl.SetOnError([&](const QString &Msg, int Val) { errors << Msg + QStringLiteral("/") + QString::number(Val); });
@@ -130,7 +130,7 @@ TEST_F(DevCtrlTest, ParameterRefusalsAndPretrigger)
 
 TEST_F(DevCtrlTest, BlockBeforeParametersFails)
 {
-    GeneralData().AduKind = 0;
+    GeneralData().AduKind = TAduKind::Simulation;
     TDevCtrl ctrl;
     float *buffers[8] = {};
     int no = 0, dist = 0;
@@ -149,7 +149,7 @@ TEST_F(DevCtrlTest, SimulatedBlocksFollowTheClock)
         SCOPED_TRACE(c.Rate);
         TTestClock clock;
         TScopedClock scoped(clock);
-        GeneralData().AduKind = 0;
+        GeneralData().AduKind = TAduKind::Simulation;
         TDevCtrl ctrl;
         ctrl.SetADParameters(1, 10, 0.001, 0, c.Rate, omFree, 1, 1, 0);
         int avail = 0, done = 0;
@@ -189,7 +189,7 @@ TEST_F(DevCtrlTest, SoftModeGivesOneBlockThenTaskDone)
 {
     TTestClock clock;
     TScopedClock scoped(clock);
-    GeneralData().AduKind = 0;
+    GeneralData().AduKind = TAduKind::Simulation;
     TDevCtrl ctrl;
     ctrl.SetADParameters(1, 10, 0.001, 0, 5, omSoft, 1, 1, 0);
     QStringList events;
@@ -208,7 +208,7 @@ TEST_F(DevCtrlTest, SoftModeGivesOneBlockThenTaskDone)
 
 TEST_F(DevCtrlTest, DemoKindRecordsOnTheEventLoop)
 {
-    GeneralData().AduKind = 0;
+    GeneralData().AduKind = TAduKind::Simulation;
     TDevCtrl ctrl;
     ctrl.InitHardware();
     ctrl.SetSimulate(true);
@@ -232,7 +232,7 @@ TEST_F(DevCtrlTest, DemoKindRecordsOnTheEventLoop)
 
 TEST_F(DevCtrlTest, GainsScaleInTriggerFirstOrder)
 {
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     ASSERT_FALSE(ctrl->Simulate());
     ctrl->SetADParameters(0x83, 4, 0.001, 0, 1, omContExtern, 1, 1, 5);
     EXPECT_EQ(m_board->LastMask, 0x83);
@@ -255,7 +255,7 @@ TEST_F(DevCtrlTest, GainsScaleInTriggerFirstOrder)
 
 TEST_F(DevCtrlTest, KB40DTriggerRouting)
 {
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     ctrl->SetADParameters(1, 100, 0.001, 0, 1, omContExtern, 1, 1, 10);
     ctrl->TrigIn = TDevCtrl::tiExt1;
     ctrl->TrigOut = TDevCtrl::toOff;
@@ -281,7 +281,7 @@ TEST_F(DevCtrlTest, KB40C2TriggerValues)
                            {TDevCtrl::tiTimer, TDevCtrl::toOff, 0x39},
                            {TDevCtrl::tiOff, TDevCtrl::toGF, 0x3F},
                            {TDevCtrl::tiExt2, TDevCtrl::toSEP, 0x9B}};
-    auto ctrl = WithBoard(1);
+    auto ctrl = WithBoard(TConnectorBoard::KB40C2);
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Trg);
         ctrl->TrigIn = c.In;
@@ -303,7 +303,7 @@ TEST_F(DevCtrlTest, KB40C2TriggerValues)
 
 TEST_F(DevCtrlTest, BusSequenceStopsAtFirstFailedWrite)
 {
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     m_board->FailAtWrite = 1;
     EXPECT_FALSE(ctrl->WriteBusRegister(4, 0xAB));
     EXPECT_EQ(m_board->Writes.size(), 2);
@@ -313,7 +313,7 @@ TEST_F(DevCtrlTest, BusSequenceStopsAtFirstFailedWrite)
 TEST_F(DevCtrlTest, GanzfeldResetComposesBothRegisters)
 {
     SysIni().WriteInteger(QStringLiteral("HWInit"), QStringLiteral("Ganzfeld"), 0x000300FF);
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     m_board->Writes.clear();
     ctrl->ResetModule(1);
     EXPECT_EQ(m_board->Writes, BusD(4, 0xFB) + BusD(5, 0x60));
@@ -322,7 +322,7 @@ TEST_F(DevCtrlTest, GanzfeldResetComposesBothRegisters)
 
 TEST_F(DevCtrlTest, MiniGanzfeldCombinesGogglesUnlessFlashG2)
 {
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     ctrl->ProgramFlashGoggles(0x30);
     m_board->Writes.clear();
     ctrl->ProgramMGF(0x15);
@@ -338,7 +338,7 @@ TEST_F(DevCtrlTest, StopInternalTriggerGivesUpAfterItsTimeOut)
 {
     TTestClock clock;
     TScopedClock scoped(clock);
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     m_board->TriggerStops = false;
     m_board->Clock = &clock;
     ASSERT_TRUE(ctrl->StartInternalTrigger(10));
@@ -361,7 +361,7 @@ TEST_F(DevCtrlTest, AudioMonitorChannelOutsideRangeSwitchesOff)
 TEST_F(DevCtrlTest, AmplifierWriteLogsAndSkipsSimulation)
 {
     const uint8_t settings[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     ctrl->WriteAmplifier(settings, 2, 4);
     EXPECT_EQ(CountLog(QStringLiteral("Devctrl: Prog Ampl #2/4, Vals: 0123456789ABCDEF")), 1);
     EXPECT_EQ(m_board->Amplifiers, QList<int>{2});
@@ -391,7 +391,7 @@ TEST_F(DevCtrlTest, AcousticStimulatorOnTheConnectorBoards)
     const uint32_t words[3] = {0x80000005, 0, 0};
     {
         SCOPED_TRACE("KB40-C3");
-        auto ctrl = WithBoard(3);
+        auto ctrl = WithBoard(TConnectorBoard::KB40C3);
         ctrl->ProgramAEPA(words);
         EXPECT_EQ(m_board->Writes, AepWrites(0x80000005, 0, 4, 16)); // no trigger gates on this board
         EXPECT_EQ(ctrl->TrigIn, TDevCtrl::tiOff);
@@ -404,7 +404,7 @@ TEST_F(DevCtrlTest, AcousticStimulatorOnTheConnectorBoards)
     }
     {
         SCOPED_TRACE("KB40-C2");
-        auto ctrl = WithBoard(1);
+        auto ctrl = WithBoard(TConnectorBoard::KB40C2);
         ResetDebugLog(); // the reset at start wrote the same gate
         ctrl->ProgramAEPA(words);
         ASSERT_GE(m_board->Writes.size(), 99);
@@ -419,7 +419,7 @@ TEST_F(DevCtrlTest, AcousticStimulatorOnTheConnectorBoards)
     }
     {
         SCOPED_TRACE("KB40-D");
-        auto ctrl = WithBoard(2);
+        auto ctrl = WithBoard(TConnectorBoard::KB40D);
         ctrl->ProgramAEPA(words);
         EXPECT_TRUE(m_board->Writes.isEmpty());
     }
@@ -427,7 +427,7 @@ TEST_F(DevCtrlTest, AcousticStimulatorOnTheConnectorBoards)
 
 TEST_F(DevCtrlTest, StimulatorsAndFlashUnitSelectTheirRoutingButAreNotAvailable)
 {
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     QStringList errors;
     ctrl->SetOnError([&](const QString &Msg, int) { errors << Msg; });
     ctrl->ProgramSEP5(nullptr, false);
@@ -457,7 +457,7 @@ TEST_F(DevCtrlTest, AudioMonitorPlaysTheChannelBeforeItsGain)
     // The program-wide output must not outlive this backend, whatever the test's outcome.
     const std::unique_ptr<TAudio, void (*)(TAudio *)> closer(&AudioOut(), [](TAudio *Audio) { Audio->Close(); });
     GeneralData().AduInvScale = 409.6f;
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     ctrl->SetADParameters(0x03, 4, 0.001, 0, 1, omContExtern, 1, 1, 0);
     ctrl->ChannelGain[1] = 0.5f;
     ctrl->SetAudioMonitor(true, 2, 1);
@@ -489,7 +489,7 @@ TEST_F(DevCtrlTest, AudioMonitorPlaysTheChannelBeforeItsGain)
 
 TEST_F(DevCtrlTest, HandlersReachTheBoardOnlyOutsideSimulation)
 {
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     QList<QObject *> senders;
     auto handler = [&](QObject *Sender) { senders << Sender; };
     ctrl->SetOnDataAvail(handler);
@@ -515,7 +515,7 @@ TEST_F(DevCtrlTest, HandlersReachTheBoardOnlyOutsideSimulation)
 TEST_F(DevCtrlTest, FailedBoardStartClosesTheStreamAndRaisesNothing)
 {
     QTemporaryDir dir;
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     int events = 0;
     ctrl->SetOnDataAvail([&](QObject *) { ++events; });
     ctrl->SetOnTaskStart([&](QObject *) { ++events; });
@@ -532,7 +532,7 @@ TEST_F(DevCtrlTest, FailedBoardStartClosesTheStreamAndRaisesNothing)
 
 TEST_F(DevCtrlTest, SelectionsSetTheRouting)
 {
-    auto ctrl = WithBoard(1);
+    auto ctrl = WithBoard(TConnectorBoard::KB40C2);
     GeneralData().BncInputs[1].Kind = 5; // the G380's trigger on BNC input 2
     struct TCase
     {

@@ -30,8 +30,6 @@ constexpr int kLogAep = 0x100000;
 constexpr int kPollMs = 5;
 constexpr int kNoRateIntervalMs = 1200;
 
-enum : uint8_t { cbNone, cbKB40C2, cbKB40D, cbKB40C3 };
-
 struct TGateDef
 {
     const char *Name;
@@ -93,7 +91,7 @@ void TDevCtrl::InitHardware()
     m_sbcTrigger = true;
     m_hwMissing = false;
     switch (data.AduKind) {
-    case 1:
+    case TAduKind::PciBoard:
         if (!m_kpci) {
             m_kpci = CreatePciBoardDriver(this);
             if (m_kpci) {
@@ -106,8 +104,8 @@ void TDevCtrl::InitHardware()
             m_hwMissing = true;
         }
         break;
-    case 2:
-        data.ConnectorBoard = cbNone;
+    case TAduKind::UsbLogger:
+        data.ConnectorBoard = TConnectorBoard::None;
         if (!m_usbAdu) {
             m_usbAdu = CreateUsbLoggerDriver(this);
             if (m_usbAdu) m_usbAdu->SetErrorHandler([this](const QString &Msg, int) { ReportError(Msg); });
@@ -118,8 +116,8 @@ void TDevCtrl::InitHardware()
             ShowMessageText(TranslateText(QStringLiteral("ADU Hardware Initialisation Error - check system")) +
                             QStringLiteral("\r\r") + TranslateText(QStringLiteral("(trying to reconnect...)")));
         break;
-    case 3:
-        data.ConnectorBoard = cbNone;
+    case TAduKind::UsbLoggerII:
+        data.ConnectorBoard = TConnectorBoard::None;
         WriteDebugLine(kLogAdu, QStringLiteral("DEVCTRL: data logger II not available in this build"));
         m_hwMissing = true;
         break;
@@ -130,7 +128,7 @@ void TDevCtrl::InitHardware()
     }
     if (m_hwMissing) {
         WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode detected"));
-        if (data.AduKind == 1 || data.AduKind == 3)
+        if (data.AduKind == TAduKind::PciBoard || data.AduKind == TAduKind::UsbLoggerII)
             ShowMessageText(TranslateText(QStringLiteral("ADU Hardware Initialisation Error")) +
                             QStringLiteral("\r\r") + TranslateText(QStringLiteral("Check recording system!")) +
                             QStringLiteral("\r") + TranslateText(QStringLiteral("H/W simulation mode forced...")));
@@ -159,7 +157,7 @@ void TDevCtrl::SetSimulate(bool Value)
 {
     bool effective = Value;
     switch (GeneralData().AduKind) {
-    case 1:
+    case TAduKind::PciBoard:
         if (!m_kpci)
             effective = true;
         else {
@@ -167,10 +165,10 @@ void TDevCtrl::SetSimulate(bool Value)
             effective = m_kpci->SimMode();
         }
         break;
-    case 2:
+    case TAduKind::UsbLogger:
         if (!m_usbAdu || !m_usbAdu->Connected()) effective = true;
         break;
-    case 3: effective = true; break;
+    case TAduKind::UsbLoggerII: effective = true; break;
     default: break;
     }
     m_simulate = effective;
@@ -269,7 +267,7 @@ void TDevCtrl::SetOnTaskStart(TNotifyEvent Handler)
 {
     m_onTaskStart = std::move(Handler);
     if (!m_kpci) return;
-    if (m_simulate || GeneralData().AduKind != 1 || !m_onTaskStart)
+    if (m_simulate || GeneralData().AduKind != TAduKind::PciBoard || !m_onTaskStart)
         m_kpci->SetOnTaskStart(nullptr);
     else
         m_kpci->SetOnTaskStart([this, h = m_onTaskStart] { h(this); });
@@ -278,7 +276,7 @@ void TDevCtrl::SetOnTaskStart(TNotifyEvent Handler)
 bool TDevCtrl::SetADParameters(int ChannelMask, uint32_t SampleCount, double SamplePeriod, uint32_t Pretrigger,
                                float StimRate, TOpMode OpMode, uint8_t DataMode, int Buffers, int TrigDist)
 {
-    const uint8_t kind = GeneralData().AduKind;
+    const TAduKind kind = GeneralData().AduKind;
     m_trigDist = TrigDist;
     m_pretriggerCnt = std::min<uint32_t>(SampleCount - 1, Pretrigger);
     if (ChannelMask == 0) {
@@ -286,7 +284,7 @@ bool TDevCtrl::SetADParameters(int ChannelMask, uint32_t SampleCount, double Sam
         return false;
     }
     uint32_t mask = uint32_t(ChannelMask);
-    if (kind == 1)
+    if (kind == TAduKind::PciBoard)
         mask &= 0x7F;
     else if (m_usbAdu)
         mask &= 3;
@@ -300,7 +298,7 @@ bool TDevCtrl::SetADParameters(int ChannelMask, uint32_t SampleCount, double Sam
                                     OpModeName(OpMode), DataModeName(DataMode), Buffers, TrigDist}));
     m_channelMask = mask;
     m_trigChanFirst = false;
-    if (kind == 1) {
+    if (kind == TAduKind::PciBoard) {
         if (TrigDist > 0) {
             m_channelMask |= 0x80;
             m_trigChanFirst = (m_channelMask & 0xC0) == 0x80;
@@ -329,10 +327,10 @@ bool TDevCtrl::SetADParameters(int ChannelMask, uint32_t SampleCount, double Sam
     m_sampleCount = SampleCount;
     m_opMode = OpMode;
     m_dataMode = DataMode;
-    if (kind == 1 && m_kpci)
+    if (kind == TAduKind::PciBoard && m_kpci)
         return m_kpci->SetADParameters(int(m_channelMask), SampleCount, SamplePeriod, Pretrigger, StimRate, OpMode,
                                        DataMode, Buffers, TrigDist);
-    if (kind == 2 && m_usbAdu)
+    if (kind == TAduKind::UsbLogger && m_usbAdu)
         return m_usbAdu->SetADParameters(int(m_channelMask), SampleCount, SamplePeriod, Pretrigger, StimRate, OpMode,
                                          DataMode, Buffers, TrigDist);
     return false;
@@ -368,10 +366,10 @@ bool TDevCtrl::StartADU()
     }
     WriteDebugLine(kLogAdu, QStringLiteral("Start ADU"));
     bool ok = false;
-    const uint8_t kind = GeneralData().AduKind;
-    if (kind == 1 && m_kpci)
+    const TAduKind kind = GeneralData().AduKind;
+    if (kind == TAduKind::PciBoard && m_kpci)
         ok = m_kpci->Start();
-    else if (kind == 2 && m_usbAdu)
+    else if (kind == TAduKind::UsbLogger && m_usbAdu)
         ok = m_usbAdu->Start();
     if (!ok) CloseStream();
     return ok;
@@ -386,10 +384,10 @@ void TDevCtrl::StopADU()
         CloseReplay();
     } else {
         WriteDebugLine(kLogAdu, QStringLiteral("Stop ADU"));
-        const uint8_t kind = GeneralData().AduKind;
-        if (kind == 1 && m_kpci)
+        const TAduKind kind = GeneralData().AduKind;
+        if (kind == TAduKind::PciBoard && m_kpci)
             m_kpci->Stop();
-        else if (kind == 2 && m_usbAdu)
+        else if (kind == TAduKind::UsbLogger && m_usbAdu)
             m_usbAdu->Stop();
     }
     if (m_audioCreated) AudioOut().Close();
@@ -399,14 +397,14 @@ bool TDevCtrl::StartInternalTrigger(float Freq)
 {
     if (m_simulate) return true;
     WriteDebugLine(kLogAdu, QStringLiteral("Start Internal Trg., Freq=") + FloatToStr(Freq));
-    if (GeneralData().AduKind == 1 && m_kpci) return m_kpci->StartInternalTrigger(Freq);
+    if (GeneralData().AduKind == TAduKind::PciBoard && m_kpci) return m_kpci->StartInternalTrigger(Freq);
     return true;
 }
 
 bool TDevCtrl::StopInternalTrigger()
 {
     if (!m_simulate) WriteDebugLine(kLogAdu, QStringLiteral("Stop Internal Trg."));
-    if (GeneralData().AduKind != 1 || !m_kpci || m_kpci->SimMode()) return true;
+    if (GeneralData().AduKind != TAduKind::PciBoard || !m_kpci || m_kpci->SimMode()) return true;
     m_kpci->RequestStopInternalTrigger();
     // The counters' service-done events may never come from a hung driver: wait a bounded time.
     if (WaitProcessingMessages(kStopTriggerTimeoutMs, [this] { return !m_kpci->InternalTriggerRunning(); }))
@@ -455,12 +453,12 @@ bool TDevCtrl::GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Dista
             if (ok) BlockNo = ++BlockCount;
         }
     } else {
-        const uint8_t kind = GeneralData().AduKind;
-        if (kind == 1 && m_kpci) {
+        const TAduKind kind = GeneralData().AduKind;
+        if (kind == TAduKind::PciBoard && m_kpci) {
             Distance = 0;
             int dummy = 0;
             ok = m_kpci->GetVoltageBlock(Buffers, BlockNo, dummy);
-        } else if (kind == 2 && m_usbAdu)
+        } else if (kind == TAduKind::UsbLogger && m_usbAdu)
             ok = m_usbAdu->GetVoltageBlock(Buffers, BlockNo, Distance);
     }
     if (!ok) return false;
@@ -519,30 +517,30 @@ void TDevCtrl::PlayAudioBlock(float *const Buffers[8])
 
 void TDevCtrl::SetLoggerTestMode(int Mode)
 {
-    const uint8_t kind = GeneralData().AduKind;
-    if (kind == 2 && m_usbAdu)
+    const TAduKind kind = GeneralData().AduKind;
+    if (kind == TAduKind::UsbLogger && m_usbAdu)
         m_usbAdu->SetTestSignalMode(Mode);
-    else if (kind == 3)
+    else if (kind == TAduKind::UsbLoggerII)
         NotAvailable(QStringLiteral("USB data logger II"));
 }
 
 void TDevCtrl::WriteAmplifier(const uint8_t Settings[8], int Ampl, int Count)
 {
-    const uint8_t kind = GeneralData().AduKind;
+    const TAduKind kind = GeneralData().AduKind;
     if (LogActive(kLogAdu)) {
         QString vals;
         for (int i = 0; i < 8; ++i)
             vals += IntToHex(Settings[i], 2);
         QString line = QStringLiteral("Devctrl: Prog Ampl #%1/%2, Vals: %3").arg(Ampl).arg(Count).arg(vals);
-        if (kind == 3) line += QStringLiteral(" module ") + QString::number((Ampl + 1) / 2);
+        if (kind == TAduKind::UsbLoggerII) line += QStringLiteral(" module ") + QString::number((Ampl + 1) / 2);
         WriteDebugLine(kLogAdu, line);
     }
     if (m_simulate) return;
-    if (kind == 1 && m_kpci)
+    if (kind == TAduKind::PciBoard && m_kpci)
         m_kpci->WriteAmplifierBits(Settings, Ampl);
-    else if (kind == 2 && m_usbAdu)
+    else if (kind == TAduKind::UsbLogger && m_usbAdu)
         m_usbAdu->SendAmplifierWord(Settings, Ampl);
-    else if (kind == 3)
+    else if (kind == TAduKind::UsbLoggerII)
         NotAvailable(QStringLiteral("USB data logger II"));
 }
 
@@ -594,8 +592,8 @@ void TDevCtrl::ProgramTrigger()
         return;
     }
     WriteDebugLine(kLogTrigger,
-                   QStringLiteral("Program KPCI Trigger via Board ") + QString::number(data.ConnectorBoard));
-    if (data.ConnectorBoard == cbKB40C2) {
+                   QStringLiteral("Program KPCI Trigger via Board ") + QString::number(int(data.ConnectorBoard)));
+    if (data.ConnectorBoard == TConnectorBoard::KB40C2) {
         int value = 0x3F;
         if (TrigIn != tiOff) {
             value = 0;
@@ -615,7 +613,7 @@ void TDevCtrl::ProgramTrigger()
                 value += 0x18;
         }
         WriteGate(gtTRG, value);
-    } else if (data.ConnectorBoard == cbKB40D) {
+    } else if (data.ConnectorBoard == TConnectorBoard::KB40D) {
         static constexpr int kCode[] = {0, 0x11, 0x72, 0x33, 0x44, 0x55};
         int code = TrigIn < std::size(kCode) ? kCode[TrigIn] : 0;
         if (BioMode) code &= 0x0F;
@@ -638,11 +636,11 @@ void TDevCtrl::ProgramTrigger()
 void TDevCtrl::WriteGate(uint8_t Gate, int Value)
 {
     if (!m_kpci || Gate >= kGates.size()) return;
-    const uint8_t board = GeneralData().ConnectorBoard;
+    const TConnectorBoard board = GeneralData().ConnectorBoard;
     int reg = 0;
-    if (board == cbKB40D)
+    if (board == TConnectorBoard::KB40D)
         reg = kGates[Gate].RegD;
-    else if (board == cbKB40C2)
+    else if (board == TConnectorBoard::KB40C2)
         reg = kGates[Gate].RegC2;
     else
         return;
@@ -654,8 +652,8 @@ void TDevCtrl::WriteGate(uint8_t Gate, int Value)
 bool TDevCtrl::WriteBusRegister(int Register, int Value)
 {
     if (!m_kpci) return false;
-    const uint8_t board = GeneralData().ConnectorBoard;
-    if (board == cbKB40D) {
+    const TConnectorBoard board = GeneralData().ConnectorBoard;
+    if (board == TConnectorBoard::KB40D) {
         const struct
         {
             int Port;
@@ -672,7 +670,7 @@ bool TDevCtrl::WriteBusRegister(int Register, int Value)
         }
         return true;
     }
-    if (board == cbKB40C2) {
+    if (board == TConnectorBoard::KB40C2) {
         m_kpci->SelectOutputPort(0);
         auto write = [this](int v) {
             const bool failed = m_kpci->WriteDigitalPort(v, true);
@@ -692,8 +690,8 @@ bool TDevCtrl::WriteBusRegister(int Register, int Value)
 void TDevCtrl::ProgramBusModule(uint8_t Module)
 {
     m_mgfProg &= 0x0F;
-    const uint8_t board = GeneralData().ConnectorBoard;
-    if (board < cbKB40C2 || board > cbKB40C3) return;
+    const TConnectorBoard board = GeneralData().ConnectorBoard;
+    if (board == TConnectorBoard::None) return;
     switch (Module) {
     case 1: {
         const int lo = (GFMode & 7) | (GFLo3 ? 0x08 : 0) | (GFLo4 ? 0x10 : 0) | (GFLo5 ? 0x20 : 0) |
@@ -875,11 +873,11 @@ void TDevCtrl::SelectSBCTriggerOnly()
 void TDevCtrl::ProgramAEP(bool Reset)
 {
     const uint32_t word = Reset ? 0x2000000u : m_aepWords[0];
-    const uint8_t board = GeneralData().ConnectorBoard;
+    const TConnectorBoard board = GeneralData().ConnectorBoard;
     const QString hex = IntToHex(word, 8);
-    if (m_kpci && (board == cbKB40C3 || board == cbKB40C2)) {
+    if (m_kpci && (board == TConnectorBoard::KB40C3 || board == TConnectorBoard::KB40C2)) {
         int port, base = 1, clock, dataBit;
-        if (board == cbKB40C3) {
+        if (board == TConnectorBoard::KB40C3) {
             WriteDebugLine(kLogAep, QStringLiteral("Prog AEP via KPCI/C3 addr. port: trg off/off, data=0x") + hex);
             TrigIn = tiOff;
             TrigOut = toOff;
