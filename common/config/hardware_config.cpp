@@ -9,7 +9,9 @@
 #include "common/translate/translate.h"
 #include "platform/delphi/delphi_math.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 
 namespace {
 constexpr int kLogDevCtrl = 0x1000;
@@ -159,7 +161,9 @@ int SignalToAdcCounts(float Volts)
 {
     const TGeneralData &g = GeneralData();
     const double perVolt = g.SysIni ? double(g.AduInvScale) : 409.6;
-    return int(Round(double(Volts) * perVolt));
+    // Clamped before the narrowing: a count just beyond the range would wrap to the other sign.
+    const double counts = std::clamp(double(Volts) * perVolt, double(INT_MIN), double(INT_MAX));
+    return int(Round(counts));
 }
 
 float AdcCountsToSignal(int Counts)

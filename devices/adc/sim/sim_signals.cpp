@@ -98,9 +98,12 @@ void TSimSignals::GenerateCounts(int Channel, int32_t *Counts, uint32_t SampleCo
     if (r.Noise > 0) {
         const int64_t m = Round(double(a) * double(r.Noise) / 100.0);
         if (m > 0)
-            for (uint32_t s = 0; s < SampleCount; ++s)
-                Counts[s] =
-                    int32_t(Counts[s] + int64_t(m_random.Random(uint32_t(std::min<int64_t>(2 * m, UINT32_MAX)))) - m);
+            for (uint32_t s = 0; s < SampleCount; ++s) {
+                const int64_t v =
+                    Counts[s] + int64_t(m_random.Random(uint32_t(std::min<int64_t>(2 * m, UINT32_MAX)))) - m;
+                // A level near the count limit saturates instead of wrapping to the other sign.
+                Counts[s] = int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+            }
     }
 }
 
