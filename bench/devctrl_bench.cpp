@@ -1,6 +1,8 @@
 #include "common/config/general_data.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 
+#include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -33,3 +35,14 @@ void BM_GetVoltageBlockSimulated(benchmark::State &state)
 BENCHMARK(BM_GetVoltageBlockSimulated);
 
 } // namespace
+
+// The controller's timers need an application object.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
