@@ -1,3 +1,4 @@
+#include "devices/tests/connector_board_tables.h"
 #include "devices/tests/devctrl_fixture.h"
 #include "devices/tests/wait_until.h"
 
@@ -270,17 +271,27 @@ TEST_F(DevCtrlTest, KB40DTriggerRouting)
     EXPECT_EQ(m_board->Writes.mid(12, 4), BusD(1, 0x03));
 }
 
+// The writes of one port, all with or all without settling time.
+QList<TFakePciBoard::TWrite> OnPort(int Port, bool Settle, const std::vector<int> &Values)
+{
+    QList<TFakePciBoard::TWrite> writes;
+    for (int v : Values)
+        writes << TFakePciBoard::TWrite{Port, v, Settle};
+    return writes;
+}
+
 TEST_F(DevCtrlTest, KB40C2TriggerValues)
 {
     struct TCase
     {
         uint8_t In, Out;
         int Trg;
+        const std::vector<int> &Writes;
     };
-    const TCase cases[] = {{TDevCtrl::tiTimer, TDevCtrl::toGF, 0x49},
-                           {TDevCtrl::tiTimer, TDevCtrl::toOff, 0x39},
-                           {TDevCtrl::tiOff, TDevCtrl::toGF, 0x3F},
-                           {TDevCtrl::tiExt2, TDevCtrl::toSEP, 0x9B}};
+    const TCase cases[] = {{TDevCtrl::tiTimer, TDevCtrl::toGF, 0x49, golden::kC2Trg49},
+                           {TDevCtrl::tiTimer, TDevCtrl::toOff, 0x39, golden::kC2Trg39},
+                           {TDevCtrl::tiOff, TDevCtrl::toGF, 0x3F, golden::kC2Trg3F},
+                           {TDevCtrl::tiExt2, TDevCtrl::toSEP, 0x9B, golden::kC2Trg9B}};
     auto ctrl = WithBoard(TConnectorBoard::KB40C2);
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Trg);
@@ -288,16 +299,7 @@ TEST_F(DevCtrlTest, KB40C2TriggerValues)
         ctrl->TrigOut = c.Out;
         m_board->Writes.clear();
         ctrl->ProgramTrigger();
-        // Eight data bits, most significant first, each without and with the clock, then
-        // the register 0x10 latched.
-        QList<TFakePciBoard::TWrite> expected;
-        for (int bit = 7; bit >= 0; --bit) {
-            const int d = (c.Trg >> bit) & 1;
-            expected << TFakePciBoard::TWrite{0, d, true} << TFakePciBoard::TWrite{0, d | 2, true};
-        }
-        expected << TFakePciBoard::TWrite{0, 0x10, true} << TFakePciBoard::TWrite{0, 0x90, true}
-                 << TFakePciBoard::TWrite{0, 0x10, true};
-        EXPECT_EQ(m_board->Writes, expected);
+        EXPECT_EQ(m_board->Writes, OnPort(0, true, c.Writes));
     }
 }
 
@@ -371,21 +373,6 @@ TEST_F(DevCtrlTest, AmplifierWriteLogsAndSkipsSimulation)
     EXPECT_EQ(CountLog(QStringLiteral("Devctrl: Prog Ampl #3/4, Vals: 0123456789ABCDEF")), 1);
 }
 
-// The writes of one acoustic-stimulator word: base, then per bit (most significant first) the
-// value without, with and again without the clock, then 0 and base; all with settling delay.
-QList<TFakePciBoard::TWrite> AepWrites(uint32_t Word, int Port, int Clock, int Data)
-{
-    const int base = 1;
-    QList<TFakePciBoard::TWrite> writes{{Port, base, true}};
-    for (int bit = 31; bit >= 0; --bit) {
-        const int v = (Word >> bit) & 1 ? base + Data : base;
-        writes << TFakePciBoard::TWrite{Port, v, true} << TFakePciBoard::TWrite{Port, v + Clock, true}
-               << TFakePciBoard::TWrite{Port, v, true};
-    }
-    writes << TFakePciBoard::TWrite{Port, 0, true} << TFakePciBoard::TWrite{Port, base, true};
-    return writes;
-}
-
 TEST_F(DevCtrlTest, AcousticStimulatorOnTheConnectorBoards)
 {
     const uint32_t words[3] = {0x80000005, 0, 0};
@@ -393,14 +380,14 @@ TEST_F(DevCtrlTest, AcousticStimulatorOnTheConnectorBoards)
         SCOPED_TRACE("KB40-C3");
         auto ctrl = WithBoard(TConnectorBoard::KB40C3);
         ctrl->ProgramAEPA(words);
-        EXPECT_EQ(m_board->Writes, AepWrites(0x80000005, 0, 4, 16)); // no trigger gates on this board
+        EXPECT_EQ(m_board->Writes, OnPort(0, true, golden::kAepC3Word80000005)); // no trigger gates on this board
         EXPECT_EQ(ctrl->TrigIn, TDevCtrl::tiOff);
         EXPECT_EQ(ctrl->TrigOut, TDevCtrl::toOff);
         EXPECT_EQ(CountLog(QStringLiteral("Prog AEP via KPCI/C3 addr. port: trg off/off, data=0x80000005")), 1);
         // A reset sends the idle word the same way.
         m_board->Writes.clear();
         ctrl->ResetModule(5);
-        EXPECT_EQ(m_board->Writes, AepWrites(0x2000000, 0, 4, 16));
+        EXPECT_EQ(m_board->Writes, OnPort(0, true, golden::kAepC3Word02000000));
     }
     {
         SCOPED_TRACE("KB40-C2");
@@ -408,7 +395,7 @@ TEST_F(DevCtrlTest, AcousticStimulatorOnTheConnectorBoards)
         ResetDebugLog(); // the reset at start wrote the same gate
         ctrl->ProgramAEPA(words);
         ASSERT_GE(m_board->Writes.size(), 99);
-        EXPECT_EQ(m_board->Writes.mid(0, 99), AepWrites(0x80000005, 1, 2, 4));
+        EXPECT_EQ(m_board->Writes.mid(0, 99), OnPort(1, true, golden::kAepC2Word80000005));
         EXPECT_EQ(ctrl->TrigIn, TDevCtrl::tiTimer);
         EXPECT_EQ(ctrl->TrigOut, TDevCtrl::toAEP);
         EXPECT_EQ(CountLog(QStringLiteral("Prog AEP via KPCI/C2 data port: trg in=CTC/out=Aep, data=0x80000005")), 1);
