@@ -17,13 +17,7 @@ constexpr int kLogDev = 0x400 | 0x1000 | 0x2000 | 0x10000 | 0x100000;
 class TFakePciBoard : public TPciBoardDriver
 {
 public:
-    struct TWrite
-    {
-        int Port;
-        int Value;
-        bool Settle;
-        bool operator==(const TWrite &) const = default;
-    };
+    using TWrite = TPortWrite;
 
     bool Sim = false;
     int FailAtWrite = -1;

@@ -1,5 +1,7 @@
 #include "devices/adc/ctrl/dev_ctrl.h"
 
+#include "devices/adc/ctrl/connector_board.h"
+
 #include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
 #include "common/config/hardware_config.h"
@@ -29,23 +31,6 @@ constexpr int kLogAep = 0x100000;
 // The acquisition timer looks at the clock this often.
 constexpr int kPollMs = 5;
 constexpr int kNoRateIntervalMs = 1200;
-
-struct TGateDef
-{
-    const char *Name;
-    int RegD;
-    int RegC2;
-};
-
-constexpr std::array<TGateDef, 9> kGates = {{{"TRG", 1, 0x10},
-                                             {"TOUT", 2, 0},
-                                             {"C8In", 3, 0},
-                                             {"GFLo", 4, 0x20},
-                                             {"GFHi", 5, 0x30},
-                                             {"MGF", 6, 0x40},
-                                             {"LED7", 7, 0x50},
-                                             {"AEP", 8, 0},
-                                             {"SEP", 9, 0}}};
 
 QString TrigInName(uint8_t Kind)
 {
@@ -593,120 +578,51 @@ void TDevCtrl::ProgramTrigger()
     }
     WriteDebugLine(kLogTrigger,
                    QStringLiteral("Program KPCI Trigger via Board ") + QString::number(int(data.ConnectorBoard)));
-    if (data.ConnectorBoard == TConnectorBoard::KB40C2) {
-        int value = 0x3F;
-        if (TrigIn != tiOff) {
-            value = 0;
-            if (TrigOut == toAEP || TrigOut == toGF)
-                value = 0x40;
-            else if (TrigOut == toSEP)
-                value = 0x80;
-            else if (TrigOut == toExtOut)
-                value = 0xC0;
-            static constexpr int kInput[] = {0, 1, 0, 2, 3, 4};
-            if (TrigIn < std::size(kInput)) value += kInput[TrigIn];
-            if (BioMode || TrigOut == toOff)
-                value += 0x38;
-            else if (TrigIn == tiTimer)
-                value += 0x08;
-            else if (TrigIn == tiExt2)
-                value += 0x18;
-        }
-        WriteGate(gtTRG, value);
-    } else if (data.ConnectorBoard == TConnectorBoard::KB40D) {
-        static constexpr int kCode[] = {0, 0x11, 0x72, 0x33, 0x44, 0x55};
-        int code = TrigIn < std::size(kCode) ? kCode[TrigIn] : 0;
-        if (BioMode) code &= 0x0F;
-        WriteGate(gtTRG, code);
-        const int c8in = m_trigDist > 0 ? code & 0x0F : 0;
-        WriteGate(gtC8In, c8in);
-        int tout = c8in;
-        switch (TrigOut) {
-        case toMGF: tout = 3; break;
-        case toAEP: tout = 5; break;
-        case toFlash: tout = 4; break;
-        case toSEP: tout = 6; break;
-        case toGF: tout = 2; break;
-        default: break;
-        }
-        WriteGate(gtTOUT, tout);
-    }
+    for (const TGateValue &gate : TriggerGates(data.ConnectorBoard, {TrigIn, TrigOut, BioMode, m_trigDist > 0}))
+        WriteGate(gate.Gate, gate.Value);
 }
 
 void TDevCtrl::WriteGate(uint8_t Gate, int Value)
 {
-    if (!m_kpci || Gate >= kGates.size()) return;
-    const TConnectorBoard board = GeneralData().ConnectorBoard;
-    int reg = 0;
-    if (board == TConnectorBoard::KB40D)
-        reg = kGates[Gate].RegD;
-    else if (board == TConnectorBoard::KB40C2)
-        reg = kGates[Gate].RegC2;
-    else
-        return;
-    WriteDebugLine(kLogTrigger, Format(QStringLiteral("Gate %-04s: %02xH (=%03d)"),
-                                       {QString::fromLatin1(kGates[Gate].Name), Value, Value}));
-    WriteBusRegister(reg, Value);
+    if (!m_kpci) return;
+    const std::optional<int> reg = GateRegister(GeneralData().ConnectorBoard, Gate);
+    if (!reg) return;
+    WriteDebugLine(kLogTrigger, Format(QStringLiteral("Gate %-04s: %02xH (=%03d)"), {GateName(Gate), Value, Value}));
+    WriteBusRegister(*reg, Value);
 }
 
 bool TDevCtrl::WriteBusRegister(int Register, int Value)
 {
-    if (!m_kpci) return false;
     const TConnectorBoard board = GeneralData().ConnectorBoard;
-    if (board == TConnectorBoard::KB40D) {
-        const struct
-        {
-            int Port;
-            int Value;
-        } steps[] = {{0, 0}, {1, Value}, {0, Register | 0x10}, {0, 0}};
-        for (const auto &step : steps) {
-            m_kpci->SelectOutputPort(step.Port);
-            const bool failed = m_kpci->WriteDigitalPort(step.Value, false);
-            WriteDebugLine(kLogBus, Format(step.Port == 0 ? QStringLiteral("  Write ADDR: %2xH (=%2d)")
-                                                          : QStringLiteral("  Write DATA: %2xH (=%2d)"),
-                                           {step.Value, step.Value}) +
-                                        (failed ? QStringLiteral(" Error") : QStringLiteral(" ok.")));
-            if (failed) return false;
-        }
-        return true;
+    const TPortWrites writes = BusWrites(board, Register, Value);
+    return !writes.empty() && PlayPortWrites(writes, board);
+}
+
+bool TDevCtrl::PlayPortWrites(const TPortWrites &Writes, std::optional<TConnectorBoard> LogAs)
+{
+    if (!m_kpci) return false;
+    int port = -1;
+    for (const TPortWrite &write : Writes) {
+        if (write.Port != port) m_kpci->SelectOutputPort(port = write.Port);
+        const bool failed = m_kpci->WriteDigitalPort(write.Value, write.Settle);
+        if (LogAs) WriteDebugLine(kLogBus, BusWriteLogLine(*LogAs, write, failed));
+        if (failed) return false;
     }
-    if (board == TConnectorBoard::KB40C2) {
-        m_kpci->SelectOutputPort(0);
-        auto write = [this](int v) {
-            const bool failed = m_kpci->WriteDigitalPort(v, true);
-            WriteDebugLine(kLogBus, Format(QStringLiteral("  Write D0, D=%2xH (=%2d)"), {v, v}) +
-                                        (failed ? QStringLiteral(" Error") : QStringLiteral(" OK.")));
-            return !failed;
-        };
-        for (int bit = 7; bit >= 0; --bit) {
-            const int d = (Value >> bit) & 1;
-            if (!write(d) || !write(d | 2)) return false;
-        }
-        return write(Register) && write(Register | 0x80) && write(Register);
-    }
-    return false;
+    return true;
+}
+
+TBusModules TDevCtrl::BusModules() const
+{
+    return {GFMode, GFLo3, GFLo4, GFLo5,   GFLo6,     GFLo7,         GFHi0,     GFHi1,
+            GFHi2,  GFHi3, GFHi4, GFHiTop, m_mgfProg, m_gogglesProg, m_flashG2, LEDValue};
 }
 
 void TDevCtrl::ProgramBusModule(uint8_t Module)
 {
     m_mgfProg &= 0x0F;
-    const TConnectorBoard board = GeneralData().ConnectorBoard;
-    if (board == TConnectorBoard::None) return;
-    switch (Module) {
-    case 1: {
-        const int lo = (GFMode & 7) | (GFLo3 ? 0x08 : 0) | (GFLo4 ? 0x10 : 0) | (GFLo5 ? 0x20 : 0) |
-                       (GFLo6 ? 0x40 : 0) | (GFLo7 ? 0x80 : 0);
-        WriteGate(gtGFLo, lo);
-        const int hi = (GFHi0 ? 0x01 : 0) | (GFHi1 ? 0x02 : 0) | (GFHi2 ? 0x04 : 0) | (GFHi3 ? 0x08 : 0) |
-                       (GFHi4 ? 0x10 : 0) | ((GFHiTop & 7) << 5);
-        WriteGate(gtGFHi, hi);
-        break;
-    }
-    case 2: WriteGate(gtMGF, m_flashG2 ? m_mgfProg : m_mgfProg | m_gogglesProg); break;
-    case 3: WriteGate(gtMGF, m_flashG2 ? m_gogglesProg : m_mgfProg | m_gogglesProg); break;
-    case 4: WriteGate(gtLED7, LEDValue & 0xFF); break;
-    default: break;
-    }
+    if (GeneralData().ConnectorBoard == TConnectorBoard::None) return;
+    for (const TGateValue &gate : ModuleGates(Module, BusModules()))
+        WriteGate(gate.Gate, gate.Value);
 }
 
 void TDevCtrl::ResetModule(uint8_t Module)
@@ -758,19 +674,20 @@ void TDevCtrl::ResetAllModules()
     ProgramTrigger();
 }
 
-void TDevCtrl::ProgramActiveModule()
+bool TDevCtrl::ProgramActiveModule()
 {
     if (m_lastModule != ActiveModule) {
         ResetModule(m_lastModule);
         m_lastModule = ActiveModule;
     }
     switch (ActiveModule) {
-    case 5: ProgramAEP(false); break;
+    case 5: return ProgramAEP(false);
     case 7: NotAvailable(QStringLiteral("USB SEP 5mA")); break;
     case 8: NotAvailable(QStringLiteral("USB SEP 100mA")); break;
     case 9: NotAvailable(QStringLiteral("USB flash unit")); break;
     default: ProgramBusModule(ActiveModule); break;
     }
+    return true;
 }
 
 void TDevCtrl::ProgramModuleAndTrigger()
@@ -808,12 +725,12 @@ void TDevCtrl::ProgramFlashGoggles(int Prog)
     ProgramModuleAndTrigger();
 }
 
-void TDevCtrl::ProgramAEPA(const uint32_t Words[3])
+bool TDevCtrl::ProgramAEPA(const uint32_t Words[3])
 {
     WriteDebugLine(kLogModules, QStringLiteral("Devc: program AEPA"));
     ActiveModule = 5;
     std::copy_n(Words, 3, m_aepWords.begin());
-    ProgramActiveModule();
+    return ProgramActiveModule();
 }
 
 void TDevCtrl::ProgramPatternHH()
@@ -870,39 +787,26 @@ void TDevCtrl::SelectSBCTriggerOnly()
     ProgramModuleAndTrigger();
 }
 
-void TDevCtrl::ProgramAEP(bool Reset)
+bool TDevCtrl::ProgramAEP(bool Reset)
 {
     const uint32_t word = Reset ? 0x2000000u : m_aepWords[0];
     const TConnectorBoard board = GeneralData().ConnectorBoard;
     const QString hex = IntToHex(word, 8);
-    if (m_kpci && (board == TConnectorBoard::KB40C3 || board == TConnectorBoard::KB40C2)) {
-        int port, base = 1, clock, dataBit;
+    const TPortWrites writes = AepWrites(board, word);
+    if (m_kpci && !writes.empty()) {
         if (board == TConnectorBoard::KB40C3) {
             WriteDebugLine(kLogAep, QStringLiteral("Prog AEP via KPCI/C3 addr. port: trg off/off, data=0x") + hex);
             TrigIn = tiOff;
             TrigOut = toOff;
-            port = 0;
-            clock = 4;
-            dataBit = 16;
         } else {
             WriteDebugLine(kLogAep,
                            QStringLiteral("Prog AEP via KPCI/C2 data port: trg in=CTC/out=Aep, data=0x") + hex);
             TrigIn = tiTimer;
             TrigOut = toAEP;
-            port = 1;
-            clock = 2;
-            dataBit = 4;
         }
-        m_kpci->SelectOutputPort(port);
-        auto write = [this](int v) { return !m_kpci->WriteDigitalPort(v, true); };
-        bool ok = write(base);
-        for (int bit = 31; ok && bit >= 0; --bit) {
-            const int v = (word >> bit) & 1 ? base + dataBit : base;
-            ok = write(v) && write(v + clock) && write(v);
-        }
-        if (ok) ok = write(0) && write(base);
+        const bool written = PlayPortWrites(writes);
         ProgramTrigger();
-        return;
+        return written;
     }
     if (m_usbAdu) {
         if (Reset) {
@@ -917,6 +821,7 @@ void TDevCtrl::ProgramAEP(bool Reset)
         ProgramTrigger();
         m_usbAdu->SetStimDevice(51, word, 0);
     }
+    return true;
 }
 
 // Selecting a stimulator sets the routing as for the device; programming the device itself

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/adc/ctrl/adc_drivers.h"
+#include "devices/adc/ctrl/connector_board.h"
 #include "devices/adc/sim/raw_stream.h"
 #include "devices/adc/sim/sim_signals.h"
 #include "devices/adc/sim/sim_sigs_form.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 class TZQStimSEP;
@@ -20,7 +22,7 @@ class TZQStimSEP;
 // The single owner of the recording hardware of the full-field and EOG programs: chooses the
 // A/D hardware or simulates it, routes the triggers, programs the stimulus modules and hands
 // out one sweep per channel in volts.
-class TDevCtrl : public QObject, public TSimSigsController
+class TDevCtrl : public QObject, public TSimSigsController, public TTriggerNames
 {
     Q_OBJECT
 
@@ -28,10 +30,6 @@ public:
     using TNotifyEvent = std::function<void(QObject *Sender)>;
     using TStatNotifier = std::function<void(const QString &Msg, int Val)>;
     using TSeedSource = std::function<uint32_t()>;
-
-    enum : uint8_t { tiOff, tiTimer, tiSBC, tiExt1, tiExt2, tiExt };
-    enum : uint8_t { toOff, toMGF, toAEP, toFlash, toSEP, toGF, toExtOut, toMonitor };
-    enum : uint8_t { gtTRG, gtTOUT, gtC8In, gtGFLo, gtGFHi, gtMGF, gtLED7, gtAEP, gtSEP };
 
     // The first simulated block follows the start after this time.
     static constexpr int kFirstBlockMs = 100;
@@ -80,14 +78,16 @@ public:
     bool SBCTrigger() const { return m_sbcTrigger; }
     void SetBioMode(bool Value);
     void ProgramTrigger();
-    void ProgramActiveModule();
+    // ProgramActiveModule and ProgramAEPA: false when the acoustic stimulator's word could not
+    // be written to the connector board.
+    bool ProgramActiveModule();
     void ProgramModuleAndTrigger();
     void ProgramGanzfeld();
     void ProgramMGF(int Prog);
     void ProgramFlashGoggles(int Prog);
     void ProgramG380Trigger(bool ViaBnc);
     void ProgramPatternHH();
-    void ProgramAEPA(const uint32_t Words[3]);
+    bool ProgramAEPA(const uint32_t Words[3]);
     void ProgramExternalOutput(int Prog, int Value, int Extra);
     void ClearOutputProgram();
     void SelectSBCTriggerOnly();
@@ -177,7 +177,10 @@ protected:
     virtual void CloseReplay();
 
 private:
-    void ProgramAEP(bool Reset);
+    bool ProgramAEP(bool Reset);
+    // Plays writes on the PCI board until one fails, logged as the bus writes of LogAs.
+    bool PlayPortWrites(const TPortWrites &Writes, std::optional<TConnectorBoard> LogAs = std::nullopt);
+    TBusModules BusModules() const;
     void SelectSEP(uint8_t Module, const QString &Name);
     void PlayAudioBlock(float *const Buffers[8]);
     void PassHandlers();
