@@ -25,7 +25,7 @@ void BM_GetVoltageBlockSimulated(benchmark::State &state)
     ctrl.StartADU();
     int blockNo = 0, distance = 0;
     for (auto _ : state) {
-        ctrl.TimerTick();
+        ctrl.Simulation().TimerTick();
         benchmark::DoNotOptimize(ctrl.GetVoltageBlock(buffers, blockNo, distance));
         benchmark::ClobberMemory();
     }

@@ -36,36 +36,37 @@ public:
     void SetErrorHandler(TErrorHandler) override {}
     void SetOnDataAvail(TNotify Handler) override { DataAvail = std::move(Handler); }
     void SetOnTaskDone(TNotify Handler) override { TaskDone = std::move(Handler); }
-    bool SetADParameters(int ChannelMask, uint32_t, double, uint32_t, float, TOpMode, uint8_t, int, int) override
+    void SetOnTaskStart(TNotify Handler) override { TaskStart = std::move(Handler); }
+    bool SetADParameters(const TAdcParameters &Params) override
     {
-        LastMask = ChannelMask;
+        LastMask = int(Params.ChannelMask);
         return true;
     }
-    bool Start() override
+    bool StartTask() override
     {
         ++Starts;
         return StartOk;
     }
-    bool Stop() override { return true; }
-    bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &) override
+    bool StopTask() override { return true; }
+    bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance) override
     {
         if (BlocksReady == 0) return false;
         --BlocksReady;
         for (int c = 0; c < 8; ++c)
             if (Buffers[c]) std::fill_n(Buffers[c], 4, float(c + 1));
         BlockNo = 1;
+        Distance = 0;
         return true;
     }
     bool Open(const QString &) override { return true; }
     bool SimMode() const override { return Sim; }
     void SetSimulationMode(bool Value) override { Sim = Value; }
-    void SetOnTaskStart(TNotify Handler) override { TaskStart = std::move(Handler); }
-    bool StartInternalTrigger(float) override
+    bool StartCounters(float) override
     {
         Running = true;
         return true;
     }
-    void RequestStopInternalTrigger() override
+    void StopCounters() override
     {
         if (TriggerStops) Running = false;
     }
@@ -80,7 +81,7 @@ public:
         Writes.append({Port, Value, Settle});
         return Writes.size() - 1 == FailAtWrite;
     }
-    void WriteAmplifierBits(const uint8_t *, int Ampl) override { Amplifiers << Ampl; }
+    void WriteAmplifier(const uint8_t *, int Ampl) override { Amplifiers << Ampl; }
 };
 
 // A USB data logger that is connected: it records what the controller asks of it.
@@ -111,13 +112,13 @@ public:
     void SetErrorHandler(TErrorHandler) override {}
     void SetOnDataAvail(TNotify) override {}
     void SetOnTaskDone(TNotify) override {}
-    bool SetADParameters(int ChannelMask, uint32_t, double, uint32_t, float, TOpMode, uint8_t, int, int) override
+    bool SetADParameters(const TAdcParameters &Params) override
     {
-        LastMask = ChannelMask;
+        LastMask = int(Params.ChannelMask);
         return ParametersOk;
     }
-    bool Start() override { return true; }
-    bool Stop() override { return true; }
+    bool StartTask() override { return true; }
+    bool StopTask() override { return true; }
     bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance) override
     {
         if (BlocksReady == 0) return false;
@@ -139,7 +140,7 @@ public:
         Stims << TStim{TypeCode, ProgFlags, BackProg};
     }
     void ResetStimDevice() override { ++StimResets; }
-    void SendAmplifierWord(const uint8_t *, int Ampl) override { Amplifiers << Ampl; }
+    void WriteAmplifier(const uint8_t *, int Ampl) override { Amplifiers << Ampl; }
     void SetStillMode(bool Still) override { StillModes << Still; }
     void SetTestSignalMode(int Mode) override { TestModes << Mode; }
 };

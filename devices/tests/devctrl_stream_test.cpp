@@ -36,8 +36,8 @@ protected:
         EXPECT_TRUE(Ctrl.StartADU());
         std::vector<std::vector<float>> blocks;
         for (int b = 0; b < Count; ++b) {
-            clock.Advance(b == 0 ? TDevCtrl::kFirstBlockMs : 1200);
-            Ctrl.PollTimer();
+            clock.Advance(b == 0 ? TClockedAdcDriver::kFirstBlockMs : 1200);
+            Ctrl.Simulation().PollTimer();
             std::vector<float> one(kSamples, -99.0f), two(kSamples, -99.0f);
             float *buffers[8] = {one.data(), two.data()};
             int no = 0, dist = 0;
@@ -121,7 +121,7 @@ TEST_F(DevCtrlStream, UnwritableStreamRefusesTheStartWithItsError)
     EXPECT_FALSE(ctrl.StartADU());
     EXPECT_TRUE(ctrl.ErrorPending());
     EXPECT_FALSE(ctrl.LastError().isEmpty());
-    EXPECT_FALSE(ctrl.TimerEnabled());
+    EXPECT_FALSE(ctrl.Simulation().TimerEnabled());
 }
 
 TEST_F(DevCtrlStream, OnlyTheRandomWaveIsReplaced)

@@ -158,17 +158,17 @@ TEST_F(DevCtrlTest, SimulatedBlocksFollowTheClock)
         ctrl.SetOnTaskDone([&](QObject *) { ++done; });
         ASSERT_TRUE(ctrl.StartADU());
         clock.Advance(99);
-        ctrl.PollTimer();
+        ctrl.Simulation().PollTimer();
         EXPECT_EQ(avail, 0);
         clock.Advance(1);
-        ctrl.PollTimer();
+        ctrl.Simulation().PollTimer();
         EXPECT_EQ(avail, 1);
-        EXPECT_EQ(ctrl.TimerInterval(), c.Interval);
+        EXPECT_EQ(ctrl.Simulation().TimerInterval(), c.Interval);
         clock.Advance(c.Interval - 1);
-        ctrl.PollTimer();
+        ctrl.Simulation().PollTimer();
         EXPECT_EQ(avail, 1);
         clock.Advance(1);
-        ctrl.PollTimer();
+        ctrl.Simulation().PollTimer();
         EXPECT_EQ(avail, 2);
         std::vector<float> data(10, 7.0f);
         float *buffers[8] = {data.data()};
@@ -182,7 +182,7 @@ TEST_F(DevCtrlTest, SimulatedBlocksFollowTheClock)
         EXPECT_EQ(done, 0);
         ctrl.StopADU();
         EXPECT_EQ(done, 1);
-        EXPECT_FALSE(ctrl.TimerEnabled());
+        EXPECT_FALSE(ctrl.Simulation().TimerEnabled());
     }
 }
 
@@ -200,7 +200,7 @@ TEST_F(DevCtrlTest, SoftModeGivesOneBlockThenTaskDone)
         ASSERT_TRUE(ctrl.StartADU());
         for (int i = 0; i < 10; ++i) {
             clock.Advance(100);
-            ctrl.PollTimer();
+            ctrl.Simulation().PollTimer();
         }
     }
     EXPECT_EQ(events, (QStringList{QStringLiteral("data"), QStringLiteral("done"), QStringLiteral("data"),
@@ -512,7 +512,7 @@ TEST_F(DevCtrlTest, FailedBoardStartClosesTheStreamAndRaisesNothing)
     EXPECT_FALSE(ctrl->StartADU());
     EXPECT_EQ(m_board->Starts, 1);
     EXPECT_FALSE(ctrl->Streaming());
-    EXPECT_FALSE(ctrl->TimerEnabled());
+    EXPECT_FALSE(ctrl->Simulation().TimerEnabled());
     EXPECT_EQ(events, 0);
     EXPECT_EQ(CountLog(QStringLiteral("Start ADU")), 1);
 }

@@ -11,15 +11,12 @@
 #include "common/sound/audio.h"
 #include "common/stimdevs/trigger_names.h"
 #include "common/translate/translate.h"
-#include "platform/clock/clock.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 #include "platform/wait/wait.h"
 
 #include <QRandomGenerator>
-#include <QTimer>
 #include <algorithm>
-#include <bit>
 
 namespace {
 
@@ -28,9 +25,6 @@ constexpr int kLogTrigger = 0x1000;
 constexpr int kLogBus = 0x2000;
 constexpr int kLogModules = 0x10000;
 constexpr int kLogAep = 0x100000;
-// The acquisition timer looks at the clock this often.
-constexpr int kPollMs = 5;
-constexpr int kNoRateIntervalMs = 1200;
 
 QString TrigInName(uint8_t Kind)
 {
@@ -52,17 +46,12 @@ bool LogActive(int Level)
 
 TDevCtrl::TDevCtrl(QObject *Owner) : QObject(Owner)
 {
-    m_timer = new QTimer(this);
-    m_timer->setInterval(kPollMs);
-    connect(m_timer, &QTimer::timeout, this, &TDevCtrl::PollTimer);
+    m_noHardware.SetErrorHandler([this](const QString &Msg, int) { ReportError(Msg); });
     m_streamWriter.SetErrorHandler([this](const QString &Text) { ReportError(Text); });
     m_seedSource = [] { return QRandomGenerator::global()->generate(); };
 }
 
-TDevCtrl::~TDevCtrl()
-{
-    DisableTimer();
-}
+TDevCtrl::~TDevCtrl() = default;
 
 void TDevCtrl::InitHardware()
 {
@@ -72,53 +61,16 @@ void TDevCtrl::InitHardware()
         TerminateApplication();
         return;
     }
-    m_simulate = false;
     m_sbcTrigger = true;
-    m_hwMissing = false;
-    switch (data.AduKind) {
-    case TAduKind::PciBoard:
-        if (!m_kpci) {
-            m_kpci = CreatePciBoardDriver(this);
-            if (m_kpci) {
-                m_kpci->SetErrorHandler([this](const QString &Msg, int) { ReportError(Msg); });
-                m_kpci->Open(QStringLiteral("KPCI3100"));
-            }
-        }
-        if (!m_kpci || m_kpci->SimMode()) {
-            WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode kpci"));
-            m_hwMissing = true;
-        }
-        break;
-    case TAduKind::UsbLogger:
-        data.ConnectorBoard = TConnectorBoard::None;
-        if (!m_usbAdu) {
-            m_usbAdu = CreateUsbLoggerDriver(this);
-            if (m_usbAdu) m_usbAdu->SetErrorHandler([this](const QString &Msg, int) { ReportError(Msg); });
-        }
-        if (m_usbAdu) m_usbAdu->Open();
-        // The port keeps reconnecting by itself, so the hardware counts as present.
-        if (!m_usbAdu || !m_usbAdu->Connected())
-            ShowMessageText(TranslateText(QStringLiteral("ADU Hardware Initialisation Error - check system")) +
-                            QStringLiteral("\r\r") + TranslateText(QStringLiteral("(trying to reconnect...)")));
-        break;
-    case TAduKind::UsbLoggerII:
-        data.ConnectorBoard = TConnectorBoard::None;
-        WriteDebugLine(kLogAdu, QStringLiteral("DEVCTRL: data logger II not available in this build"));
-        m_hwMissing = true;
-        break;
-    default:
-        m_hwMissing = true;
-        WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode due to demo"));
-        break;
-    }
+    m_hwMissing = !OpenHardware(data);
     if (m_hwMissing) {
         WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode detected"));
         if (data.AduKind == TAduKind::PciBoard || data.AduKind == TAduKind::UsbLoggerII)
             ShowMessageText(TranslateText(QStringLiteral("ADU Hardware Initialisation Error")) +
                             QStringLiteral("\r\r") + TranslateText(QStringLiteral("Check recording system!")) +
                             QStringLiteral("\r") + TranslateText(QStringLiteral("H/W simulation mode forced...")));
-        m_simulate = true;
     }
+    UseDriver(m_hwMissing ? m_simulation : *m_hardware);
 
     m_flashG2 = data.ProgIni && data.ProgIni->SectionExists(QStringLiteral("FlashG2"));
     TExtInifile &ini = *data.SysIni;
@@ -138,26 +90,80 @@ void TDevCtrl::InitHardware()
     ResetAllModules();
 }
 
+bool TDevCtrl::OpenHardware(TGeneralData &Data)
+{
+    auto reportErrors = [this](TAdcDriver &Driver) {
+        Driver.SetErrorHandler([this](const QString &Msg, int) { ReportError(Msg); });
+    };
+    m_hardware = &m_noHardware;
+    switch (Data.AduKind) {
+    case TAduKind::PciBoard:
+        if (!m_kpci) {
+            m_kpci = CreatePciBoardDriver(this);
+            if (m_kpci) {
+                reportErrors(*m_kpci);
+                m_kpci->Open(QStringLiteral("KPCI3100"));
+            }
+        }
+        if (m_kpci) m_hardware = m_kpci.get();
+        if (m_kpci && !m_kpci->SimMode()) return true;
+        WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode kpci"));
+        return false;
+    case TAduKind::UsbLogger:
+        Data.ConnectorBoard = TConnectorBoard::None;
+        if (!m_usbAdu) {
+            m_usbAdu = CreateUsbLoggerDriver(this);
+            if (m_usbAdu) reportErrors(*m_usbAdu);
+        }
+        if (m_usbAdu) {
+            m_usbAdu->Open();
+            m_hardware = m_usbAdu.get();
+        }
+        // The port keeps reconnecting by itself, so the hardware counts as present.
+        if (!m_usbAdu || !m_usbAdu->Connected())
+            ShowMessageText(TranslateText(QStringLiteral("ADU Hardware Initialisation Error - check system")) +
+                            QStringLiteral("\r\r") + TranslateText(QStringLiteral("(trying to reconnect...)")));
+        return true;
+    case TAduKind::UsbLoggerII:
+        Data.ConnectorBoard = TConnectorBoard::None;
+        WriteDebugLine(kLogAdu, QStringLiteral("DEVCTRL: data logger II not available in this build"));
+        if (!m_loggerII) {
+            m_loggerII = std::make_unique<TUsbLoggerIIDriver>();
+            reportErrors(*m_loggerII);
+        }
+        m_hardware = m_loggerII.get();
+        return false;
+    default: WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode due to demo")); return false;
+    }
+}
+
 void TDevCtrl::SetSimulate(bool Value)
 {
-    bool effective = Value;
+    bool simulate = Value;
     switch (GeneralData().AduKind) {
     case TAduKind::PciBoard:
-        if (!m_kpci)
-            effective = true;
-        else {
-            m_kpci->SetSimulationMode(Value);
-            effective = m_kpci->SimMode();
-        }
+        if (m_kpci) m_kpci->SetSimulationMode(Value);
+        simulate = !m_kpci || m_kpci->SimMode();
         break;
-    case TAduKind::UsbLogger:
-        if (!m_usbAdu || !m_usbAdu->Connected()) effective = true;
-        break;
-    case TAduKind::UsbLoggerII: effective = true; break;
+    case TAduKind::UsbLogger: simulate = Value || !m_usbAdu || !m_usbAdu->Connected(); break;
+    case TAduKind::UsbLoggerII: simulate = true; break;
     default: break;
     }
-    m_simulate = effective;
-    if (m_simulate) m_simSignals.Reset(m_seedSource ? m_seedSource() : 0);
+    UseDriver(simulate ? m_simulation : *m_hardware);
+    if (simulate) m_simSignals.Reset(m_seedSource ? m_seedSource() : 0);
+}
+
+void TDevCtrl::UseDriver(TAdcDriver &Driver)
+{
+    m_simulation.SetHardware(*m_hardware);
+    if (m_driver != &Driver) {
+        // Only the driver in use raises events.
+        m_driver->SetOnDataAvail(nullptr);
+        m_driver->SetOnTaskDone(nullptr);
+        m_driver->SetOnTaskStart(nullptr);
+        m_driver = &Driver;
+    }
+    PassHandlers();
 }
 
 void TDevCtrl::SetStreamFile(const QString &FileName, int ZeroBlockSize)
@@ -165,39 +171,18 @@ void TDevCtrl::SetStreamFile(const QString &FileName, int ZeroBlockSize)
     m_streamWriter.SetStreamFile(FileName, ZeroBlockSize);
 }
 
-TAcqFormat TDevCtrl::AcqFormat() const
-{
-    TAcqFormat format;
-    format.ChannelMask = m_channelMask;
-    format.ChannelCount = m_channelCount;
-    format.SampleCount = m_sampleCount;
-    format.SampleDist = m_sampleDist;
-    format.Span = m_span;
-    format.TriggerChannelFirst = m_trigChanFirst;
-    return format;
-}
-
-namespace {
-
-TChannelBuffers ToChannelBuffers(float *const Buffers[8])
-{
-    TChannelBuffers buffers{};
-    std::copy_n(Buffers, 8, buffers.begin());
-    return buffers;
-}
-
-} // namespace
-
 bool TDevCtrl::OpenStream()
 {
     TChannelGains gains{};
     std::copy(ChannelGain.begin(), ChannelGain.end(), gains.begin());
-    return m_streamWriter.OpenStream(AcqFormat(), gains);
+    return m_streamWriter.OpenStream(m_format, gains);
 }
 
 void TDevCtrl::WriteStreamBlock(float *const Buffers[8])
 {
-    m_streamWriter.WriteStreamBlock(ToChannelBuffers(Buffers));
+    TChannelBuffers buffers{};
+    std::copy_n(Buffers, 8, buffers.begin());
+    m_streamWriter.WriteStreamBlock(buffers);
 }
 
 void TDevCtrl::CloseStream()
@@ -205,31 +190,15 @@ void TDevCtrl::CloseStream()
     m_streamWriter.CloseStream();
 }
 
-bool TDevCtrl::OpenReplay()
-{
-    m_replay.ReplayFile = ReplayFile;
-    return m_replay.OpenReplay(AcqFormat());
-}
-
-void TDevCtrl::CloseReplay()
-{
-    m_replay.CloseReplay();
-}
-
 void TDevCtrl::PassHandlers()
 {
     auto wrap = [this](const TNotifyEvent &Handler) -> TAdcDriver::TNotify {
-        if (m_simulate || !Handler) return nullptr;
+        if (!Handler) return nullptr;
         return [this, Handler] { Handler(this); };
     };
-    if (m_kpci) {
-        m_kpci->SetOnDataAvail(wrap(m_onDataAvail));
-        m_kpci->SetOnTaskDone(wrap(m_onTaskDone));
-    }
-    if (m_usbAdu) {
-        m_usbAdu->SetOnDataAvail(wrap(m_onDataAvail));
-        m_usbAdu->SetOnTaskDone(wrap(m_onTaskDone));
-    }
+    m_driver->SetOnDataAvail(wrap(m_onDataAvail));
+    m_driver->SetOnTaskDone(wrap(m_onTaskDone));
+    m_driver->SetOnTaskStart(wrap(m_onTaskStart));
 }
 
 void TDevCtrl::SetOnDataAvail(TNotifyEvent Handler)
@@ -251,176 +220,78 @@ void TDevCtrl::SetOnTaskDone(TNotifyEvent Handler)
 void TDevCtrl::SetOnTaskStart(TNotifyEvent Handler)
 {
     m_onTaskStart = std::move(Handler);
-    if (!m_kpci) return;
-    if (m_simulate || GeneralData().AduKind != TAduKind::PciBoard || !m_onTaskStart)
-        m_kpci->SetOnTaskStart(nullptr);
-    else
-        m_kpci->SetOnTaskStart([this, h = m_onTaskStart] { h(this); });
+    PassHandlers();
 }
 
 bool TDevCtrl::SetADParameters(int ChannelMask, uint32_t SampleCount, double SamplePeriod, uint32_t Pretrigger,
                                float StimRate, TOpMode OpMode, uint8_t DataMode, int Buffers, int TrigDist)
 {
-    const TAduKind kind = GeneralData().AduKind;
     m_trigDist = TrigDist;
     m_pretriggerCnt = std::min<uint32_t>(SampleCount - 1, Pretrigger);
     if (ChannelMask == 0) {
         ReportError(QStringLiteral("no channel activated"));
         return false;
     }
-    uint32_t mask = uint32_t(ChannelMask);
-    if (kind == TAduKind::PciBoard)
-        mask &= 0x7F;
-    else if (m_usbAdu)
-        mask &= 3;
+    TAdcParameters params{uint32_t(ChannelMask) & m_driver->UsableChannels(),
+                          SampleCount,
+                          SamplePeriod,
+                          Pretrigger,
+                          StimRate,
+                          OpMode,
+                          DataMode,
+                          Buffers,
+                          TrigDist};
     if (DataMode == 2) {
         ReportError(QStringLiteral("illegal read data mode"));
         return false;
     }
     WriteDebugLine(kLogAdu, Format(QStringLiteral("Set AD Parameters CMask=%d, SC=%d, SR=%f, OpMode=%s, DataMd=%s, "
                                                   "Bufs=%d, TDist=%d"),
-                                   {int(mask), SampleCount, SamplePeriod != 0 ? 1.0 / SamplePeriod : 0.0,
+                                   {int(params.ChannelMask), SampleCount, SamplePeriod != 0 ? 1.0 / SamplePeriod : 0.0,
                                     OpModeName(OpMode), DataModeName(DataMode), Buffers, TrigDist}));
-    m_channelMask = mask;
-    m_trigChanFirst = false;
-    if (kind == TAduKind::PciBoard) {
-        if (TrigDist > 0) {
-            m_channelMask |= 0x80;
-            m_trigChanFirst = (m_channelMask & 0xC0) == 0x80;
-        }
-    } else if (m_usbAdu) {
-        if (TrigDist > 0 && m_usbAdu->SWVersion() < 2000) {
-            ReportError(QStringLiteral("Firmware Version >= 2.0 required to monitor triggers"));
-            return false;
-        }
-        m_usbAdu->SetTrigMonitorDistance(TrigDist > 0 ? uint32_t(Round(TrigDist * SamplePeriod * 1000000.0)) : 0);
+    // A refused trigger monitor leaves the new mask without its layout, as the hardware saw it.
+    m_format.ChannelMask = params.ChannelMask;
+    m_format.TriggerChannelFirst = false;
+    const QString refusal = m_driver->PrepareTriggerMonitor(params);
+    if (!refusal.isEmpty()) {
+        ReportError(refusal);
+        return false;
     }
-    if (m_channelMask == 0xFF) {
-        m_channelCount = 8;
-        m_span = 8;
-    } else {
-        const uint32_t low = m_channelMask & 0x7F;
-        m_channelCount = uint32_t(std::popcount(low));
-        m_span = low ? 32 - std::countl_zero(low) : 0;
-        if (m_trigChanFirst) {
-            ++m_channelCount;
-            ++m_span;
-        }
-    }
-    m_stimRate = StimRate;
-    m_sampleDist = float(SamplePeriod);
-    m_sampleCount = SampleCount;
-    m_opMode = OpMode;
+    m_format = AcqFormatOf(params);
+    m_params = params;
     m_dataMode = DataMode;
-    if (kind == TAduKind::PciBoard && m_kpci)
-        return m_kpci->SetADParameters(int(m_channelMask), SampleCount, SamplePeriod, Pretrigger, StimRate, OpMode,
-                                       DataMode, Buffers, TrigDist);
-    if (kind == TAduKind::UsbLogger && m_usbAdu)
-        return m_usbAdu->SetADParameters(int(m_channelMask), SampleCount, SamplePeriod, Pretrigger, StimRate, OpMode,
-                                         DataMode, Buffers, TrigDist);
-    return false;
-}
-
-void TDevCtrl::EnableTimer(int IntervalMs)
-{
-    m_timerInterval = IntervalMs;
-    m_lastTickMs = Clock().NowMs();
-    m_timerEnabled = true;
-    m_timer->start();
-}
-
-void TDevCtrl::DisableTimer()
-{
-    m_timerEnabled = false;
-    if (m_timer) m_timer->stop();
+    return m_driver->SetADParameters(params);
 }
 
 bool TDevCtrl::StartADU()
 {
-    DisableTimer();
+    m_simulation.SetReplayFile(ReplayFile);
     if (!OpenStream()) return false;
-    if (m_simulate) {
-        WriteDebugLine(kLogAdu, QStringLiteral("Start ADU (simulation)"));
-        // A replay file stands in for the random wave only; test waves are never replaced.
-        if (m_simSignals.Records[0].Wave == swRandom) OpenReplay();
-        if (m_onTaskStart) m_onTaskStart(this);
-        BlockCount = 0;
-        ReadyBlocks = 0;
-        EnableTimer(kFirstBlockMs);
-        return true;
-    }
-    WriteDebugLine(kLogAdu, QStringLiteral("Start ADU"));
-    bool ok = false;
-    const TAduKind kind = GeneralData().AduKind;
-    if (kind == TAduKind::PciBoard && m_kpci)
-        ok = m_kpci->Start();
-    else if (kind == TAduKind::UsbLogger && m_usbAdu)
-        ok = m_usbAdu->Start();
-    if (!ok) CloseStream();
-    return ok;
+    if (m_driver->Start()) return true;
+    CloseStream();
+    return false;
 }
 
 void TDevCtrl::StopADU()
 {
-    DisableTimer();
     CloseStream();
-    if (m_simulate) {
-        if (m_onTaskDone) m_onTaskDone(this);
-        CloseReplay();
-    } else {
-        WriteDebugLine(kLogAdu, QStringLiteral("Stop ADU"));
-        const TAduKind kind = GeneralData().AduKind;
-        if (kind == TAduKind::PciBoard && m_kpci)
-            m_kpci->Stop();
-        else if (kind == TAduKind::UsbLogger && m_usbAdu)
-            m_usbAdu->Stop();
-    }
+    m_driver->Stop();
     if (m_audioCreated) AudioOut().Close();
 }
 
 bool TDevCtrl::StartInternalTrigger(float Freq)
 {
-    if (m_simulate) return true;
-    WriteDebugLine(kLogAdu, QStringLiteral("Start Internal Trg., Freq=") + FloatToStr(Freq));
-    if (GeneralData().AduKind == TAduKind::PciBoard && m_kpci) return m_kpci->StartInternalTrigger(Freq);
-    return true;
+    return m_driver->StartInternalTrigger(Freq);
 }
 
 bool TDevCtrl::StopInternalTrigger()
 {
-    if (!m_simulate) WriteDebugLine(kLogAdu, QStringLiteral("Stop Internal Trg."));
-    if (GeneralData().AduKind != TAduKind::PciBoard || !m_kpci || m_kpci->SimMode()) return true;
-    m_kpci->RequestStopInternalTrigger();
+    m_driver->RequestStopInternalTrigger();
     // The counters' service-done events may never come from a hung driver: wait a bounded time.
-    if (WaitProcessingMessages(kStopTriggerTimeoutMs, [this] { return !m_kpci->InternalTriggerRunning(); }))
+    if (WaitProcessingMessages(kStopTriggerTimeoutMs, [this] { return !m_driver->InternalTriggerRunning(); }))
         return true;
     ReportError(QStringLiteral("The internal trigger did not stop within 2 s - check the A/D board and its driver"));
     return false;
-}
-
-void TDevCtrl::PollTimer()
-{
-    if (!m_timerEnabled) return;
-    const qint64 now = Clock().NowMs();
-    if (now - m_lastTickMs < m_timerInterval) return;
-    m_lastTickMs = now;
-    TimerTick();
-}
-
-void TDevCtrl::TimerTick()
-{
-    if (m_opMode == omSoft)
-        DisableTimer();
-    else
-        m_timerInterval = m_stimRate > 0 ? int(Round(1000.0 / m_stimRate * 1.1)) : kNoRateIntervalMs;
-    ++ReadyBlocks;
-    if (m_onDataAvail) m_onDataAvail(this);
-    if (!m_timerEnabled && m_onTaskDone) m_onTaskDone(this);
-}
-
-bool TDevCtrl::SimulateBlock(float *const Buffers[8])
-{
-    return ::SimulateBlock(AcqFormat(), ToChannelBuffers(Buffers), m_replay, m_simSignals);
 }
 
 bool TDevCtrl::GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance)
@@ -429,32 +300,15 @@ bool TDevCtrl::GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Dista
         ReportError(QStringLiteral("Data mode must be \"voltage\""));
         return false;
     }
-    bool ok = false;
-    if (m_simulate) {
-        if (ReadyBlocks > 0) {
-            --ReadyBlocks;
-            ok = SimulateBlock(Buffers);
-            Distance = 0;
-            if (ok) BlockNo = ++BlockCount;
-        }
-    } else {
-        const TAduKind kind = GeneralData().AduKind;
-        if (kind == TAduKind::PciBoard && m_kpci) {
-            Distance = 0;
-            int dummy = 0;
-            ok = m_kpci->GetVoltageBlock(Buffers, BlockNo, dummy);
-        } else if (kind == TAduKind::UsbLogger && m_usbAdu)
-            ok = m_usbAdu->GetVoltageBlock(Buffers, BlockNo, Distance);
-    }
-    if (!ok) return false;
+    if (!m_driver->GetVoltageBlock(Buffers, BlockNo, Distance)) return false;
     PlayAudioBlock(Buffers);
     WriteStreamBlock(Buffers);
-    for (int i = 0; i < m_span; ++i) {
-        const int c = m_trigChanFirst ? (i + 7) % 8 : i;
-        if (!(m_channelMask & (1u << c)) || !Buffers[c]) continue;
+    for (int i = 0; i < m_format.Span; ++i) {
+        const int c = m_format.TriggerChannelFirst ? (i + 7) % 8 : i;
+        if (!(m_format.ChannelMask & (1u << c)) || !Buffers[c]) continue;
         const float gain = ChannelGain[size_t(c)];
         float *samples = Buffers[c];
-        for (uint32_t s = 0; s < m_sampleCount; ++s)
+        for (uint32_t s = 0; s < m_format.SampleCount; ++s)
             samples[s] *= gain;
     }
     return true;
@@ -476,7 +330,7 @@ void TDevCtrl::SetAudioMonitor(bool On, int Channel, int Skip)
         m_audioCreated = true;
         audio.QueryDevice();
     }
-    if (m_sampleDist > 0) audio.SetFormat(int(Round(1.0 / m_sampleDist)));
+    if (m_format.SampleDist > 0) audio.SetFormat(int(Round(1.0 / m_format.SampleDist)));
     // Blocks are only played on an open output; nobody else opens it for the monitor.
     if (!audio.IsOpen()) audio.Open();
 }
@@ -485,7 +339,7 @@ void TDevCtrl::PlayAudioBlock(float *const Buffers[8])
 {
     if (!m_audioCreated || !m_audioOn) return;
     const int c = m_audioChannel - 1;
-    if (!(m_channelMask & (1u << c)) || !Buffers[c]) return;
+    if (!(m_format.ChannelMask & (1u << c)) || !Buffers[c]) return;
     TAudio &audio = AudioOut();
     if (!audio.IsOpen()) return;
     if (m_audioSkip > 0) {
@@ -493,40 +347,28 @@ void TDevCtrl::PlayAudioBlock(float *const Buffers[8])
         return;
     }
     int16_t *data = nullptr;
-    const int slot = audio.GetBuffer(int(m_sampleCount), data);
+    const int slot = audio.GetBuffer(int(m_format.SampleCount), data);
     if (slot == 0 || !data) return;
-    for (uint32_t s = 0; s < m_sampleCount; ++s)
+    for (uint32_t s = 0; s < m_format.SampleCount; ++s)
         data[s] = int16_t(std::clamp(SignalToAdcCounts(Buffers[c][s]), -32768, 32767));
     audio.PlayBuffer(slot);
 }
 
 void TDevCtrl::SetLoggerTestMode(int Mode)
 {
-    const TAduKind kind = GeneralData().AduKind;
-    if (kind == TAduKind::UsbLogger && m_usbAdu)
-        m_usbAdu->SetTestSignalMode(Mode);
-    else if (kind == TAduKind::UsbLoggerII)
-        NotAvailable(QStringLiteral("USB data logger II"));
+    m_driver->SetTestSignalMode(Mode);
 }
 
 void TDevCtrl::WriteAmplifier(const uint8_t Settings[8], int Ampl, int Count)
 {
-    const TAduKind kind = GeneralData().AduKind;
     if (LogActive(kLogAdu)) {
         QString vals;
         for (int i = 0; i < 8; ++i)
             vals += IntToHex(Settings[i], 2);
-        QString line = QStringLiteral("Devctrl: Prog Ampl #%1/%2, Vals: %3").arg(Ampl).arg(Count).arg(vals);
-        if (kind == TAduKind::UsbLoggerII) line += QStringLiteral(" module ") + QString::number((Ampl + 1) / 2);
-        WriteDebugLine(kLogAdu, line);
+        WriteDebugLine(kLogAdu, QStringLiteral("Devctrl: Prog Ampl #%1/%2, Vals: %3").arg(Ampl).arg(Count).arg(vals) +
+                                    m_driver->AmplifierNote(Ampl));
     }
-    if (m_simulate) return;
-    if (kind == TAduKind::PciBoard && m_kpci)
-        m_kpci->WriteAmplifierBits(Settings, Ampl);
-    else if (kind == TAduKind::UsbLogger && m_usbAdu)
-        m_usbAdu->SendAmplifierWord(Settings, Ampl);
-    else if (kind == TAduKind::UsbLoggerII)
-        NotAvailable(QStringLiteral("USB data logger II"));
+    m_driver->WriteAmplifier(Settings, Ampl);
 }
 
 void TDevCtrl::ReportError(const QString &Text)

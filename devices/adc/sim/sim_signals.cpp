@@ -1,7 +1,6 @@
 #include "devices/adc/sim/sim_signals.h"
 
 #include "common/config/hardware_config.h"
-#include "devices/adc/sim/raw_stream.h"
 #include "platform/delphi/delphi_math.h"
 
 #include <algorithm>
@@ -107,13 +106,11 @@ void TSimSignals::GenerateCounts(int Channel, int32_t *Counts, uint32_t SampleCo
     }
 }
 
-bool SimulateBlock(const TAcqFormat &Format, const TChannelBuffers &Buffers, TRawReplay &Replay, TSimSignals &Signals)
+void GenerateBlock(const TAcqFormat &Format, const TChannelBuffers &Buffers, TSimSignals &Signals)
 {
-    if (Replay.Replaying()) return Replay.ReadReplayBlock(Buffers);
     for (int i = 0; i < Format.Span && i < 8; ++i) {
         const int c = Format.TriggerChannelFirst ? (i + 7) % 8 : i;
         if ((Format.ChannelMask & (1u << c)) && Buffers[size_t(c)])
             Signals.GenerateChannel(c + 1, Buffers[size_t(c)], Format.SampleCount, Format.SampleDist);
     }
-    return true;
 }
