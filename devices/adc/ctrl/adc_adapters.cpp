@@ -50,6 +50,11 @@ bool TKpciBoardDriver::SetADParameters(const TAdcParameters &Params)
                                     Params.DataMode, Params.OpMode, Params.SamplePeriod);
 }
 
+bool TKpciBoardDriver::SetupLocked() const
+{
+    return m_board->AIState() == TKPCI::stRunning;
+}
+
 bool TKpciBoardDriver::StartTask()
 {
     return m_board->Start();
@@ -140,7 +145,8 @@ void TUsbAduDriver::SetOnTaskDone(TNotify Handler)
 bool TUsbAduDriver::SetADParameters(const TAdcParameters &Params)
 {
     // The logger answers 0 once it is programmed; it keeps its blocks in a ring of its own and
-    // reports the trigger distance with each, so buffers and trigger checks are not its.
+    // reports the trigger distance with each, so buffers and trigger checks are not its. A new
+    // set-up while it samples programs it again and sizes the ring to the new blocks.
     return m_logger->SetADParameters(int(Params.ChannelMask), int(Params.SampleCount), Params.SamplePeriod,
                                      Params.StimRate, Params.OpMode, Params.DataMode) == 0;
 }

@@ -23,6 +23,8 @@ public:
     void SetOnTaskDone(TNotify Handler) override;
     void SetOnTaskStart(TNotify Handler) override;
     bool SetADParameters(const TAdcParameters &Params) override;
+    // While the analog-input task runs.
+    bool SetupLocked() const override;
     bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance) override;
     void WriteAmplifier(const uint8_t Settings[8], int Ampl) override;
     bool InternalTriggerRunning() const override;

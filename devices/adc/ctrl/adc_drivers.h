@@ -51,6 +51,9 @@ public:
     // cannot monitor triggers.
     virtual QString PrepareTriggerMonitor(TAdcParameters &) { return {}; }
     virtual bool SetADParameters(const TAdcParameters &Params) = 0;
+    // True while a new set-up would not match the blocks still to come; the controller then
+    // refuses it. Devices that follow a new set-up at once are never locked.
+    virtual bool SetupLocked() const { return false; }
     virtual bool Start() = 0;
     virtual bool Stop() = 0;
     // Buffers[n-1] receives channel n; Distance as the USB loggers report it, else 0.

@@ -226,6 +226,11 @@ void TDevCtrl::SetOnTaskStart(TNotifyEvent Handler)
 bool TDevCtrl::SetADParameters(int ChannelMask, uint32_t SampleCount, double SamplePeriod, uint32_t Pretrigger,
                                float StimRate, TOpMode OpMode, uint8_t DataMode, int Buffers, int TrigDist)
 {
+    // Blocks on their way, the stream and the gains all keep the set-up of the start.
+    if (m_driver->SetupLocked()) {
+        ReportError(QStringLiteral("task is running, cannot setup"));
+        return false;
+    }
     m_trigDist = TrigDist;
     m_pretriggerCnt = std::min<uint32_t>(SampleCount - 1, Pretrigger);
     if (ChannelMask == 0) {

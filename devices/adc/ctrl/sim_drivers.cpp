@@ -43,6 +43,7 @@ bool TClockedAdcDriver::Start()
 {
     DisableTimer();
     if (!OpenBlocks()) return false;
+    m_running = true;
     if (m_onTaskStart) m_onTaskStart();
     m_blockCount = 0;
     m_readyBlocks = 0;
@@ -53,6 +54,7 @@ bool TClockedAdcDriver::Start()
 bool TClockedAdcDriver::Stop()
 {
     DisableTimer();
+    m_running = false;
     if (m_onTaskDone) m_onTaskDone();
     CloseBlocks();
     return true;
@@ -61,6 +63,7 @@ bool TClockedAdcDriver::Stop()
 void TClockedAdcDriver::Halt()
 {
     DisableTimer();
+    m_running = false;
     CloseBlocks();
 }
 
@@ -122,7 +125,8 @@ bool TReplayAdcDriver::OpenBlocks()
 
 bool TReplayAdcDriver::ReadBlock(const TChannelBuffers &Buffers)
 {
-    return m_replay.ReadReplayBlock(Buffers);
+    // The buffers are those of the set-up in force, whatever it was at the start.
+    return m_replay.ReadReplayBlock(Buffers, Format().SampleCount);
 }
 
 void TReplayAdcDriver::CloseBlocks()

@@ -32,6 +32,8 @@ public:
     void SetOnTaskStart(TNotify Handler) override { m_onTaskStart = std::move(Handler); }
     // Keeps the block layout and the timing; true.
     bool SetADParameters(const TAdcParameters &Params) override;
+    // From a start until the stop: the blocks still to come are made in the set-up they began with.
+    bool SetupLocked() const override { return m_running; }
     // False when the blocks cannot be opened; raises the task start.
     bool Start() override;
     // Raises the task done.
@@ -71,6 +73,7 @@ private:
     bool m_timerEnabled = false;
     int m_timerInterval = kFirstBlockMs;
     qint64 m_lastTickMs = 0;
+    bool m_running = false;
     int m_blockCount = 0;
     int m_readyBlocks = 0;
 };
@@ -133,6 +136,7 @@ public:
     bool SetADParameters(const TAdcParameters &Params) override;
     bool Start() override;
     bool Stop() override { return m_active->Stop(); }
+    bool SetupLocked() const override { return m_active->SetupLocked(); }
     bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance) override
     {
         return m_active->GetVoltageBlock(Buffers, BlockNo, Distance);

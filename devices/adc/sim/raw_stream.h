@@ -96,8 +96,9 @@ public:
     // false for a file that cannot be read or is shorter than 72 bytes.
     bool OpenReplay(const TAcqFormat &Format);
     // One block into the mapped channels; recordings wrap around endlessly. False for a file
-    // without frames.
+    // without frames. Blocks of the format it was opened with, or of SampleCount samples.
     bool ReadReplayBlock(const TChannelBuffers &Buffers);
+    bool ReadReplayBlock(const TChannelBuffers &Buffers, uint32_t SampleCount);
     void CloseReplay();
     bool Replaying() const { return m_replaying; }
 
