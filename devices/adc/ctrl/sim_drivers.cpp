@@ -80,7 +80,7 @@ bool TClockedAdcDriver::GetVoltageBlock(float *const Buffers[8], int &BlockNo, i
 void TClockedAdcDriver::EnableTimer(int IntervalMs)
 {
     m_timerInterval = IntervalMs;
-    m_lastTickMs = Clock().NowMs();
+    m_nextTickMs = Clock().NowMs() + IntervalMs;
     m_timerEnabled = true;
     m_timer->start();
 }
@@ -93,19 +93,20 @@ void TClockedAdcDriver::DisableTimer()
 
 void TClockedAdcDriver::PollTimer()
 {
-    if (!m_timerEnabled) return;
-    const qint64 now = Clock().NowMs();
-    if (now - m_lastTickMs < m_timerInterval) return;
-    m_lastTickMs = now;
-    TimerTick();
+    // A handler may stop or start again: the loop follows the timer as it leaves it.
+    while (m_timerEnabled && Clock().NowMs() >= m_nextTickMs)
+        TimerTick();
 }
 
 void TClockedAdcDriver::TimerTick()
 {
-    if (m_opMode == omSoft)
+    if (m_opMode == omSoft) {
         DisableTimer();
-    else
-        m_timerInterval = m_stimRate > 0 ? int(Round(1000.0 / m_stimRate * 1.1)) : kNoRateIntervalMs;
+    } else {
+        // At least a millisecond, so that a very high rate cannot keep the poll from ending.
+        m_timerInterval = m_stimRate > 0 ? std::max(1, int(Round(1000.0 / m_stimRate * 1.1))) : kNoRateIntervalMs;
+        m_nextTickMs += m_timerInterval;
+    }
     ++m_readyBlocks;
     if (m_onDataAvail) m_onDataAvail();
     if (!m_timerEnabled && m_onTaskDone) m_onTaskDone();

@@ -12,8 +12,9 @@ class TSimSignals;
 
 // A device whose blocks are made when they fall due on the clock (Clock()): the simulated
 // signals or a recording. The first block is due kFirstBlockMs after the start, the next ones
-// every 1.1 stimulus periods (kNoRateIntervalMs without a rate); in soft mode there is one
-// block. A poll timer looks at the clock; tests call PollTimer with a test clock instead.
+// every 1.1 stimulus periods (kNoRateIntervalMs without a rate), each deadline counted from
+// the one before, so that late polls add up to no drift; in soft mode there is one block. A
+// poll timer looks at the clock; tests call PollTimer with a test clock instead.
 class TClockedAdcDriver : public TAdcDriver
 {
 public:
@@ -47,7 +48,7 @@ public:
 
     bool TimerEnabled() const { return m_timerEnabled; }
     int TimerInterval() const { return m_timerInterval; }
-    // Makes a block ready when it is due by Clock(); the poll timer calls it.
+    // Makes every block ready that is due by Clock(); the poll timer calls it.
     void PollTimer();
     // Makes a block ready now.
     void TimerTick();
@@ -72,7 +73,7 @@ private:
     std::unique_ptr<QTimer> m_timer;
     bool m_timerEnabled = false;
     int m_timerInterval = kFirstBlockMs;
-    qint64 m_lastTickMs = 0;
+    qint64 m_nextTickMs = 0;
     bool m_running = false;
     int m_blockCount = 0;
     int m_readyBlocks = 0;
