@@ -152,6 +152,8 @@ public:
     uint8_t ActiveModule = 0;
     bool BioMode = false;
     std::array<float, 8> ChannelGain{1, 1, 1, 1, 1, 1, 1, 1};
+    // Written directly by the full-field main window; the simulation replays it from the next
+    // start.
     QString ReplayFile;
     uint8_t GFMode = 0;
     bool GFLo3 = false, GFLo4 = false, GFLo5 = false, GFLo6 = false, GFLo7 = false;

@@ -11,9 +11,9 @@
 
 // Raw A/D stream files: every acquired block in counts behind a 72-byte "LDQZ" header, written
 // while recording and replayed as the signal source in simulation. TDevCtrl owns one
-// TRawStreamWriter and one TRawReplay; its SetStreamFile, StreamPattern, OpenStream,
-// WriteStreamBlock, CloseStream, OpenReplay, ReadReplayBlock, CloseReplay and ReplayFile
-// delegate to the members of the same names here.
+// TRawStreamWriter (its SetStreamFile, StreamPattern, OpenStream, WriteStreamBlock and
+// CloseStream delegate to the members of the same names here); the replay driver of its
+// simulation owns one TRawReplay.
 
 using TStreamErrorHandler = std::function<void(const QString &Text)>;
 
@@ -89,7 +89,7 @@ public:
     TRawReplay(const TRawReplay &) = delete;
     TRawReplay &operator=(const TRawReplay &) = delete;
 
-    // Written directly by the full-field main window.
+    // Set before OpenReplay (by the replay driver, from TDevCtrl::ReplayFile).
     QString ReplayFile;
 
     // True with no file to replay (simulated signals are used) or once the replay is open;
