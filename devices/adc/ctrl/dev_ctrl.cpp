@@ -237,15 +237,15 @@ bool TDevCtrl::SetADParameters(int ChannelMask, uint32_t SampleCount, double Sam
         ReportError(QStringLiteral("no channel activated"));
         return false;
     }
-    TAdcParameters params{uint32_t(ChannelMask) & m_driver->UsableChannels(),
-                          SampleCount,
-                          SamplePeriod,
-                          Pretrigger,
-                          StimRate,
-                          OpMode,
-                          DataMode,
-                          Buffers,
-                          TrigDist};
+    TAdcParameters params{.ChannelMask = uint32_t(ChannelMask) & m_driver->UsableChannels(),
+                          .SampleCount = SampleCount,
+                          .SamplePeriod = SamplePeriod,
+                          .Pretrigger = Pretrigger,
+                          .StimRate = StimRate,
+                          .OpMode = OpMode,
+                          .DataMode = DataMode,
+                          .Buffers = Buffers,
+                          .TrigDist = TrigDist};
     if (DataMode == 2) {
         ReportError(QStringLiteral("illegal read data mode"));
         return false;
@@ -254,7 +254,7 @@ bool TDevCtrl::SetADParameters(int ChannelMask, uint32_t SampleCount, double Sam
                                                   "Bufs=%d, TDist=%d"),
                                    {int(params.ChannelMask), SampleCount, SamplePeriod != 0 ? 1.0 / SamplePeriod : 0.0,
                                     OpModeName(OpMode), DataModeName(DataMode), Buffers, TrigDist}));
-    // A refused trigger monitor leaves the new mask without its layout, as the hardware saw it.
+    // The mask is taken even when the trigger monitor is refused; the rest of the set-up is not.
     m_format.ChannelMask = params.ChannelMask;
     m_format.TriggerChannelFirst = false;
     const QString refusal = m_driver->PrepareTriggerMonitor(params);
