@@ -1,6 +1,8 @@
 #include "common/config/general_data.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 
+#include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -11,7 +13,7 @@ namespace {
 // recording windows fetch it.
 void BM_GetVoltageBlockSimulated(benchmark::State &state)
 {
-    GeneralData().AduKind = 0;
+    GeneralData().AduKind = TAduKind::Simulation;
     TDevCtrl ctrl;
     ctrl.SetADParameters(0x3F, 1000, 0.001, 0, 0, omFree, 1, 1, 0);
     for (int c = 0; c < 6; ++c)
@@ -23,7 +25,7 @@ void BM_GetVoltageBlockSimulated(benchmark::State &state)
     ctrl.StartADU();
     int blockNo = 0, distance = 0;
     for (auto _ : state) {
-        ctrl.TimerTick();
+        ctrl.Simulation().TimerTick();
         benchmark::DoNotOptimize(ctrl.GetVoltageBlock(buffers, blockNo, distance));
         benchmark::ClobberMemory();
     }
@@ -33,3 +35,14 @@ void BM_GetVoltageBlockSimulated(benchmark::State &state)
 BENCHMARK(BM_GetVoltageBlockSimulated);
 
 } // namespace
+
+// The controller's timers need an application object.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -19,7 +19,7 @@ set(OSTREL_TOPICS
     files:files
     version:version
     ini:ini
-    configuration:config/general_data
+    configuration:config/general_data,config/hardware_kinds
     log:log
     translate:translate
     stimdevs:stimdevs
@@ -50,7 +50,3 @@ set(OSTREL_WIDGET_FILES
     "^common/plot/graph2d(_paint_context)?$"
     "^common/images/image_view$")
 
-# Named exceptions to the widget rule, "<header> includes <header>", each with its reason.
-set(OSTREL_WIDGET_EXCEPTIONS
-    # Temporary, removed at the merge: TSimSigsController is moving out of the form's header.
-    "devices/adc/ctrl/dev_ctrl.h includes devices/adc/sim/sim_sigs_form.h")

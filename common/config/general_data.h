@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/config/hardware_kinds.h"
 #include "common/version/version_info.h"
 
 #include <QString>
@@ -33,8 +34,8 @@ struct TGeneralData
     int AduDigits = 0;
     float AduScale = 0;
     float AduInvScale = 0;
-    uint8_t AduKind = 0;        // 0 simulation, 1 PCI A/D board, 2 USB data logger, 3 data logger II, 4 no channels
-    uint8_t ConnectorBoard = 0; // 0 none, 1 "KB40-C2", 2 "KB40-D", 3 "KB40-C3"
+    TAduKind AduKind = TAduKind::Simulation;
+    TConnectorBoard ConnectorBoard = TConnectorBoard::None;
     uint8_t AmplType = 0;
     bool StimulatorPC = false;
     TFixedFileInfo VersionInfo;

@@ -9,7 +9,9 @@
 #include "common/translate/translate.h"
 #include "platform/delphi/delphi_math.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 
 namespace {
 constexpr int kLogDevCtrl = 0x1000;
@@ -48,27 +50,27 @@ void ReadBncInputs(TExtInifile &ini, TGeneralData &data)
 }
 } // namespace
 
-int ReadMeasureHardwareKind()
+TAduKind ReadMeasureHardwareKind()
 {
     TExtInifile *ini = GeneralData().SysIni;
-    if (!ini) return 0;
+    if (!ini) return TAduKind::Simulation;
     const int kind = GuardedReadOrAddInteger(*ini, kMeasureHW, QStringLiteral("ADU"), -1);
     if (kind < 0) {
         const QString board = GuardedReadOrAddString(*ini, kMeasureHW, QStringLiteral("Board"), QStringLiteral("KPCI"));
-        int derived = 0;
+        TAduKind derived = TAduKind::Simulation;
         if (board == QLatin1String("KPCI") || board == QLatin1String("1"))
-            derived = 1;
+            derived = TAduKind::PciBoard;
         else if (board == QLatin1String("ZQ-USB 2C") || board == QLatin1String("ZQ LX") || board == QLatin1String("2"))
-            derived = 2;
-        if (derived) GuardedWriteInteger(*ini, kMeasureHW, QStringLiteral("ADU"), derived);
+            derived = TAduKind::UsbLogger;
+        if (derived != TAduKind::Simulation) GuardedWriteInteger(*ini, kMeasureHW, QStringLiteral("ADU"), int(derived));
         return derived;
     }
-    return kind > 3 ? 0 : kind;
+    return kind > int(TAduKind::UsbLoggerII) ? TAduKind::Simulation : TAduKind(kind);
 }
 
 void ReadAduScaling(TGeneralData &data)
 {
-    if (data.AduKind == 3) {
+    if (data.AduKind == TAduKind::UsbLoggerII) {
         // The data logger II: +-10 V on 16 bits.
         data.AduRange = 10;
         data.AduDigits = 65535;
@@ -95,20 +97,20 @@ void ReadConnectorBoard(TGeneralData &data)
     if (!data.SysIni) return;
     TExtInifile &ini = *data.SysIni;
     QString name = QStringLiteral("None");
-    if (data.AduKind == 1)
+    if (data.AduKind == TAduKind::PciBoard)
         name = GuardedReadOrAddString(ini, kMeasureHW, QStringLiteral("ConnectorBoard"), QStringLiteral("KB40-C2"));
     if (name == QLatin1String("KB40-D")) {
-        data.ConnectorBoard = 2;
+        data.ConnectorBoard = TConnectorBoard::KB40D;
     } else if (name == QLatin1String("KB40-C3")) {
-        data.ConnectorBoard = 3;
+        data.ConnectorBoard = TConnectorBoard::KB40C3;
     } else if (name == QLatin1String("KB40-C2")) {
-        data.ConnectorBoard = 1;
+        data.ConnectorBoard = TConnectorBoard::KB40C2;
         ReadBncInputs(ini, data);
     } else {
-        data.ConnectorBoard = 0;
+        data.ConnectorBoard = TConnectorBoard::None;
     }
     WriteDebugLine(kLogDevCtrl, QStringLiteral("Found connector board ") + name + QStringLiteral(" = ") +
-                                    QString::number(data.ConnectorBoard));
+                                    QString::number(int(data.ConnectorBoard)));
 }
 
 void ReadAmplifierType(TGeneralData &data)
@@ -124,7 +126,7 @@ void ReadAmplifierType(TGeneralData &data)
 int FindBncInput(uint8_t Kind)
 {
     const TGeneralData &g = GeneralData();
-    if (g.ConnectorBoard == 1) {
+    if (g.ConnectorBoard == TConnectorBoard::KB40C2) {
         for (int n = 1; n <= 3; ++n) {
             if (g.BncInputs[n - 1].Kind == Kind) {
                 WriteDebugLine(kLogDevCtrl, QStringLiteral("Found ") + TriggerInputName(Kind) +
@@ -141,14 +143,15 @@ QString GetSystemDescription()
 {
     const TGeneralData &g = GeneralData();
     QString text;
-    if (g.AduKind == 2) {
+    if (g.AduKind == TAduKind::UsbLogger) {
         text = QStringLiteral("USB LX");
-    } else if (g.AduKind == 3) {
+    } else if (g.AduKind == TAduKind::UsbLoggerII) {
         text = QStringLiteral("USB LX II");
     } else {
+        // Indexed by TConnectorBoard.
         static constexpr std::array<const char *, 4> boards = {", KB40C", ", KB40C2", ", KB40D", ", KB40C3"};
         text = QStringLiteral("KPCI3101");
-        if (g.ConnectorBoard < boards.size()) text += QString::fromLatin1(boards[g.ConnectorBoard]);
+        if (size_t(g.ConnectorBoard) < boards.size()) text += QString::fromLatin1(boards[size_t(g.ConnectorBoard)]);
     }
     return text + QStringLiteral(", ") + QString::number(g.ChannelCount) + TranslateText(QStringLiteral("Ch.")) +
            QStringLiteral(", BDE/Redivedi");
@@ -158,7 +161,9 @@ int SignalToAdcCounts(float Volts)
 {
     const TGeneralData &g = GeneralData();
     const double perVolt = g.SysIni ? double(g.AduInvScale) : 409.6;
-    return int(Round(double(Volts) * perVolt));
+    // Clamped before the narrowing: a count just beyond the range would wrap to the other sign.
+    const double counts = std::clamp(double(Volts) * perVolt, double(INT_MIN), double(INT_MAX));
+    return int(Round(counts));
 }
 
 float AdcCountsToSignal(int Counts)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/config/hardware_kinds.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -10,8 +12,8 @@ struct TGeneralData;
 
 // MeasureHW/ADU 0..3; a negative value is derived from the older MeasureHW/Board ("KPCI"
 // or "1" the PCI board, "ZQ-USB 2C", "ZQ LX" or "2" the USB data logger) and stored; other
-// values give 0 (simulation).
-int ReadMeasureHardwareKind();
+// values give the simulation.
+TAduKind ReadMeasureHardwareKind();
 
 // Steps of the start-up on the open system configuration.
 // Range, counts and scale of the A/D unit for data.AduKind.

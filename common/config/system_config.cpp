@@ -156,11 +156,11 @@ void InitSystemConfig(int MaxChannels, const QString &IniName, const QString &Mo
     g.ChannelMask = g.ChannelCount > 0 ? int((uint64_t(1) << std::min(g.ChannelCount, 32)) - 1) : 0;
     for (TBncInput &input : g.BncInputs)
         input = TBncInput{4, QString(), false};
-    g.AduKind = g.ChannelCount == 0 ? 4 : uint8_t(ReadMeasureHardwareKind());
+    g.AduKind = g.ChannelCount == 0 ? TAduKind::NoChannels : ReadMeasureHardwareKind();
     ReadAduScaling(g);
     // Pinning the process to one CPU for the PCI board is a Windows NT measure; here it is
     // skipped and Information/MaskP_S stays unwritten.
-    if (g.AduKind == 2) g.ChannelCount = std::min(g.ChannelCount, 2);
+    if (g.AduKind == TAduKind::UsbLogger) g.ChannelCount = std::min(g.ChannelCount, 2);
     ReadConnectorBoard(g);
     ReadAmplifierType(g);
 

@@ -370,8 +370,9 @@ void AppendSysConfigDump(QStringList &Lines)
     Lines << QStringLiteral("ADU Hardware    : ") +
                  SysString(QStringLiteral("MeasureHW"), QStringLiteral("Board"), QStringLiteral("n/a"));
 
-    if (data.AduKind == 2 || data.AduKind == 3) {
-        const QString section = data.AduKind == 2 ? QStringLiteral("USB_LX2C") : QStringLiteral("USB_LXII");
+    if (data.AduKind == TAduKind::UsbLogger || data.AduKind == TAduKind::UsbLoggerII) {
+        const QString section =
+            data.AduKind == TAduKind::UsbLogger ? QStringLiteral("USB_LX2C") : QStringLiteral("USB_LXII");
         Lines << QStringLiteral("ADU version     : HW=") +
                      SysString(section, QStringLiteral("HW Version"), QStringLiteral("?")) + QStringLiteral(", SW=") +
                      SysString(section, QStringLiteral("SW Version"), QStringLiteral("?"));

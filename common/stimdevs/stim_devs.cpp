@@ -35,7 +35,6 @@ constexpr TBuiltInDev BuiltInDevs[] = {
 constexpr uint8_t BncKindHRA = 1;
 constexpr uint8_t BncKindLED = 2;
 constexpr uint8_t BncKindEXT = 3;
-constexpr uint8_t BoardKB40C2 = 1;
 constexpr int MonitorDevId = 1;
 } // namespace
 
@@ -44,7 +43,9 @@ void TStimDevs::LoadFromConfig()
     const TGeneralData &gd = GeneralData();
     // Every hardware group: the operator's choice in Stimulators decides, not the hardware.
     const int filterMask = GetFilterMask(true, gd.StimulatorPC, gd.AduKind, gd.ConnectorBoard);
-    const uint8_t triggerMode = (gd.AduKind >= 2 || gd.ConnectorBoard == BoardKB40C2) ? 1 : 2;
+    // Mode 2 is the PCI board's (and the simulation's) on a board other than the "KB40-C2".
+    const bool pciOrSimulation = gd.AduKind == TAduKind::Simulation || gd.AduKind == TAduKind::PciBoard;
+    const uint8_t triggerMode = (!pciOrSimulation || gd.ConnectorBoard == TConnectorBoard::KB40C2) ? 1 : 2;
     LoadDevs(false, StimDevFilterMask(), filterMask, triggerMode);
 }
 
@@ -67,7 +68,7 @@ void TStimDevs::LoadDevs(bool AllDevices, uint32_t ProgramFilter, int FilterMask
                    d.ProgramMask, d.Flag, TriggerMode);
     }
 
-    if (gd.ConnectorBoard == BoardKB40C2) {
+    if (gd.ConnectorBoard == TConnectorBoard::KB40C2) {
         for (const TBncInput &input : gd.BncInputs) {
             if (input.TriggerOnly) continue;
             switch (input.Kind) {
@@ -90,17 +91,17 @@ void TStimDevs::LoadDevs(bool AllDevices, uint32_t ProgramFilter, int FilterMask
                TriggerMode);
 }
 
-int TStimDevs::GetFilterMask(bool AllGroups, bool StimulatorPC, uint8_t AduKind, uint8_t ConnectorBoard)
+int TStimDevs::GetFilterMask(bool AllGroups, bool StimulatorPC, TAduKind AduKind, TConnectorBoard ConnectorBoard)
 {
     if (AllGroups) return 63;
     int mask = 4;
-    if (AduKind == 2)
+    if (AduKind == TAduKind::UsbLogger)
         mask += 8;
-    else if (AduKind == 3)
+    else if (AduKind == TAduKind::UsbLoggerII)
         mask += 16;
-    if (ConnectorBoard == 1 || ConnectorBoard == 2)
+    if (ConnectorBoard == TConnectorBoard::KB40C2 || ConnectorBoard == TConnectorBoard::KB40D)
         mask += 2;
-    else if (ConnectorBoard == 3)
+    else if (ConnectorBoard == TConnectorBoard::KB40C3)
         mask += 32;
     if (StimulatorPC) mask += 1;
     return mask;

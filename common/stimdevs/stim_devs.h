@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/config/hardware_kinds.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -31,7 +33,7 @@ public:
     // Fills the list for the hardware in GeneralData() and the program's StimDevFilterMask().
     void LoadFromConfig();
     void LoadDevs(bool AllDevices, uint32_t ProgramFilter, int FilterMask, uint8_t TriggerMode);
-    static int GetFilterMask(bool AllGroups, bool StimulatorPC, uint8_t AduKind, uint8_t ConnectorBoard);
+    static int GetFilterMask(bool AllGroups, bool StimulatorPC, TAduKind AduKind, TConnectorBoard ConnectorBoard);
 
     void AddDev(uint32_t ProgramFilter, const QString &Name, uint8_t TypeCode, int DevId, int HwGroup, int FilterMask,
                 bool Enabled, uint32_t ProgramMask, uint8_t Flag, uint8_t TriggerMode);

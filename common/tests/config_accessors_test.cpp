@@ -138,8 +138,8 @@ TEST_F(Accessors, SystemDescription)
         {0, 0, 2, "KPCI3101, KB40C, 2Ch., BDE/Redivedi"}, {4, 0, 0, "KPCI3101, KB40C, 0Ch., BDE/Redivedi"},
     };
     for (const TCase &c : cases) {
-        GeneralData().AduKind = c.aduKind;
-        GeneralData().ConnectorBoard = c.board;
+        GeneralData().AduKind = TAduKind(c.aduKind);
+        GeneralData().ConnectorBoard = TConnectorBoard(c.board);
         GeneralData().ChannelCount = c.channels;
         EXPECT_EQ(GetSystemDescription(), QString::fromLatin1(c.text));
     }

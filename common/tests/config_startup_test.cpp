@@ -71,12 +71,12 @@ TEST_F(Startup, FirstStartWritesExactlyTheDefaultKeys)
     EXPECT_EQ(StimDevFilterMask(), 0x60503u);
     EXPECT_EQ(g.ChannelCount, 2);
     EXPECT_EQ(g.ChannelMask, 0x3);
-    EXPECT_EQ(g.AduKind, 1);
+    EXPECT_EQ(g.AduKind, TAduKind::PciBoard);
     EXPECT_FLOAT_EQ(g.AduRange, 5.0f);
     EXPECT_EQ(g.AduDigits, 2048);
     EXPECT_FLOAT_EQ(g.AduScale, 0.00244140625f);
     EXPECT_FLOAT_EQ(g.AduInvScale, 409.6f);
-    EXPECT_EQ(g.ConnectorBoard, 1);
+    EXPECT_EQ(g.ConnectorBoard, TConnectorBoard::KB40C2);
     EXPECT_EQ(g.BncInputs[0].Kind, 0);
     EXPECT_TRUE(g.BncInputs[0].TriggerOnly);
     EXPECT_EQ(g.BncInputs[1].Kind, 1);
@@ -182,7 +182,7 @@ TEST_F(Startup, ChannelCountAndHardwareKind)
         const TGeneralData &g = GeneralData();
         EXPECT_EQ(g.ChannelCount, c.channels);
         EXPECT_EQ(g.ChannelMask, c.mask);
-        EXPECT_EQ(g.AduKind, c.aduKind);
+        EXPECT_EQ(int(g.AduKind), c.aduKind);
         EXPECT_EQ(IniValue(SysIniPath(), QStringLiteral("MeasureHW"), QStringLiteral("ADU")),
                   QString::fromLatin1(c.aduInFile));
     }
@@ -247,7 +247,7 @@ TEST_F(Startup, ConnectorBoardIsReadOnlyWithThePciBoard)
         SetConfigProgramFile(Prog + QStringLiteral("/Vantrel"));
         LayOutBase(QStringLiteral("[MeasureHW]\n") + QString::fromLatin1(c.measureHW));
         Start();
-        EXPECT_EQ(GeneralData().ConnectorBoard, c.board);
+        EXPECT_EQ(int(GeneralData().ConnectorBoard), c.board);
         EXPECT_EQ(IniValue(SysIniPath(), QStringLiteral("C2"), QStringLiteral("BNC1")) != QLatin1String("<missing>"),
                   c.bncWritten);
         if (!c.bncWritten) {
@@ -289,7 +289,7 @@ TEST_F(Startup, BncInputsOfTheC2Board)
     EXPECT_EQ(IniValue(SysIniPath(), QStringLiteral("C2"), QStringLiteral("TrgOnly2")), QStringLiteral("<missing>"));
 
     // Another board has no BNC inputs to find.
-    GeneralData().ConnectorBoard = 2;
+    GeneralData().ConnectorBoard = TConnectorBoard::KB40D;
     EXPECT_EQ(FindBncInput(3), 0);
 }
 
@@ -450,7 +450,7 @@ TEST_F(Startup, ARefusedWriteToAProtectedIniDoesNotEndTheStartUp)
     ASSERT_NE(g.ProgIni, nullptr);
     EXPECT_TRUE(g.ProgIni->ReadOnly());
     EXPECT_EQ(g.Language, QStringLiteral("English"));
-    EXPECT_EQ(g.AduKind, 2);
+    EXPECT_EQ(g.AduKind, TAduKind::UsbLogger);
     EXPECT_EQ(IniValue(SysIniPath(), QStringLiteral("OEM"), QStringLiteral("Enabled")), QStringLiteral("0"));
     EXPECT_TRUE(SavedLogs().contains(QStringLiteral("Unable to write to ini ") + ProgIniPath()));
 }

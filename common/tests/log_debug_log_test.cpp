@@ -26,7 +26,7 @@ void SetHardware(bool stimulatorPC, uint8_t aduKind, uint8_t amplType)
     data.UserDBPath = QStringLiteral("/srv/siro/redivedi");
     data.StimulatorPC = stimulatorPC;
     data.ComToStim = QStringLiteral("Com2");
-    data.AduKind = aduKind;
+    data.AduKind = TAduKind(aduKind);
     data.AmplType = amplType;
     data.ChannelCount = 4;
 }

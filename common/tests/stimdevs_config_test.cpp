@@ -88,8 +88,8 @@ protected:
         gd.SysIni = nullptr;
         gd.ProgIni = nullptr;
         gd.StimDevs = nullptr;
-        gd.AduKind = 1;
-        gd.ConnectorBoard = 0;
+        gd.AduKind = TAduKind::PciBoard;
+        gd.ConnectorBoard = TConnectorBoard::None;
         gd.StimulatorPC = true;
         for (TBncInput &input : gd.BncInputs)
             input = TBncInput{4, QString(), false};
@@ -135,7 +135,8 @@ private:
         TExtInifile *sysIni;
         TExtInifile *progIni;
         TStimDevs *stimDevs;
-        uint8_t aduKind, board;
+        TAduKind aduKind;
+        TConnectorBoard board;
         bool stimPC;
         std::array<TBncInput, 3> bnc;
         uint32_t mask;
@@ -270,8 +271,8 @@ TEST_F(StimDevsConfig, TriggerModeFollowsTheHardware)
     OpenSysIni(ChosenStimulators);
     StimDevFilterMask() = StimDevMaskMosquel;
     for (const auto &c : cases) {
-        GeneralData().AduKind = c.adu;
-        GeneralData().ConnectorBoard = c.board;
+        GeneralData().AduKind = TAduKind(c.adu);
+        GeneralData().ConnectorBoard = TConnectorBoard(c.board);
         TStimDevs devs;
         devs.LoadFromConfig();
         ASSERT_EQ(devs.Count(), 5);
@@ -284,7 +285,7 @@ TEST_F(StimDevsConfig, BncInputsOfTheC2Board)
 {
     OpenSysIni("[Basics]\r\nStimulatorPC=1\r\n");
     TGeneralData &gd = GeneralData();
-    gd.ConnectorBoard = 1;
+    gd.ConnectorBoard = TConnectorBoard::KB40C2;
     gd.BncInputs[0] = {0, QString(), true};               // FOOT
     gd.BncInputs[1] = {3, QStringLiteral("EXT2"), false}; // EXT
     gd.BncInputs[2] = {1, QString(), false};              // HRA
@@ -316,7 +317,7 @@ TEST_F(StimDevsConfig, BncInputsOfTheC2Board)
     }
 
     // The inputs count only on the "KB40-C2" board.
-    gd.ConnectorBoard = 2;
+    gd.ConnectorBoard = TConnectorBoard::KB40D;
     TStimDevs devs;
     devs.LoadFromConfig();
     EXPECT_EQ(Names(devs), QStringList{"Monitor"});
@@ -325,7 +326,8 @@ TEST_F(StimDevsConfig, BncInputsOfTheC2Board)
 TEST_F(StimDevsConfig, LoadDevsWithHardwareFilterAndAllDevices)
 {
     OpenSysIni(ChosenStimulators);
-    const int mask = TStimDevs::GetFilterMask(false, false, 0, 0); // the always-present group only
+    const int mask = TStimDevs::GetFilterMask(false, false, TAduKind::Simulation,
+                                              TConnectorBoard::None); // the always-present group only
 
     TStimDevs devs;
     devs.LoadDevs(false, StimDevMaskVantrel, mask, 2);

@@ -86,7 +86,7 @@ TEST(StimDevsTables, FilterMaskByHardware)
         {false, false, 4, 0, 4}, {false, true, 3, 1, 23},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(TStimDevs::GetFilterMask(c.all, c.stimPC, c.adu, c.board), c.mask)
+        EXPECT_EQ(TStimDevs::GetFilterMask(c.all, c.stimPC, TAduKind(c.adu), TConnectorBoard(c.board)), c.mask)
             << c.all << c.stimPC << int(c.adu) << int(c.board);
 }
 

@@ -218,8 +218,7 @@ TEST_F(AdcSimSignals, BlockInTriggerChannelOrderIntoVolts)
     sig.Reset(42);
     std::vector<float> c1(50), c2(50), c8(50);
     TChannelBuffers bufs{c1.data(), c2.data(), nullptr, nullptr, nullptr, nullptr, nullptr, c8.data()};
-    TRawReplay noReplay;
-    ASSERT_TRUE(SimulateBlock(f, bufs, noReplay, sig));
+    GenerateBlock(f, bufs, sig);
 
     // Channels 8, 1, 2 draw from the one generator in that order.
     TSimSignals ref;

@@ -30,7 +30,7 @@ protected:
         ASSERT_TRUE(m_reset && m_count);
         m_reset();
         SetDriverLinxLibraryPath(QStringLiteral(PCI_DRIVER_DOUBLE));
-        GeneralData().AduKind = 1;
+        GeneralData().AduKind = TAduKind::PciBoard;
         InstallDefaultAdcFactories();
     }
 
@@ -86,6 +86,13 @@ TEST_F(DevCtrlAdapters, TheControllerReachesTheBoard)
     EXPECT_TRUE(ctrl.StartADU());
     EXPECT_GT(m_count(), before); // the start went to the driver
     EXPECT_EQ(driver->Board().AIState(), TKPCI::stRunning);
+    // While the board records, its set-up stays, in the controller as on the board.
+    QStringList errors;
+    ctrl.SetOnError([&](const QString &Msg, int) { errors << Msg; });
+    EXPECT_FALSE(ctrl.SetADParameters(0x3, 10, 0.001, 0, 0, omExtern, 1, 1, 0));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("task is running, cannot setup")});
+    EXPECT_EQ(ctrl.SampleCount(), 100u);
+    EXPECT_EQ(ctrl.ChannelMask(), 0x41u);
     ctrl.StopADU();
     EXPECT_NE(driver->Board().AIState(), TKPCI::stRunning);
 }

@@ -17,13 +17,7 @@ constexpr int kLogDev = 0x400 | 0x1000 | 0x2000 | 0x10000 | 0x100000;
 class TFakePciBoard : public TPciBoardDriver
 {
 public:
-    struct TWrite
-    {
-        int Port;
-        int Value;
-        bool Settle;
-        bool operator==(const TWrite &) const = default;
-    };
+    using TWrite = TPortWrite;
 
     bool Sim = false;
     int FailAtWrite = -1;
@@ -42,36 +36,37 @@ public:
     void SetErrorHandler(TErrorHandler) override {}
     void SetOnDataAvail(TNotify Handler) override { DataAvail = std::move(Handler); }
     void SetOnTaskDone(TNotify Handler) override { TaskDone = std::move(Handler); }
-    bool SetADParameters(int ChannelMask, uint32_t, double, uint32_t, float, TOpMode, uint8_t, int, int) override
+    void SetOnTaskStart(TNotify Handler) override { TaskStart = std::move(Handler); }
+    bool SetADParameters(const TAdcParameters &Params) override
     {
-        LastMask = ChannelMask;
+        LastMask = int(Params.ChannelMask);
         return true;
     }
-    bool Start() override
+    bool StartTask() override
     {
         ++Starts;
         return StartOk;
     }
-    bool Stop() override { return true; }
-    bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &) override
+    bool StopTask() override { return true; }
+    bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance) override
     {
         if (BlocksReady == 0) return false;
         --BlocksReady;
         for (int c = 0; c < 8; ++c)
             if (Buffers[c]) std::fill_n(Buffers[c], 4, float(c + 1));
         BlockNo = 1;
+        Distance = 0;
         return true;
     }
     bool Open(const QString &) override { return true; }
     bool SimMode() const override { return Sim; }
     void SetSimulationMode(bool Value) override { Sim = Value; }
-    void SetOnTaskStart(TNotify Handler) override { TaskStart = std::move(Handler); }
-    bool StartInternalTrigger(float) override
+    bool StartCounters(float) override
     {
         Running = true;
         return true;
     }
-    void RequestStopInternalTrigger() override
+    void StopCounters() override
     {
         if (TriggerStops) Running = false;
     }
@@ -86,7 +81,7 @@ public:
         Writes.append({Port, Value, Settle});
         return Writes.size() - 1 == FailAtWrite;
     }
-    void WriteAmplifierBits(const uint8_t *, int Ampl) override { Amplifiers << Ampl; }
+    void WriteAmplifier(const uint8_t *, int Ampl) override { Amplifiers << Ampl; }
 };
 
 // A USB data logger that is connected: it records what the controller asks of it.
@@ -117,13 +112,13 @@ public:
     void SetErrorHandler(TErrorHandler) override {}
     void SetOnDataAvail(TNotify) override {}
     void SetOnTaskDone(TNotify) override {}
-    bool SetADParameters(int ChannelMask, uint32_t, double, uint32_t, float, TOpMode, uint8_t, int, int) override
+    bool SetADParameters(const TAdcParameters &Params) override
     {
-        LastMask = ChannelMask;
+        LastMask = int(Params.ChannelMask);
         return ParametersOk;
     }
-    bool Start() override { return true; }
-    bool Stop() override { return true; }
+    bool StartTask() override { return true; }
+    bool StopTask() override { return true; }
     bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance) override
     {
         if (BlocksReady == 0) return false;
@@ -145,7 +140,7 @@ public:
         Stims << TStim{TypeCode, ProgFlags, BackProg};
     }
     void ResetStimDevice() override { ++StimResets; }
-    void SendAmplifierWord(const uint8_t *, int Ampl) override { Amplifiers << Ampl; }
+    void WriteAmplifier(const uint8_t *, int Ampl) override { Amplifiers << Ampl; }
     void SetStillMode(bool Still) override { StillModes << Still; }
     void SetTestSignalMode(int Mode) override { TestModes << Mode; }
 };
@@ -160,9 +155,9 @@ protected:
     }
 
     // A controller on the PCI board with the given connector board; the fake board answers.
-    std::unique_ptr<TDevCtrl> WithBoard(uint8_t ConnectorBoard)
+    std::unique_ptr<TDevCtrl> WithBoard(TConnectorBoard ConnectorBoard)
     {
-        GeneralData().AduKind = 1;
+        GeneralData().AduKind = TAduKind::PciBoard;
         GeneralData().ConnectorBoard = ConnectorBoard;
         m_factories.reset(); // its previous factories come back first
         m_board = nullptr;
@@ -179,10 +174,10 @@ protected:
         return ctrl;
     }
 
-    // A controller on the USB data logger (A/D kind 2); the fake logger answers.
+    // A controller on the USB data logger; the fake logger answers.
     std::unique_ptr<TDevCtrl> WithLogger()
     {
-        GeneralData().AduKind = 2;
+        GeneralData().AduKind = TAduKind::UsbLogger;
         m_factories.reset();
         m_logger = nullptr;
         m_factories = std::make_unique<TScopedAdcFactories>(nullptr, [this](QObject *) {

@@ -1,7 +1,9 @@
 #include "devices/adc/ctrl/dev_ctrl.h"
+#include "devices/adc/ctrl/sim_drivers.h"
 #include "devices/tests/adc_sim_support.h"
 
 #include "platform/clock/clock.h"
+#include "testing/test_support.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,7 +23,7 @@ protected:
     {
         AdcSimFixture::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        GeneralData().AduKind = 0;
+        GeneralData().AduKind = TAduKind::Simulation;
     }
 
     QString Path(const char *Name) const { return m_dir.path() + QLatin1Char('/') + QLatin1String(Name); }
@@ -36,8 +38,8 @@ protected:
         EXPECT_TRUE(Ctrl.StartADU());
         std::vector<std::vector<float>> blocks;
         for (int b = 0; b < Count; ++b) {
-            clock.Advance(b == 0 ? TDevCtrl::kFirstBlockMs : 1200);
-            Ctrl.PollTimer();
+            clock.Advance(b == 0 ? TClockedAdcDriver::kFirstBlockMs : 1200);
+            Ctrl.Simulation().PollTimer();
             std::vector<float> one(kSamples, -99.0f), two(kSamples, -99.0f);
             float *buffers[8] = {one.data(), two.data()};
             int no = 0, dist = 0;
@@ -121,7 +123,85 @@ TEST_F(DevCtrlStream, UnwritableStreamRefusesTheStartWithItsError)
     EXPECT_FALSE(ctrl.StartADU());
     EXPECT_TRUE(ctrl.ErrorPending());
     EXPECT_FALSE(ctrl.LastError().isEmpty());
-    EXPECT_FALSE(ctrl.TimerEnabled());
+    EXPECT_FALSE(ctrl.Simulation().TimerEnabled());
+}
+
+TEST_F(DevCtrlStream, SetUpIsRefusedWhileARecordingIsReplayed)
+{
+    constexpr uint32_t kLong = 1000, kShort = 100;
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    std::vector<float> block(kLong, 0.0f);
+    float *buffers[8] = {block.data()};
+    int no = 0, dist = 0;
+
+    TDevCtrl rec;
+    rec.SetSimulate(true);
+    rec.SimSignals().Records[0] = {swSquare, 1000, 10.0f, 0.5f, 0, 0};
+    rec.SetStreamFile(Path("long.zqd"), 0);
+    rec.SetADParameters(0x1, kLong, 0.001, 0, 0, omFree, 1, 1, 0);
+    ASSERT_TRUE(rec.StartADU());
+    clock.Advance(TClockedAdcDriver::kFirstBlockMs);
+    rec.Simulation().PollTimer();
+    ASSERT_TRUE(rec.GetVoltageBlock(buffers, no, dist));
+    rec.StopADU();
+
+    TDevCtrl play;
+    play.SetSimulate(true);
+    play.ReplayFile = Path("long.zqd");
+    play.SetADParameters(0x1, kLong, 0.001, 0, 0, omFree, 1, 1, 0);
+    ASSERT_TRUE(play.StartADU());
+    ASSERT_TRUE(play.Replaying());
+    EXPECT_FALSE(play.SetADParameters(0x1, kShort, 0.001, 0, 0, omFree, 1, 1, 0));
+    EXPECT_EQ(play.LastError(), QStringLiteral("task is running, cannot setup"));
+    EXPECT_EQ(play.SampleCount(), kLong);
+    // The blocks keep the size they started with.
+    std::vector<float> replayed(kLong, -99.0f);
+    buffers[0] = replayed.data();
+    clock.Advance(TClockedAdcDriver::kFirstBlockMs);
+    play.Simulation().PollTimer();
+    ASSERT_TRUE(play.GetVoltageBlock(buffers, no, dist));
+    EXPECT_EQ(replayed, block);
+    play.StopADU();
+
+    // Stopped, the set-up is taken again.
+    play.SetADParameters(0x1, kShort, 0.001, 0, 0, omFree, 1, 1, 0);
+    EXPECT_EQ(play.SampleCount(), kShort);
+}
+
+// A recording replayed into blocks of another size fills just those.
+TEST_F(DevCtrlStream, ReplayedBlocksHaveTheSizeOfTheSetUp)
+{
+    constexpr uint32_t kLong = 1000, kShort = 100;
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    TDevCtrl rec;
+    rec.SetSimulate(true);
+    rec.SetStreamFile(Path("long.zqd"), 0);
+    rec.SetADParameters(0x1, kLong, 0.001, 0, 0, omFree, 1, 1, 0);
+    ASSERT_TRUE(rec.StartADU());
+    rec.StopADU();
+    WriteBytes(Path("long.zqd"), ReadBytes(Path("long.zqd")) + QByteArray(kLong * 2, '\x01'));
+
+    TReplayAdcDriver replay;
+    replay.SetReplayFile(Path("long.zqd"));
+    TAdcParameters params;
+    params.ChannelMask = 1;
+    params.SampleCount = kLong;
+    params.SamplePeriod = 0.001;
+    replay.SetADParameters(params);
+    ASSERT_TRUE(replay.Start());
+    params.SampleCount = kShort;
+    replay.SetADParameters(params);
+    replay.TimerTick();
+    std::vector<float> data(kLong, -99.0f);
+    float *buffers[8] = {data.data()};
+    int no = 0, dist = 0;
+    ASSERT_TRUE(replay.GetVoltageBlock(buffers, no, dist));
+    EXPECT_FLOAT_EQ(data[kShort - 1], 257 * kVoltsPerCount); // 0x0101 counts
+    EXPECT_EQ(data[kShort], -99.0f);
+    EXPECT_EQ(data[kLong - 1], -99.0f);
+    replay.Stop();
 }
 
 TEST_F(DevCtrlStream, OnlyTheRandomWaveIsReplaced)

@@ -1,3 +1,4 @@
+#include "devices/tests/connector_board_tables.h"
 #include "devices/tests/devctrl_fixture.h"
 #include "devices/tests/wait_until.h"
 
@@ -40,8 +41,8 @@ TEST_F(DevCtrlTest, HardwareChoiceByKindWithItsMessages)
     for (const TCase &c : cases) {
         SCOPED_TRACE(int(c.Kind));
         ResetDebugLog();
-        GeneralData().AduKind = c.Kind;
-        GeneralData().ConnectorBoard = 2;
+        GeneralData().AduKind = TAduKind(c.Kind);
+        GeneralData().ConnectorBoard = TConnectorBoard::KB40D;
         TRecordingResponder responder;
         TDevCtrl ctrl;
         ctrl.InitHardware();
@@ -52,7 +53,7 @@ TEST_F(DevCtrlTest, HardwareChoiceByKindWithItsMessages)
         }
         EXPECT_EQ(CountLog(QStringLiteral("hw simulation mode detected")), c.Simulate ? 1 : 0);
         // The USB loggers have no connector board.
-        EXPECT_EQ(GeneralData().ConnectorBoard, c.Kind == 2 || c.Kind == 3 ? 0 : 2);
+        EXPECT_EQ(int(GeneralData().ConnectorBoard), c.Kind == 2 || c.Kind == 3 ? 0 : 2);
         // Simulation cannot be left without hardware.
         ctrl.SetSimulate(false);
         EXPECT_EQ(ctrl.Simulate(), c.Kind == 2 ? true : c.Kind == 0 || c.Kind == 4 ? false : true);
@@ -70,7 +71,7 @@ TEST_F(DevCtrlTest, InitWithoutConfigurationSaysSoAndTerminates)
 
 TEST_F(DevCtrlTest, InitReadsHwInitAndBasics)
 {
-    GeneralData().AduKind = 0;
+    GeneralData().AduKind = TAduKind::Simulation;
     TDevCtrl ctrl;
     ctrl.InitHardware();
     EXPECT_EQ(ctrl.MGFInit(), 15);
@@ -99,8 +100,8 @@ TEST_F(DevCtrlTest, ChannelMaskRules)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Mask);
-        auto ctrl = c.Kind == 1 ? WithBoard(2) : std::make_unique<TDevCtrl>();
-        GeneralData().AduKind = c.Kind;
+        auto ctrl = c.Kind == 1 ? WithBoard(TConnectorBoard::KB40D) : std::make_unique<TDevCtrl>();
+        GeneralData().AduKind = TAduKind(c.Kind);
         ctrl->SetADParameters(c.Mask, 100, 0.001, 0, 1, omContExtern, 1, 1, c.TrigDist);
         EXPECT_EQ(ctrl->ChannelMask(), c.ChannelMask);
         EXPECT_EQ(ctrl->ChannelCount(), c.Count);
@@ -111,7 +112,7 @@ TEST_F(DevCtrlTest, ChannelMaskRules)
 
 TEST_F(DevCtrlTest, ParameterRefusalsAndPretrigger)
 {
-    GeneralData().AduKind = 0;
+    GeneralData().AduKind = TAduKind::Simulation;
     TDevCtrl ctrl;
     QStringList errors;
     ctrl.SetOnError([&](const QString &Msg, int Val) { errors << Msg + QStringLiteral("/") + QString::number(Val); });
@@ -130,7 +131,7 @@ TEST_F(DevCtrlTest, ParameterRefusalsAndPretrigger)
 
 TEST_F(DevCtrlTest, BlockBeforeParametersFails)
 {
-    GeneralData().AduKind = 0;
+    GeneralData().AduKind = TAduKind::Simulation;
     TDevCtrl ctrl;
     float *buffers[8] = {};
     int no = 0, dist = 0;
@@ -149,7 +150,7 @@ TEST_F(DevCtrlTest, SimulatedBlocksFollowTheClock)
         SCOPED_TRACE(c.Rate);
         TTestClock clock;
         TScopedClock scoped(clock);
-        GeneralData().AduKind = 0;
+        GeneralData().AduKind = TAduKind::Simulation;
         TDevCtrl ctrl;
         ctrl.SetADParameters(1, 10, 0.001, 0, c.Rate, omFree, 1, 1, 0);
         int avail = 0, done = 0;
@@ -157,17 +158,17 @@ TEST_F(DevCtrlTest, SimulatedBlocksFollowTheClock)
         ctrl.SetOnTaskDone([&](QObject *) { ++done; });
         ASSERT_TRUE(ctrl.StartADU());
         clock.Advance(99);
-        ctrl.PollTimer();
+        ctrl.Simulation().PollTimer();
         EXPECT_EQ(avail, 0);
         clock.Advance(1);
-        ctrl.PollTimer();
+        ctrl.Simulation().PollTimer();
         EXPECT_EQ(avail, 1);
-        EXPECT_EQ(ctrl.TimerInterval(), c.Interval);
+        EXPECT_EQ(ctrl.Simulation().TimerInterval(), c.Interval);
         clock.Advance(c.Interval - 1);
-        ctrl.PollTimer();
+        ctrl.Simulation().PollTimer();
         EXPECT_EQ(avail, 1);
         clock.Advance(1);
-        ctrl.PollTimer();
+        ctrl.Simulation().PollTimer();
         EXPECT_EQ(avail, 2);
         std::vector<float> data(10, 7.0f);
         float *buffers[8] = {data.data()};
@@ -181,7 +182,7 @@ TEST_F(DevCtrlTest, SimulatedBlocksFollowTheClock)
         EXPECT_EQ(done, 0);
         ctrl.StopADU();
         EXPECT_EQ(done, 1);
-        EXPECT_FALSE(ctrl.TimerEnabled());
+        EXPECT_FALSE(ctrl.Simulation().TimerEnabled());
     }
 }
 
@@ -189,7 +190,7 @@ TEST_F(DevCtrlTest, SoftModeGivesOneBlockThenTaskDone)
 {
     TTestClock clock;
     TScopedClock scoped(clock);
-    GeneralData().AduKind = 0;
+    GeneralData().AduKind = TAduKind::Simulation;
     TDevCtrl ctrl;
     ctrl.SetADParameters(1, 10, 0.001, 0, 5, omSoft, 1, 1, 0);
     QStringList events;
@@ -199,7 +200,7 @@ TEST_F(DevCtrlTest, SoftModeGivesOneBlockThenTaskDone)
         ASSERT_TRUE(ctrl.StartADU());
         for (int i = 0; i < 10; ++i) {
             clock.Advance(100);
-            ctrl.PollTimer();
+            ctrl.Simulation().PollTimer();
         }
     }
     EXPECT_EQ(events, (QStringList{QStringLiteral("data"), QStringLiteral("done"), QStringLiteral("data"),
@@ -208,7 +209,7 @@ TEST_F(DevCtrlTest, SoftModeGivesOneBlockThenTaskDone)
 
 TEST_F(DevCtrlTest, DemoKindRecordsOnTheEventLoop)
 {
-    GeneralData().AduKind = 0;
+    GeneralData().AduKind = TAduKind::Simulation;
     TDevCtrl ctrl;
     ctrl.InitHardware();
     ctrl.SetSimulate(true);
@@ -232,7 +233,7 @@ TEST_F(DevCtrlTest, DemoKindRecordsOnTheEventLoop)
 
 TEST_F(DevCtrlTest, GainsScaleInTriggerFirstOrder)
 {
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     ASSERT_FALSE(ctrl->Simulate());
     ctrl->SetADParameters(0x83, 4, 0.001, 0, 1, omContExtern, 1, 1, 5);
     EXPECT_EQ(m_board->LastMask, 0x83);
@@ -255,7 +256,7 @@ TEST_F(DevCtrlTest, GainsScaleInTriggerFirstOrder)
 
 TEST_F(DevCtrlTest, KB40DTriggerRouting)
 {
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     ctrl->SetADParameters(1, 100, 0.001, 0, 1, omContExtern, 1, 1, 10);
     ctrl->TrigIn = TDevCtrl::tiExt1;
     ctrl->TrigOut = TDevCtrl::toOff;
@@ -270,40 +271,41 @@ TEST_F(DevCtrlTest, KB40DTriggerRouting)
     EXPECT_EQ(m_board->Writes.mid(12, 4), BusD(1, 0x03));
 }
 
+// The writes of one port, all with or all without settling time.
+QList<TFakePciBoard::TWrite> OnPort(int Port, bool Settle, const std::vector<int> &Values)
+{
+    QList<TFakePciBoard::TWrite> writes;
+    for (int v : Values)
+        writes << TFakePciBoard::TWrite{Port, v, Settle};
+    return writes;
+}
+
 TEST_F(DevCtrlTest, KB40C2TriggerValues)
 {
     struct TCase
     {
         uint8_t In, Out;
         int Trg;
+        const std::vector<int> &Writes;
     };
-    const TCase cases[] = {{TDevCtrl::tiTimer, TDevCtrl::toGF, 0x49},
-                           {TDevCtrl::tiTimer, TDevCtrl::toOff, 0x39},
-                           {TDevCtrl::tiOff, TDevCtrl::toGF, 0x3F},
-                           {TDevCtrl::tiExt2, TDevCtrl::toSEP, 0x9B}};
-    auto ctrl = WithBoard(1);
+    const TCase cases[] = {{TDevCtrl::tiTimer, TDevCtrl::toGF, 0x49, golden::kC2Trg49},
+                           {TDevCtrl::tiTimer, TDevCtrl::toOff, 0x39, golden::kC2Trg39},
+                           {TDevCtrl::tiOff, TDevCtrl::toGF, 0x3F, golden::kC2Trg3F},
+                           {TDevCtrl::tiExt2, TDevCtrl::toSEP, 0x9B, golden::kC2Trg9B}};
+    auto ctrl = WithBoard(TConnectorBoard::KB40C2);
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Trg);
         ctrl->TrigIn = c.In;
         ctrl->TrigOut = c.Out;
         m_board->Writes.clear();
         ctrl->ProgramTrigger();
-        // Eight data bits, most significant first, each without and with the clock, then
-        // the register 0x10 latched.
-        QList<TFakePciBoard::TWrite> expected;
-        for (int bit = 7; bit >= 0; --bit) {
-            const int d = (c.Trg >> bit) & 1;
-            expected << TFakePciBoard::TWrite{0, d, true} << TFakePciBoard::TWrite{0, d | 2, true};
-        }
-        expected << TFakePciBoard::TWrite{0, 0x10, true} << TFakePciBoard::TWrite{0, 0x90, true}
-                 << TFakePciBoard::TWrite{0, 0x10, true};
-        EXPECT_EQ(m_board->Writes, expected);
+        EXPECT_EQ(m_board->Writes, OnPort(0, true, c.Writes));
     }
 }
 
 TEST_F(DevCtrlTest, BusSequenceStopsAtFirstFailedWrite)
 {
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     m_board->FailAtWrite = 1;
     EXPECT_FALSE(ctrl->WriteBusRegister(4, 0xAB));
     EXPECT_EQ(m_board->Writes.size(), 2);
@@ -313,7 +315,7 @@ TEST_F(DevCtrlTest, BusSequenceStopsAtFirstFailedWrite)
 TEST_F(DevCtrlTest, GanzfeldResetComposesBothRegisters)
 {
     SysIni().WriteInteger(QStringLiteral("HWInit"), QStringLiteral("Ganzfeld"), 0x000300FF);
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     m_board->Writes.clear();
     ctrl->ResetModule(1);
     EXPECT_EQ(m_board->Writes, BusD(4, 0xFB) + BusD(5, 0x60));
@@ -322,7 +324,7 @@ TEST_F(DevCtrlTest, GanzfeldResetComposesBothRegisters)
 
 TEST_F(DevCtrlTest, MiniGanzfeldCombinesGogglesUnlessFlashG2)
 {
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     ctrl->ProgramFlashGoggles(0x30);
     m_board->Writes.clear();
     ctrl->ProgramMGF(0x15);
@@ -338,7 +340,7 @@ TEST_F(DevCtrlTest, StopInternalTriggerGivesUpAfterItsTimeOut)
 {
     TTestClock clock;
     TScopedClock scoped(clock);
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     m_board->TriggerStops = false;
     m_board->Clock = &clock;
     ASSERT_TRUE(ctrl->StartInternalTrigger(10));
@@ -361,7 +363,7 @@ TEST_F(DevCtrlTest, AudioMonitorChannelOutsideRangeSwitchesOff)
 TEST_F(DevCtrlTest, AmplifierWriteLogsAndSkipsSimulation)
 {
     const uint8_t settings[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     ctrl->WriteAmplifier(settings, 2, 4);
     EXPECT_EQ(CountLog(QStringLiteral("Devctrl: Prog Ampl #2/4, Vals: 0123456789ABCDEF")), 1);
     EXPECT_EQ(m_board->Amplifiers, QList<int>{2});
@@ -371,44 +373,29 @@ TEST_F(DevCtrlTest, AmplifierWriteLogsAndSkipsSimulation)
     EXPECT_EQ(CountLog(QStringLiteral("Devctrl: Prog Ampl #3/4, Vals: 0123456789ABCDEF")), 1);
 }
 
-// The writes of one acoustic-stimulator word: base, then per bit (most significant first) the
-// value without, with and again without the clock, then 0 and base; all with settling delay.
-QList<TFakePciBoard::TWrite> AepWrites(uint32_t Word, int Port, int Clock, int Data)
-{
-    const int base = 1;
-    QList<TFakePciBoard::TWrite> writes{{Port, base, true}};
-    for (int bit = 31; bit >= 0; --bit) {
-        const int v = (Word >> bit) & 1 ? base + Data : base;
-        writes << TFakePciBoard::TWrite{Port, v, true} << TFakePciBoard::TWrite{Port, v + Clock, true}
-               << TFakePciBoard::TWrite{Port, v, true};
-    }
-    writes << TFakePciBoard::TWrite{Port, 0, true} << TFakePciBoard::TWrite{Port, base, true};
-    return writes;
-}
-
 TEST_F(DevCtrlTest, AcousticStimulatorOnTheConnectorBoards)
 {
     const uint32_t words[3] = {0x80000005, 0, 0};
     {
         SCOPED_TRACE("KB40-C3");
-        auto ctrl = WithBoard(3);
+        auto ctrl = WithBoard(TConnectorBoard::KB40C3);
         ctrl->ProgramAEPA(words);
-        EXPECT_EQ(m_board->Writes, AepWrites(0x80000005, 0, 4, 16)); // no trigger gates on this board
+        EXPECT_EQ(m_board->Writes, OnPort(0, true, golden::kAepC3Word80000005)); // no trigger gates on this board
         EXPECT_EQ(ctrl->TrigIn, TDevCtrl::tiOff);
         EXPECT_EQ(ctrl->TrigOut, TDevCtrl::toOff);
         EXPECT_EQ(CountLog(QStringLiteral("Prog AEP via KPCI/C3 addr. port: trg off/off, data=0x80000005")), 1);
         // A reset sends the idle word the same way.
         m_board->Writes.clear();
         ctrl->ResetModule(5);
-        EXPECT_EQ(m_board->Writes, AepWrites(0x2000000, 0, 4, 16));
+        EXPECT_EQ(m_board->Writes, OnPort(0, true, golden::kAepC3Word02000000));
     }
     {
         SCOPED_TRACE("KB40-C2");
-        auto ctrl = WithBoard(1);
+        auto ctrl = WithBoard(TConnectorBoard::KB40C2);
         ResetDebugLog(); // the reset at start wrote the same gate
         ctrl->ProgramAEPA(words);
         ASSERT_GE(m_board->Writes.size(), 99);
-        EXPECT_EQ(m_board->Writes.mid(0, 99), AepWrites(0x80000005, 1, 2, 4));
+        EXPECT_EQ(m_board->Writes.mid(0, 99), OnPort(1, true, golden::kAepC2Word80000005));
         EXPECT_EQ(ctrl->TrigIn, TDevCtrl::tiTimer);
         EXPECT_EQ(ctrl->TrigOut, TDevCtrl::toAEP);
         EXPECT_EQ(CountLog(QStringLiteral("Prog AEP via KPCI/C2 data port: trg in=CTC/out=Aep, data=0x80000005")), 1);
@@ -419,7 +406,7 @@ TEST_F(DevCtrlTest, AcousticStimulatorOnTheConnectorBoards)
     }
     {
         SCOPED_TRACE("KB40-D");
-        auto ctrl = WithBoard(2);
+        auto ctrl = WithBoard(TConnectorBoard::KB40D);
         ctrl->ProgramAEPA(words);
         EXPECT_TRUE(m_board->Writes.isEmpty());
     }
@@ -427,7 +414,7 @@ TEST_F(DevCtrlTest, AcousticStimulatorOnTheConnectorBoards)
 
 TEST_F(DevCtrlTest, StimulatorsAndFlashUnitSelectTheirRoutingButAreNotAvailable)
 {
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     QStringList errors;
     ctrl->SetOnError([&](const QString &Msg, int) { errors << Msg; });
     ctrl->ProgramSEP5(nullptr, false);
@@ -457,7 +444,7 @@ TEST_F(DevCtrlTest, AudioMonitorPlaysTheChannelBeforeItsGain)
     // The program-wide output must not outlive this backend, whatever the test's outcome.
     const std::unique_ptr<TAudio, void (*)(TAudio *)> closer(&AudioOut(), [](TAudio *Audio) { Audio->Close(); });
     GeneralData().AduInvScale = 409.6f;
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     ctrl->SetADParameters(0x03, 4, 0.001, 0, 1, omContExtern, 1, 1, 0);
     ctrl->ChannelGain[1] = 0.5f;
     ctrl->SetAudioMonitor(true, 2, 1);
@@ -489,7 +476,7 @@ TEST_F(DevCtrlTest, AudioMonitorPlaysTheChannelBeforeItsGain)
 
 TEST_F(DevCtrlTest, HandlersReachTheBoardOnlyOutsideSimulation)
 {
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     QList<QObject *> senders;
     auto handler = [&](QObject *Sender) { senders << Sender; };
     ctrl->SetOnDataAvail(handler);
@@ -515,7 +502,7 @@ TEST_F(DevCtrlTest, HandlersReachTheBoardOnlyOutsideSimulation)
 TEST_F(DevCtrlTest, FailedBoardStartClosesTheStreamAndRaisesNothing)
 {
     QTemporaryDir dir;
-    auto ctrl = WithBoard(2);
+    auto ctrl = WithBoard(TConnectorBoard::KB40D);
     int events = 0;
     ctrl->SetOnDataAvail([&](QObject *) { ++events; });
     ctrl->SetOnTaskStart([&](QObject *) { ++events; });
@@ -525,14 +512,14 @@ TEST_F(DevCtrlTest, FailedBoardStartClosesTheStreamAndRaisesNothing)
     EXPECT_FALSE(ctrl->StartADU());
     EXPECT_EQ(m_board->Starts, 1);
     EXPECT_FALSE(ctrl->Streaming());
-    EXPECT_FALSE(ctrl->TimerEnabled());
+    EXPECT_FALSE(ctrl->Simulation().TimerEnabled());
     EXPECT_EQ(events, 0);
     EXPECT_EQ(CountLog(QStringLiteral("Start ADU")), 1);
 }
 
 TEST_F(DevCtrlTest, SelectionsSetTheRouting)
 {
-    auto ctrl = WithBoard(1);
+    auto ctrl = WithBoard(TConnectorBoard::KB40C2);
     GeneralData().BncInputs[1].Kind = 5; // the G380's trigger on BNC input 2
     struct TCase
     {

@@ -17,8 +17,8 @@ protected:
     void SetUp() override
     {
         UsbAduFixture::SetUp();
-        GeneralData().AduKind = 2;
-        GeneralData().ConnectorBoard = 1;
+        GeneralData().AduKind = TAduKind::UsbLogger;
+        GeneralData().ConnectorBoard = TConnectorBoard::KB40C2;
         InstallDefaultAdcFactories();
     }
 };
@@ -32,7 +32,7 @@ TEST_F(DevCtrlUsbAdapter, RecordsThroughTheLogger)
     ASSERT_NE(dynamic_cast<TUsbAduDriver *>(ctrl.UsbLogger()), nullptr);
     EXPECT_FALSE(ctrl.Simulate());
     EXPECT_TRUE(responder.Texts().isEmpty());
-    EXPECT_EQ(GeneralData().ConnectorBoard, 0);
+    EXPECT_EQ(GeneralData().ConnectorBoard, TConnectorBoard::None);
 
     QStringList errors;
     ctrl.SetOnError([&](const QString &Msg, int) { errors << Msg; });

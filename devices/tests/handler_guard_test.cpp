@@ -125,7 +125,7 @@ TEST_F(HandlerGuard, TheAcquisitionTimerCatchesWhatTheBlockHandlerThrows)
 {
     TTestClock clock;
     TScopedClock scoped(clock);
-    GeneralData().AduKind = 0;
+    GeneralData().AduKind = TAduKind::Simulation;
     TRecordingResponder responder;
     TDevCtrl ctrl;
     ctrl.SetADParameters(1, 10, 0.001, 0, 7, omFree, 1, 1, 0);
@@ -140,7 +140,7 @@ TEST_F(HandlerGuard, TheAcquisitionTimerCatchesWhatTheBlockHandlerThrows)
     EXPECT_EQ(responder.Texts(), QStringList{kInvalidOp});
     EXPECT_EQ(CountLog(QStringLiteral("Exception in A/D poll: ") + kInvalidOp), 1);
     // The acquisition goes on: 7 Hz gives the next block 157 ms later.
-    EXPECT_TRUE(ctrl.TimerEnabled());
+    EXPECT_TRUE(ctrl.Simulation().TimerEnabled());
     clock.Advance(157);
     ASSERT_TRUE(WaitUntil([&] { return avail == 2; }));
     EXPECT_EQ(responder.Texts().size(), 1);

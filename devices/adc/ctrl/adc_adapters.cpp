@@ -42,18 +42,25 @@ void TKpciBoardDriver::SetOnTaskStart(TNotify Handler)
     m_board->SetOnTaskStart(Forward<TKpciEvent>(std::move(Handler)));
 }
 
-bool TKpciBoardDriver::SetADParameters(int ChannelMask, uint32_t SampleCount, double SamplePeriod, uint32_t, float,
-                                       TOpMode OpMode, uint8_t DataMode, int Buffers, int TrigDist)
+bool TKpciBoardDriver::SetADParameters(const TAdcParameters &Params)
 {
-    return m_board->SetADParameters(ChannelMask, int(SampleCount), TrigDist, Buffers, DataMode, OpMode, SamplePeriod);
+    // The board needs no pretrigger or stimulus rate: its trigger comes from outside or from
+    // its own counters.
+    return m_board->SetADParameters(int(Params.ChannelMask), int(Params.SampleCount), Params.TrigDist, Params.Buffers,
+                                    Params.DataMode, Params.OpMode, Params.SamplePeriod);
 }
 
-bool TKpciBoardDriver::Start()
+bool TKpciBoardDriver::SetupLocked() const
+{
+    return m_board->AIState() == TKPCI::stRunning;
+}
+
+bool TKpciBoardDriver::StartTask()
 {
     return m_board->Start();
 }
 
-bool TKpciBoardDriver::Stop()
+bool TKpciBoardDriver::StopTask()
 {
     return m_board->Stop();
 }
@@ -81,12 +88,12 @@ void TKpciBoardDriver::SetSimulationMode(bool Value)
     m_board->SetSimulationMode(Value);
 }
 
-bool TKpciBoardDriver::StartInternalTrigger(float Freq)
+bool TKpciBoardDriver::StartCounters(float Freq)
 {
     return m_board->StartInternalTrigger(Freq);
 }
 
-void TKpciBoardDriver::RequestStopInternalTrigger()
+void TKpciBoardDriver::StopCounters()
 {
     // The board waits for its counters itself, bounded by its own time-out.
     m_board->StopInternalTrigger();
@@ -107,7 +114,7 @@ bool TKpciBoardDriver::WriteDigitalPort(int Value, bool Settle)
     return m_board->WriteDigitalPort(Value, Settle);
 }
 
-void TKpciBoardDriver::WriteAmplifierBits(const uint8_t Settings[8], int Ampl)
+void TKpciBoardDriver::WriteAmplifier(const uint8_t Settings[8], int Ampl)
 {
     std::array<uint8_t, 8> settings{};
     std::copy_n(Settings, 8, settings.begin());
@@ -135,19 +142,21 @@ void TUsbAduDriver::SetOnTaskDone(TNotify Handler)
     m_logger->SetOnTaskDone(Forward<TUSBAdu::TNotifyEvent>(std::move(Handler)));
 }
 
-bool TUsbAduDriver::SetADParameters(int ChannelMask, uint32_t SampleCount, double SamplePeriod, uint32_t,
-                                    float StimRate, TOpMode OpMode, uint8_t DataMode, int, int)
+bool TUsbAduDriver::SetADParameters(const TAdcParameters &Params)
 {
-    // The logger answers 0 once it is programmed.
-    return m_logger->SetADParameters(ChannelMask, int(SampleCount), SamplePeriod, StimRate, OpMode, DataMode) == 0;
+    // The logger answers 0 once it is programmed; it keeps its blocks in a ring of its own and
+    // reports the trigger distance with each, so buffers and trigger checks are not its. A new
+    // set-up while it samples programs it again and sizes the ring to the new blocks.
+    return m_logger->SetADParameters(int(Params.ChannelMask), int(Params.SampleCount), Params.SamplePeriod,
+                                     Params.StimRate, Params.OpMode, Params.DataMode) == 0;
 }
 
-bool TUsbAduDriver::Start()
+bool TUsbAduDriver::StartTask()
 {
     return m_logger->Start();
 }
 
-bool TUsbAduDriver::Stop()
+bool TUsbAduDriver::StopTask()
 {
     return m_logger->Stop();
 }
@@ -202,7 +211,7 @@ void TUsbAduDriver::ResetStimDevice()
     m_logger->ResetStimDevice();
 }
 
-void TUsbAduDriver::SendAmplifierWord(const uint8_t Settings[8], int Ampl)
+void TUsbAduDriver::WriteAmplifier(const uint8_t Settings[8], int Ampl)
 {
     m_logger->SendAmplifierWord(Settings, Ampl);
 }

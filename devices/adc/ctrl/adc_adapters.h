@@ -21,21 +21,24 @@ public:
     void SetErrorHandler(TErrorHandler Handler) override;
     void SetOnDataAvail(TNotify Handler) override;
     void SetOnTaskDone(TNotify Handler) override;
-    bool SetADParameters(int ChannelMask, uint32_t SampleCount, double SamplePeriod, uint32_t Pretrigger,
-                         float StimRate, TOpMode OpMode, uint8_t DataMode, int Buffers, int TrigDist) override;
-    bool Start() override;
-    bool Stop() override;
+    void SetOnTaskStart(TNotify Handler) override;
+    bool SetADParameters(const TAdcParameters &Params) override;
+    // While the analog-input task runs.
+    bool SetupLocked() const override;
     bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance) override;
+    void WriteAmplifier(const uint8_t Settings[8], int Ampl) override;
+    bool InternalTriggerRunning() const override;
     bool Open(const QString &DeviceName) override;
     bool SimMode() const override;
     void SetSimulationMode(bool Value) override;
-    void SetOnTaskStart(TNotify Handler) override;
-    bool StartInternalTrigger(float Freq) override;
-    void RequestStopInternalTrigger() override;
-    bool InternalTriggerRunning() const override;
     void SelectOutputPort(int Ruri) override;
     bool WriteDigitalPort(int Value, bool Settle) override;
-    void WriteAmplifierBits(const uint8_t Settings[8], int Ampl) override;
+
+protected:
+    bool StartTask() override;
+    bool StopTask() override;
+    bool StartCounters(float Freq) override;
+    void StopCounters() override;
 
 private:
     std::unique_ptr<TKPCI> m_board;
@@ -53,11 +56,10 @@ public:
     void SetErrorHandler(TErrorHandler Handler) override;
     void SetOnDataAvail(TNotify Handler) override;
     void SetOnTaskDone(TNotify Handler) override;
-    bool SetADParameters(int ChannelMask, uint32_t SampleCount, double SamplePeriod, uint32_t Pretrigger,
-                         float StimRate, TOpMode OpMode, uint8_t DataMode, int Buffers, int TrigDist) override;
-    bool Start() override;
-    bool Stop() override;
+    bool SetADParameters(const TAdcParameters &Params) override;
     bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance) override;
+    void WriteAmplifier(const uint8_t Settings[8], int Ampl) override;
+    void SetTestSignalMode(int Mode) override;
     void Open() override;
     bool Connected() const override;
     QString DeviceSection() const override;
@@ -66,11 +68,13 @@ public:
     void SetTriggerWord(uint32_t Word) override;
     void SetStimDevice(int TypeCode, uint32_t ProgFlags, int BackProg) override;
     void ResetStimDevice() override;
-    void SendAmplifierWord(const uint8_t Settings[8], int Ampl) override;
     void SetStillMode(bool Still) override;
-    void SetTestSignalMode(int Mode) override;
 
     uint32_t TrigMonitorDistance() const { return m_trigMonitorUs; }
+
+protected:
+    bool StartTask() override;
+    bool StopTask() override;
 
 private:
     std::unique_ptr<TUSBAdu> m_logger;

@@ -2,9 +2,16 @@
 
 #include "devices/adc/ctrl/adc_adapters.h"
 
+#include "common/log/debug_log.h"
+#include "platform/delphi/delphi_math.h"
+#include "platform/delphi/format.h"
+
+#include <bit>
 #include <utility>
 
 namespace {
+
+constexpr int kLogAdu = 0x400;
 
 TPciBoardFactory &PciFactory()
 {
@@ -20,6 +27,91 @@ TUsbLoggerFactory &UsbFactory()
 }
 
 } // namespace
+
+TAcqFormat AcqFormatOf(const TAdcParameters &Params)
+{
+    TAcqFormat format;
+    format.ChannelMask = Params.ChannelMask;
+    format.SampleCount = Params.SampleCount;
+    format.SampleDist = float(Params.SamplePeriod);
+    format.TriggerChannelFirst = Params.TriggerChannelFirst;
+    if (Params.ChannelMask == 0xFF) {
+        format.ChannelCount = 8;
+        format.Span = 8;
+        return format;
+    }
+    const uint32_t low = Params.ChannelMask & 0x7F;
+    format.ChannelCount = uint32_t(std::popcount(low));
+    format.Span = low ? 32 - std::countl_zero(low) : 0;
+    if (Params.TriggerChannelFirst) {
+        ++format.ChannelCount;
+        ++format.Span;
+    }
+    return format;
+}
+
+bool THardwareAdcDriver::Start()
+{
+    WriteDebugLine(kLogAdu, QStringLiteral("Start ADU"));
+    return StartTask();
+}
+
+bool THardwareAdcDriver::Stop()
+{
+    WriteDebugLine(kLogAdu, QStringLiteral("Stop ADU"));
+    return StopTask();
+}
+
+bool THardwareAdcDriver::StartInternalTrigger(float Freq)
+{
+    WriteDebugLine(kLogAdu, QStringLiteral("Start Internal Trg., Freq=") + FloatToStr(Freq));
+    return StartCounters(Freq);
+}
+
+void THardwareAdcDriver::RequestStopInternalTrigger()
+{
+    WriteDebugLine(kLogAdu, QStringLiteral("Stop Internal Trg."));
+    StopCounters();
+}
+
+QString TPciBoardDriver::PrepareTriggerMonitor(TAdcParameters &Params)
+{
+    if (Params.TrigDist > 0) {
+        Params.ChannelMask |= 0x80;
+        // With channel 7 recorded the monitor takes its place at the end of the block.
+        Params.TriggerChannelFirst = (Params.ChannelMask & 0xC0) == 0x80;
+    }
+    return {};
+}
+
+QString TUsbLoggerDriver::PrepareTriggerMonitor(TAdcParameters &Params)
+{
+    if (Params.TrigDist > 0 && SWVersion() < 2000)
+        return QStringLiteral("Firmware Version >= 2.0 required to monitor triggers");
+    SetTrigMonitorDistance(Params.TrigDist > 0 ? uint32_t(Round(Params.TrigDist * Params.SamplePeriod * 1000000.0))
+                                               : 0);
+    return {};
+}
+
+void TNoAdcDriver::Report(const QString &Text) const
+{
+    if (m_onError) m_onError(Text, 0);
+}
+
+void TUsbLoggerIIDriver::WriteAmplifier(const uint8_t[8], int)
+{
+    Report(QStringLiteral("USB data logger II not available"));
+}
+
+QString TUsbLoggerIIDriver::AmplifierNote(int Ampl) const
+{
+    return QStringLiteral(" module ") + QString::number((Ampl + 1) / 2);
+}
+
+void TUsbLoggerIIDriver::SetTestSignalMode(int)
+{
+    Report(QStringLiteral("USB data logger II not available"));
+}
 
 void SetPciBoardFactory(TPciBoardFactory Factory)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/adc/sim/sim_format.h"
 #include "devices/usb/op_mode.h"
 
 #include <QString>
@@ -9,8 +10,27 @@
 
 class QObject;
 
-// What the recording-hardware controller asks of an A/D driver, so the drivers of the PCI
-// board and of the USB loggers can land one by one and tests can stand in for them.
+// The set-up of one acquisition as the controller settled it, the same for every driver.
+struct TAdcParameters
+{
+    uint32_t ChannelMask = 0; // bit n-1 = channel n, the trigger monitor's channel 8 included
+    uint32_t SampleCount = 0; // samples per channel and block
+    double SamplePeriod = 0;  // seconds
+    uint32_t Pretrigger = 0;  // samples, as asked for
+    float StimRate = 0;       // Hz, 0 without a rate
+    TOpMode OpMode = omOff;
+    uint8_t DataMode = 1;
+    int Buffers = 1;
+    int TrigDist = 0;                 // trigger-monitor distance in samples, 0 off
+    bool TriggerChannelFirst = false; // the trigger monitor's channel leads every block
+};
+
+// The block layout of a set-up: channel 8 counts as a channel only with the other seven or as
+// the leading trigger monitor.
+TAcqFormat AcqFormatOf(const TAdcParameters &Params);
+
+// What the recording-hardware controller asks of an A/D driver: the PCI board, the USB
+// loggers, the simulation or a recording. The controller chooses one and calls only it.
 class TAdcDriver
 {
 public:
@@ -22,34 +42,71 @@ public:
     virtual void SetErrorHandler(TErrorHandler Handler) = 0;
     virtual void SetOnDataAvail(TNotify Handler) = 0;
     virtual void SetOnTaskDone(TNotify Handler) = 0;
-    virtual bool SetADParameters(int ChannelMask, uint32_t SampleCount, double SamplePeriod, uint32_t Pretrigger,
-                                 float StimRate, TOpMode OpMode, uint8_t DataMode, int Buffers, int TrigDist) = 0;
+    // Only some devices tell when their task starts.
+    virtual void SetOnTaskStart(TNotify) {}
+
+    // The channels the device records of those asked for.
+    virtual uint32_t UsableChannels() const { return 0xFF; }
+    // Adds the trigger monitor of Params.TrigDist to the set-up. Empty, or why the device
+    // cannot monitor triggers.
+    virtual QString PrepareTriggerMonitor(TAdcParameters &) { return {}; }
+    virtual bool SetADParameters(const TAdcParameters &Params) = 0;
+    // True while a new set-up would not match the blocks still to come; the controller then
+    // refuses it. Devices that follow a new set-up at once are never locked.
+    virtual bool SetupLocked() const { return false; }
     virtual bool Start() = 0;
     virtual bool Stop() = 0;
     // Buffers[n-1] receives channel n; Distance as the USB loggers report it, else 0.
     virtual bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance) = 0;
+
+    virtual void WriteAmplifier(const uint8_t Settings[8], int Ampl) = 0;
+    // What the amplifier log line adds about where amplifier Ampl sits; empty for most devices.
+    virtual QString AmplifierNote(int) const { return {}; }
+    // 0 off, else a test signal in place of channel 1 (the USB loggers).
+    virtual void SetTestSignalMode(int) {}
+
+    // The internal trigger generator (the PCI board's counters).
+    virtual bool StartInternalTrigger(float) { return true; }
+    // Issues the stop; InternalTriggerRunning turns false once the counters stopped.
+    virtual void RequestStopInternalTrigger() {}
+    virtual bool InternalTriggerRunning() const { return false; }
+};
+
+// The driver of real A/D hardware, or of none outside simulation: its starts and stops are
+// logged as the controller's.
+class THardwareAdcDriver : public TAdcDriver
+{
+public:
+    bool Start() final;
+    bool Stop() final;
+    bool StartInternalTrigger(float Freq) final;
+    void RequestStopInternalTrigger() final;
+
+protected:
+    virtual bool StartTask() = 0;
+    virtual bool StopTask() = 0;
+    virtual bool StartCounters(float) { return true; }
+    virtual void StopCounters() {}
 };
 
 // The PCI A/D board with its digital ports (the connector board's device bus).
-class TPciBoardDriver : public TAdcDriver
+class TPciBoardDriver : public THardwareAdcDriver
 {
 public:
     virtual bool Open(const QString &DeviceName) = 0;
     virtual bool SimMode() const = 0;
     virtual void SetSimulationMode(bool Value) = 0;
-    virtual void SetOnTaskStart(TNotify Handler) = 0;
-    virtual bool StartInternalTrigger(float Freq) = 0;
-    // Issues the stop of the counters; their service-done events clear the running state.
-    virtual void RequestStopInternalTrigger() = 0;
-    virtual bool InternalTriggerRunning() const = 0;
     virtual void SelectOutputPort(int Ruri) = 0;
     // True on error.
     virtual bool WriteDigitalPort(int Value, bool Settle) = 0;
-    virtual void WriteAmplifierBits(const uint8_t Settings[8], int Ampl) = 0;
+
+    // Channels 1..7; channel 8 is the trigger monitor.
+    uint32_t UsableChannels() const override { return 0x7F; }
+    QString PrepareTriggerMonitor(TAdcParameters &Params) override;
 };
 
 // The USB data logger.
-class TUsbLoggerDriver : public TAdcDriver
+class TUsbLoggerDriver : public THardwareAdcDriver
 {
 public:
     virtual void Open() = 0;
@@ -62,9 +119,42 @@ public:
     virtual void SetTriggerWord(uint32_t Word) = 0;
     virtual void SetStimDevice(int TypeCode, uint32_t ProgFlags, int BackProg) = 0;
     virtual void ResetStimDevice() = 0;
-    virtual void SendAmplifierWord(const uint8_t Settings[8], int Ampl) = 0;
     virtual void SetStillMode(bool Still) = 0;
-    virtual void SetTestSignalMode(int Mode) = 0;
+
+    // Channels 1 and 2; the logger reports the trigger distance with every block.
+    uint32_t UsableChannels() const override { return 3; }
+    QString PrepareTriggerMonitor(TAdcParameters &Params) override;
+};
+
+// No A/D hardware outside simulation (the demonstration kinds): nothing is ever recorded.
+class TNoAdcDriver : public THardwareAdcDriver
+{
+public:
+    void SetErrorHandler(TErrorHandler Handler) override { m_onError = std::move(Handler); }
+    void SetOnDataAvail(TNotify) override {}
+    void SetOnTaskDone(TNotify) override {}
+    bool SetADParameters(const TAdcParameters &) override { return false; }
+    bool GetVoltageBlock(float *const[8], int &, int &) override { return false; }
+    void WriteAmplifier(const uint8_t[8], int) override {}
+
+protected:
+    bool StartTask() override { return false; }
+    bool StopTask() override { return true; }
+    void Report(const QString &Text) const;
+
+private:
+    TErrorHandler m_onError;
+};
+
+// The data logger II, which this build does not drive: it is never found, and what is meant for
+// it reports that it is not available.
+class TUsbLoggerIIDriver : public TNoAdcDriver
+{
+public:
+    void WriteAmplifier(const uint8_t Settings[8], int Ampl) override;
+    // Its amplifiers sit in modules of two.
+    QString AmplifierNote(int Ampl) const override;
+    void SetTestSignalMode(int Mode) override;
 };
 
 // Where the controller gets its drivers from; an empty factory or a null result means the

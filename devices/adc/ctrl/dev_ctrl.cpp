@@ -1,24 +1,22 @@
 #include "devices/adc/ctrl/dev_ctrl.h"
 
+#include "devices/adc/ctrl/connector_board.h"
+
 #include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
 #include "common/config/hardware_config.h"
-#include "common/dialogs/handler_guard.h"
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/sound/audio.h"
 #include "common/stimdevs/trigger_names.h"
 #include "common/translate/translate.h"
-#include "platform/clock/clock.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 #include "platform/wait/wait.h"
 
 #include <QRandomGenerator>
-#include <QTimer>
 #include <algorithm>
-#include <bit>
 
 namespace {
 
@@ -27,28 +25,6 @@ constexpr int kLogTrigger = 0x1000;
 constexpr int kLogBus = 0x2000;
 constexpr int kLogModules = 0x10000;
 constexpr int kLogAep = 0x100000;
-// The acquisition timer looks at the clock this often.
-constexpr int kPollMs = 5;
-constexpr int kNoRateIntervalMs = 1200;
-
-enum : uint8_t { cbNone, cbKB40C2, cbKB40D, cbKB40C3 };
-
-struct TGateDef
-{
-    const char *Name;
-    int RegD;
-    int RegC2;
-};
-
-constexpr std::array<TGateDef, 9> kGates = {{{"TRG", 1, 0x10},
-                                             {"TOUT", 2, 0},
-                                             {"C8In", 3, 0},
-                                             {"GFLo", 4, 0x20},
-                                             {"GFHi", 5, 0x30},
-                                             {"MGF", 6, 0x40},
-                                             {"LED7", 7, 0x50},
-                                             {"AEP", 8, 0},
-                                             {"SEP", 9, 0}}};
 
 QString TrigInName(uint8_t Kind)
 {
@@ -70,17 +46,12 @@ bool LogActive(int Level)
 
 TDevCtrl::TDevCtrl(QObject *Owner) : QObject(Owner)
 {
-    m_timer = new QTimer(this);
-    m_timer->setInterval(kPollMs);
-    connect(m_timer, &QTimer::timeout, this, &TDevCtrl::PollTimer);
+    m_noHardware.SetErrorHandler([this](const QString &Msg, int) { ReportError(Msg); });
     m_streamWriter.SetErrorHandler([this](const QString &Text) { ReportError(Text); });
     m_seedSource = [] { return QRandomGenerator::global()->generate(); };
 }
 
-TDevCtrl::~TDevCtrl()
-{
-    DisableTimer();
-}
+TDevCtrl::~TDevCtrl() = default;
 
 void TDevCtrl::InitHardware()
 {
@@ -90,53 +61,16 @@ void TDevCtrl::InitHardware()
         TerminateApplication();
         return;
     }
-    m_simulate = false;
     m_sbcTrigger = true;
-    m_hwMissing = false;
-    switch (data.AduKind) {
-    case 1:
-        if (!m_kpci) {
-            m_kpci = CreatePciBoardDriver(this);
-            if (m_kpci) {
-                m_kpci->SetErrorHandler([this](const QString &Msg, int) { ReportError(Msg); });
-                m_kpci->Open(QStringLiteral("KPCI3100"));
-            }
-        }
-        if (!m_kpci || m_kpci->SimMode()) {
-            WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode kpci"));
-            m_hwMissing = true;
-        }
-        break;
-    case 2:
-        data.ConnectorBoard = cbNone;
-        if (!m_usbAdu) {
-            m_usbAdu = CreateUsbLoggerDriver(this);
-            if (m_usbAdu) m_usbAdu->SetErrorHandler([this](const QString &Msg, int) { ReportError(Msg); });
-        }
-        if (m_usbAdu) m_usbAdu->Open();
-        // The port keeps reconnecting by itself, so the hardware counts as present.
-        if (!m_usbAdu || !m_usbAdu->Connected())
-            ShowMessageText(TranslateText(QStringLiteral("ADU Hardware Initialisation Error - check system")) +
-                            QStringLiteral("\r\r") + TranslateText(QStringLiteral("(trying to reconnect...)")));
-        break;
-    case 3:
-        data.ConnectorBoard = cbNone;
-        WriteDebugLine(kLogAdu, QStringLiteral("DEVCTRL: data logger II not available in this build"));
-        m_hwMissing = true;
-        break;
-    default:
-        m_hwMissing = true;
-        WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode due to demo"));
-        break;
-    }
+    m_hwMissing = !OpenHardware(data);
     if (m_hwMissing) {
         WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode detected"));
-        if (data.AduKind == 1 || data.AduKind == 3)
+        if (data.AduKind == TAduKind::PciBoard || data.AduKind == TAduKind::UsbLoggerII)
             ShowMessageText(TranslateText(QStringLiteral("ADU Hardware Initialisation Error")) +
                             QStringLiteral("\r\r") + TranslateText(QStringLiteral("Check recording system!")) +
                             QStringLiteral("\r") + TranslateText(QStringLiteral("H/W simulation mode forced...")));
-        m_simulate = true;
     }
+    UseDriver(m_hwMissing ? m_simulation : *m_hardware);
 
     m_flashG2 = data.ProgIni && data.ProgIni->SectionExists(QStringLiteral("FlashG2"));
     TExtInifile &ini = *data.SysIni;
@@ -156,26 +90,80 @@ void TDevCtrl::InitHardware()
     ResetAllModules();
 }
 
+bool TDevCtrl::OpenHardware(TGeneralData &Data)
+{
+    auto reportErrors = [this](TAdcDriver &Driver) {
+        Driver.SetErrorHandler([this](const QString &Msg, int) { ReportError(Msg); });
+    };
+    m_hardware = &m_noHardware;
+    switch (Data.AduKind) {
+    case TAduKind::PciBoard:
+        if (!m_kpci) {
+            m_kpci = CreatePciBoardDriver(this);
+            if (m_kpci) {
+                reportErrors(*m_kpci);
+                m_kpci->Open(QStringLiteral("KPCI3100"));
+            }
+        }
+        if (m_kpci) m_hardware = m_kpci.get();
+        if (m_kpci && !m_kpci->SimMode()) return true;
+        WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode kpci"));
+        return false;
+    case TAduKind::UsbLogger:
+        Data.ConnectorBoard = TConnectorBoard::None;
+        if (!m_usbAdu) {
+            m_usbAdu = CreateUsbLoggerDriver(this);
+            if (m_usbAdu) reportErrors(*m_usbAdu);
+        }
+        if (m_usbAdu) {
+            m_usbAdu->Open();
+            m_hardware = m_usbAdu.get();
+        }
+        // The port keeps reconnecting by itself, so the hardware counts as present.
+        if (!m_usbAdu || !m_usbAdu->Connected())
+            ShowMessageText(TranslateText(QStringLiteral("ADU Hardware Initialisation Error - check system")) +
+                            QStringLiteral("\r\r") + TranslateText(QStringLiteral("(trying to reconnect...)")));
+        return true;
+    case TAduKind::UsbLoggerII:
+        Data.ConnectorBoard = TConnectorBoard::None;
+        WriteDebugLine(kLogAdu, QStringLiteral("DEVCTRL: data logger II not available in this build"));
+        if (!m_loggerII) {
+            m_loggerII = std::make_unique<TUsbLoggerIIDriver>();
+            reportErrors(*m_loggerII);
+        }
+        m_hardware = m_loggerII.get();
+        return false;
+    default: WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode due to demo")); return false;
+    }
+}
+
 void TDevCtrl::SetSimulate(bool Value)
 {
-    bool effective = Value;
+    bool simulate = Value;
     switch (GeneralData().AduKind) {
-    case 1:
-        if (!m_kpci)
-            effective = true;
-        else {
-            m_kpci->SetSimulationMode(Value);
-            effective = m_kpci->SimMode();
-        }
+    case TAduKind::PciBoard:
+        if (m_kpci) m_kpci->SetSimulationMode(Value);
+        simulate = !m_kpci || m_kpci->SimMode();
         break;
-    case 2:
-        if (!m_usbAdu || !m_usbAdu->Connected()) effective = true;
-        break;
-    case 3: effective = true; break;
+    case TAduKind::UsbLogger: simulate = Value || !m_usbAdu || !m_usbAdu->Connected(); break;
+    case TAduKind::UsbLoggerII: simulate = true; break;
     default: break;
     }
-    m_simulate = effective;
-    if (m_simulate) m_simSignals.Reset(m_seedSource ? m_seedSource() : 0);
+    UseDriver(simulate ? m_simulation : *m_hardware);
+    if (simulate) m_simSignals.Reset(m_seedSource ? m_seedSource() : 0);
+}
+
+void TDevCtrl::UseDriver(TAdcDriver &Driver)
+{
+    m_simulation.SetHardware(*m_hardware);
+    if (m_driver != &Driver) {
+        // Only the driver in use raises events.
+        m_driver->SetOnDataAvail(nullptr);
+        m_driver->SetOnTaskDone(nullptr);
+        m_driver->SetOnTaskStart(nullptr);
+        m_driver = &Driver;
+    }
+    PassHandlers();
 }
 
 void TDevCtrl::SetStreamFile(const QString &FileName, int ZeroBlockSize)
@@ -183,39 +171,18 @@ void TDevCtrl::SetStreamFile(const QString &FileName, int ZeroBlockSize)
     m_streamWriter.SetStreamFile(FileName, ZeroBlockSize);
 }
 
-TAcqFormat TDevCtrl::AcqFormat() const
-{
-    TAcqFormat format;
-    format.ChannelMask = m_channelMask;
-    format.ChannelCount = m_channelCount;
-    format.SampleCount = m_sampleCount;
-    format.SampleDist = m_sampleDist;
-    format.Span = m_span;
-    format.TriggerChannelFirst = m_trigChanFirst;
-    return format;
-}
-
-namespace {
-
-TChannelBuffers ToChannelBuffers(float *const Buffers[8])
-{
-    TChannelBuffers buffers{};
-    std::copy_n(Buffers, 8, buffers.begin());
-    return buffers;
-}
-
-} // namespace
-
 bool TDevCtrl::OpenStream()
 {
     TChannelGains gains{};
     std::copy(ChannelGain.begin(), ChannelGain.end(), gains.begin());
-    return m_streamWriter.OpenStream(AcqFormat(), gains);
+    return m_streamWriter.OpenStream(m_format, gains);
 }
 
 void TDevCtrl::WriteStreamBlock(float *const Buffers[8])
 {
-    m_streamWriter.WriteStreamBlock(ToChannelBuffers(Buffers));
+    TChannelBuffers buffers{};
+    std::copy_n(Buffers, 8, buffers.begin());
+    m_streamWriter.WriteStreamBlock(buffers);
 }
 
 void TDevCtrl::CloseStream()
@@ -223,31 +190,15 @@ void TDevCtrl::CloseStream()
     m_streamWriter.CloseStream();
 }
 
-bool TDevCtrl::OpenReplay()
-{
-    m_replay.ReplayFile = ReplayFile;
-    return m_replay.OpenReplay(AcqFormat());
-}
-
-void TDevCtrl::CloseReplay()
-{
-    m_replay.CloseReplay();
-}
-
 void TDevCtrl::PassHandlers()
 {
     auto wrap = [this](const TNotifyEvent &Handler) -> TAdcDriver::TNotify {
-        if (m_simulate || !Handler) return nullptr;
+        if (!Handler) return nullptr;
         return [this, Handler] { Handler(this); };
     };
-    if (m_kpci) {
-        m_kpci->SetOnDataAvail(wrap(m_onDataAvail));
-        m_kpci->SetOnTaskDone(wrap(m_onTaskDone));
-    }
-    if (m_usbAdu) {
-        m_usbAdu->SetOnDataAvail(wrap(m_onDataAvail));
-        m_usbAdu->SetOnTaskDone(wrap(m_onTaskDone));
-    }
+    m_driver->SetOnDataAvail(wrap(m_onDataAvail));
+    m_driver->SetOnTaskDone(wrap(m_onTaskDone));
+    m_driver->SetOnTaskStart(wrap(m_onTaskStart));
 }
 
 void TDevCtrl::SetOnDataAvail(TNotifyEvent Handler)
@@ -269,176 +220,83 @@ void TDevCtrl::SetOnTaskDone(TNotifyEvent Handler)
 void TDevCtrl::SetOnTaskStart(TNotifyEvent Handler)
 {
     m_onTaskStart = std::move(Handler);
-    if (!m_kpci) return;
-    if (m_simulate || GeneralData().AduKind != 1 || !m_onTaskStart)
-        m_kpci->SetOnTaskStart(nullptr);
-    else
-        m_kpci->SetOnTaskStart([this, h = m_onTaskStart] { h(this); });
+    PassHandlers();
 }
 
 bool TDevCtrl::SetADParameters(int ChannelMask, uint32_t SampleCount, double SamplePeriod, uint32_t Pretrigger,
                                float StimRate, TOpMode OpMode, uint8_t DataMode, int Buffers, int TrigDist)
 {
-    const uint8_t kind = GeneralData().AduKind;
+    // Blocks on their way, the stream and the gains all keep the set-up of the start.
+    if (m_driver->SetupLocked()) {
+        ReportError(QStringLiteral("task is running, cannot setup"));
+        return false;
+    }
     m_trigDist = TrigDist;
     m_pretriggerCnt = std::min<uint32_t>(SampleCount - 1, Pretrigger);
     if (ChannelMask == 0) {
         ReportError(QStringLiteral("no channel activated"));
         return false;
     }
-    uint32_t mask = uint32_t(ChannelMask);
-    if (kind == 1)
-        mask &= 0x7F;
-    else if (m_usbAdu)
-        mask &= 3;
+    TAdcParameters params{.ChannelMask = uint32_t(ChannelMask) & m_driver->UsableChannels(),
+                          .SampleCount = SampleCount,
+                          .SamplePeriod = SamplePeriod,
+                          .Pretrigger = Pretrigger,
+                          .StimRate = StimRate,
+                          .OpMode = OpMode,
+                          .DataMode = DataMode,
+                          .Buffers = Buffers,
+                          .TrigDist = TrigDist};
     if (DataMode == 2) {
         ReportError(QStringLiteral("illegal read data mode"));
         return false;
     }
     WriteDebugLine(kLogAdu, Format(QStringLiteral("Set AD Parameters CMask=%d, SC=%d, SR=%f, OpMode=%s, DataMd=%s, "
                                                   "Bufs=%d, TDist=%d"),
-                                   {int(mask), SampleCount, SamplePeriod != 0 ? 1.0 / SamplePeriod : 0.0,
+                                   {int(params.ChannelMask), SampleCount, SamplePeriod != 0 ? 1.0 / SamplePeriod : 0.0,
                                     OpModeName(OpMode), DataModeName(DataMode), Buffers, TrigDist}));
-    m_channelMask = mask;
-    m_trigChanFirst = false;
-    if (kind == 1) {
-        if (TrigDist > 0) {
-            m_channelMask |= 0x80;
-            m_trigChanFirst = (m_channelMask & 0xC0) == 0x80;
-        }
-    } else if (m_usbAdu) {
-        if (TrigDist > 0 && m_usbAdu->SWVersion() < 2000) {
-            ReportError(QStringLiteral("Firmware Version >= 2.0 required to monitor triggers"));
-            return false;
-        }
-        m_usbAdu->SetTrigMonitorDistance(TrigDist > 0 ? uint32_t(Round(TrigDist * SamplePeriod * 1000000.0)) : 0);
+    // The mask is taken even when the trigger monitor is refused; the rest of the set-up is not.
+    m_format.ChannelMask = params.ChannelMask;
+    m_format.TriggerChannelFirst = false;
+    const QString refusal = m_driver->PrepareTriggerMonitor(params);
+    if (!refusal.isEmpty()) {
+        ReportError(refusal);
+        return false;
     }
-    if (m_channelMask == 0xFF) {
-        m_channelCount = 8;
-        m_span = 8;
-    } else {
-        const uint32_t low = m_channelMask & 0x7F;
-        m_channelCount = uint32_t(std::popcount(low));
-        m_span = low ? 32 - std::countl_zero(low) : 0;
-        if (m_trigChanFirst) {
-            ++m_channelCount;
-            ++m_span;
-        }
-    }
-    m_stimRate = StimRate;
-    m_sampleDist = float(SamplePeriod);
-    m_sampleCount = SampleCount;
-    m_opMode = OpMode;
+    m_format = AcqFormatOf(params);
+    m_params = params;
     m_dataMode = DataMode;
-    if (kind == 1 && m_kpci)
-        return m_kpci->SetADParameters(int(m_channelMask), SampleCount, SamplePeriod, Pretrigger, StimRate, OpMode,
-                                       DataMode, Buffers, TrigDist);
-    if (kind == 2 && m_usbAdu)
-        return m_usbAdu->SetADParameters(int(m_channelMask), SampleCount, SamplePeriod, Pretrigger, StimRate, OpMode,
-                                         DataMode, Buffers, TrigDist);
-    return false;
-}
-
-void TDevCtrl::EnableTimer(int IntervalMs)
-{
-    m_timerInterval = IntervalMs;
-    m_lastTickMs = Clock().NowMs();
-    m_timerEnabled = true;
-    m_timer->start();
-}
-
-void TDevCtrl::DisableTimer()
-{
-    m_timerEnabled = false;
-    if (m_timer) m_timer->stop();
+    return m_driver->SetADParameters(params);
 }
 
 bool TDevCtrl::StartADU()
 {
-    DisableTimer();
+    m_simulation.SetReplayFile(ReplayFile);
     if (!OpenStream()) return false;
-    if (m_simulate) {
-        WriteDebugLine(kLogAdu, QStringLiteral("Start ADU (simulation)"));
-        // A replay file stands in for the random wave only; test waves are never replaced.
-        if (m_simSignals.Records[0].Wave == swRandom) OpenReplay();
-        if (m_onTaskStart) m_onTaskStart(this);
-        BlockCount = 0;
-        ReadyBlocks = 0;
-        EnableTimer(kFirstBlockMs);
-        return true;
-    }
-    WriteDebugLine(kLogAdu, QStringLiteral("Start ADU"));
-    bool ok = false;
-    const uint8_t kind = GeneralData().AduKind;
-    if (kind == 1 && m_kpci)
-        ok = m_kpci->Start();
-    else if (kind == 2 && m_usbAdu)
-        ok = m_usbAdu->Start();
-    if (!ok) CloseStream();
-    return ok;
+    if (m_driver->Start()) return true;
+    CloseStream();
+    return false;
 }
 
 void TDevCtrl::StopADU()
 {
-    DisableTimer();
     CloseStream();
-    if (m_simulate) {
-        if (m_onTaskDone) m_onTaskDone(this);
-        CloseReplay();
-    } else {
-        WriteDebugLine(kLogAdu, QStringLiteral("Stop ADU"));
-        const uint8_t kind = GeneralData().AduKind;
-        if (kind == 1 && m_kpci)
-            m_kpci->Stop();
-        else if (kind == 2 && m_usbAdu)
-            m_usbAdu->Stop();
-    }
+    m_driver->Stop();
     if (m_audioCreated) AudioOut().Close();
 }
 
 bool TDevCtrl::StartInternalTrigger(float Freq)
 {
-    if (m_simulate) return true;
-    WriteDebugLine(kLogAdu, QStringLiteral("Start Internal Trg., Freq=") + FloatToStr(Freq));
-    if (GeneralData().AduKind == 1 && m_kpci) return m_kpci->StartInternalTrigger(Freq);
-    return true;
+    return m_driver->StartInternalTrigger(Freq);
 }
 
 bool TDevCtrl::StopInternalTrigger()
 {
-    if (!m_simulate) WriteDebugLine(kLogAdu, QStringLiteral("Stop Internal Trg."));
-    if (GeneralData().AduKind != 1 || !m_kpci || m_kpci->SimMode()) return true;
-    m_kpci->RequestStopInternalTrigger();
+    m_driver->RequestStopInternalTrigger();
     // The counters' service-done events may never come from a hung driver: wait a bounded time.
-    if (WaitProcessingMessages(kStopTriggerTimeoutMs, [this] { return !m_kpci->InternalTriggerRunning(); }))
+    if (WaitProcessingMessages(kStopTriggerTimeoutMs, [this] { return !m_driver->InternalTriggerRunning(); }))
         return true;
     ReportError(QStringLiteral("The internal trigger did not stop within 2 s - check the A/D board and its driver"));
     return false;
-}
-
-void TDevCtrl::PollTimer()
-{
-    if (!m_timerEnabled) return;
-    const qint64 now = Clock().NowMs();
-    if (now - m_lastTickMs < m_timerInterval) return;
-    m_lastTickMs = now;
-    RunGuarded(kLogAdu, QStringLiteral("A/D poll"), [this] { TimerTick(); });
-}
-
-void TDevCtrl::TimerTick()
-{
-    if (m_opMode == omSoft)
-        DisableTimer();
-    else
-        m_timerInterval = m_stimRate > 0 ? int(Round(1000.0 / m_stimRate * 1.1)) : kNoRateIntervalMs;
-    ++ReadyBlocks;
-    if (m_onDataAvail) m_onDataAvail(this);
-    if (!m_timerEnabled && m_onTaskDone) m_onTaskDone(this);
-}
-
-bool TDevCtrl::SimulateBlock(float *const Buffers[8])
-{
-    return ::SimulateBlock(AcqFormat(), ToChannelBuffers(Buffers), m_replay, m_simSignals);
 }
 
 bool TDevCtrl::GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance)
@@ -447,32 +305,15 @@ bool TDevCtrl::GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Dista
         ReportError(QStringLiteral("Data mode must be \"voltage\""));
         return false;
     }
-    bool ok = false;
-    if (m_simulate) {
-        if (ReadyBlocks > 0) {
-            --ReadyBlocks;
-            ok = SimulateBlock(Buffers);
-            Distance = 0;
-            if (ok) BlockNo = ++BlockCount;
-        }
-    } else {
-        const uint8_t kind = GeneralData().AduKind;
-        if (kind == 1 && m_kpci) {
-            Distance = 0;
-            int dummy = 0;
-            ok = m_kpci->GetVoltageBlock(Buffers, BlockNo, dummy);
-        } else if (kind == 2 && m_usbAdu)
-            ok = m_usbAdu->GetVoltageBlock(Buffers, BlockNo, Distance);
-    }
-    if (!ok) return false;
+    if (!m_driver->GetVoltageBlock(Buffers, BlockNo, Distance)) return false;
     PlayAudioBlock(Buffers);
     WriteStreamBlock(Buffers);
-    for (int i = 0; i < m_span; ++i) {
-        const int c = m_trigChanFirst ? (i + 7) % 8 : i;
-        if (!(m_channelMask & (1u << c)) || !Buffers[c]) continue;
+    for (int i = 0; i < m_format.Span; ++i) {
+        const int c = m_format.TriggerChannelFirst ? (i + 7) % 8 : i;
+        if (!(m_format.ChannelMask & (1u << c)) || !Buffers[c]) continue;
         const float gain = ChannelGain[size_t(c)];
         float *samples = Buffers[c];
-        for (uint32_t s = 0; s < m_sampleCount; ++s)
+        for (uint32_t s = 0; s < m_format.SampleCount; ++s)
             samples[s] *= gain;
     }
     return true;
@@ -494,7 +335,7 @@ void TDevCtrl::SetAudioMonitor(bool On, int Channel, int Skip)
         m_audioCreated = true;
         audio.QueryDevice();
     }
-    if (m_sampleDist > 0) audio.SetFormat(int(Round(1.0 / m_sampleDist)));
+    if (m_format.SampleDist > 0) audio.SetFormat(int(Round(1.0 / m_format.SampleDist)));
     // Blocks are only played on an open output; nobody else opens it for the monitor.
     if (!audio.IsOpen()) audio.Open();
 }
@@ -503,7 +344,7 @@ void TDevCtrl::PlayAudioBlock(float *const Buffers[8])
 {
     if (!m_audioCreated || !m_audioOn) return;
     const int c = m_audioChannel - 1;
-    if (!(m_channelMask & (1u << c)) || !Buffers[c]) return;
+    if (!(m_format.ChannelMask & (1u << c)) || !Buffers[c]) return;
     TAudio &audio = AudioOut();
     if (!audio.IsOpen()) return;
     if (m_audioSkip > 0) {
@@ -511,40 +352,28 @@ void TDevCtrl::PlayAudioBlock(float *const Buffers[8])
         return;
     }
     int16_t *data = nullptr;
-    const int slot = audio.GetBuffer(int(m_sampleCount), data);
+    const int slot = audio.GetBuffer(int(m_format.SampleCount), data);
     if (slot == 0 || !data) return;
-    for (uint32_t s = 0; s < m_sampleCount; ++s)
+    for (uint32_t s = 0; s < m_format.SampleCount; ++s)
         data[s] = int16_t(std::clamp(SignalToAdcCounts(Buffers[c][s]), -32768, 32767));
     audio.PlayBuffer(slot);
 }
 
 void TDevCtrl::SetLoggerTestMode(int Mode)
 {
-    const uint8_t kind = GeneralData().AduKind;
-    if (kind == 2 && m_usbAdu)
-        m_usbAdu->SetTestSignalMode(Mode);
-    else if (kind == 3)
-        NotAvailable(QStringLiteral("USB data logger II"));
+    m_driver->SetTestSignalMode(Mode);
 }
 
 void TDevCtrl::WriteAmplifier(const uint8_t Settings[8], int Ampl, int Count)
 {
-    const uint8_t kind = GeneralData().AduKind;
     if (LogActive(kLogAdu)) {
         QString vals;
         for (int i = 0; i < 8; ++i)
             vals += IntToHex(Settings[i], 2);
-        QString line = QStringLiteral("Devctrl: Prog Ampl #%1/%2, Vals: %3").arg(Ampl).arg(Count).arg(vals);
-        if (kind == 3) line += QStringLiteral(" module ") + QString::number((Ampl + 1) / 2);
-        WriteDebugLine(kLogAdu, line);
+        WriteDebugLine(kLogAdu, QStringLiteral("Devctrl: Prog Ampl #%1/%2, Vals: %3").arg(Ampl).arg(Count).arg(vals) +
+                                    m_driver->AmplifierNote(Ampl));
     }
-    if (m_simulate) return;
-    if (kind == 1 && m_kpci)
-        m_kpci->WriteAmplifierBits(Settings, Ampl);
-    else if (kind == 2 && m_usbAdu)
-        m_usbAdu->SendAmplifierWord(Settings, Ampl);
-    else if (kind == 3)
-        NotAvailable(QStringLiteral("USB data logger II"));
+    m_driver->WriteAmplifier(Settings, Ampl);
 }
 
 void TDevCtrl::ReportError(const QString &Text)
@@ -595,121 +424,52 @@ void TDevCtrl::ProgramTrigger()
         return;
     }
     WriteDebugLine(kLogTrigger,
-                   QStringLiteral("Program KPCI Trigger via Board ") + QString::number(data.ConnectorBoard));
-    if (data.ConnectorBoard == cbKB40C2) {
-        int value = 0x3F;
-        if (TrigIn != tiOff) {
-            value = 0;
-            if (TrigOut == toAEP || TrigOut == toGF)
-                value = 0x40;
-            else if (TrigOut == toSEP)
-                value = 0x80;
-            else if (TrigOut == toExtOut)
-                value = 0xC0;
-            static constexpr int kInput[] = {0, 1, 0, 2, 3, 4};
-            if (TrigIn < std::size(kInput)) value += kInput[TrigIn];
-            if (BioMode || TrigOut == toOff)
-                value += 0x38;
-            else if (TrigIn == tiTimer)
-                value += 0x08;
-            else if (TrigIn == tiExt2)
-                value += 0x18;
-        }
-        WriteGate(gtTRG, value);
-    } else if (data.ConnectorBoard == cbKB40D) {
-        static constexpr int kCode[] = {0, 0x11, 0x72, 0x33, 0x44, 0x55};
-        int code = TrigIn < std::size(kCode) ? kCode[TrigIn] : 0;
-        if (BioMode) code &= 0x0F;
-        WriteGate(gtTRG, code);
-        const int c8in = m_trigDist > 0 ? code & 0x0F : 0;
-        WriteGate(gtC8In, c8in);
-        int tout = c8in;
-        switch (TrigOut) {
-        case toMGF: tout = 3; break;
-        case toAEP: tout = 5; break;
-        case toFlash: tout = 4; break;
-        case toSEP: tout = 6; break;
-        case toGF: tout = 2; break;
-        default: break;
-        }
-        WriteGate(gtTOUT, tout);
-    }
+                   QStringLiteral("Program KPCI Trigger via Board ") + QString::number(int(data.ConnectorBoard)));
+    for (const TGateValue &gate : TriggerGates(data.ConnectorBoard, {TrigIn, TrigOut, BioMode, m_trigDist > 0}))
+        WriteGate(gate.Gate, gate.Value);
 }
 
 void TDevCtrl::WriteGate(uint8_t Gate, int Value)
 {
-    if (!m_kpci || Gate >= kGates.size()) return;
-    const uint8_t board = GeneralData().ConnectorBoard;
-    int reg = 0;
-    if (board == cbKB40D)
-        reg = kGates[Gate].RegD;
-    else if (board == cbKB40C2)
-        reg = kGates[Gate].RegC2;
-    else
-        return;
-    WriteDebugLine(kLogTrigger, Format(QStringLiteral("Gate %-04s: %02xH (=%03d)"),
-                                       {QString::fromLatin1(kGates[Gate].Name), Value, Value}));
-    WriteBusRegister(reg, Value);
+    if (!m_kpci) return;
+    const std::optional<int> reg = GateRegister(GeneralData().ConnectorBoard, Gate);
+    if (!reg) return;
+    WriteDebugLine(kLogTrigger, Format(QStringLiteral("Gate %-04s: %02xH (=%03d)"), {GateName(Gate), Value, Value}));
+    WriteBusRegister(*reg, Value);
 }
 
 bool TDevCtrl::WriteBusRegister(int Register, int Value)
 {
+    const TConnectorBoard board = GeneralData().ConnectorBoard;
+    const TPortWrites writes = BusWrites(board, Register, Value);
+    return !writes.empty() && PlayPortWrites(writes, board);
+}
+
+bool TDevCtrl::PlayPortWrites(const TPortWrites &Writes, std::optional<TConnectorBoard> LogAs)
+{
     if (!m_kpci) return false;
-    const uint8_t board = GeneralData().ConnectorBoard;
-    if (board == cbKB40D) {
-        const struct
-        {
-            int Port;
-            int Value;
-        } steps[] = {{0, 0}, {1, Value}, {0, Register | 0x10}, {0, 0}};
-        for (const auto &step : steps) {
-            m_kpci->SelectOutputPort(step.Port);
-            const bool failed = m_kpci->WriteDigitalPort(step.Value, false);
-            WriteDebugLine(kLogBus, Format(step.Port == 0 ? QStringLiteral("  Write ADDR: %2xH (=%2d)")
-                                                          : QStringLiteral("  Write DATA: %2xH (=%2d)"),
-                                           {step.Value, step.Value}) +
-                                        (failed ? QStringLiteral(" Error") : QStringLiteral(" ok.")));
-            if (failed) return false;
-        }
-        return true;
+    int port = -1;
+    for (const TPortWrite &write : Writes) {
+        if (write.Port != port) m_kpci->SelectOutputPort(port = write.Port);
+        const bool failed = m_kpci->WriteDigitalPort(write.Value, write.Settle);
+        if (LogAs) WriteDebugLine(kLogBus, BusWriteLogLine(*LogAs, write, failed));
+        if (failed) return false;
     }
-    if (board == cbKB40C2) {
-        m_kpci->SelectOutputPort(0);
-        auto write = [this](int v) {
-            const bool failed = m_kpci->WriteDigitalPort(v, true);
-            WriteDebugLine(kLogBus, Format(QStringLiteral("  Write D0, D=%2xH (=%2d)"), {v, v}) +
-                                        (failed ? QStringLiteral(" Error") : QStringLiteral(" OK.")));
-            return !failed;
-        };
-        for (int bit = 7; bit >= 0; --bit) {
-            const int d = (Value >> bit) & 1;
-            if (!write(d) || !write(d | 2)) return false;
-        }
-        return write(Register) && write(Register | 0x80) && write(Register);
-    }
-    return false;
+    return true;
+}
+
+TBusModules TDevCtrl::BusModules() const
+{
+    return {GFMode, GFLo3, GFLo4, GFLo5,   GFLo6,     GFLo7,         GFHi0,     GFHi1,
+            GFHi2,  GFHi3, GFHi4, GFHiTop, m_mgfProg, m_gogglesProg, m_flashG2, LEDValue};
 }
 
 void TDevCtrl::ProgramBusModule(uint8_t Module)
 {
     m_mgfProg &= 0x0F;
-    const uint8_t board = GeneralData().ConnectorBoard;
-    if (board < cbKB40C2 || board > cbKB40C3) return;
-    switch (Module) {
-    case 1: {
-        const int lo = (GFMode & 7) | (GFLo3 ? 0x08 : 0) | (GFLo4 ? 0x10 : 0) | (GFLo5 ? 0x20 : 0) |
-                       (GFLo6 ? 0x40 : 0) | (GFLo7 ? 0x80 : 0);
-        WriteGate(gtGFLo, lo);
-        const int hi = (GFHi0 ? 0x01 : 0) | (GFHi1 ? 0x02 : 0) | (GFHi2 ? 0x04 : 0) | (GFHi3 ? 0x08 : 0) |
-                       (GFHi4 ? 0x10 : 0) | ((GFHiTop & 7) << 5);
-        WriteGate(gtGFHi, hi);
-        break;
-    }
-    case 2: WriteGate(gtMGF, m_flashG2 ? m_mgfProg : m_mgfProg | m_gogglesProg); break;
-    case 3: WriteGate(gtMGF, m_flashG2 ? m_gogglesProg : m_mgfProg | m_gogglesProg); break;
-    case 4: WriteGate(gtLED7, LEDValue & 0xFF); break;
-    default: break;
-    }
+    if (GeneralData().ConnectorBoard == TConnectorBoard::None) return;
+    for (const TGateValue &gate : ModuleGates(Module, BusModules()))
+        WriteGate(gate.Gate, gate.Value);
 }
 
 void TDevCtrl::ResetModule(uint8_t Module)
@@ -761,19 +521,20 @@ void TDevCtrl::ResetAllModules()
     ProgramTrigger();
 }
 
-void TDevCtrl::ProgramActiveModule()
+bool TDevCtrl::ProgramActiveModule()
 {
     if (m_lastModule != ActiveModule) {
         ResetModule(m_lastModule);
         m_lastModule = ActiveModule;
     }
     switch (ActiveModule) {
-    case 5: ProgramAEP(false); break;
+    case 5: return ProgramAEP(false);
     case 7: NotAvailable(QStringLiteral("USB SEP 5mA")); break;
     case 8: NotAvailable(QStringLiteral("USB SEP 100mA")); break;
     case 9: NotAvailable(QStringLiteral("USB flash unit")); break;
     default: ProgramBusModule(ActiveModule); break;
     }
+    return true;
 }
 
 void TDevCtrl::ProgramModuleAndTrigger()
@@ -811,12 +572,12 @@ void TDevCtrl::ProgramFlashGoggles(int Prog)
     ProgramModuleAndTrigger();
 }
 
-void TDevCtrl::ProgramAEPA(const uint32_t Words[3])
+bool TDevCtrl::ProgramAEPA(const uint32_t Words[3])
 {
     WriteDebugLine(kLogModules, QStringLiteral("Devc: program AEPA"));
     ActiveModule = 5;
     std::copy_n(Words, 3, m_aepWords.begin());
-    ProgramActiveModule();
+    return ProgramActiveModule();
 }
 
 void TDevCtrl::ProgramPatternHH()
@@ -873,39 +634,26 @@ void TDevCtrl::SelectSBCTriggerOnly()
     ProgramModuleAndTrigger();
 }
 
-void TDevCtrl::ProgramAEP(bool Reset)
+bool TDevCtrl::ProgramAEP(bool Reset)
 {
     const uint32_t word = Reset ? 0x2000000u : m_aepWords[0];
-    const uint8_t board = GeneralData().ConnectorBoard;
+    const TConnectorBoard board = GeneralData().ConnectorBoard;
     const QString hex = IntToHex(word, 8);
-    if (m_kpci && (board == cbKB40C3 || board == cbKB40C2)) {
-        int port, base = 1, clock, dataBit;
-        if (board == cbKB40C3) {
+    const TPortWrites writes = AepWrites(board, word);
+    if (m_kpci && !writes.empty()) {
+        if (board == TConnectorBoard::KB40C3) {
             WriteDebugLine(kLogAep, QStringLiteral("Prog AEP via KPCI/C3 addr. port: trg off/off, data=0x") + hex);
             TrigIn = tiOff;
             TrigOut = toOff;
-            port = 0;
-            clock = 4;
-            dataBit = 16;
         } else {
             WriteDebugLine(kLogAep,
                            QStringLiteral("Prog AEP via KPCI/C2 data port: trg in=CTC/out=Aep, data=0x") + hex);
             TrigIn = tiTimer;
             TrigOut = toAEP;
-            port = 1;
-            clock = 2;
-            dataBit = 4;
         }
-        m_kpci->SelectOutputPort(port);
-        auto write = [this](int v) { return !m_kpci->WriteDigitalPort(v, true); };
-        bool ok = write(base);
-        for (int bit = 31; ok && bit >= 0; --bit) {
-            const int v = (word >> bit) & 1 ? base + dataBit : base;
-            ok = write(v) && write(v + clock) && write(v);
-        }
-        if (ok) ok = write(0) && write(base);
+        const bool written = PlayPortWrites(writes);
         ProgramTrigger();
-        return;
+        return written;
     }
     if (m_usbAdu) {
         if (Reset) {
@@ -920,6 +668,7 @@ void TDevCtrl::ProgramAEP(bool Reset)
         ProgramTrigger();
         m_usbAdu->SetStimDevice(51, word, 0);
     }
+    return true;
 }
 
 // Selecting a stimulator sets the routing as for the device; programming the device itself

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "devices/adc/ctrl/adc_drivers.h"
+#include "devices/adc/ctrl/connector_board.h"
+#include "devices/adc/ctrl/sim_drivers.h"
 #include "devices/adc/sim/raw_stream.h"
 #include "devices/adc/sim/sim_signals.h"
-#include "devices/adc/sim/sim_sigs_form.h"
+#include "devices/adc/sim/sim_sigs_controller.h"
 #include "devices/usb/op_mode.h"
 
 #include <QObject>
@@ -13,14 +15,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
-class QTimer;
+struct TGeneralData;
 class TZQStimSEP;
 
 // The single owner of the recording hardware of the full-field and EOG programs: chooses the
-// A/D hardware or simulates it, routes the triggers, programs the stimulus modules and hands
-// out one sweep per channel in volts.
-class TDevCtrl : public QObject, public TSimSigsController
+// A/D driver (the hardware or its simulation), routes the triggers, programs the stimulus
+// modules and hands out one sweep per channel in volts.
+class TDevCtrl : public QObject, public TSimSigsController, public TTriggerNames
 {
     Q_OBJECT
 
@@ -29,12 +32,6 @@ public:
     using TStatNotifier = std::function<void(const QString &Msg, int Val)>;
     using TSeedSource = std::function<uint32_t()>;
 
-    enum : uint8_t { tiOff, tiTimer, tiSBC, tiExt1, tiExt2, tiExt };
-    enum : uint8_t { toOff, toMGF, toAEP, toFlash, toSEP, toGF, toExtOut, toMonitor };
-    enum : uint8_t { gtTRG, gtTOUT, gtC8In, gtGFLo, gtGFHi, gtMGF, gtLED7, gtAEP, gtSEP };
-
-    // The first simulated block follows the start after this time.
-    static constexpr int kFirstBlockMs = 100;
     // The counters of the internal trigger get this long to report that they stopped.
     static constexpr int kStopTriggerTimeoutMs = 2000;
 
@@ -42,7 +39,7 @@ public:
     ~TDevCtrl() override;
 
     void InitHardware();
-    bool Simulate() const override { return m_simulate; }
+    bool Simulate() const override { return m_driver == &m_simulation; }
     void SetSimulate(bool Value) override;
     TSimSignals &SimSignals() override { return m_simSignals; }
     // Where SetSimulate takes the new seed of the simulated signals from (tests fix it).
@@ -54,7 +51,7 @@ public:
     QString StreamPattern() const { return m_streamWriter.StreamPattern(); }
     void SetStreamPattern(const QString &Pattern) { m_streamWriter.SetStreamPattern(Pattern); }
     bool Streaming() const { return m_streamWriter.Streaming(); }
-    bool Replaying() const { return m_replay.Replaying(); }
+    bool Replaying() const { return m_simulation.Replaying(); }
 
     void SetOnError(TStatNotifier Handler) { m_onError = std::move(Handler); }
     void SetOnDataAvail(TNotifyEvent Handler);
@@ -80,14 +77,16 @@ public:
     bool SBCTrigger() const { return m_sbcTrigger; }
     void SetBioMode(bool Value);
     void ProgramTrigger();
-    void ProgramActiveModule();
+    // ProgramActiveModule and ProgramAEPA: false when the acoustic stimulator's word could not
+    // be written to the connector board.
+    bool ProgramActiveModule();
     void ProgramModuleAndTrigger();
     void ProgramGanzfeld();
     void ProgramMGF(int Prog);
     void ProgramFlashGoggles(int Prog);
     void ProgramG380Trigger(bool ViaBnc);
     void ProgramPatternHH();
-    void ProgramAEPA(const uint32_t Words[3]);
+    bool ProgramAEPA(const uint32_t Words[3]);
     void ProgramExternalOutput(int Prog, int Value, int Extra);
     void ClearOutputProgram();
     void SelectSBCTriggerOnly();
@@ -125,15 +124,15 @@ public:
     bool ErrorPending() const { return m_errorPending; }
     QString LastError() const { return m_lastError; }
 
-    uint32_t ChannelMask() const { return m_channelMask; }
-    uint32_t ChannelCount() const { return m_channelCount; }
-    uint32_t SampleCount() const { return m_sampleCount; }
+    uint32_t ChannelMask() const { return m_format.ChannelMask; }
+    uint32_t ChannelCount() const { return m_format.ChannelCount; }
+    uint32_t SampleCount() const { return m_format.SampleCount; }
     uint32_t PretriggerCnt() const { return m_pretriggerCnt; }
-    float SampleDist() const { return m_sampleDist; }
-    TOpMode OpMode() const { return m_opMode; }
+    float SampleDist() const { return m_format.SampleDist; }
+    TOpMode OpMode() const { return m_params.OpMode; }
     int BufferLoad() const { return 0; }
-    int ChannelSpan() const { return m_span; }
-    bool TrigChannelFirst() const { return m_trigChanFirst; }
+    int ChannelSpan() const { return m_format.Span; }
+    bool TrigChannelFirst() const { return m_format.TriggerChannelFirst; }
     bool StimulatorPC() const { return m_stimulatorPC; }
     bool FlashG2() const { return m_flashG2; }
     uint32_t GanzfeldInit() const { return m_ganzfeldInit; }
@@ -145,20 +144,16 @@ public:
     bool HardwareMissing() const { return m_hwMissing; }
     TPciBoardDriver *PciBoard() const { return m_kpci.get(); }
     TUsbLoggerDriver *UsbLogger() const { return m_usbAdu.get(); }
-
-    // The acquisition timer: its interval and whether it runs. It polls the clock, so a block
-    // is due when Clock() has passed the interval since the last tick.
-    bool TimerEnabled() const { return m_timerEnabled; }
-    int TimerInterval() const { return m_timerInterval; }
-    // Runs the tick when it is due by Clock(); the poll timer calls it.
-    void PollTimer();
-    void TimerTick();
+    // The driver in use while simulating; its blocks fall due on the clock.
+    TSimulationDriver &Simulation() { return m_simulation; }
 
     uint8_t TrigIn = tiOff;
     uint8_t TrigOut = toOff;
     uint8_t ActiveModule = 0;
     bool BioMode = false;
     std::array<float, 8> ChannelGain{1, 1, 1, 1, 1, 1, 1, 1};
+    // Written directly by the full-field main window; the simulation replays it from the next
+    // start.
     QString ReplayFile;
     uint8_t GFMode = 0;
     bool GFLo3 = false, GFLo4 = false, GFLo5 = false, GFLo6 = false, GFLo7 = false;
@@ -167,53 +162,47 @@ public:
     int LEDValue = 0;
 
 protected:
-    // Produces one simulated block into the active channels' buffers.
-    virtual bool SimulateBlock(float *const Buffers[8]);
     virtual bool OpenStream();
     virtual void WriteStreamBlock(float *const Buffers[8]);
     virtual void CloseStream();
-    // Replays ReplayFile when set, else the simulated signals are used.
-    virtual bool OpenReplay();
-    virtual void CloseReplay();
 
 private:
-    void ProgramAEP(bool Reset);
+    // Opens the hardware of the configured A/D kind; false when it cannot record.
+    bool OpenHardware(TGeneralData &Data);
+    // The driver that acquires from now on; only it raises events.
+    void UseDriver(TAdcDriver &Driver);
+    bool ProgramAEP(bool Reset);
+    // Plays writes on the PCI board until one fails, logged as the bus writes of LogAs.
+    bool PlayPortWrites(const TPortWrites &Writes, std::optional<TConnectorBoard> LogAs = std::nullopt);
+    TBusModules BusModules() const;
     void SelectSEP(uint8_t Module, const QString &Name);
     void PlayAudioBlock(float *const Buffers[8]);
     void PassHandlers();
-    void EnableTimer(int IntervalMs);
-    void DisableTimer();
     uint8_t SbcOrTimer() const { return m_sbcTrigger ? tiSBC : tiTimer; }
     void NotAvailable(const QString &What);
-    TAcqFormat AcqFormat() const;
 
     TStatNotifier m_onError;
     TNotifyEvent m_onDataAvail;
     TNotifyEvent m_onTaskStart;
     TNotifyEvent m_onTaskDone;
 
+    // The drivers: the PCI board and the USB logger also drive the stimulus routing; the
+    // hardware of the configured kind (or none) is what the simulation stands in for.
     std::unique_ptr<TPciBoardDriver> m_kpci;
     std::unique_ptr<TUsbLoggerDriver> m_usbAdu;
-    QTimer *m_timer = nullptr;
-    bool m_timerEnabled = false;
-    int m_timerInterval = kFirstBlockMs;
-    qint64 m_lastTickMs = 0;
-    int BlockCount = 0;
-    int ReadyBlocks = 0;
+    std::unique_ptr<TUsbLoggerIIDriver> m_loggerII;
+    TNoAdcDriver m_noHardware;
+    TAdcDriver *m_hardware = &m_noHardware;
+    TSimSignals m_simSignals;
+    TSimulationDriver m_simulation{m_simSignals, m_noHardware};
+    TAdcDriver *m_driver = &m_simulation;
 
-    bool m_simulate = true;
     bool m_hwMissing = false;
     uint8_t m_dataMode = 2;
-    float m_stimRate = 0;
     int m_trigDist = 0;
-    int m_span = 0;
-    bool m_trigChanFirst = false;
-    uint32_t m_channelMask = 0;
-    uint32_t m_channelCount = 0;
-    uint32_t m_sampleCount = 0;
     uint32_t m_pretriggerCnt = 0;
-    float m_sampleDist = 0;
-    TOpMode m_opMode = omOff;
+    TAdcParameters m_params;
+    TAcqFormat m_format;
 
     bool m_errorPending = false;
     QString m_lastError;
@@ -237,7 +226,5 @@ private:
     bool m_audioCreated = false;
 
     TRawStreamWriter m_streamWriter;
-    TRawReplay m_replay;
-    TSimSignals m_simSignals;
     TSeedSource m_seedSource;
 };

@@ -248,7 +248,13 @@ bool TRawReplay::OpenReplay(const TAcqFormat &Format)
 
 bool TRawReplay::ReadReplayBlock(const TChannelBuffers &Buffers)
 {
+    return ReadReplayBlock(Buffers, m_sampleCount);
+}
+
+bool TRawReplay::ReadReplayBlock(const TChannelBuffers &Buffers, uint32_t SampleCount)
+{
     if (!m_replaying) return false;
+    m_buffer.resize(size_t(m_header.ChannelCount) * SampleCount);
     // Whole frames only, so that a trailing odd byte cannot shift the channels on the wrap.
     const qint64 want = qint64(m_buffer.size()) * 2;
     char *dst = reinterpret_cast<char *>(m_buffer.data());
@@ -268,7 +274,7 @@ bool TRawReplay::ReadReplayBlock(const TChannelBuffers &Buffers)
         const int dest = m_map[k];
         float *out = dest > 0 ? Buffers[size_t(dest - 1)] : nullptr;
         if (!out) continue;
-        for (uint32_t s = 0; s < m_sampleCount; ++s)
+        for (uint32_t s = 0; s < SampleCount; ++s)
             out[s] = AdcCountsToSignal(qFromLittleEndian(m_buffer[size_t(s) * width + k]));
     }
     return true;

@@ -13,9 +13,9 @@ class QIODevice;
 
 // Raw A/D stream files: every acquired block in counts behind a 72-byte "LDQZ" header, written
 // while recording and replayed as the signal source in simulation. TDevCtrl owns one
-// TRawStreamWriter and one TRawReplay; its SetStreamFile, StreamPattern, OpenStream,
-// WriteStreamBlock, CloseStream, OpenReplay, ReadReplayBlock, CloseReplay and ReplayFile
-// delegate to the members of the same names here.
+// TRawStreamWriter (its SetStreamFile, StreamPattern, OpenStream, WriteStreamBlock and
+// CloseStream delegate to the members of the same names here); the replay driver of its
+// simulation owns one TRawReplay.
 
 using TStreamErrorHandler = std::function<void(const QString &Text)>;
 
@@ -99,15 +99,16 @@ public:
     TRawReplay(const TRawReplay &) = delete;
     TRawReplay &operator=(const TRawReplay &) = delete;
 
-    // Written directly by the full-field main window.
+    // Set before OpenReplay (by the replay driver, from TDevCtrl::ReplayFile).
     QString ReplayFile;
 
     // True with no file to replay (simulated signals are used) or once the replay is open;
     // false for a file that cannot be read or is shorter than 72 bytes.
     bool OpenReplay(const TAcqFormat &Format);
     // One block into the mapped channels; recordings wrap around endlessly. False for a file
-    // without frames.
+    // without frames. Blocks of the format it was opened with, or of SampleCount samples.
     bool ReadReplayBlock(const TChannelBuffers &Buffers);
+    bool ReadReplayBlock(const TChannelBuffers &Buffers, uint32_t SampleCount);
     void CloseReplay();
     bool Replaying() const { return m_replaying; }
 

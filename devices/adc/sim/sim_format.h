@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // The acquisition parameters of the recording-hardware controller that the raw stream, the
-// replay and the simulated signals need; TDevCtrl fills it from SetADParameters.
+// replay and the simulated signals need; AcqFormatOf makes it from the controller's set-up.
 struct TAcqFormat
 {
     uint32_t ChannelMask = 0;  // bit n-1 = channel n

@@ -1,7 +1,6 @@
 #include "devices/adc/sim/sim_signals.h"
 
 #include "common/config/hardware_config.h"
-#include "devices/adc/sim/raw_stream.h"
 #include "platform/delphi/delphi_math.h"
 
 #include <algorithm>
@@ -105,19 +104,20 @@ void TSimSignals::GenerateCounts(int Channel, int32_t *Counts, uint32_t SampleCo
     if (noise > 0) {
         const int64_t m = Round(double(a) * double(noise) / 100.0);
         if (m > 0)
-            for (uint32_t s = 0; s < SampleCount; ++s)
-                Counts[s] =
-                    int32_t(Counts[s] + int64_t(m_random.Random(uint32_t(std::min<int64_t>(2 * m, UINT32_MAX)))) - m);
+            for (uint32_t s = 0; s < SampleCount; ++s) {
+                const int64_t v =
+                    Counts[s] + int64_t(m_random.Random(uint32_t(std::min<int64_t>(2 * m, UINT32_MAX)))) - m;
+                // A level near the count limit saturates instead of wrapping to the other sign.
+                Counts[s] = int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+            }
     }
 }
 
-bool SimulateBlock(const TAcqFormat &Format, const TChannelBuffers &Buffers, TRawReplay &Replay, TSimSignals &Signals)
+void GenerateBlock(const TAcqFormat &Format, const TChannelBuffers &Buffers, TSimSignals &Signals)
 {
-    if (Replay.Replaying()) return Replay.ReadReplayBlock(Buffers);
     for (int i = 0; i < Format.Span && i < 8; ++i) {
         const int c = Format.TriggerChannelFirst ? (i + 7) % 8 : i;
         if ((Format.ChannelMask & (1u << c)) && Buffers[size_t(c)])
             Signals.GenerateChannel(c + 1, Buffers[size_t(c)], Format.SampleCount, Format.SampleDist);
     }
-    return true;
 }

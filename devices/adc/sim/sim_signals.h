@@ -7,11 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-class TRawReplay;
-
 // The simulated test signals that stand in for the A/D hardware. TDevCtrl owns one
-// TSimSignals; its SimulateBlock delegates to SimulateBlock below (after taking one of its
-// ready blocks), SetSimulate calls Reset with a new seed, and TfmSimSigs edits Records.
+// TSimSignals: its simulation driver generates the blocks from it (GenerateBlock below),
+// SetSimulate calls Reset with a new seed, and TfmSimSigs edits Records.
 
 enum TSimWave : uint8_t { swRandom = 0, swSinus = 1, swSquare = 2, swNeedle = 3 };
 
@@ -76,6 +74,6 @@ private:
     std::vector<int32_t> m_counts; // scratch of GenerateChannel, kept between blocks
 };
 
-// One simulated block: from the replay while it runs, else every channel of the span whose bit
-// is set in the mask (trigger channel first) is generated. False when the replay has no frames.
-bool SimulateBlock(const TAcqFormat &Format, const TChannelBuffers &Buffers, TRawReplay &Replay, TSimSignals &Signals);
+// One simulated block: every channel of the span whose bit is set in the mask is generated,
+// the trigger channel first.
+void GenerateBlock(const TAcqFormat &Format, const TChannelBuffers &Buffers, TSimSignals &Signals);

@@ -5,6 +5,3 @@ set(OSTREL_TOPICS
     base:a,base
     top:top,base/*_form)
 set(OSTREL_WIDGET_FILES "_form$" "/controls/")
-set(OSTREL_WIDGET_EXCEPTIONS
-    "low/top/excused.h includes low/base/shown_form.h"
-    "low/top/stale.h includes low/base/shown_form.h")

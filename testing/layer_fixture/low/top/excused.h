@@ -1,2 +1,0 @@
-#pragma once
-#include "low/base/shown_form.h"
