@@ -8,7 +8,20 @@ list(GET qt_widgets_dirs 0 OSTREL_QT_WIDGETS_DIR)
 
 function(ostrel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(OSTREL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
+
+# With OSTREL_SANITIZE every target of this tree (the libraries, programs, tests and test doubles;
+# the Debian libraries we link stay as they are) is compiled and linked with the sanitizers, so
+# the one precompiled header matches every target that reuses it.
+macro(ostrel_sanitize)
+  if(OSTREL_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
+endmacro()
 
 # One precompiled header of Qt and standard headers, built once and reused by every target.
 # It holds only Qt Core headers, the one module every target links, so a library without
