@@ -1,7 +1,7 @@
 #include "platform/delphi/datetime.h"
 #include "records/print/check_print.h"
 #include "records/print/print_targets.h"
-#include "records/tests/sample_print_header.h"
+#include "records/testkit/sample_print_header.h"
 
 #include <QApplication>
 #include <QBuffer>

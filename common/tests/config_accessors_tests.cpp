@@ -1,10 +1,8 @@
-#include "config_fixture.h"
+#include "common/testkit/config_install.h"
 
 #include "common/config/electrodes.h"
 #include "common/config/hardware_config.h"
 #include "common/config/settings_access.h"
-
-using namespace config_test;
 
 class Accessors : public ConfigInstall
 {

@@ -1,8 +1,6 @@
-#include "config_fixture.h"
+#include "common/testkit/config_install.h"
 
 #include "platform/ui/message_dialogs.h"
-
-using namespace config_test;
 
 class BasePaths : public ConfigInstall
 {

@@ -1,8 +1,6 @@
-#include "config_fixture.h"
+#include "common/testkit/config_install.h"
 
 #include <pty.h>
-
-using namespace config_test;
 
 class ComPorts : public ConfigInstall
 {

@@ -1,8 +1,6 @@
-#include "config_fixture.h"
+#include "common/testkit/config_install.h"
 
 #include "common/config/reg_strings.h"
-
-using namespace config_test;
 
 class RegStrings : public ConfigInstall
 {

@@ -1,4 +1,4 @@
-#include "config_fixture.h"
+#include "common/testkit/config_install.h"
 
 #include "common/config/hardware_config.h"
 #include "common/ini/ext_inifile.h"
@@ -12,8 +12,6 @@
 #include <QImage>
 
 #include <grp.h>
-
-using namespace config_test;
 
 namespace {
 QStringList WithoutStamp(QStringList entries)

@@ -3,6 +3,7 @@
 #include "common/convert/snellen.h"
 #include "common/convert/text_convert.h"
 #include "platform/delphi/format_settings.h"
+#include "platform/testkit/format_settings_restorer.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST(ConvertCodes, BitFields)
 
 TEST(ConvertCodes, StrToFloatAnySep)
 {
-    const TFormatSettings saved = FormatSettings();
+    const TFormatSettingsRestorer restore;
     FormatSettings().DecimalSeparator = QLatin1Char('.');
     EXPECT_DOUBLE_EQ(StrToFloatAnySep("1,5"), 1.5);
     EXPECT_DOUBLE_EQ(StrToFloatAnySep("-2.25"), -2.25);
@@ -105,7 +106,6 @@ TEST(ConvertCodes, StrToFloatAnySep)
     FormatSettings().DecimalSeparator = QLatin1Char(',');
     EXPECT_DOUBLE_EQ(StrToFloatAnySep("3.5"), 3.5);
     EXPECT_EQ(FormatSettings().DecimalSeparator, QLatin1Char(','));
-    FormatSettings() = saved;
 }
 
 TEST(ConvertCodes, TextLines)

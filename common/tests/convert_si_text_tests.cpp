@@ -1,6 +1,7 @@
 #include "common/convert/micro_sign.h"
 #include "common/convert/si_text.h"
 #include "platform/delphi/format_settings.h"
+#include "platform/testkit/format_settings_restorer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,14 @@ class ConvertSiText : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_saved = FormatSettings();
         m_savedMicro = MicroSign();
         FormatSettings().DecimalSeparator = QLatin1Char('.');
         SetMicroSign(QChar(0x00B5));
     }
-    void TearDown() override
-    {
-        FormatSettings() = m_saved;
-        SetMicroSign(m_savedMicro);
-    }
+    void TearDown() override { SetMicroSign(m_savedMicro); }
 
 private:
-    TFormatSettings m_saved;
+    TFormatSettingsRestorer m_settings;
     QChar m_savedMicro;
 };
 

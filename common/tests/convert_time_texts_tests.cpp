@@ -1,6 +1,7 @@
 #include "common/convert/time_texts.h"
 #include "platform/delphi/exceptions.h"
 #include "platform/delphi/format_settings.h"
+#include "platform/testkit/format_settings_restorer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,6 @@ namespace {
 class ConvertTimeTexts : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_saved = FormatSettings(); }
-    void TearDown() override { FormatSettings() = m_saved; }
-
     static void UseDateFormat(const QString &format, QChar separator)
     {
         FormatSettings().ShortDateFormat = format;
@@ -23,7 +21,7 @@ protected:
     }
 
 private:
-    TFormatSettings m_saved;
+    TFormatSettingsRestorer m_settings;
 };
 
 TEST_F(ConvertTimeTexts, SecondsToClockText)

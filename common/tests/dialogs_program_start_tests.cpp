@@ -3,6 +3,8 @@
 #include "common/dialogs/program_start.h"
 #include "common/dialogs/waits.h"
 #include "platform/clock/clock.h"
+#include "platform/testkit/files.h"
+#include "platform/testkit/stepping_clock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,12 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 TEST(DialogsExecute, EndedProgramsAreTrueWhateverTheirExitCode)
 {
@@ -72,7 +68,7 @@ TEST(DialogsExecute, WorkingFolderAndEnvironmentReachTheProgram)
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(ExecuteAndWait(QStringLiteral("/bin/sh -c \"echo $FOO > out.txt; pwd >> out.txt\""),
                                {QStringLiteral("FOO=bar baz")}, dir.path()));
-    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("out.txt"))),
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("out.txt"))),
               QByteArray("bar baz\n") + QDir(dir.path()).canonicalPath().toUtf8() + "\n");
 }
 
@@ -163,23 +159,14 @@ TEST(DialogsWaits, MessageWaitRunsHandlersUntilTheClockHasMoved)
     EXPECT_GE(clock.NowMs(), 1000);
 }
 
-// A clock that moves on a millisecond each time it is read, for waits that process nothing.
-class TTickingClock : public TClock
-{
-public:
-    qint64 NowMs() const override { return ++m_ms; }
-    TDateTime Now() const override { return 0; }
-    mutable qint64 m_ms = 0;
-};
-
 TEST(DialogsWaits, BusyWaitProcessesNoMessages)
 {
-    TTickingClock clock;
+    TSteppingClock clock(1); // a millisecond on every look, for waits that process nothing
     TScopedClock scoped(clock);
     bool handlerRan = false;
     QTimer::singleShot(0, [&] { handlerRan = true; });
     BusyWaitMs(250);
-    EXPECT_GE(clock.m_ms, 250);
+    EXPECT_GE(clock.Ms(), 250);
     EXPECT_FALSE(handlerRan);
     QCoreApplication::processEvents();
     EXPECT_TRUE(handlerRan);
@@ -202,7 +189,7 @@ TEST(DialogsIniStrings, WriteCreatesTheFolderUnlessOnlyExistingFiles)
     EXPECT_EQ(value, QStringLiteral("/srv/exchange"));
     EXPECT_TRUE(
         WriteIniFileString(file, QStringLiteral("Paths"), QStringLiteral("Import"), true, QStringLiteral("/srv/in")));
-    EXPECT_EQ(ReadAll(file), QByteArray("[Paths]\r\nExport=/srv/exchange\r\nImport=/srv/in\r\n"));
+    EXPECT_EQ(ReadBytes(file), QByteArray("[Paths]\r\nExport=/srv/exchange\r\nImport=/srv/in\r\n"));
 
     EXPECT_TRUE(WriteIniFileString(file, QStringLiteral("Paths"), QStringLiteral("Empty"), true, QString()));
     EXPECT_FALSE(ReadIniFileString(file, QStringLiteral("Paths"), QStringLiteral("Empty"), value));

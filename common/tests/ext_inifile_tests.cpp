@@ -1,11 +1,11 @@
 #include "common/ini/ext_inifile.h"
-#include "testing/test_support.h"
-
 #include "platform/delphi/format_settings.h"
+#include "platform/testkit/env_guard.h"
+#include "platform/testkit/files.h"
+#include "platform/testkit/temp_folder_test.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -14,18 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-} // namespace
-
-class ExtIniFile : public ::testing::Test
+class ExtIniFile : public TempFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_NO_FATAL_FAILURE(TempFolderTest::SetUp());
         m_file = m_dir.filePath("test.ini");
     }
-    QTemporaryDir m_dir;
     QString m_file;
 };
 

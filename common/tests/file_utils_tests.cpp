@@ -10,6 +10,7 @@
 #include "platform/clock/clock.h"
 #include "platform/delphi/exceptions.h"
 #include "platform/paths/paths.h"
+#include "platform/testkit/files.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <QBuffer>
@@ -31,14 +32,6 @@ namespace {
 // Owner, group and other bits; the "user" bits of QFileDevice depend on who runs the test.
 constexpr int kModeBits = 0x7077;
 
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
-
 QByteArray ReadFile(const QString &path)
 {
     QFile f(path);
@@ -54,11 +47,11 @@ protected:
     {
         ASSERT_TRUE(tmp.isValid());
         src = tmp.path() + QStringLiteral("/src");
-        WriteFile(src + QStringLiteral("/a.txt"), "abc");
-        WriteFile(src + QStringLiteral("/empty.dat"), "");
-        WriteFile(src + QStringLiteral("/.hidden"), "h");
-        WriteFile(src + QStringLiteral("/sub/b.txt"), "bbbbb");
-        WriteFile(src + QStringLiteral("/sub/deeper/c.TXT"), "cc");
+        WriteBytes(src + QStringLiteral("/a.txt"), "abc");
+        WriteBytes(src + QStringLiteral("/empty.dat"), "");
+        WriteBytes(src + QStringLiteral("/.hidden"), "h");
+        WriteBytes(src + QStringLiteral("/sub/b.txt"), "bbbbb");
+        WriteBytes(src + QStringLiteral("/sub/deeper/c.TXT"), "cc");
     }
 
     static std::map<QString, qint64> AsMap(const TFileList &list)
@@ -315,7 +308,7 @@ TEST_F(FolderFixture, RecursiveCopyReportsProgressByBytes)
 
     // Only empty files: no division by a zero total.
     QTemporaryDir zero;
-    WriteFile(zero.path() + QStringLiteral("/z1"), "");
+    WriteBytes(zero.path() + QStringLiteral("/z1"), "");
     QList<int> percents;
     CopyDirTreeEx(
         zero.path(), dst + QStringLiteral("/z"), QStringLiteral("*.*"), faAnyFile, 0,
@@ -356,8 +349,8 @@ TEST_F(FolderFixture, SelectionCopiesOnlyTheCheckedFiles)
 TEST_F(FolderFixture, ExistingTargetsAreKeptReplacedOrProtected)
 {
     const QString dst = tmp.path() + QStringLiteral("/dst");
-    WriteFile(dst + QStringLiteral("/a.txt"), "old");
-    WriteFile(dst + QStringLiteral("/empty.dat"), "locked");
+    WriteBytes(dst + QStringLiteral("/a.txt"), "old");
+    WriteBytes(dst + QStringLiteral("/empty.dat"), "locked");
     QFile::setPermissions(dst + QStringLiteral("/empty.dat"), QFileDevice::ReadOwner);
 
     bool failed = true;
@@ -380,10 +373,10 @@ TEST_F(FolderFixture, DeleteDirTreeRefusesEverythingOutsideTheRoots)
     const QString base = tmp.path() + QStringLiteral("/base");
     const QString tree = base + QStringLiteral("/tree");
     const QString outside = tmp.path() + QStringLiteral("/outside");
-    WriteFile(tree + QStringLiteral("/f.txt"), "f");
-    WriteFile(tree + QStringLiteral("/.h"), "h");
-    WriteFile(tree + QStringLiteral("/d/e/g.txt"), "g");
-    WriteFile(outside + QStringLiteral("/keep.txt"), "keep");
+    WriteBytes(tree + QStringLiteral("/f.txt"), "f");
+    WriteBytes(tree + QStringLiteral("/.h"), "h");
+    WriteBytes(tree + QStringLiteral("/d/e/g.txt"), "g");
+    WriteBytes(outside + QStringLiteral("/keep.txt"), "keep");
     QFile::setPermissions(tree + QStringLiteral("/f.txt"), QFileDevice::ReadOwner);
     ASSERT_TRUE(QFile::link(outside, tree + QStringLiteral("/d/toOutside")));
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/keep.txt"), tree + QStringLiteral("/keepLink")));
@@ -447,7 +440,7 @@ TEST(FileUtils, EnsureDirExistsAsksBeforeCreating)
         EXPECT_EQ(answers.Requests().size(), 1);
     }
     {
-        WriteFile(tmp.path() + QStringLiteral("/plain"), "x");
+        WriteBytes(tmp.path() + QStringLiteral("/plain"), "x");
         const QString impossible = tmp.path() + QStringLiteral("/plain/sub");
         TRecordingResponder answers({mrYes, mrOk});
         EXPECT_EQ(EnsureDirExists(impossible), 1);
@@ -460,7 +453,7 @@ TEST(FileUtils, ReadOnlyAndMakeWritable)
 {
     QTemporaryDir tmp;
     const QString f = tmp.path() + QStringLiteral("/f");
-    WriteFile(f, "x");
+    WriteBytes(f, "x");
     EXPECT_FALSE(IsReadOnlyFile(f));
     EXPECT_TRUE(MakeWritable(f));
     EXPECT_FALSE(MakeWritable(tmp.path() + QStringLiteral("/missing")));

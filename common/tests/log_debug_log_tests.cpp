@@ -378,7 +378,7 @@ TEST_F(DebugLog, MissingIniFileIsSkippedByTheInclude)
 TEST_F(DebugLog, FolderThatCannotBeMadeRaisesAndKeepsTheLog)
 {
     const QString blocker = Dir() + QStringLiteral("/plain-file");
-    WriteFile(blocker, "x");
+    WriteBytes(blocker, "x");
     SetLogBaseFolder(blocker);
     GeneralData().LogMask = 0x100;
     WriteDebugLine(0x100, QStringLiteral("kept"));

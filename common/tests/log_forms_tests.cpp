@@ -152,7 +152,7 @@ TEST_F(LogWindowTest, ButtonsIncludeClearAndSave)
 TEST_F(LogWindowTest, FailedSaveIsShownAndTheLogKept)
 {
     const QString blocker = Dir() + QStringLiteral("/plain-file");
-    WriteFile(blocker, "x");
+    WriteBytes(blocker, "x");
     SetLogBaseFolder(blocker);
     GeneralData().LogMask = 0x100;
     SetLogMainFormReady(true);

@@ -4,7 +4,8 @@
 #include "common/stimdevs/filter_masks.h"
 #include "common/stimdevs/stim_devs.h"
 #include "common/stimdevs/stim_version.h"
-#include "testing/test_support.h"
+#include "common/testkit/config_ini_scope.h"
+#include "platform/testkit/files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -97,6 +99,8 @@ protected:
 
     void TearDown() override
     {
+        m_sysScope.reset();
+        m_progScope.reset();
         TGeneralData &gd = GeneralData();
         gd.SysIni = m_saved.sysIni;
         gd.ProgIni = m_saved.progIni;
@@ -113,21 +117,19 @@ protected:
 
     void OpenSysIni(const QByteArray &content)
     {
-        WriteBytes(SysPath(), content);
-        m_sysIni = OpenExtIniFile(SysPath(), 0);
-        GeneralData().SysIni = m_sysIni.get();
+        m_sysIni = &m_sysScope.emplace(&TGeneralData::SysIni, SysPath(), content).Ini();
     }
 
     void OpenProgIni(const QByteArray &content)
     {
-        WriteBytes(ProgPath(), content);
-        m_progIni = OpenExtIniFile(ProgPath(), 0);
-        GeneralData().ProgIni = m_progIni.get();
+        m_progIni = &m_progScope.emplace(&TGeneralData::ProgIni, ProgPath(), content).Ini();
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<TExtInifile> m_sysIni;
-    std::unique_ptr<TExtInifile> m_progIni;
+    std::optional<TScopedConfigIni> m_sysScope;
+    std::optional<TScopedConfigIni> m_progScope;
+    TExtInifile *m_sysIni = nullptr;
+    TExtInifile *m_progIni = nullptr;
 
 private:
     struct

@@ -1,4 +1,4 @@
-#include "db_test_support.h"
+#include "platform/testkit/db_test.h"
 
 #include "platform/db/table_copy.h"
 #include "platform/db/transaction.h"

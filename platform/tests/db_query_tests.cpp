@@ -1,4 +1,4 @@
-#include "db_test_support.h"
+#include "platform/testkit/db_test.h"
 
 #include "platform/db/query.h"
 #include "platform/delphi/datetime.h"

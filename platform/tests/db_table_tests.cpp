@@ -1,4 +1,5 @@
-#include "db_test_support.h"
+#include "platform/testkit/db_test.h"
+#include "platform/testkit/files.h"
 
 #include "platform/db/db_error.h"
 #include "platform/delphi/datetime.h"

@@ -2,20 +2,11 @@
 #include "platform/delphi/exceptions.h"
 #include "platform/delphi/format.h"
 #include "platform/delphi/format_settings.h"
+#include "platform/testkit/format_settings_restorer.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class SettingsRestorer
-{
-public:
-    SettingsRestorer() : m_saved(FormatSettings()) {}
-    ~SettingsRestorer() { FormatSettings() = m_saved; }
-
-private:
-    TFormatSettings m_saved;
-};
 
 // 2023-03-05 (a Sunday) 14:07:09.045
 TDateTime Sample()
@@ -80,7 +71,7 @@ TEST(DelphiDateTime, ImpossibleDatesAndTimesRaise)
 
 TEST(DelphiDateTime, FormatDateTimeTokens)
 {
-    SettingsRestorer restore;
+    TFormatSettingsRestorer restore;
     TFormatSettings &fs = FormatSettings();
     fs.DateSeparator = QLatin1Char('.');
     fs.TimeSeparator = QLatin1Char(':');
@@ -148,7 +139,7 @@ TEST(DelphiDateTime, FormatDateTimeTokens)
 
 TEST(DelphiDateTime, DateToStrAndFriendsFollowTheSettings)
 {
-    SettingsRestorer restore;
+    TFormatSettingsRestorer restore;
     FormatSettings().ShortDateFormat = QStringLiteral("mm/dd/yyyy");
     FormatSettings().DateSeparator = QLatin1Char('-');
     FormatSettings().TimeSeparator = QLatin1Char('.');
@@ -164,7 +155,7 @@ TEST(DelphiDateTime, DateToStrAndFriendsFollowTheSettings)
 
 TEST(DelphiFormatSettings, TakenFromTheLocaleWithFourDigitYears)
 {
-    SettingsRestorer restore;
+    TFormatSettingsRestorer restore;
     const struct
     {
         QLocale locale;
@@ -205,7 +196,7 @@ TEST(DelphiFormatSettings, TakenFromTheLocaleWithFourDigitYears)
 
 TEST(DelphiDateTime, ReadsDatesInTheShortDateOrder)
 {
-    SettingsRestorer restore;
+    TFormatSettingsRestorer restore;
     TFormatSettings &fs = FormatSettings();
     const struct
     {
@@ -258,7 +249,7 @@ TEST(DelphiDateTime, ReadsDatesInTheShortDateOrder)
 
 TEST(DelphiDateTime, ReadsTimesAndDateTimes)
 {
-    SettingsRestorer restore;
+    TFormatSettingsRestorer restore;
     TFormatSettings &fs = FormatSettings();
     fs.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
     fs.DateSeparator = QLatin1Char('.');

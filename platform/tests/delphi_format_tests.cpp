@@ -2,6 +2,7 @@
 #include "platform/delphi/exceptions.h"
 #include "platform/delphi/format.h"
 #include "platform/delphi/format_settings.h"
+#include "platform/testkit/format_settings_restorer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,6 @@
 #include <limits>
 
 namespace {
-
-// Restores the whole settings object, so a test may change any of it.
-class SettingsRestorer
-{
-public:
-    SettingsRestorer() : m_saved(FormatSettings()) {}
-    ~SettingsRestorer() { FormatSettings() = m_saved; }
-
-private:
-    TFormatSettings m_saved;
-};
 
 struct TextCase
 {
@@ -99,7 +89,7 @@ TEST(DelphiFormat, Floats)
 
 TEST(DelphiFormat, FloatsUseTheProcessSeparators)
 {
-    SettingsRestorer restore;
+    TFormatSettingsRestorer restore;
     FormatSettings().DecimalSeparator = QLatin1Char(',');
     FormatSettings().ThousandSeparator = QLatin1Char('.');
     ExpectAll({
@@ -253,7 +243,7 @@ TEST(DelphiFormatFloat, PlaceholdersSectionsAndExponents)
 
 TEST(DelphiStrToFloat, ReadsOnlyTheProcessDecimalSeparator)
 {
-    SettingsRestorer restore;
+    TFormatSettingsRestorer restore;
     const struct
     {
         char separator;

@@ -1,5 +1,5 @@
 #include "platform/paths/paths.h"
-#include "testing/test_support.h"
+#include "platform/testkit/env_guard.h"
 
 #include <QDir>
 #include <QFileInfo>

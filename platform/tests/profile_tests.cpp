@@ -1,10 +1,11 @@
 #include "platform/profile/private_profile.h"
 #include "platform/profile/profile_text.h"
-#include "testing/test_support.h"
+#include "platform/testkit/env_guard.h"
+#include "platform/testkit/files.h"
+#include "platform/testkit/temp_folder_test.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -104,15 +105,14 @@ TEST(ProfileText, ALineBreakInAValueCannotForgeAKeyOrSection)
     EXPECT_EQ(text.ReadSection("S"), QStringList{"Name"});
 }
 
-class ProfileFile : public ::testing::Test
+class ProfileFile : public TempFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_NO_FATAL_FAILURE(TempFolderTest::SetUp());
         m_file = m_dir.filePath("diroduro.ini");
     }
-    QTemporaryDir m_dir;
     QString m_file;
 };
 

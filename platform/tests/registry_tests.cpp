@@ -1,8 +1,9 @@
 #include "platform/registry/registry.h"
-#include "testing/test_support.h"
+#include "platform/testkit/env_guard.h"
+#include "platform/testkit/files.h"
+#include "platform/testkit/temp_folder_test.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,12 @@ namespace {
 const QString kBase = QStringLiteral("Software\\Ostrel\\DUREdeduro");
 } // namespace
 
-class Registry : public ::testing::Test
+class Registry : public TempFolderTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     QString Hive(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
-    QTemporaryDir m_dir;
-    TEnvGuard m_env{"OSTREL_REGISTRY_DIR", QFile::encodeName(m_dir.path())};
+    TScopedRegistryDir m_env{m_dir.path()};
 };
 
 TEST_F(Registry, ReadsTheHiveThatTheDemoScriptWrites)

@@ -1,7 +1,6 @@
-#pragma once
+#include "records/testkit/catalogue_variant.h"
 
 #include "platform/db/database.h"
-#include "platform/db/field_defs.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "records/catalogue/table_catalogue.h"
@@ -11,12 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
-// A table of the catalogue's structure as `change` alters it (an older or foreign version),
-// in place of any table file of that name in the folder. Indexes over a removed field go too.
-inline void CreateCatalogueVariant(const QString &folder, const QString &name,
-                                   const std::function<void(TFieldDefs &)> &change)
+void CreateCatalogueVariant(const QString &folder, const QString &name, const std::function<void(TFieldDefs &)> &change)
 {
     const TCatalogueTable *def = FindCatalogueTable(name);
     ASSERT_NE(def, nullptr);
