@@ -24,7 +24,7 @@ TEST_F(BasePaths, BaseFolderFromTheRegistryOrTheDefaultFolders)
     EXPECT_EQ(RegValue(hklm, kSiroKey, rootPath), SecondDefault);
 
     // The first one holds one: taken before the second.
-    TRegistry(hklm).DeleteKey(kSiroKey);
+    DeleteRegKey(hklm, kSiroKey);
     WriteText(FirstDefault + QStringLiteral("/DIRODURO.INI"), QString());
     EXPECT_EQ(GetBasePath(true), FirstDefault);
     EXPECT_EQ(RegValue(hklm, kSiroKey, rootPath), FirstDefault);
@@ -85,7 +85,7 @@ TEST_F(BasePaths, OperatorWithoutDatabaseFolderTakesTheConfiguredOne)
 
     // Nobody's entry: no root folder either.
     FreeSystemConfig();
-    TRegistry(hklm).DeleteKey(kUserPathsKey);
+    DeleteRegKey(hklm, kUserPathsKey);
     Start();
     EXPECT_TRUE(GeneralData().UserRootPath.isEmpty());
     EXPECT_EQ(GeneralData().UserDBPath, QStringLiteral("/data/redivedi"));

@@ -159,8 +159,8 @@ private:
         for (int attempt = 0; attempt < 100; ++attempt) {
             const int fd = ::open(m_name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             if (fd >= 0 || errno != ENOENT) return fd;
-            const int created =
-                ::open(m_name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, file ? 0600 : createMode);
+            const int created = ::open(m_name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                       file ? 0600 : createMode);
             if (created >= 0) {
                 if (file) {
                     if (::geteuid() == 0) (void)::fchown(created, file->st_uid, file->st_gid);
@@ -332,7 +332,7 @@ namespace {
 TProfileText Load(const QString &fileName)
 {
     TProfileText text;
-    ProfileLoad(fileName, text);
+    (void)ProfileLoad(fileName, text); // reads see an unreadable file as empty
     return text;
 }
 } // namespace

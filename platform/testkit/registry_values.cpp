@@ -9,6 +9,14 @@ void WriteRegValue(TRegistryRoot root, const QString &key, const QString &name, 
     ASSERT_TRUE(reg.WriteString(name, value));
 }
 
+void DeleteRegKey(TRegistryRoot root, const QString &key)
+{
+    TRegistry reg(root);
+    if (!reg.DeleteKey(key)) {
+        ASSERT_FALSE(reg.KeyExists(key)) << key.toStdString();
+    }
+}
+
 QString RegValue(TRegistryRoot root, const QString &key, const QString &name, const QString &fallback)
 {
     TRegistry reg(root);

@@ -26,7 +26,9 @@ QString &ExceptLogOverride()
 
 void WriteReportLine(const QString &Line)
 {
-    WriteTextToStream(*ReportStream(), Line);
+    // A line the report stream refuses is lost: the report of a failure must not raise one of
+    // its own.
+    (void)WriteTextToStream(*ReportStream(), Line);
 }
 
 TMsgDlgType BoxType(unsigned Flags)

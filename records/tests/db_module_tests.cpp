@@ -13,6 +13,7 @@
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/testkit/db_tables.h"
+#include "platform/testkit/registry_values.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/catalogue/prototype_database.h"
 #include "records/catalogue/table_catalogue.h"
@@ -67,7 +68,7 @@ protected:
     static void StorePassword(const QString &plain)
     {
         if (plain.isNull()) {
-            TRegistry(TRegistryRoot::HKEY_CURRENT_USER).DeleteKey(kKey);
+            DeleteRegKey(TRegistryRoot::HKEY_CURRENT_USER, kKey);
             return;
         }
         WriteReg(TRegistryRoot::HKEY_CURRENT_USER, QStringLiteral("Design"), ScramblePassword(plain));

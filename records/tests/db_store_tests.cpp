@@ -1019,6 +1019,17 @@ TEST_F(StoreTest, PicturesAreCopiedStoredListedAndDeleted)
     EXPECT_FALSE(dm->tbPicts.Filtered()) << "the pictures table is left as it was";
 }
 
+TEST_F(StoreTest, APictureThatCannotBeCopiedGetsNoRow)
+{
+    Open();
+    const QString missing = m_dir.filePath("in/missing.jpg");
+    EXPECT_FALSE(dm->StorePicture(1234, 56, missing, QStringLiteral("R"), QString()));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Error on saving image record: the picture \"") + missing +
+                                         QStringLiteral("\" cannot be copied into the picture folder")});
+    EXPECT_TRUE(Table(QStringLiteral("picts.db")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Images() + QStringLiteral("/1200_1300/1234/56/missing.jpg")));
+}
+
 TEST_F(StoreTest, TypicalCurvesByProgramAndKey)
 {
     Open();
@@ -1228,8 +1239,8 @@ TEST_F(StoreTest, DatabaseCheckLoadsEveryRowAndListsFailures)
             ::pause();
     };
     Record.StepText = QStringLiteral("step %1").arg(Step);
-    module.WriteInDB(Record, Step);
-    _exit(13); // the write came back: never reached the step's data
+    if (!module.WriteInDB(Record, Step)) _exit(14); // refused before the step's data
+    _exit(13);                                      // the write came back: never reached the step's data
 }
 
 TEST_F(StoreTest, ProcessKilledInTheMiddleOfAWriteLeavesNoHalfStep)

@@ -158,7 +158,7 @@ TEST_F(PasswordTest, CheckDialogPaths)
         {QStringLiteral("user pw"), QStringLiteral("Master-1"), mrOk, pwMaster},
     };
     for (const auto &c : cases) {
-        TRegistry(TRegistryRoot::HKEY_CURRENT_USER).DeleteKey(kKey);
+        DeleteRegKey(TRegistryRoot::HKEY_CURRENT_USER, kKey);
         if (!c.Stored.isEmpty()) Store(c.Stored);
         int result = 0;
         QStringList captions;

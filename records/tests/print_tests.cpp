@@ -453,10 +453,12 @@ TEST_F(PrintTest, ElectrodeColumnRows)
         {
             QPdfWriter writer(file);
             PreparePdfWriter(writer, 254);
-            PrintToPdf(p, writer, c.veterinary, [](TCheckPrint &print) {
-                print.PrintHeader();
-                return false;
-            });
+            EXPECT_EQ(PrintToPdf(p, writer, c.veterinary,
+                                 [](TCheckPrint &print) {
+                                     print.PrintHeader();
+                                     return false;
+                                 }),
+                      1);
         }
         const QString text = PdfText(file, 1, true);
         const QString trace = QStringLiteral("%1%2%3\n").arg(c.electrode).arg(c.pupil).arg(c.veterinary) + text;
@@ -505,12 +507,13 @@ TEST_F(PrintTest, SexAndAgeTexts)
         QPdfWriter writer(file);
         PreparePdfWriter(writer, 254);
         size_t page = 0;
-        PrintToPdf(p, writer, false, [&](TCheckPrint &print) {
+        const int pages = PrintToPdf(p, writer, false, [&](TCheckPrint &print) {
             print.Header.Sex = cases[page].sex;
             print.Header.BirthDate = cases[page].birth;
             print.StartPage();
             return ++page < std::size(cases);
         });
+        EXPECT_EQ(pages, int(std::size(cases)));
     }
     for (size_t i = 0; i < std::size(cases); ++i) {
         const QString row = LineWith(PdfText(file, int(i) + 1, true), QStringLiteral("Sex/Age:"));
