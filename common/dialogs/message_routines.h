@@ -24,7 +24,10 @@ void ShowErrorMessage(const QString &Text, const QString &Detail);
 // and "Valid Range:: Min - Max".
 void ShowInvalidInputMessage(const QString &Title, const QWidget *Control, int Min, int Max);
 
-// 0 when the folder exists or was created after the user agreed, 1 otherwise.
+// Results of EnsureDirExists.
+constexpr int kDirExists = 0;  // there, or created after the user agreed
+constexpr int kDirMissing = 1; // refused, or it could not be created
+
 [[nodiscard]] int EnsureDirExists(const QString &folder);
 
 // The two fixed error boxes of the multifocal program.

@@ -11,5 +11,7 @@
 [[nodiscard]] bool ParseVersion(const QString &text, int &major, int &minor, int &release, int &build);
 // "Major", then "." and each further number until the first negative one.
 QString BuildVersionString(int major, int minor, int release, int build);
-// 1 when a is newer, -1 when older, 0 when equal, -2 when either cannot be parsed.
+// CompareVersions when either text is no version.
+constexpr int kVersionUnparsable = -2;
+// 1 when a is newer, -1 when older, 0 when equal, kVersionUnparsable when either cannot be parsed.
 [[nodiscard]] int CompareVersions(const QString &a, const QString &b);

@@ -33,7 +33,7 @@ void WriteReportLine(const QString &Line)
 
 TMsgDlgType BoxType(unsigned Flags)
 {
-    switch (Flags & 0xF0) {
+    switch (Flags & dbIconMask) {
     case dbIconError: return TMsgDlgType::mtError;
     case dbIconQuestion: return TMsgDlgType::mtConfirmation;
     case dbIconWarning: return TMsgDlgType::mtWarning;
@@ -73,7 +73,7 @@ int DBMessageBox(const QString &Text, const QString &Caption, unsigned Flags)
     // focus back afterwards.
     const QPointer<QWidget> active = QApplication::activeWindow();
     const int result =
-        MessageDlg(BoxText(Text), BoxType(Flags), (Flags & 0xF) == dbYesNo ? (mbYes | mbNo) : mbOK, caption);
+        MessageDlg(BoxText(Text), BoxType(Flags), (Flags & dbButtonsMask) == dbYesNo ? (mbYes | mbNo) : mbOK, caption);
     if (active) active->activateWindow();
     return result;
 }

@@ -36,6 +36,8 @@ enum TDBBoxFlags : unsigned {
     dbIconQuestion = 0x20,
     dbIconWarning = 0x30,
     dbIconInformation = 0x40,
+    dbButtonsMask = 0xF, // the buttons part of the flags
+    dbIconMask = 0xF0,   // the icon part
 };
 
 // With a report stream: the translated caption, ": " and Text as a line, and Yes (6).

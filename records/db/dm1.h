@@ -206,8 +206,10 @@ public:
     [[nodiscard]] bool LocateLastPat(TDBProcess &Process);
     bool LocateLastExamin(TDBProcess &Process);
     bool LocateLastCheck(TDBProcess &Process);
+    // FindPatientByName when no patient matches or the search failed.
+    static constexpr int kPatientNotFound = -1;
     // PatNo of the first patient of Record's name whose first name, sex and birth date match;
-    // -1 when none does.
+    // kPatientNotFound when none does.
     [[nodiscard]] int FindPatientByName(TSIROdata &Record);
     [[nodiscard]] bool AppendDBPat(TDBProcess &Process, TSIROdata &Record);
     [[nodiscard]] bool AppendDBExamins(TDBProcess &Process);
@@ -243,7 +245,9 @@ public:
     // The number of pictures stored.
     int AddExamPictures(int PatNo, int CheckNo, const QString &Folder, const QString &Eye, const QString &Description);
     void ListExamPictures(int PatNo, int CheckNo, QStringList &List);
-    // The number of rows deleted; -1 on an error (nothing deleted then).
+    // DeleteImages on an error (nothing deleted then).
+    static constexpr int kDeleteImagesFailed = -1;
+    // The number of rows deleted; kDeleteImagesFailed on an error.
     [[nodiscard]] int DeleteImages(int PatNo, int CheckNo, bool DeleteFile, const QString &Path);
     // The full path of a picture path (relative to ImageDir, or absolute) when it lies inside
     // ImageDir; empty otherwise.

@@ -226,7 +226,7 @@ int TDM1::DeleteImages(int PatNo, int CheckNo, bool DeleteFile, const QString &P
         DBLogException(QStringLiteral("DeleteImages: \"") + tbPicts.DatabaseName() + QStringLiteral("\"") + kCR +
                        Format(QStringLiteral("Pat=%d, Chk=%d, Img=%s"), {PatNo, CheckNo, Path}) + kCR +
                        QStringLiteral("Error: ") + e.Message());
-        return -1;
+        return kDeleteImagesFailed;
     }
     restoreCursor();
     // Only a file whose row was there, and only inside the picture folder.
