@@ -15,7 +15,6 @@
 #include "records/passwd/password_scramble.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
