@@ -1,7 +1,15 @@
 # Set-up, build, test and demo run on a fresh Debian 12 machine.
+# SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of
+# its own; WERROR=1 turns the warnings of our own targets into errors (CI).
+ifeq ($(SANITIZE),1)
+BUILD_DIR ?= build-sanitize
+else
 BUILD_DIR ?= build
+endif
 PROGRAM ?= Vantrel
 JOBS ?= $(shell nproc)
+CMAKE_OPTIONS = -DOSTREL_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
+                -DOSTREL_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
 .PHONY: deps configure build test run clean
 
@@ -9,7 +17,7 @@ deps:
 	@bash tools/deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -Wno-dev >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -Wno-dev $(CMAKE_OPTIONS)
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)

@@ -1,7 +1,7 @@
 #include "platform/delphi/datetime.h"
 #include "records/print/check_print.h"
 #include "records/print/print_targets.h"
-#include "records/tests/sample_print_header.h"
+#include "records/testkit/sample_print_header.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -36,10 +36,11 @@ void BM_HeaderPageToPdf(benchmark::State &state)
         {
             QPdfWriter writer(&buffer);
             PreparePdfWriter(writer, 254);
-            PrintToPdf(print, writer, false, [](TCheckPrint &p) {
+            const int pages = PrintToPdf(print, writer, false, [](TCheckPrint &p) {
                 p.StartPage();
                 return false;
             });
+            if (pages != 1) state.SkipWithError("the PDF writer could not be painted on");
         }
         benchmark::DoNotOptimize(buffer.data().size());
     }

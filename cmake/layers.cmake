@@ -1,10 +1,16 @@
 # The layer table: name:folder, lowest layer first. A library may include headers only
 # of libraries listed before it (and of itself). The layer_order test enforces this, and the
 # topic order inside the common base and the widget rule of cmake/topics.cmake.
+# A test kit (<library>/testkit) follows its library: it may include its own layer and the
+# layers below. The tests of a library are checked as part of its test kit when it has one, and
+# no file outside tests/ and testkit/ folders includes a test kit.
 set(OSTREL_LAYERS
     platform:platform
+    platform_testkit:platform/testkit
     common:common
+    common_testkit:common/testkit
     records:records
+    records_testkit:records/testkit
     devices:devices
     mfdisplay:mfcommon/display
     imaging:imaging

@@ -8,7 +8,20 @@ list(GET qt_widgets_dirs 0 OSTREL_QT_WIDGETS_DIR)
 
 function(ostrel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(OSTREL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
+
+# With OSTREL_SANITIZE every target of this tree (the libraries, programs, tests and test doubles;
+# the Debian libraries we link stay as they are) is compiled and linked with the sanitizers, so
+# the one precompiled header matches every target that reuses it.
+macro(ostrel_sanitize)
+  if(OSTREL_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
+endmacro()
 
 # One precompiled header of Qt and standard headers, built once and reused by every target.
 # It holds only Qt Core headers, the one module every target links, so a library without
@@ -44,18 +57,28 @@ endfunction()
 
 # ostrel_library(<name> [DEPS <lib>...] [QT <module>...] [QT_PRIVATE <module>...]
 #                [LIBS <link library>...] [TEST_QT <module>...])
-# Builds every .cpp below the calling folder except tests/ into a static library, and the
-# tests/ folder into one GoogleTest executable <name>_tests. QT names the Qt modules that the
-# library's headers use (Core, Gui, ...), QT_PRIVATE those only its sources use; TEST_QT the
+# Builds every .cpp below the calling folder except tests/ and testkit/ into a static library,
+# and the tests/ folder into one GoogleTest executable <name>_tests. QT names the Qt modules that
+# the library's headers use (Core, Gui, ...), QT_PRIVATE those only its sources use; TEST_QT the
 # further modules its tests use.
+# The tests link the library's test kit <name>_testkit (its testkit/ folder: the helpers of the
+# tests of this layer and the layers above, a library of its own in the layer table, made by
+# ostrel_library(<name>_testkit DEPS <name> <test kits below> LIBS GTest::gtest)) or, without
+# one, the test kits of its DEPS.
 function(ostrel_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;QT;QT_PRIVATE;LIBS;TEST_QT" ${ARGN})
   list(TRANSFORM ARG_QT PREPEND Qt6::)
   list(TRANSFORM ARG_QT_PRIVATE PREPEND Qt6::)
   list(TRANSFORM ARG_TEST_QT PREPEND Qt6::)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  list(FILTER sources EXCLUDE REGEX "/tests/")
+  set(sources "")
+  foreach(file IN LISTS found)
+    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${file})
+    if(NOT rel MATCHES "(^|/)(tests|testkit)/")
+      list(APPEND sources ${file})
+    endif()
+  endforeach()
   set(compiled ${sources})
   list(FILTER compiled INCLUDE REGEX "\\.cpp$")
   if(compiled)
@@ -71,11 +94,22 @@ function(ostrel_library name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_QT} ${ARG_LIBS})
   endif()
 
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/testkit)
+    set(kits ${name}_testkit)
+  else()
+    set(kits "")
+    foreach(dep IN LISTS ARG_DEPS)
+      if(TARGET ${dep}_testkit)
+        list(APPEND kits ${dep}_testkit)
+      endif()
+    endforeach()
+  endif()
+
   file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
   if(test_sources)
     add_executable(${name}_tests ${test_sources})
-    target_link_libraries(${name}_tests PRIVATE ${name} ostrel_testmain Qt6::Test ${ARG_TEST_QT})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${kits} ostrel_testmain Qt6::Test ${ARG_TEST_QT})
     target_compile_definitions(${name}_tests PRIVATE
         OSTREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     ostrel_warnings(${name}_tests)

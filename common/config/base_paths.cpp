@@ -95,12 +95,14 @@ QString GetBasePath(bool CreateFolder)
     if (path.isEmpty()) {
         const QString first = FirstCandidate();
         const QString second = SecondCandidate();
+        // The found folder is only remembered: a store that refuses it costs the next start the
+        // same search, which finds the same folder.
         if (!SysIniFileIn(first).isEmpty()) {
             path = first;
-            WriteRegStringHKLM(kSiroKey, QStringLiteral("RootPath"), path);
+            (void)WriteRegStringHKLM(kSiroKey, QStringLiteral("RootPath"), path);
         } else {
             path = second;
-            if (!SysIniFileIn(second).isEmpty()) WriteRegStringHKLM(kSiroKey, QStringLiteral("RootPath"), path);
+            if (!SysIniFileIn(second).isEmpty()) (void)WriteRegStringHKLM(kSiroKey, QStringLiteral("RootPath"), path);
         }
     }
     if (CreateFolder && !QFileInfo(path).isDir()) {

@@ -7,7 +7,8 @@ QString ReadRegString(TRegistryRoot Root, const QString &Key, const QString &Nam
     if (Create) {
         if (reg.OpenKey(Key, true)) {
             if (reg.ValueExists(Name)) result = reg.ReadString(Name);
-            if (result.isEmpty()) reg.WriteString(Name, Default);
+            // The default is the answer either way; a store that refuses it is asked again next time.
+            if (result.isEmpty()) (void)reg.WriteString(Name, Default);
         }
     } else if (reg.OpenKeyReadOnly(Key)) {
         if (reg.ValueExists(Name)) result = reg.ReadString(Name);

@@ -16,6 +16,6 @@ QString ReadRegStringHKLM(const QString &Key, const QString &Name, const QString
 
 // Opens the key (created when missing) and writes the value; false when the key could not be
 // opened or the value not written.
-bool WriteRegString(TRegistryRoot Root, const QString &Key, const QString &Name, const QString &Value);
-bool WriteRegStringHKCU(const QString &Key, const QString &Name, const QString &Value);
-bool WriteRegStringHKLM(const QString &Key, const QString &Name, const QString &Value);
+[[nodiscard]] bool WriteRegString(TRegistryRoot Root, const QString &Key, const QString &Name, const QString &Value);
+[[nodiscard]] bool WriteRegStringHKCU(const QString &Key, const QString &Name, const QString &Value);
+[[nodiscard]] bool WriteRegStringHKLM(const QString &Key, const QString &Name, const QString &Value);

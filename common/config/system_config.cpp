@@ -97,7 +97,8 @@ void TakeOverPassword()
     const QString old = ReadRegStringHKLM(QStringLiteral("Software\\Tarvenic\\Redivedi"), name, QString(), false);
     if (!IsUserAdmin()) return;
     TRegistry machine(TRegistryRoot::HKEY_LOCAL_MACHINE);
-    if (machine.OpenKey(key, true)) machine.WritePrivateString(name, old);
+    // A refused write leaves the new key empty, so the next start takes the password over again.
+    if (machine.OpenKey(key, true)) (void)machine.WritePrivateString(name, old);
 }
 
 // The application icon is transparent by itself here. An OEM icon that cannot be loaded is

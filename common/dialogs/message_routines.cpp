@@ -61,14 +61,14 @@ void ShowInvalidInputMessage(const QString &Title, const QWidget *Control, int M
 int EnsureDirExists(const QString &folder)
 {
     const QString path = NormalizeSlashes(folder);
-    if (!path.isEmpty() && QFileInfo(path).isDir()) return 0;
+    if (!path.isEmpty() && QFileInfo(path).isDir()) return kDirExists;
     const QString question = TranslateText(QStringLiteral("Directory not found - try to create")) +
                              QStringLiteral(" \"") + folder + QStringLiteral(" ?");
-    if (MessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) return 1;
-    if (!path.isEmpty() && QDir().mkpath(path) && QFileInfo(path).isDir()) return 0;
+    if (MessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) return kDirMissing;
+    if (!path.isEmpty() && QDir().mkpath(path) && QFileInfo(path).isDir()) return kDirExists;
     MessageDlg(TranslateText(QStringLiteral("Creation of directory failed")) + QStringLiteral(": ") + folder,
                TMsgDlgType::mtError, mbOK);
-    return 1;
+    return kDirMissing;
 }
 
 void ShowInstallationCorrupted(const QString &Detail)

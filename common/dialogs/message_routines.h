@@ -11,9 +11,9 @@ class QWidget;
 // translated before it is shown; every box goes through MessageDlg.
 
 // Question box with OK and Cancel: mrOk (1) or mrCancel (2).
-int ConfirmOkCancel(const QString &Text);
+[[nodiscard]] int ConfirmOkCancel(const QString &Text);
 // Question box with Yes and No: mrYes (6) or mrNo (7).
-int ConfirmYesNo(const QString &Text);
+[[nodiscard]] int ConfirmYesNo(const QString &Text);
 // Question box with OK only.
 void ShowTranslatedMessage(const QString &Text);
 // The same box for a text that is translated already (one made of translated pieces).
@@ -24,8 +24,11 @@ void ShowErrorMessage(const QString &Text, const QString &Detail);
 // and "Valid Range:: Min - Max".
 void ShowInvalidInputMessage(const QString &Title, const QWidget *Control, int Min, int Max);
 
-// 0 when the folder exists or was created after the user agreed, 1 otherwise.
-int EnsureDirExists(const QString &folder);
+// Results of EnsureDirExists.
+constexpr int kDirExists = 0;  // there, or created after the user agreed
+constexpr int kDirMissing = 1; // refused, or it could not be created
+
+[[nodiscard]] int EnsureDirExists(const QString &folder);
 
 // The two fixed error boxes of the multifocal program.
 void ShowInstallationCorrupted(const QString &Detail);

@@ -40,8 +40,8 @@ bool ShellOpenExisting(QWidget *Window, const QString &FileName);
 // WorkingFolder keeps the current one. False when the program cannot be started or is killed
 // by a signal (no exit code to read); true when it ended, whatever its exit code, which goes
 // to ExitCode when given.
-bool ExecuteAndWait(const QString &CommandLine, const QStringList &Environment = QStringList(),
-                    const QString &WorkingFolder = QString(), int *ExitCode = nullptr);
+[[nodiscard]] bool ExecuteAndWait(const QString &CommandLine, const QStringList &Environment = QStringList(),
+                                  const QString &WorkingFolder = QString(), int *ExitCode = nullptr);
 
 // True when the default printer reports a page width above 0.
 bool IsPrinterReady();

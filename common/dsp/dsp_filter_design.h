@@ -59,4 +59,5 @@ std::optional<TDspSetupError> CheckBandpassSetup(double centre, double transitio
 // The taps of a stored filter as the form would design them from its parameters, with every
 // gain 1.0 before EqTracks and the sliders without amplification. False, with the reason,
 // when a value fails its check or the design fails.
-bool DesignDspFilterTaps(const TDspFilterParams &params, double sampleRate, std::vector<double> &taps, QString &reason);
+[[nodiscard]] bool DesignDspFilterTaps(const TDspFilterParams &params, double sampleRate, std::vector<double> &taps,
+                                       QString &reason);

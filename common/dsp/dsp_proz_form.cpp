@@ -472,12 +472,15 @@ void TfmDspProz::BuildPopups()
 bool TfmDspProz::eventFilter(QObject *watched, QEvent *event)
 {
     const bool data = watched == CData->viewport();
-    if (data || watched == CFreq->viewport()) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    if ((press || release) && (data || watched == CFreq->viewport())) {
+        // Only a press or release is a mouse event; the viewports get every other kind too.
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        if (press && mouse->button() == Qt::LeftButton) {
             m_pressPos = mouse->position().toPoint();
             m_pressed = true;
-        } else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && m_pressed) {
+        } else if (release && mouse->button() == Qt::LeftButton && m_pressed) {
             m_pressed = false;
             // A drag is not a click: the popup opens only when the mouse stayed put.
             const QPoint moved = mouse->position().toPoint() - m_pressPos;

@@ -10,7 +10,7 @@ using TCopyProgress = std::function<void(int userData, int percent, const QStrin
 
 // True on success. With keepExisting an existing dst is left alone and counts as success;
 // otherwise it is replaced, unless it is read-only or the source itself.
-bool CopyOneFile(const QString &src, const QString &dst, bool keepExisting);
+[[nodiscard]] bool CopyOneFile(const QString &src, const QString &dst, bool keepExisting);
 
 // Copies the entries of src that match mask into dst (created with its parents), the files
 // directly in src only unless recursive. With select, the user picks the files to copy first

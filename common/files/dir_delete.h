@@ -16,4 +16,4 @@ bool IsDeletableTree(const QString &folder);
 int DeleteDirFiles(const QString &folder);
 // Deletes the folder with everything in it; symbolic links inside are removed, never followed.
 // False when refused or when anything is left.
-bool DeleteDirTree(const QString &folder);
+[[nodiscard]] bool DeleteDirTree(const QString &folder);

@@ -34,7 +34,7 @@ private:
 };
 
 // The shell's folder browser titled "Select directory"; on OK folder becomes the chosen path.
-bool SelectFolderDialog(QString &folder);
+[[nodiscard]] bool SelectFolderDialog(QString &folder);
 // An open-file dialog in initialDir when it exists, else in the program's folder, with the
 // filter in the "Text|mask|Text|mask" form or "All Files|*.*"; empty unless a file was chosen.
 void SelectFileDialog(const QString &initialDir, const QString &filter, QString &fileName);

@@ -6,4 +6,4 @@
 bool IsReadOnlyFile(const QString &name);
 // False when nothing of that name exists; otherwise gives the owner write permission when it
 // is missing and reports whether the file is writable afterwards.
-bool MakeWritable(const QString &name);
+[[nodiscard]] bool MakeWritable(const QString &name);

@@ -23,7 +23,7 @@ struct TMountEntry
 // three fields is left out.
 QList<TMountEntry> ParseMountTable(const QString &mountTable);
 // The text of /proc/mounts; false when it cannot be read.
-bool ReadMountTable(QString &mountTable);
+[[nodiscard]] bool ReadMountTable(QString &mountTable);
 bool IsUserAdmin();
 // The login name in upper case.
 QString GetUserNameUpper();

@@ -14,7 +14,7 @@ QString EnsureTrailingCRLF(const QString &text);
 // The file opened for writing at its end, created when missing; raises Exception on failure.
 std::unique_ptr<QFile> OpenAppendStream(const QString &fileName);
 // Writes EnsureTrailingCRLF(text); false when not every byte was written.
-bool WriteTextToStream(QIODevice &stream, const QString &text);
+[[nodiscard]] bool WriteTextToStream(QIODevice &stream, const QString &text);
 // Appends the text to the file, by default "except.log" in the writable program folder;
 // withTime puts "yyyymmdd_hhnnss: " of Clock() in front. A log that cannot be written is
 // skipped: the report of a failure must not raise one of its own.

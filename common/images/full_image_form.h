@@ -31,7 +31,7 @@ public:
 
     // Prints the page on any device (a printer, a PDF file), landscape; false when the device
     // cannot be painted on.
-    bool PrintTo(QPagedPaintDevice &Device);
+    [[nodiscard]] bool PrintTo(QPagedPaintDevice &Device);
     // The page of W x H device pixels.
     void PaintPage(QPainter &Canvas, int W, int H) const;
 

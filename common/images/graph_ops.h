@@ -21,19 +21,19 @@ class TImage;
 // Loads a JPEG, GIF or BMP file. JPEG and GIF pictures come out as 24-bit bitmaps, a BMP file
 // keeps its own depth (a 24-bit file gives a 24-bit bitmap). False, with the bitmap unchanged,
 // for a missing file, another kind or a picture that does not decode.
-bool LoadPictureFile(QImage &Bitmap, const QString &FileName);
+[[nodiscard]] bool LoadPictureFile(QImage &Bitmap, const QString &FileName);
 // LoadPictureFile into the image's picture, which is cleared on failure.
-bool LoadPictureToImage(TImage &Image, const QString &FileName);
+[[nodiscard]] bool LoadPictureToImage(TImage &Image, const QString &FileName);
 // Saves as JPEG of the quality (at most 100), as GIF (through BitmapTo8Bit unless the bitmap
 // is 8-bit already) or as BMP. True when written.
-bool SaveBitmapToFile(const QImage &Bitmap, const QString &FileName, uint8_t Quality);
+[[nodiscard]] bool SaveBitmapToFile(const QImage &Bitmap, const QString &FileName, uint8_t Quality);
 // An 8-bit copy: a picture of at most 256 colours keeps them exactly, any other gets a palette
 // of 256 colours fitted to it. Null for a null bitmap or on failure.
 QImage BitmapTo8Bit(const QImage &Bitmap);
 // Grey levels round(0.299 R + 0.587 G + 0.114 B) of a 24-bit bitmap, row by row, into Buffer
 // (width x height bytes, when given) and into the bitmap itself when InPlace. False for
 // another depth, and then nothing changes.
-bool BitmapToGray(QImage &Bitmap, uint8_t *Buffer, bool InPlace);
+[[nodiscard]] bool BitmapToGray(QImage &Bitmap, uint8_t *Buffer, bool InPlace);
 
 // The largest rectangle of the bitmap's proportions centred in Rect, whose size counts
 // inclusively (Right - Left + 1).
@@ -41,7 +41,7 @@ QRect FitBitmapInRect(const QRect &Rect, const QImage &Bitmap);
 // Stretch-draws the bitmap into FitBitmapInRect; Drawn is that rectangle.
 void DrawBitmapFitted(QPainter &Canvas, const QRect &Rect, const QImage &Bitmap, QRect &Drawn);
 // LoadPictureFile and DrawBitmapFitted; false (Drawn empty, nothing drawn) when it does not load.
-bool DrawPictureFileFitted(QPainter &Canvas, const QRect &Rect, const QString &FileName, QRect &Drawn);
+[[nodiscard]] bool DrawPictureFileFitted(QPainter &Canvas, const QRect &Rect, const QString &FileName, QRect &Drawn);
 // The largest rectangle of ratio Width : Height centred in Rect; Rect itself when either is degenerate.
 QRect FitRectToAspect(const QRect &Rect, int Width, int Height);
 

@@ -133,7 +133,7 @@ void TIniFile::EraseSection(const QString &section)
 
 void TIniFile::DeleteKey(const QString &section, const QString &ident)
 {
-    DeleteProfileKey(section, ident);
+    (void)DeleteProfileKey(section, ident); // a refused delete passes silently, as in the framework
 }
 
 int TIniFile::WriteProfileValue(const QString &section, const QString &ident, const QString &value)
@@ -153,7 +153,8 @@ int TIniFile::DeleteProfileKey(const QString &section, const QString &ident)
 
 TMemIniFile::TMemIniFile(const QString &fileName) : TCustomIniFile(fileName)
 {
-    ProfileLoad(fileName, m_text);
+    // A file that cannot be read reads as empty, as every read of an ini file does.
+    (void)ProfileLoad(fileName, m_text);
 }
 
 QString TMemIniFile::ReadString(const QString &section, const QString &ident, const QString &defaultValue) const

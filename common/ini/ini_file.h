@@ -91,9 +91,9 @@ public:
 
 protected:
     // The errno of a refused change, 0 on success.
-    int WriteProfileValue(const QString &section, const QString &ident, const QString &value);
-    int EraseProfileSection(const QString &section);
-    int DeleteProfileKey(const QString &section, const QString &ident);
+    [[nodiscard]] int WriteProfileValue(const QString &section, const QString &ident, const QString &value);
+    [[nodiscard]] int EraseProfileSection(const QString &section);
+    [[nodiscard]] int DeleteProfileKey(const QString &section, const QString &ident);
 };
 
 // The whole file held in memory, with the same section and key rules; nothing reaches the

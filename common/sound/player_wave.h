@@ -17,7 +17,7 @@ enum TWhereWave { wwInFile, wwInResource, wwInRAM };
 // The samples of a RIFF wave image: 8- or 16-bit PCM, mono or stereo, as 16-bit samples with
 // the format to play them. False for anything else or an image without samples; the format is
 // set only when true.
-bool ParseWaveImage(const QByteArray &Image, TPcmFormat &Format, std::vector<int16_t> &Samples);
+[[nodiscard]] bool ParseWaveImage(const QByteArray &Image, TPcmFormat &Format, std::vector<int16_t> &Samples);
 
 // Plays a wave file, a resource (a Qt resource path; a bare name is looked up under ":/") or
 // a wave image in memory. A new Play replaces the sound still playing; destroying the
@@ -41,7 +41,7 @@ public:
     QByteArray WaveHeader;
 
     // True when the sound played (or, with Async or Loop, started).
-    bool Play();
+    [[nodiscard]] bool Play();
     void Stop();
     bool IsPlaying() const;
 

@@ -1,7 +1,6 @@
-#include "common/config/parallel_ports.h"
-#include "config_fixture.h"
+#include "common/testkit/config_install.h"
 
-using namespace config_test;
+#include "common/config/parallel_ports.h"
 
 class ParallelPorts : public ConfigInstall
 {

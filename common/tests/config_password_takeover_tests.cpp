@@ -1,10 +1,8 @@
-#include "config_fixture.h"
+#include "common/testkit/config_install.h"
 
 #include "platform/profile/private_profile.h"
 
 #include <grp.h>
-
-using namespace config_test;
 
 namespace {
 const QString kNewKey = QStringLiteral("Software\\Ostrel\\DUREdeduro\\Redivedi");

@@ -11,9 +11,9 @@
 #include "platform/delphi/format_settings.h"
 #include "platform/dsp/fir_design.h"
 #include "platform/dsp/window_functions.h"
-#include "platform/tests/dsp_scipy_reference.h"
+#include "platform/testkit/dsp_scipy_reference.h"
+#include "platform/testkit/files.h"
 #include "platform/ui/message_dialogs.h"
-#include "testing/test_support.h"
 
 #include <QChartView>
 #include <QCheckBox>

@@ -9,9 +9,10 @@
 #include "common/help/select_help_form.h"
 #include "common/ini/ext_inifile.h"
 #include "common/ini/ini_file.h"
+#include "common/testkit/config_ini_scope.h"
 #include "platform/paths/paths.h"
+#include "platform/testkit/files.h"
 #include "platform/ui/message_dialogs.h"
-#include "testing/test_support.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -76,17 +78,14 @@ protected:
         CopyDirTreeEx(QStringLiteral(OSTREL_TEST_DATA_DIR "/help_folders"), m_dir.path(), QStringLiteral("*"),
                       faAnyFile, 0, {}, false, true, false, failed);
         ASSERT_FALSE(failed);
-        m_progIni = std::make_unique<TExtInifile>(m_dir.filePath(QStringLiteral("prog.ini")));
-        TGeneralData &gd = GeneralData();
-        m_savedBase = gd.BasePath;
-        m_savedIni = gd.ProgIni;
-        gd.BasePath = m_base;
-        gd.ProgIni = m_progIni.get();
+        m_progIni = &m_progScope.emplace(&TGeneralData::ProgIni, m_dir.filePath(QStringLiteral("prog.ini"))).Ini();
+        m_savedBase = GeneralData().BasePath;
+        GeneralData().BasePath = m_base;
     }
     void TearDown() override
     {
         GeneralData().BasePath = m_savedBase;
-        GeneralData().ProgIni = m_savedIni;
+        m_progScope.reset();
     }
 
     // Help for a control of the form, with the pointer away from every window.
@@ -101,9 +100,9 @@ protected:
     QTemporaryDir m_dir;
     QString m_program;
     QString m_base;
-    std::unique_ptr<TExtInifile> m_progIni;
+    std::optional<TScopedConfigIni> m_progScope;
+    TExtInifile *m_progIni = nullptr;
     QString m_savedBase;
-    TExtInifile *m_savedIni = nullptr;
     TMainForm m_form;
     QList<QUrl> m_opened;
     TScopedShellOpener m_opener{[this](const QUrl &url) {

@@ -4,8 +4,9 @@
 #include "common/images/image_view.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
+#include "platform/testkit/files.h"
+#include "platform/testkit/pdf_text.h"
 #include "platform/ui/message_dialogs.h"
-#include "testing/test_support.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -498,14 +499,13 @@ protected:
             QPdfWriter writer(path);
             EXPECT_TRUE(Form.PrintTo(writer));
         }
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-        EXPECT_TRUE(pdftotext.waitForFinished(30000));
+        QString text;
+        EXPECT_TRUE(RunPdfToText(path, text, 0, true));
         QProcess pdfinfo;
         pdfinfo.start(QStringLiteral("pdfinfo"), {path});
         EXPECT_TRUE(pdfinfo.waitForFinished(30000));
         info = QString::fromUtf8(pdfinfo.readAllStandardOutput());
-        return QString::fromUtf8(pdftotext.readAllStandardOutput());
+        return text;
     }
 
     QTemporaryDir dir;

@@ -5,7 +5,9 @@
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_form.h"
 #include "common/log/debug_log.h"
+#include "common/testkit/config_ini_scope.h"
 #include "platform/clock/clock.h"
+#include "platform/testkit/files.h"
 #include <QUrl>
 #include <optional>
 
@@ -54,13 +56,6 @@ protected:
 
     QString Dir() const { return m_dir.path(); }
 
-    static void WriteFile(const QString &name, const QByteArray &bytes)
-    {
-        QFile file(name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-
     static QStringList ReadLines(const QString &name)
     {
         QFile file(name);
@@ -78,12 +73,8 @@ protected:
     // A program ini and a diroduro.ini in the temporary folder, open in the configuration.
     void OpenConfig(const QByteArray &progIni, const QByteArray &sysIni)
     {
-        WriteFile(ProgIniPath(), progIni);
-        WriteFile(SysIniPath(), sysIni);
-        m_progIni = std::make_unique<TExtInifile>(ProgIniPath());
-        m_sysIni = std::make_unique<TExtInifile>(SysIniPath());
-        GeneralData().ProgIni = m_progIni.get();
-        GeneralData().SysIni = m_sysIni.get();
+        m_progIni.emplace(&TGeneralData::ProgIni, ProgIniPath(), progIni);
+        m_sysIni.emplace(&TGeneralData::SysIni, SysIniPath(), sysIni);
     }
 
     QString ProgIniPath() const { return Dir() + QStringLiteral("/controls.ini"); }
@@ -97,6 +88,6 @@ protected:
 private:
     QTemporaryDir m_dir;
     TGeneralData m_saved;
-    std::unique_ptr<TExtInifile> m_progIni;
-    std::unique_ptr<TExtInifile> m_sysIni;
+    std::optional<TScopedConfigIni> m_progIni;
+    std::optional<TScopedConfigIni> m_sysIni;
 };

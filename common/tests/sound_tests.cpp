@@ -6,8 +6,9 @@
 #include "common/sound/player_wave.h"
 #include "platform/clock/clock.h"
 #include "platform/sound/recording_pcm_backend.h"
+#include "platform/testkit/env_guard.h"
+#include "platform/testkit/files.h"
 #include "platform/ui/message_dialogs.h"
-#include "testing/test_support.h"
 
 #include <QApplication>
 #include <QDir>

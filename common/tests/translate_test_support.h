@@ -3,7 +3,9 @@
 #include "common/ini/ext_inifile.h"
 #include "common/translate/multi_lang.h"
 #include "common/translate/translate.h"
-#include "testing/test_support.h"
+#include "platform/testkit/env_guard.h"
+#include "platform/testkit/files.h"
+#include "platform/testkit/qstring_printer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,13 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
-
-// Readable texts in failure messages (internal linkage: other test files may print their own way).
-static inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 inline QString TranslateFixture(const QString &name)
 {

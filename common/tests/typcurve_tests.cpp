@@ -5,6 +5,7 @@
 #include "common/typcurve/rplot_key_form.h"
 #include "common/typcurve/typical_curve_form.h"
 #include "platform/delphi/format_settings.h"
+#include "platform/testkit/qstring_printer.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <QComboBox>
@@ -20,14 +21,6 @@
 #include <array>
 #include <functional>
 #include <vector>
-
-#include <ostream>
-
-// Readable texts in failure messages.
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

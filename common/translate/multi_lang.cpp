@@ -35,6 +35,8 @@ const QString kCRLF = QStringLiteral("\r\n");
 // Where a form object keeps the texts it had before translation, so every switch starts from
 // the English original instead of translating a translation.
 const char *const kOriginalsProperty = "ostrelOriginalTexts";
+// Placeholders of a translated format are the letters A to Z.
+constexpr int kMaxFormatSpecifiers = 26;
 
 // The names of a new system configuration's language list.
 const char *const kDefaultLanguages[] = {"English", "German", "French", "Spanish"};
@@ -535,8 +537,9 @@ std::vector<TArgEntry> TMultiLang::SplitFormat(const QString &Fmt, QString &Temp
         while (end < n && !IsTypeLetter(Fmt.at(end)))
             ++end;
         if (end >= n) throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(Fmt));
-        // Placeholders are the letters A to Z.
-        if (specCount >= 26) throw ERangeError(QStringLiteral("Format '%1' has more than 26 specifiers").arg(Fmt));
+        if (specCount >= kMaxFormatSpecifiers)
+            throw ERangeError(QStringLiteral("Format '%1' has more than %2 specifiers")
+                                  .arg(Fmt, QString::number(kMaxFormatSpecifiers)));
         add({false, QString(), literal});
         add({true, Fmt.mid(i, end - i + 1), QString()});
         Template += QLatin1Char('%') + QChar(QLatin1Char('A').unicode() + specCount);

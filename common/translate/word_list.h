@@ -35,7 +35,8 @@ public:
 
     // The ToLanguage text of the first row whose FromLanguage text equals Text ignoring case;
     // an empty cell stands for the text itself. False when a language or the text is unknown.
-    bool Translate(const QString &fromLanguage, const QString &toLanguage, QString &result, const QString &text) const;
+    [[nodiscard]] bool Translate(const QString &fromLanguage, const QString &toLanguage, QString &result,
+                                 const QString &text) const;
 
     bool HasLanguage(const QString &name) const { return IndexOfLanguage(name) > 0; }
     // 1-based, case-insensitive, 0 when absent.

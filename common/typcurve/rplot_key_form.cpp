@@ -142,7 +142,8 @@ bool TfmRPlotKey::CheckKey()
     if (key.isEmpty()) return true;
     for (int i = 0; i < cbList->count(); ++i) {
         if (cbList->itemText(i).startsWith(key)) {
-            ConfirmOkCancel(QStringLiteral("Key already exists!"));
+            // The box only tells: the key is refused whichever button is pressed.
+            (void)ConfirmOkCancel(QStringLiteral("Key already exists!"));
             edKey->clear();
             edKey->setFocus();
             m_keyRefused = true;

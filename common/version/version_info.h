@@ -39,8 +39,8 @@ QString GetAppTitle();
 // The four numbers as the sortable text "%2.2d%2.2d%2.2d%2.2d", or "FileVersion" unparsed.
 QString GetVersionDigits();
 
-bool GetFixedFileInfo(TFixedFileInfo &info);
-bool GetFileFixedInfo(const QString &fileName, TFixedFileInfo &info);
+[[nodiscard]] bool GetFixedFileInfo(TFixedFileInfo &info);
+[[nodiscard]] bool GetFileFixedInfo(const QString &fileName, TFixedFileInfo &info);
 bool IsReleaseBuild(const TFixedFileInfo &info);
 // Empty for a release build, else "NO RELEASE - " and what kind of build it is.
 QString GetBuildFlagText(const TFixedFileInfo &info);

@@ -41,7 +41,8 @@ QString BuildVersionString(int major, int minor, int release, int build)
 int CompareVersions(const QString &a, const QString &b)
 {
     std::array<int, 4> va{}, vb{};
-    if (!ParseVersion(a, va[0], va[1], va[2], va[3]) || !ParseVersion(b, vb[0], vb[1], vb[2], vb[3])) return -2;
+    if (!ParseVersion(a, va[0], va[1], va[2], va[3]) || !ParseVersion(b, vb[0], vb[1], vb[2], vb[3]))
+        return kVersionUnparsable;
     if (va > vb) return 1;
     if (va < vb) return -1;
     return 0;

@@ -95,13 +95,13 @@ public:
     void SetSecondDecimals(int Value);
 
     QByteArray SaveToBytes() const;
-    bool SaveToStream(QIODevice &Stream) const;
-    bool SaveToFile(const QString &FileName) const;
+    [[nodiscard]] bool SaveToStream(QIODevice &Stream) const;
+    [[nodiscard]] bool SaveToFile(const QString &FileName) const;
     // UTF-8, or Windows-1252 when declared so or when the bytes are no valid UTF-8. A document
     // that does not parse or has no root leaves this one unchanged; LastError tells why.
-    bool LoadFromBytes(const QByteArray &Bytes);
-    bool LoadFromStream(QIODevice &Stream);
-    bool LoadFromFile(const QString &FileName);
+    [[nodiscard]] bool LoadFromBytes(const QByteArray &Bytes);
+    [[nodiscard]] bool LoadFromStream(QIODevice &Stream);
+    [[nodiscard]] bool LoadFromFile(const QString &FileName);
     QString LastError() const { return FLastError; }
 
 private:
@@ -114,10 +114,10 @@ private:
 // The texts of values, shared with readers that parse these documents themselves.
 QString XmlFloatText(double Value);
 QString XmlSingleText(float Value);
-bool XmlTextToFloat(const QString &Text, double &Value);
-bool XmlTextToSingle(const QString &Text, float &Value);
+[[nodiscard]] bool XmlTextToFloat(const QString &Text, double &Value);
+[[nodiscard]] bool XmlTextToSingle(const QString &Text, float &Value);
 QString XmlDateText(TDateTime Value);
 QString XmlDateTimeText(TDateTime Value, int SecondDecimals);
 // Accepts a date alone or with a time, any decimals of the seconds and a zone suffix ("Z",
 // "+hh:mm"), which is ignored: date-times are wall-clock times as written.
-bool XmlTextToDateTime(const QString &Text, TDateTime &Value);
+[[nodiscard]] bool XmlTextToDateTime(const QString &Text, TDateTime &Value);

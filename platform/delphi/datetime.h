@@ -14,8 +14,8 @@ QDateTime DateTimeToQDateTime(TDateTime value);
 // EConvertError ("Invalid argument to date encode" / "... time encode") for an impossible date or time.
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
-bool TryEncodeDate(int year, int month, int day, TDateTime &value);
-bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime &value);
+[[nodiscard]] bool TryEncodeDate(int year, int month, int day, TDateTime &value);
+[[nodiscard]] bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime &value);
 // Time of day rounded to the millisecond, carried into the next day at 24:00.
 void DecodeDate(TDateTime value, int &year, int &month, int &day);
 void DecodeTime(TDateTime value, int &hour, int &minute, int &second, int &msec);
@@ -40,11 +40,11 @@ QString DateTimeToStr(TDateTime value); // ShortDateFormat, blank, LongTimeForma
 // after it. A time is h[:n[:s[<decimal separator>z]]] with an optional AM/PM before or after,
 // TimeSeparator between the fields. Surrounding blanks are allowed; anything else fails.
 // EConvertError ("'%s' is not a valid date" and the like) from the raising forms.
-bool TryStrToDate(const QString &text, TDateTime &value);
-bool TryStrToDate(const QString &text, TDateTime &value, int currentYear); // fixed current year
-bool TryStrToTime(const QString &text, TDateTime &value);
-bool TryStrToDateTime(const QString &text, TDateTime &value);
-bool TryStrToDateTime(const QString &text, TDateTime &value, int currentYear);
+[[nodiscard]] bool TryStrToDate(const QString &text, TDateTime &value);
+[[nodiscard]] bool TryStrToDate(const QString &text, TDateTime &value, int currentYear); // fixed current year
+[[nodiscard]] bool TryStrToTime(const QString &text, TDateTime &value);
+[[nodiscard]] bool TryStrToDateTime(const QString &text, TDateTime &value);
+[[nodiscard]] bool TryStrToDateTime(const QString &text, TDateTime &value, int currentYear);
 TDateTime StrToDate(const QString &text);
 TDateTime StrToTime(const QString &text);
 TDateTime StrToDateTime(const QString &text);

@@ -65,15 +65,15 @@ QString FloatToStrF(double value, TFloatFormat format, int precision, int digits
 
 // Read a float with the process-wide decimal separator; EConvertError when not a number.
 double StrToFloat(const QString &text);
-bool TryStrToFloat(const QString &text, double &value);
+[[nodiscard]] bool TryStrToFloat(const QString &text, double &value);
 double StrToFloatDef(const QString &text, double defaultValue);
 
 // Decimal, or hexadecimal with "$" or "0x"; surrounding blanks allowed. EConvertError otherwise.
 int StrToInt(const QString &text);
-bool TryStrToInt(const QString &text, int &value);
+[[nodiscard]] bool TryStrToInt(const QString &text, int &value);
 int StrToIntDef(const QString &text, int defaultValue);
 int64_t StrToInt64(const QString &text);
-bool TryStrToInt64(const QString &text, int64_t &value);
+[[nodiscard]] bool TryStrToInt64(const QString &text, int64_t &value);
 int64_t StrToInt64Def(const QString &text, int64_t defaultValue);
 
 QString IntToStr(int64_t value);
@@ -84,4 +84,4 @@ QString IntToHex(int64_t value, int digits);
 QString BoolToStr(bool value);
 // A number (non-zero is true) or "True"/"False" in any case; EConvertError otherwise.
 bool StrToBool(const QString &text);
-bool TryStrToBool(const QString &text, bool &value);
+[[nodiscard]] bool TryStrToBool(const QString &text, bool &value);

@@ -347,7 +347,7 @@ namespace {
 TProfileText Load(const QString &fileName)
 {
     TProfileText text;
-    ProfileLoad(fileName, text);
+    (void)ProfileLoad(fileName, text); // reads see an unreadable file as empty
     return text;
 }
 } // namespace

@@ -21,23 +21,25 @@ QString ProfileFilePath(const QString &fileName);
 
 // The decoded text of the file (UTF-8, else Windows-1252); false with errno when the file
 // exists but cannot be read. A missing file gives an empty text and true.
-bool ProfileLoad(const QString &fileName, TProfileText &text, int *error = nullptr);
+[[nodiscard]] bool ProfileLoad(const QString &fileName, TProfileText &text, int *error = nullptr);
 
 // Applies `change` to the current text and writes the result when it differs. A missing file
 // is created with `createMode` (less the umask) unless the result is empty; an existing file
 // keeps its permissions and owner.
-int ProfileUpdate(const QString &fileName, const std::function<void(TProfileText &)> &change, int createMode = 0666);
+[[nodiscard]] int ProfileUpdate(const QString &fileName, const std::function<void(TProfileText &)> &change,
+                                int createMode = 0666);
 // The same for a file that holds a password: readable by its owner alone. It is created 0600,
 // and a file that others can read loses their bits whenever a change writes it or finds it so.
-int ProfileUpdatePrivate(const QString &fileName, const std::function<void(TProfileText &)> &change);
+[[nodiscard]] int ProfileUpdatePrivate(const QString &fileName, const std::function<void(TProfileText &)> &change);
 // Replaces the file's whole text, creating the file when missing.
-int ProfileSave(const QString &fileName, const QString &text, int createMode = 0666);
+[[nodiscard]] int ProfileSave(const QString &fileName, const QString &text, int createMode = 0666);
 
 QString ProfileReadString(const QString &fileName, const QString &section, const QString &key,
                           const QString &defaultValue);
-int ProfileWriteString(const QString &fileName, const QString &section, const QString &key, const QString &value);
-int ProfileDeleteKey(const QString &fileName, const QString &section, const QString &key);
-int ProfileEraseSection(const QString &fileName, const QString &section);
+[[nodiscard]] int ProfileWriteString(const QString &fileName, const QString &section, const QString &key,
+                                     const QString &value);
+[[nodiscard]] int ProfileDeleteKey(const QString &fileName, const QString &section, const QString &key);
+[[nodiscard]] int ProfileEraseSection(const QString &fileName, const QString &section);
 QStringList ProfileReadSection(const QString &fileName, const QString &section);
 QStringList ProfileReadSections(const QString &fileName);
 QStringList ProfileReadSectionValues(const QString &fileName, const QString &section);

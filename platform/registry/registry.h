@@ -34,9 +34,9 @@ public:
     void SetRootKey(TRegistryRoot root);
 
     // False when the key does not exist and may not (or could not) be created.
-    bool OpenKey(const QString &key, bool canCreate);
+    [[nodiscard]] bool OpenKey(const QString &key, bool canCreate);
     // The key must exist; writes through this key fail.
-    bool OpenKeyReadOnly(const QString &key);
+    [[nodiscard]] bool OpenKeyReadOnly(const QString &key);
     void CloseKey();
     // Path of the open key, empty when none is open.
     const QString &CurrentPath() const { return m_current; }
@@ -45,10 +45,10 @@ public:
     // Empty when the value is missing.
     QString ReadString(const QString &name) const;
     // A value that stands in the private file is written there.
-    bool WriteString(const QString &name, const QString &value);
+    [[nodiscard]] bool WriteString(const QString &name, const QString &value);
     // Writes a password: into the private file, and out of the hive file when it stood there.
-    bool WritePrivateString(const QString &name, const QString &value);
-    bool DeleteValue(const QString &name);
+    [[nodiscard]] bool WritePrivateString(const QString &name, const QString &value);
+    [[nodiscard]] bool DeleteValue(const QString &name);
     // Names of the values of the open key, in file order.
     QStringList GetValueNames() const;
     // Names of the direct subkeys of the open key, each once, in file order.
@@ -57,7 +57,7 @@ public:
     // A key exists when its section or a section of a subkey stands in the hive.
     bool KeyExists(const QString &key) const;
     // Deletes the key with all its subkeys.
-    bool DeleteKey(const QString &key);
+    [[nodiscard]] bool DeleteKey(const QString &key);
 
     // errno of the last failed write, 0 after a success.
     int LastError() const { return m_lastError; }
@@ -68,11 +68,11 @@ private:
     QString HiveFile() const { return RegistryHiveFile(m_root); }
     // The private file when it is another file than the hive.
     QString SeparatePrivateFile() const;
-    int UpdateHive(const std::function<void(TProfileText &)> &change);
-    int UpdatePrivate(const std::function<void(TProfileText &)> &change);
+    [[nodiscard]] int UpdateHive(const std::function<void(TProfileText &)> &change);
+    [[nodiscard]] int UpdatePrivate(const std::function<void(TProfileText &)> &change);
     QStringList Sections() const;
     bool Writable();
-    bool Finish(int error);
+    [[nodiscard]] bool Finish(int error);
 
     TRegistryRoot m_root;
     QString m_current;

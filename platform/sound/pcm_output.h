@@ -68,13 +68,13 @@ public:
     // What the stream plays on, for the log ("null device" when nothing is heard).
     virtual QString DeviceName() const = 0;
     // A block must be prepared before it is written and unprepared before its samples go.
-    virtual int Prepare(TPcmBlock &Block) = 0;
-    virtual int Unprepare(TPcmBlock &Block) = 0;
+    [[nodiscard]] virtual int Prepare(TPcmBlock &Block) = 0;
+    [[nodiscard]] virtual int Unprepare(TPcmBlock &Block) = 0;
     // Queues the block behind those written before.
-    virtual int Write(TPcmBlock &Block) = 0;
+    [[nodiscard]] virtual int Write(TPcmBlock &Block) = 0;
     // Stops at once and hands back every block not yet played; returns when all are back. Not
     // to be called from the call-back.
-    virtual int Reset() = 0;
+    [[nodiscard]] virtual int Reset() = 0;
 };
 
 class TPcmBackend
@@ -82,10 +82,10 @@ class TPcmBackend
 public:
     virtual ~TPcmBackend() = default;
     virtual int DeviceCount() = 0;
-    virtual int GetCaps(TPcmCaps &Caps) = 0;
+    [[nodiscard]] virtual int GetCaps(TPcmCaps &Caps) = 0;
     // Opens a stream for the format; Output is set when the result is kPcmNoError. Destroying
     // the output stops its stream and drops whatever is queued without a call-back.
-    virtual int Open(const TPcmFormat &Format, TPcmDone Done, std::unique_ptr<TPcmOutput> &Output) = 0;
+    [[nodiscard]] virtual int Open(const TPcmFormat &Format, TPcmDone Done, std::unique_ptr<TPcmOutput> &Output) = 0;
 };
 
 // The backend in force: ALSA on the default device unless a TScopedPcmBackend installed another.

@@ -1,4 +1,5 @@
-#include "db_test_support.h"
+#include "platform/testkit/db_test.h"
+#include "platform/testkit/files.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/database.h"

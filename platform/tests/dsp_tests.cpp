@@ -4,7 +4,7 @@
 #include "platform/dsp/fir_filter.h"
 #include "platform/dsp/frequency_analysis.h"
 #include "platform/dsp/window_functions.h"
-#include "platform/tests/dsp_scipy_reference.h"
+#include "platform/testkit/dsp_scipy_reference.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
 #include "platform/clock/clock.h"
 #include "platform/profile/private_profile.h"
-#include "testing/test_support.h"
+#include "platform/testkit/env_guard.h"
+#include "platform/testkit/files.h"
+#include "platform/testkit/stepping_clock.h"
+#include "platform/testkit/temp_folder_test.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -15,17 +17,6 @@
 #include <unistd.h>
 
 namespace {
-// A clock that moves a second on every look, so a wait on it ends after a few polls.
-class TRushingClock : public TClock
-{
-public:
-    qint64 NowMs() const override { return m_ms += 1000; }
-    TDateTime Now() const override { return EncodeDate(2000, 1, 1) + m_ms / 86400000.0; }
-
-private:
-    mutable qint64 m_ms = 0;
-};
-
 // Runs `body` in a child process and gives its exit code (-1 for a signal).
 int InChild(const std::function<int()> &body)
 {
@@ -43,19 +34,18 @@ QStringList FolderEntries(const QString &folder)
 }
 } // namespace
 
-class ProfileLock : public ::testing::Test
+class ProfileLock : public TempFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_NO_FATAL_FAILURE(TempFolderTest::SetUp());
         ASSERT_TRUE(QDir().mkpath(m_dir.filePath("ini")));
         ASSERT_TRUE(QDir().mkpath(m_dir.filePath("tmp")));
         m_file = m_dir.filePath("ini/diroduro.ini");
     }
     QString LockFile() const { return m_dir.filePath("ini/.diroduro.ini.lock"); }
 
-    QTemporaryDir m_dir;
     QString m_file;
     // The temporary folder of this process is one of its own, to see that nothing lands there.
     TEnvGuard m_tmp{"TMPDIR", QFile::encodeName(m_dir.filePath("tmp"))};
@@ -95,7 +85,8 @@ TEST_F(ProfileLock, WritersWithTemporaryFoldersOfTheirOwnLoseNoKey)
     EXPECT_EQ(ProfileReadSection(m_file, "Keys").size(), kWriters * kKeys);
     for (int p = 0; p < kWriters; ++p)
         for (int i = 0; i < kKeys; ++i)
-            EXPECT_EQ(ProfileReadString(m_file, "Keys", QStringLiteral("P%1_%2").arg(p).arg(i), ""), QString::number(i));
+            EXPECT_EQ(ProfileReadString(m_file, "Keys", QStringLiteral("P%1_%2").arg(p).arg(i), ""),
+                      QString::number(i));
 }
 
 TEST_F(ProfileLock, ALockHeldElsewhereEndsInAnErrorAfterTheWait)
@@ -123,7 +114,7 @@ TEST_F(ProfileLock, ALockHeldElsewhereEndsInAnErrorAfterTheWait)
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     {
-        TRushingClock clock;
+        TSteppingClock clock(1000); // a second on every look, so the wait ends after a few polls
         const TScopedClock scoped(clock);
         EXPECT_EQ(ProfileWriteString(m_file, "A", "k", "2"), ETIMEDOUT);
         EXPECT_EQ(ProfileEraseSection(m_file, "A"), ETIMEDOUT);

@@ -1,6 +1,8 @@
 #include "platform/profile/private_profile.h"
 #include "platform/registry/registry.h"
-#include "testing/test_support.h"
+#include "platform/testkit/env_guard.h"
+#include "platform/testkit/files.h"
+#include "platform/testkit/temp_folder_test.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,14 +13,12 @@ namespace {
 const QString kKey = QStringLiteral("Software\\Ostrel\\DUREdeduro\\Redivedi");
 } // namespace
 
-class RegistryPrivate : public ::testing::Test
+class RegistryPrivate : public TempFolderTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     QString Hive(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
-    QTemporaryDir m_dir;
-    TEnvGuard m_env{"OSTREL_REGISTRY_DIR", QFile::encodeName(m_dir.path())};
+    TScopedRegistryDir m_env{m_dir.path()};
 };
 
 TEST_F(RegistryPrivate, AMachinePasswordLivesInAFileOnlyItsOwnerReads)

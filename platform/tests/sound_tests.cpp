@@ -1,8 +1,7 @@
 #include "platform/sound/alsa_pcm_backend.h"
 #include "platform/sound/recording_pcm_backend.h"
-#include "testing/test_support.h"
-
-#include <QTemporaryDir>
+#include "platform/testkit/files.h"
+#include "platform/testkit/temp_folder_test.h"
 
 #include <gtest/gtest.h>
 
@@ -97,17 +96,16 @@ TEST(SoundAlsa, AFormatNoDevicePlaysIsRefused)
 }
 
 // ALSA's own file plugin stands in for a card: it writes what the device would play.
-class SoundAlsaFile : public ::testing::Test
+class SoundAlsaFile : public TempFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_NO_FATAL_FAILURE(TempFolderTest::SetUp());
         m_file = m_dir.filePath(QStringLiteral("out.raw"));
     }
     QString Device() const { return QStringLiteral("file:FILE=%1,FORMAT=raw").arg(m_file); }
 
-    QTemporaryDir m_dir;
     QString m_file;
 };
 

@@ -15,4 +15,4 @@
 // True when the folder was there already or has been built; false when it could not be built
 // (Folder names a file, no permission, a database error), with the cause in ErrorText when
 // given and in the database log.
-bool EnsurePrototypeDatabase(const QString &Folder, QString *ErrorText = nullptr);
+[[nodiscard]] bool EnsurePrototypeDatabase(const QString &Folder, QString *ErrorText = nullptr);

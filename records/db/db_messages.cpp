@@ -26,12 +26,14 @@ QString &ExceptLogOverride()
 
 void WriteReportLine(const QString &Line)
 {
-    WriteTextToStream(*ReportStream(), Line);
+    // A line the report stream refuses is lost: the report of a failure must not raise one of
+    // its own.
+    (void)WriteTextToStream(*ReportStream(), Line);
 }
 
 TMsgDlgType BoxType(unsigned Flags)
 {
-    switch (Flags & 0xF0) {
+    switch (Flags & dbIconMask) {
     case dbIconError: return TMsgDlgType::mtError;
     case dbIconQuestion: return TMsgDlgType::mtConfirmation;
     case dbIconWarning: return TMsgDlgType::mtWarning;
@@ -71,7 +73,7 @@ int DBMessageBox(const QString &Text, const QString &Caption, unsigned Flags)
     // focus back afterwards.
     const QPointer<QWidget> active = QApplication::activeWindow();
     const int result =
-        MessageDlg(BoxText(Text), BoxType(Flags), (Flags & 0xF) == dbYesNo ? (mbYes | mbNo) : mbOK, caption);
+        MessageDlg(BoxText(Text), BoxType(Flags), (Flags & dbButtonsMask) == dbYesNo ? (mbYes | mbNo) : mbOK, caption);
     if (active) active->activateWindow();
     return result;
 }

@@ -36,6 +36,8 @@ enum TDBBoxFlags : unsigned {
     dbIconQuestion = 0x20,
     dbIconWarning = 0x30,
     dbIconInformation = 0x40,
+    dbButtonsMask = 0xF, // the buttons part of the flags
+    dbIconMask = 0xF0,   // the icon part
 };
 
 // With a report stream: the translated caption, ": " and Text as a line, and Yes (6).
@@ -47,8 +49,8 @@ void DBWarning(const QString &Text);
 // With a report stream the line is "Info: " and the text.
 void DBInfo(const QString &Text);
 // Yes/No questions: the answer, mrYes (6) or mrNo (7).
-int DBAskWarning(const QString &Text);
-int DBConfirm(const QString &Text);
+[[nodiscard]] int DBAskWarning(const QString &Text);
+[[nodiscard]] int DBConfirm(const QString &Text);
 // With a report stream "Exception: " and the text; otherwise "DB Exception Msg: " and the
 // text, after the time stamp, as a line of the error log.
 void DBLogException(const QString &Text);

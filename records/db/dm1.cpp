@@ -162,7 +162,9 @@ void TDM1::ReadDatabaseIni()
     // The drive of a path of this system is empty; the rest is the whole path.
     DBDrive.clear();
     LogicalDrives.clear();
-    ::ListLogicalDrives(LogicalDrives);
+    if (!::ListLogicalDrives(LogicalDrives))
+        WriteDebugLine(kDBLogLevel,
+                       QStringLiteral("ReadDatabaseIni: the mount table cannot be read, no drives listed"));
     for (int i = 0; i < kAliasCount; ++i)
         AliasFolders << ExistingNameIn(folder, QString::fromLatin1(kAliasFolderNames[i]));
 

@@ -130,14 +130,14 @@ public:
     void SetWorkingAlias(const QString &Alias) { DBProcess.Alias = Alias; }
 
     void ReadDatabaseIni();
-    bool OpenDatabase(TSIROdata &Record, const QString &CheckType);
-    bool ReopenDatabase();
+    [[nodiscard]] bool OpenDatabase(TSIROdata &Record, const QString &CheckType);
+    [[nodiscard]] bool ReopenDatabase();
     bool CloseDatabase();
-    bool SwitchDatabase(const QString &Folder, bool Remember);
-    bool ClearDatabase();
-    bool ClearProcessTables(TDBProcess &Process);
-    bool EmptyTable(TTable &Table);
-    bool ChangeAlias();
+    [[nodiscard]] bool SwitchDatabase(const QString &Folder, bool Remember);
+    [[nodiscard]] bool ClearDatabase();
+    [[nodiscard]] bool ClearProcessTables(TDBProcess &Process);
+    [[nodiscard]] bool EmptyTable(TTable &Table);
+    [[nodiscard]] bool ChangeAlias();
 
     QString GetAliasPath(const QString &Alias);
     bool SetAliasPath(const QString &Alias, const QString &Path);
@@ -145,9 +145,9 @@ public:
     // The Paradox session password has no counterpart on SQLite: true.
     bool InitPasswd();
 
-    bool OpenDBPat(TDBProcess &Process);
-    bool OpenDBExamins(TDBProcess &Process);
-    bool OpenDBCheck(TDBProcess &Process);
+    [[nodiscard]] bool OpenDBPat(TDBProcess &Process);
+    [[nodiscard]] bool OpenDBExamins(TDBProcess &Process);
+    [[nodiscard]] bool OpenDBCheck(TDBProcess &Process);
     bool CloseDBPat(TDBProcess &Process);
     bool CloseDBExamins(TDBProcess &Process);
     bool CloseDBCheck(TDBProcess &Process);
@@ -156,10 +156,10 @@ public:
     bool NoteLastExamin(TDBProcess &Process);
 
     QString ReadTableVersion(TTable &Table);
-    bool ReadTableVersions(TDBProcess &Process);
+    [[nodiscard]] bool ReadTableVersions(TDBProcess &Process);
     // The process's own three tables, made like the module's on the process's alias, and
     // freed again.
-    bool CreateDB(TDBProcess &Process);
+    [[nodiscard]] bool CreateDB(TDBProcess &Process);
     bool DestroyDB(TDBProcess &Process);
 
     // Step "db 5" of the open: the pictures, typical-curve and normal-value tables of the
@@ -176,12 +176,12 @@ public:
     // an open working process. Each call that writes runs in one transaction across the
     // working database's tables, so a step is stored whole or not at all; questions are asked
     // before it begins. The loads show the load dialog through load_chooser.h.
-    bool WriteInDB(TSIROdata &Record, int StepIndex);
-    bool WriteExamInDB(TSIROdata &Record);
-    bool WriteInDBPat(TSIROdata &Record);
-    bool ReadFromDB(TSIROdata &Record);
-    bool ReadFromDBIdx(TSIROdata &Record, int StepIndex);
-    bool ReadFromDBPat(TSIROdata &Record);
+    [[nodiscard]] bool WriteInDB(TSIROdata &Record, int StepIndex);
+    [[nodiscard]] bool WriteExamInDB(TSIROdata &Record);
+    [[nodiscard]] bool WriteInDBPat(TSIROdata &Record);
+    [[nodiscard]] bool ReadFromDB(TSIROdata &Record);
+    [[nodiscard]] bool ReadFromDBIdx(TSIROdata &Record, int StepIndex);
+    [[nodiscard]] bool ReadFromDBPat(TSIROdata &Record);
     bool RejectForeignCheckType();
 
     void SetCheckTypeFilter(bool On);
@@ -196,26 +196,28 @@ public:
     bool PositionCurrent();
     QStringList PatientIndexNames;
 
-    bool LocatePat(TDBProcess &Process, TSIROdata &Record);
-    bool LocateExamin(TDBProcess &Process, TSIROdata &Record);
+    [[nodiscard]] bool LocatePat(TDBProcess &Process, TSIROdata &Record);
+    [[nodiscard]] bool LocateExamin(TDBProcess &Process, TSIROdata &Record);
     bool LocateCheck(TDBProcess &Process);
-    bool LocatePatNo(TDBProcess &Process);
-    bool LocateCheckNo(TDBProcess &Process);
+    [[nodiscard]] bool LocatePatNo(TDBProcess &Process);
+    [[nodiscard]] bool LocateCheckNo(TDBProcess &Process);
     // The patient used last: the row whose LastCheck is the process's Now, else the one with
     // the most recent LastCheck.
-    bool LocateLastPat(TDBProcess &Process);
+    [[nodiscard]] bool LocateLastPat(TDBProcess &Process);
     bool LocateLastExamin(TDBProcess &Process);
     bool LocateLastCheck(TDBProcess &Process);
+    // FindPatientByName when no patient matches or the search failed.
+    static constexpr int kPatientNotFound = -1;
     // PatNo of the first patient of Record's name whose first name, sex and birth date match;
-    // -1 when none does.
-    int FindPatientByName(TSIROdata &Record);
-    bool AppendDBPat(TDBProcess &Process, TSIROdata &Record);
-    bool AppendDBExamins(TDBProcess &Process);
-    bool AppendDBChecks(TDBProcess &Process);
+    // kPatientNotFound when none does.
+    [[nodiscard]] int FindPatientByName(TSIROdata &Record);
+    [[nodiscard]] bool AppendDBPat(TDBProcess &Process, TSIROdata &Record);
+    [[nodiscard]] bool AppendDBExamins(TDBProcess &Process);
+    [[nodiscard]] bool AppendDBChecks(TDBProcess &Process);
     // Every examination row of the process's patient (with its check and picture rows), and
     // every check row of the process's examination.
-    bool DeleteExamin(TDBProcess &Process);
-    bool DeleteChecks(TDBProcess &Process);
+    [[nodiscard]] bool DeleteExamin(TDBProcess &Process);
+    [[nodiscard]] bool DeleteChecks(TDBProcess &Process);
 
     // Events of the module's tables (dm1_events.cpp), connected when the module is made.
     void tbPatientsAfterOpen(TDataSet &DataSet);
@@ -235,27 +237,31 @@ public:
     // are confined to ImageDir before any file is touched.
     QString GetImageSubDir(int PatNo, int CheckNo);
     QString GetImageRelPath(int PatNo, int CheckNo, const QString &FileName);
-    bool CopyPictureFile(int PatNo, int CheckNo, QString &RelPath, const QString &Source);
-    bool StorePicture(int PatNo, int CheckNo, const QString &Path, const QString &Eye, const QString &Description);
-    bool AddPatientPicture(int PatNo, const QString &Description, const QString &Path, const QString &Eye);
+    [[nodiscard]] bool CopyPictureFile(int PatNo, int CheckNo, QString &RelPath, const QString &Source);
+    [[nodiscard]] bool StorePicture(int PatNo, int CheckNo, const QString &Path, const QString &Eye,
+                                    const QString &Description);
+    [[nodiscard]] bool AddPatientPicture(int PatNo, const QString &Description, const QString &Path,
+                                         const QString &Eye);
     // The number of pictures stored.
     int AddExamPictures(int PatNo, int CheckNo, const QString &Folder, const QString &Eye, const QString &Description);
     void ListExamPictures(int PatNo, int CheckNo, QStringList &List);
-    // The number of rows deleted; -1 on an error (nothing deleted then).
-    int DeleteImages(int PatNo, int CheckNo, bool DeleteFile, const QString &Path);
+    // DeleteImages on an error (nothing deleted then).
+    static constexpr int kDeleteImagesFailed = -1;
+    // The number of rows deleted; kDeleteImagesFailed on an error.
+    [[nodiscard]] int DeleteImages(int PatNo, int CheckNo, bool DeleteFile, const QString &Path);
     // The full path of a picture path (relative to ImageDir, or absolute) when it lies inside
     // ImageDir; empty otherwise.
     QString ConfinedPicturePath(const QString &Path) const;
 
     // Typical curves (dm1_curves.cpp) in "rplots.db", by program and key (both upper case).
-    bool ListTypicalCurves(const QString &Program, QStringList &Keys, QStringList &Descriptions);
-    bool StoreTypicalCurve(const QString &Program, TRefPlotData &Curve);
-    bool LoadTypicalCurve(const QString &Program, TRefPlotData &Curve);
-    bool DeleteTypicalCurve(const QString &Program, const QString &Key);
+    [[nodiscard]] bool ListTypicalCurves(const QString &Program, QStringList &Keys, QStringList &Descriptions);
+    [[nodiscard]] bool StoreTypicalCurve(const QString &Program, TRefPlotData &Curve);
+    [[nodiscard]] bool LoadTypicalCurve(const QString &Program, TRefPlotData &Curve);
+    [[nodiscard]] bool DeleteTypicalCurve(const QString &Program, const QString &Key);
 
     // Statistics and the database check (dm1_check.cpp).
     QStringList CountExamsByType();
-    bool CheckDatabase(TSIROdata &Record);
+    [[nodiscard]] bool CheckDatabase(TSIROdata &Record);
     // Set by the batch dialogs to stop a running check.
     bool StopFlag = false;
 
@@ -267,9 +273,9 @@ private:
     // A prototype folder that is missing is built from the catalogue, and a working folder
     // without any table gets the catalogue's tables, so a new operator starts with a database.
     void EnsureDatabaseFolders();
-    bool OpenWorkTables();
+    [[nodiscard]] bool OpenWorkTables();
     void CloseWorkTables();
-    bool Rebuild();
+    [[nodiscard]] bool Rebuild();
     void ShowDBMessage(const QString &Text);
     void HideDBMessage();
     QString TitleOfApplication() const;

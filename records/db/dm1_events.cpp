@@ -203,7 +203,7 @@ void TDM1::tbPatientsBeforeDelete(TDataSet &DataSet)
     OpenCheckTablesOf(*this, tables, alias, ExamTypesOfPatient(alias, patNo));
     // The examinations and pictures go together, or the patient stays as it was.
     TModuleTransaction transaction(tbPatients);
-    if (!DeleteExamin(DBProcess) || DeleteImages(patNo, 0, true, QString()) < 0)
+    if (!DeleteExamin(DBProcess) || DeleteImages(patNo, 0, true, QString()) == kDeleteImagesFailed)
         throw EDatabaseError(QStringLiteral("The examinations of patient %1 cannot be deleted").arg(patNo));
     transaction.Commit();
 }
@@ -227,7 +227,7 @@ void TDM1::tbExaminsBeforeDelete(TDataSet &DataSet)
     } else {
         DeleteExamCheckRows(*this, alias, type, checkNo);
     }
-    if (DeleteImages(patNo, checkNo, true, QString()) < 0)
+    if (DeleteImages(patNo, checkNo, true, QString()) == kDeleteImagesFailed)
         throw EDatabaseError(QStringLiteral("The pictures of examination %1 cannot be deleted").arg(checkNo));
     transaction.Commit();
 }

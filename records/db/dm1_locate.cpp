@@ -134,8 +134,8 @@ int TDM1::FindPatientByName(TSIROdata &Record)
         const QString cname = PatientCNameAsStored(Record.Patient.CName);
         const QString sex = SearchSex(Record.Patient.Sex);
         const TDateTime bdate = Record.Patient.BDate;
-        int found = -1;
-        for (quPat.First(); !quPat.Eof() && found < 0; quPat.Next()) {
+        int found = kPatientNotFound;
+        for (quPat.First(); !quPat.Eof() && found == kPatientNotFound; quPat.Next()) {
             if (quPat.FieldByName(QStringLiteral("CName"))->AsString() != cname) continue;
             if (SearchSex(quPat.FieldByName(QStringLiteral("Sex"))->AsString()) != sex) continue;
             // Dates are stored to the day; a record without birth date matches rows without.
@@ -148,7 +148,7 @@ int TDM1::FindPatientByName(TSIROdata &Record)
     } catch (const Exception &e) {
         quPat.Close();
         LogPrimitiveError(QStringLiteral("FindPatientByName"), &tbPatients, OfPatients(), e.Message());
-        return -1;
+        return kPatientNotFound;
     }
 }
 
@@ -168,7 +168,7 @@ bool TDM1::LocatePat(TDBProcess &Process, TSIROdata &Record)
     }
     const int found = FindPatientByName(Record);
     Process.PatNo = found;
-    if (found >= 0 && LocatePatNo(Process)) return true;
+    if (found != kPatientNotFound && LocatePatNo(Process)) return true;
     Process.PatNo = -1;
     return false;
 }
@@ -351,7 +351,7 @@ bool TDM1::DeleteExamin(TDBProcess &Process)
         for (const QVariantList &exam : exams) {
             const int checkNo = exam.value(0).toInt();
             DeleteExamCheckRows(*this, Process.Alias, exam.value(1).toString(), checkNo);
-            if (DeleteImages(Process.PatNo, checkNo, true, QString()) < 0)
+            if (DeleteImages(Process.PatNo, checkNo, true, QString()) == kDeleteImagesFailed)
                 throw Exception(QStringLiteral("the picture rows of examination %1 cannot be deleted").arg(checkNo));
         }
         ExecOnAlias(Process.Alias, QStringLiteral("delete from examins where PatNo = :p"), {Process.PatNo});

@@ -245,8 +245,7 @@ bool TDM1::OpenDatabase(TSIROdata &Record, const QString &CheckType)
         PrepareCheckRecord(CopyCheckProcess, aliCopy, checkType, checkTable);
 
         WriteDebugLine(kDBLogLevel, QStringLiteral("db 2 proto version check"));
-        ReadTableVersions(ProtoCheckProcess);
-        const bool protoCurrent = VersionsCurrent(ProtoCheckProcess);
+        const bool protoCurrent = ReadTableVersions(ProtoCheckProcess) && VersionsCurrent(ProtoCheckProcess);
 
         WriteDebugLine(kDBLogLevel, QStringLiteral("db 3 temp version check"));
         if (!ReadTableVersions(WorkCheckProcess)) {
@@ -446,7 +445,9 @@ bool TDM1::ChangeAlias()
         CloseDatabase();
         SetWorkingAlias(oldAlias);
         if (!oldPath.isEmpty()) SetAliasPath(oldAlias, oldPath);
-        ReopenDatabase();
+        // Back on the database it had: a failure to reopen it was shown there, and the change is
+        // refused either way.
+        (void)ReopenDatabase();
     }
     return changed;
 }

@@ -103,7 +103,9 @@ bool TDM1::StorePicture(int PatNo, int CheckNo, const QString &Path, const QStri
 {
     try {
         QString rel;
-        CopyPictureFile(PatNo, CheckNo, rel, Path);
+        // A row without its file in the picture folder would lead nowhere.
+        if (!CopyPictureFile(PatNo, CheckNo, rel, Path))
+            throw Exception(QStringLiteral("the picture \"%1\" cannot be copied into the picture folder").arg(Path));
         // A longer path would be cut by the table and lead nowhere.
         if (rel.size() > kPathSize)
             throw Exception(QStringLiteral("the path \"%1\" is longer than %2 characters").arg(rel).arg(kPathSize));
@@ -224,7 +226,7 @@ int TDM1::DeleteImages(int PatNo, int CheckNo, bool DeleteFile, const QString &P
         DBLogException(QStringLiteral("DeleteImages: \"") + tbPicts.DatabaseName() + QStringLiteral("\"") + kCR +
                        Format(QStringLiteral("Pat=%d, Chk=%d, Img=%s"), {PatNo, CheckNo, Path}) + kCR +
                        QStringLiteral("Error: ") + e.Message());
-        return -1;
+        return kDeleteImagesFailed;
     }
     restoreCursor();
     // Only a file whose row was there, and only inside the picture folder.

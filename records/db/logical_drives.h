@@ -10,7 +10,7 @@
 
 // Appends the drives in the order of the mount table; true when /proc/mounts could be read,
 // false otherwise (List unchanged).
-bool ListLogicalDrives(QStringList &List);
+[[nodiscard]] bool ListLogicalDrives(QStringList &List);
 // The same from the text of a mount table in the form of /proc/mounts.
 void ListLogicalDrivesFrom(const QString &MountTable, QStringList &List);
 

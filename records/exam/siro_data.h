@@ -109,12 +109,12 @@ public:
     // A short code of the examination, printed in the header when not empty.
     virtual QString GetExamCode();
     // The record's examination data from or into the current row of the check table.
-    virtual bool ReadCheck(TDataSet &Checks);
-    virtual bool WriteCheck(TDataSet &Checks);
+    [[nodiscard]] virtual bool ReadCheck(TDataSet &Checks);
+    [[nodiscard]] virtual bool WriteCheck(TDataSet &Checks);
     // The stored text summary of the check row, as the lines of the examination grid's memo.
     virtual bool ShowCheckInfo(TDataSet &Patients, TDataSet &Checks, QStringList &MemoLines);
     virtual bool HasCheckInfo(TDataSet &Patients, TDataSet &Checks, QStringList &MemoLines);
-    virtual bool TransferCheck(TDataSet &Source, TDataSet &Dest, int NewCheckNo, TDataSet &Reference);
+    [[nodiscard]] virtual bool TransferCheck(TDataSet &Source, TDataSet &Dest, int NewCheckNo, TDataSet &Reference);
 
     QString GetPatTableVersion() const { return QString::fromLatin1(ReqPatTableVersion); }
     QString GetExamTableVersion() const { return QString::fromLatin1(ReqExamTableVersion); }
@@ -131,21 +131,21 @@ public:
     // The other record's patient, counted as unchanged.
     void AssignPatient(const TSIROdata &Other);
 
-    bool LoadPatient(TDataSet &Table);
-    bool WritePatient(TDataSet &DataSet);
+    [[nodiscard]] bool LoadPatient(TDataSet &Table);
+    [[nodiscard]] bool WritePatient(TDataSet &DataSet);
     bool PatientChanged() const;
     // Writes the patient when it changed, after asking; a No restores the saved patient,
     // which is then written all the same.
-    bool UpdatePatient(TDataSet &Table);
-    bool LoadExam(TDataSet &DataSet);
-    bool StoreExam(TDataSet &Table);
+    [[nodiscard]] bool UpdatePatient(TDataSet &Table);
+    [[nodiscard]] bool LoadExam(TDataSet &DataSet);
+    [[nodiscard]] bool StoreExam(TDataSet &Table);
 
     // Copies the current row of Source into Dest (in edit state, not posted) field by field
     // along Reference, a row of the destination's structure: a field that Source lacks takes
     // Reference's value. Auto-increment and calculated fields are never copied.
-    bool CopyRowFields(TDataSet &Source, TDataSet &Dest, TDataSet &Reference);
-    bool TransferPatient(TDataSet &Source, TDataSet &Dest, int &NewPatNo, TDataSet &Reference);
-    bool TransferExam(TDataSet &Source, TDataSet &Dest, int &NewCheckNo, int PatNo, TDataSet &Reference);
+    [[nodiscard]] bool CopyRowFields(TDataSet &Source, TDataSet &Dest, TDataSet &Reference);
+    [[nodiscard]] bool TransferPatient(TDataSet &Source, TDataSet &Dest, int &NewPatNo, TDataSet &Reference);
+    [[nodiscard]] bool TransferExam(TDataSet &Source, TDataSet &Dest, int &NewCheckNo, int PatNo, TDataSet &Reference);
 
     QString GetPatientName(bool Veterinary) const;
     QString GetPatientLine(bool WithBirthDate, bool WithAge, bool Veterinary) const;

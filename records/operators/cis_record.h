@@ -19,7 +19,7 @@ struct TCisPatient
 };
 
 // False when the record is shorter than CisRecordSize or does not carry the tag "PAL".
-bool ParseCisRecord(const QByteArray &Record, TCisPatient &Patient);
+[[nodiscard]] bool ParseCisRecord(const QByteArray &Record, TCisPatient &Patient);
 
 // The identifier becomes part of the exchange file names, so only 1 to 7 ASCII letters,
 // digits, "-" and "_" (the width of the record's field) are accepted.

@@ -53,7 +53,7 @@ public:
     // The unscrambled stored value; false (and Text empty) when nothing is stored.
     bool ReadStoredPassword(QString &Text) const;
     // Stores the text scrambled (the key is created when missing); true on success.
-    bool WriteStoredPassword(const QString &Text);
+    [[nodiscard]] bool WriteStoredPassword(const QString &Text);
     // The dialog: Mode 1 asks for a new password with confirmation, Mode 0 checks the
     // password. True when it ends with OK.
     bool Execute(int Mode);

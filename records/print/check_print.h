@@ -174,7 +174,8 @@ private:
     void LoadCsvSettings();
     void WriteCsvSetting(const QString &Ident, const QString &Value);
     void WriteCsvChar(const QString &Ident, QChar c);
-    bool OpenCsv(const QString &FileName, bool ForWriting);
+    // Sets CsvOpen when the file opened; shows the error otherwise.
+    void OpenCsv(const QString &FileName, bool ForWriting);
     void PrintSimpleCsvHeader();
     // The patient's identity as every output of the header gives it: masked when Anonymous.
     // FullBirthDate is the birth date in the output's own format.

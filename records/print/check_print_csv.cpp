@@ -200,20 +200,19 @@ void TCheckPrint::SetCSVExtendedOpts(TCsvExtendedOpts Options)
     WriteCsvSetting(QStringLiteral("ExtendedOpts"), text);
 }
 
-bool TCheckPrint::OpenCsv(const QString &FileName, bool ForWriting)
+void TCheckPrint::OpenCsv(const QString &FileName, bool ForWriting)
 {
     auto file = std::make_unique<TCsvFile>();
     QString error;
     const bool opened = ForWriting ? file->OpenForWriting(FileName, error) : file->OpenForReading(FileName, error);
     if (!opened) {
         ShowCsvFileError(error);
-        return false;
+        return;
     }
     CsvFile = std::move(file);
     SavedDecimalSep = FormatSettings().DecimalSeparator;
     m_decimalGuard.emplace(CsvDecimalSep);
     CsvOpen = true;
-    return true;
 }
 
 void TCheckPrint::CreateCSVFile(const QString &FileName)

@@ -11,12 +11,12 @@ class TCsvFile
 {
 public:
     // False with the reason in Error when the file cannot be opened.
-    bool OpenForWriting(const QString &FileName, QString &Error);
-    bool OpenForReading(const QString &FileName, QString &Error);
+    [[nodiscard]] bool OpenForWriting(const QString &FileName, QString &Error);
+    [[nodiscard]] bool OpenForReading(const QString &FileName, QString &Error);
     // Raises EInOutError when the line does not reach the file.
     void WriteLine(const QString &Line);
     // False at the end of the file.
-    bool ReadLine(QString &Line);
+    [[nodiscard]] bool ReadLine(QString &Line);
     // Raises EInOutError when the file reports an error on closing.
     void Close();
 

@@ -22,7 +22,8 @@ void PreparePdfWriter(QPdfWriter &Writer, int Dpi);
 bool PrintToImage(TCheckPrint &Print, QImage &Image, bool Veterinary, const TPageDrawer &DrawPage);
 // Every page into the PDF, as A4 image target pages; MaxPages stops a printout that does
 // not end. Returns the pages drawn, 0 when the writer could not be painted on.
-int PrintToPdf(TCheckPrint &Print, QPdfWriter &Writer, bool Veterinary, const TPageDrawer &DrawPage, int MaxPages = 40);
+[[nodiscard]] int PrintToPdf(TCheckPrint &Print, QPdfWriter &Writer, bool Veterinary, const TPageDrawer &DrawPage,
+                             int MaxPages = 40);
 // Every page on the printer's printable area at the printer's resolution.
-int PrintToPrinter(TCheckPrint &Print, QPrinter &Printer, bool Veterinary, const TPageDrawer &DrawPage,
-                   int MaxPages = 40);
+[[nodiscard]] int PrintToPrinter(TCheckPrint &Print, QPrinter &Printer, bool Veterinary, const TPageDrawer &DrawPage,
+                                 int MaxPages = 40);

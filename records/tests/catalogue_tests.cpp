@@ -3,9 +3,10 @@
 #include "platform/db/db_error.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/testkit/db_test.h"
+#include "platform/testkit/files.h"
 #include "records/catalogue/prototype_database.h"
 #include "records/catalogue/table_catalogue.h"
-#include "testing/test_support.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -27,13 +27,9 @@ namespace {
 
 using T = TFieldType;
 
-class Catalogue : public ::testing::Test
+class Catalogue : public DbSessionTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
-
-    QString Path(const QString &name) const { return m_dir.filePath(name); }
-
     // A table of `folder` opened on a session of the test (alias "TEST").
     std::unique_ptr<TTable> OpenTable(const QString &folder, const QString &name, bool readOnly = false)
     {
@@ -64,21 +60,6 @@ protected:
         }
         return files;
     }
-
-    static QStringList Column(TDataSet &data, const QString &field)
-    {
-        QStringList values;
-        data.First();
-        while (!data.Eof()) {
-            values << data.FieldByName(field)->AsString();
-            data.Next();
-        }
-        return values;
-    }
-
-    QTemporaryDir m_dir;
-    TEnvGuard m_cache{"XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath("cache"))};
-    TSession session;
 };
 
 // What the tables hold, field by field in file order (name, kind, size), as the database and

@@ -6,11 +6,14 @@
 #include "common/dialogs/modal_runner.h"
 #include "common/ini/ext_inifile.h"
 #include "common/ini/ini_file.h"
+#include "common/testkit/ini_values.h"
 #include "platform/clock/clock.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
+#include "platform/testkit/db_tables.h"
+#include "platform/testkit/registry_values.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/catalogue/prototype_database.h"
 #include "records/catalogue/table_catalogue.h"
@@ -20,9 +23,8 @@
 #include "records/exam/siro_data.h"
 #include "records/passwd/passwd_form.h"
 #include "records/passwd/password_scramble.h"
-#include "records/tests/catalogue_variant.h"
-#include "records/tests/db_module_fixture.h"
-#include "testing/test_support.h"
+#include "records/testkit/catalogue_variant.h"
+#include "records/testkit/db_module_fixture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -47,23 +49,6 @@ QString Box(QString text)
     return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
-// Every "Section/Key=Value" of an ini file, sorted.
-QStringList IniEntries(const QString &path)
-{
-    TIniFile ini(path);
-    QStringList sections;
-    ini.ReadSections(sections);
-    QStringList entries;
-    for (const QString &section : sections) {
-        QStringList lines;
-        ini.ReadSectionValues(section, lines);
-        for (const QString &line : lines)
-            entries << section + QLatin1Char('/') + line;
-    }
-    entries.sort();
-    return entries;
-}
-
 QStringList FileNames(const QString &folder)
 {
     QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
@@ -83,7 +68,7 @@ protected:
     static void StorePassword(const QString &plain)
     {
         if (plain.isNull()) {
-            TRegistry(TRegistryRoot::HKEY_CURRENT_USER).DeleteKey(kKey);
+            DeleteRegKey(TRegistryRoot::HKEY_CURRENT_USER, kKey);
             return;
         }
         WriteReg(TRegistryRoot::HKEY_CURRENT_USER, QStringLiteral("Design"), ScramblePassword(plain));
@@ -97,19 +82,6 @@ protected:
     }
 
     QString Proto() const { return D + QStringLiteral("/Redivedi.pro"); }
-
-    // The error log's entries without their time stamps.
-    QStringList ExceptEntries() const
-    {
-        const QString text = QString::fromUtf8(ReadBytes(m_dir.filePath("exceptlog.txt")));
-        QStringList entries;
-        static const QRegularExpression stamp(QStringLiteral("^\\d{8}_\\d{6}: "));
-        for (QString entry : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-            EXPECT_TRUE(stamp.match(entry).hasMatch()) << entry.toStdString();
-            entries << entry.remove(stamp);
-        }
-        return entries;
-    }
 
     static std::function<void(TFieldDefs &)> Version(const QString &version)
     {
@@ -134,13 +106,7 @@ protected:
 
     static int RowCount(const QString &folder, const QString &name)
     {
-        TSession session;
-        session.SetAliasPath(QStringLiteral("COUNT"), folder);
-        TTable table(&session);
-        table.SetDatabaseName(QStringLiteral("COUNT"));
-        table.SetTableName(name);
-        table.Open();
-        return table.RecordCount();
+        return TFolderTable(folder, name)->RecordCount();
     }
 
     TSIROdata record;

@@ -14,6 +14,8 @@
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/registry/registry.h"
+#include "platform/testkit/db_tables.h"
+#include "platform/testkit/qstring_printer.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/catalogue/table_catalogue.h"
 #include "records/db/db_messages.h"
@@ -21,8 +23,7 @@
 #include "records/db/load_chooser.h"
 #include "records/exam/siro_data.h"
 #include "records/passwd/password_scramble.h"
-#include "records/tests/db_module_fixture.h"
-#include "testing/test_support.h"
+#include "records/testkit/db_module_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,12 +39,6 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-// Texts in failure messages.
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -112,13 +107,8 @@ public:
 // Rows of a table file, read through a session of their own (another connection).
 QList<QVariantMap> Rows(const QString &folder, const QString &table, const QString &order = QString())
 {
-    TSession session;
-    session.SetAliasPath(QStringLiteral("PEEK"), folder);
-    TTable t(&session);
-    t.SetDatabaseName(QStringLiteral("PEEK"));
-    t.SetTableName(table);
-    if (!order.isEmpty()) t.SetIndexFieldNames(order);
-    t.Open();
+    TFolderTable peek(folder, table, order);
+    TTable &t = *peek;
     QList<QVariantMap> rows;
     for (t.First(); !t.Eof(); t.Next()) {
         QVariantMap row;
@@ -197,17 +187,6 @@ protected:
             r.StepText = QStringLiteral("step %1").arg(step);
             ASSERT_TRUE(dm->WriteInDB(r, step)) << step << " " << boxes.Texts().join('|').toStdString();
         }
-    }
-
-    // The error log's entries without their time stamps.
-    QStringList ExceptEntries() const
-    {
-        const QString text = QString::fromUtf8(ReadBytes(m_dir.filePath("exceptlog.txt")));
-        QStringList entries;
-        static const QRegularExpression stamp(QStringLiteral("^\\d{8}_\\d{6}: "));
-        for (QString entry : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            entries << entry.remove(stamp);
-        return entries;
     }
 
     // Stands the module on the row of that key, as the load dialog leaves it.
@@ -1040,6 +1019,17 @@ TEST_F(StoreTest, PicturesAreCopiedStoredListedAndDeleted)
     EXPECT_FALSE(dm->tbPicts.Filtered()) << "the pictures table is left as it was";
 }
 
+TEST_F(StoreTest, APictureThatCannotBeCopiedGetsNoRow)
+{
+    Open();
+    const QString missing = m_dir.filePath("in/missing.jpg");
+    EXPECT_FALSE(dm->StorePicture(1234, 56, missing, QStringLiteral("R"), QString()));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Error on saving image record: the picture \"") + missing +
+                                         QStringLiteral("\" cannot be copied into the picture folder")});
+    EXPECT_TRUE(Table(QStringLiteral("picts.db")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Images() + QStringLiteral("/1200_1300/1234/56/missing.jpg")));
+}
+
 TEST_F(StoreTest, TypicalCurvesByProgramAndKey)
 {
     Open();
@@ -1249,8 +1239,8 @@ TEST_F(StoreTest, DatabaseCheckLoadsEveryRowAndListsFailures)
             ::pause();
     };
     Record.StepText = QStringLiteral("step %1").arg(Step);
-    module.WriteInDB(Record, Step);
-    _exit(13); // the write came back: never reached the step's data
+    if (!module.WriteInDB(Record, Step)) _exit(14); // refused before the step's data
+    _exit(13);                                      // the write came back: never reached the step's data
 }
 
 TEST_F(StoreTest, ProcessKilledInTheMiddleOfAWriteLeavesNoHalfStep)

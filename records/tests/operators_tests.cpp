@@ -1,13 +1,15 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
+#include "common/testkit/config_ini_scope.h"
 #include "platform/clock/clock.h"
+#include "platform/testkit/files.h"
+#include "platform/testkit/qstring_printer.h"
 #include "platform/text/cp1252.h"
 #include "platform/ui/message_dialogs.h"
 #include "platform/wait/wait.h"
 #include "records/operators/cis_record.h"
 #include "records/operators/current_user.h"
 #include "records/operators/zis_form.h"
-#include "testing/test_support.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,14 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-
-#include <ostream>
-
-// Readable texts in failure messages.
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -272,13 +266,12 @@ protected:
         // Always someone who moves the clock on, so no wait can hang a test.
         m_peer = std::make_unique<TClinicPeer>(m_clock, m_dir);
     }
-    void TearDown() override { GeneralData().SysIni = m_savedSysIni; }
+    void TearDown() override { m_sysScope.reset(); }
 
     void UseExchangeDir(const QString &dir)
     {
-        WriteBytes(m_tmp.filePath("diroduro.ini"), "[CIS]\nDirectory=" + dir.toUtf8() + "\n");
-        m_sysIni = std::make_unique<TExtInifile>(m_tmp.filePath("diroduro.ini"));
-        GeneralData().SysIni = m_sysIni.get();
+        m_sysScope.emplace(&TGeneralData::SysIni, m_tmp.filePath("diroduro.ini"),
+                           "[CIS]\nDirectory=" + dir.toUtf8() + "\n");
     }
 
     // Every file and folder below the temporary folder, relative to it.
@@ -309,8 +302,7 @@ protected:
 
     QTemporaryDir m_tmp;
     QString m_dir;
-    std::unique_ptr<TExtInifile> m_sysIni;
-    TExtInifile *m_savedSysIni = GeneralData().SysIni;
+    std::optional<TScopedConfigIni> m_sysScope;
     TTestClock m_clock;
     TScopedClock m_clockScope{m_clock};
     std::unique_ptr<TClinicPeer> m_peer;

@@ -3,16 +3,18 @@
 
 #include "common/dialogs/modal_runner.h"
 #include "platform/registry/registry.h"
+#include "platform/testkit/env_guard.h"
+#include "platform/testkit/files.h"
+#include "platform/testkit/registry_values.h"
+#include "platform/testkit/temp_folder_test.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/passwd/passwd_form.h"
 #include "records/passwd/password_scramble.h"
 #include "records/passwd/pwd_dlg.h"
-#include "testing/test_support.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,13 +25,12 @@ namespace {
 
 const QString kKey = QString::fromLatin1(kPasswordRegKey);
 
-class PasswordTest : public ::testing::Test
+class PasswordTest : public TempFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_registry = std::make_unique<TEnvGuard>("OSTREL_REGISTRY_DIR", QFile::encodeName(m_dir.filePath("reg")));
+        ASSERT_NO_FATAL_FAILURE(TempFolderTest::SetUp());
         dialog.RegKey = kKey;
         dialog.RegVal = QStringLiteral("Design");
         dialog.SetMasterPassword(QStringLiteral("Master-1"));
@@ -39,17 +40,12 @@ protected:
 
     static void Store(const QString &plain)
     {
-        TRegistry reg(TRegistryRoot::HKEY_CURRENT_USER);
-        ASSERT_TRUE(reg.OpenKey(kKey, true));
-        ASSERT_TRUE(reg.WriteString(QStringLiteral("Design"), ScramblePassword(plain)));
+        WriteRegValue(TRegistryRoot::HKEY_CURRENT_USER, kKey, QStringLiteral("Design"), ScramblePassword(plain));
     }
 
     static QString StoredRaw()
     {
-        TRegistry reg(TRegistryRoot::HKEY_CURRENT_USER);
-        if (!reg.OpenKeyReadOnly(kKey)) return QStringLiteral("<none>");
-        return reg.ValueExists(QStringLiteral("Design")) ? reg.ReadString(QStringLiteral("Design"))
-                                                         : QStringLiteral("<none>");
+        return RegValue(TRegistryRoot::HKEY_CURRENT_USER, kKey, QStringLiteral("Design"), QStringLiteral("<none>"));
     }
 
     static QString StoredPlain()
@@ -58,8 +54,7 @@ protected:
         return raw == QLatin1String("<none>") ? raw : UnscramblePassword(raw);
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TEnvGuard> m_registry;
+    TScopedRegistryDir m_registry{m_dir.filePath("reg")};
     TPwdDlg dialog;
 };
 
@@ -163,7 +158,7 @@ TEST_F(PasswordTest, CheckDialogPaths)
         {QStringLiteral("user pw"), QStringLiteral("Master-1"), mrOk, pwMaster},
     };
     for (const auto &c : cases) {
-        TRegistry(TRegistryRoot::HKEY_CURRENT_USER).DeleteKey(kKey);
+        DeleteRegKey(TRegistryRoot::HKEY_CURRENT_USER, kKey);
         if (!c.Stored.isEmpty()) Store(c.Stored);
         int result = 0;
         QStringList captions;

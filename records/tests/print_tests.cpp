@@ -1,15 +1,19 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
+#include "common/testkit/config_ini_scope.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
 #include "platform/delphi/format.h"
 #include "platform/delphi/format_settings.h"
+#include "platform/testkit/files.h"
+#include "platform/testkit/format_settings_restorer.h"
+#include "platform/testkit/pdf_text.h"
+#include "platform/testkit/temp_folder_test.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/print/check_print.h"
 #include "records/print/csv_opt_form.h"
 #include "records/print/print_targets.h"
-#include "records/tests/sample_print_header.h"
-#include "testing/test_support.h"
+#include "records/testkit/sample_print_header.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -19,10 +23,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,27 +68,6 @@ QStringList FileLines(const QString &path)
     return text.split(QStringLiteral("\r\n"));
 }
 
-// The text of a PDF (or of one page) as pdftotext gives it; null when the tool is missing.
-QString PdfText(const QString &path, int page = 0, bool layout = false)
-{
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (tool.isEmpty()) return QString();
-    QStringList args;
-    if (layout) args << QStringLiteral("-layout");
-    if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-    args << path << QStringLiteral("-");
-    QProcess process;
-    process.start(tool, args);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-bool HasPdfToText()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
-}
-
 QString LineWith(const QString &text, const QString &part)
 {
     for (const QString &line : text.split(QLatin1Char('\n')))
@@ -96,13 +77,12 @@ QString LineWith(const QString &text, const QString &part)
 
 // Known date formats, a fixed clock, no system configuration unless a test opens one; all of
 // it put back afterwards.
-class PrintTest : public ::testing::Test
+class PrintTest : public TempFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_savedSettings = FormatSettings();
+        ASSERT_NO_FATAL_FAILURE(TempFolderTest::SetUp());
         TFormatSettings &s = FormatSettings();
         s.DecimalSeparator = QLatin1Char('.');
         s.DateSeparator = QLatin1Char('/');
@@ -119,19 +99,14 @@ protected:
 
     void TearDown() override
     {
+        m_sysIni.reset();
         GeneralData().SysIni = m_savedSysIni;
         GeneralData().BasePath = m_savedBasePath;
-        m_sysIni.reset();
-        FormatSettings() = m_savedSettings;
     }
-
-    QString Path(const QString &name) const { return m_dir.filePath(name); }
 
     void OpenSysIni(const QByteArray &content)
     {
-        WriteBytes(Path(QStringLiteral("diroduro.ini")), content);
-        m_sysIni = OpenExtIniFile(Path(QStringLiteral("diroduro.ini")), 0);
-        GeneralData().SysIni = m_sysIni.get();
+        m_sysIni.emplace(&TGeneralData::SysIni, Path(QStringLiteral("diroduro.ini")), content);
     }
 
     QString SysIniText() const { return QString::fromUtf8(ReadBytes(Path(QStringLiteral("diroduro.ini")))); }
@@ -149,15 +124,14 @@ protected:
     }
 
     const TDateTime kNow = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 0);
-    QTemporaryDir m_dir;
     TTestClock m_clock;
     TScopedClock m_clockScope{m_clock};
 
 private:
-    TFormatSettings m_savedSettings;
+    TFormatSettingsRestorer m_settings;
     TExtInifile *m_savedSysIni = nullptr;
     QString m_savedBasePath;
-    std::unique_ptr<TExtInifile> m_sysIni;
+    std::optional<TScopedConfigIni> m_sysIni;
 };
 
 // A print object drawing on a 2100 x 2970 page image for the test's lifetime.
@@ -479,10 +453,12 @@ TEST_F(PrintTest, ElectrodeColumnRows)
         {
             QPdfWriter writer(file);
             PreparePdfWriter(writer, 254);
-            PrintToPdf(p, writer, c.veterinary, [](TCheckPrint &print) {
-                print.PrintHeader();
-                return false;
-            });
+            EXPECT_EQ(PrintToPdf(p, writer, c.veterinary,
+                                 [](TCheckPrint &print) {
+                                     print.PrintHeader();
+                                     return false;
+                                 }),
+                      1);
         }
         const QString text = PdfText(file, 1, true);
         const QString trace = QStringLiteral("%1%2%3\n").arg(c.electrode).arg(c.pupil).arg(c.veterinary) + text;
@@ -531,12 +507,13 @@ TEST_F(PrintTest, SexAndAgeTexts)
         QPdfWriter writer(file);
         PreparePdfWriter(writer, 254);
         size_t page = 0;
-        PrintToPdf(p, writer, false, [&](TCheckPrint &print) {
+        const int pages = PrintToPdf(p, writer, false, [&](TCheckPrint &print) {
             print.Header.Sex = cases[page].sex;
             print.Header.BirthDate = cases[page].birth;
             print.StartPage();
             return ++page < std::size(cases);
         });
+        EXPECT_EQ(pages, int(std::size(cases)));
     }
     for (size_t i = 0; i < std::size(cases); ++i) {
         const QString row = LineWith(PdfText(file, int(i) + 1, true), QStringLiteral("Sex/Age:"));

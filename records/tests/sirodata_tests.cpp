@@ -8,13 +8,14 @@
 
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
+#include "common/testkit/config_ini_scope.h"
 #include "common/xml/xml_document.h"
 #include "platform/clock/clock.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/testkit/files.h"
 #include "platform/ui/message_dialogs.h"
-#include "records/tests/catalogue_variant.h"
-#include "testing/test_support.h"
+#include "records/testkit/catalogue_variant.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -24,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -49,12 +51,8 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_clock.SetNow(ExamTime());
-        m_savedSysIni = GeneralData().SysIni;
-        m_savedProgIni = GeneralData().ProgIni;
-        m_sysIni = std::make_unique<TExtInifile>(m_dir.filePath(QStringLiteral("diroduro.ini")));
-        m_progIni = std::make_unique<TExtInifile>(m_dir.filePath(QStringLiteral("davididi.ini")));
-        GeneralData().SysIni = m_sysIni.get();
-        GeneralData().ProgIni = m_progIni.get();
+        m_sysIni = &m_sysScope.emplace(&TGeneralData::SysIni, m_dir.filePath(QStringLiteral("diroduro.ini"))).Ini();
+        m_progIni = &m_progScope.emplace(&TGeneralData::ProgIni, m_dir.filePath(QStringLiteral("davididi.ini"))).Ini();
         m_savedBase = GeneralData().BasePath;
         GeneralData().BasePath = m_dir.path();
         WriteBytes(m_dir.filePath(QStringLiteral("users.ini")), "[Current]\nShort=AB\nDesc=Anna Berg\n");
@@ -68,8 +66,8 @@ protected:
     {
         m_users.reset();
         GeneralData().BasePath = m_savedBase;
-        GeneralData().SysIni = m_savedSysIni;
-        GeneralData().ProgIni = m_savedProgIni;
+        m_sysScope.reset();
+        m_progScope.reset();
     }
 
     QString MakeFolder(const QString &name, const QString &alias)
@@ -104,10 +102,10 @@ protected:
     QString m_db;
     TTestClock m_clock;
     TScopedClock m_clockScope{m_clock};
-    std::unique_ptr<TExtInifile> m_sysIni;
-    std::unique_ptr<TExtInifile> m_progIni;
-    TExtInifile *m_savedSysIni = nullptr;
-    TExtInifile *m_savedProgIni = nullptr;
+    std::optional<TScopedConfigIni> m_sysScope;
+    std::optional<TScopedConfigIni> m_progScope;
+    TExtInifile *m_sysIni = nullptr;
+    TExtInifile *m_progIni = nullptr;
     QString m_savedBase;
     std::unique_ptr<TCurrentUserScope> m_users;
 };

@@ -1,2 +1,3 @@
-# A two-layer table for the test that proves the layer check catches an upward include.
-set(OSTREL_LAYERS low:low high:high)
+# A layer table with a test kit for the tests that prove the layer check catches an upward
+# include, a test kit included outside the tests, and passes what a test kit and tests may.
+set(OSTREL_LAYERS low:low low_testkit:low/testkit high:high)

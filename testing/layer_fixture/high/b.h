@@ -1,2 +1,3 @@
 #pragma once
 #include "low/a.h"
+#include "low/testkit/kit.h"

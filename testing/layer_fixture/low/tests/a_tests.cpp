@@ -1,0 +1,2 @@
+#include "low/testkit/kit.h"
+#include "high/b.h"
