@@ -22,22 +22,22 @@ public:
     explicit TColBitBtn(QWidget *Owner = nullptr);
 
     // Caption position: 0 top left ... 4 centre ... 8 bottom right.
-    int Alignment() const { return m_Alignment; }
+    int Alignment() const { return m_alignment; }
     void SetAlignment(int Value);
-    TBevelStyle BevelStyle() const { return m_BevelStyle; }
+    TBevelStyle BevelStyle() const { return m_bevelStyle; }
     void SetBevelStyle(TBevelStyle Value);
-    int BevelSize() const { return m_BevelSize; }
+    int BevelSize() const { return m_bevelSize; }
     void SetBevelSize(int Value);
-    TColor Color() const { return m_Color; }
+    TColor Color() const { return m_color; }
     void SetColor(TColor Value);
-    const QImage &Picture() const { return m_Picture; }
+    const QImage &Picture() const { return m_picture; }
     void SetPicture(const QImage &Value);
     // A 16-pixel-high picture is a 16 x 16 glyph, with the disabled glyph beside it.
-    bool GlyphMode() const { return m_GlyphMode; }
+    bool GlyphMode() const { return m_glyphMode; }
     void SetGlyphMode(bool Value);
-    int Spacing() const { return m_Spacing; }
+    int Spacing() const { return m_spacing; }
     void SetSpacing(int Value);
-    TColBtnStyle Style() const { return m_Style; }
+    TColBtnStyle Style() const { return m_style; }
     void SetStyle(TColBtnStyle Value);
 
     // The face colour with every component raised (lowered) by 64, as the bevel uses it.
@@ -58,12 +58,12 @@ private:
     void PaintPicture(QPainter &Canvas, bool Pressed);
     void PaintCaption(QPainter &Canvas, bool Pressed);
 
-    int m_Alignment = 4;
-    TBevelStyle m_BevelStyle = bbRaised;
-    int m_BevelSize = 2;
-    TColor m_Color = clSilver;
-    QImage m_Picture;
-    bool m_GlyphMode = true;
-    int m_Spacing = 2;
-    TColBtnStyle m_Style = TColBtnStyle(bsCenter) | bsShowFocus | bsShowKey;
+    int m_alignment = 4;
+    TBevelStyle m_bevelStyle = bbRaised;
+    int m_bevelSize = 2;
+    TColor m_color = clSilver;
+    QImage m_picture;
+    bool m_glyphMode = true;
+    int m_spacing = 2;
+    TColBtnStyle m_style = TColBtnStyle(bsCenter) | bsShowFocus | bsShowKey;
 };

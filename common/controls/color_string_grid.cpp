@@ -12,20 +12,20 @@ namespace {
 class TCellDelegate : public QStyledItemDelegate
 {
 public:
-    explicit TCellDelegate(TColorStringGrid *Grid) : QStyledItemDelegate(Grid), m_Grid(Grid) {}
+    explicit TCellDelegate(TColorStringGrid *Grid) : QStyledItemDelegate(Grid), m_grid(Grid) {}
 
     void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
     {
         const int col = Index.column(), row = Index.row();
         TGridDrawState state;
         if (Option.state & QStyle::State_Selected) state |= gdSelected;
-        if (Index == m_Grid->currentIndex() && m_Grid->hasFocus()) state |= gdFocused;
-        if (row < m_Grid->FixedRows() || col < m_Grid->FixedCols()) state |= gdFixed;
-        m_Grid->DrawCell(*Painter, col, row, Option.rect, state);
+        if (Index == m_grid->currentIndex() && m_grid->hasFocus()) state |= gdFocused;
+        if (row < m_grid->FixedRows() || col < m_grid->FixedCols()) state |= gdFixed;
+        m_grid->DrawCell(*Painter, col, row, Option.rect, state);
     }
 
 private:
-    TColorStringGrid *m_Grid;
+    TColorStringGrid *m_grid;
 };
 
 } // namespace
@@ -33,8 +33,8 @@ private:
 TColorStringGrid::TColorStringGrid(QWidget *Owner) : QTableWidget(Owner)
 {
     const QPalette &palette = QApplication::palette();
-    m_Color = QColorToTColor(palette.color(QPalette::Base));
-    m_FixedColor = QColorToTColor(palette.color(QPalette::Button));
+    m_color = QColorToTColor(palette.color(QPalette::Base));
+    m_fixedColor = QColorToTColor(palette.color(QPalette::Button));
     horizontalHeader()->hide();
     verticalHeader()->hide();
     horizontalHeader()->setDefaultSectionSize(64);
@@ -61,14 +61,14 @@ void TColorStringGrid::SetRowCount(int Value)
 
 void TColorStringGrid::SetFixedCols(int Value)
 {
-    m_FixedCols = std::max(Value, 0);
+    m_fixedCols = std::max(Value, 0);
     MarkFixedCells();
     viewport()->update();
 }
 
 void TColorStringGrid::SetFixedRows(int Value)
 {
-    m_FixedRows = std::max(Value, 0);
+    m_fixedRows = std::max(Value, 0);
     MarkFixedCells();
     viewport()->update();
 }
@@ -93,19 +93,19 @@ void TColorStringGrid::SetCells(int ACol, int ARow, const QString &Text)
 
 void TColorStringGrid::SetColor(TColor Value)
 {
-    m_Color = Value;
+    m_color = Value;
     viewport()->update();
 }
 
 void TColorStringGrid::SetFixedColor(TColor Value)
 {
-    m_FixedColor = Value;
+    m_fixedColor = Value;
     viewport()->update();
 }
 
 void TColorStringGrid::SetSuppressSelectColor(bool Value)
 {
-    m_SuppressSelectColor = Value;
+    m_suppressSelectColor = Value;
     viewport()->update();
 }
 
@@ -114,7 +114,7 @@ void TColorStringGrid::MarkFixedCells()
 {
     for (int row = 0; row < rowCount(); ++row)
         for (int col = 0; col < columnCount(); ++col) {
-            const bool fixed = row < m_FixedRows || col < m_FixedCols;
+            const bool fixed = row < m_fixedRows || col < m_fixedCols;
             QTableWidgetItem *cell = item(row, col);
             if (!cell && !fixed) continue;
             if (!cell) {
@@ -127,19 +127,19 @@ void TColorStringGrid::MarkFixedCells()
 
 void TColorStringGrid::SetCellFlags(QTableWidgetItem *Cell, int ACol, int ARow)
 {
-    const bool fixed = ARow < m_FixedRows || ACol < m_FixedCols;
+    const bool fixed = ARow < m_fixedRows || ACol < m_fixedCols;
     Cell->setFlags(fixed ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
 }
 
 void TColorStringGrid::DrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &Rect, TGridDrawState AState)
 {
     const QPalette &p = palette();
-    QBrush brush(TColorToQColor(m_Color));
+    QBrush brush(TColorToQColor(m_color));
     TCellFont font(this->font(), p.color(QPalette::Text));
     if (AState & gdFixed) {
-        brush = QBrush(TColorToQColor(m_FixedColor));
+        brush = QBrush(TColorToQColor(m_fixedColor));
         font.Color = p.color(QPalette::ButtonText);
-    } else if ((AState & gdSelected) && !m_SuppressSelectColor) {
+    } else if ((AState & gdSelected) && !m_suppressSelectColor) {
         brush = p.brush(QPalette::Highlight);
         font.Color = p.color(QPalette::HighlightedText);
     }

@@ -39,18 +39,18 @@ public:
     void SetColCount(int Value);
     int RowCount() const { return rowCount(); }
     void SetRowCount(int Value);
-    int FixedCols() const { return m_FixedCols; }
+    int FixedCols() const { return m_fixedCols; }
     void SetFixedCols(int Value);
-    int FixedRows() const { return m_FixedRows; }
+    int FixedRows() const { return m_fixedRows; }
     void SetFixedRows(int Value);
     QString Cells(int ACol, int ARow) const;
     void SetCells(int ACol, int ARow, const QString &Text);
-    TColor Color() const { return m_Color; }
+    TColor Color() const { return m_color; }
     void SetColor(TColor Value);
-    TColor FixedColor() const { return m_FixedColor; }
+    TColor FixedColor() const { return m_fixedColor; }
     void SetFixedColor(TColor Value);
     // Non-fixed cells keep the grid's colour when selected.
-    bool SuppressSelectColor() const { return m_SuppressSelectColor; }
+    bool SuppressSelectColor() const { return m_suppressSelectColor; }
     void SetSuppressSelectColor(bool Value);
 
     TGetCellColorEvent OnGetCellColor;
@@ -62,9 +62,9 @@ private:
     void MarkFixedCells();
     void SetCellFlags(QTableWidgetItem *Cell, int ACol, int ARow);
 
-    int m_FixedCols = 1;
-    int m_FixedRows = 1;
-    TColor m_Color = clWhite;
-    TColor m_FixedColor = clSilver;
-    bool m_SuppressSelectColor = false;
+    int m_fixedCols = 1;
+    int m_fixedRows = 1;
+    TColor m_color = clWhite;
+    TColor m_fixedColor = clSilver;
+    bool m_suppressSelectColor = false;
 };

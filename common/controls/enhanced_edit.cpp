@@ -67,14 +67,14 @@ bool TryGroupedNumber(const QString &Text, const TFormatSettings &Settings, doub
 
 } // namespace
 
-TEnhancedEdit::TEnhancedEdit(QWidget *Owner) : QLineEdit(Owner), m_DecSeparator(FormatSettings().DecimalSeparator)
+TEnhancedEdit::TEnhancedEdit(QWidget *Owner) : QLineEdit(Owner), m_decSeparator(FormatSettings().DecimalSeparator)
 {
     connect(this, &QLineEdit::textChanged, this, &TEnhancedEdit::TextChanged);
 }
 
 void TEnhancedEdit::SetAlignment(TAlignment Value)
 {
-    m_Alignment = Value;
+    m_alignment = Value;
     const Qt::Alignment horizontal = Value == taRightJustify ? Qt::AlignRight
                                      : Value == taCenter     ? Qt::AlignHCenter
                                                              : Qt::AlignLeft;
@@ -83,14 +83,14 @@ void TEnhancedEdit::SetAlignment(TAlignment Value)
 
 void TEnhancedEdit::SetDigits(uint8_t Value)
 {
-    m_Digits = Value;
+    m_digits = Value;
     FormatText();
 }
 
 void TEnhancedEdit::SetFormat(TEnhEditFormat Value)
 {
-    m_Format = Value;
-    if (m_Format == efAlpha)
+    m_format = Value;
+    if (m_format == efAlpha)
         SetOwnText(QString());
     else
         FormatText();
@@ -98,38 +98,38 @@ void TEnhancedEdit::SetFormat(TEnhEditFormat Value)
 
 void TEnhancedEdit::SetPrecision(uint8_t Value)
 {
-    m_Precision = Value;
+    m_precision = Value;
     FormatText();
 }
 
 void TEnhancedEdit::SetValue(double Value)
 {
-    if (Value == m_Value) return;
-    m_Value = Value;
-    m_ValueInt = IntegerPart(Value);
+    if (Value == m_value) return;
+    m_value = Value;
+    m_valueInt = IntegerPart(Value);
     FormatText();
 }
 
 void TEnhancedEdit::SetValueInt(int32_t Value)
 {
-    if (Value == m_ValueInt) return;
-    m_ValueInt = Value;
-    m_Value = Value;
-    SetOwnText(::Format(QStringLiteral("%.*d"), {int(m_Digits), Value}));
+    if (Value == m_valueInt) return;
+    m_valueInt = Value;
+    m_value = Value;
+    SetOwnText(::Format(QStringLiteral("%.*d"), {int(m_digits), Value}));
 }
 
 void TEnhancedEdit::SetGrayDisabled(bool Value)
 {
-    m_GrayDisabled = Value;
+    m_grayDisabled = Value;
     ApplyDisabledLook();
 }
 
 void TEnhancedEdit::FormatText()
 {
-    if (m_Format == efAlpha) return;
+    if (m_format == efAlpha) return;
     QString text;
     try {
-        text = FloatToStrF(m_Value, TFloatFormat(m_Format), m_Precision, m_Digits);
+        text = FloatToStrF(m_value, TFloatFormat(m_format), m_precision, m_digits);
     } catch (const Exception &) {
         text.clear();
     }
@@ -139,22 +139,22 @@ void TEnhancedEdit::FormatText()
 // The value was set exactly: reading it back from its own rounded text would change it.
 void TEnhancedEdit::SetOwnText(const QString &Text)
 {
-    m_OwnText = true;
+    m_ownText = true;
     setText(Text);
-    m_OwnText = false;
+    m_ownText = false;
 }
 
 void TEnhancedEdit::TextChanged(const QString &Text)
 {
-    if (m_Format == efAlpha || m_OwnText) return;
+    if (m_format == efAlpha || m_ownText) return;
     const TFormatSettings &settings = FormatSettings();
     QString text = Text;
-    const qsizetype separator = text.indexOf(m_DecSeparator);
+    const qsizetype separator = text.indexOf(m_decSeparator);
     if (separator >= 0) text[separator] = settings.DecimalSeparator;
     double value = 0;
     if (!TryStrToFloat(text, value) && !TryGroupedNumber(Text, settings, value)) value = 0;
-    m_Value = value;
-    m_ValueInt = IntegerPart(value);
+    m_value = value;
+    m_valueInt = IntegerPart(value);
 }
 
 void TEnhancedEdit::keyPressEvent(QKeyEvent *Event)
@@ -163,11 +163,11 @@ void TEnhancedEdit::keyPressEvent(QKeyEvent *Event)
     if (key == Qt::Key_Return || key == Qt::Key_Enter || Event->text() == QStringLiteral("\n")) {
         Event->accept();
         emit returnPressed();
-        if (m_ExitOnEnterKey) focusNextChild();
+        if (m_exitOnEnterKey) focusNextChild();
         return;
     }
     if (key == Qt::Key_Escape) {
-        setText(m_FocusText);
+        setText(m_focusText);
         QLineEdit::keyPressEvent(Event);
         return;
     }
@@ -181,10 +181,10 @@ void TEnhancedEdit::keyPressEvent(QKeyEvent *Event)
 
 void TEnhancedEdit::focusInEvent(QFocusEvent *Event)
 {
-    m_FocusText = text();
+    m_focusText = text();
     QLineEdit::focusInEvent(Event);
     if (Event->reason() != Qt::MouseFocusReason) {
-        if (m_AutoSelect)
+        if (m_autoSelect)
             selectAll();
         else
             deselect();
@@ -215,20 +215,20 @@ void TEnhancedEdit::contextMenuEvent(QContextMenuEvent *Event)
 void TEnhancedEdit::changeEvent(QEvent *Event)
 {
     QLineEdit::changeEvent(Event);
-    if (Event->type() == QEvent::PaletteChange && !m_ApplyingLook) ApplyDisabledLook();
+    if (Event->type() == QEvent::PaletteChange && !m_applyingLook) ApplyDisabledLook();
 }
 
 void TEnhancedEdit::ApplyDisabledLook()
 {
-    m_ApplyingLook = true;
+    m_applyingLook = true;
     QPalette p = palette();
     const QPalette &standard = QApplication::palette();
-    if (m_GrayDisabled) {
+    if (m_grayDisabled) {
         p.setColor(QPalette::Disabled, QPalette::Base, standard.color(QPalette::Disabled, QPalette::Base));
     } else {
         p.setColor(QPalette::Disabled, QPalette::Base, p.color(QPalette::Active, QPalette::Base));
         p.setColor(QPalette::Disabled, QPalette::Text, standard.color(QPalette::Disabled, QPalette::Text));
     }
     setPalette(p);
-    m_ApplyingLook = false;
+    m_applyingLook = false;
 }

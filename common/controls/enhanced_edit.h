@@ -18,28 +18,28 @@ class TEnhancedEdit : public QLineEdit
 public:
     explicit TEnhancedEdit(QWidget *Owner = nullptr);
 
-    TAlignment Alignment() const { return m_Alignment; }
+    TAlignment Alignment() const { return m_alignment; }
     void SetAlignment(TAlignment Value);
-    QChar DecSeparator() const { return m_DecSeparator; }
-    void SetDecSeparator(QChar Value) { m_DecSeparator = Value; }
-    uint8_t Digits() const { return m_Digits; }
+    QChar DecSeparator() const { return m_decSeparator; }
+    void SetDecSeparator(QChar Value) { m_decSeparator = Value; }
+    uint8_t Digits() const { return m_digits; }
     void SetDigits(uint8_t Value);
-    bool ExitOnEnterKey() const { return m_ExitOnEnterKey; }
-    void SetExitOnEnterKey(bool Value) { m_ExitOnEnterKey = Value; }
-    TEnhEditFormat Format() const { return m_Format; }
+    bool ExitOnEnterKey() const { return m_exitOnEnterKey; }
+    void SetExitOnEnterKey(bool Value) { m_exitOnEnterKey = Value; }
+    TEnhEditFormat Format() const { return m_format; }
     void SetFormat(TEnhEditFormat Value);
-    bool GrayDisabled() const { return m_GrayDisabled; }
+    bool GrayDisabled() const { return m_grayDisabled; }
     // False keeps the control's own colour when it is disabled; the text turns grey.
     void SetGrayDisabled(bool Value);
-    uint8_t Precision() const { return m_Precision; }
+    uint8_t Precision() const { return m_precision; }
     void SetPrecision(uint8_t Value);
-    double Value() const { return m_Value; }
+    double Value() const { return m_value; }
     void SetValue(double Value);
-    int32_t ValueInt() const { return m_ValueInt; }
+    int32_t ValueInt() const { return m_valueInt; }
     // Shows the integer with at least Digits characters, zeros in front.
     void SetValueInt(int32_t Value);
-    bool AutoSelect() const { return m_AutoSelect; }
-    void SetAutoSelect(bool Value) { m_AutoSelect = Value; }
+    bool AutoSelect() const { return m_autoSelect; }
+    void SetAutoSelect(bool Value) { m_autoSelect = Value; }
 
     // Inserts the clipboard text up to its first control character at the selection.
     void PasteFirstLine();
@@ -58,17 +58,17 @@ private:
     void SetOwnText(const QString &Text);
     void ApplyDisabledLook();
 
-    TAlignment m_Alignment = taLeftJustify;
-    QChar m_DecSeparator;
-    uint8_t m_Digits = 2;
-    bool m_ExitOnEnterKey = true;
-    TEnhEditFormat m_Format = efNumber;
-    bool m_GrayDisabled = true;
-    uint8_t m_Precision = 8;
-    double m_Value = 0;
-    int32_t m_ValueInt = 0;
-    bool m_AutoSelect = true;
-    QString m_FocusText;
-    bool m_OwnText = false;
-    bool m_ApplyingLook = false;
+    TAlignment m_alignment = taLeftJustify;
+    QChar m_decSeparator;
+    uint8_t m_digits = 2;
+    bool m_exitOnEnterKey = true;
+    TEnhEditFormat m_format = efNumber;
+    bool m_grayDisabled = true;
+    uint8_t m_precision = 8;
+    double m_value = 0;
+    int32_t m_valueInt = 0;
+    bool m_autoSelect = true;
+    QString m_focusText;
+    bool m_ownText = false;
+    bool m_applyingLook = false;
 };

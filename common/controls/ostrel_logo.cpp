@@ -11,14 +11,14 @@
 TOstrelLogo::TOstrelLogo(QWidget *Owner) : QWidget(Owner)
 {
     // The window colour of the system at creation.
-    m_Color = QColorToTColor(QApplication::palette().color(QPalette::Base));
+    m_color = QColorToTColor(QApplication::palette().color(QPalette::Base));
     SetBounds(0, 0, 100, 0);
 }
 
 void TOstrelLogo::SetLogoOnly(bool Value)
 {
-    if (Value == m_LogoOnly) return;
-    m_LogoOnly = Value;
+    if (Value == m_logoOnly) return;
+    m_logoOnly = Value;
     SetBounds(x(), y(), width(), height());
     update();
 }
@@ -30,19 +30,19 @@ QString TOstrelLogo::Version() const
 
 void TOstrelLogo::SetColor(TColor Value)
 {
-    if (Value == m_Color) return;
-    m_Color = Value;
+    if (Value == m_color) return;
+    m_color = Value;
     update();
 }
 
 int TOstrelLogo::HeightForWidth(int w) const
 {
-    return int(Round(w * (m_LogoOnly ? 0.8333 : 0.9396)));
+    return int(Round(w * (m_logoOnly ? 0.8333 : 0.9396)));
 }
 
 int TOstrelLogo::WidthForHeight(int h) const
 {
-    return int(Round(h / (m_LogoOnly ? 0.8333 : 0.9396)));
+    return int(Round(h / (m_logoOnly ? 0.8333 : 0.9396)));
 }
 
 void TOstrelLogo::SetBounds(int Left, int Top, int Width, int)
@@ -65,7 +65,7 @@ void TOstrelLogo::DrawLogo(QPainter &Canvas, const QRect &Rect, bool Colored) co
 {
     const int w = Rect.width();
     if (w <= 0) return;
-    const QColor fill = Colored ? TColorToQColor(m_Color) : QColor(Qt::white);
+    const QColor fill = Colored ? TColorToQColor(m_color) : QColor(Qt::white);
     const QColor name = Colored ? TColorToQColor(clMaroon) : QColor(Qt::black);
 
     Canvas.save();
@@ -89,7 +89,7 @@ void TOstrelLogo::DrawLogo(QPainter &Canvas, const QRect &Rect, bool Colored) co
     polygon({P4, C, P6, P2}, Qt::black, Qt::white);
     polygon({P1, P5, C}, fill, fill);
 
-    if (!m_LogoOnly) {
+    if (!m_logoOnly) {
         const int nameTop = T + int(Round(w / 1.2));
         const int nameHeight = int(Round(w / 9.41)) - 1;
         if (nameHeight > 0) {

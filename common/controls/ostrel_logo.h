@@ -20,13 +20,13 @@ class TOstrelLogo : public QWidget
 public:
     explicit TOstrelLogo(QWidget *Owner = nullptr);
 
-    bool LogoOnly() const { return m_LogoOnly; }
+    bool LogoOnly() const { return m_logoOnly; }
     // Switches the company line off (true) or on; the control's height follows.
     void SetLogoOnly(bool Value);
     QString Version() const;
     // Read-only: a written value is ignored.
     void SetVersion(const QString &) {}
-    TColor Color() const { return m_Color; }
+    TColor Color() const { return m_color; }
     void SetColor(TColor Value);
 
     int HeightForWidth(int w) const;
@@ -47,6 +47,6 @@ protected:
     void paintEvent(QPaintEvent *Event) override;
 
 private:
-    bool m_LogoOnly = false;
-    TColor m_Color = clWhite;
+    bool m_logoOnly = false;
+    TColor m_color = clWhite;
 };

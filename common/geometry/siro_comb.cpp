@@ -45,39 +45,39 @@ TSiroComb::TSiroComb(const TCombLayout &Layout)
     CheckGeometryRange(Layout.Count, 1, MaxUnrefinedFields, "Count out of range in TSiroComb.Create (%d)");
     CheckGeometryRange(Layout.Rows, 1, GridRows, "Rows out of range in TSiroComb.Create (%d)");
     CheckGeometryRange(Layout.Cols, 1, GridCols, "Cols out of range in TSiroComb.Create (%d)");
-    m_Count = Layout.Count;
-    m_Rows = Layout.Rows;
-    m_Cols = Layout.Cols;
-    m_Points.resize(m_Count);
-    m_RowOf.resize(m_Count);
-    m_ColOf.resize(m_Count);
-    m_OriginOf.resize(m_Count);
-    m_RefinedOf.assign(MaxUnrefinedFields, 0);
-    m_Values.assign(m_Count, 0);
-    m_Values2.assign(m_Count, 0);
-    m_Values3.assign(m_Count, 0);
+    m_count = Layout.Count;
+    m_rows = Layout.Rows;
+    m_cols = Layout.Cols;
+    m_points.resize(m_count);
+    m_rowOf.resize(m_count);
+    m_colOf.resize(m_count);
+    m_originOf.resize(m_count);
+    m_refinedOf.assign(MaxUnrefinedFields, 0);
+    m_values.assign(m_count, 0);
+    m_values2.assign(m_count, 0);
+    m_values3.assign(m_count, 0);
 
     int I = 1;
     int C = Layout.FirstCol[1];
-    for (int J = 1; J <= m_Count; ++J) {
+    for (int J = 1; J <= m_count; ++J) {
         if (C >= Layout.FirstCol[I] + Layout.RowCount[I]) {
             ++I;
             // A record whose row counts do not add up would run past the rows.
-            CheckGeometryRange(I, 1, m_Rows, "Row out of range in TSiroComb.Create (%d)");
+            CheckGeometryRange(I, 1, m_rows, "Row out of range in TSiroComb.Create (%d)");
             C = Layout.FirstCol[I];
         }
-        CheckGeometryRange(C, 1, m_Cols, "Col out of range in TSiroComb.Create (%d)");
-        const double X = (C - 1 - (m_Cols - 1) / 2.0) * Sqrt3 - (I - 1 - (m_Rows - 1) / 2.0) * Sqrt3 / 2;
-        const double Y = -(I - 1 - (m_Rows - 1) / 2.0) * 1.5;
-        THexPoints &P = m_Points[J - 1];
+        CheckGeometryRange(C, 1, m_cols, "Col out of range in TSiroComb.Create (%d)");
+        const double X = (C - 1 - (m_cols - 1) / 2.0) * Sqrt3 - (I - 1 - (m_rows - 1) / 2.0) * Sqrt3 / 2;
+        const double Y = -(I - 1 - (m_rows - 1) / 2.0) * 1.5;
+        THexPoints &P = m_points[J - 1];
         P[0] = {float(X), float(Y)};
         for (int K = 1; K <= 6; ++K)
             P[K] = {float(X + UnitCorners[K].X), float(Y + UnitCorners[K].Y)};
-        m_Grid[I - 1][C - 1] = J;
-        m_RowOf[J - 1] = I;
-        m_ColOf[J - 1] = C;
-        m_OriginOf[J - 1] = J;
-        m_RefinedOf[J - 1] = J;
+        m_grid[I - 1][C - 1] = J;
+        m_rowOf[J - 1] = I;
+        m_colOf[J - 1] = C;
+        m_originOf[J - 1] = J;
+        m_refinedOf[J - 1] = J;
         ++C;
     }
     ComputeBounds();
@@ -85,33 +85,33 @@ TSiroComb::TSiroComb(const TCombLayout &Layout)
 
 TSinglePoint TSiroComb::Point(int Hex, int Index) const
 {
-    CheckGeometryRange(Hex, 1, m_Count, "Hex out of range in TSiroComb.Point (%d)");
+    CheckGeometryRange(Hex, 1, m_count, "Hex out of range in TSiroComb.Point (%d)");
     CheckGeometryRange(Index, 0, 6, "No out of range in TSiroComb.Point (%d)");
-    return m_Points[Hex - 1][Index];
+    return m_points[Hex - 1][Index];
 }
 
 int TSiroComb::Grid(int Row, int Col) const
 {
     if (Row < 1 || Row > GridRows || Col < 1 || Col > GridCols) return 0;
-    return m_Grid[Row - 1][Col - 1];
+    return m_grid[Row - 1][Col - 1];
 }
 
 int TSiroComb::RowOf(int Hex) const
 {
-    CheckGeometryRange(Hex, 1, m_Count, "Hex out of range in TSiroComb.RowOf (%d)");
-    return m_RowOf[Hex - 1];
+    CheckGeometryRange(Hex, 1, m_count, "Hex out of range in TSiroComb.RowOf (%d)");
+    return m_rowOf[Hex - 1];
 }
 
 int TSiroComb::ColOf(int Hex) const
 {
-    CheckGeometryRange(Hex, 1, m_Count, "Hex out of range in TSiroComb.ColOf (%d)");
-    return m_ColOf[Hex - 1];
+    CheckGeometryRange(Hex, 1, m_count, "Hex out of range in TSiroComb.ColOf (%d)");
+    return m_colOf[Hex - 1];
 }
 
 int TSiroComb::OriginOf(int Hex) const
 {
-    CheckGeometryRange(Hex, 1, m_Count, "Hex out of range in TSiroComb.OriginOf (%d)");
-    return m_OriginOf[Hex - 1];
+    CheckGeometryRange(Hex, 1, m_count, "Hex out of range in TSiroComb.OriginOf (%d)");
+    return m_originOf[Hex - 1];
 }
 
 namespace {
@@ -136,51 +136,51 @@ const char *const Values3Text = "Hex out of range in TSiroComb.Values3 (%d)";
 
 float &TSiroComb::Values(int Hex)
 {
-    return ValueAt(m_Values, Hex, ValuesText);
+    return ValueAt(m_values, Hex, ValuesText);
 }
 
 float TSiroComb::Values(int Hex) const
 {
-    return ValueAt(m_Values, Hex, ValuesText);
+    return ValueAt(m_values, Hex, ValuesText);
 }
 
 float &TSiroComb::Values2(int Hex)
 {
-    return ValueAt(m_Values2, Hex, Values2Text);
+    return ValueAt(m_values2, Hex, Values2Text);
 }
 
 float TSiroComb::Values2(int Hex) const
 {
-    return ValueAt(m_Values2, Hex, Values2Text);
+    return ValueAt(m_values2, Hex, Values2Text);
 }
 
 float &TSiroComb::Values3(int Hex)
 {
-    return ValueAt(m_Values3, Hex, Values3Text);
+    return ValueAt(m_values3, Hex, Values3Text);
 }
 
 float TSiroComb::Values3(int Hex) const
 {
-    return ValueAt(m_Values3, Hex, Values3Text);
+    return ValueAt(m_values3, Hex, Values3Text);
 }
 
 int TSiroComb::GetNeighbor(int Hex, int Dir) const
 {
-    CheckGeometryRange(Hex, 1, m_Count, "Hex out of range in TSiroComb.GetNeighbor (%d)");
+    CheckGeometryRange(Hex, 1, m_count, "Hex out of range in TSiroComb.GetNeighbor (%d)");
     CheckGeometryRange(Dir, 1, 6, "No out of range in TSiroComb.GetNeighbor (%d)");
-    return Grid(m_RowOf[Hex - 1] + RowStep[Dir], m_ColOf[Hex - 1] + ColStep[Dir]);
+    return Grid(m_rowOf[Hex - 1] + RowStep[Dir], m_colOf[Hex - 1] + ColStep[Dir]);
 }
 
 float TSiroComb::GetCornerValue(int Hex, int Corner) const
 {
-    CheckGeometryRange(Hex, 1, m_Count, "Hex out of range in TSiroComb.GetCornerValue (%d)");
+    CheckGeometryRange(Hex, 1, m_count, "Hex out of range in TSiroComb.GetCornerValue (%d)");
     CheckGeometryRange(Corner, 1, 6, "No out of range in TSiroComb.GetCornerValue (%d)");
-    double Sum = m_Values[Hex - 1];
+    double Sum = m_values[Hex - 1];
     int N = 1;
     for (int Dir : {Corner, WrapDirection(Corner - 1)}) {
         const int G = GetNeighbor(Hex, Dir);
         if (G != 0) {
-            Sum += m_Values[G - 1];
+            Sum += m_values[G - 1];
             ++N;
         }
     }
@@ -189,17 +189,17 @@ float TSiroComb::GetCornerValue(int Hex, int Corner) const
 
 float TSiroComb::Area(int Hex) const
 {
-    CheckGeometryRange(Hex, 1, m_Count, "Hex out of range in TSiroComb.Area (%d)");
-    const THexPoints &P = m_Points[Hex - 1];
+    CheckGeometryRange(Hex, 1, m_count, "Hex out of range in TSiroComb.Area (%d)");
+    const THexPoints &P = m_points[Hex - 1];
     return float(TriangleArea(P[1], P[2], P[3]) + TriangleArea(P[1], P[3], P[4]) + TriangleArea(P[1], P[4], P[6]) +
                  TriangleArea(P[4], P[5], P[6]));
 }
 
 int TSiroComb::GetInterpoledHex(int Hex) const
 {
-    CheckGeometryRange(Hex, 1, std::min(m_Count, MaxUnrefinedFields),
+    CheckGeometryRange(Hex, 1, std::min(m_count, MaxUnrefinedFields),
                        "Hex out of range in TSiroComb.GetInterpoledHex (%d)");
-    return m_RefinedOf[Hex - 1];
+    return m_refinedOf[Hex - 1];
 }
 
 int TSiroComb::WrapDirection(int D)
@@ -210,37 +210,37 @@ int TSiroComb::WrapDirection(int D)
 
 void TSiroComb::Scale(double SX, double SY)
 {
-    for (THexPoints &P : m_Points) {
+    for (THexPoints &P : m_points) {
         for (TSinglePoint &Q : P) {
             Q.X = float(Q.X * SX);
             Q.Y = float(Q.Y * SY);
         }
     }
-    m_Bounds.MinX = float(m_Bounds.MinX * SX);
-    m_Bounds.MaxX = float(m_Bounds.MaxX * SX);
-    m_Bounds.MinY = float(m_Bounds.MinY * SY);
-    m_Bounds.MaxY = float(m_Bounds.MaxY * SY);
-    if (SX < 0) std::swap(m_Bounds.MinX, m_Bounds.MaxX);
-    if (SY < 0) std::swap(m_Bounds.MinY, m_Bounds.MaxY);
+    m_bounds.MinX = float(m_bounds.MinX * SX);
+    m_bounds.MaxX = float(m_bounds.MaxX * SX);
+    m_bounds.MinY = float(m_bounds.MinY * SY);
+    m_bounds.MaxY = float(m_bounds.MaxY * SY);
+    if (SX < 0) std::swap(m_bounds.MinX, m_bounds.MaxX);
+    if (SY < 0) std::swap(m_bounds.MinY, m_bounds.MaxY);
 }
 
 void TSiroComb::Translate(double DX, double DY)
 {
-    for (THexPoints &P : m_Points) {
+    for (THexPoints &P : m_points) {
         for (TSinglePoint &Q : P) {
             Q.X = float(Q.X + DX);
             Q.Y = float(Q.Y + DY);
         }
     }
-    m_Bounds.MinX = float(m_Bounds.MinX + DX);
-    m_Bounds.MaxX = float(m_Bounds.MaxX + DX);
-    m_Bounds.MinY = float(m_Bounds.MinY + DY);
-    m_Bounds.MaxY = float(m_Bounds.MaxY + DY);
+    m_bounds.MinX = float(m_bounds.MinX + DX);
+    m_bounds.MaxX = float(m_bounds.MaxX + DX);
+    m_bounds.MinY = float(m_bounds.MinY + DY);
+    m_bounds.MaxY = float(m_bounds.MaxY + DY);
 }
 
 void TSiroComb::RadialScale(double Inner, double Outer)
 {
-    for (THexPoints &P : m_Points) {
+    for (THexPoints &P : m_points) {
         for (TSinglePoint &Q : P) {
             const double F = Inner + std::sqrt(double(Q.X) * Q.X + double(Q.Y) * Q.Y) * (Outer - Inner);
             Q.X = float(Q.X * F);
@@ -252,10 +252,10 @@ void TSiroComb::RadialScale(double Inner, double Outer)
 
 void TSiroComb::StretchToRect(double Left, double Top, double Right, double Bottom)
 {
-    StretchFieldsToRect(m_Points, m_Bounds, Left, Top, Right, Bottom);
+    StretchFieldsToRect(m_points, m_bounds, Left, Top, Right, Bottom);
 }
 
 void TSiroComb::FitToRect(double Left, double Top, double Right, double Bottom)
 {
-    FitFieldsToRect(m_Points, m_Bounds, Left, Top, Right, Bottom);
+    FitFieldsToRect(m_points, m_bounds, Left, Top, Right, Bottom);
 }

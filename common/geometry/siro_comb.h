@@ -25,13 +25,13 @@ public:
     // Raises ERangeError for a record whose fields do not fit the capacities.
     explicit TSiroComb(const TCombLayout &Layout);
 
-    int Count() const { return m_Count; }
-    int Rows() const { return m_Rows; }
-    int Cols() const { return m_Cols; }
-    float MinX() const { return m_Bounds.MinX; }
-    float MinY() const { return m_Bounds.MinY; }
-    float MaxX() const { return m_Bounds.MaxX; }
-    float MaxY() const { return m_Bounds.MaxY; }
+    int Count() const { return m_count; }
+    int Rows() const { return m_rows; }
+    int Cols() const { return m_cols; }
+    float MinX() const { return m_bounds.MinX; }
+    float MinY() const { return m_bounds.MinY; }
+    float MaxX() const { return m_bounds.MaxX; }
+    float MaxY() const { return m_bounds.MaxY; }
 
     // Index 0 is the centre, 1..6 the corners.
     TSinglePoint Point(int Hex, int Index) const;
@@ -55,7 +55,7 @@ public:
     // The mean value of the fields that meet at the corner.
     float GetCornerValue(int Hex, int Corner) const;
     float Area(int Hex) const;
-    int CenterHex() const { return (m_Count + 1) / 2; }
+    int CenterHex() const { return (m_count + 1) / 2; }
     // The number in the refined layout of a field of the unrefined one.
     int GetInterpoledHex(int Hex) const;
     // Maps a direction or corner count into 1..6; 1..6 stay as they are.
@@ -76,19 +76,19 @@ private:
     using THexPoints = TFieldPoints<7>;
     using TGrid = std::array<std::array<int, GridCols>, GridRows>;
 
-    void ComputeBounds() { m_Bounds = ComputeFieldBounds(m_Points); }
+    void ComputeBounds() { m_bounds = ComputeFieldBounds(m_points); }
 
-    int m_Count = 0;
-    int m_Rows = 0;
-    int m_Cols = 0;
-    std::vector<THexPoints> m_Points;
-    TGrid m_Grid{};
-    std::vector<int> m_RowOf;
-    std::vector<int> m_ColOf;
-    std::vector<int> m_OriginOf;
-    std::vector<int> m_RefinedOf; // MaxUnrefinedFields entries, 0 where no field maps
-    std::vector<float> m_Values;
-    std::vector<float> m_Values2;
-    std::vector<float> m_Values3;
-    TFieldBounds m_Bounds;
+    int m_count = 0;
+    int m_rows = 0;
+    int m_cols = 0;
+    std::vector<THexPoints> m_points;
+    TGrid m_grid{};
+    std::vector<int> m_rowOf;
+    std::vector<int> m_colOf;
+    std::vector<int> m_originOf;
+    std::vector<int> m_refinedOf; // MaxUnrefinedFields entries, 0 where no field maps
+    std::vector<float> m_values;
+    std::vector<float> m_values2;
+    std::vector<float> m_values3;
+    TFieldBounds m_bounds;
 };

@@ -42,14 +42,14 @@ void TSiroComb::Refine()
 {
     // Everything is checked before anything changes: a layout refined once more would no
     // longer fit the fixed capacities.
-    int NewCount = m_Count;
-    for (int H = 1; H <= m_Count; ++H)
+    int NewCount = m_count;
+    for (int H = 1; H <= m_count; ++H)
         for (int Dir : {3, 4, 5})
             if (GetNeighbor(H, Dir) != 0) ++NewCount;
-    if (m_Count > MaxUnrefinedFields || NewCount > MaxFields)
-        RaiseGeometryRangeError(m_Count, "Count out of range in TSiroComb.Refine (%d)");
-    CheckGeometryRange(2 * m_Rows - 1, 1, GridRows, "Rows out of range in TSiroComb.Refine (%d)");
-    CheckGeometryRange(2 * m_Cols - 1, 1, GridCols, "Cols out of range in TSiroComb.Refine (%d)");
+    if (m_count > MaxUnrefinedFields || NewCount > MaxFields)
+        RaiseGeometryRangeError(m_count, "Count out of range in TSiroComb.Refine (%d)");
+    CheckGeometryRange(2 * m_rows - 1, 1, GridRows, "Rows out of range in TSiroComb.Refine (%d)");
+    CheckGeometryRange(2 * m_cols - 1, 1, GridCols, "Cols out of range in TSiroComb.Refine (%d)");
 
     std::vector<THexPoints> Points(NewCount);
     TGrid NewGrid{};
@@ -67,43 +67,43 @@ void TSiroComb::Refine()
         NewValues[N - 1] = Value;
         ++N;
     };
-    auto Mean = [this](int H, int G) { return float((double(m_Values[H - 1]) + m_Values[G - 1]) / 2); };
+    auto Mean = [this](int H, int G) { return float((double(m_values[H - 1]) + m_values[G - 1]) / 2); };
 
     // Each old column takes two new ones whether or not a field stands there, so that the new
     // grid keeps the neighbour steps of the old.
     int R = 1;
-    for (int I = 1; I <= m_Rows; ++I) {
+    for (int I = 1; I <= m_rows; ++I) {
         int C = 1;
-        for (int Col = 1; Col <= m_Cols; ++Col, C += 2) {
-            const int H = m_Grid[I - 1][Col - 1];
+        for (int Col = 1; Col <= m_cols; ++Col, C += 2) {
+            const int H = m_grid[I - 1][Col - 1];
             if (H == 0) continue;
             NewRefinedOf[H - 1] = N;
-            Place(HalfCopy(m_Points[H - 1]), R, C, m_Values[H - 1], H);
+            Place(HalfCopy(m_points[H - 1]), R, C, m_values[H - 1], H);
             if (const int G = GetNeighbor(H, 3))
-                Place(InBetween(m_Points[H - 1], m_Points[G - 1], 3), R, C + 1, Mean(H, G), H);
+                Place(InBetween(m_points[H - 1], m_points[G - 1], 3), R, C + 1, Mean(H, G), H);
         }
         ++R;
         C = 1;
-        for (int Col = 1; Col <= m_Cols; ++Col, C += 2) {
-            const int H = m_Grid[I - 1][Col - 1];
+        for (int Col = 1; Col <= m_cols; ++Col, C += 2) {
+            const int H = m_grid[I - 1][Col - 1];
             if (H == 0) continue;
             if (const int G = GetNeighbor(H, 5))
-                Place(InBetween(m_Points[H - 1], m_Points[G - 1], 5), R, C, Mean(H, G), H);
+                Place(InBetween(m_points[H - 1], m_points[G - 1], 5), R, C, Mean(H, G), H);
             if (const int G = GetNeighbor(H, 4))
-                Place(InBetween(m_Points[H - 1], m_Points[G - 1], 4), R, C + 1, Mean(H, G), H);
+                Place(InBetween(m_points[H - 1], m_points[G - 1], 4), R, C + 1, Mean(H, G), H);
         }
         ++R;
     }
 
-    m_Points = std::move(Points);
-    m_Grid = NewGrid;
-    m_RowOf = std::move(NewRowOf);
-    m_ColOf = std::move(NewColOf);
-    m_OriginOf = std::move(NewOriginOf);
-    m_RefinedOf = std::move(NewRefinedOf);
-    m_Values = std::move(NewValues);
-    m_Count = N - 1;
-    m_Rows = 2 * m_Rows - 1;
-    m_Cols = 2 * m_Cols - 1;
+    m_points = std::move(Points);
+    m_grid = NewGrid;
+    m_rowOf = std::move(NewRowOf);
+    m_colOf = std::move(NewColOf);
+    m_originOf = std::move(NewOriginOf);
+    m_refinedOf = std::move(NewRefinedOf);
+    m_values = std::move(NewValues);
+    m_count = N - 1;
+    m_rows = 2 * m_rows - 1;
+    m_cols = 2 * m_cols - 1;
     ComputeBounds();
 }

@@ -57,13 +57,13 @@ std::vector<TMarker> Markers()
 
 } // namespace
 
-TSiroDart::TSiroDart(QObject *Owner) : QObject(Owner), m_Shapes(FieldCount), m_Points(FieldCount)
+TSiroDart::TSiroDart(QObject *Owner) : QObject(Owner), m_shapes(FieldCount), m_points(FieldCount)
 {
     const std::vector<TMarker> M = Markers();
     for (int F = 0; F < FieldCount; ++F) {
         const double X = M[F].X, Y = M[F].Y;
-        m_Shapes[F] = M[F].Shape;
-        TFieldPoints<5> &P = m_Points[F];
+        m_shapes[F] = M[F].Shape;
+        TFieldPoints<5> &P = m_points[F];
         P[0] = {M[F].X, M[F].Y};
         if (M[F].Shape == dsSquare) {
             P[1] = {float(X - 0.5), float(Y + 0.5)};
@@ -77,30 +77,30 @@ TSiroDart::TSiroDart(QObject *Owner) : QObject(Owner), m_Shapes(FieldCount), m_P
             P[4] = {M[F].X, float(Y - DiamondHalf)};
         }
     }
-    m_Bounds = ComputeFieldBounds(m_Points);
+    m_bounds = ComputeFieldBounds(m_points);
 }
 
 int TSiroDart::Shape(int Field) const
 {
     CheckGeometryRange(Field, 1, FieldCount, "Field out of range in TSiroDart.Shape (%d)");
-    return m_Shapes[Field - 1];
+    return m_shapes[Field - 1];
 }
 
 TSinglePoint TSiroDart::Point(int Field, int Index) const
 {
     CheckGeometryRange(Field, 1, FieldCount, "Field out of range in TSiroDart.Point (%d)");
     CheckGeometryRange(Index, 0, 4, "No out of range in TSiroDart.Point (%d)");
-    return m_Points[Field - 1][Index];
+    return m_points[Field - 1][Index];
 }
 
 void TSiroDart::StretchToRect(double Left, double Top, double Right, double Bottom)
 {
-    StretchFieldsToRect(m_Points, m_Bounds, Left, Top, Right, Bottom);
+    StretchFieldsToRect(m_points, m_bounds, Left, Top, Right, Bottom);
 }
 
 void TSiroDart::FitToRect(double Left, double Top, double Right, double Bottom)
 {
-    FitFieldsToRect(m_Points, m_Bounds, Left, Top, Right, Bottom);
+    FitFieldsToRect(m_points, m_bounds, Left, Top, Right, Bottom);
 }
 
 float TSiroDart::FieldArea(int Field, float Radius) const

@@ -17,10 +17,10 @@ public:
     explicit TSiroDart(QObject *Owner = nullptr);
 
     int Count() const { return FieldCount; }
-    float MinX() const { return m_Bounds.MinX; }
-    float MinY() const { return m_Bounds.MinY; }
-    float MaxX() const { return m_Bounds.MaxX; }
-    float MaxY() const { return m_Bounds.MaxY; }
+    float MinX() const { return m_bounds.MinX; }
+    float MinY() const { return m_bounds.MinY; }
+    float MaxX() const { return m_bounds.MaxX; }
+    float MaxY() const { return m_bounds.MaxY; }
     int Shape(int Field) const;
     TSinglePoint Point(int Field, int Index) const;
 
@@ -30,7 +30,7 @@ public:
     float FieldArea(int Field, float Radius) const;
 
 private:
-    std::vector<int> m_Shapes;
-    std::vector<TFieldPoints<5>> m_Points;
-    TFieldBounds m_Bounds;
+    std::vector<int> m_shapes;
+    std::vector<TFieldPoints<5>> m_points;
+    TFieldBounds m_bounds;
 };

@@ -18,28 +18,28 @@ const int Centers[TSiroGF1::FieldCount][2] = {
 
 } // namespace
 
-TSiroGF1::TSiroGF1() : m_Points(FieldCount)
+TSiroGF1::TSiroGF1() : m_points(FieldCount)
 {
     for (int F = 0; F < FieldCount; ++F) {
         const float X = float(Centers[F][0]), Y = float(Centers[F][1]);
-        m_Points[F] = {{{X, Y}, {X - 1, Y}, {X, Y + 1}, {X + 1, Y}, {X, Y - 1}}};
+        m_points[F] = {{{X, Y}, {X - 1, Y}, {X, Y + 1}, {X + 1, Y}, {X, Y - 1}}};
     }
-    m_Bounds = ComputeFieldBounds(m_Points);
+    m_bounds = ComputeFieldBounds(m_points);
 }
 
 TSinglePoint TSiroGF1::Point(int Field, int Index) const
 {
     CheckGeometryRange(Field, 1, FieldCount, "Field out of range in TSiroGF1.Point (%d)");
     CheckGeometryRange(Index, 0, 4, "No out of range in TSiroGF1.Point (%d)");
-    return m_Points[Field - 1][Index];
+    return m_points[Field - 1][Index];
 }
 
 void TSiroGF1::StretchToRect(double Left, double Top, double Right, double Bottom)
 {
-    StretchFieldsToRect(m_Points, m_Bounds, Left, Top, Right, Bottom);
+    StretchFieldsToRect(m_points, m_bounds, Left, Top, Right, Bottom);
 }
 
 void TSiroGF1::FitToRect(double Left, double Top, double Right, double Bottom)
 {
-    FitFieldsToRect(m_Points, m_Bounds, Left, Top, Right, Bottom);
+    FitFieldsToRect(m_points, m_bounds, Left, Top, Right, Bottom);
 }

@@ -14,16 +14,16 @@ public:
     TSiroGF1();
 
     int Count() const { return FieldCount; }
-    float MinX() const { return m_Bounds.MinX; }
-    float MinY() const { return m_Bounds.MinY; }
-    float MaxX() const { return m_Bounds.MaxX; }
-    float MaxY() const { return m_Bounds.MaxY; }
+    float MinX() const { return m_bounds.MinX; }
+    float MinY() const { return m_bounds.MinY; }
+    float MaxX() const { return m_bounds.MaxX; }
+    float MaxY() const { return m_bounds.MaxY; }
     TSinglePoint Point(int Field, int Index) const;
 
     void StretchToRect(double Left, double Top, double Right, double Bottom);
     void FitToRect(double Left, double Top, double Right, double Bottom);
 
 private:
-    std::vector<TFieldPoints<5>> m_Points;
-    TFieldBounds m_Bounds;
+    std::vector<TFieldPoints<5>> m_points;
+    TFieldBounds m_bounds;
 };

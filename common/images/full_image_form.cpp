@@ -43,7 +43,7 @@ QPushButton *NewButton(const QString &Name, const QString &Text, QWidget *Parent
 
 } // namespace
 
-TfmFullImage::TfmFullImage(QWidget *Parent) : QDialog(Parent), m_Printer(std::make_unique<QPrinter>())
+TfmFullImage::TfmFullImage(QWidget *Parent) : QDialog(Parent), m_printer(std::make_unique<QPrinter>())
 {
     setObjectName(QStringLiteral("fmFullImage"));
     setWindowTitle(QStringLiteral("SIRO image preview/printout"));
@@ -96,8 +96,8 @@ TfmFullImage::~TfmFullImage()
 
 void TfmFullImage::Prepare(const QString &Name, const QString &FileName, const QString &Eye, const QString &Description)
 {
-    m_Eye = Eye;
-    m_Description = Description;
+    m_eye = Eye;
+    m_description = Description;
     lbDescr->setText(TranslateText(QStringLiteral("Description: ")) + Description);
     lbName->setText(Name);
     lbFile->clear();
@@ -124,19 +124,19 @@ void TfmFullImage::FillPrinters()
     const QSignalBlocker blocker(cbPrinters);
     cbPrinters->clear();
     cbPrinters->addItems(QPrinterInfo::availablePrinterNames());
-    QString current = m_Printer->printerName();
+    QString current = m_printer->printerName();
     if (current.isEmpty()) current = QPrinterInfo::defaultPrinterName();
     cbPrinters->setCurrentIndex(cbPrinters->findText(current));
 }
 
 void TfmFullImage::cbPrintersChange(int Index)
 {
-    if (Index >= 0) m_Printer->setPrinterName(cbPrinters->itemText(Index));
+    if (Index >= 0) m_printer->setPrinterName(cbPrinters->itemText(Index));
 }
 
 void TfmFullImage::btnSetupClick()
 {
-    QPrintDialog dialog(m_Printer.get(), this);
+    QPrintDialog dialog(m_printer.get(), this);
     RunModal(dialog);
     FillPrinters();
 }
@@ -144,7 +144,7 @@ void TfmFullImage::btnSetupClick()
 void TfmFullImage::btnPrintClick()
 {
     const TWaitCursor hourglass;
-    if (!PrintTo(*m_Printer))
+    if (!PrintTo(*m_printer))
         ShowTranslatedMessage(
             QStringLiteral("The picture could not be printed: no printer is ready. Choose a printer and try again."));
 }
@@ -197,9 +197,9 @@ void TfmFullImage::PaintPage(QPainter &Canvas, int W, int H) const
                   false);
 
     Canvas.setPen(Qt::black);
-    if (m_Eye != QLatin1String("-")) {
+    if (m_eye != QLatin1String("-")) {
         Canvas.setFont(font(16, true));
-        text(x(0.1122449), y(0.2), TranslateText(QStringLiteral("Eye: ")) + m_Eye);
+        text(x(0.1122449), y(0.2), TranslateText(QStringLiteral("Eye: ")) + m_eye);
     }
     Canvas.setFont(font(11, true));
     text(x(0.15202703), y(0.1), TranslateText(QStringLiteral("DUREdeduro Image Print")));
@@ -212,7 +212,7 @@ void TfmFullImage::PaintPage(QPainter &Canvas, int W, int H) const
     text(x(0.2027027), row2, lbFile->text());
     text(x(0.5912162), row1, TranslateText(QStringLiteral("Descr. :")));
     text(x(0.5912162), row2, TranslateText(QStringLiteral("Printed:")));
-    text(x(0.6418919), row1, m_Description);
+    text(x(0.6418919), row1, m_description);
     text(x(0.6418919), row2, DateTimeToStr(Clock().Now()));
 
     const QImage &picture = imPict->Picture();

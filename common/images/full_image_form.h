@@ -35,7 +35,7 @@ public:
     // The page of W x H device pixels.
     void PaintPage(QPainter &Canvas, int W, int H) const;
 
-    QPrinter &Printer() { return *m_Printer; }
+    QPrinter &Printer() { return *m_printer; }
 
     QLabel *lbName;
     QLabel *lbFile;
@@ -56,7 +56,7 @@ private slots:
 private:
     void FillPrinters();
 
-    std::unique_ptr<QPrinter> m_Printer;
-    QString m_Eye;
-    QString m_Description;
+    std::unique_ptr<QPrinter> m_printer;
+    QString m_eye;
+    QString m_description;
 };

@@ -11,34 +11,34 @@ TImage::TImage(QWidget *Owner) : QWidget(Owner)
 
 void TImage::SetPicture(const QImage &Value)
 {
-    m_Picture = Value;
+    m_picture = Value;
     update();
 }
 
 void TImage::SetCenter(bool Value)
 {
-    m_Center = Value;
+    m_center = Value;
     update();
 }
 
 void TImage::SetProportional(bool Value)
 {
-    m_Proportional = Value;
+    m_proportional = Value;
     update();
 }
 
 void TImage::SetStretch(bool Value)
 {
-    m_Stretch = Value;
+    m_stretch = Value;
     update();
 }
 
 QRect TImage::DestRect() const
 {
-    int w = m_Picture.width(), h = m_Picture.height();
+    int w = m_picture.width(), h = m_picture.height();
     const int cw = width(), ch = height();
-    if (m_Stretch || (m_Proportional && (w > cw || h > ch))) {
-        if (m_Proportional && w > 0 && h > 0) {
+    if (m_stretch || (m_proportional && (w > cw || h > ch))) {
+        if (m_proportional && w > 0 && h > 0) {
             const double aspect = double(w) / h;
             if (w > h) {
                 w = cw;
@@ -61,14 +61,14 @@ QRect TImage::DestRect() const
         }
     }
     QRect r(0, 0, w, h);
-    if (m_Center) r.translate((cw - w) / 2, (ch - h) / 2);
+    if (m_center) r.translate((cw - w) / 2, (ch - h) / 2);
     return r;
 }
 
 void TImage::paintEvent(QPaintEvent *)
 {
-    if (m_Picture.isNull()) return;
+    if (m_picture.isNull()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(DestRect(), m_Picture);
+    painter.drawImage(DestRect(), m_picture);
 }

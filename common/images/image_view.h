@@ -11,15 +11,15 @@ class TImage : public QWidget
 public:
     explicit TImage(QWidget *Owner = nullptr);
 
-    const QImage &Picture() const { return m_Picture; }
+    const QImage &Picture() const { return m_picture; }
     // A null image clears the picture.
     void SetPicture(const QImage &Value);
-    bool Center() const { return m_Center; }
+    bool Center() const { return m_center; }
     void SetCenter(bool Value);
     // Large pictures shrink to fit, in proportion, without Stretch too.
-    bool Proportional() const { return m_Proportional; }
+    bool Proportional() const { return m_proportional; }
     void SetProportional(bool Value);
-    bool Stretch() const { return m_Stretch; }
+    bool Stretch() const { return m_stretch; }
     void SetStretch(bool Value);
 
     // Where the picture lands in the client area.
@@ -29,8 +29,8 @@ protected:
     void paintEvent(QPaintEvent *Event) override;
 
 private:
-    QImage m_Picture;
-    bool m_Center = false;
-    bool m_Proportional = false;
-    bool m_Stretch = false;
+    QImage m_picture;
+    bool m_center = false;
+    bool m_proportional = false;
+    bool m_stretch = false;
 };

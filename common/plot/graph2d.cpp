@@ -66,7 +66,7 @@ void TGraph2D::Assign(const QObject *Source)
     SetGridSizeY(src->GridSizeY());
     SetSampleCount(src->SampleCount());
     // A range wholly above this one would swap with the old maximum if the minimum came first.
-    if (src->SampleMin() > m_SampleMax) {
+    if (src->SampleMin() > m_sampleMax) {
         SetSampleMax(src->SampleMax());
         SetSampleMin(src->SampleMin());
     } else {
@@ -83,7 +83,7 @@ void TGraph2D::Assign(const QObject *Source)
 
 void TGraph2D::BackgroundChanged()
 {
-    m_BackgroundDirty = true;
+    m_backgroundDirty = true;
     update();
 }
 
@@ -101,8 +101,8 @@ void TGraph2D::Redraw()
 
 void TGraph2D::SetSampleMin(float Value)
 {
-    if (Value == m_SampleMin) return;
-    m_SampleMin = Value;
+    if (Value == m_sampleMin) return;
+    m_sampleMin = Value;
     NormalizeSampleRange();
     UpdateAutoYGrid();
     BackgroundChanged();
@@ -110,8 +110,8 @@ void TGraph2D::SetSampleMin(float Value)
 
 void TGraph2D::SetSampleMax(float Value)
 {
-    if (Value == m_SampleMax) return;
-    m_SampleMax = Value;
+    if (Value == m_sampleMax) return;
+    m_sampleMax = Value;
     NormalizeSampleRange();
     UpdateAutoYGrid();
     BackgroundChanged();
@@ -119,19 +119,19 @@ void TGraph2D::SetSampleMax(float Value)
 
 void TGraph2D::NormalizeSampleRange()
 {
-    if (m_SampleMin > m_SampleMax) std::swap(m_SampleMin, m_SampleMax);
-    if (double(m_SampleMax) - double(m_SampleMin) < 1e-12) {
-        m_SampleMax = float(double(m_SampleMin) + 1e-12);
+    if (m_sampleMin > m_sampleMax) std::swap(m_sampleMin, m_sampleMax);
+    if (double(m_sampleMax) - double(m_sampleMin) < 1e-12) {
+        m_sampleMax = float(double(m_sampleMin) + 1e-12);
         // In single precision the sum may equal SampleMin; an empty range would divide by 0.
-        if (!(m_SampleMax > m_SampleMin))
-            m_SampleMax = std::nextafter(m_SampleMin, std::numeric_limits<float>::infinity());
+        if (!(m_sampleMax > m_sampleMin))
+            m_sampleMax = std::nextafter(m_sampleMin, std::numeric_limits<float>::infinity());
     }
 }
 
 void TGraph2D::SetLineType(TLineType Value)
 {
-    if (Value == m_LineType) return;
-    m_LineType = Value;
+    if (Value == m_lineType) return;
+    m_lineType = Value;
     // The channel fills show only under ltPlot.
     if (std::any_of(ChanFilled.begin(), ChanFilled.end(), [](bool f) { return f; }))
         BackgroundChanged();
@@ -142,117 +142,117 @@ void TGraph2D::SetLineType(TLineType Value)
 void TGraph2D::SetTagSize(int Value)
 {
     if (Value <= 0) RaiseGraphError(QStringLiteral("Tagsize too small"));
-    if (Value == m_TagSize) return;
-    m_TagSize = Value;
+    if (Value == m_tagSize) return;
+    m_tagSize = Value;
     BackgroundChanged();
 }
 
 void TGraph2D::SetFrameEnabled(bool Value)
 {
-    if (Value == m_FrameEnabled) return;
-    m_FrameEnabled = Value;
+    if (Value == m_frameEnabled) return;
+    m_frameEnabled = Value;
     BackgroundChanged();
 }
 
 void TGraph2D::SetGridEnabled(bool Value)
 {
-    if (Value == m_GridEnabled) return;
-    m_GridEnabled = Value;
+    if (Value == m_gridEnabled) return;
+    m_gridEnabled = Value;
     BackgroundChanged();
 }
 
 void TGraph2D::SetGridStyle(TGridStyle Value)
 {
-    if (Value == m_GridStyle) return;
-    m_GridStyle = Value;
+    if (Value == m_gridStyle) return;
+    m_gridStyle = Value;
     BackgroundChanged();
 }
 
 void TGraph2D::SetGridColor(TColor Value)
 {
-    if (Value == m_GridColor) return;
-    m_GridColor = Value;
+    if (Value == m_gridColor) return;
+    m_gridColor = Value;
     BackgroundChanged();
 }
 
 void TGraph2D::SetGridOffsX(float Value)
 {
-    if (Value == m_GridOffsX) return;
-    m_GridOffsX = Value;
+    if (Value == m_gridOffsX) return;
+    m_gridOffsX = Value;
     BackgroundChanged();
 }
 
 void TGraph2D::SetGridOffsY(float Value)
 {
-    if (Value == m_GridOffsY) return;
-    m_GridOffsY = Value;
+    if (Value == m_gridOffsY) return;
+    m_gridOffsY = Value;
     BackgroundChanged();
 }
 
 void TGraph2D::SetGridSizeX(float Value)
 {
     if (!(Value > 0)) RaiseGraphError(QStringLiteral("GridSizeX must be greater than 0"));
-    if (Value == m_GridSizeX) return;
-    m_GridSizeX = Value;
+    if (Value == m_gridSizeX) return;
+    m_gridSizeX = Value;
     BackgroundChanged();
 }
 
 void TGraph2D::SetGridSizeY(float Value)
 {
     if (!(Value > 0)) RaiseGraphError(QStringLiteral("GridSizeY must be greater than 0"));
-    if (Value == m_GridSizeY) return;
-    m_GridSizeY = Value;
+    if (Value == m_gridSizeY) return;
+    m_gridSizeY = Value;
     BackgroundChanged();
 }
 
 void TGraph2D::SetAutoYGrid(const QString &Value)
 {
-    if (Value == m_AutoYGrid) return;
-    m_AutoYGrid = Value;
+    if (Value == m_autoYGrid) return;
+    m_autoYGrid = Value;
     BackgroundChanged();
 }
 
 void TGraph2D::SetColor(TColor Value)
 {
-    if (Value == m_Color) return;
-    m_Color = Value;
+    if (Value == m_color) return;
+    m_color = Value;
     BackgroundChanged();
 }
 
 void TGraph2D::SetLineWidth(int Value)
 {
-    if (Value == m_LineWidth) return;
-    m_LineWidth = Value;
+    if (Value == m_lineWidth) return;
+    m_lineWidth = Value;
     CurvesChanged();
 }
 
 void TGraph2D::SetRollOver(bool Value)
 {
-    if (Value == m_RollOver) return;
-    if (!Value) ClearFrom(m_WriteIndex);
-    m_RollOver = Value;
+    if (Value == m_rollOver) return;
+    if (!Value) ClearFrom(m_writeIndex);
+    m_rollOver = Value;
     CurvesChanged();
 }
 
 void TGraph2D::SetShowBaseLines(bool Value)
 {
-    if (Value == m_ShowBaseLines) return;
-    m_ShowBaseLines = Value;
+    if (Value == m_showBaseLines) return;
+    m_showBaseLines = Value;
     CurvesChanged();
 }
 
 void TGraph2D::SetBaseLineColor(TColor Value)
 {
-    if (Value == m_BaseLineColor) return;
-    m_BaseLineColor = Value;
-    if (m_ShowBaseLines) CurvesChanged();
+    if (Value == m_baseLineColor) return;
+    m_baseLineColor = Value;
+    if (m_showBaseLines) CurvesChanged();
 }
 
 // Conversions.
 
 TGraph2DMapping TGraph2D::ClientMapping() const
 {
-    return TGraph2DMapping(TPlotRect{0, 0, width(), height()}, m_SampleCount, m_SampleMin, m_SampleMax);
+    return TGraph2DMapping(TPlotRect{0, 0, width(), height()}, m_sampleCount, m_sampleMin, m_sampleMax);
 }
 
 double TGraph2D::XToPosition(int X) const
@@ -277,21 +277,21 @@ float TGraph2D::YToValue(int Y) const
 
 int TGraph2D::RoofHalfWidth(const TGraph2DMapping &Map, int PrintScale) const
 {
-    if (m_LineType == ltUniPeekRoof || (m_LineType == ltUniPeek && PrintScale > 0))
+    if (m_lineType == ltUniPeekRoof || (m_lineType == ltUniPeek && PrintScale > 0))
         return std::min((Map.IndexToX(2) - Map.IndexToX(1)) / 6, (Map.Rect().Right - Map.Rect().Left) / 40);
     return 0;
 }
 
 int TGraph2D::CurveMargin(const TGraph2DMapping &Map, int PrintScale) const
 {
-    const int pen = PrintScale > 0 ? PrintScale / 35 + 1 : m_LineWidth;
+    const int pen = PrintScale > 0 ? PrintScale / 35 + 1 : m_lineWidth;
     return std::max(pen, 1) + std::max(RoofHalfWidth(Map, PrintScale), 0) + 2;
 }
 
 TGraph2D::TPaintContext TGraph2D::ScreenContext(QPainter &Painter) const
 {
     const TPlotRect rect{0, 0, width(), height()};
-    return TPaintContext{Painter, rect,  TGraph2DMapping(rect, m_SampleCount, m_SampleMin, m_SampleMax), true, false,
+    return TPaintContext{Painter, rect,  TGraph2DMapping(rect, m_sampleCount, m_sampleMin, m_sampleMax), true, false,
                          0,       font()};
 }
 
@@ -299,16 +299,16 @@ void TGraph2D::RebuildBackground()
 {
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize().expandedTo(QSize(1, 1));
-    if (m_Background.size() != pixels || m_Background.devicePixelRatio() != dpr) {
-        m_Background = QImage(pixels, QImage::Format_RGB32);
-        m_Background.setDevicePixelRatio(dpr);
+    if (m_background.size() != pixels || m_background.devicePixelRatio() != dpr) {
+        m_background = QImage(pixels, QImage::Format_RGB32);
+        m_background.setDevicePixelRatio(dpr);
         // Fonts in the cache measure as on the screen.
-        m_Background.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
-        m_Background.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+        m_background.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+        m_background.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
     }
-    QPainter painter(&m_Background);
+    QPainter painter(&m_background);
     TPaintContext ctx = ScreenContext(painter);
-    m_BackgroundDirty = false;
+    m_backgroundDirty = false;
     try {
         PaintBackground(ctx);
     } catch (const std::exception &e) {
@@ -319,11 +319,11 @@ void TGraph2D::RebuildBackground()
 
 void TGraph2D::paintEvent(QPaintEvent *Event)
 {
-    if (m_BackgroundDirty) RebuildBackground();
+    if (m_backgroundDirty) RebuildBackground();
     QPainter painter(this);
     const QRect clip = Event->rect();
-    const qreal dpr = m_Background.devicePixelRatio();
-    painter.drawImage(QRectF(clip), m_Background,
+    const qreal dpr = m_background.devicePixelRatio();
+    painter.drawImage(QRectF(clip), m_background,
                       QRectF(clip.x() * dpr, clip.y() * dpr, clip.width() * dpr, clip.height() * dpr));
 
     TPaintContext ctx = ScreenContext(painter);
@@ -331,16 +331,16 @@ void TGraph2D::paintEvent(QPaintEvent *Event)
     // exactly as a paint of the whole plot would draw it (one point per column).
     const int margin = CurveMargin(ctx.Map, 0);
     int first = ctx.Map.FirstSampleAtOrRightOf(clip.left() - margin);
-    if (first > m_SampleCount) return;
+    if (first > m_sampleCount) return;
     if (first > 1) first = ctx.Map.FirstSampleAtOrRightOf(ctx.Map.IndexToX(first - 1));
-    const int last = std::min(ctx.Map.FirstSampleAtOrRightOf(clip.right() + margin + 1), m_SampleCount);
+    const int last = std::min(ctx.Map.FirstSampleAtOrRightOf(clip.right() + margin + 1), m_sampleCount);
     PaintCurves(ctx, first, last);
 }
 
 void TGraph2D::RepaintRange(int First, int Last)
 {
     if (!isVisible()) return;
-    const int n = m_SampleCount;
+    const int n = m_sampleCount;
     if (!(First < n && Last > 1)) return;
     First = First <= 1 ? 1 : First - 1;
     Last = Last >= n ? n : Last + 1;
@@ -349,7 +349,7 @@ void TGraph2D::RepaintRange(int First, int Last)
     const int x1 = map.IndexToX(First) - margin;
     const int x2 = map.IndexToX(Last) + margin;
     const QRect area(x1, 0, x2 - x1 + 1, height());
-    if (m_FastChange)
+    if (m_fastChange)
         repaint(area);
     else
         update(area);

@@ -38,42 +38,42 @@ public:
     void Assign(const QObject *Source);
 
     // Properties.
-    int SampleCount() const { return m_SampleCount; }
+    int SampleCount() const { return m_sampleCount; }
     void SetSampleCount(int Value);
-    float SampleMin() const { return m_SampleMin; }
+    float SampleMin() const { return m_sampleMin; }
     void SetSampleMin(float Value);
-    float SampleMax() const { return m_SampleMax; }
+    float SampleMax() const { return m_sampleMax; }
     void SetSampleMax(float Value);
-    TLineType LineType() const { return m_LineType; }
+    TLineType LineType() const { return m_lineType; }
     void SetLineType(TLineType Value);
-    int TagSize() const { return m_TagSize; }
+    int TagSize() const { return m_tagSize; }
     void SetTagSize(int Value);
-    bool FrameEnabled() const { return m_FrameEnabled; }
+    bool FrameEnabled() const { return m_frameEnabled; }
     void SetFrameEnabled(bool Value);
-    bool GridEnabled() const { return m_GridEnabled; }
+    bool GridEnabled() const { return m_gridEnabled; }
     void SetGridEnabled(bool Value);
-    TGridStyle GridStyle() const { return m_GridStyle; }
+    TGridStyle GridStyle() const { return m_gridStyle; }
     void SetGridStyle(TGridStyle Value);
-    TColor GridColor() const { return m_GridColor; }
+    TColor GridColor() const { return m_gridColor; }
     void SetGridColor(TColor Value);
-    float GridOffsX() const { return m_GridOffsX; }
+    float GridOffsX() const { return m_gridOffsX; }
     void SetGridOffsX(float Value);
-    float GridOffsY() const { return m_GridOffsY; }
+    float GridOffsY() const { return m_gridOffsY; }
     void SetGridOffsY(float Value);
-    float GridSizeX() const { return m_GridSizeX; }
+    float GridSizeX() const { return m_gridSizeX; }
     void SetGridSizeX(float Value);
-    float GridSizeY() const { return m_GridSizeY; }
+    float GridSizeY() const { return m_gridSizeY; }
     void SetGridSizeY(float Value);
-    const QString &AutoYGrid() const { return m_AutoYGrid; }
+    const QString &AutoYGrid() const { return m_autoYGrid; }
     void SetAutoYGrid(const QString &Value);
-    TColor Color() const { return m_Color; }
+    TColor Color() const { return m_color; }
     void SetColor(TColor Value);
-    int LineWidth() const { return m_LineWidth; }
+    int LineWidth() const { return m_lineWidth; }
     void SetLineWidth(int Value);
-    bool RollOver() const { return m_RollOver; }
+    bool RollOver() const { return m_rollOver; }
     void SetRollOver(bool Value);
-    bool FastChange() const { return m_FastChange; }
-    void SetFastChange(bool Value) { m_FastChange = Value; }
+    bool FastChange() const { return m_fastChange; }
+    void SetFastChange(bool Value) { m_fastChange = Value; }
 
     // Events.
     TGraph2DEvent OnGraphClick;
@@ -130,10 +130,10 @@ public:
     // Buffers[c - 1] is channel c's sample array, null while disabled. Writes into it show
     // after Redraw; it stays valid until the sample count changes or the channel is disabled.
     void GetChanBuffers(std::array<float *, Graph2DMaxChannels> &Buffers);
-    int WriteIndex() const { return m_WriteIndex; }
-    bool ShowBaseLines() const { return m_ShowBaseLines; }
+    int WriteIndex() const { return m_writeIndex; }
+    bool ShowBaseLines() const { return m_showBaseLines; }
     void SetShowBaseLines(bool Value);
-    TColor BaseLineColor() const { return m_BaseLineColor; }
+    TColor BaseLineColor() const { return m_baseLineColor; }
     void SetBaseLineColor(TColor Value);
 
     // Tags.
@@ -176,17 +176,17 @@ public:
     int XToSampleIndex(int X) const;
     double XToPosition(int X) const;
     float YToValue(int Y) const;
-    bool IsSampleInView(int Index) const { return Index >= 1 && Index <= m_SampleCount; }
-    int LastIndex() const { return m_LastIndex; }
-    float LastValue() const { return m_LastValue; }
+    bool IsSampleInView(int Index) const { return Index >= 1 && Index <= m_sampleCount; }
+    int LastIndex() const { return m_lastIndex; }
+    float LastValue() const { return m_lastValue; }
 
     // Draws the whole plot into Rect of any painter (printer, PDF, image). PixelsPerCm scales
     // pens, symbols and ticks; Colored = false draws in black (grid silver, boxes grey);
     // NoFill leaves the background unfilled.
     void PaintToCanvas(QPainter &Canvas, const QRect &Rect, bool Colored, bool NoFill, int PixelsPerCm);
     // 0 on screen; the output's pixels per centimetre while PaintToCanvas runs.
-    int PrintScale() const { return m_PrintScale; }
-    bool BackgroundDirty() const { return m_BackgroundDirty; }
+    int PrintScale() const { return m_printScale; }
+    bool BackgroundDirty() const { return m_backgroundDirty; }
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
@@ -200,10 +200,10 @@ protected:
 private:
     struct TPaintContext;
 
-    TGraph2DChannel &Channel(int Chan) { return m_Channels[size_t(Chan - 1)]; }
-    const TGraph2DChannel &Channel(int Chan) const { return m_Channels[size_t(Chan - 1)]; }
-    TGraph2DTag &TagAt(int Tag) { return m_Tags[size_t(Tag - 1)]; }
-    const TGraph2DTag &TagAt(int Tag) const { return m_Tags[size_t(Tag - 1)]; }
+    TGraph2DChannel &Channel(int Chan) { return m_channels[size_t(Chan - 1)]; }
+    const TGraph2DChannel &Channel(int Chan) const { return m_channels[size_t(Chan - 1)]; }
+    TGraph2DTag &TagAt(int Tag) { return m_tags[size_t(Tag - 1)]; }
+    const TGraph2DTag &TagAt(int Tag) const { return m_tags[size_t(Tag - 1)]; }
 
     // The static layer changed: rebuild it at the next paint and invalidate.
     void BackgroundChanged();
@@ -237,36 +237,36 @@ private:
     void PaintCurves(TPaintContext &Ctx, int First, int Last);
     int RoofHalfWidth(const TGraph2DMapping &Map, int PrintScale) const;
 
-    int m_SampleCount = 100;
-    float m_SampleMin = -1.0f;
-    float m_SampleMax = 1.0f;
-    TLineType m_LineType = ltPlot;
-    int m_TagSize = 4;
-    bool m_FrameEnabled = false;
-    bool m_GridEnabled = false;
-    TGridStyle m_GridStyle = gsLines;
-    TColor m_GridColor = clGray;
-    float m_GridOffsX = 0;
-    float m_GridOffsY = 0;
-    float m_GridSizeX = 10;
-    float m_GridSizeY = 0.2f;
-    QString m_AutoYGrid;
-    TColor m_Color = 0x400000;
-    int m_LineWidth = 1;
-    bool m_RollOver = false;
-    bool m_FastChange = true;
+    int m_sampleCount = 100;
+    float m_sampleMin = -1.0f;
+    float m_sampleMax = 1.0f;
+    TLineType m_lineType = ltPlot;
+    int m_tagSize = 4;
+    bool m_frameEnabled = false;
+    bool m_gridEnabled = false;
+    TGridStyle m_gridStyle = gsLines;
+    TColor m_gridColor = clGray;
+    float m_gridOffsX = 0;
+    float m_gridOffsY = 0;
+    float m_gridSizeX = 10;
+    float m_gridSizeY = 0.2f;
+    QString m_autoYGrid;
+    TColor m_color = 0x400000;
+    int m_lineWidth = 1;
+    bool m_rollOver = false;
+    bool m_fastChange = true;
 
-    std::array<TGraph2DChannel, Graph2DMaxChannels> m_Channels;
-    std::array<TGraph2DTag, Graph2DMaxTags> m_Tags;
-    std::array<std::unique_ptr<TGraph2DFont>, Graph2DMaxTags> m_TagFonts;
-    std::array<TGraph2DCaption, Graph2DCaptionCount> m_Captions;
+    std::array<TGraph2DChannel, Graph2DMaxChannels> m_channels;
+    std::array<TGraph2DTag, Graph2DMaxTags> m_tags;
+    std::array<std::unique_ptr<TGraph2DFont>, Graph2DMaxTags> m_tagFonts;
+    std::array<TGraph2DCaption, Graph2DCaptionCount> m_captions;
 
-    QImage m_Background;
-    bool m_BackgroundDirty = true;
-    int m_WriteIndex = 1;
-    bool m_ShowBaseLines = false;
-    TColor m_BaseLineColor = clWhite;
-    int m_LastIndex = 0;
-    float m_LastValue = 0;
-    int m_PrintScale = 0;
+    QImage m_background;
+    bool m_backgroundDirty = true;
+    int m_writeIndex = 1;
+    bool m_showBaseLines = false;
+    TColor m_baseLineColor = clWhite;
+    int m_lastIndex = 0;
+    float m_lastValue = 0;
+    int m_printScale = 0;
 };

@@ -57,11 +57,11 @@ void TGraph2D::PaintBackground(TPaintContext &Ctx)
     QPainter &p = Ctx.Canvas;
     const TPlotRect &r = Ctx.Rect;
     p.setBrush(Qt::SolidPattern);
-    if (Ctx.Colored && !Ctx.NoFill) p.fillRect(r.ToQRect(), TColorToQColor(m_Color));
-    if (m_LineType == ltPlot) PaintChannelFills(Ctx);
+    if (Ctx.Colored && !Ctx.NoFill) p.fillRect(r.ToQRect(), TColorToQColor(m_color));
+    if (m_lineType == ltPlot) PaintChannelFills(Ctx);
     if (OnGetNTagVals) PaintNormalBoxes(Ctx);
-    if (m_GridEnabled) PaintGrid(Ctx);
-    if (m_FrameEnabled || Ctx.Printing()) {
+    if (m_gridEnabled) PaintGrid(Ctx);
+    if (m_frameEnabled || Ctx.Printing()) {
         const QColor black(Qt::black);
         const int w = r.Right - r.Left, h = r.Bottom - r.Top;
         p.fillRect(QRect(r.Left, r.Top, w, 1), black);
@@ -88,7 +88,7 @@ void TGraph2D::PaintChannelFills(TPaintContext &Ctx)
         const int y0 = map.ZeroLineY(ch.Offset);
         bool started = false;
         int x1 = 0, d1 = 0;
-        for (int j = 1; j <= m_SampleCount; ++j) {
+        for (int j = 1; j <= m_sampleCount; ++j) {
             const float v = ch.Buffer[size_t(j - 1)];
             if (!IsDrawableSample(v)) {
                 started = false;
@@ -134,17 +134,17 @@ void TGraph2D::PaintGrid(TPaintContext &Ctx)
     QPainter &p = Ctx.Canvas;
     const TPlotRect &r = Ctx.Rect;
     const TGraph2DMapping &map = Ctx.Map;
-    const TColor color = Ctx.Colored && !Ctx.Printing() ? m_GridColor : clSilver;
+    const TColor color = Ctx.Colored && !Ctx.Printing() ? m_gridColor : clSilver;
     p.setPen(Graph2DPen(color, Ctx.Printing() ? Ctx.PrintScale / 50 + 1 : 1));
     p.setBrush(Qt::NoBrush);
 
-    const int n = m_SampleCount;
-    const double sizeX = m_GridSizeX, sizeY = m_GridSizeY;
-    const double minV = m_SampleMin, maxV = m_SampleMax;
+    const int n = m_sampleCount;
+    const double sizeX = m_gridSizeX, sizeY = m_gridSizeY;
+    const double minV = m_sampleMin, maxV = m_sampleMax;
 
     std::vector<int> xs;
     if (sizeX > n / 1000.0) {
-        double p0 = m_GridOffsX - std::trunc(m_GridOffsX / sizeX) * sizeX;
+        double p0 = m_gridOffsX - std::trunc(m_gridOffsX / sizeX) * sizeX;
         if (p0 == 0) p0 = sizeX; // never a line on the left edge
         for (int i = 0; i < kMaxGridLines; ++i) {
             const double pos = p0 + i * sizeX;
@@ -154,7 +154,7 @@ void TGraph2D::PaintGrid(TPaintContext &Ctx)
     }
     std::vector<std::pair<double, int>> ys; // value and row
     if (sizeY > (maxV - minV) / 1000.0) {
-        double f = m_GridOffsY - std::trunc((m_GridOffsY - minV) / sizeY) * sizeY;
+        double f = m_gridOffsY - std::trunc((m_gridOffsY - minV) / sizeY) * sizeY;
         if (f <= minV) f = minV + sizeY;
         for (int i = 0; i < kMaxGridLines; ++i) {
             const double v = f + i * sizeY;
@@ -164,8 +164,8 @@ void TGraph2D::PaintGrid(TPaintContext &Ctx)
     }
 
     QString prefix;
-    const float factor = m_AutoYGrid.isEmpty() ? 1.0f : GetSIScale(m_GridSizeY, prefix);
-    switch (m_GridStyle) {
+    const float factor = m_autoYGrid.isEmpty() ? 1.0f : GetSIScale(m_gridSizeY, prefix);
+    switch (m_gridStyle) {
     case gsLines:
         for (int x : xs)
             p.drawLine(x, r.Top, x, r.Bottom);
@@ -191,7 +191,7 @@ void TGraph2D::PaintGrid(TPaintContext &Ctx)
         if (xs.empty() || ys.empty()) break;
         for (const auto &[v, y] : ys) {
             for (int x : xs) {
-                if (m_GridStyle == gsDots) {
+                if (m_gridStyle == gsDots) {
                     p.fillRect(QRect(x, y, 1, 1), p.pen().color());
                 } else {
                     p.drawLine(x - 2, y, x + 3, y);
@@ -207,23 +207,23 @@ void TGraph2D::PaintGrid(TPaintContext &Ctx)
 
 void TGraph2D::PaintValueLabel(TPaintContext &Ctx, double Value, int Y, float Factor, const QString &Prefix)
 {
-    if (m_AutoYGrid.isEmpty()) return;
+    if (m_autoYGrid.isEmpty()) return;
     QPainter &p = Ctx.Canvas;
     const QPen gridPen = p.pen();
     QFont font = Ctx.BaseFont;
-    QColor back = TColorToQColor(m_Color);
+    QColor back = TColorToQColor(m_color);
     if (Ctx.Printing()) {
         font.setPointSize(10);
         p.setPen(Qt::black);
     } else {
-        font.setPointSize(std::max(m_Captions[0].Size, 1));
-        p.setPen(TColorToQColor(m_Captions[0].Color));
+        font.setPointSize(std::max(m_captions[0].Size, 1));
+        p.setPen(TColorToQColor(m_captions[0].Color));
     }
     p.setFont(font);
     const int y = Y - p.fontMetrics().height() - 2;
     const double scaled = Value * double(Factor);
     if (y > Ctx.Rect.Top && std::fabs(scaled) < 9e18) {
-        const QString text = IntToStr(Round(scaled)) + Prefix + m_AutoYGrid;
+        const QString text = IntToStr(Round(scaled)) + Prefix + m_autoYGrid;
         DrawTextAt(p, Ctx.Rect.Left + 2, y, text, Ctx.Printing() ? nullptr : &back);
     }
     p.setPen(gridPen);
@@ -253,9 +253,9 @@ void TGraph2D::PaintCaptions(TPaintContext &Ctx)
 {
     QPainter &p = Ctx.Canvas;
     const TPlotRect &r = Ctx.Rect;
-    const QColor back = TColorToQColor(m_Color);
+    const QColor back = TColorToQColor(m_color);
     for (int i = 0; i < Graph2DCaptionCount; ++i) {
-        const TGraph2DCaption &caption = m_Captions[size_t(i)];
+        const TGraph2DCaption &caption = m_captions[size_t(i)];
         if (caption.Text.isEmpty()) continue;
         QFont font = Ctx.BaseFont;
         if (Ctx.Printing()) {

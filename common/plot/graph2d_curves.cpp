@@ -11,14 +11,14 @@
 void TGraph2D::PaintCurves(TPaintContext &Ctx, int First, int Last)
 {
     First = std::max(First, 1);
-    Last = std::min(Last, m_SampleCount);
+    Last = std::min(Last, m_sampleCount);
     if (First > Last) return;
     QPainter &p = Ctx.Canvas;
     const TPlotRect &r = Ctx.Rect;
     const TGraph2DMapping &map = Ctx.Map;
     const double k = map.PixelsPerValue();
     const int roof = RoofHalfWidth(map, Ctx.PrintScale);
-    const int penWidth = Ctx.Printing() ? Ctx.PrintScale / 35 + 1 : m_LineWidth;
+    const int penWidth = Ctx.Printing() ? Ctx.PrintScale / 35 + 1 : m_lineWidth;
     p.setBrush(Qt::NoBrush);
 
     QVarLengthArray<QPoint, 1024> points;
@@ -28,9 +28,9 @@ void TGraph2D::PaintCurves(TPaintContext &Ctx, int First, int Last)
         const TGraph2DChannel &ch = Channel(c);
         if (!ch.Enabled() || !ch.Visible) continue;
         const int y0 = map.ZeroLineY(ch.Offset);
-        if (m_ShowBaseLines) {
+        if (m_showBaseLines) {
             // On paper without colour a white line would cut gaps through the traces below it.
-            p.setPen(Graph2DPen(Ctx.Colored ? m_BaseLineColor : clBlack, penWidth));
+            p.setPen(Graph2DPen(Ctx.Colored ? m_baseLineColor : clBlack, penWidth));
             p.drawLine(r.Left, y0, r.Right, y0);
         }
         const double scale = ch.Scale;
@@ -53,7 +53,7 @@ void TGraph2D::PaintCurves(TPaintContext &Ctx, int First, int Last)
             const QPen pen = Graph2DPen(color, penWidth);
             p.setPen(pen);
 
-            switch (m_LineType) {
+            switch (m_lineType) {
             case ltPlot:
                 // One point per pixel column: the first sample of each column.
                 if (hasPrev) points.append(prevPoint);
@@ -82,7 +82,7 @@ void TGraph2D::PaintCurves(TPaintContext &Ctx, int First, int Last)
                     if (!IsDrawableSample(v)) continue;
                     const int x = map.IndexToX(j);
                     const int d = TruncCoord(double(v) * scale * k);
-                    if (m_LineType == ltBiPeek) {
+                    if (m_lineType == ltBiPeek) {
                         const int e = d / 2; // toward zero
                         lines.append(QLine(x, y0 - e, x, y0 + e));
                     } else {

@@ -4,53 +4,53 @@
 
 void TGraph2DFont::SetName(const QString &Name)
 {
-    if (Name == m_Name) return;
-    m_Name = Name;
+    if (Name == m_name) return;
+    m_name = Name;
     Changed();
 }
 
 void TGraph2DFont::SetSize(int Size)
 {
-    if (Size == m_Size) return;
-    m_Size = Size;
+    if (Size == m_size) return;
+    m_size = Size;
     Changed();
 }
 
 void TGraph2DFont::SetColor(TColor Color)
 {
-    if (Color == m_Color) return;
-    m_Color = Color;
+    if (Color == m_color) return;
+    m_color = Color;
     Changed();
 }
 
 void TGraph2DFont::SetBold(bool Bold)
 {
-    if (Bold == m_Bold) return;
-    m_Bold = Bold;
+    if (Bold == m_bold) return;
+    m_bold = Bold;
     Changed();
 }
 
 void TGraph2DFont::SetItalic(bool Italic)
 {
-    if (Italic == m_Italic) return;
-    m_Italic = Italic;
+    if (Italic == m_italic) return;
+    m_italic = Italic;
     Changed();
 }
 
 void TGraph2DFont::SetUnderline(bool Underline)
 {
-    if (Underline == m_Underline) return;
-    m_Underline = Underline;
+    if (Underline == m_underline) return;
+    m_underline = Underline;
     Changed();
 }
 
 QFont TGraph2DFont::ToQFont() const
 {
-    QFont font(m_Name);
-    font.setPointSize(std::max(m_Size, 1));
-    font.setBold(m_Bold);
-    font.setItalic(m_Italic);
-    font.setUnderline(m_Underline);
+    QFont font(m_name);
+    font.setPointSize(std::max(m_size, 1));
+    font.setBold(m_bold);
+    font.setItalic(m_italic);
+    font.setUnderline(m_underline);
     return font;
 }
 

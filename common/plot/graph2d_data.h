@@ -30,12 +30,12 @@ public:
     TGraph2DFont(const TGraph2DFont &) = delete;
     TGraph2DFont &operator=(const TGraph2DFont &) = delete;
 
-    const QString &Name() const { return m_Name; }
-    int Size() const { return m_Size; }
-    TColor Color() const { return m_Color; }
-    bool Bold() const { return m_Bold; }
-    bool Italic() const { return m_Italic; }
-    bool Underline() const { return m_Underline; }
+    const QString &Name() const { return m_name; }
+    int Size() const { return m_size; }
+    TColor Color() const { return m_color; }
+    bool Bold() const { return m_bold; }
+    bool Italic() const { return m_italic; }
+    bool Underline() const { return m_underline; }
 
     void SetName(const QString &Name);
     void SetSize(int Size);
@@ -52,12 +52,12 @@ public:
 private:
     void Changed();
 
-    QString m_Name = QStringLiteral("Arial");
-    int m_Size = 10;
-    TColor m_Color = clWhite;
-    bool m_Bold = false;
-    bool m_Italic = false;
-    bool m_Underline = false;
+    QString m_name = QStringLiteral("Arial");
+    int m_size = 10;
+    TColor m_color = clWhite;
+    bool m_bold = false;
+    bool m_italic = false;
+    bool m_underline = false;
 };
 
 // One channel: its samples (none while disabled), visibility, zero offset, scale and colour

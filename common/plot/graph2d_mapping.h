@@ -30,8 +30,8 @@ class TGraph2DMapping
 public:
     TGraph2DMapping(const TPlotRect &Rect, int SampleCount, float SampleMin, float SampleMax);
 
-    const TPlotRect &Rect() const { return m_Rect; }
-    int SampleCount() const { return m_N; }
+    const TPlotRect &Rect() const { return m_rect; }
+    int SampleCount() const { return m_n; }
 
     // L for i <= 1, R for i >= N, else L + ((i - 1) * (R - L)) div (N - 1).
     int IndexToX(int i) const;
@@ -47,14 +47,14 @@ public:
     int FirstSampleAtOrRightOf(int x) const;
 
     // Pixels per value unit, kept in single precision as the curve painter uses it.
-    float PixelsPerValue() const { return m_K; }
+    float PixelsPerValue() const { return m_k; }
     // The row of a channel's zero line.
     int ZeroLineY(float Offset) const;
 
 private:
-    TPlotRect m_Rect;
-    int m_N;
-    float m_Min;
-    float m_Max;
-    float m_K;
+    TPlotRect m_rect;
+    int m_n;
+    float m_min;
+    float m_max;
+    float m_k;
 };

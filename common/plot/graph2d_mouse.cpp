@@ -11,10 +11,10 @@
 
 void TGraph2D::ReportMouse(Qt::MouseButton Button, int X, int Y)
 {
-    m_LastIndex = std::clamp(int(Round(XToPosition(X))), 1, m_SampleCount);
-    m_LastValue = YToValue(Y);
+    m_lastIndex = std::clamp(int(Round(XToPosition(X))), 1, m_sampleCount);
+    m_lastValue = YToValue(Y);
     const TGraph2DEvent handler = OnGraphClick; // a handler may replace the event while it runs
-    handler(this, Button, m_LastIndex, m_LastValue);
+    handler(this, Button, m_lastIndex, m_lastValue);
 }
 
 void TGraph2D::mousePressEvent(QMouseEvent *Event)
@@ -44,11 +44,11 @@ void TGraph2D::mouseMoveEvent(QMouseEvent *Event)
     if (!OnGraphClick) return;
     const Qt::MouseButtons buttons = Event->buttons();
     if (!(buttons & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton))) return;
-    const int index = std::clamp(int(Round(XToPosition(pos.x()))), 1, m_SampleCount);
+    const int index = std::clamp(int(Round(XToPosition(pos.x()))), 1, m_sampleCount);
     const float value = YToValue(pos.y());
-    if (index == m_LastIndex && value == m_LastValue) return;
-    m_LastIndex = index;
-    m_LastValue = value;
+    if (index == m_lastIndex && value == m_lastValue) return;
+    m_lastIndex = index;
+    m_lastValue = value;
     for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
         const TGraph2DEvent handler = OnGraphClick;
         if ((buttons & b) && handler) handler(this, b, index, value);

@@ -12,19 +12,19 @@ void TGraph2D::PaintToCanvas(QPainter &Canvas, const QRect &Rect, bool Colored, 
         ~TRestore()
         {
             Canvas.restore();
-            Graph.m_PrintScale = 0;
-            Graph.m_BackgroundDirty = true;
+            Graph.m_printScale = 0;
+            Graph.m_backgroundDirty = true;
         }
     };
-    m_PrintScale = PixelsPerCm;
+    m_printScale = PixelsPerCm;
     Canvas.save();
     TRestore restore{*this, Canvas};
     // One pixel more to the right and bottom: sample N and the last grid lines lie on the edges.
     Canvas.setClipRect(QRect(Rect.x(), Rect.y(), Rect.width() + 1, Rect.height() + 1), Qt::IntersectClip);
     const TPlotRect rect = TPlotRect::FromQRect(Rect);
-    TPaintContext ctx{Canvas,       rect,   TGraph2DMapping(rect, m_SampleCount, m_SampleMin, m_SampleMax),
+    TPaintContext ctx{Canvas,       rect,   TGraph2DMapping(rect, m_sampleCount, m_sampleMin, m_sampleMax),
                       Colored,      NoFill, PixelsPerCm,
                       Canvas.font()};
     PaintBackground(ctx);
-    PaintCurves(ctx, 1, m_SampleCount);
+    PaintCurves(ctx, 1, m_sampleCount);
 }

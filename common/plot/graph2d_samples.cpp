@@ -10,13 +10,13 @@
 
 void TGraph2D::SetSampleCount(int Value)
 {
-    if (Value == m_SampleCount) return;
+    if (Value == m_sampleCount) return;
     if (Value < 2) RaiseGraphError(QStringLiteral("SampleCount must be greater than 1"));
-    for (TGraph2DChannel &ch : m_Channels)
+    for (TGraph2DChannel &ch : m_channels)
         if (ch.Enabled()) ch.Buffer.resize(size_t(Value), Graph2DEmptySample);
-    m_SampleCount = Value;
-    m_WriteIndex = std::min(m_WriteIndex, Value + 1);
-    for (TGraph2DTag &tag : m_Tags)
+    m_sampleCount = Value;
+    m_writeIndex = std::min(m_writeIndex, Value + 1);
+    for (TGraph2DTag &tag : m_tags)
         if (tag.Index > Value + 1) tag.Index = Value;
     UpdateAutoXGrid();
     BackgroundChanged();
@@ -25,16 +25,16 @@ void TGraph2D::SetSampleCount(int Value)
 void TGraph2D::UpdateAutoXGrid()
 {
     if (AutoXDivs <= 0) return;
-    m_GridSizeX = NiceStepSize(AutoXDivs, float(m_SampleCount));
-    SetCaption(5, FloatToSIText(0, double(SampleTime) * double(m_GridSizeX)) + XUnit + QStringLiteral("/div"), clWhite,
+    m_gridSizeX = NiceStepSize(AutoXDivs, float(m_sampleCount));
+    SetCaption(5, FloatToSIText(0, double(SampleTime) * double(m_gridSizeX)) + XUnit + QStringLiteral("/div"), clWhite,
                8);
 }
 
 void TGraph2D::UpdateAutoYGrid()
 {
     if (AutoYDivs <= 0) return;
-    m_GridSizeY = NiceStepSize(AutoYDivs, float(double(m_SampleMax) - double(m_SampleMin)));
-    SetCaption(0, FloatToSIText(0, m_GridSizeY) + YUnit + QStringLiteral("/div"), clWhite, 8);
+    m_gridSizeY = NiceStepSize(AutoYDivs, float(double(m_sampleMax) - double(m_sampleMin)));
+    SetCaption(0, FloatToSIText(0, m_gridSizeY) + YUnit + QStringLiteral("/div"), clWhite, 8);
 }
 
 void TGraph2D::SetChanEnabled(int Chan, bool Enabled)
@@ -43,7 +43,7 @@ void TGraph2D::SetChanEnabled(int Chan, bool Enabled)
     TGraph2DChannel &ch = Channel(Chan);
     if (Enabled == ch.Enabled()) return;
     if (Enabled)
-        ch.Buffer.assign(size_t(m_SampleCount), Graph2DEmptySample);
+        ch.Buffer.assign(size_t(m_sampleCount), Graph2DEmptySample);
     else
         std::vector<float>().swap(ch.Buffer);
     if (ch.Visible) {
@@ -98,12 +98,12 @@ void TGraph2D::SetChanScale(int Chan, float Value)
     CheckGraphRange("Chan", Chan, 1, Graph2DMaxChannels);
     if (Value == Channel(Chan).Scale) return;
     Channel(Chan).Scale = Value;
-    if (ChanFilled[size_t(Chan)]) m_BackgroundDirty = true;
-    RepaintRange(1, m_WriteIndex - 1);
+    if (ChanFilled[size_t(Chan)]) m_backgroundDirty = true;
+    RepaintRange(1, m_writeIndex - 1);
     // Samples behind the write index (an older sweep) take the new scale at the next paint.
-    if (m_WriteIndex <= m_SampleCount && isVisible()) {
+    if (m_writeIndex <= m_sampleCount && isVisible()) {
         const TGraph2DMapping map = ClientMapping();
-        const int x = map.IndexToX(m_WriteIndex - 1) - CurveMargin(map, 0);
+        const int x = map.IndexToX(m_writeIndex - 1) - CurveMargin(map, 0);
         update(QRect(x, 0, width() - x, height()));
     }
 }
@@ -157,20 +157,20 @@ TColor TGraph2D::GetSegColorAt(int Chan, int i, int Last, int &Count) const
 void TGraph2D::SetValue(int Chan, int SampleIndex, float Value)
 {
     CheckGraphRange("Chan", Chan, 1, Graph2DMaxChannels);
-    CheckGraphRange("SampleIndex", SampleIndex, 1, m_SampleCount);
+    CheckGraphRange("SampleIndex", SampleIndex, 1, m_sampleCount);
     TGraph2DChannel &ch = Channel(Chan);
     if (!ch.Enabled()) return;
     ch.Buffer[size_t(SampleIndex - 1)] = Value;
-    m_WriteIndex = SampleIndex + 1;
+    m_writeIndex = SampleIndex + 1;
     if (!ch.Visible) return;
-    if (ChanFilled[size_t(Chan)] && m_LineType == ltPlot) m_BackgroundDirty = true;
+    if (ChanFilled[size_t(Chan)] && m_lineType == ltPlot) m_backgroundDirty = true;
     RepaintRange(SampleIndex, SampleIndex);
 }
 
 float TGraph2D::GetValue(int Chan, int SampleIndex) const
 {
     CheckGraphRange("Chan", Chan, 1, Graph2DMaxChannels);
-    CheckGraphRange("SampleIndex", SampleIndex, 1, m_SampleCount);
+    CheckGraphRange("SampleIndex", SampleIndex, 1, m_sampleCount);
     const TGraph2DChannel &ch = Channel(Chan);
     return ch.Enabled() ? ch.Buffer[size_t(SampleIndex - 1)] : Graph2DEmptySample;
 }
@@ -189,11 +189,11 @@ void TGraph2D::WriteValues(int Chan, int StartIndex, int Count, const float *Dat
 {
     if (Count <= 0) return;
     CheckGraphRange("Chan", Chan, 1, Graph2DMaxChannels);
-    CheckGraphRange("SampleIndex", StartIndex, 1, m_SampleCount);
+    CheckGraphRange("SampleIndex", StartIndex, 1, m_sampleCount);
     // StartIndex >= 1 and Count <= INT_MAX: the end fits 32 bits only as a 64-bit sum.
     const int64_t end = int64_t(StartIndex) + Count - 1;
-    if (end > m_SampleCount)
-        RaiseGraphRangeError("SampleIndex+Count", 1, m_SampleCount, int(std::min<int64_t>(end, INT32_MAX)));
+    if (end > m_sampleCount)
+        RaiseGraphRangeError("SampleIndex+Count", 1, m_sampleCount, int(std::min<int64_t>(end, INT32_MAX)));
     if (Count > Graph2DMaxWriteCount)
         RaiseGraphError(QStringLiteral("Array Values too small (must:") + IntToStr(Count) + QStringLiteral(", is:") +
                         IntToStr(Graph2DMaxWriteCount) + QLatin1Char(')'));
@@ -204,40 +204,40 @@ void TGraph2D::WriteValues(int Chan, int StartIndex, int Count, const float *Dat
         std::memcpy(dst, Data, size_t(Count) * sizeof(float));
     else
         std::fill(dst, dst + Count, 0.0f);
-    m_WriteIndex = StartIndex + Count;
-    if (ChanFilled[size_t(Chan)] && m_LineType == ltPlot && ch.Visible) m_BackgroundDirty = true;
+    m_writeIndex = StartIndex + Count;
+    if (ChanFilled[size_t(Chan)] && m_lineType == ltPlot && ch.Visible) m_backgroundDirty = true;
     if (Paint && ch.Visible) RepaintRange(StartIndex, StartIndex + Count - 1);
 }
 
 void TGraph2D::SetAllChanValues(int StartIndex, int Count, std::span<const float *const> Buffers)
 {
-    CheckGraphRange("SampleIndex", StartIndex, 1, m_SampleCount);
-    if (int64_t(StartIndex) + Count - 1 > m_SampleCount)
-        RaiseGraphError(QStringLiteral("Index + Count out of range (") + IntToStr(m_SampleCount) + QLatin1Char(')'));
+    CheckGraphRange("SampleIndex", StartIndex, 1, m_sampleCount);
+    if (int64_t(StartIndex) + Count - 1 > m_sampleCount)
+        RaiseGraphError(QStringLiteral("Index + Count out of range (") + IntToStr(m_sampleCount) + QLatin1Char(')'));
     if (Count <= 0) return;
     const size_t channels = std::min(Buffers.size(), size_t(Graph2DMaxChannels));
     for (size_t c = 0; c < channels; ++c) {
-        TGraph2DChannel &ch = m_Channels[c];
+        TGraph2DChannel &ch = m_channels[c];
         if (!ch.Enabled() || !Buffers[c]) continue;
         std::memcpy(ch.Buffer.data() + (StartIndex - 1), Buffers[c], size_t(Count) * sizeof(float));
-        if (ChanFilled[c + 1] && m_LineType == ltPlot && ch.Visible) m_BackgroundDirty = true;
+        if (ChanFilled[c + 1] && m_lineType == ltPlot && ch.Visible) m_backgroundDirty = true;
     }
-    m_WriteIndex = StartIndex + Count;
+    m_writeIndex = StartIndex + Count;
     RepaintRange(StartIndex, StartIndex + Count - 1);
 }
 
 void TGraph2D::ClearFrom(int Index)
 {
-    if (Index < 1 || Index > m_SampleCount)
-        RaiseGraphError(QStringLiteral("Index out of range (1..") + IntToStr(m_SampleCount) + QLatin1Char(')'));
+    if (Index < 1 || Index > m_sampleCount)
+        RaiseGraphError(QStringLiteral("Index out of range (1..") + IntToStr(m_sampleCount) + QLatin1Char(')'));
     for (int c = 1; c <= Graph2DMaxChannels; ++c) {
         TGraph2DChannel &ch = Channel(c);
         if (!ch.Enabled()) continue;
         std::fill(ch.Buffer.begin() + (Index - 1), ch.Buffer.end(), Graph2DEmptySample);
-        if (ChanFilled[size_t(c)]) m_BackgroundDirty = true;
+        if (ChanFilled[size_t(c)]) m_backgroundDirty = true;
     }
-    m_WriteIndex = Index;
-    RepaintRange(Index, m_SampleCount);
+    m_writeIndex = Index;
+    RepaintRange(Index, m_sampleCount);
 }
 
 void TGraph2D::ZeroAll()
@@ -246,14 +246,14 @@ void TGraph2D::ZeroAll()
         TGraph2DChannel &ch = Channel(c);
         if (!ch.Enabled()) continue;
         std::fill(ch.Buffer.begin(), ch.Buffer.end(), 0.0f);
-        if (ChanFilled[size_t(c)]) m_BackgroundDirty = true;
+        if (ChanFilled[size_t(c)]) m_backgroundDirty = true;
     }
-    m_WriteIndex = m_SampleCount + 1;
-    RepaintRange(1, m_SampleCount);
+    m_writeIndex = m_sampleCount + 1;
+    RepaintRange(1, m_sampleCount);
 }
 
 void TGraph2D::GetChanBuffers(std::array<float *, Graph2DMaxChannels> &Buffers)
 {
-    for (size_t c = 0; c < m_Channels.size(); ++c)
-        Buffers[c] = m_Channels[c].Enabled() ? m_Channels[c].Buffer.data() : nullptr;
+    for (size_t c = 0; c < m_channels.size(); ++c)
+        Buffers[c] = m_channels[c].Enabled() ? m_channels[c].Buffer.data() : nullptr;
 }

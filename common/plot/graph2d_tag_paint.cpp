@@ -24,7 +24,7 @@ void TGraph2D::PaintTags(TPaintContext &Ctx)
     for (int t = Graph2DMaxTags; t >= 1; --t) {
         const TGraph2DTag &tag = TagAt(t);
         if (tag.Kind == 0) continue;
-        if (tag.Kind == 3 || (tag.Index >= 1 && tag.Index <= m_SampleCount)) PaintTag(Ctx, t);
+        if (tag.Kind == 3 || (tag.Index >= 1 && tag.Index <= m_sampleCount)) PaintTag(Ctx, t);
     }
 }
 
@@ -38,10 +38,10 @@ void TGraph2D::PaintTag(TPaintContext &Ctx, int Tag)
 
     // Font and colours.
     static const TGraph2DFont defaultFont;
-    const TGraph2DFont *tagFont = m_TagFonts[size_t(Tag - 1)] ? m_TagFonts[size_t(Tag - 1)].get() : &defaultFont;
+    const TGraph2DFont *tagFont = m_tagFonts[size_t(Tag - 1)] ? m_tagFonts[size_t(Tag - 1)].get() : &defaultFont;
     QFont font = tagFont->ToQFont();
     TColor fontColor = tagFont->Color();
-    int s = m_TagSize;
+    int s = m_tagSize;
     if (printing) {
         font.setPointSize(10);
         fontColor = clBlack;
@@ -67,10 +67,10 @@ void TGraph2D::PaintTag(TPaintContext &Ctx, int Tag)
     if (tag.Plot > 0) {
         const TGraph2DChannel &ch = Channel(tag.Plot);
         if (!ch.Enabled() || !ch.Visible) return;
-        if (tag.Index >= 1 && tag.Index <= m_SampleCount)
+        if (tag.Index >= 1 && tag.Index <= m_sampleCount)
             y = map.ValueToY(double(ch.Buffer[size_t(tag.Index - 1)]) * ch.Scale + ch.Offset);
     } else {
-        if (tag.Value < m_SampleMin || tag.Value > m_SampleMax) return;
+        if (tag.Value < m_sampleMin || tag.Value > m_sampleMax) return;
         y = map.ValueToY(tag.Value);
     }
 

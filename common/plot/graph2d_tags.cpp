@@ -13,7 +13,7 @@ void CheckTag(int Tag)
 
 void TGraph2D::CreateTagFont(int Tag)
 {
-    std::unique_ptr<TGraph2DFont> &font = m_TagFonts[size_t(Tag - 1)];
+    std::unique_ptr<TGraph2DFont> &font = m_tagFonts[size_t(Tag - 1)];
     if (font) return;
     font = std::make_unique<TGraph2DFont>();
     font->OnChange = [this] { BackgroundChanged(); };
@@ -141,12 +141,12 @@ TGraph2DFont *TGraph2D::GetTagFont(int Tag)
 {
     CheckTag(Tag);
     CreateTagFont(Tag);
-    return m_TagFonts[size_t(Tag - 1)].get();
+    return m_tagFonts[size_t(Tag - 1)].get();
 }
 
 void TGraph2D::ClearTags()
 {
-    for (TGraph2DTag &tag : m_Tags) {
+    for (TGraph2DTag &tag : m_tags) {
         const float step = tag.Step;
         tag = TGraph2DTag();
         tag.Step = step;
@@ -166,7 +166,7 @@ int TGraph2D::FindNearestTag(int X, int Y, TTagKinds Kinds) const
         int y;
         if (tag.Kind == 1) {
             y = Y; // vertical lines: only the horizontal distance counts
-        } else if (tag.Plot > 0 && tag.Index >= 1 && tag.Index <= m_SampleCount) {
+        } else if (tag.Plot > 0 && tag.Index >= 1 && tag.Index <= m_sampleCount) {
             const TGraph2DChannel &ch = Channel(tag.Plot);
             // A disabled channel has no sample to read: y = 0, as the painter has it.
             y = ch.Enabled() ? map.ValueToY(double(ch.Buffer[size_t(tag.Index - 1)]) * ch.Scale + ch.Offset) : 0;
@@ -185,20 +185,20 @@ int TGraph2D::FindNearestTag(int X, int Y, TTagKinds Kinds) const
 void TGraph2D::SetCaption(int Index, const QString &Text, TColor Color, int Size)
 {
     if (Index < 0 || Index >= Graph2DCaptionCount) return;
-    m_Captions[size_t(Index)] = {Text, Color, Size};
+    m_captions[size_t(Index)] = {Text, Color, Size};
     BackgroundChanged();
 }
 
 void TGraph2D::SetCaptionColor(int Index, TColor Color)
 {
     if (Index < 0 || Index >= Graph2DCaptionCount) return;
-    if (m_Captions[size_t(Index)].Color == Color) return;
-    m_Captions[size_t(Index)].Color = Color;
+    if (m_captions[size_t(Index)].Color == Color) return;
+    m_captions[size_t(Index)].Color = Color;
     BackgroundChanged();
 }
 
 QString TGraph2D::GetCaption(int Index) const
 {
     if (Index < 0 || Index >= Graph2DCaptionCount) return QString();
-    return m_Captions[size_t(Index)].Text;
+    return m_captions[size_t(Index)].Text;
 }

@@ -142,22 +142,22 @@ class TSeparatorsGuard
 {
 public:
     TSeparatorsGuard(QChar Decimal, QChar Thousands)
-        : m_Decimal(FormatSettings().DecimalSeparator), m_Thousands(FormatSettings().ThousandSeparator)
+        : m_decimal(FormatSettings().DecimalSeparator), m_thousands(FormatSettings().ThousandSeparator)
     {
         FormatSettings().DecimalSeparator = Decimal;
         FormatSettings().ThousandSeparator = Thousands;
     }
     ~TSeparatorsGuard()
     {
-        FormatSettings().DecimalSeparator = m_Decimal;
-        FormatSettings().ThousandSeparator = m_Thousands;
+        FormatSettings().DecimalSeparator = m_decimal;
+        FormatSettings().ThousandSeparator = m_thousands;
     }
     TSeparatorsGuard(const TSeparatorsGuard &) = delete;
     TSeparatorsGuard &operator=(const TSeparatorsGuard &) = delete;
 
 private:
-    QChar m_Decimal;
-    QChar m_Thousands;
+    QChar m_decimal;
+    QChar m_thousands;
 };
 
 // A thousand separator only counts in whole groups of three as the number format writes them;
