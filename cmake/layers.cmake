@@ -12,6 +12,7 @@ set(OSTREL_LAYERS
     records:records
     records_testkit:records/testkit
     devices:devices
+    devices_testkit:devices/testkit
     mfdisplay:mfcommon/display
     imaging:imaging
     ffmodel:fullfield/model

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/adc/ctrl/dev_ctrl.h"
-#include "devices/tests/devices_fixture.h"
+#include "devices/testkit/devices_fixture.h"
 
 #include "common/config/general_data.h"
 #include "platform/clock/clock.h"

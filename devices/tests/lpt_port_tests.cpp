@@ -1,6 +1,6 @@
 #include "devices/lpt/lpt_port.h"
-#include "devices_fixture.h"
-#include "fake_ppdev.h"
+#include "devices/testkit/devices_fixture.h"
+#include "devices/testkit/fake_ppdev.h"
 
 #include <cerrno>
 #include <fcntl.h>

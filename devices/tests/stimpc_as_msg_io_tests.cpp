@@ -1,11 +1,11 @@
 #include "devices/serial/small_cport.h"
 #include "devices/stimpc/as_msg_io.h"
 #include "devices/stimpc/stim_commands.h"
-#include "devices_fixture.h"
-#include "fake_serial_transport.h"
+#include "devices/testkit/devices_fixture.h"
+#include "devices/testkit/fake_serial_transport.h"
+#include "devices/testkit/sim_stim_computer.h"
+#include "platform/testkit/wait_until.h"
 #include "platform/ui/message_dialogs.h"
-#include "sim_stim_computer.h"
-#include "wait_until.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "devices/testkit/devices_fixture.h"
+#include "devices/testkit/fake_serial_transport.h"
 #include "devices/usb/zq_usb_dev.h"
-#include "devices_fixture.h"
-#include "fake_serial_transport.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "common/config/general_data.h"
+#include "devices/testkit/sim_usb_logger.h"
 #include "devices/usbadu/adu_commands.h"
 #include "devices/usbadu/usb_adu.h"
-#include "sim_usb_logger.h"
+#include "platform/testkit/wait_until.h"
 #include "usb_test_support.h"
-#include "wait_until.h"
 
 #include <QStringList>
 

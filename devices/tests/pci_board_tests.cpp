@@ -1,6 +1,6 @@
 #include "devices/adc/pci/driver_linx.h"
 #include "devices/adc/pci/pci_board.h"
-#include "devices/tests/devices_fixture.h"
+#include "devices/testkit/devices_fixture.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/exceptions.h"
 #include "platform/registry/registry.h"

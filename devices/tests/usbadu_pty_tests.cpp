@@ -1,11 +1,11 @@
 #include "common/config/general_data.h"
+#include "devices/testkit/devices_fixture.h"
+#include "devices/testkit/pty_peer.h"
+#include "devices/testkit/sim_usb_logger.h"
 #include "devices/usbadu/adu_commands.h"
 #include "devices/usbadu/usb_adu.h"
-#include "devices_fixture.h"
 #include "platform/clock/clock.h"
-#include "pty_peer.h"
-#include "sim_usb_logger.h"
-#include "wait_until.h"
+#include "platform/testkit/wait_until.h"
 
 #include <QTimer>
 

@@ -1,12 +1,12 @@
 #include "common/dialogs/handler_guard.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/serial/small_cport.h"
-#include "devices_fixture.h"
-#include "fake_serial_transport.h"
+#include "devices/testkit/devices_fixture.h"
+#include "devices/testkit/fake_serial_transport.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/exceptions.h"
+#include "platform/testkit/wait_until.h"
 #include "platform/ui/message_dialogs.h"
-#include "wait_until.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 #include "common/config/com_ports.h"
+#include "devices/testkit/pty_peer.h"
 #include "devices/usb/usb_cport.h"
-#include "pty_peer.h"
+#include "platform/testkit/wait_until.h"
 #include "usb_test_support.h"
-#include "wait_until.h"
 
 #include <gtest/gtest.h>
 

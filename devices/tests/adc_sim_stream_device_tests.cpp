@@ -1,6 +1,6 @@
 #include "devices/adc/sim/raw_stream.h"
+#include "devices/testkit/failing_io_device.h"
 #include "devices/tests/adc_sim_support.h"
-#include "devices/tests/failing_io_device.h"
 
 #include <QtEndian>
 

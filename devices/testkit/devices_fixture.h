@@ -3,7 +3,8 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
-#include "testing/test_support.h"
+#include "platform/testkit/env_guard.h"
+#include "platform/testkit/files.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #include "devices/serial/com_errors.h"
 #include "devices/serial/small_cport.h"
-#include "devices_fixture.h"
-#include "fake_serial_transport.h"
+#include "devices/testkit/devices_fixture.h"
+#include "devices/testkit/fake_serial_transport.h"
 #include "platform/clock/clock.h"
-#include "wait_until.h"
+#include "platform/testkit/wait_until.h"
 
 #include <cerrno>
 

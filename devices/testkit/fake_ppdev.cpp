@@ -1,4 +1,4 @@
-#include "fake_ppdev.h"
+#include "devices/testkit/fake_ppdev.h"
 
 #include <cerrno>
 #include <sys/ioctl.h>

@@ -1,7 +1,8 @@
 #include "devices/adc/sim/raw_stream.h"
 #include "devices/adc/sim/stream_name.h"
 #include "devices/tests/adc_sim_support.h"
-#include "testing/test_support.h"
+#include "platform/testkit/env_guard.h"
+#include "platform/testkit/files.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
+#include "devices/testkit/sim_usb_logger.h"
 #include "devices/usb/byte_pack.h"
 #include "devices/usb/op_mode.h"
 #include "devices/usb/zq_frame.h"
-#include "sim_usb_logger.h"
 #include "usb_test_support.h"
 
 #include <gtest/gtest.h>

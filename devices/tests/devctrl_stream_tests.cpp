@@ -3,7 +3,8 @@
 #include "devices/tests/adc_sim_support.h"
 
 #include "platform/clock/clock.h"
-#include "testing/test_support.h"
+#include "platform/testkit/env_guard.h"
+#include "platform/testkit/files.h"
 
 #include <QFile>
 #include <QTemporaryDir>

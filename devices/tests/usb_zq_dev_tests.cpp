@@ -1,9 +1,10 @@
+#include "devices/testkit/sim_usb_logger.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/exceptions.h"
-#include "sim_usb_logger.h"
-#include "testing/test_support.h"
+#include "platform/testkit/env_guard.h"
+#include "platform/testkit/files.h"
+#include "platform/testkit/wait_until.h"
 #include "usb_test_support.h"
-#include "wait_until.h"
 
 #include <QDir>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "devices/tests/connector_board_tables.h"
 #include "devices/tests/devctrl_fixture.h"
-#include "devices/tests/wait_until.h"
+#include "platform/testkit/wait_until.h"
 
 #include "common/config/general_data.h"
 #include "common/config/hardware_config.h"

@@ -1,7 +1,7 @@
-#include "sim_usb_logger.h"
+#include "devices/testkit/sim_usb_logger.h"
 
-#include "fake_serial_transport.h"
-#include "pty_peer.h"
+#include "devices/testkit/fake_serial_transport.h"
+#include "devices/testkit/pty_peer.h"
 
 namespace {
 // The logger's command codes, as its documentation numbers them.

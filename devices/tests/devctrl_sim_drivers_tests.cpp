@@ -2,7 +2,8 @@
 #include "devices/tests/devctrl_fixture.h"
 
 #include "platform/clock/clock.h"
-#include "testing/test_support.h"
+#include "platform/testkit/env_guard.h"
+#include "platform/testkit/files.h"
 
 #include <QtEndian>
 

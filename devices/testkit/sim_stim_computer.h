@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pty_peer.h"
+#include "devices/testkit/pty_peer.h"
 
 #include <QByteArray>
 #include <QList>

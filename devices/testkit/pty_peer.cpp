@@ -1,7 +1,7 @@
-#include "pty_peer.h"
+#include "devices/testkit/pty_peer.h"
 
 #include "common/ini/ini_file.h"
-#include "wait_until.h"
+#include "platform/testkit/wait_until.h"
 
 #include <QFile>
 #include <QSocketNotifier>

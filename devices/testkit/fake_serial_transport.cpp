@@ -1,4 +1,4 @@
-#include "fake_serial_transport.h"
+#include "devices/testkit/fake_serial_transport.h"
 
 #include "common/config/com_ports.h"
 

@@ -1,12 +1,12 @@
 #include "devices/serial/small_cport.h"
 #include "devices/stimpc/stim_commands.h"
 #include "devices/stimpc/sync_msg_io.h"
-#include "devices_fixture.h"
-#include "fake_serial_transport.h"
+#include "devices/testkit/devices_fixture.h"
+#include "devices/testkit/fake_serial_transport.h"
+#include "devices/testkit/pty_peer.h"
 #include "platform/clock/clock.h"
-#include "pty_peer.h"
+#include "platform/testkit/wait_until.h"
 #include "sync_test_support.h"
-#include "wait_until.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
-#include "sim_stim_computer.h"
+#include "devices/testkit/sim_stim_computer.h"
 
-#include "wait_until.h"
+#include "platform/testkit/wait_until.h"
 
 namespace {
 constexpr uint8_t kStart = 0xA5;

@@ -2,7 +2,7 @@
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/adc/pci/driver_linx.h"
 #include "devices/adc/pci/pci_board.h"
-#include "devices/tests/devices_fixture.h"
+#include "devices/testkit/devices_fixture.h"
 
 #include "common/config/general_data.h"
 #include "platform/registry/registry.h"

@@ -1,8 +1,8 @@
 #include "devices/serial/small_cport.h"
-#include "devices_fixture.h"
+#include "devices/testkit/devices_fixture.h"
+#include "devices/testkit/pty_peer.h"
 #include "platform/clock/clock.h"
-#include "pty_peer.h"
-#include "wait_until.h"
+#include "platform/testkit/wait_until.h"
 
 #include <cerrno>
 
