@@ -83,7 +83,7 @@ void TAudio::SetFormat(int SamplesPerSec)
 bool TAudio::Open()
 {
     if (m_output) return true;
-    if (!m_queried) QueryDevice();
+    if (!m_queried && !QueryDevice()) return false;
     if (!m_canPlay) return false;
     m_lastResult = PcmBackend().Open(
         m_format, [this](TPcmBlock *block) { BlockDone(block); }, m_output);

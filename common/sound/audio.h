@@ -22,14 +22,14 @@ public:
     TAudio &operator=(const TAudio &) = delete;
 
     // Output is possible when there is a device and its capabilities can be read.
-    bool QueryDevice();
+    [[nodiscard]] bool QueryDevice();
     void SetFormat(int SamplesPerSec);
     // Queries the device first when not yet done; true when the stream is open.
-    bool Open();
+    [[nodiscard]] bool Open();
     // A slot 1..5 with room for Count samples in Data, or 0 (Data then nullptr).
     int GetBuffer(int Count, int16_t *&Data);
     // Scales the samples from 12 to 16 bits and queues the slot; false when it cannot be.
-    bool PlayBuffer(int Slot);
+    [[nodiscard]] bool PlayBuffer(int Slot);
     int BusyCount() const;
     // Waits up to 3 s for playing slots (by the clock, processing messages), then stops and
     // closes the stream and frees every slot.

@@ -333,11 +333,12 @@ void TDevCtrl::SetAudioMonitor(bool On, int Channel, int Skip)
     TAudio &audio = AudioOut();
     if (!m_audioCreated) {
         m_audioCreated = true;
-        audio.QueryDevice();
+        if (!audio.QueryDevice()) WriteDebugLine(kLogAdu, QStringLiteral("Audio: no output device for the monitor"));
     }
     if (m_format.SampleDist > 0) audio.SetFormat(int(Round(1.0 / m_format.SampleDist)));
-    // Blocks are only played on an open output; nobody else opens it for the monitor.
-    if (!audio.IsOpen()) audio.Open();
+    // Blocks are only played on an open output; nobody else opens it for the monitor. A failed
+    // open logs its error and leaves the monitor silent.
+    if (!audio.IsOpen() && !audio.Open()) return;
 }
 
 void TDevCtrl::PlayAudioBlock(float *const Buffers[8])
@@ -356,7 +357,8 @@ void TDevCtrl::PlayAudioBlock(float *const Buffers[8])
     if (slot == 0 || !data) return;
     for (uint32_t s = 0; s < m_format.SampleCount; ++s)
         data[s] = int16_t(std::clamp(SignalToAdcCounts(Buffers[c][s]), -32768, 32767));
-    audio.PlayBuffer(slot);
+    if (!audio.PlayBuffer(slot))
+        WriteDebugLine(kLogAdu, QStringLiteral("Audio: block not played, error %1").arg(audio.LastResult()));
 }
 
 void TDevCtrl::SetLoggerTestMode(int Mode)
