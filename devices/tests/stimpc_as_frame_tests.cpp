@@ -1,19 +1,12 @@
 #include "devices/stimpc/as_frame.h"
 
+#include "platform/testkit/bytes.h"
 #include <QByteArray>
 #include <QList>
 
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(char(v));
-    return bytes;
-}
-
 QByteArray Build(uint8_t command, const QByteArray &data, int maxData = ASMaxSendData)
 {
     uint8_t frame[ASMaxFrame] = {};

@@ -4,25 +4,13 @@
 #include "devices/testkit/devices_fixture.h"
 #include "devices/testkit/fake_serial_transport.h"
 #include "devices/testkit/sim_stim_computer.h"
+#include "platform/testkit/bytes.h"
 #include "platform/testkit/wait_until.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <stdexcept>
 
 namespace {
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(char(v));
-    return bytes;
-}
-
-const uint8_t *Data(const QByteArray &bytes)
-{
-    return reinterpret_cast<const uint8_t *>(bytes.constData());
-}
-
 // Data bytes that count up, so a shifted or cut data area shows.
 QByteArray Counting(int count)
 {

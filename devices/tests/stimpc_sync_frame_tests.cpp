@@ -1,17 +1,10 @@
 #include "devices/stimpc/sync_frame.h"
+#include "platform/testkit/bytes.h"
 #include "sync_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(char(v));
-    return bytes;
-}
-
 QByteArray Build(uint8_t command, uint8_t param, uint8_t seqNo, const QByteArray &data)
 {
     uint8_t frame[SyncMaxFrame] = {};

@@ -5,25 +5,13 @@
 #include "devices/testkit/fake_serial_transport.h"
 #include "devices/testkit/pty_peer.h"
 #include "platform/clock/clock.h"
+#include "platform/testkit/bytes.h"
 #include "platform/testkit/wait_until.h"
 #include "sync_test_support.h"
 
 #include <QTimer>
 
 namespace {
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(char(v));
-    return bytes;
-}
-
-const uint8_t *Data(const QByteArray &bytes)
-{
-    return reinterpret_cast<const uint8_t *>(bytes.constData());
-}
-
 QByteArray FrameAt(const uint8_t *frame)
 {
     return QByteArray(reinterpret_cast<const char *>(frame), frame[4] | (frame[5] << 8));

@@ -1,3 +1,4 @@
+#include "concurrent_writers.h"
 #include "platform/clock/clock.h"
 #include "platform/profile/private_profile.h"
 #include "platform/testkit/env_guard.h"
@@ -54,39 +55,12 @@ protected:
 TEST_F(ProfileLock, WritersWithTemporaryFoldersOfTheirOwnLoseNoKey)
 {
     // Two logins, or a login and a service: every writer has a temporary folder of its own.
-    constexpr int kWriters = 3, kKeys = 100;
-    int go[2];
-    ASSERT_EQ(::pipe(go), 0);
-    pid_t children[kWriters];
-    for (int p = 0; p < kWriters; ++p) {
-        const QByteArray tmp = QFile::encodeName(m_dir.filePath(QStringLiteral("tmp%1").arg(p)));
-        ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(tmp)));
-        children[p] = ::fork();
-        ASSERT_GE(children[p], 0);
-        if (children[p] == 0) {
-            ::close(go[1]);
-            ::setenv("TMPDIR", tmp.constData(), 1);
-            char c;
-            (void)::read(go[0], &c, 1); // all start once the parent closes the pipe
-            int failures = 0;
-            for (int i = 0; i < kKeys; ++i)
-                failures += ProfileWriteString(m_file, QStringLiteral("Keys"), QStringLiteral("P%1_%2").arg(p).arg(i),
-                                               QString::number(i)) != 0;
-            ::_exit(failures == 0 ? 0 : 1);
-        }
-    }
-    ::close(go[0]);
-    ::close(go[1]);
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
-    EXPECT_EQ(ProfileReadSection(m_file, "Keys").size(), kWriters * kKeys);
-    for (int p = 0; p < kWriters; ++p)
-        for (int i = 0; i < kKeys; ++i)
-            EXPECT_EQ(ProfileReadString(m_file, "Keys", QStringLiteral("P%1_%2").arg(p).arg(i), ""),
-                      QString::number(i));
+    for (int p = 0; p < 3; ++p)
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("tmp%1").arg(p))));
+    WriteConcurrently(m_file, 3, 100, [this](int p) {
+        return ::setenv("TMPDIR", QFile::encodeName(m_dir.filePath(QStringLiteral("tmp%1").arg(p))).constData(), 1) ==
+               0;
+    });
 }
 
 TEST_F(ProfileLock, ALockHeldElsewhereEndsInAnErrorAfterTheWait)

@@ -1,3 +1,4 @@
+#include "concurrent_writers.h"
 #include "platform/profile/private_profile.h"
 #include "platform/profile/profile_text.h"
 #include "platform/testkit/env_guard.h"
@@ -204,44 +205,9 @@ TEST_F(ProfileFile, ABareNameLivesInTheSystemProfileFolder)
     EXPECT_EQ(ProfileReadString("bare.ini", "A", "k", ""), "1");
 }
 
-// Two processes, started together, each write their own keys into one file; `asUser` runs
-// the second one under another user id.
-static void WriteConcurrently(const QString &file, int keyCount, int asUser)
-{
-    int go[2];
-    ASSERT_EQ(::pipe(go), 0);
-    pid_t children[2];
-    for (int p = 0; p < 2; ++p) {
-        children[p] = ::fork();
-        ASSERT_GE(children[p], 0);
-        if (children[p] == 0) {
-            ::close(go[1]);
-            if (p == 1 && asUser >= 0 && (::setgid(gid_t(asUser)) != 0 || ::setuid(uid_t(asUser)) != 0)) ::_exit(2);
-            char c;
-            (void)::read(go[0], &c, 1); // both start once the parent closes the pipe
-            int failures = 0;
-            for (int i = 0; i < keyCount; ++i)
-                failures += ProfileWriteString(file, QStringLiteral("Keys"), QStringLiteral("P%1_%2").arg(p).arg(i),
-                                               QString::number(i)) != 0;
-            ::_exit(failures == 0 ? 0 : 1);
-        }
-    }
-    ::close(go[0]);
-    ::close(go[1]);
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
-    EXPECT_EQ(ProfileReadSection(file, "Keys").size(), 2 * keyCount);
-    for (int p = 0; p < 2; ++p)
-        for (int i = 0; i < keyCount; ++i)
-            EXPECT_EQ(ProfileReadString(file, "Keys", QStringLiteral("P%1_%2").arg(p).arg(i), ""), QString::number(i));
-}
-
 TEST_F(ProfileFile, TwoProcessesWritingOneFileLoseNoKey)
 {
-    WriteConcurrently(m_file, 200, -1);
+    WriteConcurrently(m_file, 2, 200);
 }
 
 TEST_F(ProfileFile, WritersOfTwoUsersShareTheLock)
@@ -251,6 +217,7 @@ TEST_F(ProfileFile, WritersOfTwoUsersShareTheLock)
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0777), 0);
     WriteBytes(m_file, "[Keys]\r\n");
     ASSERT_EQ(::chmod(QFile::encodeName(m_file).constData(), 0666), 0);
-    WriteConcurrently(m_file, 100, 65534);
+    // The second writer runs as nobody.
+    WriteConcurrently(m_file, 2, 100, [](int p) { return p == 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); });
     EXPECT_EQ(FileMode(m_file), 0666);
 }
