@@ -155,11 +155,16 @@ void TG380Ctrl::Connect()
 
 QString TG380Ctrl::SendCommand(const QString &Text)
 {
-    int removed = 0;
-    const QString text = CleanG380CommandText(Text, removed);
-    if (removed > 0)
-        LogG380(QStringLiteral("COMMAND: ") + QString::number(removed) +
-                QStringLiteral(" control or excess characters removed"));
+    const TG380CommandText clean = CleanG380CommandText(Text);
+    const QString &text = clean.Text;
+    if (!clean.ControlCodes.isEmpty()) {
+        QString codes;
+        for (const int code : clean.ControlCodes)
+            codes += QStringLiteral(" #") + QString::number(code);
+        LogG380(QStringLiteral("COMMAND: control characters removed:") + codes);
+    }
+    if (clean.Cut > 0)
+        LogG380(QStringLiteral("COMMAND: ") + QString::number(clean.Cut) + QStringLiteral(" characters cut off"));
     LogG380(QStringLiteral("COMMAND: ZQ") + text + QStringLiteral("<CR>"));
     if (!IsConnected()) return kOK;
     try {

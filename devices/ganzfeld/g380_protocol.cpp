@@ -1,15 +1,21 @@
 #include "devices/ganzfeld/g380_protocol.h"
 
-QString CleanG380CommandText(const QString &Text, int &Removed)
+TG380CommandText CleanG380CommandText(const QString &Text)
 {
+    TG380CommandText result;
     const QString trimmed = Text.trimmed();
-    QString clean;
-    clean.reserve(trimmed.size());
-    for (const QChar c : trimmed)
-        if (c.unicode() >= 32 && c.unicode() != 127) clean.append(c);
-    if (clean.size() > G380MaxCommandText) clean.truncate(G380MaxCommandText);
-    Removed = int(trimmed.size() - clean.size());
-    return clean;
+    result.Text.reserve(trimmed.size());
+    for (const QChar c : trimmed) {
+        if (c.unicode() >= 32 && c.unicode() != 127)
+            result.Text.append(c);
+        else
+            result.ControlCodes.append(c.unicode());
+    }
+    if (result.Text.size() > G380MaxCommandText) {
+        result.Cut = int(result.Text.size() - G380MaxCommandText);
+        result.Text.truncate(G380MaxCommandText);
+    }
+    return result;
 }
 
 QByteArray G380CommandLine(const QString &CleanText)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -37,9 +38,14 @@ constexpr uint32_t DeviceMask = 0xFFFFFF;
 constexpr int G380MaxCommandText = 125;
 
 // The text of one command: trimmed, every control character (below 32 and 127) removed and
-// cut to G380MaxCommandText, so that one call can never become two device commands. Removed
-// counts the characters taken out, cut ones included.
-QString CleanG380CommandText(const QString &Text, int &Removed);
+// cut to G380MaxCommandText, so that one call can never become two device commands.
+struct TG380CommandText
+{
+    QString Text;
+    QList<int> ControlCodes; // the codes removed, in order
+    int Cut = 0;             // characters cut from the end
+};
+TG380CommandText CleanG380CommandText(const QString &Text);
 // "ZQ" + text + CR.
 QByteArray G380CommandLine(const QString &CleanText);
 

@@ -115,9 +115,10 @@ TEST_F(G380, CommandTextStaysOneLine)
 {
     Connect(QStringLiteral("GFG382,C090101"));
     Com5->ClearRecord();
-    EXPECT_EQ(Ctrl->SendCommand(QStringLiteral(" F=P,1\rZQZ\n ")), QStringLiteral("OK"));
+    EXPECT_EQ(Ctrl->SendCommand(QStringLiteral(" F=P,1\rZQ\nZ ")), QStringLiteral("OK"));
     EXPECT_EQ(Sim.Lines, (QStringList{"F=P,1ZQZ"}));
     EXPECT_EQ(Com5->Written(), QByteArray("ZQF=P,1ZQZ\r"));
+    EXPECT_EQ(CountLog(QStringLiteral("COMMAND: control characters removed: #13 #10")), 1);
     Com5->ClearRecord();
     EXPECT_EQ(Ctrl->SendCommand(QString(300, QLatin1Char('X'))), QStringLiteral("OK"));
     ASSERT_EQ(Com5->Written().size(), 128);

@@ -58,16 +58,17 @@ TEST(G380LineParser, StreamSplitAtEveryOffset)
 
 TEST(G380Protocol, CommandTextIsOneLine)
 {
-    int removed = -1;
-    EXPECT_EQ(CleanG380CommandText(QStringLiteral("  F=P,12 "), removed), QStringLiteral("F=P,12"));
-    EXPECT_EQ(removed, 0);
-    EXPECT_EQ(CleanG380CommandText(QStringLiteral("F=P,1\rZQZ\n\x7f"), removed), QStringLiteral("F=P,1ZQZ"));
-    EXPECT_EQ(removed, 3);
-    const QString longText(200, QLatin1Char('A'));
-    const QString clean = CleanG380CommandText(longText, removed);
-    EXPECT_EQ(clean.size(), 125);
-    EXPECT_EQ(removed, 75);
-    const QByteArray line = G380CommandLine(clean);
+    TG380CommandText clean = CleanG380CommandText(QStringLiteral("  F=P,12 "));
+    EXPECT_EQ(clean.Text, QStringLiteral("F=P,12"));
+    EXPECT_TRUE(clean.ControlCodes.isEmpty());
+    clean = CleanG380CommandText(QStringLiteral("F=P,1\rZQZ\n\x7f"));
+    EXPECT_EQ(clean.Text, QStringLiteral("F=P,1ZQZ"));
+    EXPECT_EQ(clean.ControlCodes, (QList<int>{13, 10, 127}));
+    EXPECT_EQ(clean.Cut, 0);
+    clean = CleanG380CommandText(QString(200, QLatin1Char('A')));
+    EXPECT_EQ(clean.Text.size(), 125);
+    EXPECT_EQ(clean.Cut, 75);
+    const QByteArray line = G380CommandLine(clean.Text);
     EXPECT_EQ(line.size(), 128);
     EXPECT_TRUE(line.startsWith("ZQAAA"));
     EXPECT_TRUE(line.endsWith('\r'));
