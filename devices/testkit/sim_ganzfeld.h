@@ -53,7 +53,8 @@ public:
     QString Capabilities = QStringLiteral("FFFFFF");
     // Answers by command, used before the table above.
     std::map<QString, QList<TSimG380Reply>> Script;
-    // Answers for every command not in Script and not "S" or "K"; "OK" when empty.
+    // Answers for every command not in Script and not "S" or "K", in order, the last one for
+    // all that follow; "OK" when empty.
     QList<TSimG380Reply> Default;
     void ScriptReply(const QString &Command, const TSimG380Reply &Reply) { Script[Command].append(Reply); }
 

@@ -222,3 +222,12 @@ TEST(G380Modes, ModeSequences)
     EXPECT_EQ(Texts(MultiflashSequence(0x00110001, multi, traits)),
               (QStringList{"R=N", "B=N", "L=N", "_D=P,0,0500,ZQX=B,3", "_D=P,1,0001,ZQI=K,4", "_D=S,1"}));
 }
+
+TEST(G380Modes, ModeNames)
+{
+    const QStringList names{"LED Flash",   "Xenon Flash",        "Flimmer Check", "Full Color Func.",
+                            "Multi flash", "Low Int./Long Stim", "Pupillometry",  "Multistep"};
+    for (int mode = 0; mode < names.size(); ++mode)
+        EXPECT_EQ(G380ModeName(mode), names[mode]);
+    EXPECT_EQ(G380ModeName(8), QString());
+}
