@@ -437,3 +437,47 @@ TEST_F(FTDIDev, StreamFilesHoldTheBytesAsReadAndAsDelivered)
         EXPECT_EQ(file.readAll(), Bytes(10, 0x30)) << suffix;
     }
 }
+
+TEST_F(FTDIDev, ClosingDropsEntriesNotYetDelivered)
+{
+    Dev->Open(4, true);
+    // Closed from inside a delivery: the entries filled meanwhile are never delivered.
+    OnDelivery = [&] {
+        if (Delivered.size() != 1) return;
+        Sim->Feed(kLocB, Bytes(12, 4));
+        EXPECT_TRUE(WaitForReader([&] { return Sim->Pending(kLocB) == 0 && Dev->GetBufferLoad() == Load(3); }));
+        Dev->Close();
+    };
+    Sim->Feed(kLocB, Bytes(4));
+    ASSERT_TRUE(WaitUntil([&] { return !Dev->IsOpen(); }));
+    WaitUntil([] { return false; }, 30);
+    EXPECT_EQ(Delivered.size(), 1);
+    EXPECT_EQ(Dev->GetBufferLoad(), 0);
+
+    OnDelivery = nullptr;
+    Dev->Open(4, true);
+    Sim->Feed(kLocB, Bytes(4, 0x40));
+    ASSERT_TRUE(WaitUntil([&] { return Delivered.size() == 2; }));
+    EXPECT_EQ(Delivered[1].Bytes, Bytes(4, 0x40));
+}
+
+TEST_F(FTDIDev, DataModeNeedsTheBitModeFunction)
+{
+    Dev.reset();
+    Sim.reset();
+    TSimFTDIDevice partial{QStringLiteral(FTDI_DRIVER_DOUBLE_PARTIAL)};
+    partial.AddLogger();
+    TFTDIDevInfoList list = EnumerateFTDIDevices();
+    std::unique_ptr<TFTDIDev> data{FindDataDevice(nullptr, list, QStringLiteral("LX2001"))};
+    ASSERT_TRUE(data);
+    try {
+        data->Open(64, true);
+        ADD_FAILURE() << "opened without FT_SetBitMode";
+    } catch (const EFTDIError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Error loading procedure adress (WinAPI error code: 0)."));
+    }
+    EXPECT_FALSE(data->IsOpen());
+    // Framed mode does without it.
+    data->Open(64, false);
+    EXPECT_TRUE(data->IsOpen());
+}
