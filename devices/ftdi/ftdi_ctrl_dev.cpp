@@ -1,9 +1,11 @@
 #include "devices/ftdi/ftdi_ctrl_dev.h"
 
 #include "common/log/debug_log.h"
+#include "common/translate/translate_errors.h"
 #include "devices/ftdi/ftdi_dev.h"
 #include "devices/serial/hex_dump.h"
 #include "devices/usb/byte_pack.h"
+#include "platform/delphi/exceptions.h"
 #include "platform/delphi/format.h"
 #include "platform/wait/wait.h"
 
@@ -136,7 +138,10 @@ bool TFTDICtrlDev::SendCommand(int Address, uint16_t Command, uint16_t ExpectedR
             return true;
         }
         if (dump) Log(FrameDump(length));
+        m_handlerFailed = false;
         result = WriteAndWait(Address, ExpectedReply, length) && m_ackCode == 0;
+        // A reply handler that failed inside the wait fails the send as if it had raised here.
+        if (m_handlerFailed) throw Exception(m_handlerError);
         if (!result) Log(QStringLiteral("command timed out"));
     } catch (const std::exception &) {
         RaiseMessage(QStringLiteral("exception during send"));
@@ -154,7 +159,8 @@ bool TFTDICtrlDev::WriteAndWait(int Address, uint16_t ExpectedReply, int Length)
         Log(QStringLiteral("Com write error"));
         return false;
     }
-    return WaitProcessingMessages(m_replyTimeout, [this] { return m_expectedReply == ZQNoReply; });
+    WaitProcessingMessages(m_replyTimeout, [this] { return m_expectedReply == ZQNoReply || m_handlerFailed; });
+    return m_expectedReply == ZQNoReply;
 }
 
 void TFTDICtrlDev::DataReceived(const uint8_t *Data, int Count)
@@ -202,7 +208,17 @@ void TFTDICtrlDev::ProcessFrame()
     if (m_headerLength == 12) m_headerField = ReadU32LE(m_receive.data(), 5);
     Log(Format(QStringLiteral("RCVD: %02x from %d %s, L=%d"),
                {int(command), address, GetCmdName(address, command), m_rxLength}));
-    HandleResponse();
+    // Frames arrive from the event loop, which no exception may cross.
+    try {
+        HandleResponse();
+    } catch (const std::exception &e) {
+        if (m_sendDepth > 0) {
+            m_handlerFailed = true;
+            m_handlerError = ExceptionMessage(e);
+        } else {
+            ReportDeviceError(ExceptionMessage(e), 0);
+        }
+    }
 }
 
 void TFTDICtrlDev::HandleResponse()

@@ -102,6 +102,8 @@ private:
     int m_rxAddress = 0;
     int m_rxLength = 0;
     uint16_t m_rxCommand = 0;
+    bool m_handlerFailed = false;
+    QString m_handlerError;
     TMessageEvent m_onMessage;
     TStatNotifier m_onError;
     bool m_errorFlag = false;

@@ -2,6 +2,7 @@
 
 #include "common/dialogs/message_routines.h"
 #include "common/log/debug_log.h"
+#include "common/translate/translate_errors.h"
 #include "devices/ftdi/ftdi_wrapper.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/delphi_math.h"
@@ -401,7 +402,15 @@ void TFTDIDev::DrainRing(int Value, int Kind, const QString &Text)
             }
             // The handler may process events; the spare block stays put until it returns,
             // because only this (outer) loop exchanges it.
-            if (const TDataEvent handler = m_onData) handler(this, m_spare.get(), sequence, picked + 1, length);
+            // Deliveries run from the event loop, which no exception may cross: it is shown as
+            // the application shows any error.
+            try {
+                if (const TDataEvent handler = m_onData) handler(this, m_spare.get(), sequence, picked + 1, length);
+            } catch (const std::exception &e) {
+                WriteDebugLine(kLogFTDI,
+                               m_info.SerialNumber + QStringLiteral(": data handler failed: ") + ExceptionMessage(e));
+                ShowMessageText(ExceptionMessage(e));
+            }
             LogRing(m_delivererLog.get(), sequence, m_spare.get(), length, 3, picked + 1);
         }
         --m_deliveryDepth;

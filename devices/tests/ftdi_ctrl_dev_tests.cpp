@@ -3,6 +3,7 @@
 #include "devices/testkit/devices_fixture.h"
 #include "devices/testkit/sim_ftdi_device.h"
 #include "platform/clock/clock.h"
+#include "platform/delphi/exceptions.h"
 #include "platform/testkit/wait_until.h"
 
 #include <QDir>
@@ -34,6 +35,7 @@ public:
     int GetCmdDataLen(int, uint16_t) const override { return PayloadLength; }
 
     int PayloadLength = 0;
+    bool FailHandling = false;
     QList<THandled> Handled;
     std::function<void()> OnHandled;
 
@@ -41,6 +43,7 @@ protected:
     void HandleResponse() override
     {
         TFTDICtrlDev::HandleResponse();
+        if (FailHandling) throw Exception(QStringLiteral("reply not understood"));
         Handled.append({ReceivedAddress(), ReceivedCommand(), ReceivedLength(),
                         QByteArray(reinterpret_cast<const char *>(ReceivePayload()), ReceivedLength())});
         if (OnHandled) OnHandled();
@@ -205,6 +208,25 @@ TEST_F(FTDICtrlDev, AShortWriteFails)
     EXPECT_FALSE(Dev->SendCommand(8, 0x30, 1));
     EXPECT_EQ(CountLog(QStringLiteral("LX2001 (Dev 8): Com write error")), 1);
     EXPECT_EQ(CountLog(QStringLiteral("LX2001 (Dev 8): command timed out")), 1);
+}
+
+TEST_F(FTDICtrlDev, AReplyHandlerThatRaisesFailsTheSend)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    QStringList messages;
+    Dev->SetOnMessage([&](QObject *Sender, const QString &Text) {
+        EXPECT_EQ(Sender, Dev.get());
+        messages << Text;
+    });
+    Dev->FailHandling = true;
+    Sim->QueueReply(kLocA, Ack(8));
+    EXPECT_FALSE(Dev->SendCommand(8, 0x30, 1));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("exception during send")});
+
+    // Outside a send the text goes to the error handler.
+    Receive(Frame(8, 0x22));
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_EQ(Errors[0], std::make_pair(QStringLiteral("reply not understood"), 0));
 }
 
 TEST_F(FTDICtrlDev, AFrameBeyondTheBufferIsNotSent)

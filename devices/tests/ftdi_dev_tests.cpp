@@ -2,6 +2,7 @@
 #include "devices/ftdi/ftdi_wrapper.h"
 #include "devices/testkit/devices_fixture.h"
 #include "devices/testkit/sim_ftdi_device.h"
+#include "platform/delphi/exceptions.h"
 #include "platform/testkit/wait_until.h"
 #include "platform/ui/message_dialogs.h"
 
@@ -480,4 +481,18 @@ TEST_F(FTDIDev, DataModeNeedsTheBitModeFunction)
     // Framed mode does without it.
     data->Open(64, false);
     EXPECT_TRUE(data->IsOpen());
+}
+
+TEST_F(FTDIDev, AFailingDataHandlerIsShownAndDeliveryGoesOn)
+{
+    TRecordingResponder boxes;
+    OnDelivery = [&] {
+        if (Delivered.size() == 1) throw Exception(QStringLiteral("block not understood"));
+    };
+    Dev->Open(4, true);
+    Sim->Feed(kLocB, Bytes(4));
+    ASSERT_TRUE(WaitUntil([&] { return Delivered.size() == 1; }));
+    Sim->Feed(kLocB, Bytes(4, 4));
+    ASSERT_TRUE(WaitUntil([&] { return Delivered.size() == 2; }));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("block not understood")});
 }
