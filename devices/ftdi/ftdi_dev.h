@@ -47,7 +47,7 @@ TFTDIDev *FindDataDevice(QObject *Owner, const TFTDIDevInfoList &List, const QSt
 void SetFTDIFileFolder(const QString &Folder);
 
 // Every pause of the devices (the reset sequence, the reader's waits) goes through this one
-// function, so tests can replace it. nullptr restores the real sleep.
+// function, so tests can replace it while no reader runs. nullptr restores the real sleep.
 using TFTDISleepFunction = std::function<void(int Ms)>;
 void SetFTDISleepFunction(TFTDISleepFunction Sleep);
 void FTDISleep(int Ms);

@@ -371,10 +371,14 @@ TEST_F(FTDIDev, ResetDrivesTheModemLinesInOrder)
     Dev->Reset();
     EXPECT_EQ(CountLog(QStringLiteral("Reset LX2 impossible, ctrl device closed")), 1);
 
-    Dev->Open(4, false);
+    // Set while no reader runs; the reader's own short pauses stay real.
     SetFTDISleepFunction([&](int Ms) {
-        if (Ms >= 200) sleeps.append(Ms);
+        if (Ms >= 200)
+            sleeps.append(Ms);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
     });
+    Dev->Open(4, false);
     const QString before = Sim->Calls();
     Dev->Reset();
     EXPECT_EQ(Sim->Calls().mid(before.size()), QStringLiteral(" FT_ClrRts FT_SetDtr FT_ClrDtr"));
