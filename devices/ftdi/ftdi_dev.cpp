@@ -203,7 +203,7 @@ void TFTDIDev::Open(int BlockSize, bool DataMode)
     m_queueErrorReported = false;
     m_cancel = false;
     m_readerDone = false;
-    m_reader = std::thread([this] { ReaderLoop(); });
+    m_reader = std::thread([this, &ftdi] { ReaderLoop(ftdi); });
 }
 
 void TFTDIDev::StopReader()
@@ -221,6 +221,7 @@ void TFTDIDev::Close()
     if (!IsOpen()) return;
     StopReader();
     TFTDIWrapper &ftdi = GetFTDIWrapper();
+    // Errors while closing change nothing: the device is closed for us either way.
     try {
         ftdi.Purge(m_handle, FT_PURGE_RX_TX);
     } catch (const EFTDIError &) {
@@ -294,9 +295,8 @@ void TFTDIDev::PostFeedback(int Value, int Kind, const QString &Text)
         this, [this, Value, Kind, Text] { DrainRing(Value, Kind, Text); }, Qt::QueuedConnection);
 }
 
-void TFTDIDev::ReaderLoop()
+void TFTDIDev::ReaderLoop(TFTDIWrapper &ftdi)
 {
-    TFTDIWrapper &ftdi = GetFTDIWrapper();
     int slot = -1;
     while (!m_cancel) {
         if (!m_handle) break;
@@ -401,9 +401,8 @@ void TFTDIDev::DrainRing(int Value, int Kind, const QString &Text)
                 m_deliveredStream->write(reinterpret_cast<const char *>(m_spare.get()), length);
             }
             // The handler may process events; the spare block stays put until it returns,
-            // because only this (outer) loop exchanges it.
-            // Deliveries run from the event loop, which no exception may cross: it is shown as
-            // the application shows any error.
+            // because only this (outer) loop exchanges it. No exception may cross the event
+            // loop this runs from: it is shown as the application shows any error.
             try {
                 if (const TDataEvent handler = m_onData) handler(this, m_spare.get(), sequence, picked + 1, length);
             } catch (const std::exception &e) {

@@ -17,6 +17,7 @@
 #include <thread>
 
 class QFile;
+class TFTDIWrapper;
 
 // One attached FTDI device as the driver's device list gives it.
 class TFTDIDevInfo
@@ -113,7 +114,8 @@ private:
     };
     enum TFeedback { fbData = 0, fbQueueError = 2, fbReadError = 3 };
 
-    void ReaderLoop();
+    // The wrapper that opened the device, bound already.
+    void ReaderLoop(TFTDIWrapper &ftdi);
     void PostFeedback(int Value, int Kind, const QString &Text = {});
     void DrainRing(int Value, int Kind, const QString &Text);
     void StopReader();
