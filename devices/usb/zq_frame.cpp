@@ -43,7 +43,7 @@ TZQFrameReader::TResult TZQFrameReader::Feed(uint8_t Byte)
         m_state = 3;
         return TResult::More;
     case 3:
-        if (Byte != m_address) {
+        if (!m_anyAddress && Byte != m_address) {
             m_foundAddress = Byte;
             m_state = 1;
             return TResult::WrongAddress;
@@ -52,8 +52,8 @@ TZQFrameReader::TResult TZQFrameReader::Feed(uint8_t Byte)
         m_state = 4;
         return TResult::More;
     case 4:
-        // Whatever the device put there, the checksum counts it as 0.
-        m_buffer[3] = 0;
+        // Whatever the device put there, the checksum counts it as 0 unless it is kept.
+        m_buffer[3] = m_keepByte3 ? Byte : 0;
         m_state = m_headerSize == 12 ? 5 : 9;
         return TResult::More;
     case 5:
@@ -78,10 +78,10 @@ TZQFrameReader::TResult TZQFrameReader::Feed(uint8_t Byte)
         return TResult::More;
     case 12:
         m_buffer[p + 2] = Byte;
-        m_command = ReadU16LE(m_buffer, p + 2);
+        m_command = m_lowCommandByte ? m_buffer[p + 1] : ReadU16LE(m_buffer, p + 2);
         // A length the buffer cannot hold, or shorter than the header, can only be noise:
         // drop the frame and hunt for the next start tag.
-        if (m_length < m_headerSize || m_length > ZQFrameBufferSize) {
+        if (m_length < m_headerSize || m_length > m_bufferSize) {
             m_state = 1;
             return TResult::BadLength;
         }

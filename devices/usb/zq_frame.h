@@ -35,13 +35,23 @@ public:
         BadLength     // the length field is below the header size or beyond the buffer
     };
 
-    explicit TZQFrameReader(uint8_t *Buffer) : m_buffer(Buffer) {}
+    // Buffer holds BufferSize bytes; longer frames are refused.
+    explicit TZQFrameReader(uint8_t *Buffer, int BufferSize = ZQFrameBufferSize)
+        : m_buffer(Buffer), m_bufferSize(BufferSize)
+    {
+    }
 
     // 8 or 12.
     void SetHeaderSize(int HeaderSize) { m_headerSize = HeaderSize; }
     int HeaderSize() const { return m_headerSize; }
     // Only the low byte is compared.
     void SetAddress(int Address) { m_address = uint8_t(Address & 0xFF); }
+
+    // The variant of the FTDI carrier: every address taken, byte 3 kept as received (it then
+    // counts in the checksum), only the low byte of the command used.
+    void SetAnyAddress(bool On) { m_anyAddress = On; }
+    void SetKeepByte3(bool On) { m_keepByte3 = On; }
+    void SetLowCommandByte(bool On) { m_lowCommandByte = On; }
 
     // Back to waiting for a start tag (state 1).
     void Reset() { m_state = 1; }
@@ -57,6 +67,10 @@ public:
 
 private:
     uint8_t *m_buffer;
+    int m_bufferSize;
+    bool m_anyAddress = false;
+    bool m_keepByte3 = false;
+    bool m_lowCommandByte = false;
     int m_headerSize = 8;
     uint8_t m_address = 0;
     int m_state = 1;
