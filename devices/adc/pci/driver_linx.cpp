@@ -2,12 +2,6 @@
 
 #include "common/log/debug_log.h"
 
-#include <QByteArray>
-#include <QDir>
-#include <QFileInfo>
-
-#include <dlfcn.h>
-
 namespace {
 
 QString &ConfiguredPath()
@@ -33,36 +27,16 @@ QString DriverLinxLibraryPath()
 std::shared_ptr<TDriverLinxLibrary> TDriverLinxLibrary::Load(QString &Error)
 {
     Error.clear();
-    const QString configured = ConfiguredPath();
-    QByteArray file;
-    if (configured.isEmpty()) {
-        // A bare name makes the loader search the system library folders only.
-        file = kDriverLinxLibraryName;
-    } else if (QDir::isAbsolutePath(configured)) {
-        file = QDir::cleanPath(configured).toLocal8Bit();
-    } else {
-        Error = QStringLiteral("driver library path is not absolute: %1").arg(configured);
-        return nullptr;
-    }
-    dlerror();
-    void *handle = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char *why = dlerror();
-        Error = why ? QString::fromLocal8Bit(why) : QStringLiteral("cannot load %1").arg(QString::fromLocal8Bit(file));
-        return nullptr;
-    }
     std::shared_ptr<TDriverLinxLibrary> lib(new TDriverLinxLibrary);
-    lib->m_handle = handle;
-
+    if (!lib->m_library.Load(QString::fromLatin1(kDriverLinxLibraryName), ConfiguredPath())) {
+        Error = lib->m_library.ErrorText();
+        return nullptr;
+    }
     bool complete = true;
     auto resolve = [&](auto &fn, const char *name) {
-        dlerror();
-        void *sym = dlsym(handle, name);
+        void *sym = lib->m_library.Symbol(name);
         if (!sym) {
-            if (complete) {
-                const char *why = dlerror();
-                Error = why ? QString::fromLocal8Bit(why) : QStringLiteral("missing function %1").arg(name);
-            }
+            if (complete) Error = QStringLiteral("missing function %1 in %2").arg(name, lib->ResolvedPath());
             complete = false;
             return;
         }
@@ -83,21 +57,8 @@ std::shared_ptr<TDriverLinxLibrary> TDriverLinxLibrary::Load(QString &Error)
     resolve(lib->FreeLDD, "DrvLnxFreeLDD");
     resolve(lib->LDDGet, "DrvLnxLDDGet");
     if (!complete) return nullptr;
-
-    char origin[4096] = {};
-    if (dlinfo(handle, RTLD_DI_ORIGIN, origin) == 0 && origin[0]) {
-        lib->m_path =
-            QString::fromLocal8Bit(origin) + QLatin1Char('/') + QFileInfo(QString::fromLocal8Bit(file)).fileName();
-    } else {
-        lib->m_path = QString::fromLocal8Bit(file);
-    }
-    WriteDebugLine(kLogDriver, QStringLiteral("KPCI driver library: ") + lib->m_path);
+    WriteDebugLine(kLogDriver, QStringLiteral("KPCI driver library: ") + lib->ResolvedPath());
     return lib;
-}
-
-TDriverLinxLibrary::~TDriverLinxLibrary()
-{
-    if (m_handle) dlclose(m_handle);
 }
 
 TDriverLinxSR::TDriverLinxSR(std::shared_ptr<TDriverLinxLibrary> Library) : m_lib(std::move(Library))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dynlib/dynamic_library.h"
+
 #include <QString>
 
 #include <functional>
@@ -53,9 +55,8 @@ public:
     // directory; logs the resolved path. nullptr with Error set when the library or one of its
     // functions is missing.
     static std::shared_ptr<TDriverLinxLibrary> Load(QString &Error);
-    ~TDriverLinxLibrary();
 
-    const QString &ResolvedPath() const { return m_path; }
+    const QString &ResolvedPath() const { return m_library.ResolvedPath(); }
 
     TDrvLnxCreateSR CreateSR = nullptr;
     TDrvLnxFreeSR FreeSR = nullptr;
@@ -74,8 +75,7 @@ public:
 
 private:
     TDriverLinxLibrary() = default;
-    void *m_handle = nullptr;
-    QString m_path;
+    TDynamicLibrary m_library;
 };
 
 // One service request of the driver.
