@@ -244,3 +244,20 @@ TEST_F(NidluxTest, StepFileRoutines)
     EXPECT_EQ(node.ReadText(QStringLiteral("ButtonActive")), QStringLiteral("true"));
     EXPECT_TRUE(node.FindChild(QStringLiteral("BGProg")).IsNull());
 }
+
+TEST(NidluxCommands, NamesAndPayloadLengths)
+{
+    TNidluxCtrl nx;
+    const struct
+    {
+        uint16_t Code;
+        const char *Name;
+        int Bytes;
+    } cases[] = {{0, "?", 0},       {1, "ACKNL", 4},   {4, "SETOO", 4},   {12, "TRGRQ", 0}, {13, "", 0},
+                 {15, "OPMOD", 2},  {16, "", 0},       {21, "IDENT", 42}, {22, "GETID", 0}, {31, "", 0},
+                 {32, "F_SUP", 34}, {34, "O_SUP", 32}, {37, "RBSUP", 2},  {38, "?", 0}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(nx.GetCmdName(c.Code), QLatin1String(c.Name)) << c.Code;
+        EXPECT_EQ(nx.GetCmdDataLen(c.Code), c.Bytes) << c.Code;
+    }
+}

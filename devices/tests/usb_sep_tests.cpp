@@ -255,3 +255,20 @@ TEST_F(UsbSepTest, NoAnswerGivesNoCurrent)
     EXPECT_FALSE(Sep->GetCurrentStatus(current));
     EXPECT_EQ(current, 0);
 }
+
+TEST(UsbSepCommands, NamesAndPayloadLengths)
+{
+    TUSBSep sep;
+    const struct
+    {
+        uint16_t Code;
+        const char *Name;
+        int Bytes;
+    } cases[] = {{0, "?", 0},      {1, "ACKNL", 4},   {2, "?0x02", 0},  {4, "SSTAT", 4},
+                 {7, "SETCU", 4},  {10, "CUSTA", 6},  {13, "PARAM", 8}, {15, "DMODE", 2},
+                 {18, "ISTAT", 2}, {21, "DEVID", 42}, {22, "RDVID", 0}, {23, "?", 0}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(sep.GetCmdName(c.Code), QLatin1String(c.Name)) << c.Code;
+        EXPECT_EQ(sep.GetCmdDataLen(c.Code), c.Bytes) << c.Code;
+    }
+}
