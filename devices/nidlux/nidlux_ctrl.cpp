@@ -262,8 +262,8 @@ void TNidluxCtrl::ReadProgramsFromDevice()
                 m_ini->WriteString(QLatin1String(kSections[kind]), Key(colour, i + 1), names.at(i));
         }
         Log(Format(QStringLiteral("Programs read for col %s: FL=%d, OO=%d, BG=%d"),
-                   {QString(QLatin1String(kColourNames[colour])), NameCount(pkFlash, colour), NameCount(pkOnOff, colour),
-                    NameCount(pkBackground, colour)}));
+                   {QString(QLatin1String(kColourNames[colour])), NameCount(pkFlash, colour),
+                    NameCount(pkOnOff, colour), NameCount(pkBackground, colour)}));
     }
     m_ini->UpdateFile();
 }
