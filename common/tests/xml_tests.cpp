@@ -266,3 +266,20 @@ TEST(MMObjects, RootAndTypes)
         types << QLatin1String(t);
     EXPECT_EQ(types, (QStringList{"BMP", "JPG", "JPEG", "GIF", "PNG", "AVI"}));
 }
+
+TEST(XmlDocument, WritesWithDefaultOnlyWhatDiffers)
+{
+    TXmlDocument doc(QStringLiteral("r"));
+    TXmlElement root = doc.Root();
+    root.WriteIntegerDef(QStringLiteral("Zero"), 0, 0);
+    root.WriteBoolDef(QStringLiteral("Off"), false);
+    EXPECT_EQ(root.ChildCount(), 0);
+    EXPECT_EQ(root.WriteBoolDef(QStringLiteral("On"), true).Value(), QStringLiteral("true"));
+    EXPECT_EQ(root.WriteIntegerDef(QStringLiteral("N"), 5, 0).Value(), QStringLiteral("5"));
+    // Rewriting the default must not leave the earlier value standing.
+    root.WriteIntegerDef(QStringLiteral("N"), 0, 0);
+    root.WriteBoolDef(QStringLiteral("On"), false);
+    EXPECT_TRUE(root.FindChild(QStringLiteral("N")).IsNull());
+    EXPECT_TRUE(root.FindChild(QStringLiteral("On")).IsNull());
+    EXPECT_EQ(root.ReadInteger(QStringLiteral("N"), 0), 0);
+}

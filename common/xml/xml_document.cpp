@@ -356,6 +356,34 @@ TXmlElement TXmlElement::WriteBool(const QString &Name, bool Value)
     return child;
 }
 
+TXmlElement TXmlElement::WriteIntegerDef(const QString &Name, int64_t Value, int64_t Default)
+{
+    if (Value == Default) {
+        RemoveChildren(Name);
+        return {};
+    }
+    return WriteInteger(Name, Value);
+}
+
+TXmlElement TXmlElement::WriteBoolDef(const QString &Name, bool Value, bool Default)
+{
+    if (Value == Default) {
+        RemoveChildren(Name);
+        return {};
+    }
+    return WriteText(Name, Value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void TXmlElement::RemoveChildren(const QString &Name)
+{
+    if (FElement.isNull()) return;
+    for (QDomElement child = FElement.firstChildElement(Name); !child.isNull();) {
+        const QDomElement next = child.nextSiblingElement(Name);
+        FElement.removeChild(child);
+        child = next;
+    }
+}
+
 TXmlElement TXmlElement::WriteDate(const QString &Name, TDateTime Value)
 {
     TXmlElement child = FindOrAddChild(Name);

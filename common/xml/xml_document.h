@@ -58,6 +58,13 @@ public:
     TXmlElement WriteBool(const QString &Name, bool Value);
     TXmlElement WriteDate(const QString &Name, TDateTime Value);
     TXmlElement WriteDateTime(const QString &Name, TDateTime Value);
+    // Written only when the value differs from Default (booleans as "true"/"false"); a value
+    // equal to Default removes a child of that name, so rewriting never keeps an older value.
+    // The child, or a null handle when there is none.
+    TXmlElement WriteIntegerDef(const QString &Name, int64_t Value, int64_t Default);
+    TXmlElement WriteBoolDef(const QString &Name, bool Value, bool Default = false);
+    // Every child element of that name.
+    void RemoveChildren(const QString &Name);
 
     // The child's value, or the default when the child is missing or its value unreadable.
     QString ReadText(const QString &Name, const QString &Default = QString()) const;

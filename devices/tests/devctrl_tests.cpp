@@ -412,30 +412,6 @@ TEST_F(DevCtrlTest, AcousticStimulatorOnTheConnectorBoards)
     }
 }
 
-TEST_F(DevCtrlTest, StimulatorsAndFlashUnitSelectTheirRoutingButAreNotAvailable)
-{
-    auto ctrl = WithBoard(TConnectorBoard::KB40D);
-    QStringList errors;
-    ctrl->SetOnError([&](const QString &Msg, int) { errors << Msg; });
-    ctrl->ProgramSEP5(nullptr, false);
-    EXPECT_EQ(ctrl->ActiveModule, 7);
-    EXPECT_EQ(ctrl->TrigIn, TDevCtrl::tiTimer);
-    EXPECT_EQ(ctrl->TrigOut, TDevCtrl::toGF);
-    EXPECT_EQ(CountLog(QStringLiteral("Devc: program USB SEP 5mA")), 1);
-    ctrl->ProgramSEP100(nullptr, true);
-    EXPECT_EQ(ctrl->ActiveModule, 8);
-    const uint8_t flash[28] = {};
-    ctrl->ProgramFlashDevice(flash);
-    EXPECT_EQ(ctrl->ActiveModule, 9);
-    EXPECT_EQ(ctrl->TrigOut, TDevCtrl::toAEP);
-    EXPECT_EQ(errors,
-              (QStringList{QStringLiteral("USB SEP 5mA not available"), QStringLiteral("USB SEP 100mA not available"),
-                           QStringLiteral("USB flash unit not available")}));
-    EXPECT_FALSE(ctrl->IsSEP5Present());
-    EXPECT_TRUE(ctrl->SEP100Off());
-    EXPECT_FALSE(ctrl->IsFlashDeviceConnected());
-}
-
 TEST_F(DevCtrlTest, AudioMonitorPlaysTheChannelBeforeItsGain)
 {
     TRecordingPcmBackend backend;

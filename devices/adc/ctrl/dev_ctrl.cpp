@@ -9,8 +9,12 @@
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/sound/audio.h"
+#include "common/stimdevs/stim_devs.h"
 #include "common/stimdevs/trigger_names.h"
 #include "common/translate/translate.h"
+#include "devices/nidlux/nidlux_ctrl.h"
+#include "devices/sep/usb_sep.h"
+#include "devices/stimulus/stim_sep.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 #include "platform/wait/wait.h"
@@ -24,6 +28,7 @@ constexpr int kLogAdu = 0x400;
 constexpr int kLogTrigger = 0x1000;
 constexpr int kLogBus = 0x2000;
 constexpr int kLogModules = 0x10000;
+constexpr int kFlashUnitDevId = 21;
 constexpr int kLogAep = 0x100000;
 
 QString TrigInName(uint8_t Kind)
@@ -44,7 +49,9 @@ bool LogActive(int Level)
 
 } // namespace
 
-TDevCtrl::TDevCtrl(QObject *Owner) : QObject(Owner)
+TDevCtrl::TDevCtrl(QObject *Owner)
+    : QObject(Owner), m_sep5Settings(std::make_unique<TZQStimSEP5>()),
+      m_sep100Settings(std::make_unique<TZQStimSEP100>())
 {
     m_noHardware.SetErrorHandler([this](const QString &Msg, int) { ReportError(Msg); });
     m_streamWriter.SetErrorHandler([this](const QString &Text) { ReportError(Text); });
@@ -389,11 +396,6 @@ void TDevCtrl::ReportError(const QString &Text)
     m_lastError = Text;
 }
 
-void TDevCtrl::NotAvailable(const QString &What)
-{
-    ReportError(What + QStringLiteral(" not available"));
-}
-
 void TDevCtrl::SetSBCTrigger(bool Value)
 {
     m_sbcTrigger = m_stimulatorPC && Value;
@@ -508,7 +510,14 @@ void TDevCtrl::ResetModule(uint8_t Module)
         ProgramBusModule(4);
         break;
     case 5: ProgramAEP(true); break;
-    default: break; // 7..9: the stimulators and the flash unit are not part of this build
+    case 7:
+        if (m_sep5) ResetSEP5();
+        break;
+    case 8:
+        if (m_sep100) ResetSEP100();
+        break;
+    case 9: FlashUnit().Reset(); break;
+    default: break;
     }
 }
 
@@ -531,9 +540,9 @@ bool TDevCtrl::ProgramActiveModule()
     }
     switch (ActiveModule) {
     case 5: return ProgramAEP(false);
-    case 7: NotAvailable(QStringLiteral("USB SEP 5mA")); break;
-    case 8: NotAvailable(QStringLiteral("USB SEP 100mA")); break;
-    case 9: NotAvailable(QStringLiteral("USB flash unit")); break;
+    case 7: SEP5().Program(*m_sep5Settings, false); break;
+    case 8: SEP100().Program(*m_sep100Settings, false); break;
+    case 9: (void)FlashUnit().Program(m_flashSettings); break;
     default: ProgramBusModule(ActiveModule); break;
     }
     return true;
@@ -673,15 +682,57 @@ bool TDevCtrl::ProgramAEP(bool Reset)
     return true;
 }
 
-// Selecting a stimulator sets the routing as for the device; programming the device itself
-// reports that it is not available. Without a device a current-only call selects as well.
-void TDevCtrl::ProgramSEP5(const TZQStimSEP *, bool)
+TUSBSep &TDevCtrl::SEP5()
 {
+    if (!m_sep5) {
+        m_sep5 = std::make_unique<TUSBSep>();
+        m_sep5->SetOnError([this](const QString &Text, int) { ReportError(Text); });
+        m_sep5->Open(TUSBSep::dtSep5);
+    }
+    return *m_sep5;
+}
+
+TUSBSep &TDevCtrl::SEP100()
+{
+    if (!m_sep100) {
+        m_sep100 = std::make_unique<TUSBSep>();
+        m_sep100->SetOnError([this](const QString &Text, int) { ReportError(Text); });
+        m_sep100->Open(TUSBSep::dtSep100);
+    }
+    return *m_sep100;
+}
+
+TNidluxCtrl &TDevCtrl::FlashUnit()
+{
+    if (!m_flash) {
+        m_flash = new TNidluxCtrl(this);
+        m_flash->SetOnError([this](const QString &Text, int) { ReportError(Text); });
+        const TStimDevs *devs = GeneralData().StimDevs;
+        if (devs && devs->IsDevEnabled(kFlashUnitDevId)) m_flash->Open();
+    }
+    return *m_flash;
+}
+
+// A current-only call reaches a device that exists and selects nothing; otherwise the
+// stimulator is selected with its routing and programmed in full.
+void TDevCtrl::ProgramSEP5(const TZQStimSEP *Settings, bool CurrentOnly)
+{
+    if (Settings) m_sep5Settings->Assign(*Settings);
+    if (CurrentOnly && m_sep5) {
+        m_sep5->Program(*m_sep5Settings, true);
+        return;
+    }
     SelectSEP(7, QStringLiteral("USB SEP 5mA"));
 }
 
-void TDevCtrl::ProgramSEP100(const TZQStimSEP *, bool)
+void TDevCtrl::ProgramSEP100(const TZQStimSEP *Settings, bool CurrentOnly)
 {
+    if (Settings) m_sep100Settings->Assign(*Settings);
+    if (CurrentOnly && m_sep100) {
+        WriteDebugLine(kLogModules, QStringLiteral("Devc: program USB SEP 100mA current"));
+        m_sep100->Program(*m_sep100Settings, true);
+        return;
+    }
     SelectSEP(8, QStringLiteral("USB SEP 100mA"));
 }
 
@@ -694,67 +745,109 @@ void TDevCtrl::SelectSEP(uint8_t Module, const QString &Name)
     ProgramModuleAndTrigger();
 }
 
-void TDevCtrl::SetSEP5Notify(QObject *)
-{
-    NotAvailable(QStringLiteral("USB SEP 5mA"));
-}
-
-void TDevCtrl::SetSEP100Notify(QObject *)
-{
-    NotAvailable(QStringLiteral("USB SEP 100mA"));
-}
-
-void TDevCtrl::SetFlashButtonNotify(QObject *)
-{
-    NotAvailable(QStringLiteral("USB flash unit"));
-}
-
 void TDevCtrl::StartSEP5()
 {
-    NotAvailable(QStringLiteral("USB SEP 5mA"));
+    WriteDebugLine(kLogModules, QStringLiteral("Devc: start USB SEP 5mA"));
+    SEP5().Start();
 }
+
 void TDevCtrl::StopSEP5()
 {
-    NotAvailable(QStringLiteral("USB SEP 5mA"));
+    WriteDebugLine(kLogModules, QStringLiteral("Devc: stop USB SEP 5mA"));
+    SEP5().Stop();
 }
-void TDevCtrl::ResetSEP5() {}
+
+// A reset leaves the stimulator at its smallest current.
+void TDevCtrl::ResetSEP5()
+{
+    WriteDebugLine(kLogModules, QStringLiteral("Devc: reset USB SEP 5mA"));
+    SEP5().ProgramMinimum();
+}
+
 void TDevCtrl::StartSEP100()
 {
-    NotAvailable(QStringLiteral("USB SEP 100mA"));
+    WriteDebugLine(kLogModules, QStringLiteral("Devc: start USB SEP 100mA"));
+    SEP100().Start();
 }
+
 void TDevCtrl::StopSEP100()
 {
-    NotAvailable(QStringLiteral("USB SEP 100mA"));
+    WriteDebugLine(kLogModules, QStringLiteral("Devc: stop USB SEP 100mA"));
+    SEP100().Stop();
 }
-void TDevCtrl::ResetSEP100() {}
+
+void TDevCtrl::ResetSEP100()
+{
+    WriteDebugLine(kLogModules, QStringLiteral("Devc: reset USB SEP 100mA"));
+    SEP100().ProgramMinimum();
+}
 
 bool TDevCtrl::GetSEP5Current(int &Current)
 {
-    Current = 0;
-    return false;
+    return SEP5().GetCurrentStatus(Current);
 }
 
 bool TDevCtrl::GetSEP100Current(int &Current)
 {
-    Current = 0;
-    return false;
+    return SEP100().GetCurrentStatus(Current);
 }
 
-void TDevCtrl::ProgramFlashDevice(const uint8_t Settings[28])
+bool TDevCtrl::IsSEP5Present() const
 {
-    std::copy_n(Settings, 28, m_flashSettings.begin());
+    return m_sep5 && m_sep5->Identified();
+}
+
+bool TDevCtrl::IsSEP100Present() const
+{
+    return m_sep100 && m_sep100->Identified();
+}
+
+bool TDevCtrl::SEP5Off()
+{
+    return !m_sep5 || m_sep5->DeviceOff();
+}
+
+bool TDevCtrl::SEP100Off()
+{
+    return !m_sep100 || m_sep100->DeviceOff();
+}
+
+void TDevCtrl::SetSEP5Notify(QObject *Window)
+{
+    SEP5().SetNotifyWindow(Window);
+}
+
+void TDevCtrl::SetSEP100Notify(QObject *Window)
+{
+    SEP100().SetNotifyWindow(Window);
+}
+
+void TDevCtrl::ProgramFlashDevice(const TNidluxSettings &Settings)
+{
+    m_flashSettings = Settings;
     ActiveModule = 9;
     TrigIn = SbcOrTimer();
     TrigOut = toAEP;
     ProgramModuleAndTrigger();
 }
 
-void TDevCtrl::ReadFlashPrograms()
+void TDevCtrl::ListFlashPrograms(int Kind, int Colour, QStringList &List)
 {
-    NotAvailable(QStringLiteral("USB flash unit"));
+    FlashUnit().GetProgramNames(Kind, Colour, List);
 }
 
-void TDevCtrl::ListFlashPrograms(int, int, QStringList &List)
+void TDevCtrl::SetFlashButtonNotify(QObject *Window)
 {
-    List.clear();
+    if (!Window && !m_flash) return;
+    FlashUnit().SetNotifyWindow(Window);
+}
+
+void TDevCtrl::ReadFlashPrograms()
+{
+    FlashUnit().ReadProgramsFromDevice();
+}
+
+bool TDevCtrl::IsFlashDeviceConnected() const
+{
+    return m_flash && m_flash->IsConnected();
 }

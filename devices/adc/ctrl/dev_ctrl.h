@@ -6,6 +6,7 @@
 #include "devices/adc/sim/raw_stream.h"
 #include "devices/adc/sim/sim_signals.h"
 #include "devices/adc/sim/sim_sigs_controller.h"
+#include "devices/nidlux/nidlux_settings.h"
 #include "devices/usb/op_mode.h"
 
 #include <QObject>
@@ -18,7 +19,11 @@
 #include <optional>
 
 struct TGeneralData;
+class TNidluxCtrl;
+class TUSBSep;
 class TZQStimSEP;
+class TZQStimSEP5;
+class TZQStimSEP100;
 
 // The single owner of the recording hardware of the full-field and EOG programs: chooses the
 // A/D driver (the hardware or its simulation), routes the triggers, programs the stimulus
@@ -96,29 +101,40 @@ public:
     void WriteGate(uint8_t Gate, int Value);
     bool WriteBusRegister(int Register, int Value);
 
-    // The electrical stimulators, the flash unit and the data logger II are not part of this
-    // build yet: their operations report "not available" and change nothing.
-    bool IsSEP5Present() const { return false; }
-    bool IsSEP100Present() const { return false; }
-    bool SEP5Off() const { return true; }
-    bool SEP100Off() const { return true; }
-    bool IsFlashDeviceConnected() const { return false; }
+    // The electrical stimulators and the flash unit, each created (and opened) on first use.
+    // Settings are copied into the controller's settings object of the device; a null one
+    // keeps what it holds.
     void ProgramSEP5(const TZQStimSEP *Settings, bool CurrentOnly);
     void ProgramSEP100(const TZQStimSEP *Settings, bool CurrentOnly);
-    void SetSEP5Notify(QObject *Window);
-    void SetSEP100Notify(QObject *Window);
-    void SetFlashButtonNotify(QObject *Window);
     void StartSEP5();
     void StopSEP5();
     void ResetSEP5();
     void StartSEP100();
     void StopSEP100();
     void ResetSEP100();
+    // Current in uA; true when the device answered with its output in order.
     bool GetSEP5Current(int &Current);
     bool GetSEP100Current(int &Current);
-    void ProgramFlashDevice(const uint8_t Settings[28]);
-    void ReadFlashPrograms();
+    // True when the device exists and identified itself.
+    bool IsSEP5Present() const;
+    bool IsSEP100Present() const;
+    // True without a device.
+    bool SEP5Off();
+    bool SEP100Off();
+    void SetSEP5Notify(QObject *Window);
+    void SetSEP100Notify(QObject *Window);
+    void ProgramFlashDevice(const TNidluxSettings &Settings);
     void ListFlashPrograms(int Kind, int Colour, QStringList &List);
+    // A null window reaches only a unit that exists.
+    void SetFlashButtonNotify(QObject *Window);
+    void ReadFlashPrograms();
+    bool IsFlashDeviceConnected() const;
+    TZQStimSEP5 &SEP5Settings() const { return *m_sep5Settings; }
+    TZQStimSEP100 &SEP100Settings() const { return *m_sep100Settings; }
+    const TNidluxSettings &FlashSettings() const { return m_flashSettings; }
+    TUSBSep *SEP5Device() const { return m_sep5.get(); }
+    TUSBSep *SEP100Device() const { return m_sep100.get(); }
+    TNidluxCtrl *FlashDevice() const { return m_flash; }
 
     void ReportError(const QString &Text);
     bool ErrorPending() const { return m_errorPending; }
@@ -176,10 +192,12 @@ private:
     bool PlayPortWrites(const TPortWrites &Writes, std::optional<TConnectorBoard> LogAs = std::nullopt);
     TBusModules BusModules() const;
     void SelectSEP(uint8_t Module, const QString &Name);
+    TUSBSep &SEP5();
+    TUSBSep &SEP100();
+    TNidluxCtrl &FlashUnit();
     void PlayAudioBlock(float *const Buffers[8]);
     void PassHandlers();
     uint8_t SbcOrTimer() const { return m_sbcTrigger ? tiSBC : tiTimer; }
-    void NotAvailable(const QString &What);
 
     TStatNotifier m_onError;
     TNotifyEvent m_onDataAvail;
@@ -213,7 +231,13 @@ private:
     int m_mgfProg = 0;
     int m_gogglesProg = 0;
     std::array<uint32_t, 3> m_aepWords{};
-    std::array<uint8_t, 28> m_flashSettings{};
+    TNidluxSettings m_flashSettings;
+    std::unique_ptr<TZQStimSEP5> m_sep5Settings;
+    std::unique_ptr<TZQStimSEP100> m_sep100Settings;
+    std::unique_ptr<TUSBSep> m_sep5;
+    std::unique_ptr<TUSBSep> m_sep100;
+    // A child of the controller, freed with it.
+    TNidluxCtrl *m_flash = nullptr;
     uint32_t m_ganzfeldInit = 0;
     int m_mgfInit = 0;
     int m_gogglesInit = 0;

@@ -1,0 +1,150 @@
+#include "devices/stimulus/stim_dlg_sep_form.h"
+
+#include "common/translate/translate.h"
+#include "devices/stimulus/stim_sep.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace {
+constexpr int kMaxPulses = 100;
+constexpr int kMaxPulseDistance = 1000;
+// What an unreadable current counts as when the range is lowered.
+constexpr int kUnreadableCurrent = 10;
+
+QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *label = new QLabel(TranslateText(text), parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QLineEdit *MakeEdit(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *edit = new QLineEdit(text, parent);
+    edit->setObjectName(name);
+    return edit;
+}
+
+QComboBox *MakeCombo(QWidget *parent, const QString &name, const QStringList &items)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->addItems(items);
+    return combo;
+}
+
+// The edit's integer within [Minimum, Maximum]; an unreadable text takes Minimum.
+int LimitEdit(QLineEdit *Edit, int Minimum, int Maximum)
+{
+    bool ok = false;
+    int value = Edit->text().trimmed().toInt(&ok);
+    if (!ok) value = Minimum;
+    value = std::max(Minimum, std::min(Maximum, value));
+    Edit->setText(QString::number(value));
+    return value;
+}
+} // namespace
+
+TfrStimDlgSEP::TfrStimDlgSEP(QWidget *Parent) : TZQControlFrame(Parent)
+{
+    setObjectName(QStringLiteral("frStimDlgSEP"));
+    lbDevice = MakeLabel(this, QStringLiteral("lbDevice"), QStringLiteral("SEP 5mA"));
+    lbTrigger = MakeLabel(this, QStringLiteral("lbTrigger"), QStringLiteral("Trigger"));
+    lbMaxCurrent = MakeLabel(this, QStringLiteral("lbMaxCurrent"), QStringLiteral("Max. Current [uA]"));
+    edCurrent = MakeEdit(this, QStringLiteral("edCurrent"), QStringLiteral("0"));
+    edStepWidth = MakeEdit(this, QStringLiteral("edStepWidth"), QStringLiteral("10"));
+    edPulses = MakeEdit(this, QStringLiteral("edPulses"), QStringLiteral("1"));
+    edPulseDist = MakeEdit(this, QStringLiteral("edPulseDist"), QStringLiteral("0"));
+    cbPulseLen = MakeCombo(this, QStringLiteral("cbPulseLen"), {"50", "100", "150", "200"});
+    cbChan = MakeCombo(this, QStringLiteral("cbChan"), {TranslateText(QStringLiteral("Off")), "1", "2"});
+    cbRange = MakeCombo(this, QStringLiteral("cbRange"), {"500", "1000", "2000", "5000"});
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(lbDevice, 0, 0, 1, 2);
+    grid->addWidget(lbTrigger, 0, 2, 1, 2);
+    grid->addWidget(MakeLabel(this, QStringLiteral("lbChan"), QStringLiteral("Current Output")), 1, 0);
+    grid->addWidget(cbChan, 1, 1);
+    grid->addWidget(lbMaxCurrent, 1, 2);
+    grid->addWidget(cbRange, 1, 3);
+    grid->addWidget(MakeLabel(this, QStringLiteral("lbPulseLen"), QStringLiteral("Pulse Length [us]")), 2, 0);
+    grid->addWidget(cbPulseLen, 2, 1);
+    grid->addWidget(MakeLabel(this, QStringLiteral("lbCurrent"), QStringLiteral("Current [uA]")), 2, 2);
+    grid->addWidget(edCurrent, 2, 3);
+    grid->addWidget(MakeLabel(this, QStringLiteral("lbStepWidth"), QStringLiteral("Up/Down step [uA]")), 3, 2);
+    grid->addWidget(edStepWidth, 3, 3);
+    grid->addWidget(MakeLabel(this, QStringLiteral("lbTrain"), QStringLiteral("Double Pulse / Train:")), 4, 0, 1, 2);
+    grid->addWidget(MakeLabel(this, QStringLiteral("lbPulses"), QStringLiteral("Count")), 5, 0);
+    grid->addWidget(edPulses, 5, 1);
+    grid->addWidget(MakeLabel(this, QStringLiteral("lbPulseDist"), QStringLiteral("Distance [ms]")), 5, 2);
+    grid->addWidget(edPulseDist, 5, 3);
+
+    connect(edCurrent, &QLineEdit::editingFinished, this, &TfrStimDlgSEP::edCurrentExit);
+    connect(edStepWidth, &QLineEdit::editingFinished, this, &TfrStimDlgSEP::edCurrentExit);
+    connect(edPulses, &QLineEdit::editingFinished, this, &TfrStimDlgSEP::edPulsesExit);
+    connect(edPulseDist, &QLineEdit::editingFinished, this, &TfrStimDlgSEP::edPulseDistExit);
+    connect(cbRange, &QComboBox::activated, this, &TfrStimDlgSEP::cbRangeClick);
+    connect(cbChan, &QComboBox::activated, this, &TZQControlFrame::Changed);
+    connect(cbPulseLen, &QComboBox::activated, this, &TZQControlFrame::Changed);
+}
+
+void TfrStimDlgSEP::Setup(const TZQStimSEP &Settings)
+{
+    m_settings = &Settings;
+    lbDevice->setText(Settings.GetDescription());
+    cbRange->clear();
+    if (Settings.RangeKind() == TZQStimSEP::rk100mA) {
+        lbMaxCurrent->setText(TranslateText(QStringLiteral("Max. Current [mA]")));
+        cbRange->addItems({"5", "10", "20", "100"});
+        if (cbChan->count() == 3) cbChan->removeItem(2);
+    } else {
+        lbMaxCurrent->setText(TranslateText(QStringLiteral("Max. Current [uA]")));
+        cbRange->addItems({"500", "1000", "2000", "5000"});
+        if (cbChan->count() == 2) cbChan->addItem(QStringLiteral("2"));
+    }
+}
+
+int TfrStimDlgSEP::SelectedRangeMax() const
+{
+    return m_settings ? m_settings->RangeMax(cbRange->currentIndex()) : 0;
+}
+
+void TfrStimDlgSEP::CheckPulses()
+{
+    const int pulses = LimitEdit(edPulses, 1, kMaxPulses);
+    edPulseDist->setEnabled(pulses > 1);
+    if (!edPulseDist->isEnabled()) edPulseDist->setText(QStringLiteral("0"));
+}
+
+void TfrStimDlgSEP::edCurrentExit()
+{
+    const int current = LimitEdit(edCurrent, 0, SelectedRangeMax());
+    edCurrent->setText(QString::number(current / 10 * 10));
+    emit Changed();
+}
+
+void TfrStimDlgSEP::edPulsesExit()
+{
+    CheckPulses();
+    emit Changed();
+}
+
+void TfrStimDlgSEP::edPulseDistExit()
+{
+    LimitEdit(edPulseDist, 1, kMaxPulseDistance);
+    emit Changed();
+}
+
+void TfrStimDlgSEP::cbRangeClick()
+{
+    bool ok = false;
+    int current = edCurrent->text().trimmed().toInt(&ok);
+    if (!ok) current = kUnreadableCurrent;
+    const int maximum = SelectedRangeMax();
+    if (current > maximum) edCurrent->setText(QString::number(maximum));
+    emit Changed();
+}
