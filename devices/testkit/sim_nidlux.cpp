@@ -15,16 +15,6 @@ QByteArray Padded(QByteArray Text, int Size)
 }
 } // namespace
 
-void TSimNidlux::Serve(TFakeSerialDevice &Device)
-{
-    Device.OnWrite = [this](TFakeSerialDevice &device, const QByteArray &bytes) {
-        for (const QByteArray &frame : SplitZQFrames(bytes))
-            for (const QByteArray &reply : Answer(frame))
-                device.Send(reply);
-    };
-    m_send = [&Device](const QByteArray &bytes) { Device.Send(bytes); };
-}
-
 void TSimNidlux::Hold(int Kind, int Colour, int Count, const QByteArray &Prefix)
 {
     Names[Kind][Colour].clear();
@@ -35,7 +25,7 @@ void TSimNidlux::Hold(int Kind, int Colour, int Count, const QByteArray &Prefix)
 void TSimNidlux::PressButton(int Code)
 {
     const QByteArray payload = Code < 0 ? QByteArray() : QByteArray(1, char(Code));
-    if (m_send) m_send(ZQTestFrame(kTRGRQ, payload, Address));
+    SendRaw(ZQTestFrame(kTRGRQ, payload, Address));
 }
 
 QList<QByteArray> TSimNidlux::Answer(const QByteArray &Frame)
@@ -68,17 +58,4 @@ QList<QByteArray> TSimNidlux::Answer(const QByteArray &Frame)
         return {ZQTestFrame(kB_SUP, QByteArray(1, colour) + QByteArray(3, '\0') + Padded(name(2), 28), Address)};
     default: return {};
     }
-}
-
-QList<uint16_t> TSimNidlux::Commands() const
-{
-    QList<uint16_t> commands;
-    for (const QByteArray &frame : Frames)
-        commands << ZQFrameCommand(frame);
-    return commands;
-}
-
-int TSimNidlux::Count(uint16_t Command) const
-{
-    return int(Commands().count(Command));
 }

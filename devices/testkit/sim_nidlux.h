@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/testkit/sim_zq_device.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -12,13 +14,12 @@ class TFakeSerialDevice;
 // The USB flash unit as its driver meets it: acknowledges OPMOD, SETFG, SETOO, SETBG and SBUTT,
 // answers GETID and the name requests RFSUP, ROSUP and RBSUP from the names it holds (an empty
 // name past the last one), and sends button presses of its own.
-class TSimNidlux
+class TSimNidlux : public TSimZQDevice
 {
 public:
     static constexpr uint8_t Address = 5;
 
-    void Serve(TFakeSerialDevice &Device);
-    QList<QByteArray> Answer(const QByteArray &Frame);
+    QList<QByteArray> Answer(const QByteArray &Frame) override;
     // TRGRQ with the button code, or without payload when Code is negative.
     void PressButton(int Code);
 
@@ -30,11 +31,4 @@ public:
     // Fills a list with "<prefix> 1" ... up to Count names.
     void Hold(int Kind, int Colour, int Count, const QByteArray &Prefix);
     QSet<uint16_t> Silent;
-
-    QList<QByteArray> Frames;
-    QList<uint16_t> Commands() const;
-    int Count(uint16_t Command) const;
-
-private:
-    std::function<void(const QByteArray &)> m_send;
 };

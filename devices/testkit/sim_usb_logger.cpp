@@ -123,51 +123,6 @@ TSimUSBLogger::TSimUSBLogger()
     Sample = [](uint32_t, int, int) { return uint16_t(2048); };
 }
 
-void TSimUSBLogger::Serve(TPtyPeer &Peer)
-{
-    Peer.SetFramer(ZQTestFramer);
-    Peer.SetOnFrame([this](TPtyPeer &peer, const QByteArray &frame) {
-        for (const QByteArray &reply : Answer(frame))
-            peer.Send(reply);
-    });
-    m_send = [&Peer](const QByteArray &bytes) { Peer.Send(bytes); };
-}
-
-void TSimUSBLogger::Serve(TFakeSerialDevice &Device)
-{
-    Device.OnWrite = [this](TFakeSerialDevice &device, const QByteArray &bytes) {
-        for (const QByteArray &frame : SplitZQFrames(bytes))
-            for (const QByteArray &reply : Answer(frame))
-                device.Send(reply);
-    };
-    m_send = [&Device](const QByteArray &bytes) { Device.Send(bytes); };
-}
-
-void TSimUSBLogger::SendRaw(const QByteArray &Bytes)
-{
-    if (m_send) m_send(Bytes);
-}
-
-QList<uint16_t> TSimUSBLogger::Commands() const
-{
-    QList<uint16_t> commands;
-    for (const QByteArray &frame : Frames)
-        commands << ZQFrameCommand(frame);
-    return commands;
-}
-
-int TSimUSBLogger::Count(uint16_t Command) const
-{
-    return int(Commands().count(Command));
-}
-
-QByteArray TSimUSBLogger::LastPayload(uint16_t Command) const
-{
-    for (qsizetype i = Frames.size() - 1; i >= 0; --i)
-        if (ZQFrameCommand(Frames[i]) == Command) return ZQFramePayload(Frames[i]);
-    return QByteArray();
-}
-
 int TSimUSBLogger::SamplesPerBlock() const
 {
     const QByteArray mconf = LastPayload(kMCONF);

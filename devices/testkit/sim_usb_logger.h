@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/testkit/sim_zq_device.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -52,16 +54,13 @@ struct TSimLoggerConfig
 // The USB data logger as the driver meets it: answers RCONF, RDEVC, RSTAT, MSTAT, MCONF,
 // BGDTA, AEPDT and AMPLD, and after a start streams data blocks whose samples Sample gives.
 // It serves a pseudo-terminal peer or a fake serial device.
-class TSimUSBLogger
+class TSimUSBLogger : public TSimZQDevice
 {
 public:
     TSimUSBLogger();
 
-    void Serve(TPtyPeer &Peer);
-    void Serve(TFakeSerialDevice &Device);
-
     // The answers to one frame the port wrote.
-    QList<QByteArray> Answer(const QByteArray &Frame);
+    QList<QByteArray> Answer(const QByteArray &Frame) override;
 
     TSimLoggerConfig Config;
     uint8_t DeviceByte = 0x5A;
@@ -84,20 +83,11 @@ public:
     // A data block now, to whichever peer is served; Samples < 0: those of the last MCONF.
     void SendDataBlock(int Samples = -1);
     QByteArray DataBlock(uint32_t BlockNo, int Samples) const;
-    void SendRaw(const QByteArray &Bytes);
 
     // Called with every frame received, before it is answered.
     std::function<void(const QByteArray &Frame)> OnFrame;
 
     bool Running = false;
-    QList<QByteArray> Frames;
-    QList<uint16_t> Commands() const;
-    int Count(uint16_t Command) const;
-    // The payload of the last frame of that command, null when none came.
-    QByteArray LastPayload(uint16_t Command) const;
     int SamplesPerBlock() const;
     int ChecksumErrors = 0;
-
-private:
-    std::function<void(const QByteArray &)> m_send;
 };

@@ -15,19 +15,9 @@ QByteArray Padded(QByteArray Text, int Size)
 }
 } // namespace
 
-void TSimUSBSep::Serve(TFakeSerialDevice &Device)
-{
-    Device.OnWrite = [this](TFakeSerialDevice &device, const QByteArray &bytes) {
-        for (const QByteArray &frame : SplitZQFrames(bytes))
-            for (const QByteArray &reply : Answer(frame))
-                device.Send(reply);
-    };
-    m_send = [&Device](const QByteArray &bytes) { Device.Send(bytes); };
-}
-
 void TSimUSBSep::SendCurrentReport(uint32_t Value)
 {
-    if (m_send) m_send(ZQTestFrame(kCUSTA, U32Bytes(Value) + QByteArray(2, '\0'), m_address));
+    SendRaw(ZQTestFrame(kCUSTA, U32Bytes(Value) + QByteArray(2, '\0'), m_address));
 }
 
 QList<QByteArray> TSimUSBSep::Answer(const QByteArray &Frame)
@@ -65,24 +55,4 @@ QList<QByteArray> TSimUSBSep::Answer(const QByteArray &Frame)
                             m_address)};
     default: return {};
     }
-}
-
-QList<uint16_t> TSimUSBSep::Commands() const
-{
-    QList<uint16_t> commands;
-    for (const QByteArray &frame : Frames)
-        commands << ZQFrameCommand(frame);
-    return commands;
-}
-
-int TSimUSBSep::Count(uint16_t Command) const
-{
-    return int(Commands().count(Command));
-}
-
-QByteArray TSimUSBSep::LastPayload(uint16_t Command) const
-{
-    for (qsizetype i = Frames.size() - 1; i >= 0; --i)
-        if (ZQFrameCommand(Frames.at(i)) == Command) return ZQFramePayload(Frames.at(i));
-    return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/testkit/sim_zq_device.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -12,13 +14,12 @@ class TFakeSerialDevice;
 // The USB electrical stimulator as its driver meets it: answers DMODE, RDVID, DV_ON, DVOFF,
 // CSTAT, RSTAT, STATE, PARAM, SETCU and RCUST with the frames of its command table, reports busy
 // for a given number of switch-on rounds, and sends current reports of its own.
-class TSimUSBSep
+class TSimUSBSep : public TSimZQDevice
 {
 public:
     explicit TSimUSBSep(uint8_t Address) : m_address(Address) {}
 
-    void Serve(TFakeSerialDevice &Device);
-    QList<QByteArray> Answer(const QByteArray &Frame);
+    QList<QByteArray> Answer(const QByteArray &Frame) override;
     // A current report sent on the device's own account.
     void SendCurrentReport(uint32_t Current);
 
@@ -34,12 +35,6 @@ public:
     uint8_t OutputStatus = 0;
     QSet<uint16_t> Silent;
 
-    QList<QByteArray> Frames;
-    QList<uint16_t> Commands() const;
-    int Count(uint16_t Command) const;
-    QByteArray LastPayload(uint16_t Command) const;
-
 private:
     uint8_t m_address;
-    std::function<void(const QByteArray &)> m_send;
 };
