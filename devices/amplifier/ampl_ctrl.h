@@ -1,0 +1,202 @@
+#pragma once
+
+#include "common/xml/ampl_channel_record.h"
+#include "devices/amplifier/ampl_slot.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TCustomIniFile;
+
+constexpr int AmplMaxChannels = 8;
+using TAmplChannels = std::array<TAmplChannel, AmplMaxChannels>;
+
+// Hands the 8 setting bytes of module Module (1-based) of ModuleCount to the hardware; BitCount
+// is 64. The models never write to hardware themselves.
+using TAmplWriteCallback = std::function<void(int Module, int ModuleCount, int BitCount, const uint8_t *Data)>;
+
+// Log bits of the amplifier lines.
+constexpr int kLogAmplifier = 0x400;
+constexpr int kLogAmplImpedance = 0x10000;
+
+// Turns the channel table (range, corners, on/off) into the setting words of the two-channel
+// amplifier modules. Channels are numbered 1..8.
+class TAmplCtrl
+{
+public:
+    TAmplCtrl();
+    virtual ~TAmplCtrl();
+    TAmplCtrl(const TAmplCtrl &) = delete;
+    TAmplCtrl &operator=(const TAmplCtrl &) = delete;
+
+    virtual int GetHighPassCount() const = 0;
+    virtual int GetLowPassCount() const = 0;
+    virtual int GetRangeCount() const = 0;
+    // Gain that maps Range onto the A/D input.
+    virtual float RangeToGain(float Range) const;
+    virtual void LoadSettings();
+    virtual void ListRanges(QStringList &Strings) const = 0;
+    virtual void ListHighPasses(QStringList &Strings) const = 0;
+    virtual void ListLowPasses(QStringList &Strings) const = 0;
+    virtual void SetRangeIndex(int Channel, int Index) = 0;
+    virtual int RangeIndexOf(float Value) const = 0;
+    virtual void SetHighPassIndex(int Channel, int Index) = 0;
+    virtual int HighPassIndexOf(float Value) const = 0;
+    virtual void SetLowPassIndex(int Channel, int Index) = 0;
+    virtual int LowPassIndexOf(float Value) const = 0;
+    virtual float GetRangeValue(int Channel, int Index) const = 0;
+    virtual float GetGainValue(int Channel, int Index) const = 0;
+    virtual float GetHighPassValue(int Channel, int Index) const = 0;
+    virtual float GetLowPassValue(int Channel, int Index) const = 0;
+    virtual void ProgramChannels(const TAmplChannels &Channels) = 0;
+    virtual void ProgramImpedanceCheck(int Channel, bool Reference) = 0;
+
+    bool GetChannelActive(int Channel) const;
+    void SetChannelActive(int Channel, bool Active);
+    void GetChannel(int Channel, TAmplChannel &Record) const;
+    TAmplChannel *ChannelRecord(int Channel);
+    TAmplChannels *GetChannels() { return &m_channels; }
+    int ChannelMask() const;
+    void ProgramAmplifier();
+    static QString FormatRange(float Value);
+
+    int ChannelCount() const { return m_channelCount; }
+    int ModuleChannelCount() const { return m_moduleChannelCount; }
+    const QString &SettingsFileName() const { return m_settingsFileName; }
+    void SetWriteCallback(TAmplWriteCallback Callback) { m_writeCallback = std::move(Callback); }
+    bool HasWriteCallback() const { return bool(m_writeCallback); }
+
+protected:
+    int ClampedChannel(int Channel) const;
+    bool ValidChannel(int Channel) const { return Channel >= 1 && Channel <= m_channelCount; }
+    void Write(int Module, const uint8_t *Data) const;
+    int ModuleCount() const { return m_moduleChannelCount / 2; }
+
+    int m_channelCount = AmplMaxChannels;
+    int m_moduleChannelCount = AmplMaxChannels;
+    QString m_settingsFileName;
+    TAmplChannels m_channels;
+    TAmplWriteCallback m_writeCallback;
+};
+
+// The board with a tunable gain chain and low-pass filter: tables from "amplctrl.ini" of the
+// base folder, trimmed per module by "amplcorr<m>.ini".
+class TAmplCtrl1 : public TAmplCtrl
+{
+public:
+    static constexpr int MaxRanges = 9;
+    static constexpr int MaxHighPasses = 15;
+    static constexpr int MaxLowPasses = 11;
+
+    struct TRangeEntry
+    {
+        float Range = 0;
+        bool Prex10 = false;
+        bool Postx10A = false;
+        bool Postx10B = false;
+        int PostAmpl = 0;
+    };
+    struct THighPassEntry
+    {
+        float HPass = 0;
+        bool PreHPEnable = false;
+        bool PreHPRaw = false;
+        int PreHPFact = 0;
+    };
+    struct TLowPassEntry
+    {
+        float LPass = 0;
+        bool PostLPRaw = false;
+        int PostLPFact = 0;
+    };
+
+    TAmplCtrl1();
+
+    int GetHighPassCount() const override { return m_highPassCount; }
+    int GetLowPassCount() const override { return m_lowPassCount; }
+    int GetRangeCount() const override { return m_rangeCount; }
+    void LoadSettings() override;
+    void ListRanges(QStringList &Strings) const override;
+    void ListHighPasses(QStringList &Strings) const override;
+    void ListLowPasses(QStringList &Strings) const override;
+    void SetRangeIndex(int Channel, int Index) override;
+    int RangeIndexOf(float Value) const override;
+    void SetHighPassIndex(int Channel, int Index) override;
+    int HighPassIndexOf(float Value) const override;
+    void SetLowPassIndex(int Channel, int Index) override;
+    int LowPassIndexOf(float Value) const override;
+    float GetRangeValue(int Channel, int Index) const override;
+    float GetGainValue(int Channel, int Index) const override;
+    float GetHighPassValue(int Channel, int Index) const override;
+    float GetLowPassValue(int Channel, int Index) const override;
+    void ProgramChannels(const TAmplChannels &Channels) override;
+    void ProgramImpedanceCheck(int Channel, bool Reference) override;
+
+    // Without a file the built-in tables.
+    void LoadTables(const TCustomIniFile *File);
+    void SaveTables(TCustomIniFile &File) const;
+    void ApplyCorrections(int Module);
+
+    const TRangeEntry &RangeEntry(int Channel, int Index) const;
+    const THighPassEntry &HighPassEntry(int Channel, int Index) const;
+    const TLowPassEntry &LowPassEntry(int Channel, int Index) const;
+    const TAmplSlot &Slot() const { return m_slot; }
+
+private:
+    void SetChannelSide(int Side, const TAmplChannel &Channel, int ChannelNo);
+
+    TAmplSlot m_slot;
+    int m_rangeCount = 0;
+    int m_highPassCount = 0;
+    int m_lowPassCount = 0;
+    std::array<std::array<TRangeEntry, MaxRanges>, AmplMaxChannels> m_ranges{};
+    std::array<std::array<THighPassEntry, MaxHighPasses>, AmplMaxChannels> m_highPasses{};
+    std::array<std::array<TLowPassEntry, MaxLowPasses>, AmplMaxChannels> m_lowPasses{};
+};
+
+// The board with fixed switch settings and built-in tables.
+class TAmplCtrl2 : public TAmplCtrl
+{
+public:
+    TAmplCtrl2();
+
+    int GetHighPassCount() const override;
+    int GetLowPassCount() const override;
+    int GetRangeCount() const override;
+    float RangeToGain(float Range) const override;
+    void LoadSettings() override;
+    void ListRanges(QStringList &Strings) const override;
+    void ListHighPasses(QStringList &Strings) const override;
+    void ListLowPasses(QStringList &Strings) const override;
+    void SetRangeIndex(int Channel, int Index) override;
+    int RangeIndexOf(float Value) const override;
+    void SetHighPassIndex(int Channel, int Index) override;
+    int HighPassIndexOf(float Value) const override;
+    void SetLowPassIndex(int Channel, int Index) override;
+    int LowPassIndexOf(float Value) const override;
+    float GetRangeValue(int Channel, int Index) const override;
+    float GetGainValue(int Channel, int Index) const override;
+    float GetHighPassValue(int Channel, int Index) const override;
+    float GetLowPassValue(int Channel, int Index) const override;
+    void ProgramChannels(const TAmplChannels &Channels) override;
+    void ProgramImpedanceCheck(int Channel, bool Reference) override;
+
+    const std::array<uint8_t, 8> &Image() const { return m_image; }
+
+private:
+    void SetInputMode(int Side, int Mode);
+    void SetRangeBits(int Side, int Index);
+    void SetHighPassBits(int Side, int Index);
+    void SetLowPassBits(int Side, int Index);
+    void PutBit(int Byte, int BitNo, bool Value);
+    void WriteComplemented(int Module);
+
+    std::array<uint8_t, 8> m_image{};
+};
+
+// Model by the configured amplifier type: 2 the fixed board, every other type the tunable one.
+std::unique_ptr<TAmplCtrl> CreateAmplCtrl(int AmplType);
