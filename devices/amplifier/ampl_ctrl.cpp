@@ -179,8 +179,7 @@ void TAmplCtrl1::SaveTables(TCustomIniFile &File) const
 void TAmplCtrl1::LoadSettings()
 {
     TAmplCtrl::LoadSettings();
-    const QString base = GeneralData().BasePath;
-    m_settingsFileName = ExistingNameIn(base, QStringLiteral("amplctrl.ini"));
+    m_settingsFileName = AmplCtrlIniFileName();
     if (QFileInfo::exists(m_settingsFileName)) {
         const TExtInifile ini(m_settingsFileName);
         LoadTables(&ini);
@@ -617,6 +616,11 @@ void TAmplCtrl2::ProgramImpedanceCheck(int Channel, bool Reference)
         }
         WriteComplemented(m);
     }
+}
+
+QString AmplCtrlIniFileName()
+{
+    return ExistingNameIn(GeneralData().BasePath, QStringLiteral("amplctrl.ini"));
 }
 
 std::unique_ptr<TAmplCtrl> CreateAmplCtrl(int AmplType)

@@ -198,5 +198,9 @@ private:
     std::array<uint8_t, 8> m_image{};
 };
 
+// "amplctrl.ini" of the base folder: the tunable board's tables, and the file where the form
+// keeps its defaults for either model (the fixed board has no settings file of its own).
+QString AmplCtrlIniFileName();
+
 // Model by the configured amplifier type: 2 the fixed board, every other type the tunable one.
 std::unique_ptr<TAmplCtrl> CreateAmplCtrl(int AmplType);

@@ -229,6 +229,7 @@ TEST_F(AmplCtrlTest, MissingTableFileIsWrittenWithTheDefaults)
     ctrl.LoadSettings();
     const QString file = Dir() + QStringLiteral("/amplctrl.ini");
     EXPECT_EQ(ctrl.SettingsFileName(), file);
+    EXPECT_EQ(AmplCtrlIniFileName(), file);
     ASSERT_TRUE(QFileInfo::exists(file));
     const TExtInifile ini(file);
     QStringList keys;
@@ -379,6 +380,7 @@ TEST_F(AmplCtrlTest, Model2GainsAndTablesAreBuiltIn)
     EXPECT_FLOAT_EQ(ctrl.GetGainValue(7, 0), 103500); // index clamped, channel ignored
     EXPECT_FLOAT_EQ(ctrl.GetLowPassValue(0, 9), 10000);
     EXPECT_TRUE(ctrl.SettingsFileName().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(AmplCtrlIniFileName())); // nothing written for this model
 }
 
 TEST_F(AmplCtrlTest, TheTypeChoosesTheModel)
