@@ -76,6 +76,30 @@ TEST_F(AmplCtrlTest, Model1WritesTheWordOfEachModule)
     EXPECT_EQ(m_written[0].Bytes, kModel1Word);
 }
 
+TEST_F(AmplCtrlTest, ProgramAmplifierWritesTheOwnTable)
+{
+    TAmplCtrl1 ctrl;
+    EXPECT_EQ(ctrl.ChannelCount(), 8); // before the configuration is read
+    ctrl.LoadSettings();
+    Attach(ctrl);
+    *ctrl.GetChannels() = Table();
+    ctrl.ProgramAmplifier();
+    ASSERT_EQ(m_written.size(), 1u);
+    EXPECT_EQ(m_written[0].Bytes, kModel1Word);
+}
+
+TEST_F(AmplCtrlTest, TableAndCorrectionFilesAreFoundWhateverTheirCase)
+{
+    WriteBytes(Dir() + QStringLiteral("/AMPLCTRL.INI"), "[Ranges]\nR1=0.001\n");
+    WriteBytes(Dir() + QStringLiteral("/AmplCorr1.ini"), "[AMPL_2_5000]\nPostAmpl=7\n");
+    TAmplCtrl1 ctrl;
+    ctrl.LoadSettings();
+    EXPECT_EQ(ctrl.SettingsFileName(), Dir() + QStringLiteral("/AMPLCTRL.INI"));
+    EXPECT_EQ(ctrl.GetRangeCount(), 1);
+    EXPECT_EQ(ctrl.RangeEntry(2, 1).PostAmpl, 7);
+    EXPECT_FALSE(QFileInfo::exists(Dir() + QStringLiteral("/amplctrl.ini")));
+}
+
 TEST_F(AmplCtrlTest, Model1TypeOneCodesSwitchOnDifferently)
 {
     GeneralData().AmplType = 1;
@@ -339,13 +363,17 @@ TEST_F(AmplCtrlTest, Model2WithThreeChannelsClearsEachModule)
 
 TEST_F(AmplCtrlTest, Model2ImpedanceWords)
 {
+    // Both sides 50 Hz (decade, enabled, step 4), 300 Hz (flags 1 and 3), 10 mV (no flag);
+    // channel 2 in mode 3 (b4 bit 3) or as reference in mode 2 (b4 bit 2), whatever the type.
     const struct
     {
+        int AmplType;
         bool Reference;
         uint8_t Byte4;
-    } cases[] = {{false, 0xD5}, {true, 0xD9}};
+    } cases[] = {{0, false, 0xD5}, {0, true, 0xD9}, {1, false, 0xD5}, {1, true, 0xD9}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.Reference);
+        SCOPED_TRACE(testing::Message() << "type " << c.AmplType << " reference " << c.Reference);
+        GeneralData().AmplType = uint8_t(c.AmplType);
         m_written.clear();
         TAmplCtrl2 ctrl;
         ctrl.LoadSettings();
@@ -354,6 +382,28 @@ TEST_F(AmplCtrlTest, Model2ImpedanceWords)
         ASSERT_EQ(m_written.size(), 1u);
         EXPECT_EQ(m_written[0].Bytes, (TBytes{0, 0, 0, 0, c.Byte4, 0x66, 0xB4, 0xFF}));
     }
+}
+
+TEST_F(AmplCtrlTest, Model2ImpedanceWithThreeChannelsClearsEachModule)
+{
+    GeneralData().ChannelCount = 3;
+    TAmplCtrl2 ctrl;
+    ctrl.LoadSettings();
+    Attach(ctrl);
+    ctrl.ProgramImpedanceCheck(3, false);
+    ASSERT_EQ(m_written.size(), 2u);
+    EXPECT_EQ(m_written[0].Bytes, (TBytes{0, 0, 0, 0, 0xDD, 0x66, 0xB4, 0xFF}));
+    EXPECT_EQ(m_written[1].Bytes, (TBytes{0, 0, 0, 0, 0x5D, 0x66, 0xB4, 0xFF})); // b4 bit 7 for channel 3
+    EXPECT_EQ(LogTexts(), QStringList{QStringLiteral("Program ampl. for imp. check C=3, Ref=0")});
+}
+
+TEST_F(AmplCtrlTest, Model2LogsTheGainOfEachChannel)
+{
+    TAmplCtrl2 ctrl;
+    ctrl.LoadSettings();
+    Attach(ctrl);
+    ctrl.ProgramChannels(Table());
+    EXPECT_EQ(LogTexts(), QStringList{QStringLiteral("Program channels: C1: +/-1mV 1-300Hz, VU=10350C2: off, ")});
 }
 
 TEST_F(AmplCtrlTest, Model2WithoutCallbackOnlyLogs)
