@@ -34,10 +34,10 @@ QString ChannelLogEntry(int ChannelNo, const TAmplChannel &Channel)
 
 // 1-based index of the first value not below Value, the last index when all lie below, 0 for
 // an empty table.
-template <typename Get> int IndexOf(float Value, int Count, Get Value_)
+template <typename TGet> int IndexOf(float Value, int Count, TGet Entry)
 {
     for (int i = 1; i <= Count; ++i)
-        if (Value_(i) >= Value) return i;
+        if (Entry(i) >= Value) return i;
     return Count;
 }
 
