@@ -100,9 +100,10 @@ std::unique_ptr<TUSBLX2> &Instance()
 
 } // namespace
 
-TUSBLX2 *CreateLX2(QObject *Owner)
+// The instance is freed through FreeLX2 only, so no owner may delete it as well.
+TUSBLX2 *CreateLX2(QObject *)
 {
-    if (!Instance()) Instance() = std::make_unique<TUSBLX2>(Owner);
+    if (!Instance()) Instance() = std::make_unique<TUSBLX2>(nullptr);
     return Instance().get();
 }
 
