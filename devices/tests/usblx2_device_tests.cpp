@@ -1,3 +1,4 @@
+#include "common/stimdevs/stim_devs.h"
 #include "devices/ftdi/ftdi_dev.h"
 #include "devices/testkit/devices_fixture.h"
 #include "devices/testkit/sim_usb_lx2.h"
@@ -188,6 +189,52 @@ TEST_F(USBLX2Device, StreamedFramesArriveAsVolts)
     EXPECT_FLOAT_EQ(ch[2][1], float(2e-6 * 32868));
     EXPECT_FLOAT_EQ(ch[3][1], float(-2e-6 * (65535 - 32868)));
     EXPECT_TRUE(Lx2->Stop());
+}
+
+TEST_F(USBLX2Device, TheConfigurationSummaryListsInfoAndDevices)
+{
+    Logger->Info = TSimUsbLX2::InfoPayload(2, 1);
+    Logger->VQTRInfo = TSimUsbLX2::VQTRInfoPayload({{QStringLiteral("Adapter4W"), 0}, {QStringLiteral("Other"), 10}});
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    QStringList list{QStringLiteral("kept")};
+    Lx2->ListConfig(list, true);
+    const QStringList expected{
+        QStringLiteral("kept"),
+        QStringLiteral("LXII returned these config data:"),
+        QStringLiteral("Driver version     : 020812"),
+        QStringLiteral("DLL                : 1.04.26"),
+        QStringLiteral("Serial/HW-/SW-Ver. : 4711/X0.203/2.5"),
+        QStringLiteral("Device             : Second First"),
+        QStringLiteral("AD/CS modules      : 2/1"),
+        QStringLiteral("CS1: 0"),
+        QStringLiteral("CS devices         : 2"),
+        QStringLiteral("   ID1            : 12: Adapter4W"),
+        QStringLiteral("   ID2            : 10: Other"),
+    };
+    EXPECT_EQ(list, expected);
+}
+
+TEST_F(USBLX2Device, LoggerDevicesAreEnabledByTheModulesReport)
+{
+    TStimDevs devs;
+    for (int row = 23; row <= 27; ++row) // the acoustic stimulator, then the four logger devices
+        devs.AddDefDev(row, 0, 0xFF, true, 1);
+    ASSERT_EQ(devs.Count(), 5);
+    GeneralData().StimDevs = &devs;
+    Logger->Info = TSimUsbLX2::InfoPayload(1, 1);
+    Logger->VQTRInfo = TSimUsbLX2::VQTRInfoPayload({{QStringLiteral("AdapterFG x"), 0}, {QStringLiteral("Y"), 13}});
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    // DevIds 53..56 stand for module devices 10..13; the module reports 11 and 13.
+    const bool expected[5] = {true, false, true, false, true};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(devs.GetDev(i)->Enabled, expected[i]) << i;
+    Lx2.reset();
+    // Without a logger every device stays offered.
+    TUSBLX2 missing;
+    missing.UpdateStimDevs();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(devs.GetDev(i)->Enabled) << i;
+    GeneralData().StimDevs = nullptr;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/stimdevs/def_dc.h"
 #include "common/stimdevs/stim_devs.h"
 #include "common/translate/translate_errors.h"
 #include "devices/ftdi/ftdi_dev.h"
@@ -38,6 +39,7 @@ constexpr uint8_t kFifoOverflow = 0x80;
 constexpr uint32_t kAepClearWord = 0x2000000;
 constexpr int kAepProgram = 51;
 constexpr int kAepDevice = 161;
+constexpr int kNeedsVQTR = 0x10;
 const QString kSection = QStringLiteral("USBLXII");
 
 struct TCmdName
@@ -204,6 +206,10 @@ void TUSBLX2::Open()
             ControlDevice()->SetOnReadError([this](TFTDIDev *) { Reconnect(); });
             TFTDIWrapper &ftdi = GetFTDIWrapper();
             FT_HANDLE handle = ControlDevice()->Handle();
+            uint32_t driver = 0;
+            ftdi.GetDriverVersion(handle, driver);
+            m_driverVersion = QString::number(driver, 16).toUpper().rightJustified(6, QLatin1Char('0'));
+            m_libraryVersion = ftdi.LibraryVersion();
             ftdi.SetBaudRate(handle, 750000);
             ftdi.SetDataCharacteristics(handle, 8, 0, 0);
             ftdi.SetFlowControl(handle, 0, 0, 0);
@@ -234,11 +240,17 @@ void TUSBLX2::Open()
             });
             m_dataDev->Open(kOpenDataBlockSize, true);
         }
+        if ((GeneralData().LogMask & kLogLX2) != 0) {
+            QStringList lines;
+            ListConfig(lines, false);
+            WriteDebugLines(kLogLX2, lines);
+        }
         if (m_onTaskDone) m_onTaskDone();
     } catch (const std::exception &e) {
         Log(ExceptionMessage(e));
     }
     if (!IsConnected()) {
+        UpdateStimDevs();
         if (TExtInifile *ini = SysIni())
             m_info.SwVersion = uint32_t(ini->ReadOrAddInteger(kSection, QStringLiteral("SW Version"), 0));
     }
@@ -375,6 +387,58 @@ void TUSBLX2::HandleVQTRInfo()
             ini->WriteString(QStringLiteral("VQTR"), QStringLiteral("DevSn") + QString::number(k + 1), name);
         }
     }
+    UpdateStimDevs();
+}
+
+void TUSBLX2::UpdateStimDevs()
+{
+    TStimDevs *devs = GeneralData().StimDevs;
+    if (!devs) return;
+    const bool connected = IsConnected();
+    for (int i = 0; i < devs->Count(); ++i) {
+        TStimDev *dev = devs->GetDev(i);
+        const auto row = std::find_if(DefDCTable.begin(), DefDCTable.end(),
+                                      [dev](const TDefDC &d) { return d.DevId == dev->DevId; });
+        if (row == DefDCTable.end() || !(row->HwGroup & kNeedsVQTR)) continue;
+        const int wanted = TVQTR::DeviceIdOfStimType(dev->DevId);
+        bool present = false;
+        for (int k = 0; k < m_info.DeviceCount; ++k)
+            if (int(m_info.DeviceTypes[size_t(k)]) == wanted) present = true;
+        dev->Enabled = !connected || present;
+    }
+}
+
+namespace {
+
+QString VersionText(uint32_t Value)
+{
+    const bool beta = Value > 10000;
+    const uint32_t v = beta ? Value - 10000 : Value;
+    return (beta ? QStringLiteral("X") : QString()) + QString::number(v / 1000) + QLatin1Char('.') +
+           QString::number(v % 1000);
+}
+
+} // namespace
+
+void TUSBLX2::ListConfig(QStringList &List, bool Append) const
+{
+    if (!Append) List.clear();
+    List << QStringLiteral("LXII returned these config data:");
+    List << QStringLiteral("Driver version     : ") + m_driverVersion;
+    List << QStringLiteral("DLL                : ") + m_libraryVersion;
+    List << Format(QStringLiteral("Serial/HW-/SW-Ver. : %d/%s/%s"),
+                   {int(m_info.Serial), VersionText(m_info.HwVersion), VersionText(m_info.SwVersion)});
+    List << QStringLiteral("Device             : ") + m_info.Text2 + QLatin1Char(' ') + m_info.Text1;
+    List << QStringLiteral("AD/CS modules      : ") + QString::number(m_info.ADModules) + QLatin1Char('/') +
+                QString::number(m_info.VQTRModules);
+    for (int n = 0; n < m_info.VQTRModules && n < int(m_info.ModuleValues.size()); ++n)
+        List << QStringLiteral("CS") + QString::number(n + 1) + QStringLiteral(": ") +
+                    QString::number(m_info.ModuleValues[size_t(n)]);
+    List << QStringLiteral("CS devices         : ") + QString::number(m_info.DeviceCount);
+    for (int k = 0; k < m_info.DeviceCount; ++k)
+        List << QStringLiteral("   ID") + QString::number(k + 1) + QStringLiteral("            : ") +
+                    QString::number(m_info.DeviceTypes[size_t(k)]) + QStringLiteral(": ") +
+                    m_info.DeviceNames[size_t(k)];
 }
 
 bool TUSBLX2::SetADParameters(int Mask, int Samples, double SamplePeriod, int Pretrigger, float StimRate,

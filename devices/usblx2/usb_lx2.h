@@ -4,6 +4,7 @@
 #include "devices/usb/op_mode.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -103,6 +104,9 @@ public:
     void SendAepControlWord(uint32_t Word);
     void SetBacklight(bool On);
     bool ProgramDevice();
+    void UpdateStimDevs();
+    void ListConfig(QStringList &List, bool Append) const;
+    const QString &DriverVersion() const { return m_driverVersion; }
 
     QString GetCmdName(int Address, uint16_t Command) const override;
     int GetCmdDataLen(int Address, uint16_t Command) const override;
@@ -186,6 +190,8 @@ private:
     bool m_firstBlock = true;
     int m_bufferLoad = 0;
     bool m_busy = false;
+    QString m_driverVersion;
+    QString m_libraryVersion;
     bool m_blockError = false;
     TNotify m_onDataAvail;
     TNotify m_onTaskDone;
