@@ -271,6 +271,24 @@ TEST_F(USBLX2Stream, BlocksAreDroppedAtSixtyPercentLoad)
     }
 }
 
+TEST_F(USBLX2Stream, BlocksNotFetchedRunOutOfBuffers)
+{
+    Prepare(1, 1);
+    QByteArray stream;
+    for (int s = 0; s < LX2BlockCount; ++s)
+        stream += SampleFrame(1, uint64_t(s), 0x80, ValuesOf(0));
+    Stream(stream);
+    EXPECT_EQ(Delivered, LX2BlockCount);
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_EQ(Errors[0], qMakePair(QStringLiteral("Data loss: no free data buffer"), 3));
+    // Samples without a buffer are lost; fetching frees one for the next block.
+    Stream(SampleFrame(1, 99, 0x80, ValuesOf(0)));
+    EXPECT_EQ(Delivered, LX2BlockCount);
+    std::vector<int> distances;
+    EXPECT_EQ(Blocks(1, &distances).size(), size_t(LX2BlockCount));
+    EXPECT_EQ(distances[1], 1);
+}
+
 TEST_F(USBLX2Stream, TestSignalsReplaceTheSamples)
 {
     struct Case
