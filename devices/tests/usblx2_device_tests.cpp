@@ -6,7 +6,9 @@
 #include "devices/usblx2/vqtr.h"
 #include "platform/testkit/wait_until.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -34,6 +36,7 @@ protected:
     void TearDown() override
     {
         Lx2.reset();
+        SetFTDISleepFunction(nullptr);
         FreeVQTR();
         Logger.reset();
         Sim.reset();
@@ -65,6 +68,30 @@ TEST_F(USBLX2Device, ConnectReadsCalibrationAndInfoAndOpensTheDataChannel)
     ASSERT_NE(Lx2->DataDevice(), nullptr);
     EXPECT_TRUE(Lx2->DataDevice()->IsOpen());
     EXPECT_EQ(CountLog(QStringLiteral("skip VQTR init - no devices")), 1);
+}
+
+TEST_F(USBLX2Device, AFailedOpenResetsTheLoggerAndTriesOnce)
+{
+    // The reset's pauses of 1.5 s are skipped; the reader's short polls stay.
+    SetFTDISleepFunction([](int Ms) {
+        if (Ms < 100) std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
+    });
+    Sim->QueueReply(TSimUsbLX2::LocA, {}); // the first command stays unanswered
+    Lx2 = std::make_unique<TUSBLX2>();
+    Lx2->SetReplyTimeout(50);
+    Lx2->SetOnError([this](const QString &Text, int Code) { Errors.append({Text, Code}); });
+    Lx2->Connect();
+    ASSERT_TRUE(Lx2->IsConnected());
+    EXPECT_EQ(CountLog(QStringLiteral("open failed, reset LX2 device")), 1);
+    EXPECT_EQ(CountLog(QStringLiteral("open failed, retry open")), 1);
+    EXPECT_EQ(Lx2->Info().Serial, 4711u);
+
+    // The logger gone for good: the reconnect says so.
+    Sim->Fail("FT_OpenEx", 2);
+    Lx2->Reconnect();
+    EXPECT_FALSE(Lx2->IsConnected());
+    ASSERT_FALSE(Errors.isEmpty());
+    EXPECT_EQ(Errors.last(), qMakePair(QStringLiteral("LXII closed (unexpected disconnect)"), 1));
 }
 
 TEST_F(USBLX2Device, ProgrammingSendsTheConfigurationAsLaidOut)
