@@ -70,6 +70,17 @@ QByteArray TSimUsbLX2::VQTRInfoPayload(const QList<QPair<QString, uint32_t>> &De
     return p;
 }
 
+QByteArray TSimUsbLX2::Words(std::initializer_list<uint32_t> Values)
+{
+    QByteArray b(int(Values.size()) * 4, '\0');
+    int at = 1;
+    for (uint32_t v : Values) {
+        PutU32(b, at, v);
+        at += 4;
+    }
+    return b;
+}
+
 QByteArray TSimUsbLX2::SampleFrame(int Modules, uint64_t Counter, uint8_t Status, const std::vector<uint16_t> &Values,
                                    uint8_t Fifo)
 {

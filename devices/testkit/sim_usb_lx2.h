@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
     static QByteArray VQTRInfoPayload(const QList<QPair<QString, uint32_t>> &Devices, uint32_t Value193 = 1);
     static QByteArray SampleFrame(int Modules, uint64_t Counter, uint8_t Status, const std::vector<uint16_t> &Values,
                                   uint8_t Fifo = 0);
+
+    // 32-bit words, low byte first, as the payloads carry them.
+    static QByteArray Words(std::initializer_list<uint32_t> Values);
 
     void Stream(const QByteArray &Bytes) { m_device.Feed(LocB, Bytes); }
     QList<TCommand> Received() const;

@@ -15,11 +15,7 @@ namespace {
 
 QByteArray U32s(std::initializer_list<uint32_t> Values)
 {
-    QByteArray b;
-    for (uint32_t v : Values)
-        for (int i = 0; i < 4; ++i)
-            b += char((v >> (8 * i)) & 0xFF);
-    return b;
+    return TSimUsbLX2::Words(Values);
 }
 
 // The controller on A/D kind 3 with the real driver over the simulated logger, reached

@@ -1,5 +1,6 @@
 #include "devices/testkit/devices_fixture.h"
 #include "devices/testkit/ftdi_frames.h"
+#include "devices/testkit/sim_usb_lx2.h"
 #include "devices/usblx2/usb_lx2.h"
 
 #include <cmath>
@@ -7,60 +8,22 @@
 
 namespace {
 
-void PutU32(QByteArray &Bytes, int Position, uint32_t Value)
-{
-    for (int i = 0; i < 4; ++i)
-        Bytes[Position - 1 + i] = char((Value >> (8 * i)) & 0xFF);
-}
-
-// A sample frame laid out by hand: start, counter in three separated pairs, FIFO byte,
-// status, and the separated channel values of every module, then the trailer.
-QByteArray SampleFrame(int Modules, uint64_t Counter, uint8_t Status, const std::vector<uint16_t> &Values,
-                       uint8_t Fifo = 0)
-{
-    QByteArray f;
-    f += QByteArray("\xFF\xFF\xFF\x00", 4);
-    for (int pair = 0; pair < 3; ++pair) {
-        f += char((Counter >> (16 * pair)) & 0xFF);
-        f += char((Counter >> (16 * pair + 8)) & 0xFF);
-        f += char(0);
-    }
-    f += char(Fifo);
-    f += char(Status);
-    for (int c = 0; c < 4 * Modules; ++c) {
-        f += char(0);
-        f += char(Values[size_t(c)] & 0xFF);
-        f += char(Values[size_t(c)] >> 8);
-    }
-    f += QByteArray("\x11\x22\x33\x44", 4);
-    return f;
-}
-
 // Calibration: channel n has (n + 1) * 1000 nV per digit; even channels an offset of 100
 // (below 16384, so 32868), odd ones 40000 as it stands.
 QByteArray Calibration()
 {
-    QByteArray p(128, '\0');
+    std::vector<uint32_t> vpd, offsets;
     for (int n = 0; n < 16; ++n) {
-        PutU32(p, 1 + 4 * n, uint32_t((n + 1) * 1000));
-        PutU32(p, 65 + 4 * n, n % 2 == 0 ? 100 : 40000);
+        vpd.push_back(uint32_t((n + 1) * 1000));
+        offsets.push_back(n % 2 == 0 ? 100 : 40000);
     }
-    return p;
+    return TSimUsbLX2::CalibrationPayload(vpd, offsets);
 }
 
-QByteArray LoggerInfo(int Modules, int VQTRModules = 0)
+QByteArray SampleFrame(int Modules, uint64_t Counter, uint8_t Status, const std::vector<uint16_t> &Values,
+                       uint8_t Fifo = 0)
 {
-    QByteArray p(256, '\0');
-    p.replace(0, 5, "First");
-    p.replace(64, 6, "Second");
-    PutU32(p, 129, 10203);
-    PutU32(p, 133, 2005);
-    PutU32(p, 169, 4711);
-    PutU32(p, 173, uint32_t(VQTRModules));
-    PutU32(p, 177, uint32_t(Modules));
-    for (int k = 0; k < 4; ++k)
-        PutU32(p, 213 + 4 * k, 4);
-    return p;
+    return TSimUsbLX2::SampleFrame(Modules, Counter, Status, Values, Fifo);
 }
 
 class TTestLX2 : public TUSBLX2
@@ -98,7 +61,7 @@ protected:
     {
         GeneralData().ChannelCount = 8;
         Reply(LX2Address, LX2Cmd::CALDT, Calibration());
-        Reply(LX2Address, LX2Cmd::SINFO, LoggerInfo(Modules));
+        Reply(LX2Address, LX2Cmd::SINFO, TSimUsbLX2::InfoPayload(Modules));
         EXPECT_FALSE(Lx2->SetADParameters(0xFFFF, Samples, 0.001, 0, 100.0f, Mode, 0));
         ASSERT_TRUE(Lx2->Start());
         Errors.clear();
@@ -333,7 +296,7 @@ TEST_F(USBLX2Stream, TestSignalsReplaceTheSamples)
 TEST_F(USBLX2Stream, TheLoggersChannelsLimitTheConfiguration)
 {
     Reply(LX2Address, LX2Cmd::CALDT, Calibration());
-    Reply(LX2Address, LX2Cmd::SINFO, LoggerInfo(1));
+    Reply(LX2Address, LX2Cmd::SINFO, TSimUsbLX2::InfoPayload(1));
     EXPECT_EQ(Lx2->Info().StateBits, 3);
     EXPECT_EQ(Lx2->Info().ChannelCount, 4);
     EXPECT_EQ(GeneralData().ChannelCount, 4);
@@ -348,7 +311,7 @@ TEST_F(USBLX2Stream, TheLoggersChannelsLimitTheConfiguration)
     EXPECT_FALSE(SysIni().ReadString(QStringLiteral("USBLXII"), QStringLiteral("FTDILib"), {}).isEmpty());
     // Two modules never shrink a configuration of eight.
     GeneralData().ChannelCount = 8;
-    Reply(LX2Address, LX2Cmd::SINFO, LoggerInfo(2));
+    Reply(LX2Address, LX2Cmd::SINFO, TSimUsbLX2::InfoPayload(2));
     EXPECT_EQ(GeneralData().ChannelCount, 8);
 }
 
