@@ -93,6 +93,7 @@ void TFTDIWrapper::Bind()
                       .arg((number >> 16) & 0xFF, 0, 16)
                       .arg((number >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
                       .arg(number & 0xFF, 2, 16, QLatin1Char('0'));
+    m_libraryVersion = version;
     WriteDebugLine(kLogFTDI, QStringLiteral("FTDI library: ") + m_library.ResolvedPath() +
                                  QStringLiteral(", version ") + version);
 }

@@ -64,6 +64,8 @@ public:
     bool IsLoaded() const { return m_loaded; }
     const QString &LoadErrorText() const { return m_loadError; }
     const QString &ResolvedPath() const { return m_library.ResolvedPath(); }
+    // The version the library reported when it was bound, "unknown" when it gave none.
+    const QString &LibraryVersion() const { return m_libraryVersion; }
 
     static QString ErrorText(uint32_t Status);
 
@@ -93,6 +95,7 @@ private:
     bool m_loaded = false;
     bool m_failed = false;
     QString m_loadError;
+    QString m_libraryVersion;
     TFTDIFunctions m_fn;
 };
 

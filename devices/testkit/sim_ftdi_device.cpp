@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 template <typename F> F TSimFTDIDevice::Fn(const char *Name) const
 {
     auto fn = reinterpret_cast<F>(m_steering.Symbol(Name));
@@ -77,6 +80,28 @@ void TSimFTDIDevice::QueueReply(uint32_t LocId, const QByteArray &Bytes)
 {
     if (auto fn = Fn<void (*)(uint32_t, const unsigned char *, int)>("FTDITest_QueueReply"))
         fn(LocId, reinterpret_cast<const unsigned char *>(Bytes.constData()), int(Bytes.size()));
+}
+
+void TSimFTDIDevice::SetResponder(uint32_t LocId, TResponder Responder)
+{
+    using TFn = int (*)(void *, const unsigned char *, int, unsigned char *, int);
+    auto set = Fn<void (*)(uint32_t, TFn, void *)>("FTDITest_SetResponder");
+    if (!set) return;
+    if (!Responder) {
+        set(LocId, nullptr, nullptr);
+        m_responders.erase(LocId);
+        return;
+    }
+    auto &slot = m_responders[LocId];
+    slot = std::make_unique<TResponder>(std::move(Responder));
+    TFn call = [](void *Context, const unsigned char *Written, int Count, unsigned char *Reply, int Size) {
+        const QByteArray reply =
+            (*static_cast<TResponder *>(Context))(QByteArray(reinterpret_cast<const char *>(Written), Count));
+        const int n = std::min(Size, int(reply.size()));
+        std::memcpy(Reply, reply.constData(), size_t(n));
+        return n;
+    };
+    set(LocId, call, slot.get());
 }
 
 int TSimFTDIDevice::Pending(uint32_t LocId) const

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 // The simulated dual-channel FTDI chip of the driver's test double, loaded through the real
@@ -30,6 +32,10 @@ public:
     void Fail(const char *Function, uint32_t Status, int Count = -1);
     void Feed(uint32_t LocId, const QByteArray &Bytes);
     void QueueReply(uint32_t LocId, const QByteArray &Bytes);
+    // Answers every write to LocId that no queued reply waits for; runs under the driver's
+    // lock, so it must not call back into the device. An empty function silences it again.
+    using TResponder = std::function<QByteArray(const QByteArray &Written)>;
+    void SetResponder(uint32_t LocId, TResponder Responder);
     int Pending(uint32_t LocId) const;
     QByteArray Written(uint32_t LocId) const;
     QString Calls() const;
@@ -42,4 +48,5 @@ private:
     TDynamicLibrary m_steering;
     std::unique_ptr<TFTDIWrapper> m_wrapper;
     std::unique_ptr<TScopedFTDIWrapper> m_scope;
+    std::map<uint32_t, std::unique_ptr<TResponder>> m_responders;
 };

@@ -1,6 +1,7 @@
 #include "devices/ftdi/ftdi_ctrl_dev.h"
 #include "devices/ftdi/ftdi_dev.h"
 #include "devices/testkit/devices_fixture.h"
+#include "devices/testkit/ftdi_frames.h"
 #include "devices/testkit/sim_ftdi_device.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/exceptions.h"
@@ -50,37 +51,15 @@ protected:
     }
 };
 
-// A frame as the logger sends it, 12-byte header; the checksum makes all bytes but the start
-// tag sum to 0xAE.
 QByteArray Frame(int Address, uint16_t Command, const QByteArray &Payload = {}, uint32_t HeaderField = 8,
                  uint8_t Byte3 = 0)
 {
-    const int length = 12 + int(Payload.size());
-    QByteArray f(12, '\0');
-    f[0] = 'R';
-    f[2] = char(Address);
-    f[3] = char(Byte3);
-    for (int i = 0; i < 4; ++i)
-        f[4 + i] = char((HeaderField >> (8 * i)) & 0xFF);
-    f[8] = char(length & 0xFF);
-    f[9] = char(length >> 8);
-    f[10] = char(Command & 0xFF);
-    f[11] = char(Command >> 8);
-    f += Payload;
-    uint8_t sum = 0xAE;
-    for (int i = 2; i < f.size(); ++i)
-        sum = uint8_t(sum - uint8_t(f[i]));
-    f[1] = char(sum);
-    return f;
+    return FTDIFrame(Address, Command, Payload, HeaderField, Byte3);
 }
 
 QByteArray Ack(int Address, uint16_t Code = 0)
 {
-    QByteArray payload(4, '\0');
-    payload[0] = char(Code != 0);
-    payload[2] = char(Code & 0xFF);
-    payload[3] = char(Code >> 8);
-    return Frame(Address, 1, payload);
+    return FTDIAck(Address, Code);
 }
 
 } // namespace

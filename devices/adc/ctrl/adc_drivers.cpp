@@ -1,11 +1,13 @@
 #include "devices/adc/ctrl/adc_drivers.h"
 
 #include "devices/adc/ctrl/adc_adapters.h"
+#include "devices/usblx2/usblx2_driver.h"
 
 #include "common/log/debug_log.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -23,6 +25,12 @@ TPciBoardFactory &PciFactory()
 TUsbLoggerFactory &UsbFactory()
 {
     static TUsbLoggerFactory factory = CreateUsbAduDriver;
+    return factory;
+}
+
+TUsbLoggerIIFactory &LoggerIIFactory()
+{
+    static TUsbLoggerIIFactory factory = CreateUsbLX2Driver;
     return factory;
 }
 
@@ -98,19 +106,18 @@ void TNoAdcDriver::Report(const QString &Text) const
     if (m_onError) m_onError(Text, 0);
 }
 
-void TUsbLoggerIIDriver::WriteAmplifier(const uint8_t[8], int)
+void TUsbLoggerIIDriver::WriteAmplifier(const uint8_t Settings[8], int Ampl, int Count)
 {
-    Report(QStringLiteral("USB data logger II not available"));
+    const int module = (Ampl + 1) / 2;
+    if (module < 1 || module > ModuleCount) return;
+    const int offset = ModuleBytes * (module - 1) + (Ampl % 2 == 1 ? 0 : 8);
+    std::copy_n(Settings, 8, m_image.begin() + offset);
+    if (Ampl == Count) SendAmplifierSettings(m_image.data(), Count);
 }
 
 QString TUsbLoggerIIDriver::AmplifierNote(int Ampl) const
 {
     return QStringLiteral(" module ") + QString::number((Ampl + 1) / 2);
-}
-
-void TUsbLoggerIIDriver::SetTestSignalMode(int)
-{
-    Report(QStringLiteral("USB data logger II not available"));
 }
 
 void SetPciBoardFactory(TPciBoardFactory Factory)
@@ -133,8 +140,19 @@ std::unique_ptr<TUsbLoggerDriver> CreateUsbLoggerDriver(QObject *Owner)
     return UsbFactory() ? UsbFactory()(Owner) : nullptr;
 }
 
-TScopedAdcFactories::TScopedAdcFactories(TPciBoardFactory Pci, TUsbLoggerFactory Usb)
-    : m_pci(std::exchange(PciFactory(), std::move(Pci))), m_usb(std::exchange(UsbFactory(), std::move(Usb)))
+void SetUsbLoggerIIFactory(TUsbLoggerIIFactory Factory)
+{
+    LoggerIIFactory() = std::move(Factory);
+}
+
+std::unique_ptr<TUsbLoggerIIDriver> CreateUsbLoggerIIDriver(QObject *Owner)
+{
+    return LoggerIIFactory() ? LoggerIIFactory()(Owner) : nullptr;
+}
+
+TScopedAdcFactories::TScopedAdcFactories(TPciBoardFactory Pci, TUsbLoggerFactory Usb, TUsbLoggerIIFactory LoggerII)
+    : m_pci(std::exchange(PciFactory(), std::move(Pci))), m_usb(std::exchange(UsbFactory(), std::move(Usb))),
+      m_loggerII(std::exchange(LoggerIIFactory(), std::move(LoggerII)))
 {
 }
 
@@ -142,4 +160,5 @@ TScopedAdcFactories::~TScopedAdcFactories()
 {
     PciFactory() = std::move(m_pci);
     UsbFactory() = std::move(m_usb);
+    LoggerIIFactory() = std::move(m_loggerII);
 }

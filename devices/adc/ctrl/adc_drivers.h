@@ -4,6 +4,7 @@
 #include "devices/usb/op_mode.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -146,32 +147,55 @@ private:
     TErrorHandler m_onError;
 };
 
-// The data logger II, which this build does not drive: it is never found, and what is meant for
-// it reports that it is not available.
-class TUsbLoggerIIDriver : public TNoAdcDriver
+// The data logger II: up to two modules of four channels and two amplifiers each, whose
+// amplifier settings travel as one image of all modules after the last amplifier was set.
+class TUsbLoggerIIDriver : public THardwareAdcDriver
 {
 public:
-    void WriteAmplifier(const uint8_t Settings[8], int Ampl) override;
-    // Its amplifiers sit in modules of two.
+    static constexpr int ModuleCount = 4;
+    static constexpr int ModuleBytes = 16;
+    using TAmplifierImage = std::array<uint8_t, ModuleCount * ModuleBytes>;
+
+    virtual void Connect() = 0;
+    virtual bool Connected() const = 0;
+    virtual uint32_t SupportedChannels() const = 0;
+    virtual int BufferLoad() const = 0;
+    virtual void SetBioMode(bool Value) = 0;
+    virtual void SetTriggerWord(uint32_t Word) = 0;
+    virtual void SetOutputProgram(int Prog, uint32_t Value) = 0;
+    virtual void ClearOutputProgram() = 0;
+    virtual void SendAmplifierSettings(const uint8_t *Image, int Count) = 0;
+
+    uint32_t UsableChannels() const override { return SupportedChannels(); }
+    // Odd amplifiers fill the first half of their module, even ones the second; the image goes
+    // out once amplifier Count is set.
+    void WriteAmplifier(const uint8_t Settings[8], int Ampl, int Count);
+    void WriteAmplifier(const uint8_t Settings[8], int Ampl) override { WriteAmplifier(Settings, Ampl, 0); }
     QString AmplifierNote(int Ampl) const override;
-    void SetTestSignalMode(int Mode) override;
+    const TAmplifierImage &AmplifierImage() const { return m_image; }
+
+private:
+    TAmplifierImage m_image{};
 };
 
 // Where the controller gets its drivers from; an empty factory or a null result means the
 // driver is not available in this build.
 using TPciBoardFactory = std::function<std::unique_ptr<TPciBoardDriver>(QObject *Owner)>;
 using TUsbLoggerFactory = std::function<std::unique_ptr<TUsbLoggerDriver>(QObject *Owner)>;
+using TUsbLoggerIIFactory = std::function<std::unique_ptr<TUsbLoggerIIDriver>(QObject *Owner)>;
 
 void SetPciBoardFactory(TPciBoardFactory Factory);
 void SetUsbLoggerFactory(TUsbLoggerFactory Factory);
+void SetUsbLoggerIIFactory(TUsbLoggerIIFactory Factory);
 std::unique_ptr<TPciBoardDriver> CreatePciBoardDriver(QObject *Owner);
 std::unique_ptr<TUsbLoggerDriver> CreateUsbLoggerDriver(QObject *Owner);
+std::unique_ptr<TUsbLoggerIIDriver> CreateUsbLoggerIIDriver(QObject *Owner);
 
 // Installs factories for the lifetime of the object (tests); the previous ones come back.
 class TScopedAdcFactories
 {
 public:
-    TScopedAdcFactories(TPciBoardFactory Pci, TUsbLoggerFactory Usb);
+    TScopedAdcFactories(TPciBoardFactory Pci, TUsbLoggerFactory Usb, TUsbLoggerIIFactory LoggerII = {});
     ~TScopedAdcFactories();
     TScopedAdcFactories(const TScopedAdcFactories &) = delete;
     TScopedAdcFactories &operator=(const TScopedAdcFactories &) = delete;
@@ -179,4 +203,5 @@ public:
 private:
     TPciBoardFactory m_pci;
     TUsbLoggerFactory m_usb;
+    TUsbLoggerIIFactory m_loggerII;
 };

@@ -133,13 +133,15 @@ bool TDevCtrl::OpenHardware(TGeneralData &Data)
         return true;
     case TAduKind::UsbLoggerII:
         Data.ConnectorBoard = TConnectorBoard::None;
-        WriteDebugLine(kLogAdu, QStringLiteral("DEVCTRL: data logger II not available in this build"));
         if (!m_loggerII) {
-            m_loggerII = std::make_unique<TUsbLoggerIIDriver>();
-            reportErrors(*m_loggerII);
+            m_loggerII = CreateUsbLoggerIIDriver(this);
+            if (m_loggerII) {
+                reportErrors(*m_loggerII);
+                m_loggerII->Connect();
+            }
         }
-        m_hardware = m_loggerII.get();
-        return false;
+        if (m_loggerII) m_hardware = m_loggerII.get();
+        return m_loggerII && m_loggerII->Connected();
     default: WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode due to demo")); return false;
     }
 }
@@ -153,7 +155,7 @@ void TDevCtrl::SetSimulate(bool Value)
         simulate = !m_kpci || m_kpci->SimMode();
         break;
     case TAduKind::UsbLogger: simulate = Value || !m_usbAdu || !m_usbAdu->Connected(); break;
-    case TAduKind::UsbLoggerII: simulate = true; break;
+    case TAduKind::UsbLoggerII: simulate = Value || !m_loggerII || !m_loggerII->Connected(); break;
     default: break;
     }
     UseDriver(simulate ? m_simulation : *m_hardware);
@@ -370,7 +372,10 @@ void TDevCtrl::PlayAudioBlock(float *const Buffers[8])
 
 void TDevCtrl::SetLoggerTestMode(int Mode)
 {
-    m_driver->SetTestSignalMode(Mode);
+    if (m_loggerII)
+        m_loggerII->SetTestSignalMode(Mode);
+    else
+        m_driver->SetTestSignalMode(Mode);
 }
 
 void TDevCtrl::WriteAmplifier(const uint8_t Settings[8], int Ampl, int Count)
@@ -382,7 +387,10 @@ void TDevCtrl::WriteAmplifier(const uint8_t Settings[8], int Ampl, int Count)
         WriteDebugLine(kLogAdu, QStringLiteral("Devctrl: Prog Ampl #%1/%2, Vals: %3").arg(Ampl).arg(Count).arg(vals) +
                                     m_driver->AmplifierNote(Ampl));
     }
-    m_driver->WriteAmplifier(Settings, Ampl);
+    if (m_loggerII && m_driver == m_loggerII.get())
+        m_loggerII->WriteAmplifier(Settings, Ampl, Count);
+    else
+        m_driver->WriteAmplifier(Settings, Ampl);
 }
 
 void TDevCtrl::ReportError(const QString &Text)
@@ -406,6 +414,7 @@ void TDevCtrl::SetBioMode(bool Value)
     if (Value == BioMode) return;
     BioMode = Value;
     if (m_usbAdu) m_usbAdu->SetStillMode(Value);
+    if (m_loggerII) m_loggerII->SetBioMode(Value);
     ProgramTrigger();
 }
 
@@ -425,6 +434,17 @@ void TDevCtrl::ProgramTrigger()
             word = uint32_t(data.SysIni->ReadOrAddInteger(section, QStringLiteral("ExtTrigger"), 3));
         if (outputs) word |= uint32_t(data.SysIni->ReadOrAddInteger(section, QStringLiteral("TriggerOut"), 2)) << 8;
         m_usbAdu->SetTriggerWord(word);
+        return;
+    }
+    if (m_loggerII) {
+        const QString section = QStringLiteral("USBLXII");
+        uint32_t word = 0;
+        if (TrigIn == tiSBC)
+            word = uint32_t(data.SysIni->ReadOrAddInteger(section, QStringLiteral("SBCTrigger"), 3));
+        else if (TrigIn == tiExt1)
+            word = uint32_t(data.SysIni->ReadOrAddInteger(section, QStringLiteral("GFTrigger"), 5));
+        if (outputs) word |= uint32_t(data.SysIni->ReadOrAddInteger(section, QStringLiteral("GFTrigOut"), 256));
+        m_loggerII->SetTriggerWord(word);
         return;
     }
     WriteDebugLine(kLogTrigger,
@@ -629,12 +649,18 @@ void TDevCtrl::ProgramExternalOutput(int Prog, int Value, int Extra)
     if (m_usbAdu) {
         ProgramTrigger();
         m_usbAdu->SetStimDevice(Prog, uint32_t(Value), Extra);
+    } else if (m_loggerII) {
+        ProgramTrigger();
+        m_loggerII->SetOutputProgram(Prog, uint32_t(Value));
     }
 }
 
 void TDevCtrl::ClearOutputProgram()
 {
-    if (m_usbAdu) m_usbAdu->ResetStimDevice();
+    if (m_usbAdu)
+        m_usbAdu->ResetStimDevice();
+    else if (m_loggerII)
+        m_loggerII->ClearOutputProgram();
 }
 
 void TDevCtrl::SelectSBCTriggerOnly()
@@ -678,6 +704,18 @@ bool TDevCtrl::ProgramAEP(bool Reset)
         }
         ProgramTrigger();
         m_usbAdu->SetStimDevice(51, word, 0);
+    } else if (m_loggerII) {
+        if (Reset) {
+            WriteDebugLine(kLogAep, QStringLiteral("Reset AEP via USB-LX2 (Trg in/out off, Data off)"));
+            TrigIn = tiOff;
+            TrigOut = toOff;
+        } else {
+            WriteDebugLine(kLogAep, QStringLiteral("Prog AEP via USB-LX2: trg in=CTC/out=Aep, data=0x") + hex);
+            TrigIn = tiTimer;
+            TrigOut = toAEP;
+        }
+        ProgramTrigger();
+        m_loggerII->SetOutputProgram(51, word);
     }
     return true;
 }

@@ -146,7 +146,7 @@ public:
     uint32_t PretriggerCnt() const { return m_pretriggerCnt; }
     float SampleDist() const { return m_format.SampleDist; }
     TOpMode OpMode() const { return m_params.OpMode; }
-    int BufferLoad() const { return 0; }
+    int BufferLoad() const { return m_loggerII ? m_loggerII->BufferLoad() : 0; }
     int ChannelSpan() const { return m_format.Span; }
     bool TrigChannelFirst() const { return m_format.TriggerChannelFirst; }
     bool StimulatorPC() const { return m_stimulatorPC; }
@@ -160,6 +160,7 @@ public:
     bool HardwareMissing() const { return m_hwMissing; }
     TPciBoardDriver *PciBoard() const { return m_kpci.get(); }
     TUsbLoggerDriver *UsbLogger() const { return m_usbAdu.get(); }
+    TUsbLoggerIIDriver *LoggerII() const { return m_loggerII.get(); }
     // The driver in use while simulating; its blocks fall due on the clock.
     TSimulationDriver &Simulation() { return m_simulation; }
 

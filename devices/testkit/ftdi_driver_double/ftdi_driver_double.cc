@@ -14,7 +14,14 @@
 
 #define EXPORT __attribute__((visibility("default")))
 
+// Answers a write that no scripted reply waits for: writes up to ReplySize bytes to Reply and
+// returns their count. Runs under the double's lock, so it must not call the double.
+typedef int (*FTDITestResponder)(void *Context, const unsigned char *Written, int Count, unsigned char *Reply,
+                                 int ReplySize);
+
 namespace {
+
+constexpr int kMaxResponse = 4096;
 
 struct Device
 {
@@ -23,6 +30,8 @@ struct Device
     std::deque<unsigned char> Rx;
     std::deque<std::vector<unsigned char>> Replies;
     std::vector<unsigned char> Written;
+    FTDITestResponder Responder = nullptr;
+    void *ResponderContext = nullptr;
 };
 
 struct Failure
@@ -138,6 +147,10 @@ EXPORT FT_STATUS FT_Write(FT_HANDLE Handle, void *Buffer, uint32_t ToWrite, uint
         const std::vector<unsigned char> reply = d->Replies.front();
         d->Replies.pop_front();
         d->Rx.insert(d->Rx.end(), reply.begin(), reply.end());
+    } else if (d->Responder) {
+        unsigned char reply[kMaxResponse];
+        const int count = d->Responder(d->ResponderContext, in, int(n), reply, kMaxResponse);
+        if (count > 0) d->Rx.insert(d->Rx.end(), reply, reply + std::min(count, kMaxResponse));
     }
     return 0;
 }
@@ -272,6 +285,17 @@ EXPORT void FTDITest_QueueReply(uint32_t LocId, const unsigned char *Data, int C
     State &s = S();
     std::lock_guard<std::mutex> guard(s.Lock);
     if (Device *d = ByLocation(s, LocId)) d->Replies.emplace_back(Data, Data + Count);
+}
+
+// The channel answers writes through Responder (nullptr: silent again).
+EXPORT void FTDITest_SetResponder(uint32_t LocId, FTDITestResponder Responder, void *Context)
+{
+    State &s = S();
+    std::lock_guard<std::mutex> guard(s.Lock);
+    if (Device *d = ByLocation(s, LocId)) {
+        d->Responder = Responder;
+        d->ResponderContext = Context;
+    }
 }
 
 EXPORT int FTDITest_Pending(uint32_t LocId)
