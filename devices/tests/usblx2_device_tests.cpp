@@ -144,6 +144,8 @@ TEST_F(USBLX2Device, TheCurrentSourcesGetTheStepOfTheProgramWord)
     EXPECT_FALSE(Lx2->SetADParameters(15, 100, 0.001, 0, 0.0f, omAuto, 0));
     Logger->ClearReceived();
     Lx2->SetOutputProgram(53, 0x000C0203u); // device 12, step 2, group 3
+    // The log names the program by its stimulus type; 53 is none of the known ones.
+    EXPECT_EQ(LogTexts().filter(QStringLiteral("Program LX2 Device ST_53: Prog=")).size(), 1);
     const QList<QByteArray> stimd = Logger->Payloads(VQTRAddress, CSMCmd::STIMD);
     ASSERT_EQ(stimd.size(), 1);
     // Arrays Fore, Back, PWOn, PWOff, PulseCnt, BurstDly, BurstCnt; cleared columns 0,0,0,1,1,2,1.

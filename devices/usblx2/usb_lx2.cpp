@@ -533,7 +533,7 @@ bool TUSBLX2::ProgramDevice()
     m_busy = true;
     WriteDebugLine(kLogLX2, Format(QStringLiteral("Program LX2 Device %s: Prog=%d, Trg=%x, Still=%d, SC=%d, "
                                                   "PTRG=%d, SDIST=%d, TDst=%d"),
-                                   {QString::number(m_outputProg), int(m_outputValue), int(m_triggerWord), int(BioMode),
+                                   {GetStimTypeName(m_outputProg), int(m_outputValue), int(m_triggerWord), int(BioMode),
                                     m_samples - m_pretrigger, m_pretrigger, m_samplePeriod, m_stimPeriod}));
     const int after = m_samples - m_pretrigger;
     uint8_t *p = SendPayload();
