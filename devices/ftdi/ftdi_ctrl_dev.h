@@ -55,6 +55,8 @@ public:
     void ReportDeviceError(const QString &Text, int Code);
     bool ErrorFlag() const { return m_errorFlag; }
     const QString &LastErrorText() const { return m_lastError; }
+    // Keeps a failure of the owner's own steps as the channel's last error.
+    void SetLastErrorText(const QString &Text) { m_lastError = Text; }
     void Log(const QString &Text) const;
     static uint8_t Checksum(const uint8_t *Frame, int Length);
 

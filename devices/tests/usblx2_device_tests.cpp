@@ -5,6 +5,7 @@
 #include "devices/usblx2/usb_lx2.h"
 #include "devices/usblx2/vqtr.h"
 #include "platform/testkit/wait_until.h"
+#include <stdexcept>
 
 #include <chrono>
 #include <memory>
@@ -64,6 +65,15 @@ TEST_F(USBLX2Device, ConnectReadsCalibrationAndInfoAndOpensTheDataChannel)
     ASSERT_NE(Lx2->DataDevice(), nullptr);
     EXPECT_TRUE(Lx2->DataDevice()->IsOpen());
     EXPECT_EQ(CountLog(QStringLiteral("skip VQTR init - no devices")), 1);
+}
+
+TEST_F(USBLX2Device, AFailureAfterTheOpenIsKeptAsTheLastError)
+{
+    Lx2 = std::make_unique<TUSBLX2>();
+    Lx2->SetOnTaskDone([] { throw std::runtime_error("task handler failed"); });
+    Lx2->Connect();
+    EXPECT_TRUE(Lx2->IsConnected());
+    EXPECT_EQ(Lx2->LastErrorText(), QStringLiteral("task handler failed"));
 }
 
 TEST_F(USBLX2Device, AFailedOpenResetsTheLoggerAndTriesOnce)

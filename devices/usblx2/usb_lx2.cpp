@@ -248,6 +248,7 @@ void TUSBLX2::Open()
         if (m_onTaskDone) m_onTaskDone();
     } catch (const std::exception &e) {
         Log(ExceptionMessage(e));
+        SetLastErrorText(ExceptionMessage(e));
     }
     if (!IsConnected()) {
         UpdateStimDevs();
