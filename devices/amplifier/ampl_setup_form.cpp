@@ -112,8 +112,6 @@ void TfmAmplSetup::BuildRows()
         const size_t i = size_t(n - 1);
         const int row = n;
         TAmplChannel *rec = m_ampl->ChannelRecord(n);
-        // Indices found for a locked row go to channel 1, which all rows follow.
-        const int target = m_lock ? 1 : n;
 
         auto *no = new QLabel(QString::number(n), paControls);
         no->setObjectName(QStringLiteral("lblNo%1").arg(n));
@@ -138,7 +136,9 @@ void TfmAmplSetup::BuildRows()
                                   QStringLiteral("Channel sensitivity selector"));
         const int rangeIndex = m_ampl->RangeIndexOf(rec->Range);
         SelectIndex(cbRange[i], rangeIndex);
-        m_ampl->SetRangeIndex(target, rangeIndex);
+        // Each row stores its own channel, also when locked: storing a locked row into channel 1
+        // would leave channel 1 with the last row's setting while row 1 shows its own.
+        m_ampl->SetRangeIndex(n, rangeIndex);
         grid->addWidget(cbRange[i], row, colRange);
         connect(cbRange[i], &QComboBox::currentIndexChanged, this, [this, n] { RangeChange(n); });
 
@@ -146,7 +146,7 @@ void TfmAmplSetup::BuildRows()
                                    QStringLiteral("Select low cut-off frequency!"));
         const int highPassIndex = m_ampl->HighPassIndexOf(rec->HPass);
         SelectIndex(cbLowCut[i], highPassIndex);
-        m_ampl->SetHighPassIndex(target, highPassIndex);
+        m_ampl->SetHighPassIndex(n, highPassIndex);
         grid->addWidget(cbLowCut[i], row, colLowCut);
         connect(cbLowCut[i], &QComboBox::currentIndexChanged, this, [this, n] { LowCutChange(n); });
 
@@ -154,7 +154,7 @@ void TfmAmplSetup::BuildRows()
                                     QStringLiteral("Select high cut-off frequency!"));
         const int lowPassIndex = m_ampl->LowPassIndexOf(rec->LPass);
         SelectIndex(cbHighCut[i], lowPassIndex);
-        m_ampl->SetLowPassIndex(target, lowPassIndex);
+        m_ampl->SetLowPassIndex(n, lowPassIndex);
         grid->addWidget(cbHighCut[i], row, colHighCut);
         connect(cbHighCut[i], &QComboBox::currentIndexChanged, this, [this, n] { HighCutChange(n); });
 

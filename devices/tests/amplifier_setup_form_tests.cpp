@@ -118,6 +118,19 @@ TEST_F(AmplSetupForm, LockedOnlyRow1IsEditableAndItsChangesGoToAllRows)
     ExpectAllChannels(10e-3f, 20, 3000, form, 2, 9, 3);
 }
 
+TEST_F(AmplSetupForm, OpeningLockedKeepsChannel1AsItIs)
+{
+    Spread();
+    TfmAmplSetup form(ampl, true);
+    // Channel 1: 100 uV, 0.02 Hz, 30 Hz, as row 1 shows it.
+    const TAmplChannel *c = ampl.ChannelRecord(1);
+    EXPECT_FLOAT_EQ(c->Range, 100e-6f);
+    EXPECT_FLOAT_EQ(c->HPass, 0.02f);
+    EXPECT_FLOAT_EQ(c->LPass, 30.0f);
+    EXPECT_EQ(form.cbRange[0]->currentIndex(), 0);
+    EXPECT_EQ(form.cbHighCut[0]->currentIndex(), 0);
+}
+
 TEST_F(AmplSetupForm, Chan1ToAllCopiesChannel1)
 {
     Spread();
