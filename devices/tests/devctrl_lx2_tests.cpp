@@ -202,4 +202,18 @@ TEST_F(DevCtrlLX2, BlocksArriveInVoltsThroughTheController)
     Ctrl->StopADU();
 }
 
+TEST_F(DevCtrlLX2, ASetUpWhileTheLoggerRecordsIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_FALSE(Ctrl->SetADParameters(0xFF, 2, 0.001, 0, 0.0f, omAuto, 1, 1, 0));
+    ASSERT_TRUE(Ctrl->StartADU());
+    Logger->ClearReceived();
+    Ctrl->SetADParameters(0x1, 1000, 0.001, 0, 0.0f, omAuto, 1, 1, 0);
+    EXPECT_EQ(GetLX2()->ChannelMask(), 15);
+    EXPECT_TRUE(Logger->Received().isEmpty());
+    Ctrl->StopADU();
+    Ctrl->SetADParameters(0x1, 1000, 0.001, 0, 0.0f, omAuto, 1, 1, 0);
+    EXPECT_EQ(GetLX2()->ChannelMask(), 1);
+}
+
 } // namespace

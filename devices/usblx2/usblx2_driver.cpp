@@ -31,6 +31,12 @@ public:
         return lx2 && lx2->SetADParameters(int(P.ChannelMask), int(P.SampleCount), P.SamplePeriod, int(P.Pretrigger),
                                            P.StimRate, P.OpMode, P.DataMode);
     }
+    // A new set-up re-sizes the blocks the stream fills: not while the logger records.
+    bool SetupLocked() const override
+    {
+        const TUSBLX2 *lx2 = GetLX2();
+        return lx2 && lx2->AIMode() != aiStopped;
+    }
     bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance) override
     {
         TUSBLX2 *lx2 = GetLX2();
