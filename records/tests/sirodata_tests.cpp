@@ -679,7 +679,8 @@ TEST_F(SiroDataTest, PrintFileNamesFollowTheMaskCodes)
         // The mask is upper-cased, the values are not.
         {"plain-$f", nullptr, false, "Smith", "anna", "", born, "PLAIN-anna"},
     };
-    for (const Case &c : cases) {
+    // One record per case, under the case's mask, separator and year mode.
+    auto fileName = [&](const Case &c, bool Anonymous) {
         m_sysIni->EraseSection(QStringLiteral("PrintToCS"));
         if (c.Mask) SetSysValue(QStringLiteral("PrintToCS"), QStringLiteral("Mask"), QString::fromLatin1(c.Mask));
         if (c.Separator)
@@ -692,8 +693,11 @@ TEST_F(SiroDataTest, PrintFileNamesFollowTheMaskCodes)
         record.Patient.BDate = c.BDate;
         record.Patient.PatNo = 42;
         record.CheckClass = QStringLiteral("ERG");
-        EXPECT_EQ(Std(record.BuildPrintFileName()), Std(c.Expected)) << (c.Mask ? c.Mask : "default mask");
-    }
+        if (Anonymous) record.CreationDate = EncodeDate(2021, 3, 5) + EncodeTime(14, 7, 0, 0);
+        return Std(record.BuildPrintFileName(Anonymous));
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(fileName(c, false), Std(c.Expected)) << (c.Mask ? c.Mask : "default mask");
     // Anonymous: no name, identifier or patient number, the birth date as its year alone, as
     // on an anonymous page.
     const Case anonymous[] = {
@@ -701,22 +705,8 @@ TEST_F(SiroDataTest, PrintFileNamesFollowTheMaskCodes)
         {"$B.$C", nullptr, true, "Rex", "Owner", "", born, "1990.ERG"},
         {"$N-$I-$B", "-", false, "Smith", "Anna", "ID-7", 1.0, "*****-~-"},
     };
-    for (const Case &c : anonymous) {
-        m_sysIni->EraseSection(QStringLiteral("PrintToCS"));
-        SetSysValue(QStringLiteral("PrintToCS"), QStringLiteral("Mask"), QString::fromLatin1(c.Mask));
-        if (c.Separator)
-            SetSysValue(QStringLiteral("PrintToCS"), QStringLiteral("Sep"), QString::fromLatin1(c.Separator));
-        m_progIni->WriteBool(QStringLiteral("Controls"), QStringLiteral("Animals"), c.YearMode);
-        TSIROdata record;
-        record.Patient.Name = c.Name;
-        record.Patient.CName = c.CName;
-        record.Patient.PatKey = c.PatKey;
-        record.Patient.BDate = c.BDate;
-        record.Patient.PatNo = 42;
-        record.CheckClass = QStringLiteral("ERG");
-        record.CreationDate = EncodeDate(2021, 3, 5) + EncodeTime(14, 7, 0, 0);
-        EXPECT_EQ(Std(record.BuildPrintFileName(true)), Std(c.Expected)) << c.Mask;
-    }
+    for (const Case &c : anonymous)
+        EXPECT_EQ(fileName(c, true), Std(c.Expected)) << c.Mask;
 
     // The default mask stands in the configuration after its first use.
     m_sysIni->EraseSection(QStringLiteral("PrintToCS"));
