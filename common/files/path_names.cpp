@@ -183,3 +183,33 @@ QString ExistingNameIn(const QString &Folder, const QString &Name)
         if (entry.compare(Name, Qt::CaseInsensitive) == 0) return folder + entry;
     return folder + Name;
 }
+
+namespace {
+// The path with every link of its longest existing head resolved; the rest is appended as it
+// stands (it holds no "." or ".." after cleaning).
+QString ResolvedPath(const QString &path)
+{
+    QString head = QDir::cleanPath(path);
+    QString tail;
+    while (!head.isEmpty() && !QFileInfo::exists(head)) {
+        const int cut = head.lastIndexOf(QLatin1Char('/'));
+        if (cut <= 0) return QDir::cleanPath(path);
+        tail = head.mid(cut) + tail;
+        head = head.left(cut);
+    }
+    const QString canonical = QFileInfo(head).canonicalFilePath();
+    return (canonical.isEmpty() ? head : canonical) + tail;
+}
+} // namespace
+
+QString ResolveInsideFolder(const QString &Folder, const QString &Name)
+{
+    const QString name = NormalizeSlashes(Name).trimmed();
+    if (name.isEmpty() || Folder.isEmpty() || name.startsWith(QLatin1Char('/'))) return {};
+    if (name.size() > 1 && name.at(1) == QLatin1Char(':')) return {}; // "C:..." of an old file
+    const QString root = ResolvedPath(QDir(NormalizeSlashes(Folder)).absolutePath());
+    const QString joined = QDir::cleanPath(IncludeBackslash(root) + name);
+    const QString resolved = ResolvedPath(joined);
+    if (!resolved.startsWith(IncludeBackslash(root))) return {};
+    return joined;
+}

@@ -56,3 +56,8 @@ QString NormalizeSlashes(const QString &path);
 // when there is none, so an existing entry is found whatever its case and a new one gets the
 // given spelling.
 QString ExistingNameIn(const QString &Folder, const QString &Name);
+
+// A file name that a setting or a caller gives relative to Folder, resolved inside it: the
+// joined path when it stays inside Folder (links followed, Windows "\" accepted), "" when the
+// name is empty, absolute, a drive path or leads out of Folder. The file need not exist.
+QString ResolveInsideFolder(const QString &Folder, const QString &Name);

@@ -589,3 +589,30 @@ TEST(FileDialogs, FolderAndFileDialogsGoThroughTheChooser)
     EXPECT_EQ(chooser.openDir, tmp.path());
     EXPECT_EQ(chooser.openFilter, QStringLiteral("Text files (*.txt *.log);;All (*)"));
 }
+
+TEST_F(FolderFixture, NamesResolveOnlyInsideTheirFolder)
+{
+    ASSERT_TRUE(QFile::link(tmp.path(), src + QStringLiteral("/sub/up")));
+    struct
+    {
+        const char *name;
+        const char *inside; // expected path below src, or nullptr for a refused name
+    } cases[] = {{"a.txt", "a.txt"},
+                 {"sub\\b.txt", "sub/b.txt"},
+                 {"sub/../a.txt", "a.txt"},
+                 {"new/later.ini", "new/later.ini"},
+                 {"", nullptr},
+                 {"/etc/passwd", nullptr},
+                 {"C:\\siro\\pos.ini", nullptr},
+                 {"../outside.txt", nullptr},
+                 {"sub/../../outside.txt", nullptr},
+                 {"sub/up/src/a.txt", "sub/up/src/a.txt"}, // the link leads back inside
+                 {"sub/up/other.txt", nullptr}};           // ... or out of it
+    for (const auto &c : cases) {
+        const QString got = ResolveInsideFolder(src, QString::fromUtf8(c.name));
+        if (c.inside)
+            EXPECT_EQ(got, src + QLatin1Char('/') + QString::fromUtf8(c.inside)) << c.name;
+        else
+            EXPECT_TRUE(got.isEmpty()) << c.name << " gave " << got.toStdString();
+    }
+}
