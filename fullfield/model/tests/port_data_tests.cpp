@@ -1,0 +1,73 @@
+#include "model_fixture.h"
+
+#include "fullfield/model/record/eval_grp.h"
+
+using PortDataTest = ModelFixture;
+
+TEST_F(PortDataTest, NewRecordIsAnEmptyFullFieldExamination)
+{
+    GeneralData().ChannelCount = 4;
+    TPortData &record = Record();
+    EXPECT_EQ(record.CheckType, QStringLiteral("RURI"));
+    EXPECT_EQ(record.CheckTableVersion, QStringLiteral("1.6"));
+    EXPECT_EQ(record.DataVersion, QStringLiteral("2.0"));
+    EXPECT_EQ(record.TechChans, 4);
+    EXPECT_FLOAT_EQ(record.FrameFrequency(), 1.0f);
+    EXPECT_FALSE(record.Stored);
+    EXPECT_TRUE(record.Empty);
+    EXPECT_EQ(record.GetStepCount(), 0);
+    EXPECT_EQ(record.GetGroupCount(), 0);
+}
+
+TEST_F(PortDataTest, StepsAreNumberedAndNamedInProgramOrder)
+{
+    TPortData &record = Record();
+    TTestSet *first = record.AddStep(QString());
+    TTestSet *second = record.AddStep(QStringLiteral("Flash"));
+    EXPECT_EQ(record.GetStepCount(), 2);
+    EXPECT_EQ(record.GetStep(1), first);
+    EXPECT_EQ(record.GetStep(2), second);
+    EXPECT_EQ(second->StepNo, 2);
+    EXPECT_EQ(second->Owner(), &record);
+    EXPECT_EQ(record.GetStepName(1), QStringLiteral("Step1"));
+    EXPECT_EQ(record.GetStepName(2), QStringLiteral("Flash"));
+    for (int n : {0, 3, -1})
+        EXPECT_EQ(record.GetStep(n), nullptr) << n;
+}
+
+TEST_F(PortDataTest, StepsQuantiseAgainstTheFrameFrequencyOfTheirRecord)
+{
+    TTestSet &step = NewStep(kMonitor);
+    // 1 s frames before the monitor is known: a period of 3.3 s becomes 3 frames.
+    step.SetStimRate(0.3f);
+    EXPECT_FLOAT_EQ(step.StimRate(), float(1.0 / 3));
+    Record().SetFrameFrequency(75);
+    step.SetStimRate(2.9f);
+    EXPECT_FLOAT_EQ(step.StimRate(), float(75.0 / 26));
+}
+
+TEST_F(PortDataTest, GroupNumbersOfStepsRebuildTheGroups)
+{
+    TPortData &record = Record();
+    for (int n = 0; n < 3; ++n)
+        record.AddStep(QString());
+    TEvalGrp *first = record.AddGroup(QString(), -1);
+    TEvalGrp *second = record.AddGroup(QStringLiteral("Scotopic"), -1);
+    EXPECT_EQ(record.GetGroupName(1), QStringLiteral("Group_1"));
+    EXPECT_EQ(second->Description, QStringLiteral("Groupdescr_2"));
+
+    TTestSet &step2 = *record.GetStep(2);
+    step2.SetGroupIndex(3);
+    EXPECT_EQ(step2.GroupNo(), -1) << "no group 3";
+    step2.SetGroup(2);
+    EXPECT_EQ(step2.GroupNo(), 2);
+    // Steps in no group go to group 1.
+    EXPECT_EQ(first->StepCount, 2);
+    EXPECT_EQ(first->StepNo[0], 1);
+    EXPECT_EQ(first->StepNo[1], 3);
+    EXPECT_EQ(first->MasterStep, 1);
+    EXPECT_EQ(second->StepCount, 1);
+    EXPECT_EQ(second->MasterStep, 2);
+    EXPECT_EQ(second->SplitL[0], 1);
+    EXPECT_EQ(second->SplitL[1], 0);
+}
