@@ -105,11 +105,12 @@ void TProgramNameTables::Refresh(TExtInifile *ProgIni, TExtInifile *SysIni)
 }
 
 void TProgramNameTables::RefreshNumbered(TExtInifile &Ini, TProgramNameTable &Table, const QString &Section,
-                                         const QString &Key, int Last, bool DefaultIsKey, const QString &DefaultPrefix)
+                                         const QString &KeyName, int Last, bool DefaultIsKey,
+                                         const QString &DefaultPrefix)
 {
-    if (GuardedReadOrAddString(Ini, Section, ::Key(Key, 1), QString()).isEmpty()) return;
+    if (GuardedReadOrAddString(Ini, Section, Key(KeyName, 1), QString()).isEmpty()) return;
     for (int i = 1; i <= Last && i < int(Table.Entries.size()); ++i) {
-        const QString key = ::Key(Key, i);
+        const QString key = Key(KeyName, i);
         const QString fallback = DefaultIsKey ? key : DefaultPrefix + QString::number(i);
         Table.Entries[size_t(i)].Name = Cut(Ini.ReadString(Section, key, fallback));
     }

@@ -51,7 +51,7 @@ public:
     void Refresh(TExtInifile *ProgIni, TExtInifile *SysIni);
 
 private:
-    void RefreshNumbered(TExtInifile &Ini, TProgramNameTable &Table, const QString &Section, const QString &Key,
+    void RefreshNumbered(TExtInifile &Ini, TProgramNameTable &Table, const QString &Section, const QString &KeyName,
                          int Last, bool DefaultIsKey, const QString &DefaultPrefix);
     void RefreshCounted(TExtInifile *Ini, TProgramNameTable &Table, const QString &Section, int Last);
     void RefreshLedSystem(TExtInifile *SysIni);
