@@ -58,6 +58,7 @@ int RunProgram(int argc, char **argv, const TProgramIdentity &identity)
     TMultiLang translator;
     InitSystemConfig(kMaxChannels, identity.IniBaseName, identity.ModuleName, &translator, identity.DevMask);
     InstallContextHelp();
+    if (identity.ConfigLoaded) identity.ConfigLoaded();
     {
         // The operators' file lives in the base folder, known from here on.
         TCurrentUserScope currentUser;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // What sets one program apart from the others at start.
 struct TProgramIdentity
@@ -11,6 +12,8 @@ struct TProgramIdentity
     QString IniBaseName; // program ini base name, "davididi"
     QString ModuleName;  // "RURI"
     uint32_t DevMask;    // stimulator-device filter mask
+    // Runs once the system configuration is loaded, before the start window.
+    std::function<void()> ConfigLoaded = {};
 };
 
 // The shared main block: starts the application, loads the system configuration, shows the

@@ -1,8 +1,11 @@
 #include "apps/program_main.h"
+#include "mfcommon/core/modes/mf_op_modes.h"
+#include "mfcommon/core/modes/mode_gen.h"
 
 int main(int argc, char **argv)
 {
+    TScopedModeGen modeGen;
     return RunProgram(argc, argv,
                       {QStringLiteral("Mosquel"), QStringLiteral("VARUvoro"), QStringLiteral("varuvoro"),
-                       QStringLiteral("SCAN"), 0xE18000C});
+                       QStringLiteral("SCAN"), 0xE18000C, [] { ReadMfOpModes(0); }});
 }
