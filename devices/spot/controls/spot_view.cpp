@@ -37,10 +37,7 @@ void FrameRect(QPainter &Canvas, const QRect &R, const QColor &Color)
 }
 } // namespace
 
-TSpotView::TSpotView(QWidget *Parent) : QWidget(Parent)
-{
-    UpdateDrawnScreen();
-}
+TSpotView::TSpotView(QWidget *Parent) : QWidget(Parent) {}
 
 void TSpotView::Changed()
 {
@@ -109,24 +106,25 @@ void TSpotView::SetScreenSize(int Width, int Height)
     if (Width == m_screenWidth && Height == m_screenHeight) return;
     m_screenWidth = Width;
     m_screenHeight = Height;
-    UpdateDrawnScreen();
     Changed();
 }
 
-void TSpotView::UpdateDrawnScreen()
+// What the own paint draws; a paint into another canvas (a printout) leaves the mouse mapping
+// of the control alone.
+QRect TSpotView::DrawnScreen() const
 {
-    m_drawnScreen = FitRectToAspect(rect(), m_screenWidth, m_screenHeight);
+    return FitRectToAspect(rect(), m_screenWidth, m_screenHeight);
 }
 
 bool TSpotView::PointInField(int X, int Y) const
 {
-    const QRect &r = m_drawnScreen;
+    const QRect r = DrawnScreen();
     return X >= r.x() && X <= r.x() + r.width() && Y >= r.y() && Y <= r.y() + r.height();
 }
 
 QRect TSpotView::FieldSquare() const
 {
-    QRect r = m_drawnScreen;
+    QRect r = DrawnScreen();
     const int w = r.width(), h = r.height();
     if (w > h) {
         const int d = (w - h) / 2;
@@ -201,12 +199,6 @@ void TSpotView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     PaintTo(painter, rect(), true);
-}
-
-void TSpotView::resizeEvent(QResizeEvent *Event)
-{
-    QWidget::resizeEvent(Event);
-    UpdateDrawnScreen();
 }
 
 void TSpotView::mousePressEvent(QMouseEvent *Event)

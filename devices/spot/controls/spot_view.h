@@ -79,7 +79,7 @@ public:
     void SetScreenSize(int Width, int Height);
 
     // The drawn screen of the control itself, edges included.
-    QRect DrawnScreen() const { return m_drawnScreen; }
+    QRect DrawnScreen() const;
     bool PointInField(int X, int Y) const;
     // The drawn screen widened or heightened on both sides to a square.
     QRect FieldSquare() const;
@@ -99,12 +99,10 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
-    void resizeEvent(QResizeEvent *Event) override;
     void mousePressEvent(QMouseEvent *Event) override;
     QSize sizeHint() const override;
 
 private:
-    void UpdateDrawnScreen();
     void Changed();
 
     float m_posX = 0;
@@ -117,5 +115,4 @@ private:
     TColor m_ringColor = clRed;
     int m_screenWidth = DefaultScreenWidth;
     int m_screenHeight = DefaultScreenHeight;
-    QRect m_drawnScreen;
 };
