@@ -91,6 +91,8 @@ TIntensityList LoadIntensityList(const QString &FileName, QString *Error)
 {
     if (Error) Error->clear();
     TIntensityList list;
+    // No name: no file to convert into either (".ini" would land in the working folder).
+    if (FileName.trimmed().isEmpty()) return list;
     if (!QFileInfo(FileName).isFile()) {
         ConvertContrastFile(list, ChangeFileExt(FileName, QStringLiteral(".ini")));
         (void)SaveIntensityList(FileName, list);

@@ -326,6 +326,16 @@ TEST_F(IntensDlg, ShowIntensityDialogOpensTheFileOfTheBaseFolder)
     EXPECT_EQ(QDir(Base).entryList(QDir::Files | QDir::System, QDir::Name),
               QStringList({"Modes.XML", "cont.ini", "link.xml"}));
     EXPECT_EQ(LogTexts().filter(QStringLiteral("Intensity file name refused")).size(), 4);
+
+    // A damaged file: the reason is shown and the dialog opens without it.
+    TRecordingResponder boxes;
+    WriteBytes(Base + QStringLiteral("/bad.xml"), "<Intensities>");
+    EXPECT_TRUE(ShowIntensityDialog(QStringLiteral("bad.xml")));
+    EXPECT_EQ(shown.Caption, caption);
+    EXPECT_TRUE(shown.Lines.isEmpty());
+    ASSERT_EQ(boxes.Requests().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("The intensity file could not be read.")));
+    EXPECT_EQ(ReadBytes(Base + QStringLiteral("/bad.xml")), QByteArray("<Intensities>"));
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 #include "devices/pattern/intensity_list.h"
 #include "devices/testkit/devices_fixture.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -86,6 +88,21 @@ TEST_F(IntensityList, MissingFilesAreMadeFromTheDefaultContrasts)
     EXPECT_EQ(list.At(1).FixColor, 0xFFu);
     // Written indented, one element a line.
     EXPECT_TRUE(ReadBytes(xml).contains("\n    <C1>\n"));
+}
+
+TEST_F(IntensityList, NoNameMakesNoFile)
+{
+    // Neither in the working folder nor where bare ini names live.
+    const QString work = File(QStringLiteral("work"));
+    const QString config = File(QStringLiteral("config"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    const TEnvGuard env("XDG_CONFIG_HOME", config.toLocal8Bit());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work));
+    EXPECT_TRUE(LoadIntensityList(QString()).IsEmpty());
+    QDir::setCurrent(before);
+    EXPECT_TRUE(QDir(work).isEmpty());
+    EXPECT_FALSE(QFile::exists(config + QStringLiteral("/Ostrel/.ini")));
 }
 
 TEST_F(IntensityList, MissingXmlConvertsTheIniOfTheSameName)
