@@ -91,7 +91,7 @@ void TContrast::CheckPair(int c)
 
 void TContrast::SetOnValue(int Gray)
 {
-    // An undefined partner keeps the grey it showed, not the lower limit.
+    // An undefined partner (-1) would otherwise be limited to 0: a full contrast.
     const int off = OffValue();
     m_on[size_t(m_contrast)] = Gray;
     m_off[size_t(m_contrast)] = off;

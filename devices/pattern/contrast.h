@@ -35,7 +35,8 @@ public:
     int MeanBack() const { return m_meanBack; }
 
     // Each stores the grey for the current contrast, limits the pair to 0..255 and swaps it
-    // so that on is the brighter one; the pair is written to the file when one is set.
+    // so that on is the brighter one; the pair is written to the file when one is set. An
+    // undefined partner keeps the grey its getter gave.
     void SetOnValue(int Gray);
     void SetOffValue(int Gray);
     // Limited to 0..255; written to the file when one is set.

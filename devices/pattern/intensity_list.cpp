@@ -1,5 +1,6 @@
 #include "devices/pattern/intensity_list.h"
 
+#include "common/files/path_names.h"
 #include "common/log/debug_log.h"
 #include "common/xml/xml_document.h"
 #include "devices/pattern/contrast.h"
@@ -8,6 +9,8 @@
 #include <QDomElement>
 #include <QDomNodeList>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 constexpr int kLogDevice = 0x1000;
@@ -93,15 +96,20 @@ TIntensityList LoadIntensityList(const QString &FileName, QString *Error)
     TIntensityList list;
     // No name: no file to convert into either (".ini" would land in the working folder).
     if (FileName.trimmed().isEmpty()) return list;
-    if (!QFileInfo(FileName).isFile()) {
-        ConvertContrastFile(list, ChangeFileExt(FileName, QStringLiteral(".ini")));
-        (void)SaveIntensityList(FileName, list);
+    // Found whatever the case of its name, as files carried over from Windows may have it.
+    const QFileInfo info(NormalizeSlashes(FileName));
+    const QString file = FileName.contains(QLatin1Char('/')) || FileName.contains(QLatin1Char('\\'))
+                             ? ExistingNameIn(info.path(), info.fileName())
+                             : FileName;
+    if (!QFileInfo(file).isFile()) {
+        ConvertContrastFile(list, ChangeFileExt(file, QStringLiteral(".ini")));
+        (void)SaveIntensityList(file, list);
         return list;
     }
 
     TXmlDocument doc(kRootName);
-    if (!doc.LoadFromFile(FileName)) {
-        Report(Error, QStringLiteral("Intensity file ") + FileName + QStringLiteral(" not read: ") + doc.LastError());
+    if (!doc.LoadFromFile(file)) {
+        Report(Error, QStringLiteral("Intensity file ") + file + QStringLiteral(" not read: ") + doc.LastError());
         return list;
     }
     const QDomNodeList found = doc.DomDocument().elementsByTagName(kColsName);

@@ -52,11 +52,11 @@ private:
 // "Contrast %2.2d": the identifier of a converted contrast.
 QString ContrastEntryName(int Contrast);
 
-// Reads an intensity file: the entries below the first element "cols", those with an empty
-// "id" left out. When the file is missing, the ini contrast file of the same name with ".ini"
-// is converted (and made with the default contrasts when missing too), and the result is
-// saved as the intensity file. A file that cannot be read gives an empty list and the reason
-// in Error (empty otherwise); it is logged as well.
+// Reads an intensity file (found whatever the case of its name): the entries below the first
+// element "cols", those with an empty "id" left out. When the file is missing, the ini contrast file of the same name
+// with ".ini" is converted (and made with the default contrasts when missing too), and the result is saved as the
+// intensity file. A file that cannot be read gives an empty list and the reason in Error (empty otherwise); it is
+// logged as well.
 TIntensityList LoadIntensityList(const QString &FileName, QString *Error = nullptr);
 // Writes root "Intensities", element "cols" and one child "C1".."Cn" per entry in list order,
 // indented. False, with the reason logged, when the file cannot be written.

@@ -181,6 +181,11 @@ TEST_F(IntensityList, SavedListReadsBackInItsOrder)
         EXPECT_EQ(a.FixColor, b.FixColor);
     }
 
+    // Another case of the name finds the file instead of converting beside it.
+    EXPECT_EQ(LoadIntensityList(File(QStringLiteral("ROUND.XML"))).Count(), 3);
+    EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("ROUND.XML"))));
+    EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("ROUND.ini"))));
+
     // A folder that is a file: nothing written, reported as such.
     EXPECT_FALSE(SaveIntensityList(File(QStringLiteral("round.xml/inner.xml")), list));
 }
