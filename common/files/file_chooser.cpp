@@ -34,6 +34,11 @@ public:
     {
         return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), initialDir, qtFilter);
     }
+
+    QString SelectSaveFile(const QString &initialDir, const QString &qtFilter) override
+    {
+        return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), initialDir, qtFilter);
+    }
 };
 
 TFileChooser *&CurrentChooser()
@@ -43,6 +48,11 @@ TFileChooser *&CurrentChooser()
     return current;
 }
 } // namespace
+
+QString TFileChooser::SelectSaveFile(const QString &, const QString &)
+{
+    return {};
+}
 
 TFileChooser &FileChooser()
 {

@@ -16,6 +16,9 @@ public:
     virtual bool SelectFolder(const QString &title, QString &folder) = 0;
     // An open-file dialog; the chosen file, or empty.
     virtual QString SelectOpenFile(const QString &initialDir, const QString &qtFilter) = 0;
+    // A save-file dialog; the chosen file, or empty. Choosers that do not offer one answer
+    // as a cancelled dialog does.
+    virtual QString SelectSaveFile(const QString &initialDir, const QString &qtFilter);
 };
 
 // The dialogs in force: the real ones unless a TScopedFileChooser installed others.

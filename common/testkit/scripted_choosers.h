@@ -1,0 +1,55 @@
+#pragma once
+
+#include "common/dialogs/color_chooser.h"
+#include "common/files/file_chooser.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Answers the colour dialog from a script: the next colour of Answers, or Cancel when none is
+// left. Records the colour each dialog opened at.
+class TScriptedColorChooser : public TColorChooser
+{
+public:
+    bool SelectColor(TColor &Color) override
+    {
+        Opened << Color;
+        if (Answers.isEmpty()) return false;
+        Color = Answers.takeFirst();
+        return true;
+    }
+
+    QList<TColor> Answers;
+    QList<TColor> Opened;
+
+private:
+    TScopedColorChooser m_scope{*this};
+};
+
+// Answers the open- and save-file dialogs from a script (empty: cancelled) and records the
+// folder and filter each was opened with. The other dialogs answer Cancel.
+class TScriptedFileChooser : public TFileChooser
+{
+public:
+    QList<bool> SelectFiles(const QStringList &lines) override { return QList<bool>(lines.size(), false); }
+    bool SelectFolder(const QString &, QString &) override { return false; }
+    QString SelectOpenFile(const QString &initialDir, const QString &qtFilter) override
+    {
+        OpenDir = initialDir;
+        OpenFilter = qtFilter;
+        return OpenAnswer;
+    }
+    QString SelectSaveFile(const QString &initialDir, const QString &qtFilter) override
+    {
+        SaveDir = initialDir;
+        SaveFilter = qtFilter;
+        return SaveAnswer;
+    }
+
+    QString OpenAnswer, SaveAnswer;
+    QString OpenDir, OpenFilter, SaveDir, SaveFilter;
+
+private:
+    TScopedFileChooser m_scope{*this};
+};
