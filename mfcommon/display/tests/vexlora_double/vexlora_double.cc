@@ -2,6 +2,7 @@
 // buffer as given, Count, Length, where the result went and the Used it got), writes the
 // sample-wise mean of the block's curves as the result and answers with scripted statuses
 // and used counts. The VxTest_ functions steer it.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -38,12 +39,12 @@ __attribute__((visibility("default"))) int32_t vx_AnalyseErgSet(float *Data, int
 {
     State &s = S();
     const int index = int(s.Calls.size());
-    s.Calls.push_back(
-        {std::vector<float>(Data, Data + size_t(Count) * size_t(Length)), Count, Length, Result, Used ? *Used : 0});
+    s.Calls.push_back({std::vector<float>(Data, Data + std::size_t(Count) * std::size_t(Length)), Count, Length, Result,
+                       Used ? *Used : 0});
     for (int32_t i = 0; i < Length; ++i) {
         double sum = 0;
         for (int32_t c = 0; c < Count; ++c)
-            sum += Data[size_t(c) * size_t(Length) + size_t(i)];
+            sum += Data[std::size_t(c) * std::size_t(Length) + std::size_t(i)];
         Result[i] = float(sum / Count);
     }
     const auto scripted = s.Script.find(index);
@@ -71,7 +72,7 @@ __attribute__((visibility("default"))) int VxTest_Calls()
 __attribute__((visibility("default"))) const float *VxTest_CallData(int Call, int32_t *Count, int32_t *Length,
                                                                     const float **Result, int32_t *UsedIn)
 {
-    const auto &c = S().Calls.at(size_t(Call));
+    const auto &c = S().Calls.at(std::size_t(Call));
     *Count = c.Count;
     *Length = c.Length;
     *Result = c.Result;
