@@ -6,6 +6,8 @@
 #include <QDomDocument>
 #include <QRegularExpression>
 
+#include "platform/testkit/qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -5,6 +5,8 @@
 
 #include <QDomDocument>
 
+#include "platform/testkit/qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 namespace {
