@@ -2,6 +2,7 @@
 #include "mfcommon/display/calc/calc_library.h"
 #include "mfcommon/display/calc/components.h"
 #include "mfcommon/display/calc/vector_routines.h"
+#include "platform/delphi/format.h"
 #include "platform/testkit/qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,31 @@ TEST_F(CalcManager, AverageAndMedianComponents)
     EXPECT_EQ(MessageOf([&] { TCompFNAverage wrong(nullptr); }), "EBaseCalculation\r\nErrorID: erInvalidParameter");
     FinalizeSingletons(); // frees the three with the manager
     EXPECT_TRUE(TBaseSingleton::RegisteredNames().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(CalcLibrary, TheProgramScopeCreatesAndFinalisesTheSingletons)
+{
+    FinalizeSingletons();
+    SetBoolTexts({"yes"}, {"no"}); // set before: the library keeps them
+    {
+        const TCalculationLibraryScope scope;
+        EXPECT_EQ(TBaseSingleton::RegisteredNames(), (QStringList{"TCalculationManager", "TFourierAnalysis"}));
+        EXPECT_EQ(BoolToText(true), "yes");
+        new TCompFNMedian(&CalculationManager());
+    }
+    EXPECT_TRUE(TBaseSingleton::RegisteredNames().isEmpty());
+
+    SetBoolTexts({}, {});
+    {
+        const TCalculationLibraryScope scope;
+        EXPECT_EQ(BoolToText(false), "false");
+        EXPECT_TRUE(StrToBool("Wahr"));
+        EXPECT_FALSE(StrToBool("NEIN"));
+    }
 }
 
 } // namespace
