@@ -1,18 +1,36 @@
 #include "common/math/averaging.h"
 
+#include "common/log/debug_log.h"
 #include "platform/delphi/exceptions.h"
+#include "platform/delphi/format.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+// The internal log, where the averaging reports what it was given when it fails.
+constexpr int kLogInternal = 0x4;
+
+QString PointerText(const void *p)
+{
+    return IntToHex(int64_t(reinterpret_cast<uintptr_t>(p)), 8);
+}
+} // namespace
 
 void AccumulateAverage(const float *src, float *dst, int weight, int count, int avgs)
 {
     if (count < 1) return;
     // The callers abandon the sweep on a failed copy, so it must reach them.
-    if (!src || !dst)
+    if (!src || !dst) {
+        WriteDebugLine(kLogInternal, Format(QStringLiteral("AVG: SRC=%s, DST=%s, Weigth=%d, Count=%d, Avgs=%d, idx=%d"),
+                                            {PointerText(src), PointerText(dst), weight, count, avgs, 0}));
         throw Exception(QStringLiteral("AccumulateAverage: %1 array missing (count %2, averages %3)")
                             .arg(src ? QStringLiteral("destination") : QStringLiteral("source"))
                             .arg(count)
                             .arg(avgs));
+    }
     if (avgs == 0) {
         std::copy(src, src + count, dst);
         return;
@@ -21,4 +39,47 @@ void AccumulateAverage(const float *src, float *dst, int weight, int count, int 
     if (total == 0.0) return;
     for (int i = 0; i < count; ++i)
         dst[i] = static_cast<float>((double(avgs) * dst[i] + double(weight) * src[i]) / total);
+}
+
+bool IsCurvePresent(const float *curve, int length)
+{
+    if (!curve) return false;
+    double sum = 0;
+    for (int i = 0; i < std::min(length, 10); ++i)
+        sum += curve[i];
+    return std::fabs(sum) > 1e-12;
+}
+
+int AverageCurves(const float *const *curves, float *result, int count, int length)
+{
+    if (length < 1) return 0;
+    std::fill(result, result + length, 0.0f);
+    int added = 0;
+    for (int c = 0; c < count; ++c) {
+        if (!IsCurvePresent(curves[c], length)) continue;
+        AccumulateAverage(curves[c], result, 1, length, added);
+        ++added;
+    }
+    return added;
+}
+
+int MedianCurves(const float *const *curves, float *result, int count, int length)
+{
+    if (length < 1) return 0;
+    std::vector<const float *> present;
+    for (int c = 0; c < count; ++c)
+        if (IsCurvePresent(curves[c], length)) present.push_back(curves[c]);
+    const size_t n = present.size();
+    if (n == 0) {
+        std::fill(result, result + length, 0.0f);
+        return 0;
+    }
+    std::vector<float> column(n);
+    for (int i = 0; i < length; ++i) {
+        for (size_t c = 0; c < n; ++c)
+            column[c] = present[c][i];
+        std::sort(column.begin(), column.end());
+        result[i] = n % 2 ? column[n / 2] : float((double(column[n / 2 - 1]) + column[n / 2]) / 2);
+    }
+    return int(n);
 }

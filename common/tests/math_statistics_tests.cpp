@@ -1,6 +1,8 @@
 #include "common/math/averaging.h"
 #include "common/math/statistics.h"
 
+#include "common/config/general_data.h"
+#include "common/log/debug_log.h"
 #include "platform/delphi/exceptions.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +117,66 @@ TEST(MathStatistics, AccumulateAverageReportsAMissingArray)
     EXPECT_THROW(AccumulateAverage(nullptr, average.data(), 1, 2, 0), Exception);
     EXPECT_THROW(AccumulateAverage(average.data(), nullptr, 1, 2, 3), Exception);
     EXPECT_NO_THROW(AccumulateAverage(nullptr, nullptr, 1, 0, 0));
+}
+
+TEST(MathStatistics, AccumulateAverageLogsWhatItWasGivenBeforeRaising)
+{
+    ResetDebugLog();
+    const int savedMask = GeneralData().LogMask;
+    GeneralData().LogMask = 0x4;
+    Curve average{1, 2};
+    EXPECT_THROW(AccumulateAverage(nullptr, average.data(), 3, 2, 5), Exception);
+    GeneralData().LogMask = savedMask;
+    const QStringList lines = DebugLog().filter(QStringLiteral("AVG: "));
+    ResetDebugLog();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("AVG: SRC=00000000, DST=")));
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(", Weigth=3, Count=2, Avgs=5, idx=0")));
+}
+
+TEST(MathStatistics, CurvePresenceLooksAtTheFirstTenSamples)
+{
+    const struct
+    {
+        Curve values;
+        bool present;
+    } cases[] = {
+        {{0, 0, 0}, false},
+        {{1, -1, 0}, false},                        // the sum, not the values
+        {{2e-12f, 0}, true},                        // just above the threshold
+        {{4e-13f, 5e-13f}, false},                  // below the threshold
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, false}, // the eleventh sample is not looked at
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0}, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsCurvePresent(c.values.data(), int(c.values.size())), c.present) << c.values.size();
+    EXPECT_FALSE(IsCurvePresent(nullptr, 4));
+}
+
+TEST(MathStatistics, MeanAndMedianCurvesUseThePresentCurvesOnly)
+{
+    const Curve a{1, 4, 0}, b{2, 6, -2}, c{3, 2, 8}, d{10, 0, 1}, silent{0, 0, 0};
+    Curve result(3, 99);
+
+    const float *all[] = {a.data(), nullptr, b.data(), silent.data(), c.data(), d.data()};
+    EXPECT_EQ(AverageCurves(all, result.data(), 6, 3), 4);
+    EXPECT_EQ(result, (Curve{4, 3, 1.75f}));
+
+    // Sorted columns: 1 2 3 10 -> 2.5; 0 2 4 6 -> 3; -2 0 1 8 -> 0.5.
+    EXPECT_EQ(MedianCurves(all, result.data(), 6, 3), 4);
+    EXPECT_EQ(result, (Curve{2.5f, 3, 0.5f}));
+
+    const float *odd[] = {a.data(), b.data(), c.data()};
+    EXPECT_EQ(MedianCurves(odd, result.data(), 3, 3), 3);
+    EXPECT_EQ(result, (Curve{2, 4, 0}));
+
+    const float *none[] = {nullptr, silent.data()};
+    result = {5, 5, 5};
+    EXPECT_EQ(AverageCurves(none, result.data(), 2, 3), 0);
+    EXPECT_EQ(result, (Curve{0, 0, 0}));
+    result = {5, 5, 5};
+    EXPECT_EQ(MedianCurves(none, result.data(), 2, 3), 0);
+    EXPECT_EQ(result, (Curve{0, 0, 0}));
 }
 
 } // namespace

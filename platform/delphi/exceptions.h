@@ -44,3 +44,17 @@ class EInvalidOp : public Exception
 public:
     using Exception::Exception;
 };
+
+// An operation that the object's class does not support.
+class EInvalidOperation : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// An index outside a list; the text is "List index out of bounds (<index>)".
+class EListError : public Exception
+{
+public:
+    explicit EListError(int index) : Exception(QStringLiteral("List index out of bounds (%1)").arg(index)) {}
+};

@@ -703,6 +703,46 @@ QString BoolToStr(bool value)
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+namespace {
+struct TBoolTexts
+{
+    QStringList True{QStringLiteral("True")};
+    QStringList False{QStringLiteral("False")};
+    bool Assigned = false;
+};
+
+TBoolTexts &BoolTexts()
+{
+    static TBoolTexts texts;
+    return texts;
+}
+} // namespace
+
+void SetBoolTexts(const QStringList &trueTexts, const QStringList &falseTexts)
+{
+    TBoolTexts &texts = BoolTexts();
+    if (trueTexts.isEmpty() && falseTexts.isEmpty()) {
+        texts = TBoolTexts();
+        return;
+    }
+    if (trueTexts.isEmpty() || falseTexts.isEmpty())
+        throw EConvertError(QStringLiteral("Boolean texts need at least one text for each value"));
+    texts.True = trueTexts;
+    texts.False = falseTexts;
+    texts.Assigned = true;
+}
+
+bool BoolTextsAssigned()
+{
+    return BoolTexts().Assigned;
+}
+
+QString BoolToText(bool value)
+{
+    const TBoolTexts &texts = BoolTexts();
+    return value ? texts.True.first() : texts.False.first();
+}
+
 bool TryStrToBool(const QString &text, bool &value)
 {
     double number = 0;
@@ -711,11 +751,12 @@ bool TryStrToBool(const QString &text, bool &value)
         return true;
     }
     const QString t = text.trimmed();
-    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
+    const TBoolTexts &texts = BoolTexts();
+    if (texts.True.contains(t, Qt::CaseInsensitive)) {
         value = true;
         return true;
     }
-    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) {
+    if (texts.False.contains(t, Qt::CaseInsensitive)) {
         value = false;
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <initializer_list>
 #include <variant>
@@ -82,6 +83,15 @@ QString IntToStr(int64_t value);
 QString IntToHex(int64_t value, int digits);
 // Booleans as the system writes them: "1" and "0".
 QString BoolToStr(bool value);
-// A number (non-zero is true) or "True"/"False" in any case; EConvertError otherwise.
+// A number (non-zero is true) or one of the Boolean texts in any case; EConvertError
+// "'<text>' is not a valid boolean value" otherwise.
 bool StrToBool(const QString &text);
 [[nodiscard]] bool TryStrToBool(const QString &text, bool &value);
+
+// The program-wide Boolean texts of text conversions (ini files keep "1" and "0"). Until they
+// are set, "True" and "False" stand. Both lists empty returns to that state; otherwise neither
+// may be empty, and the first text of each list is the one written.
+void SetBoolTexts(const QStringList &trueTexts, const QStringList &falseTexts);
+bool BoolTextsAssigned();
+// The first Boolean text of the value.
+QString BoolToText(bool value);

@@ -353,6 +353,29 @@ TEST(DelphiConversions, IntToHexIntToStrAndBooleans)
     EXPECT_THROW(StrToBool("yes"), EConvertError);
 }
 
+TEST(DelphiConversions, BooleanTextsOnceSetAreReadAndWritten)
+{
+    EXPECT_FALSE(BoolTextsAssigned());
+    EXPECT_EQ(BoolToText(true), "True");
+    SetBoolTexts({"true", "wahr", "ja"}, {"false", "falsch", "nein"});
+    EXPECT_TRUE(BoolTextsAssigned());
+    EXPECT_EQ(BoolToText(true), "true");
+    EXPECT_EQ(BoolToText(false), "false");
+    EXPECT_TRUE(StrToBool(" JA "));
+    EXPECT_FALSE(StrToBool("Falsch"));
+    EXPECT_TRUE(StrToBool("2"));
+    try {
+        StrToBool("yes");
+        ADD_FAILURE() << "no error for an unknown text";
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(e.Message(), "'yes' is not a valid boolean value");
+    }
+    EXPECT_THROW(SetBoolTexts({"an"}, {}), EConvertError);
+    SetBoolTexts({}, {});
+    EXPECT_FALSE(BoolTextsAssigned());
+    EXPECT_THROW(StrToBool("ja"), EConvertError);
+}
+
 TEST(DelphiMath, RoundHalvesToEvenTruncAndDiv)
 {
     const struct
