@@ -85,6 +85,10 @@ public:
     void SetColor(TColor Value);
     // The control font: the angle grid's texts.
     TCombFont &Font() { return m_font; }
+    // The segment fonts as the last drawing sized them.
+    const TCombFont &NumberFont() const { return m_numberFont; }
+    const TCombFont &ValueFont() const { return m_valueFont; }
+    const TCombFont &MinMaxFont() const { return m_minMaxFont; }
 
     TCombEvent OnCombClick;
 
