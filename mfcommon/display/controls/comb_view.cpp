@@ -128,6 +128,7 @@ void TCombView::SetShowFlags(TCombShowFlags Value)
     if (!Transparent && Value.Contains(csfSolid)) m_brush.Color = m_color;
     m_outlinePen.Clear = Transparent && !Value.Contains(csfOutlines);
     UpdateOpacity();
+    if (m_bufferedDraw) MakeBuffer();
     Redraw();
 }
 
@@ -135,6 +136,15 @@ void TCombView::UpdateOpacity()
 {
     // See-through while the background is not filled, so a picture under the map shows.
     setAttribute(Qt::WA_OpaquePaintEvent, !m_showFlags.Contains(csf2dTransp));
+}
+
+void TCombView::MakeBuffer()
+{
+    // An opaque picture copies fastest without an alpha channel.
+    const QImage::Format Format =
+        m_showFlags.Contains(csf2dTransp) ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QSize Size(std::max(1, width()), std::max(1, height()));
+    if (m_buffer.size() != Size || m_buffer.format() != Format) m_buffer = QImage(Size, Format);
 }
 
 void TCombView::SetSlope(float Value)
@@ -150,7 +160,7 @@ void TCombView::SetBufferedDraw(bool Value)
     if (Value == m_bufferedDraw) return;
     m_bufferedDraw = Value;
     if (Value) {
-        m_buffer = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_ARGB32_Premultiplied);
+        MakeBuffer();
         Redraw();
     } else {
         m_buffer = QImage();

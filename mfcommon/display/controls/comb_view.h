@@ -182,6 +182,7 @@ private:
     void FitGeometries(double Left, double Top, double Right, double Bottom);
     void FitToControl();
     void UpdateOpacity();
+    void MakeBuffer();
     void ReportHit(Qt::MouseButton Button, int Comb, int X, int Y);
 
     // Drawing steps.

@@ -248,7 +248,7 @@ void TCombView::Paint(QPainter &Canvas)
         return;
     }
     if (m_bufferDirty) {
-        m_buffer.fill(Qt::transparent);
+        if (m_showFlags.Contains(csf2dTransp)) m_buffer.fill(Qt::transparent);
         QPainter P(&m_buffer);
         P.setFont(m_font.PaintFont());
         Draw(P, rect(), true);

@@ -73,8 +73,7 @@ void TCombView::FitToControl()
     FitGeometries(0, 0, width() - 1, height() - 1);
     m_fittedSize = size();
     UpdateMetrics();
-    if (m_bufferedDraw && m_buffer.size() != QSize(std::max(1, width()), std::max(1, height())))
-        m_buffer = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_ARGB32_Premultiplied);
+    if (m_bufferedDraw) MakeBuffer();
     m_bufferDirty = true;
 }
 
