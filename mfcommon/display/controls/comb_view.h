@@ -179,6 +179,7 @@ private:
     void EnsureGeometry();
     void Redraw();
     void CheckComb(int N) const;
+    std::optional<TPlotTable> &PlotSet(int Set);
     void FitGeometries(double Left, double Top, double Right, double Bottom);
     void FitToControl();
     void UpdateOpacity();

@@ -17,6 +17,13 @@ void TCombView::CheckComb(int N) const
     if (N < 1 || N > CombLayouts[size_t(m_resolution)].Count) throw ERangeError(QString::fromUtf8(IndexError));
 }
 
+std::optional<TCombView::TPlotTable> &TCombView::PlotSet(int Set)
+{
+    // Callers use sets 1..6; another number is refused rather than read outside the tables.
+    if (Set < 1 || Set > PlotSetCount) throw ERangeError(QString::fromUtf8(IndexError));
+    return m_plots[size_t(Set - 1)];
+}
+
 void TCombView::SetCombValue(int N, float Value)
 {
     CheckComb(N);
@@ -61,7 +68,7 @@ void TCombView::ExpandValuesTo241(const float *Values)
 void TCombView::SetCombPlot(int Set, int N, const float *Samples)
 {
     CheckComb(N);
-    auto &Table = m_plots[size_t(Set - 1)];
+    auto &Table = PlotSet(Set);
     if (!Table) Table.emplace(size_t(CombLayouts[size_t(m_resolution)].Count));
     TCurve &Curve = (*Table)[size_t(N - 1)];
     if (!Samples) {
@@ -80,14 +87,14 @@ void TCombView::SetCombPlot(int Set, int N, const float *Samples)
 float *TCombView::GetCombPlot(int Set, int N)
 {
     CheckComb(N);
-    const auto &Table = m_plots[size_t(Set - 1)];
+    const auto &Table = PlotSet(Set);
     if (!Table) return nullptr;
     return (*Table)[size_t(N - 1)].get();
 }
 
 void TCombView::SetPlots(int Set, const float *const *Curves)
 {
-    auto &Table = m_plots[size_t(Set - 1)];
+    auto &Table = PlotSet(Set);
     if (Table)
         for (TCurve &C : *Table)
             C.reset();
@@ -115,7 +122,7 @@ void TCombView::ClearAllPlots()
 
 void TCombView::ScalePlots(int Set, float Factor)
 {
-    const auto &Table = m_plots[size_t(Set - 1)];
+    const auto &Table = PlotSet(Set);
     if (!Table) return;
     for (const TCurve &C : *Table)
         if (C)

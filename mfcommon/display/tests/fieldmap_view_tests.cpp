@@ -53,6 +53,7 @@ TEST(CombViewProperties, RefusedValuesRaiseTheirTextAndChangeNothing)
         {"get value 62", [](TCombView &V) { (void)V.GetCombValue(62); }, Index},
         {"plot 0", [&](TCombView &V) { V.SetCombPlot(1, 0, Samples); }, Index},
         {"get plot 62", [](TCombView &V) { (void)V.GetCombPlot(1, 62); }, Index},
+        {"plot set 7", [&](TCombView &V) { V.SetCombPlot(7, 1, Samples); }, Index},
         {"marker segment 62",
          [](TCombView &V) {
              V.SetCombMarker(62, 0, {1, 2});
