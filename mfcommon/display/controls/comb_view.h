@@ -95,6 +95,9 @@ public:
     // The hexagon geometry of the current layout, rebuilt first when pending; valid until the
     // next rebuild.
     const TSiroComb &Comb();
+    // The GF1 and dartboard geometries, null until first shown; fitted as the hexagons are.
+    const TSiroGF1 *GF1() const { return m_gf1.get(); }
+    const TSiroDart *Dart() const { return m_dart; }
     bool NeedRecalc() const { return m_needRecalc; }
     bool BufferDirty() const { return m_bufferDirty; }
     int SegWidthPx() const { return m_segWidthPx; }

@@ -4,6 +4,8 @@
 
 #include "common/config/general_data.h"
 #include "common/geometry/siro_comb.h"
+#include "common/geometry/siro_dart.h"
+#include "common/geometry/siro_gf1.h"
 #include "common/ini/ini_file.h"
 #include "common/log/debug_log.h"
 #include "platform/delphi/delphi_math.h"
@@ -404,4 +406,87 @@ TEST(CombViewDrawing, APdfCarriesTheCornerLabels)
     const QString Text = PdfText(Path);
     for (const char *Label : {"Temporal", "Nasal", "Superior", "Inferior", "0.5"})
         EXPECT_TRUE(Text.contains(QLatin1String(Label))) << Label << " in " << Text.toStdString();
+}
+
+TEST(CombViewDrawing, DartboardAndGF1FieldsShowTheirValues)
+{
+    // GF1 has 95 fields; those beyond the 61 segments of the layout show the value 0.
+    TCombView View;
+    View.resize(240, 240);
+    View.SetShowFlags({csfColored});
+    View.SetCombValue(30, 1);
+    View.SetCombValue(12, -1);
+    View.SetCombType(ctGF1);
+    (void)View.Comb();
+    ASSERT_NE(View.GF1(), nullptr);
+    auto CentreOf = [](TSinglePoint P) { return QPoint(int(Round(P.X)), int(Round(P.Y))); };
+    QImage Image = Render(View);
+    EXPECT_EQ(PixelAt(Image, CentreOf(View.GF1()->Point(30, 0))), Rgb(255, 255, 255));
+    EXPECT_EQ(PixelAt(Image, CentreOf(View.GF1()->Point(12, 0))), Rgb(32, 32, 32));
+    EXPECT_EQ(PixelAt(Image, CentreOf(View.GF1()->Point(80, 0))), Rgb(224, 128, 0));
+
+    View.SetCombType(ctDart);
+    (void)View.Comb();
+    ASSERT_NE(View.Dart(), nullptr);
+    Image = Render(View);
+    EXPECT_EQ(PixelAt(Image, CentreOf(View.Dart()->Point(30, 0))), Rgb(255, 255, 255));
+    EXPECT_EQ(PixelAt(Image, CentreOf(View.Dart()->Point(12, 0))), Rgb(32, 32, 32));
+    EXPECT_EQ(PixelAt(Image, CentreOf(View.Dart()->Point(1, 0))), Rgb(224, 128, 0));
+    // Selected dartboard fields are outlined in red.
+    View.SetSelectedCombs({57});
+    Image = Render(View);
+    const QPoint C = CentreOf(View.Dart()->Point(57, 0));
+    int Red = 0;
+    for (int Y = C.y() - 12; Y <= C.y() + 12; ++Y)
+        for (int X = C.x() - 12; X <= C.x() + 12; ++X)
+            Red += PixelAt(Image, {X, Y}) == clRed ? 1 : 0;
+    EXPECT_GT(Red, 10);
+}
+
+TEST(CombViewDrawing, MarkersAndTheEvokedPotentialGridLine)
+{
+    auto Count = [](const QImage &Image, TColor C) {
+        int N = 0;
+        for (int Y = 0; Y < Image.height(); ++Y)
+            for (int X = 0; X < Image.width(); ++X)
+                N += PixelAt(Image, {X, Y}) == C ? 1 : 0;
+        return N;
+    };
+    TCombView View;
+    MakeCurveView(View);
+    View.SetShowFlags({csfPlots, csfMarkers, csfVEPGrid});
+    View.SetGridSizeY(8);
+    View.SetCombMarker(1, 1, {0.5f, 32});  // cyan tick
+    View.SetCombMarker(1, 2, {-0.5f, 16}); // yellow tick
+    const QImage Image = Render(View);
+    EXPECT_GT(Count(Image, clAqua), 5);
+    EXPECT_GT(Count(Image, clYellow), 5);
+    EXPECT_GT(Count(Image, clRed), 5);
+
+    QImage Page(160, 160, QImage::Format_RGB32);
+    QPainter P(&Page);
+    View.PaintToCanvas(P, QRect(0, 0, 160, 160), false);
+    P.end();
+    EXPECT_EQ(Count(Page, clAqua) + Count(Page, clYellow) + Count(Page, clRed), 0);
+    EXPECT_GT(Count(Page, clGray), 5); // the grid line without colour
+}
+
+TEST(CombViewDrawing, OverCurvesOnlyTheFirstSegmentCarriesItsNumber)
+{
+    TCombView View;
+    MakeFlat(View, {csfPlots});
+    const QImage Plain = Render(View);
+    View.SetShowFlags({csfPlots, csfNumbers});
+    const QImage Numbered = Render(View);
+    auto [In, Out] = std::pair<int, int>{0, 0};
+    for (int Y = 0; Y < Plain.height(); ++Y)
+        for (int X = 0; X < Plain.width(); ++X)
+            if (Plain.pixel(X, Y) != Numbered.pixel(X, Y)) {
+                const TSiroComb &C = View.Comb();
+                const bool InHex1 =
+                    X >= C.Point(1, 1).X - 3 && X <= C.Point(1, 4).X && Y >= C.Point(1, 2).Y && Y <= C.Point(1, 5).Y;
+                (InHex1 ? In : Out) += 1;
+            }
+    EXPECT_GT(In, 3);
+    EXPECT_EQ(Out, 0);
 }
