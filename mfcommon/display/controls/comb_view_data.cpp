@@ -58,9 +58,11 @@ void TCombView::ExpandValuesTo241(const float *Values)
 {
     if (CombLayouts[size_t(m_resolution)].Count != 241) return;
     m_values.reset();
-    if (!Values) return;
-    m_values.emplace(241, 0.0f);
-    ExpandDartValues(Values, m_values->data());
+    if (Values) {
+        m_values.emplace(241, 0.0f);
+        ExpandDartValues(Values, m_values->data());
+    }
+    // Also without values: the geometry still holds the old ones.
     m_needRecalc = true;
     update();
 }

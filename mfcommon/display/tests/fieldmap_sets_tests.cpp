@@ -1,6 +1,8 @@
 #include "mfcommon/display/controls/comb_view.h"
 #include "mfcommon/display/fieldmap/comb_sets.h"
 
+#include "common/geometry/siro_comb.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -217,6 +219,7 @@ TEST(ExpandValues, CopiesMeansThirdsAndQuartersOfTheDartboardValues)
 
     View.ExpandValuesTo241(nullptr);
     EXPECT_EQ(View.GetCombValue(121), 0.0f);
+    EXPECT_EQ(View.Comb().Values(121), 0.0f); // and the map shows it
 }
 
 TEST(ExpandValues, LeavesOtherLayoutsAlone)
