@@ -208,12 +208,7 @@ void TfmAmplGui::Setup(const QString &, TDevCtrl *DevCtrl, bool Lock, int Forced
         pcAmpl->hide();
         ImpedanceMode = false;
     }
-    try {
-        m_amplifier->LoadSettings();
-    } catch (const EIniFileException &e) {
-        // The built-in tables serve; the reason goes to the log.
-        WriteDebugLine(kLogAmplifier, e.Message());
-    }
+    m_amplifier->LoadSettings();
     m_lock = Lock;
     m_forcedActiveMask = ForcedActiveMask;
     ImpedanceMask = ForcedActiveMask;
