@@ -3,6 +3,9 @@
 #include <QString>
 #include <cstdint>
 
+// Where a program creates its amplifier control form among its long-lived forms.
+enum class TAmplFormPlace { None, AfterStartWindow, AfterDatabase };
+
 // What sets one program apart from the others at start.
 struct TProgramIdentity
 {
@@ -11,6 +14,7 @@ struct TProgramIdentity
     QString IniBaseName; // program ini base name, "davididi"
     QString ModuleName;  // "RURI"
     uint32_t DevMask;    // stimulator-device filter mask
+    TAmplFormPlace AmplForm = TAmplFormPlace::None;
 };
 
 // The shared main block: starts the application, loads the system configuration, shows the
