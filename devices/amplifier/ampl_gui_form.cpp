@@ -203,8 +203,8 @@ void TfmAmplGui::Setup(const QString &, TDevCtrl *DevCtrl, bool Lock, int Forced
 {
     m_devCtrl = DevCtrl;
     m_configOnly = DevCtrl == nullptr;
+    btnDone->setText(TranslateText(m_configOnly ? QStringLiteral("Exit") : QStringLiteral("Done")));
     if (m_configOnly) {
-        btnDone->setText(TranslateText(QStringLiteral("Exit")));
         pcAmpl->hide();
         ImpedanceMode = false;
     }
