@@ -9,6 +9,7 @@
 #include "common/log/debug_log.h"
 #include "common/translate/multi_lang.h"
 #include "common/translate/translate.h"
+#include "devices/amplifier/ampl_gui_form.h"
 #include "platform/delphi/format_settings.h"
 #include "records/db/dm1.h"
 #include "records/exam/siro_data.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <memory>
 
 namespace {
 // The largest channel count of every program.
@@ -67,6 +70,9 @@ int RunProgram(int argc, char **argv, const TProgramIdentity &identity)
             window.show();
             SetLogMainFormReady(true);
             QApplication::processEvents();
+            // Each long-lived form goes in reverse order of its creation.
+            std::unique_ptr<TfmAmplGui> amplifierFirst;
+            if (identity.AmplForm == TAmplFormPlace::AfterStartWindow) amplifierFirst = std::make_unique<TfmAmplGui>();
             // The database module comes after the start window and goes before it. Until the
             // working windows exist, it opens the database with a record of the program's check
             // type ("SCAN-OPM" records are "SCAN").
@@ -74,6 +80,9 @@ int RunProgram(int argc, char **argv, const TProgramIdentity &identity)
             auto *record = new TSIROdata(&dm1);
             record->CheckType = identity.ModuleName.section(QLatin1Char('-'), 0, 0);
             GeneralData().DBOpen = dm1.OpenDatabase(*record, record->CheckType);
+            std::unique_ptr<TfmAmplGui> amplifierAfterDatabase;
+            if (identity.AmplForm == TAmplFormPlace::AfterDatabase)
+                amplifierAfterDatabase = std::make_unique<TfmAmplGui>();
             result = app.exec();
         }
     }

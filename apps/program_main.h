@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <functional>
 
+// Where a program creates its amplifier control form among its long-lived forms.
+enum class TAmplFormPlace { None, AfterStartWindow, AfterDatabase };
+
 // What sets one program apart from the others at start.
 struct TProgramIdentity
 {
@@ -12,6 +15,7 @@ struct TProgramIdentity
     QString IniBaseName; // program ini base name, "davididi"
     QString ModuleName;  // "RURI"
     uint32_t DevMask;    // stimulator-device filter mask
+    TAmplFormPlace AmplForm = TAmplFormPlace::None;
     // Runs once the system configuration is loaded, before the start window.
     std::function<void()> ConfigLoaded = {};
 };

@@ -10,5 +10,5 @@ int main(int argc, char **argv)
     TScopedModeGen modeGen;
     return RunProgram(argc, argv,
                       {QStringLiteral("Mosquel"), QStringLiteral("VARUvoro"), QStringLiteral("varuvoro"),
-                       QStringLiteral("SCAN"), 0xE18000C, [] { ReadMfOpModes(0); }});
+                       QStringLiteral("SCAN"), 0xE18000C, TAmplFormPlace::None, [] { ReadMfOpModes(0); }});
 }

@@ -7,5 +7,5 @@ int main(int argc, char **argv)
     const TCalculationLibraryScope calculations;
     return RunProgram(argc, argv,
                       {QStringLiteral("Vantrel"), QStringLiteral("DAVIdidi"), QStringLiteral("davididi"),
-                       QStringLiteral("RURI"), 0x60503});
+                       QStringLiteral("RURI"), 0x60503, TAmplFormPlace::AfterDatabase});
 }

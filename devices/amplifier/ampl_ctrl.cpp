@@ -184,8 +184,13 @@ void TAmplCtrl1::LoadSettings()
         const TExtInifile ini(m_settingsFileName);
         LoadTables(&ini);
     } else {
-        TExtInifile ini(m_settingsFileName);
-        SaveTables(ini);
+        try {
+            TExtInifile ini(m_settingsFileName);
+            SaveTables(ini);
+        } catch (const EIniFileException &e) {
+            // The built-in tables serve without the file; the corrections still apply.
+            WriteDebugLine(kLogAmplifier, e.Message());
+        }
     }
     for (int m = 1; m <= ModuleCount(); ++m)
         ApplyCorrections(m);

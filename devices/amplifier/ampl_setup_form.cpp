@@ -1,5 +1,7 @@
 #include "devices/amplifier/ampl_setup_form.h"
 
+#include "devices/amplifier/ampl_colours.h"
+
 #include "common/dialogs/modal_runner.h"
 #include "common/translate/translate.h"
 
@@ -25,11 +27,6 @@ constexpr int kControlWidth = 80;
 constexpr int kActiveWidth = 40;
 
 enum TColumn { colNo, colName, colRange, colLowCut, colHighCut, colActive };
-
-// Colours of channels 1..8, the same as the traces of the recording windows.
-const QColor kChannelColours[AmplMaxChannels] = {
-    QColor(0xFF, 0xFF, 0x00), QColor(0x00, 0xFF, 0xFF), QColor(0xFF, 0x80, 0x00), QColor(0x00, 0xFF, 0x00),
-    QColor(0xFF, 0x00, 0xFF), QColor(0xA0, 0xA0, 0xFF), QColor(0x00, 0x80, 0x00), QColor(0xFF, 0x00, 0x00)};
 
 QComboBox *NewListCombo(QWidget *Parent, const QString &Name, const QStringList &Items, const QString &Hint)
 {
@@ -163,8 +160,9 @@ void TfmAmplSetup::BuildRows()
         active->setFixedWidth(kActiveWidth);
         active->setAutoFillBackground(true);
         QPalette pal = active->palette();
-        pal.setColor(QPalette::Window, kChannelColours[i]);
-        pal.setColor(QPalette::Button, kChannelColours[i]);
+        const QColor colour = TColorToQColor(AmplChannelColours[i]);
+        pal.setColor(QPalette::Window, colour);
+        pal.setColor(QPalette::Button, colour);
         active->setPalette(pal);
         active->setChecked(rec->Active);
         active->setToolTip(QStringLiteral("Click to activate/deactivate this channel!"));

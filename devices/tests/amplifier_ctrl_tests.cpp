@@ -2,6 +2,7 @@
 
 #include "common/ini/ext_inifile.h"
 #include "devices/testkit/devices_fixture.h"
+#include "devices/tests/amplifier_words.h"
 
 #include <QFileInfo>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-using TBytes = std::array<uint8_t, 8>;
+using TBytes = TAmplBytes;
 
 struct TWritten
 {
@@ -44,24 +45,10 @@ protected:
         });
     }
 
-    // Channel 1 on at 1 mV, 1-300 Hz; channel 2 off at 20 uV, 0.02-5000 Hz; 3 and 4 alike.
-    static TAmplChannels Table()
-    {
-        TAmplChannels t;
-        for (int n = 0; n < 8; n += 2) {
-            t[size_t(n)] = {QStringLiteral("C%1").arg(n + 1), true, 1e-3f, 1, 300, QString()};
-            t[size_t(n) + 1] = {QStringLiteral("C%1").arg(n + 2), false, 20e-6f, 0.02f, 5000, QString()};
-        }
-        return t;
-    }
+    static TAmplChannels Table() { return AmplTestTable(); }
 
     std::vector<TWritten> m_written;
 };
-
-// Model 1 word of module 1 for Table(): side 1 1 mV (x10 stages 1 and 2, divider 818), 1 Hz
-// (enabled, step 3), 300 Hz (452 Hz scale, 679); side 2 20 uV (all stages, divider 164), stage
-// off, 5000 Hz (9947 Hz scale, 514); side 1 on with input code 1.
-constexpr TBytes kModel1Word = {0x80, 0x0E, 0xBB, 0x36, 0xB3, 0xE8, 0xAF, 0x1A};
 
 TEST_F(AmplCtrlTest, Model1WritesTheWordOfEachModule)
 {
@@ -265,6 +252,17 @@ TEST_F(AmplCtrlTest, MissingTableFileIsWrittenWithTheDefaults)
     EXPECT_EQ(keys.size(), 11);
     EXPECT_EQ(ini.ReadString(QStringLiteral("HighPass"), QStringLiteral("HP15"), QString()), QStringLiteral("1000"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("LowPass"), QStringLiteral("LP5"), QString()), QStringLiteral("300"));
+}
+
+// A base folder that cannot take the file: the built-in tables serve, nothing is thrown.
+TEST_F(AmplCtrlTest, UnwritableTableFileKeepsTheBuiltInTables)
+{
+    GeneralData().BasePath = Dir() + QStringLiteral("/missing/folder");
+    TAmplCtrl1 ctrl;
+    EXPECT_NO_THROW(ctrl.LoadSettings());
+    EXPECT_FALSE(QFileInfo::exists(ctrl.SettingsFileName()));
+    EXPECT_EQ(ctrl.GetRangeCount(), 9);
+    EXPECT_EQ(ctrl.GetLowPassCount(), 11);
 }
 
 TEST_F(AmplCtrlTest, TableFileWithThreeRangesOffersThree)

@@ -207,6 +207,36 @@ TEST_F(DevCtrlTest, SoftModeGivesOneBlockThenTaskDone)
                                    QStringLiteral("done")}));
 }
 
+// The one block of soft mode keeps its set-up until it is fetched; then the next measurement
+// may take another channel without a stop.
+TEST_F(DevCtrlTest, SoftModeSetUpIsFreeOnceItsBlockIsFetched)
+{
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    GeneralData().AduKind = TAduKind::Simulation;
+    TDevCtrl ctrl;
+    QStringList errors;
+    ctrl.SetOnError([&](const QString &Msg, int) { errors << Msg; });
+    const auto setChannel2 = [&] { (void)ctrl.SetADParameters(2, 10, 0.001, 0, 5, omSoft, 1, 1, 0); };
+    (void)ctrl.SetADParameters(1, 10, 0.001, 0, 5, omSoft, 1, 1, 0);
+    ASSERT_TRUE(ctrl.StartADU());
+    setChannel2(); // its block is to come
+    EXPECT_EQ(ctrl.ChannelMask(), 1u);
+    clock.Advance(TClockedAdcDriver::kFirstBlockMs);
+    ctrl.Simulation().PollTimer();
+    setChannel2(); // ready, not fetched
+    EXPECT_EQ(ctrl.ChannelMask(), 1u);
+    const QString refused = QStringLiteral("task is running, cannot setup");
+    EXPECT_EQ(errors, (QStringList{refused, refused}));
+    std::vector<float> data(10);
+    float *buffers[8] = {data.data()};
+    int no = 0, dist = 0;
+    ASSERT_TRUE(ctrl.GetVoltageBlock(buffers, no, dist));
+    setChannel2();
+    EXPECT_EQ(ctrl.ChannelMask(), 2u);
+    EXPECT_EQ(errors.size(), 2);
+}
+
 TEST_F(DevCtrlTest, DemoKindRecordsOnTheEventLoop)
 {
     GeneralData().AduKind = TAduKind::Simulation;

@@ -1,6 +1,7 @@
 #include "devices/adc/pci/driver_linx.h"
 #include "devices/adc/pci/pci_board.h"
 #include "devices/testkit/devices_fixture.h"
+#include "devices/testkit/pci_driver_double_lib.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/exceptions.h"
 #include "platform/registry/registry.h"
@@ -19,50 +20,10 @@
 
 namespace {
 
-// The steering functions of the driver double, resolved from the very library the board loads.
-struct DoubleLib
-{
-    void *Handle = nullptr;
-    void (*Reset)() = nullptr;
-    int (*RequestCount)() = nullptr;
-    int (*Request)(int, char *, int) = nullptr;
-    void (*SetNextResult)(int, const char *) = nullptr;
-    void (*SetLDD)(const char *, int, double) = nullptr;
-    void (*SetFlags)(int, int, int) = nullptr;
-    void (*SetBuffer)(int, const float *, int) = nullptr;
-    void (*SetCreateFails)(int) = nullptr;
-    void (*Fire)(int, int, int, int) = nullptr;
-    void (*EndTask)(int) = nullptr;
-
-    static DoubleLib &Get()
-    {
-        static DoubleLib lib = [] {
-            DoubleLib l;
-            l.Handle = dlopen(PCI_DRIVER_DOUBLE, RTLD_NOW | RTLD_LOCAL);
-            if (!l.Handle) return l;
-            auto sym = [&](auto &fn, const char *name) {
-                fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(l.Handle, name));
-            };
-            sym(l.Reset, "DrvLnxTest_Reset");
-            sym(l.RequestCount, "DrvLnxTest_RequestCount");
-            sym(l.Request, "DrvLnxTest_Request");
-            sym(l.SetNextResult, "DrvLnxTest_SetNextResult");
-            sym(l.SetLDD, "DrvLnxTest_SetLDD");
-            sym(l.SetFlags, "DrvLnxTest_SetFlags");
-            sym(l.SetBuffer, "DrvLnxTest_SetBuffer");
-            sym(l.SetCreateFails, "DrvLnxTest_SetCreateFails");
-            sym(l.Fire, "DrvLnxTest_Fire");
-            sym(l.EndTask, "DrvLnxTest_EndTask");
-            return l;
-        }();
-        return lib;
-    }
-};
-
 // Creation numbers of the board's requests in the double.
 constexpr int kAI = 1, kDIO = 3, kCT0 = 4, kCT1 = 5;
 
-using TRecord = QMap<QString, QString>;
+using TRecord = TPciDriverDoubleLib::TRecord;
 
 class PciBoardTest : public DevicesFixture
 {
@@ -85,7 +46,7 @@ protected:
         DevicesFixture::TearDown();
     }
 
-    static DoubleLib &Lib() { return DoubleLib::Get(); }
+    static TPciDriverDoubleLib &Lib() { return TPciDriverDoubleLib::Get(PCI_DRIVER_DOUBLE); }
 
     static void RegisterBoard()
     {
@@ -107,17 +68,7 @@ protected:
 
     static int Count() { return Lib().RequestCount(); }
 
-    static TRecord Req(int Index)
-    {
-        char buf[4096];
-        Lib().Request(Index, buf, sizeof buf);
-        TRecord rec;
-        for (const QString &part : QString::fromUtf8(buf).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const qsizetype eq = part.indexOf(QLatin1Char('='));
-            rec.insert(part.left(eq), part.mid(eq + 1));
-        }
-        return rec;
-    }
+    static TRecord Req(int Index) { return Lib().Req(Index); }
 
     static TRecord Last() { return Req(Count() - 1); }
 

@@ -33,8 +33,9 @@ public:
     void SetOnTaskStart(TNotify Handler) override { m_onTaskStart = std::move(Handler); }
     // Keeps the block layout and the timing; true.
     bool SetADParameters(const TAdcParameters &Params) override;
-    // From a start until the stop: the blocks still to come are made in the set-up they began with.
-    bool SetupLocked() const override { return m_running; }
+    // From a start while blocks are still to come or to be fetched: they are made in the set-up
+    // they began with. A single block in soft mode, once fetched, leaves the set-up free.
+    bool SetupLocked() const override { return m_running && (m_timerEnabled || m_readyBlocks > 0); }
     // False when the blocks cannot be opened; raises the task start.
     bool Start() override;
     // Raises the task done.
