@@ -274,6 +274,14 @@ TEST_F(PatientForm, NewAndLoad)
     EXPECT_EQ(work->Patient.Name, QStringLiteral("Miller"));
 }
 
+TEST_F(PatientForm, NoRecordNoForm)
+{
+    form->Record = nullptr;
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("internal: Data not assigned")});
+    EXPECT_FALSE(form->isVisible());
+}
+
 TEST_F(PatientForm, ImagesNeedAPatientNumber)
 {
     form->show();
