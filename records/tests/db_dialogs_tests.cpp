@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -222,6 +223,54 @@ TEST_F(DbDialogs, OkLoadsTheChosenPatientIntoTheRecord)
     EXPECT_EQ(dm->DBProcess.PatNo, miller);
     EXPECT_GT(dm->DBProcess.CheckNo, 0);
     EXPECT_EQ(dm->DBProcess.CheckIdx, 1);
+}
+
+TEST_F(DbDialogs, PatientPanelShowsTheCurrentRowReadOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithPatients());
+    TfmDBStd std(*dm);
+    std.show();
+    std.btnDisplayForm->click();
+    ASSERT_TRUE(dm->tbPatients.Locate(QStringLiteral("PatNo"), {smith}));
+    EXPECT_EQ(std.dbedName->text(), QStringLiteral("Smith")) << "follows the cursor";
+    EXPECT_EQ(std.dbedBDate->text(), QStringLiteral("02.05.1980"));
+    EXPECT_EQ(std.dbcbSex->currentText(), QStringLiteral("F"));
+    // The module's patient source does not edit on typing.
+    QTest::keyClicks(std.dbedName, QStringLiteral("-Jones"));
+    EXPECT_EQ(std.dbedName->text(), QStringLiteral("Smith"));
+    EXPECT_EQ(dm->tbPatients.State(), TDataSetState::dsBrowse);
+    ASSERT_TRUE(dm->tbPatients.Locate(QStringLiteral("PatNo"), {miller}));
+    EXPECT_EQ(std.dbedName->text(), QStringLiteral("Miller"));
+}
+
+TEST_F(DbDialogs, DataAwareEditTypesIntoTheRowAndPostsOnLeaving)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithPatients());
+    TDataSource editing(&dm->tbPatients);
+    TDBEdit name;
+    name.SetDataSource(&editing);
+    name.SetDataField(QStringLiteral("Name"));
+    TDBEdit birth;
+    birth.SetDataSource(&editing);
+    birth.SetDataField(QStringLiteral("BDate"));
+    ASSERT_TRUE(dm->tbPatients.Locate(QStringLiteral("PatNo"), {smith}));
+    EXPECT_EQ(name.maxLength(), 40) << "the field's size";
+    QTest::keyClicks(&name, QStringLiteral("-Jones"));
+    EXPECT_EQ(dm->tbPatients.State(), TDataSetState::dsEdit) << "typing edits the row";
+    EXPECT_TRUE(name.UpdateRecord());
+    EXPECT_EQ(dm->tbPatients.State(), TDataSetState::dsBrowse) << "leaving posts";
+    TFolderTable stored(Work(), QStringLiteral("PATIENTS.DB"));
+    ASSERT_TRUE(stored->Locate(QStringLiteral("PatNo"), {smith}));
+    EXPECT_EQ(stored->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Smith-Jones"));
+
+    // A value the field refuses is reported and the row stays as it was.
+    birth.selectAll();
+    QTest::keyClicks(&birth, QStringLiteral("31.02.1990"));
+    EXPECT_FALSE(birth.UpdateRecord());
+    EXPECT_EQ(boxes.Texts().size(), 1);
+    EXPECT_EQ(dm->tbPatients.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(birth.text(), QStringLiteral("02.05.1980"));
+    EXPECT_EQ(dm->tbPatients.FieldByName(QStringLiteral("BDate"))->AsDateTime(), EncodeDate(1980, 5, 2));
 }
 
 TEST_F(DbDialogs, BirthDateOfThePatientPanelIsCheckedAtClosing)

@@ -57,7 +57,7 @@ void TDBEdit::DataChange()
     m_changed = false;
     const QSignalBlocker blocker(this);
     setText(m_link.FieldText());
-    setReadOnly(!field);
+    setReadOnly(!m_link.CanEdit());
 }
 
 bool TDBEdit::UpdateRecord()
@@ -120,7 +120,7 @@ void TDBMemo::DataChange()
     // Memos keep their lines with "\r\n" in the table.
     setPlainText(QString(m_link.FieldText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_showing = false;
-    setReadOnly(!m_link.Field());
+    setReadOnly(!m_link.CanEdit());
 }
 
 bool TDBMemo::UpdateRecord()
@@ -191,7 +191,7 @@ void TDBComboBox::DataChange()
         lineEdit()->setMaxLength(field->Size());
     setEditText(m_link.FieldText());
     m_showing = false;
-    setEnabled(field != nullptr);
+    setEnabled(m_link.CanEdit());
 }
 
 bool TDBComboBox::UpdateRecord()

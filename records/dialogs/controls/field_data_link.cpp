@@ -34,6 +34,11 @@ bool TFieldDataLink::CanModify() const
     return field && !field->ReadOnly() && !field->Calculated() && field->DataSet()->CanModify();
 }
 
+bool TFieldDataLink::CanEdit() const
+{
+    return CanModify() && (Editing() || DataSource()->AutoEdit);
+}
+
 bool TFieldDataLink::Edit()
 {
     if (Editing()) return true;

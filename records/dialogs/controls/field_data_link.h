@@ -25,6 +25,9 @@ public:
     QString FieldText() const;
     bool Editing() const;
     bool CanModify() const;
+    // Typing can change the field: it can be modified and the data set edits or may be put
+    // into edit state. Otherwise the control is read-only, as the original controls were.
+    bool CanEdit() const;
     // Puts the data set into edit state when the source allows it (AutoEdit); false when the
     // field cannot be edited now.
     bool Edit();
