@@ -4,6 +4,7 @@
 
 #include "common/config/electrodes.h"
 #include "common/config/general_data.h"
+#include "common/dialogs/modal_runner.h"
 #include "common/files/file_chooser.h"
 #include "common/images/image_view.h"
 #include "common/ini/ext_inifile.h"
@@ -13,6 +14,7 @@
 #include "platform/testkit/qstring_printer.h"
 #include "records/db/load_chooser.h"
 #include "records/dialogs/controls/db_grid.h"
+#include "records/operators/zis_form.h"
 #include "records/patient/db_picts_form.h"
 #include "records/patient/pat_params_form.h"
 #include "records/patient/patient_form.h"
@@ -272,6 +274,39 @@ TEST_F(PatientForm, NewAndLoad)
     form->btnLoadPatDta->click();
     EXPECT_EQ(boxes.Texts().last(), QStringLiteral("Replace patient by other one from DB?"));
     EXPECT_EQ(work->Patient.Name, QStringLiteral("Miller"));
+}
+
+TEST_F(PatientForm, ClinicPatientIsStoredAsANewPatient)
+{
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath("cis")));
+    m_sysIni->WriteString(QStringLiteral("CIS"), QStringLiteral("Directory"), m_dir.filePath("cis"));
+    TfmPatient zisForm(*dm);
+    EXPECT_TRUE(zisForm.btnZIS->isVisibleTo(&zisForm));
+    EXPECT_EQ(zisForm.CisMode(), QStringLiteral("GRN"));
+    EXPECT_FALSE(form->btnZIS->isVisibleTo(&*form)) << "made without an exchange folder";
+
+    const int shown =
+        StorePatient(QStringLiteral("Smith"), QStringLiteral("Anna"), EncodeDate(1980, 5, 2), QStringLiteral("F"));
+    ASSERT_TRUE(dm->tbPatients.Locate(QStringLiteral("PatNo"), {shown}));
+    ASSERT_TRUE(work->LoadPatient(dm->tbPatients));
+    zisForm.Record = work.get();
+    zisForm.show();
+    TScopedModalRunner runner([](QDialog &d) {
+        auto &zis = static_cast<TfmZIS &>(d);
+        zis.PatID = QStringLiteral("4711");
+        zis.PatName = QStringLiteral("Brown");
+        zis.PatFirstName = QStringLiteral("Carl");
+        zis.PatSex = QStringLiteral("M");
+        zis.PatBirthDate = EncodeDate(1966, 6, 6);
+        return int(mrOk);
+    });
+    zisForm.btnZIS->click();
+    EXPECT_NE(work->Patient.PatNo, shown) << "the patient shown keeps his row";
+    EXPECT_GT(work->Patient.PatNo, 0);
+    EXPECT_EQ(zisForm.edDescPatName->text(), QStringLiteral("Brown"));
+    EXPECT_EQ(zisForm.edDescPatID->text(), QStringLiteral("4711"));
+    ASSERT_TRUE(dm->tbPatients.Locate(QStringLiteral("PatNo"), {shown}));
+    EXPECT_EQ(CurrentName(), QStringLiteral("Smith"));
 }
 
 TEST_F(PatientForm, NoRecordNoForm)
