@@ -495,10 +495,22 @@ TEST_F(DbPicts, PatientsOwnPicturesAddAndDelete)
     EXPECT_EQ(boxes.Texts().last(), QStringLiteral("Save failed or record already exists"));
     EXPECT_EQ(picts.dgPicts->Model()->rowCount(), 2);
 
+    // Replacing stores the new picture and drops the row that was current.
+    ASSERT_TRUE(dm->tbPicts.Locate(QStringLiteral("Desc"), {QStringLiteral("retina")}));
+    picts.edPath->setText(Picture("d.jpg"));
+    picts.edDesc->setText(QStringLiteral("retina 2"));
+    picts.btnReplace->click();
+    EXPECT_EQ(picts.dgPicts->Model()->rowCount(), 2);
+    EXPECT_FALSE(dm->tbPicts.Locate(QStringLiteral("Desc"), {QStringLiteral("retina")}));
+    ASSERT_TRUE(dm->tbPicts.Locate(QStringLiteral("Desc"), {QStringLiteral("retina 2")}));
+    picts.btnReplace->click();
+    EXPECT_TRUE(dm->tbPicts.Locate(QStringLiteral("Desc"), {QStringLiteral("retina 2")}))
+        << "kept when the new one fails";
+
     ASSERT_TRUE(dm->tbPicts.Locate(QStringLiteral("Desc"), {QStringLiteral("fundus")}));
     picts.btnDel->click();
     EXPECT_EQ(picts.dgPicts->Model()->rowCount(), 1);
-    EXPECT_EQ(picts.edDesc->text(), QStringLiteral("retina"));
+    EXPECT_EQ(picts.edDesc->text(), QStringLiteral("retina 2"));
     EXPECT_EQ(picts.cbEye->currentIndex(), 0);
     picts.btnDel->click();
     EXPECT_FALSE(picts.dgPicts->isEnabled()) << "an empty table";
