@@ -12,11 +12,15 @@
 #include "devices/amplifier/ampl_gui_form.h"
 #include "platform/delphi/format_settings.h"
 #include "records/db/dm1.h"
+#include "records/dialogs/db_dialogs.h"
 #include "records/exam/siro_data.h"
 #include "records/operators/current_user.h"
+#include "records/patient/patient_form.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -41,10 +45,38 @@ public:
         auto *system = new QLabel(GetSystemDescription(), this);
         system->setObjectName(QStringLiteral("lbSystem"));
         layout->addWidget(system);
+        m_menuBar = new QMenuBar(this);
+        m_menuBar->setObjectName(QStringLiteral("mmMain"));
+        layout->setMenuBar(m_menuBar);
         resize(480, 240);
         InitForm(this);
     }
     ~TStartWindow() override { UnregisterForm(this); }
+
+    // The database's own menu until the working windows exist: the patient form on the
+    // program's record and the two loads.
+    void AddDatabaseMenu(TDM1 &Module, TSIROdata &Record)
+    {
+        QMenu *menu = m_menuBar->addMenu(TranslateText(QStringLiteral("Database")));
+        menu->setObjectName(QStringLiteral("miDatabase"));
+        QAction *patient = menu->addAction(TranslateText(QStringLiteral("Patient...")), this, [this, &Module, &Record] {
+            TfmPatient form(Module, this);
+            form.Record = &Record;
+            form.SetVeterinaryMode(Module.Veterinary);
+            (void)form.ShowModal();
+        });
+        patient->setObjectName(QStringLiteral("miPatient"));
+        QAction *exam = menu->addAction(TranslateText(QStringLiteral("Load Examination...")), this,
+                                        [&Module, &Record] { (void)Module.ReadFromDB(Record); });
+        exam->setObjectName(QStringLiteral("miLoadExam"));
+        QAction *pat = menu->addAction(TranslateText(QStringLiteral("Load Patient...")), this,
+                                       [&Module, &Record] { (void)Module.ReadFromDBPat(Record); });
+        pat->setObjectName(QStringLiteral("miLoadPatient"));
+        menu->setEnabled(GeneralData().DBOpen);
+    }
+
+private:
+    QMenuBar *m_menuBar;
 };
 } // namespace
 
@@ -79,7 +111,10 @@ int RunProgram(int argc, char **argv, const TProgramIdentity &identity)
             TDM1 dm1;
             auto *record = new TSIROdata(&dm1);
             record->CheckType = identity.ModuleName.section(QLatin1Char('-'), 0, 0);
+            // The dialogs come before the open, whose check shows its progress in one of them.
+            TDBDialogs dialogs(dm1);
             GeneralData().DBOpen = dm1.OpenDatabase(*record, record->CheckType);
+            window.AddDatabaseMenu(dm1, *record);
             std::unique_ptr<TfmAmplGui> amplifierAfterDatabase;
             if (identity.AmplForm == TAmplFormPlace::AfterDatabase)
                 amplifierAfterDatabase = std::make_unique<TfmAmplGui>();

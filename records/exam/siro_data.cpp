@@ -20,7 +20,6 @@ namespace {
 
 constexpr int DatabaseLogLevel = 0x800;
 constexpr int VersionLength = 20;
-constexpr int BreedLength = 30;
 const QString BreedTag = QStringLiteral("F=BREED:");
 
 // Runs a row operation; false with the message of what it raised.

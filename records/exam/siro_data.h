@@ -23,6 +23,9 @@ inline constexpr const char *PatientRowVersion = "3.0";
 inline constexpr const char *ExamRowVersion = "3.0";
 inline constexpr const char *DefDataVersion = "3.0";
 
+// The characters of the breed kept with a patient.
+inline constexpr int BreedLength = 30;
+
 // The patient as one unit, copied as a whole. Multi-line texts hold their lines joined by
 // "\n" in memory, whatever line ends the table row carries.
 struct TPatient

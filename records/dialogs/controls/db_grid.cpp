@@ -1,0 +1,127 @@
+#include "records/dialogs/controls/db_grid.h"
+
+#include "platform/db/dataset_model.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+
+namespace {
+// The combo editor of the columns with a pick list.
+class TPickListDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TPickListDelegate(TDBGrid &Grid) : QStyledItemDelegate(&Grid), m_grid(Grid) {}
+
+    QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        const QStringList items = m_grid.PickList(Index.column());
+        if (items.isEmpty()) return QStyledItemDelegate::createEditor(Parent, Option, Index);
+        auto *combo = new QComboBox(Parent);
+        combo->setObjectName(QStringLiteral("PickList"));
+        combo->setEditable(true);
+        combo->addItems(items);
+        return combo;
+    }
+    void setEditorData(QWidget *Editor, const QModelIndex &Index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(Editor)) {
+            combo->setEditText(Index.data(Qt::EditRole).toString());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(Editor, Index);
+    }
+    void setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(Editor)) {
+            Model->setData(Index, combo->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(Editor, Model, Index);
+    }
+
+private:
+    TDBGrid &m_grid;
+};
+} // namespace
+
+TDBGrid::TDBGrid(QWidget *Parent) : QTableView(Parent), m_model(new TDataSetModel(nullptr, this))
+{
+    setModel(m_model);
+    setItemDelegate(new TPickListDelegate(*this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->hide();
+    connect(m_model, &TDataSetModel::CurrentRowChanged, this, &TDBGrid::FollowCursor);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &Current) {
+        if (!m_following && Current.isValid()) m_model->SetCurrentRow(Current.row());
+    });
+    // A reset drops the selection; the cursor's row is selected again.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { FollowCursor(m_model->CurrentRow()); });
+}
+
+TDBGrid::~TDBGrid() = default;
+
+void TDBGrid::SetDataSource(TDataSource *Source)
+{
+    m_model->SetDataSource(Source);
+    FollowCursor(m_model->CurrentRow());
+}
+
+TDataSource *TDBGrid::DataSource() const
+{
+    return m_model->DataSource();
+}
+
+void TDBGrid::SetReadOnly(bool ReadOnly)
+{
+    m_model->SetReadOnly(ReadOnly);
+}
+
+bool TDBGrid::ReadOnly() const
+{
+    return m_model->ReadOnly();
+}
+
+void TDBGrid::SetRowSelect(bool RowSelect)
+{
+    setSelectionBehavior(RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void TDBGrid::SetMultiSelect(bool MultiSelect)
+{
+    setSelectionMode(MultiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void TDBGrid::SetPickList(int Column, const QStringList &Items)
+{
+    if (Items.isEmpty())
+        m_pickLists.remove(Column);
+    else
+        m_pickLists.insert(Column, Items);
+}
+
+void TDBGrid::focusInEvent(QFocusEvent *Event)
+{
+    emit Entered();
+    QTableView::focusInEvent(Event);
+}
+
+void TDBGrid::FollowCursor(int Row)
+{
+    if (m_following) return;
+    m_following = true;
+    if (Row < 0 || Row >= m_model->rowCount()) {
+        selectionModel()->clear();
+    } else {
+        const int column = std::max(0, currentIndex().column());
+        const QModelIndex index = m_model->index(Row, std::min(column, std::max(0, m_model->columnCount() - 1)));
+        if (index.isValid() && index != currentIndex())
+            selectionModel()->setCurrentIndex(
+                index,
+                QItemSelectionModel::ClearAndSelect |
+                    (selectionBehavior() == SelectRows ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate));
+        if (index.isValid()) scrollTo(index);
+    }
+    m_following = false;
+}

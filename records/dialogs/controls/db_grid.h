@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QHash>
+#include <QStringList>
+#include <QTableView>
+
+class TDataSetModel;
+class TDataSource;
+
+// Data-aware grid: the rows of a data source with its current row selected; picking a row
+// makes it current. A column may carry a pick list, which becomes its combo editor.
+class TDBGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit TDBGrid(QWidget *Parent = nullptr);
+    ~TDBGrid() override;
+
+    void SetDataSource(TDataSource *Source);
+    TDataSource *DataSource() const;
+    TDataSetModel *Model() const { return m_model; }
+    void SetReadOnly(bool ReadOnly);
+    bool ReadOnly() const;
+    // Whole-row selection (dgRowSelect); otherwise single cells.
+    void SetRowSelect(bool RowSelect);
+    void SetMultiSelect(bool MultiSelect);
+    void SetPickList(int Column, const QStringList &Items);
+    QStringList PickList(int Column) const { return m_pickLists.value(Column); }
+
+signals:
+    // The grid got the focus (OnEnter).
+    void Entered();
+
+protected:
+    void focusInEvent(QFocusEvent *Event) override;
+
+private:
+    void FollowCursor(int Row);
+    TDataSetModel *m_model;
+    QHash<int, QStringList> m_pickLists;
+    bool m_following = false;
+};
