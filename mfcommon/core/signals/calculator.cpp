@@ -147,7 +147,12 @@ std::vector<TCalculator::TTokens> TCalculator::SplitArguments(const TTokens &Tok
 
 void TCalculator::ExpandScp()
 {
-    m_saved = m_tokens;
+    // A second expansion without RestoreTokens starts from the parsed table again, so that no
+    // mean of the curves before is kept.
+    if (m_hasSaved)
+        m_tokens = m_saved;
+    else
+        m_saved = m_tokens;
     m_hasSaved = true;
     // From the right, so that an SCP inside the arguments of another is a constant by the time
     // the outer one is expanded.

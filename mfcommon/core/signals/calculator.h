@@ -57,8 +57,8 @@ public:
     // Builds the token table and the channel mask of the formula; clears the error flags and
     // every result of an earlier formula.
     void Parse(const QString &Formula);
-    // Replaces every SCP(a, b, ...) by the mean of a x b x ... over samples 1..N; the table
-    // before the expansion is kept for RestoreTokens.
+    // Replaces every SCP(a, b, ...) by the mean of a x b x ... over samples 1..N of the curves
+    // set now; the table before the expansion is kept for RestoreTokens.
     void ExpandScp();
     // Scores every argument of every BESTVEPOF call for the current channel.
     void ComputeBestVep();

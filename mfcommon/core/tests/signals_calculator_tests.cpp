@@ -156,6 +156,10 @@ TEST(Calculator, ScpIsTheMeanProductOverAllSamples)
     c.ExpandScp();
     c.SetSampleIndex(1);
     EXPECT_DOUBLE_EQ(c.Evaluate(), 5 + 1);
+    // Expanded again without restoring: the mean of the curves set now.
+    c.SetCurve(2, kCurves[1].data());
+    c.ExpandScp();
+    EXPECT_DOUBLE_EQ(c.Evaluate(), 75 + 1);
     EXPECT_EQ(c.ErrorFlags(), 0);
 }
 
