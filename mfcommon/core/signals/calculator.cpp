@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace {
 struct TName
@@ -37,6 +36,20 @@ TCalcToken Token(uint8_t kind, int16_t code = 0, double value = 0)
     t.Value = value;
     return t;
 }
+
+bool SingleCharacterToken(QChar c, TCalcToken &token)
+{
+    switch (c.unicode()) {
+    case '(': token = Token(TCalcToken::kOpen); return true;
+    case ')': token = Token(TCalcToken::kClose); return true;
+    case '*': token = Token(TCalcToken::kMulOp, TCalcToken::kTimes); return true;
+    case '/': token = Token(TCalcToken::kMulOp, TCalcToken::kDivide); return true;
+    case '+': token = Token(TCalcToken::kAddOp, TCalcToken::kPlus); return true;
+    case '-': token = Token(TCalcToken::kAddOp, TCalcToken::kMinus); return true;
+    case ',': token = Token(TCalcToken::kComma); return true;
+    default: return false;
+    }
+}
 } // namespace
 
 void TCalculator::Parse(const QString &Formula)
@@ -51,17 +64,15 @@ void TCalculator::Parse(const QString &Formula)
     int i = 0;
     while (i < n && !m_full) {
         const QChar c = s[i];
-        switch (c.unicode()) {
-        case '\t':
-        case ' ': ++i; continue;
-        case '(': Add(Token(TCalcToken::kOpen)), ++i; continue;
-        case ')': Add(Token(TCalcToken::kClose)), ++i; continue;
-        case '*': Add(Token(TCalcToken::kMulOp, TCalcToken::kTimes)), ++i; continue;
-        case '/': Add(Token(TCalcToken::kMulOp, TCalcToken::kDivide)), ++i; continue;
-        case '+': Add(Token(TCalcToken::kAddOp, TCalcToken::kPlus)), ++i; continue;
-        case '-': Add(Token(TCalcToken::kAddOp, TCalcToken::kMinus)), ++i; continue;
-        case ',': Add(Token(TCalcToken::kComma)), ++i; continue;
-        default: break;
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            ++i;
+            continue;
+        }
+        TCalcToken single;
+        if (SingleCharacterToken(c, single)) {
+            Add(single);
+            ++i;
+            continue;
         }
         if (IsDigit(c)) {
             // A "." or "," directly between digits is the decimal separator.
