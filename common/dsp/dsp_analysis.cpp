@@ -128,3 +128,15 @@ std::vector<double> FilteredWindow(const std::vector<double> &block, int tapCoun
     if (block.size() < first + size_t(std::max(0, windowLength))) return {};
     return {block.begin() + long(first), block.begin() + long(first) + windowLength};
 }
+
+void FilterCurveInPlace(const double *taps, int tapCount, float *data, int count, bool cyclic)
+{
+    if (!taps || tapCount <= 0 || !data || count <= 0) return;
+    const int h = tapCount / 2;
+    const std::vector<double> block = EndPaddedBlock(data, count, h, tapCount - h, cyclic);
+    std::vector<double> out(block.size());
+    FirConvolve(taps, tapCount, block.data(), out.data(), int(block.size()));
+    const std::vector<double> filtered = FilteredWindow(out, tapCount, count);
+    for (size_t k = 0; k < filtered.size(); ++k)
+        data[k] = float(filtered[k]);
+}

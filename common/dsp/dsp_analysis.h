@@ -67,3 +67,7 @@ template <typename T> std::vector<double> EndPaddedBlock(const T *data, int coun
 // filtered window is the part from element 2h on. Without taps the block is the window.
 std::vector<double> FilterPreviewBlock(const std::vector<double> &window, const std::vector<double> &taps);
 std::vector<double> FilteredWindow(const std::vector<double> &block, int tapCount, int windowLength);
+// Filters count samples in place: their EndPaddedBlock with h = tapCount div 2 before and
+// tapCount - h after, convolved from a zero state, sample k taken from element 2h + k (so an
+// odd symmetric filter has no delay). Nothing without taps or samples.
+void FilterCurveInPlace(const double *taps, int tapCount, float *data, int count, bool cyclic);

@@ -184,19 +184,8 @@ int FirTapCount()
 void FirFilterCurve(int Count, float *Data, bool Cyclic)
 {
     TDspFilterUnit &u = Unit();
-    const int n = u.FirTapCount;
-    if (n <= 0 || Count <= 0 || !Data) return;
-    const int h = n / 2;
-    const std::vector<double> block = EndPaddedBlock(Data, Count, h, n - h, Cyclic);
-    std::vector<double> out(block.size());
-    try {
-        u.Fir.Filter(block.data(), out.data(), int(block.size()));
-    } catch (const EDspError &e) {
-        throw Exception(QStringLiteral("NSP-Error: ") + e.Message());
-    }
-    const std::vector<double> filtered = FilteredWindow(out, n, Count);
-    for (size_t k = 0; k < filtered.size(); ++k)
-        Data[k] = float(filtered[k]);
+    if (u.FirTapCount <= 0) return;
+    FilterCurveInPlace(u.Fir.Taps().data(), u.Fir.TapCount(), Data, Count, Cyclic);
 }
 
 bool DspFiltersChanged()
