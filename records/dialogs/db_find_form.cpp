@@ -1,5 +1,6 @@
 #include "records/dialogs/db_find_form.h"
 
+#include "common/controls/named.h"
 #include "common/dialogs/form_placement.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
@@ -23,12 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template <class T> T *Named(T *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
 constexpr int kNoYear = 1900;
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "records/dialogs/db_std_form.h"
 
+#include "common/controls/named.h"
 #include "common/dialogs/form_placement.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/help/context_help.h"
@@ -39,12 +40,6 @@ namespace {
 constexpr int kFormViewMemoHeight = 368;
 constexpr int kMemoHeight = 90;
 const QString kNON = QStringLiteral("NON");
-
-template <class T> T *Named(T *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
 
 // -1 for a null field or one the data set lacks.
 int IntegerOrNone(TDataSet *DataSet, const char *Name)

@@ -1,5 +1,6 @@
 #include "records/dialogs/db_write_form.h"
 
+#include "common/controls/named.h"
 #include "common/dialogs/form_placement.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/translate/translate.h"
@@ -8,9 +9,9 @@
 #include "platform/delphi/format_settings.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/batch/batch_abort.h"
-#include "records/catalogue/table_catalogue.h"
 #include "records/db/db_messages.h"
 #include "records/db/dm1.h"
+#include "records/dialogs/controls/db_edits.h"
 #include "records/dialogs/controls/db_grid.h"
 #include "records/dialogs/controls/db_navigator.h"
 #include "records/dialogs/db_find_form.h"
@@ -34,19 +35,6 @@
 namespace {
 constexpr int kDateTextLength = 10;
 
-template <class T> T *Named(T *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
-QLineEdit *PatientEdit(QWidget *Parent, const char *Name, const char *Field)
-{
-    auto *edit = Named(new QLineEdit(Parent), Name);
-    const int size = CatalogueFieldSize(QStringLiteral("PATIENTS.DB"), QLatin1String(Field));
-    if (size > 0) edit->setMaxLength(size);
-    return edit;
-}
 } // namespace
 
 TfmDBWrite::TfmDBWrite(TDM1 &Module, QWidget *Parent) : QDialog(Parent), m_module(Module)
@@ -98,12 +86,12 @@ TfmDBWrite::TfmDBWrite(TDM1 &Module, QWidget *Parent) : QDialog(Parent), m_modul
     lbPatID = Named(new QLabel(QStringLiteral("ID - Number"), pnPatientsForm), "lbPatID");
     lbSex = Named(new QLabel(QStringLiteral("Sex"), pnPatientsForm), "lbSex");
     lbAssurance = Named(new QLabel(QStringLiteral("Insurance"), pnPatientsForm), "lbAssurance");
-    edName = PatientEdit(pnPatientsForm, "edName", "Name");
-    edFirstname = PatientEdit(pnPatientsForm, "edFirstname", "CName");
+    edName = PatientFieldEdit(pnPatientsForm, "edName", "Name");
+    edFirstname = PatientFieldEdit(pnPatientsForm, "edFirstname", "CName");
     edBirthDate = Named(new QLineEdit(pnPatientsForm), "edBirthDate");
     edBirthDate->setMaxLength(kDateTextLength);
-    edPatID = PatientEdit(pnPatientsForm, "edPatID", "PatKey");
-    edAssurance = PatientEdit(pnPatientsForm, "edAssurance", "Assurance");
+    edPatID = PatientFieldEdit(pnPatientsForm, "edPatID", "PatKey");
+    edAssurance = PatientFieldEdit(pnPatientsForm, "edAssurance", "Assurance");
     cbSex = Named(new QComboBox(pnPatientsForm), "cbSex");
     cbSex->setEditable(true);
     cbSex->addItems({QStringLiteral("F"), QStringLiteral("M")});

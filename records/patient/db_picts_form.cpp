@@ -1,5 +1,6 @@
 #include "records/patient/db_picts_form.h"
 
+#include "common/controls/named.h"
 #include "common/dialogs/form_placement.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
@@ -33,12 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template <class T> T *Named(T *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
 QString CurrentText(TTable &Table, const char *Field)
 {
     try {

@@ -1,6 +1,7 @@
 #include "records/patient/patient_form.h"
 
 #include "common/config/general_data.h"
+#include "common/controls/named.h"
 #include "common/convert/time_texts.h"
 #include "common/dialogs/form_placement.h"
 #include "common/dialogs/message_routines.h"
@@ -11,8 +12,8 @@
 #include "common/translate/translate.h"
 #include "platform/delphi/format_settings.h"
 #include "platform/ui/message_dialogs.h"
-#include "records/catalogue/table_catalogue.h"
 #include "records/db/dm1.h"
+#include "records/dialogs/controls/db_edits.h"
 #include "records/exam/siro_data.h"
 #include "records/operators/zis_form.h"
 #include "records/patient/db_picts_form.h"
@@ -44,21 +45,6 @@ const QString kFieldNA = QStringLiteral("(Field n/a)");
 const QStringList kSexCodes = {QStringLiteral(" "), QStringLiteral("M"), QStringLiteral("F"), QStringLiteral("C"),
                                QStringLiteral("S")};
 
-template <class T> T *Named(T *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
-QLineEdit *PatientEdit(QWidget *Parent, const char *Name, const char *Field)
-{
-    auto *edit = Named(new QLineEdit(Parent), Name);
-    // What the patient table cannot hold is not typed.
-    const int size = CatalogueFieldSize(QStringLiteral("PATIENTS.DB"), QLatin1String(Field));
-    if (size > 0) edit->setMaxLength(size);
-    return edit;
-}
-
 bool ProgIniBool(const char *Key)
 {
     TExtInifile *ini = GeneralData().ProgIni;
@@ -84,12 +70,12 @@ TfmPatient::TfmPatient(TDM1 &Module, QWidget *Parent) : QDialog(Parent), m_modul
     lbDiag = Named(new QLabel(QStringLiteral("Diagnosis"), gbPatient), "lbDiag");
     for (QLabel *required : {lbLName, lbFName, lbBDate})
         required->setStyleSheet(QStringLiteral("color: red"));
-    edDescPatName = PatientEdit(gbPatient, "edDescPatName", "Name");
-    edDescPatFirstName = PatientEdit(gbPatient, "edDescPatFirstName", "CName");
+    edDescPatName = PatientFieldEdit(gbPatient, "edDescPatName", "Name");
+    edDescPatFirstName = PatientFieldEdit(gbPatient, "edDescPatFirstName", "CName");
     edDescPatBirth = Named(new QLineEdit(gbPatient), "edDescPatBirth");
     edDescPatBirth->setMaxLength(kDateTextLength);
-    edDescPatID = PatientEdit(gbPatient, "edDescPatID", "PatKey");
-    edDescPatInsurance = PatientEdit(gbPatient, "edDescPatInsurance", "Assurance");
+    edDescPatID = PatientFieldEdit(gbPatient, "edDescPatID", "PatKey");
+    edDescPatInsurance = PatientFieldEdit(gbPatient, "edDescPatInsurance", "Assurance");
     edBreed = Named(new QLineEdit(gbPatient), "edBreed");
     edBreed->setMaxLength(BreedLength);
     cbDescPatSex = Named(new QComboBox(gbPatient), "cbDescPatSex");

@@ -1,5 +1,6 @@
 #include "mfcommon/core/modes/mode_setup_form.h"
 
+#include "common/controls/named.h"
 #include "common/convert/time_texts.h"
 #include "common/dialogs/message_routines.h"
 #include "common/translate/translate.h"
@@ -37,11 +38,6 @@ constexpr int kSweepMarginSeconds = 3;
 constexpr double kMaxSweepSeconds = 1e9;
 constexpr std::array<int, 6> kFieldSizes{241, 103, 61, 37, 19, 7};
 
-template <class T> T *Named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 } // namespace
 
 TfmModeSetup::TfmModeSetup(QWidget *parent) : QDialog(parent)

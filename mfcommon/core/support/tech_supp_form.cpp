@@ -1,6 +1,7 @@
 #include "mfcommon/core/support/tech_supp_form.h"
 
 #include "common/config/general_data.h"
+#include "common/controls/named.h"
 #include "common/controls/ostrel_logo.h"
 #include "common/dialogs/program_start.h"
 #include "common/images/graph_ops.h"
@@ -28,12 +29,6 @@ const char *const kMakerPhone = "Phone: +00 000 000000";
 const char *const kSupportMail = "support@ostrel.example";
 const char *const kSupportWeb = "www.ostrel.example";
 constexpr int kLogoWidth = 96;
-
-template <class T> T *Named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 // A mail address without a scheme opens the mail program, not a file of that name.
 QString LinkTarget(const QString &Caption)

@@ -1,7 +1,9 @@
 #include "records/dialogs/controls/db_edits.h"
 
+#include "common/controls/named.h"
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
+#include "records/catalogue/table_catalogue.h"
 
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -207,4 +209,13 @@ void TDBComboBox::focusOutEvent(QFocusEvent *Event)
 {
     QComboBox::focusOutEvent(Event);
     UpdateRecord();
+}
+
+QLineEdit *PatientFieldEdit(QWidget *Parent, const char *Name, const char *Field)
+{
+    auto *edit = Named(new QLineEdit(Parent), Name);
+    // What the patient table cannot hold is not typed.
+    const int size = CatalogueFieldSize(QStringLiteral("PATIENTS.DB"), QLatin1String(Field));
+    if (size > 0) edit->setMaxLength(size);
+    return edit;
 }

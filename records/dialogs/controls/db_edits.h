@@ -81,3 +81,7 @@ private:
     bool m_changed = false;
     bool m_showing = false;
 };
+
+// A plain line edit of a patient entry that takes no more than the field Field of the patient
+// table holds, named Name.
+QLineEdit *PatientFieldEdit(QWidget *Parent, const char *Name, const char *Field);
