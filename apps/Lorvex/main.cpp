@@ -4,7 +4,7 @@
 #include "apps/Lorvex/lorvex_peer.h"
 #include "apps/Lorvex/options.h"
 #include "apps/Lorvex/pty_transport.h"
-#include "apps/Lorvex/stim_window.h"
+#include "apps/Lorvex/stim_form.h"
 #include "apps/Lorvex/stimulator.h"
 #include "apps/Lorvex/test_script.h"
 #include "apps/Lorvex/transcript.h"
@@ -125,9 +125,9 @@ int main(int argc, char *argv[])
     TLorvexPeer peer(*port, stimulator, options.Format, script, transcript.IsOpen() ? &transcript : nullptr);
     peer.SetTrigger(options.PtyLink.isEmpty() ? options.Trigger : TTriggerLine::None);
 
-    std::unique_ptr<TStimWindow> window;
+    std::unique_ptr<TStimForm> window;
     if (!options.Headless()) {
-        window = std::make_unique<TStimWindow>(stimulator, alive.FrameHz);
+        window = std::make_unique<TStimForm>(stimulator, alive.FrameHz);
         if (options.Windowed) {
             window->resize(1024, 768);
             window->show();

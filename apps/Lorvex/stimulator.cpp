@@ -74,7 +74,7 @@ bool TStimulator::Apply(uint8_t Command, const QByteArray &Data)
         m_state.FixSize = m_state.Block[23];
         return true;
     case C_START:
-        if (n != 5 || !m_state.HasBlock) return false;
+        if (n != 5) return false;
         m_state.PeriodMs = uint32_t(uint8_t(Data[0])) | uint32_t(uint8_t(Data[1])) << 8 |
                            uint32_t(uint8_t(Data[2])) << 16 | uint32_t(uint8_t(Data[3])) << 24;
         if (m_state.PeriodMs == 0) return false;

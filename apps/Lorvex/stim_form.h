@@ -7,10 +7,10 @@ class TStimulator;
 
 // The stimulus screen: repaints the stimulator's state at the screen's refresh; F11 switches
 // between full screen and a normal window.
-class TStimWindow : public QWidget
+class TStimForm : public QWidget
 {
 public:
-    TStimWindow(const TStimulator &Stimulator, double FrameHz, QWidget *Parent = nullptr);
+    TStimForm(const TStimulator &Stimulator, double FrameHz, QWidget *Parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *Event) override;

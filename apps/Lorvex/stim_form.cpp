@@ -1,4 +1,4 @@
-#include "apps/Lorvex/stim_window.h"
+#include "apps/Lorvex/stim_form.h"
 
 #include "apps/Lorvex/stim_render.h"
 #include "apps/Lorvex/stimulator.h"
@@ -7,10 +7,10 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-TStimWindow::TStimWindow(const TStimulator &Stimulator, double FrameHz, QWidget *Parent)
+TStimForm::TStimForm(const TStimulator &Stimulator, double FrameHz, QWidget *Parent)
     : QWidget(Parent), m_stimulator(Stimulator), m_frameHz(FrameHz > 0 ? FrameHz : 60.0)
 {
-    setObjectName(QStringLiteral("TStimWindow"));
+    setObjectName(QStringLiteral("TStimForm"));
     setWindowTitle(QStringLiteral("Lorvex"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::BlankCursor);
@@ -20,13 +20,13 @@ TStimWindow::TStimWindow(const TStimulator &Stimulator, double FrameHz, QWidget 
     m_frameTimer.start();
 }
 
-void TStimWindow::paintEvent(QPaintEvent * /*Event*/)
+void TStimForm::paintEvent(QPaintEvent * /*Event*/)
 {
     QPainter painter(this);
     RenderStimulus(painter, size(), m_stimulator.State(), Clock().NowMs(), m_frameHz);
 }
 
-void TStimWindow::keyPressEvent(QKeyEvent *Event)
+void TStimForm::keyPressEvent(QKeyEvent *Event)
 {
     if (Event->key() != Qt::Key_F11) {
         QWidget::keyPressEvent(Event);
