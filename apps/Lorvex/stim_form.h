@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+class TStimulator;
+
+// The stimulus screen: repaints the stimulator's state at the screen's refresh; F11 switches
+// between full screen and a normal window.
+class TStimForm : public QWidget
+{
+public:
+    TStimForm(const TStimulator &Stimulator, double FrameHz, QWidget *Parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+
+private:
+    const TStimulator &m_stimulator;
+    double m_frameHz;
+    QTimer m_frameTimer;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// What a test script makes this side do wrong on purpose: per command a fault of its reply,
+// the fields of the alive reply, and frames sent unasked.
+//
+// One JSON object a line (blank lines and lines starting with "#" are skipped):
+//   {"command": "C_START", "nth": 2, "fault": "late", "ms": 2100}     fault of the 2nd reply
+//   {"command": 34, "every": true, "fault": "error", "byte": 3}      of every reply
+//     faults: "silence", "late" (ms 0..60000), "badsum", "badlength", "error" (byte 0..255)
+//   {"alive": {"version": 1024, "flags": 1, "screencode": 3, "bytes": 5}}
+//   {"send": "sbcinfo", "text": "hello", "at": 500}                  500 ms after the start
+//   {"send": "ackerror", "byte": 2, "after": 3}                      after the 3rd command
+//     sends: "alive", "sbcinfo", "loop", "ackerror", "unknown" (code 0..255, default 0x77)
+struct TReplyRule
+{
+    enum class TFault { Silence, Late, BadChecksum, BadLength, ErrorByte };
+    uint8_t Command = 0;
+    int Nth = 0; // 0: every occurrence
+    TFault Fault = TFault::Silence;
+    int DelayMs = 0;
+    uint8_t ErrorByte = 1;
+};
+
+struct TUnsolicitedFrame
+{
+    enum class TKind { Alive, SbcInfo, Loop, AckError, Unknown };
+    TKind Kind = TKind::Alive;
+    int AtMs = -1;  // after the start, or
+    int After = -1; // after the n-th command received
+    QString Text;
+    uint8_t Byte = 1;
+    uint8_t Code = 0x77;
+};
+
+struct TAliveOverride
+{
+    std::optional<uint16_t> Version;
+    std::optional<uint16_t> DevFlags;
+    std::optional<uint8_t> ScreenCode;
+    std::optional<int> ByteCount;
+};
+
+struct TTestScript
+{
+    QList<TReplyRule> Rules;
+    TAliveOverride Alive;
+    QList<TUnsolicitedFrame> Sends;
+
+    // The rule for the Occurrence-th (from 1) command of that code; the first that matches.
+    const TReplyRule *RuleFor(uint8_t Command, int Occurrence) const;
+};
+
+constexpr int ScriptMaxDelayMs = 60000;
+
+// False with "line N: reason" in Error when a line is not a valid rule.
+[[nodiscard]] bool ParseTestScript(const QByteArray &Text, TTestScript &Script, QString &Error);
+// The command code of a name ("C_START") or number; -1 when neither.
+int CommandCodeOf(const QString &Name);
