@@ -105,19 +105,27 @@ function(ostrel_library name)
     endforeach()
   endif()
 
+  ostrel_tests(${name} LINK ${name} ${kits} ${ARG_TEST_QT})
+endfunction()
+
+# The GoogleTest executable <name>_tests of the calling folder's tests/ folder, when it holds
+# sources, linked with LINK, registered with CTest to run offscreen in a fixed locale and zone.
+function(ostrel_tests name)
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
   file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
-  if(test_sources)
-    add_executable(${name}_tests ${test_sources})
-    target_link_libraries(${name}_tests PRIVATE ${name} ${kits} ostrel_testmain Qt6::Test ${ARG_TEST_QT})
-    target_compile_definitions(${name}_tests PRIVATE
-        OSTREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-    ostrel_warnings(${name}_tests)
-    ostrel_use_pch(${name}_tests)
-    gtest_discover_tests(${name}_tests
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC"
-                   TIMEOUT 120)
+  if(NOT test_sources)
+    return()
   endif()
+  add_executable(${name}_tests ${test_sources})
+  target_link_libraries(${name}_tests PRIVATE ${ARG_LINK} ostrel_testmain Qt6::Test)
+  target_compile_definitions(${name}_tests PRIVATE
+      OSTREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  ostrel_warnings(${name}_tests)
+  ostrel_use_pch(${name}_tests)
+  gtest_discover_tests(${name}_tests
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC"
+                 TIMEOUT 120)
 endfunction()

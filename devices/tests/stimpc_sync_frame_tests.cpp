@@ -1,6 +1,6 @@
 #include "devices/stimpc/sync_frame.h"
 #include "platform/testkit/bytes.h"
-#include "sync_test_support.h"
+#include "devices/testkit/sync_test_support.h"
 
 #include <gtest/gtest.h>
 

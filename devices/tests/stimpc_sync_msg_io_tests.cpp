@@ -7,7 +7,7 @@
 #include "platform/clock/clock.h"
 #include "platform/testkit/bytes.h"
 #include "platform/testkit/wait_until.h"
-#include "sync_test_support.h"
+#include "devices/testkit/sync_test_support.h"
 
 #include <QTimer>
 

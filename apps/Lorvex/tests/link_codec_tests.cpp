@@ -1,7 +1,7 @@
 #include "apps/Lorvex/link_codec.h"
 #include "apps/Lorvex/stimulator.h"
 #include "devices/stimpc/stim_commands.h"
-#include "devices/tests/sync_test_support.h"
+#include "devices/testkit/sync_test_support.h"
 
 #include <gtest/gtest.h>
 
