@@ -369,7 +369,7 @@ void TTestSet::ReadSpot(const TExtMemInifile &Ini)
     SpotSDist = false;
     FreeSpotX = 0;
     FreeSpotY = 0;
-    FreeSpotRad = float(50 / kThousandths);
+    FreeSpotRad = 50;
 
     const int code = StimCode();
     if (code == StepCode::Led) {

@@ -46,6 +46,13 @@ void WriteNormalLink(TExtMemInifile &Ini, const QString &Section, const TExNorma
             Ini.WriteString(Section, Key("ChanN_", n), name);
 }
 
+// Below 1 with two significant digits and an exponent of two digits at least ("1E-09");
+// otherwise as the other short value texts.
+QString ArtLevelText(double Level)
+{
+    return Level >= 1 ? FloatToText2(Level) : FloatToStrF(Level, TFloatFormat::ffGeneral, 2, 2);
+}
+
 void ShowSaveError(const QString &Path)
 {
     ShowMessageText(TranslateText(QStringLiteral("Error when saving exam protocol file: ")) + Path);
@@ -102,7 +109,7 @@ void TTestSet::WriteSections(TExtMemInifile &Ini)
     if (RecBoth > 0) Ini.WriteInteger(kCommon, QStringLiteral("RecBoth"), RecBoth);
     Ini.WriteBool(kCommon, QStringLiteral("RecVert"), RecVert);
     Ini.WriteBool(kCommon, QStringLiteral("ArtAbs"), ArtAbs);
-    Ini.WriteString(kCommon, QStringLiteral("ArtLvl"), FloatToText2(ArtLvl));
+    Ini.WriteString(kCommon, QStringLiteral("ArtLvl"), ArtLevelText(ArtLvl));
     Ini.WriteInteger(kCommon, QStringLiteral("ArtMaxT"), ArtMaxT);
     Ini.WriteInteger(kCommon, QStringLiteral("ArtMinT"), ArtMinT);
     Ini.WriteInteger(kCommon, QStringLiteral("PlotTime"), Ms(PlotTime()));

@@ -23,7 +23,6 @@ public:
         const char *Text;
     };
 
-protected:
     enum TStepDevice {
         kMonitorDev,
         kG380Dev,
@@ -36,6 +35,7 @@ protected:
         kNidluxDev
     };
 
+protected:
     void SetUp() override
     {
         ModelFixture::SetUp();
