@@ -3,6 +3,7 @@
 #include "model_fixture.h"
 
 #include "common/ini/ext_inifile.h"
+#include "common/stimdevs/stim_patterns.h"
 
 #include <QVariant>
 
