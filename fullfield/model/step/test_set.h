@@ -255,6 +255,11 @@ struct TTestSetFields
 //
 // Channels, points and values are numbered from 1 in every call, as the operator sees them;
 // the arrays hold number n at index n-1.
+//
+// Reading a step file of a live record may create contrast.ini and contrast.xml in the base
+// folder (the intensity list made from the default contrasts), and adds ZQSEP/TriggerEdge01 and,
+// for spot stimuli, the CRT zoom key to diroduro.ini when they are missing: those are
+// read-or-add settings of the system configuration.
 class TTestSet : public TTestSetFields
 {
 public:
@@ -370,10 +375,8 @@ public:
     TSpecAnalyze *Spectrum(int C) const;
     void SetSpectrum(int C, std::unique_ptr<TSpecAnalyze> Spectrum);
 
-    // The step file. Reading a step of a live record may create contrast.ini and contrast.xml in
-    // the base folder (the intensity list), and may add ZQSEP/TriggerEdge01 and the CRT zoom keys
-    // to diroduro.ini, which are read-or-add settings.
-    // False when the file does not exist; the step is then unchanged.
+    // The step file (see the class comment for the files a read may touch). False when the file
+    // does not exist; the step is then unchanged.
     [[nodiscard]] bool LoadFromFile(const QString &Path);
     // False, with the step unchanged, for a file without a section Common. Only a file that was
     // read is written back for WriteBackAfterRead.
