@@ -6,6 +6,7 @@
 #include <vector>
 
 class TEvalGrp;
+class TG380Ctrl;
 class TTestSet;
 
 // The full-field examination record: the patient part of every record, and the examination
@@ -41,6 +42,10 @@ public:
     QString GetGroupName(int N) const;
     // Rebuilds every group's step list from the steps' group numbers.
     void ClearGroupAssignments();
+
+    // The Ganzfeld control of the main window, which the steps ask about the device; none
+    // while the program has no Ganzfeld.
+    TG380Ctrl *GanzfeldCtrl = nullptr;
 
     int CurrentStep = 0;  // 1-based; 0 or less: none
     int CurrentGroup = 1; // 1-based; 0: none

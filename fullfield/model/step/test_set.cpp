@@ -16,11 +16,16 @@ namespace {
 constexpr float kDefaultRange = 1e-5f; // V
 constexpr float kDefaultHighPass = 5;  // Hz
 constexpr float kDefaultLowPass = 100; // Hz
+constexpr int kSEP5Tag = 5;
+constexpr int kSEP100Tag = 100;
 } // namespace
 
 TTestSet::TTestSet(TPortData *Owner)
     : m_owner(Owner), m_sep5(std::make_unique<TZQStimSEP5>()), m_sep100(std::make_unique<TZQStimSEP100>())
 {
+    // Distinct tags give the two stimulators distinct elements in the step's protocol node.
+    m_sep5->SetTag(kSEP5Tag);
+    m_sep100->SetTag(kSEP100Tag);
     Reset();
 }
 

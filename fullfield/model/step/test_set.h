@@ -12,8 +12,10 @@
 #include <memory>
 #include <vector>
 
+class TExtMemInifile;
 class TPortData;
 class TSpecAnalyze;
+class TXProtocol;
 class TZQStimSEP;
 class TZQStimSEP5;
 class TZQStimSEP100;
@@ -253,6 +255,11 @@ struct TTestSetFields
 //
 // Channels, points and values are numbered from 1 in every call, as the operator sees them;
 // the arrays hold number n at index n-1.
+//
+// Reading a step file of a live record may create contrast.ini and contrast.xml in the base
+// folder (the intensity list made from the default contrasts), and adds ZQSEP/TriggerEdge01 and,
+// for spot stimuli, the CRT zoom key to diroduro.ini when they are missing: those are
+// read-or-add settings of the system configuration.
 class TTestSet : public TTestSetFields
 {
 public:
@@ -368,6 +375,31 @@ public:
     TSpecAnalyze *Spectrum(int C) const;
     void SetSpectrum(int C, std::unique_ptr<TSpecAnalyze> Spectrum);
 
+    // The step file (see the class comment for the files a read may touch). False when the file
+    // does not exist; the step is then unchanged.
+    [[nodiscard]] bool LoadFromFile(const QString &Path);
+    // False, with the step unchanged, for a file without a section Common. Only a file that was
+    // read is written back for WriteBackAfterRead.
+    [[nodiscard]] bool ReadFromIni(TExtMemInifile &Ini);
+    // Replaces the file as a whole, so a failed write leaves the old one in place.
+    [[nodiscard]] bool SaveToFile(const QString &Path);
+    // The step as an ini text for Path, not yet written; nullptr after the error message when
+    // it could not be built.
+    std::unique_ptr<TExtMemInifile> WriteToIni(const QString &Path);
+    // Saves a modified step to its file when Write is set, then frees it.
+    static void SaveAndFree(std::unique_ptr<TTestSet> Step, bool Write);
+
+    // The step's node of the examination protocol; every child is found or added by name.
+    void WriteXml(TXProtocol &Protocol, TXmlElement StepNode);
+    static void WriteNormalLinkXml(TXmlElement Node, const TExNormal &Link);
+
+    // The one-line stimulus text of lists, printouts and exports.
+    QString GetStimulusDescription() const;
+    // PatternSecs as degrees and minutes, such as 0°48'.
+    QString GetCheckSizeText() const;
+    // ", ", "Fix On, " with a fixation mark, and the name of the backlight setting.
+    QString GetBackLightSuffix() const;
+
     bool Modified() const { return m_modified; }
 
     int StepNo = 0; // position in the program, kept by the record
@@ -381,6 +413,31 @@ private:
     TZQStimSEP &SEPOfStep() const;
     void ClearStepResults(int DropSlot);
     void FilterChannel(TStepChannel &Channel, int DspIndex);
+
+    // The step file's reader in the order its setters need, and its writer.
+    void ReadCommonSection(const TExtMemInifile &Ini);
+    void ReadChannelSections(const TExtMemInifile &Ini);
+    void ReadAveraging(const TExtMemInifile &Ini);
+    void ReadRecording(const TExtMemInifile &Ini);
+    void ReadStimulusDevice(const TExtMemInifile &Ini);
+    void ReadStimulusModules(TExtMemInifile &Ini);
+    void ReadMonitorSettings(const TExtMemInifile &Ini);
+    void ReadGeometry(const TExtMemInifile &Ini);
+    void ReadSpot(const TExtMemInifile &Ini);
+    void ReadColours(const TExtMemInifile &Ini);
+    void ReadGanzfeld(const TExtMemInifile &Ini);
+    void ReadBackLight(const TExtMemInifile &Ini);
+    void ReadPointsAndValues(const TExtMemInifile &Ini);
+    void ReadPatientDefaults(const TExtMemInifile &Ini);
+    void WriteSections(TExtMemInifile &Ini);
+    void WriteStimulusSections(TExtMemInifile &Ini);
+    void WriteGanzfeldSections(TExtMemInifile &Ini) const;
+    void WritePointsAndValues(TExtMemInifile &Ini) const;
+    void WriteStimulatorXml(TXmlElement Stimulator);
+    void WriteGanzfeldXml(TXmlElement Stimulator) const;
+    void WritePointsXml(TXmlElement Stimulator) const;
+    QString PatternStimulusText() const;
+    QString GanzfeldText() const;
 
     TPortData *m_owner = nullptr;
     std::unique_ptr<TZQStimSEP5> m_sep5;
