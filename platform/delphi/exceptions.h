@@ -44,3 +44,11 @@ class EInvalidOp : public Exception
 public:
     using Exception::Exception;
 };
+
+// A broken precondition of a routine: a programming error, not bad input. The text names the
+// unit and the condition.
+class EAssertionFailed : public Exception
+{
+public:
+    using Exception::Exception;
+};
