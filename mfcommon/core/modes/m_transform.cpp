@@ -142,11 +142,14 @@ void TMTransformSums::TransformBlock(long long First, int Columns, std::vector<d
     const int s = m_mode.SamplesPerStep;
     for (size_t t = 0; t < m_states.size(); ++t, src += s) {
         double *row = Block.data() + size_t(m_states[t]) * w;
-        int j = 0;
-        for (; j < Columns; ++j)
-            row[j] = src[j];
-        for (; j < kBlockWidth; ++j)
-            row[j] = 0;
+        if (Columns == kBlockWidth) {
+            for (int j = 0; j < kBlockWidth; ++j)
+                row[j] = src[j];
+        } else {
+            // The last block of a span: columns beyond it read nothing.
+            for (int j = 0; j < kBlockWidth; ++j)
+                row[j] = j < Columns ? src[j] : 0.0;
+        }
     }
     WalshHadamard(Block.data(), m_order, kBlockWidth);
 }
