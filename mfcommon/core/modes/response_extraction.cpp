@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 bool FirstOrder(const TMfMode &Mode)
@@ -175,15 +176,19 @@ std::vector<int> TModeGen::ExtractResponses(const TMfMode &Mode, const TResponse
     auto offsetOf = [&](int segment) {
         return size_t(segment - 1) < Batch.Offsets.size() ? Batch.Offsets[size_t(segment - 1)] : 0;
     };
-    // Every segment asks for the same sums, at its own shift and offset.
+    // Every segment asks for the same sums, at its own shift and offset; found once the
+    // lengths are known to fit.
     std::vector<TKernelRequest> requests;
-    if (Batch.RespLen >= 1 && Batch.CurveLen >= Batch.RespLen)
-        requests = RequestsOf(Mode, Batch.RespLen, Batch.CurveLen);
+    bool found = false;
     std::vector<bool> served(static_cast<size_t>(count), false);
     for (int segment = 1; segment <= count; ++segment) {
         float *curve = Batch.Curves[size_t(segment - 1)];
         QString problem = LengthProblem(Mode, segment, Batch.RespLen, Batch.CurveLen, curve);
-        if (problem.isEmpty()) problem = ReadProblem(Mode, segment, offsetOf(segment), requests, Batch.Data.size());
+        if (problem.isEmpty()) {
+            if (!found) requests = RequestsOf(Mode, Batch.RespLen, Batch.CurveLen);
+            found = true;
+            problem = ReadProblem(Mode, segment, offsetOf(segment), requests, Batch.Data.size());
+        }
         if (problem.isEmpty())
             served[size_t(segment - 1)] = true;
         else

@@ -230,6 +230,12 @@ TEST_F(Extraction, UnfitRequestsAreRefused)
     EXPECT_EQ(TModeGen::ExtractResponse(fok, 1, 0, 0, 16, curve.data(), data), 0);
     EXPECT_EQ(TModeGen::ExtractResponse(sok, 1, 0, 32, 63, curve.data(), data), 0);
     EXPECT_EQ(TModeGen::ExtractResponse(sok, 1, 0, 32, 64, curve.data(), data), 64);
+    // A batch whose second-order curves cannot hold both halves serves no segment.
+    std::vector<int> results;
+    const auto curves = Batch(sok, data, {}, 32, 63, TKernelPath::Fast, &results);
+    EXPECT_EQ(results, std::vector<int>(7, 0));
+    EXPECT_EQ(curves[6], std::vector<float>(63, 0.0f));
+
     TMfMode empty = fok;
     empty.SeqLen = 0;
     EXPECT_EQ(TModeGen::ExtractResponse(empty, 1, 0, 16, 16, curve.data(), data), 0);
