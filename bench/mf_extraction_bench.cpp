@@ -5,7 +5,8 @@
 // transform with the channels in parallel; and SOK at 241 and SOK-MC at 103 segments both
 // ways. Every fast curve is checked against the direct one (largest deviation at most 1e-6 of
 // the curve's largest value); a mismatch is reported as an error. The fast path should take at
-// most a tenth of the direct sum's time, the parallel one a fortieth ("direct_ratio").
+// most a tenth of the direct sum's time, the parallel one a fortieth ("direct_ratio"); "cores"
+// shows how many cores the run got.
 #include "common/ini/ext_inifile.h"
 #include "mfcommon/core/modes/mode_gen.h"
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -153,6 +155,7 @@ void Extract(benchmark::State &State, const std::string &Key, TRun Run)
     std::vector<int> channels(kChannels);
     std::iota(channels.begin(), channels.end(), 0);
     double seconds = 0;
+    const std::clock_t cpuStart = std::clock();
     for (auto _ : State) {
         const auto start = std::chrono::steady_clock::now();
         if (Run == TRun::FastParallel) {
@@ -166,6 +169,8 @@ void Extract(benchmark::State &State, const std::string &Key, TRun Run)
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::ClobberMemory();
     }
+    // The cores the run had, on a machine that others share.
+    State.counters["cores"] = double(std::clock() - cpuStart) / CLOCKS_PER_SEC / seconds;
     seconds /= double(State.iterations());
     if (Run == TRun::Direct) {
         c.DirectSeconds = seconds;

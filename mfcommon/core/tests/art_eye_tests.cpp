@@ -117,6 +117,9 @@ TEST(ArtEye, LengthsOutsideTheBufferAreRefused)
     EXPECT_FALSE(eye.SetSegCount(242));
     EXPECT_EQ(eye.SegCount(), 61);
     EXPECT_TRUE(eye.SetSegCount(241));
+    // A mode never set has no segments: the eye keeps its settings.
+    EXPECT_FALSE(eye.SetFromMode(TMfMode{}));
+    EXPECT_EQ(eye.SeqLen(), 8191);
 }
 
 TEST(ArtEye, SilentWithoutStimulusNoiseSpikesOrHum)
