@@ -16,6 +16,14 @@ private:
     QByteArray m_utf8;
 };
 
+// A broken precondition of a routine: a programming error, not bad input. The text names the
+// unit and the condition.
+class EAssertionFailed : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 // Index and value out of range, raised by the shared controls with a text that names the
 // argument, its bounds and its value.
 class ERangeError : public Exception

@@ -12,6 +12,10 @@
 // coded modes read 1050 positions of a shorter one, zero beyond its generated part.
 constexpr int kSeqCapacity = 8500;
 
+// Steps of one sequence cycle of the cycle-coded modes, whose segments flicker with cycle
+// counts near it.
+constexpr int kCycleSeqLen = 1050;
+
 // One m-sequence in both forms. Position k of the sequence is Bits[k] (0 or 1) and bit k mod 8
 // (least significant first) of Bytes[k div 8], as the stimulator receives it.
 struct TMSequence

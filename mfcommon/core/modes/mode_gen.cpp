@@ -23,7 +23,6 @@ constexpr std::array<TSeqParams, 7> kSeqParams{
 constexpr std::array<uint32_t, 6> kReseedMasks{0x655, 0x99, 0x659, 0xE67, 0xD89, 0x7BF};
 
 constexpr int kNameLength = 18;
-constexpr int kCycleSeqLen = 1050;
 constexpr int kCycleSamplesPerFrame = 67;
 constexpr uint32_t kCodeFOK = 0x1101, kCodeFOKLT = 0x1102, kCodeSOK = 0x1201, kCodeTable = 0x1401, kCodeSOKMC = 0x1501,
                    kCodePattern = 0x2001, kCodePatternLT = 0x2102, kCodePattern10 = 0x6002, kCodeFlicker30 = 0x4001,

@@ -2,6 +2,7 @@
 
 #include "mfcommon/core/modes/mf_mode.h"
 #include "mfcommon/core/modes/mode_defs.h"
+#include "mfcommon/core/modes/response_extraction.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 class TExtInifile;
 
@@ -50,6 +53,36 @@ public:
     void WriteUserModes(TExtInifile &Ini) const;
     // Opens the mode set-up dialog on the current mode; "MVECP" makes a new mode an mfVEP mode.
     void EditMode(const QString &OpType);
+
+    // One segment's (1-based) response of a channel by the direct sum, into Curve (CurveLen
+    // values); Offset moves every read by that many samples (the stimulus delay). The result
+    // is CurveLen, or 0 when the request cannot be served (logged, curve zeroed): a segment
+    // outside the mode, lengths that do not fit the kind, reads outside the recording. The
+    // caller removes the mean. Without a mode: the current one.
+    int ExtractResponse(int Segment, int Offset, int RespLen, int CurveLen, float *Curve,
+                        std::span<const float> Data) const;
+    static int ExtractResponse(const TMfMode &Mode, int Segment, int Offset, int RespLen, int CurveLen, float *Curve,
+                               std::span<const float> Data);
+    // Every segment of a channel, by the fast transform unless the batch asks for the direct
+    // sum; per segment the result of ExtractResponse.
+    std::vector<int> ExtractResponses(const TResponseBatch &Batch) const;
+    static std::vector<int> ExtractResponses(const TMfMode &Mode, const TResponseBatch &Batch);
+    // The direct kernel sum K_a,c of a segment into Values (Len entries, cleared first); false
+    // with Values zeroed when it would read outside Data.
+    static bool CorrelateKernel(const TMfMode &Mode, int Segment, int Offset, std::span<const float> Data, int A, int C,
+                                int Len, float *Values);
+    // The chain of sub-kernels from Key of the mode's kernel rows: RespLen - (Depth - 1) x
+    // samples per step values. The root (key 0) hands its child's array to KeptSubKernel.
+    static std::vector<float> CorrelateKernelTree(const TMfMode &Mode, TKernelSums &Sums, int RespLen, int Key,
+                                                  int Depth, std::vector<float> *KeptSubKernel = nullptr);
+    // A cycle-coded segment's response: the channel folded at the segment's cycle length into
+    // three cycles of samples per frame values. Points must be 3 x samples per frame and, with
+    // Flags AND 2 (second half), CurveLen 2 x Points, else EAssertionFailed. The result is
+    // CurveLen, or 0 (curve zeroed) for a segment without cycles or a fold outside the
+    // recording.
+    int FoldCycles(int Segment, std::span<const float> Data, int Flags, int Points, int CurveLen, float *Curve) const;
+    static int FoldCycles(const TMfMode &Mode, int Segment, std::span<const float> Data, int Flags, int Points,
+                          int CurveLen, float *Curve);
 
     int ModeCount() const { return m_count; }
     int CurrentIndex() const { return m_current; }

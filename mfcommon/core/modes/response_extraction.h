@@ -1,0 +1,32 @@
+#pragma once
+
+#include "mfcommon/core/modes/kernel_sums.h"
+
+#include <functional>
+#include <span>
+#include <vector>
+
+// Log level of refused extractions, as of the other acquisition steps.
+constexpr int kExtractionLogLevel = 0x400;
+
+// Which kernel sums a batch extraction uses; both give the same curves.
+enum class TKernelPath { Fast, Direct };
+
+// Every segment of one channel of a recording.
+struct TResponseBatch
+{
+    std::span<const float> Data;
+    // Per segment (index 0 = segment 1), the time shift in samples; missing entries are 0.
+    std::vector<int> Offsets;
+    int RespLen = 0;
+    int CurveLen = 0;
+    // Per segment, CurveLen floats each.
+    std::vector<float *> Curves;
+    // Called after each segment's curve with its number, so the caller can keep its window alive.
+    std::function<void(int Segment)> Progress;
+    TKernelPath Path = TKernelPath::Fast;
+};
+
+// The curve of one segment from its kernel sums, for every kernel kind of the mode, normalised
+// by (L + 1) div 2. Curve holds CurveLen values; the lengths have been checked.
+void AssembleResponse(const TMfMode &Mode, TKernelSums &Sums, int RespLen, int CurveLen, float *Curve);
