@@ -35,18 +35,28 @@ QString FourCCText(uint32_t f)
     return text.trimmed();
 }
 
-QString ModeText(uint32_t fourcc, uint32_t w, uint32_t h, uint32_t num, uint32_t den)
-{
-    const QString fps = num ? QString::number(double(den) / double(num), 'g', 4) : QStringLiteral("?");
-    return QStringLiteral("%1 %2x%3 %4 fps").arg(FourCCText(fourcc)).arg(w).arg(h).arg(fps);
-}
-
 bool HasCapture(const v4l2_capability &cap)
 {
     const uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
     return caps & V4L2_CAP_VIDEO_CAPTURE;
 }
 } // namespace
+
+QString CaptureFormatText(uint32_t FourCC, uint32_t Width, uint32_t Height, uint32_t Numerator, uint32_t Denominator)
+{
+    const QString fps =
+        Numerator ? QString::number(double(Denominator) / double(Numerator), 'g', 4) : QStringLiteral("?");
+    return QStringLiteral("%1 %2x%3 %4 fps").arg(FourCCText(FourCC)).arg(Width).arg(Height).arg(fps);
+}
+
+void NumberRepeatedNames(QList<TCaptureDeviceInfo> &Devices)
+{
+    QMap<QString, int> seen;
+    for (TCaptureDeviceInfo &device : Devices) {
+        const int count = ++seen[device.Name];
+        if (count > 1) device.Name += QStringLiteral(" #%1").arg(count);
+    }
+}
 
 TV4L2Backend::TV4L2Backend() = default;
 
@@ -70,7 +80,6 @@ QList<TCaptureDeviceInfo> TV4L2Backend::Devices()
 {
     QList<TCaptureDeviceInfo> devices;
     m_nodes.clear();
-    QMap<QString, int> seen;
     for (const QString &path : CaptureNodes()) {
         TCaptureDeviceInfo info;
         TNode node{path, {}};
@@ -108,17 +117,17 @@ QList<TCaptureDeviceInfo> TV4L2Backend::Devices()
                         mode.Denominator = ival.discrete.denominator;
                     }
                     node.Modes.push_back(mode);
-                    info.Formats << ModeText(mode.FourCC, mode.Width, mode.Height, mode.Numerator, mode.Denominator);
+                    info.Formats << CaptureFormatText(mode.FourCC, mode.Width, mode.Height, mode.Numerator,
+                                                      mode.Denominator);
                 }
             }
             ::close(fd);
             info.Usable = !info.Formats.isEmpty();
         }
-        const int count = ++seen[info.Name];
-        if (count > 1) info.Name += QStringLiteral(" #%1").arg(count);
         devices << info;
         m_nodes.push_back(std::move(node));
     }
+    NumberRepeatedNames(devices);
     return devices;
 }
 

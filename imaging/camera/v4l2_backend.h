@@ -10,6 +10,11 @@
 
 class QSocketNotifier;
 
+// "<FOURCC> <w>x<h> <fps> fps" of one frame size; "?" for an unknown frame interval.
+QString CaptureFormatText(uint32_t FourCC, uint32_t Width, uint32_t Height, uint32_t Numerator, uint32_t Denominator);
+// A name that occurred before gets " #2", " #3", ... in order.
+void NumberRepeatedNames(QList<TCaptureDeviceInfo> &Devices);
+
 // Video capture through V4L2 and libv4l2: the /dev/video* nodes with video capture in number
 // order, frames converted to RGB24 by libv4l2 from mmap buffers, read on the GUI thread when
 // the device's descriptor is readable.
