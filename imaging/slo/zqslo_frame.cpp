@@ -113,8 +113,10 @@ TfrZQSLO::TfrZQSLO(QWidget *Owner) : QFrame(Owner)
 
     cvFundus->SetGridColor(clRed);
     cvFundus->Font().Color = clRed;
-    for (int n = 1; n <= TCombView::MaxCombs; ++n)
-        cvFundus->SetCombPlotColor(n, clRed);
+    // Curve colours of every layout's segments, not only of the first layout's.
+    cvFundus->SetResolution(Res241);
+    cvFundus->SetPlotColorOfSet(cvFundus->GetAllCombs(), clRed);
+    cvFundus->SetResolution(Res19);
     cvFundus->SetShowFlags(cvFundus->ShowFlags().Without(csfNumbers));
 
     m_grabPicture = QImage(kPictureSize, kPictureSize, QImage::Format_RGB888);
