@@ -1,4 +1,4 @@
-#include "imaging/slo/zqslo_frame.h"
+#include "imaging/slo/zqslo_form.h"
 
 #include "common/config/general_data.h"
 #include "common/dialogs/handler_guard.h"
@@ -7,7 +7,7 @@
 #include "common/ini/ext_inifile.h"
 #include "common/translate/translate.h"
 #include "devices/spot/controls/spot_view.h"
-#include "imaging/slo/paint_box.h"
+#include "imaging/slo/controls/paint_box.h"
 #include "imaging/slo/zivizud.h"
 #include "mfcommon/display/controls/comb_view.h"
 #include "mfcommon/display/controls/range_legend.h"
@@ -551,28 +551,32 @@ void TfrZQSLO::ShowCurves(bool On)
 
 void TfrZQSLO::tbMinChange(int Value)
 {
-    if (TExtInifile *ini = SysIni()) ini->WriteInteger(kSection, QStringLiteral("VMin"), Value);
-    if (Value >= tbMax->value()) {
-        {
-            const QSignalBlocker block(tbMax);
-            tbMax->setValue(Value + 1);
+    RunGuarded(kZQmapLogLevel, QStringLiteral("tbMinChange"), [this, Value] {
+        if (TExtInifile *ini = SysIni()) ini->WriteInteger(kSection, QStringLiteral("VMin"), Value);
+        if (Value >= tbMax->value()) {
+            {
+                const QSignalBlocker block(tbMax);
+                tbMax->setValue(Value + 1);
+            }
+            if (TExtInifile *ini = SysIni()) ini->WriteInteger(kSection, QStringLiteral("VMax"), tbMax->value());
         }
-        if (TExtInifile *ini = SysIni()) ini->WriteInteger(kSection, QStringLiteral("VMax"), tbMax->value());
-    }
-    ApplyPixelRange();
+        ApplyPixelRange();
+    });
 }
 
 void TfrZQSLO::tbMaxChange(int Value)
 {
-    if (TExtInifile *ini = SysIni()) ini->WriteInteger(kSection, QStringLiteral("VMax"), Value);
-    if (Value <= tbMin->value()) {
-        {
-            const QSignalBlocker block(tbMin);
-            tbMin->setValue(Value - 1);
+    RunGuarded(kZQmapLogLevel, QStringLiteral("tbMaxChange"), [this, Value] {
+        if (TExtInifile *ini = SysIni()) ini->WriteInteger(kSection, QStringLiteral("VMax"), Value);
+        if (Value <= tbMin->value()) {
+            {
+                const QSignalBlocker block(tbMin);
+                tbMin->setValue(Value - 1);
+            }
+            if (TExtInifile *ini = SysIni()) ini->WriteInteger(kSection, QStringLiteral("VMin"), tbMin->value());
         }
-        if (TExtInifile *ini = SysIni()) ini->WriteInteger(kSection, QStringLiteral("VMin"), tbMin->value());
-    }
-    ApplyPixelRange();
+        ApplyPixelRange();
+    });
 }
 
 void TfrZQSLO::ApplyPixelRange()

@@ -1,11 +1,12 @@
-#include "imaging/slo/zqslo_frame.h"
+#include "imaging/slo/zqslo_form.h"
 #include "imaging/tests/slo_fixture.h"
 
 #include "common/images/graph_ops.h"
 #include "common/images/image_view.h"
 #include "devices/spot/controls/spot_view.h"
-#include "imaging/slo/paint_box.h"
+#include "imaging/slo/controls/paint_box.h"
 #include "mfcommon/display/controls/comb_view.h"
+#include "mfcommon/display/controls/range_legend.h"
 #include "platform/clock/clock.h"
 #include "platform/testkit/qstring_printer.h"
 #include "platform/testkit/wait_until.h"
@@ -418,5 +419,67 @@ TEST_F(SloFrameTest, DestructionLeavesTheLinkRunningWithoutTheFrame)
     EXPECT_EQ(LogTexts().count(QStringLiteral("ZQmap: Trying to CreateSLO - Modus = 2")), 1);
     again.Setup(Patient(12), QString(), 1);
     EXPECT_TRUE(again.IsLive());
+}
+TEST_F(SloFrameTest, FieldGridShowsTheLayoutAndTheGroupsFollowTheDeviceControls)
+{
+    const struct
+    {
+        const char *Shown;
+        bool Visible;
+    } cases[] = {{nullptr, true}, {"0", false}};
+    int patient = 30;
+    for (const auto &c : cases) {
+        m_frame.reset();
+        if (c.Shown)
+            SysIni().WriteString(QStringLiteral("ZQSLO"), QStringLiteral("ShowREVEVidOdezidas"),
+                                 QLatin1String(c.Shown));
+        TfrZQSLO &frame = MakeFrame();
+        frame.Setup(Patient(++patient), QString(), 1);
+        frame.ShowFieldGrid(true, Res61, 1.0f, 31, TCombFixation{5, 0, 0});
+        EXPECT_FALSE(frame.cvFundus->isHidden());
+        EXPECT_EQ(frame.cvFundus->Resolution(), Res61);
+        EXPECT_EQ(frame.cvFundus->ActiveComb(), 5); // mode 1: the fixation's segment is the active one
+        EXPECT_EQ(frame.gbZivizud->isHidden(), !c.Visible);
+        EXPECT_EQ(frame.gbGridPos->isHidden(), !c.Visible);
+        EXPECT_EQ(Key("EnableGridPositioner"), QStringLiteral("0"));
+        frame.ShowFieldGrid(false, Res61, 1.0f, 31, TCombFixation{});
+        EXPECT_TRUE(frame.cvFundus->isHidden());
+        EXPECT_TRUE(frame.cbEnbl->isHidden());
+    }
+    EXPECT_EQ(Key("ShowREVEVidOdezidas"), QStringLiteral("0"));
+}
+
+TEST_F(SloFrameTest, LeftClickMovesTheFixationOnlyOnAFlatGrid)
+{
+    TfrZQSLO &frame = MakeFrame();
+    frame.Setup(Patient(40), QString(), 0);
+    QList<TCombFixation> reported;
+    frame.SetOnFundusClick([&reported](TfrZQSLO *, const TCombFixation &F) { reported << F; });
+    frame.cvFundus->SetFixation(TCombFixation{3, 0, 0});
+    frame.cvFundus->SetDistortion(4.0f);
+    frame.cvFundus->OnCombClick(frame.cvFundus, Qt::LeftButton, 7, 10, 10);
+    frame.cvFundus->SetDistortion(1.0f);
+    frame.cvFundus->OnCombClick(frame.cvFundus, Qt::LeftButton, 7, 10, 10);
+    frame.cbFreeFix->setChecked(true);
+    frame.cvFundus->OnCombClick(frame.cvFundus, Qt::LeftButton, 7, 10, 10);
+    ASSERT_EQ(reported.size(), 3);
+    EXPECT_EQ(reported[0].Comb, 3);
+    EXPECT_EQ(reported[1].Comb, 7);
+    EXPECT_EQ(reported[2].Comb, 0); // a free point
+}
+
+TEST_F(SloFrameTest, CurvesShowTheRangeLegendAndHideTheNumbers)
+{
+    TfrZQSLO &frame = MakeFrame();
+    frame.Setup(Patient(41), QString(), 1);
+    frame.cbNumbers->setChecked(true);
+    frame.ShowCurves(true);
+    EXPECT_TRUE(frame.cvFundus->ShowFlags().Contains(csfPlots));
+    EXPECT_FALSE(frame.rlFundus->isHidden());
+    EXPECT_TRUE(frame.rlFundus->Text().endsWith(QLatin1Char('V')));
+    EXPECT_FALSE(frame.cbNumbers->isChecked());
+    frame.ShowCurves(false);
+    EXPECT_FALSE(frame.cvFundus->ShowFlags().Contains(csfPlots));
+    EXPECT_TRUE(frame.rlFundus->isHidden());
 }
 } // namespace

@@ -1,13 +1,13 @@
 // The shots of the scanning-laser frame: the picture with its text overlay and the grid, saved
 // into the shot folder, and their thumbnails.
-#include "imaging/slo/zqslo_frame.h"
+#include "imaging/slo/zqslo_form.h"
 
 #include "common/convert/sex_code.h"
 #include "common/dialogs/handler_guard.h"
 #include "common/files/dir_delete.h"
 #include "common/images/graph_ops.h"
 #include "common/log/debug_log.h"
-#include "imaging/slo/paint_box.h"
+#include "imaging/slo/controls/paint_box.h"
 #include "imaging/slo/zivizud.h"
 #include "mfcommon/display/controls/comb_view.h"
 #include "platform/clock/clock.h"

@@ -1,13 +1,13 @@
 // The overlays of the scanning-laser frame: grid placement and clicks, the spot, the show
 // switches and the tracking overlay.
-#include "imaging/slo/zqslo_frame.h"
+#include "imaging/slo/zqslo_form.h"
 
 #include "common/config/general_data.h"
 #include "common/dialogs/handler_guard.h"
 #include "common/ini/ext_inifile.h"
 #include "common/translate/translate.h"
 #include "devices/spot/controls/spot_view.h"
-#include "imaging/slo/paint_box.h"
+#include "imaging/slo/controls/paint_box.h"
 #include "imaging/slo/zivizud.h"
 #include "mfcommon/display/controls/comb_view.h"
 #include "platform/delphi/delphi_math.h"
@@ -65,10 +65,12 @@ void TfrZQSLO::PlaceGrid(bool Store)
 
 void TfrZQSLO::MoveGrid(int Size, int X, int Y)
 {
-    m_grid[1] = std::clamp(m_grid[1] + X, -kMaxGridOffset, kMaxGridOffset);
-    m_grid[2] = std::clamp(m_grid[2] + Y, -kMaxGridOffset, kMaxGridOffset);
-    m_grid[0] = std::clamp(m_grid[0] + Size, kMinGridSize, kMaxGridSize);
-    PlaceGrid(true);
+    RunGuarded(kZQmapLogLevel, QStringLiteral("MoveGrid"), [this, Size, X, Y] {
+        m_grid[1] = std::clamp(m_grid[1] + X, -kMaxGridOffset, kMaxGridOffset);
+        m_grid[2] = std::clamp(m_grid[2] + Y, -kMaxGridOffset, kMaxGridOffset);
+        m_grid[0] = std::clamp(m_grid[0] + Size, kMinGridSize, kMaxGridSize);
+        PlaceGrid(true);
+    });
 }
 
 void TfrZQSLO::btnMoveYpClick()
