@@ -8,6 +8,7 @@
 #include "platform/delphi/format.h"
 #include "platform/dynlib/dynamic_library.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -532,7 +533,15 @@ TZIVIzud *ZIVIzud()
 TZIVIzud &EnsureZIVIzud(bool *Created)
 {
     if (Created) *Created = !g_owned;
-    if (!g_owned) g_owned = std::make_unique<TZIVIzud>();
+    if (!g_owned) {
+        g_owned = std::make_unique<TZIVIzud>();
+        // The device is released while the application and the log still exist.
+        static bool registered = false;
+        if (!registered && QCoreApplication::instance()) {
+            qAddPostRoutine(FreeZIVIzud);
+            registered = true;
+        }
+    }
     return *g_owned;
 }
 
