@@ -22,4 +22,14 @@ if [ ! -f "$sysini" ]; then
   # Silent logging of device control and workflow, so a demo run leaves its log in logs/.
   printf '[MeasureHW]\r\nADU=0\r\n[Basics]\r\nStimulatorPC=0\r\n[Controls]\r\nLogLevel=$00009010\r\n' > "$sysini"
 fi
+# The scanning-laser link runs on the simulated device built beside the programs.
+slo_sim="$build_dir/imaging/slo/sim/librevevidodezida.so"
+if ! grep -qi '^REVEvidOdezida\.dll=' "$sysini"; then
+  if grep -qi '^\[Libraries\]' "$sysini"; then
+    awk -v line="REVEvidOdezida.dll=$slo_sim" '{ print } tolower($0) ~ /^\[libraries\]/ { printf "%s\r\n", line }' \
+      "$sysini" > "$sysini.tmp" && mv "$sysini.tmp" "$sysini"
+  else
+    printf '[Libraries]\r\nREVEvidOdezida.dll=%s\r\n' "$slo_sim" >> "$sysini"
+  fi
+fi
 echo "$demo"
