@@ -11,6 +11,7 @@
 #include "common/translate/translate.h"
 #include "devices/amplifier/ampl_gui_form.h"
 #include "platform/delphi/format_settings.h"
+#include "records/batch/dm_batch.h"
 #include "records/db/dm1.h"
 #include "records/dialogs/db_dialogs.h"
 #include "records/exam/siro_data.h"
@@ -109,6 +110,8 @@ int RunProgram(int argc, char **argv, const TProgramIdentity &identity)
             // working windows exist, it opens the database with a record of the program's check
             // type ("SCAN-OPM" records are "SCAN").
             TDM1 dm1;
+            // The batch module follows it at once: the open may rebuild through it.
+            TDMBatch batch(dm1);
             auto *record = new TSIROdata(&dm1);
             record->CheckType = identity.ModuleName.section(QLatin1Char('-'), 0, 0);
             // The dialogs come before the open, whose check shows its progress in one of them.

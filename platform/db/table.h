@@ -92,6 +92,11 @@ public:
     void EmptyTable();
     // The declared default of the field "TableVersion"; "0" when the table has no such field.
     QString TableVersion();
+    // The highest number the table's auto-increment field ever issued (rows deleted since
+    // count too); 0 when it issued none or the table has no such field.
+    qint64 AutoIncHighWater();
+    // Makes the auto-increment field continue above Value; a higher mark stays as it is.
+    void RaiseAutoIncHighWater(qint64 Value);
     // Writes reach the disk at each post (synchronous=FULL); kept for the callers.
     void FlushBuffers() {}
     // Path of the table file; empty when it does not exist.

@@ -147,3 +147,58 @@ QString TTable::TableVersion()
     TFileScope file(*this);
     return ReadTableVersion(file.Database->Connection(), file.Schema, file.Schema, Context());
 }
+
+namespace {
+// SQLite keeps the counter of every AUTOINCREMENT table in sqlite_sequence of its file; the
+// catalogue exists once the file holds such a table.
+bool HasSequenceTable(TDbConnection &connection, const QString &schema, const QString &context)
+{
+    TDbStatement check(
+        connection,
+        QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'")
+            .arg(QuoteIdentifier(schema)),
+        context);
+    return check.Step();
+}
+} // namespace
+
+qint64 TTable::AutoIncHighWater()
+{
+    TFileScope file(*this);
+    TDbConnection &connection = file.Database->Connection();
+    const QString context = Context() + QStringLiteral(", auto-increment counter");
+    if (!HasSequenceTable(connection, file.Schema, context)) return 0;
+    TDbStatement read(
+        connection,
+        QStringLiteral("SELECT seq FROM %1.sqlite_sequence WHERE name = ?1").arg(QuoteIdentifier(file.Schema)),
+        context);
+    read.Bind(1, file.Schema);
+    return read.Step() ? read.ColumnInt64(0) : 0;
+}
+
+void TTable::RaiseAutoIncHighWater(qint64 Value)
+{
+    const QString what = QStringLiteral("Raising the auto-increment counter");
+    CheckWritable(what);
+    TFileScope file(*this);
+    TDbConnection &connection = file.Database->Connection();
+    const QString context = Context() + QStringLiteral(", ") + what;
+    if (!HasSequenceTable(connection, file.Schema, context))
+        Fail(what + QStringLiteral(": the table has no auto-increment field"));
+    const QString sequence = QStringLiteral("%1.sqlite_sequence").arg(QuoteIdentifier(file.Schema));
+    {
+        TDbStatement update(
+            connection, QStringLiteral("UPDATE %1 SET seq = ?2 WHERE name = ?1 AND seq < ?2").arg(sequence), context);
+        update.Bind(1, file.Schema);
+        update.Bind(2, QVariant(qlonglong(Value)));
+        update.Step();
+    }
+    TDbStatement insert(connection,
+                        QStringLiteral("INSERT INTO %1 (name, seq) SELECT ?1, ?2 WHERE NOT EXISTS "
+                                       "(SELECT 1 FROM %1 WHERE name = ?1)")
+                            .arg(sequence),
+                        context);
+    insert.Bind(1, file.Schema);
+    insert.Bind(2, QVariant(qlonglong(Value)));
+    insert.Step();
+}

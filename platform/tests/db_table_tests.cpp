@@ -182,6 +182,25 @@ TEST_F(DbTable, AutoIncrementNumbersAreNeverUsedAgain)
     EXPECT_EQ(AddPatient(*patients, "E", "e"), 5);
 }
 
+TEST_F(DbTable, AutoIncrementMarkIsReadAndOnlyEverRaised)
+{
+    CreatePatients();
+    auto patients = NewTable("PATIENTS.DB");
+    EXPECT_EQ(patients->AutoIncHighWater(), 0) << "a new table issued none";
+    patients->Open();
+    AddPatient(*patients, "A", "a");
+    AddPatient(*patients, "B", "b");
+    patients->Last();
+    patients->Delete();
+    EXPECT_EQ(patients->AutoIncHighWater(), 2) << "a deleted row's number counts";
+    patients->RaiseAutoIncHighWater(40);
+    EXPECT_EQ(AddPatient(*patients, "C", "c"), 41);
+    patients->RaiseAutoIncHighWater(10);
+    EXPECT_EQ(AddPatient(*patients, "D", "d"), 42) << "a lower mark changes nothing";
+    patients->EmptyTable();
+    EXPECT_EQ(patients->AutoIncHighWater(), 42);
+}
+
 TEST_F(DbTable, CursorWalksTheRowsWithBofAndEofAsTheRuntimeDid)
 {
     CreatePatients();
