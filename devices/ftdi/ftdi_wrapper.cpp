@@ -1,7 +1,6 @@
 #include "devices/ftdi/ftdi_wrapper.h"
 
-#include "common/config/general_data.h"
-#include "common/ini/ext_inifile.h"
+#include "common/config/vendor_libraries.h"
 #include "common/log/debug_log.h"
 
 #include <cerrno>
@@ -206,12 +205,8 @@ TFTDIWrapper &GetFTDIWrapper()
         installed->Bind();
         return *installed;
     }
-    static std::unique_ptr<TFTDIWrapper> wrapper = [] {
-        QString path;
-        if (const TExtInifile *ini = GeneralData().SysIni)
-            path = ini->ReadString(QStringLiteral("Libraries"), QLatin1String(kFTDILibraryKey), QString());
-        return std::make_unique<TFTDIWrapper>(path);
-    }();
+    static std::unique_ptr<TFTDIWrapper> wrapper =
+        std::make_unique<TFTDIWrapper>(ConfiguredLibraryPath(QLatin1String(kFTDILibraryKey)));
     wrapper->Bind();
     return *wrapper;
 }

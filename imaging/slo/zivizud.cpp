@@ -1,6 +1,7 @@
 #include "imaging/slo/zivizud.h"
 
 #include "common/config/general_data.h"
+#include "common/config/vendor_libraries.h"
 #include "common/images/graph_ops.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
@@ -127,10 +128,8 @@ void TZIVIzud::Log(const QString &Text)
 void TZIVIzud::LoadLibrary()
 {
     Log(QStringLiteral("Trying to LoadLibrary(REVEvidOdezida.dll)"));
-    QString configured;
-    if (const TExtInifile *ini = GeneralData().SysIni)
-        configured = ini->ReadString(QStringLiteral("Libraries"), QLatin1String(kZIVIzudLibraryKey), QString());
-    if (!m_library->Load(QLatin1String(kZIVIzudLibraryName), configured)) {
+    if (!m_library->Load(QLatin1String(kZIVIzudLibraryName),
+                         ConfiguredLibraryPath(QLatin1String(kZIVIzudLibraryKey)))) {
         Log(QStringLiteral("LoadLib REVEvidOdezida.dll failed"));
         WriteDebugLine(kZQmapLogLevel, QStringLiteral("ZQmap: ") + m_library->ErrorText());
         Log(QStringLiteral("Error with dll functions!"));

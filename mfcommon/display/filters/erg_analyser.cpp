@@ -1,8 +1,7 @@
 #include "mfcommon/display/filters/erg_analyser.h"
 
-#include "common/config/general_data.h"
+#include "common/config/vendor_libraries.h"
 #include "common/dialogs/message_routines.h"
-#include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/math/averaging.h"
 #include "mfcommon/display/filters/filter_types.h"
@@ -17,12 +16,6 @@ using TAnalyseErgSet = int32_t (*)(float *Data, int32_t Count, int32_t Length, f
 
 constexpr int32_t kFirstErrorStatus = -200;
 constexpr int32_t kLastErrorStatus = -1;
-
-QString ConfiguredPath()
-{
-    const TExtInifile *ini = GeneralData().SysIni;
-    return ini ? ini->ReadString(QStringLiteral("Libraries"), QLatin1String(kVexloraLibraryKey), QString()) : QString();
-}
 
 int MedianInstead(const float *const *curves, float *out, int count, int length)
 {
@@ -40,7 +33,7 @@ int RunExternalErgAnalysis(const float *const *Curves, float *Out, int Count, in
         return 0;
     }
     TDynamicLibrary library;
-    if (!library.Load(QLatin1String(kVexloraLibraryName), ConfiguredPath())) {
+    if (!library.Load(QLatin1String(kVexloraLibraryName), ConfiguredLibraryPath(QLatin1String(kVexloraLibraryKey)))) {
         WriteDebugLine(kFilterLogLevel, QStringLiteral("ERG analyser not loaded: ") + library.ErrorText());
         return MedianInstead(Curves, Out, Count, TotalLength);
     }
