@@ -1,6 +1,7 @@
 // The batch module: its tables, process records and the primitives the transfers are made of.
 
 #include "records/batch/dm_batch.h"
+#include "records/batch/dm_batch_support.h"
 
 #include "common/log/debug_log.h"
 #include "platform/clock/clock.h"
@@ -22,18 +23,6 @@
 #include <QFileInfo>
 
 namespace {
-
-const QString kCR = QStringLiteral("\r");
-
-QString Quoted(const QString &Text)
-{
-    return QStringLiteral("\"") + Text + QStringLiteral("\"");
-}
-
-QString AliasOf(const TTable *Table)
-{
-    return Table ? Table->DatabaseName() : QString();
-}
 
 void LogTableError(const QString &Routine, const TTable *Table, const QString &Role, const QString &Message)
 {

@@ -10,6 +10,7 @@
 #include "platform/db/session.h"
 #include "platform/db/table_copy.h"
 #include "records/batch/dm_batch.h"
+#include "records/batch/dm_batch_support.h"
 #include "records/db/db_files.h"
 #include "records/db/db_messages.h"
 #include "records/db/dm1.h"
@@ -20,22 +21,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-
-const QString kCR = QStringLiteral("\r");
-
-QString Quoted(const QString &Text)
-{
-    return QStringLiteral("\"") + Text + QStringLiteral("\"");
-}
-
-QString AliasOf(const TTable *Table)
-{
-    return Table ? Table->DatabaseName() : QString();
-}
-
-} // namespace
 
 bool TDMBatch::CopyTableBetween(const QString &Routine, TDBProcess &Src, TDBProcess &Dst, TTable *SrcTable,
                                 TTable *DstTable, const QString &Role, bool Show)

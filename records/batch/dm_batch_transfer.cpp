@@ -82,6 +82,18 @@ private:
     QDialog &m_dialog;
 };
 
+// While a whole database moves, the dialog only shows progress: no browsing, no memos.
+void SetBrowsing(TfmDBStd &Dialog, bool On)
+{
+    Dialog.btnOK->setEnabled(On);
+    Dialog.dbnavPatients->setEnabled(On);
+    Dialog.dbnavChecks->setEnabled(On);
+    Dialog.btnFind->setEnabled(On);
+    Dialog.pnMemoPatients->setVisible(On);
+    Dialog.pnMemoExamin->setVisible(On);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 // The dialog of a transfer: the export dialog on the working database, or the import dialog
@@ -198,13 +210,7 @@ bool TDMBatch::ExportDatabase()
             DBInfo(Tr(kExportTexts.DatabaseEmpty));
         } else {
             TCounts counts;
-            dialog->btnOK->setEnabled(false);
-            dialog->dbnavPatients->setEnabled(false);
-            dialog->dbnavChecks->setEnabled(false);
-            dialog->btnFind->setEnabled(false);
-            dialog->pnMemoPatients->hide();
-            dialog->pnMemoExamin->hide();
-            QCoreApplication::processEvents();
+            SetBrowsing(*dialog, false);
             {
                 TProgressShown progress(*dialog);
                 TWaitCursor wait;
@@ -229,13 +235,7 @@ bool TDMBatch::ExportDatabase()
                 }
             }
             DBInfo(TrFormat(kExportTexts.DatabaseSummary, {counts.Patients, counts.Examinations, counts.Errors}));
-            dialog->btnOK->setEnabled(true);
-            dialog->dbnavPatients->setEnabled(true);
-            dialog->dbnavChecks->setEnabled(true);
-            dialog->btnFind->setEnabled(true);
-            dialog->pnMemoPatients->show();
-            dialog->pnMemoExamin->show();
-            QCoreApplication::processEvents();
+            SetBrowsing(*dialog, true);
             result = counts.Errors == 0;
         }
     }
@@ -262,13 +262,7 @@ bool TDMBatch::ImportDatabase(QIODevice *Report)
             DBInfo(Tr(kImportTexts.DatabaseEmpty));
         } else {
             TCounts counts;
-            dialog->btnOK->setEnabled(false);
-            dialog->dbnavPatients->setEnabled(false);
-            dialog->dbnavChecks->setEnabled(false);
-            dialog->btnFind->setEnabled(false);
-            dialog->pnMemoPatients->hide();
-            dialog->pnMemoExamin->hide();
-            QCoreApplication::processEvents();
+            SetBrowsing(*dialog, false);
             {
                 TProgressShown progress(*dialog);
                 TWaitCursor wait;
@@ -292,13 +286,7 @@ bool TDMBatch::ImportDatabase(QIODevice *Report)
                 }
             }
             DBInfo(TrFormat(kImportTexts.DatabaseSummary, {counts.Patients, counts.Examinations, counts.Errors}));
-            dialog->btnOK->setEnabled(true);
-            dialog->dbnavPatients->setEnabled(true);
-            dialog->dbnavChecks->setEnabled(true);
-            dialog->btnFind->setEnabled(true);
-            dialog->pnMemoPatients->show();
-            dialog->pnMemoExamin->show();
-            QCoreApplication::processEvents();
+            SetBrowsing(*dialog, true);
             result = counts.Errors == 0;
         }
     }
