@@ -248,6 +248,23 @@ TEST_F(VCImgTest, ClicksOnTheGridReachTheOwner)
     EXPECT_EQ(frame.cvFundus->GetFixation(), fundus);
 }
 
+TEST_F(VCImgTest, TheFieldGridFollowsTheStep)
+{
+    TfrVCImg frame(*dm);
+    frame.ShowFieldGrid(true, Res19, 2.5f, 10, TCombFixation{3, 0, 0});
+    EXPECT_EQ(frame.cvFundus->Resolution(), Res19);
+    EXPECT_EQ(frame.cvFundus->Distortion(), 2.5f);
+    EXPECT_EQ(frame.cvFundus->FocusComb(), 10);
+    EXPECT_EQ(frame.cvFundus->GetFixation(), (TCombFixation{3, 0, 0}));
+    frame.Setup(1, QStringLiteral("Smith, Anna"), true, QStringLiteral("R"));
+    frame.ShowFieldGrid(true, Res19, 2.5f, 10, TCombFixation{4, 0, 0});
+    EXPECT_EQ(frame.cvFundus->ActiveComb(), 4) << "single-field mode";
+    frame.ShowFieldGrid(false, Res19, 2.5f, 10, TCombFixation{});
+    EXPECT_TRUE(frame.cvFundus->isHidden());
+    EXPECT_TRUE(frame.cbEnbl->isHidden());
+    EXPECT_TRUE(frame.gbGridPos->isHidden());
+}
+
 TEST_F(VCImgTest, ThePatientPictureIsShownWhenItExists)
 {
     const QString picture = m_dir.filePath("patient.jpg");
