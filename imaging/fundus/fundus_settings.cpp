@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace {
 const QString sVisucam = QStringLiteral("Visucam");
 
@@ -39,8 +41,9 @@ QString FundusPictureDir(const QString &DatabaseImageDir)
 {
     const QString dir = VisucamString(QStringLiteral("PictDir"), QString()).trimmed();
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    if (dir.isEmpty() || drive.match(dir).hasMatch()) return DatabaseImageDir;
-    return dir;
+    // A relative name would depend on the working folder.
+    if (dir.isEmpty() || drive.match(dir).hasMatch() || !QDir::isAbsolutePath(dir)) return DatabaseImageDir;
+    return QDir::cleanPath(dir);
 }
 
 QString FundusFileExt(const QString &Default)
@@ -63,9 +66,9 @@ bool EnsureSnapshotDir()
 {
     const QString dir = SnapshotDir();
     if (QFileInfo(dir).isDir()) return true;
-    if (!QDir().mkpath(dir)) return false;
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return true;
+    if (!QDir().mkpath(QFileInfo(dir).path())) return false;
+    // Made with its final mode, so it is never open to others for a moment.
+    return ::mkdir(QFile::encodeName(dir).constData(), 0700) == 0 || QFileInfo(dir).isDir();
 }
 
 QString NewSeriesPrefix()

@@ -8,7 +8,8 @@
 
 // Visucam/XchgDir when it is an absolute path; empty (none) otherwise.
 QString FundusExchangeDir();
-// Visucam/PictDir; the database's picture folder when it is missing or a Windows drive path.
+// Visucam/PictDir; the database's picture folder when it is missing, a Windows drive path or
+// not absolute.
 QString FundusPictureDir(const QString &DatabaseImageDir);
 // Visucam/FExt, Default when missing.
 QString FundusFileExt(const QString &Default);

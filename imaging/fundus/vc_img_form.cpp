@@ -203,7 +203,7 @@ TfrVCImg::TfrVCImg(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
 
 TfrVCImg::~TfrVCImg()
 {
-    Timer1->stop();
+    StopLive();
     UnregisterForm(this);
 }
 

@@ -139,12 +139,15 @@ void TfmImgTake::ShowTakeover(int PatNo, const QString &PatText, const QString &
     m_fileExt = FundusFileExt(QStringLiteral("jpg"));
     m_eye = Eye;
     const QString eye = Eye.trimmed().toUpper();
+    // The picture table keeps one letter of the eye: "OD" and "OS" are stored as the choice's.
     if (eye == QLatin1String("L") || eye == QLatin1String("OS")) {
         rbEyeL->setChecked(true);
         rgEye->setEnabled(false);
+        m_eye = rbEyeL->text();
     } else if (eye == QLatin1String("R") || eye == QLatin1String("OD")) {
         rbEyeR->setChecked(true);
         rgEye->setEnabled(false);
+        m_eye = rbEyeR->text();
     } else {
         rgEye->setEnabled(true);
     }

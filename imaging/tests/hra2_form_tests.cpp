@@ -2,6 +2,7 @@
 #include "imaging/fundus/hra2_form.h"
 #include "imaging/tests/imaging_fixture.h"
 #include "mfcommon/display/controls/comb_view.h"
+#include "platform/testkit/db_tables.h"
 #include "platform/testkit/qstring_printer.h"
 
 #include <QCheckBox>
@@ -174,6 +175,28 @@ TEST_F(HRA2Test, TheGridButtonsStepByOnePercent)
     EXPECT_EQ(m_sysIni->ReadString(QStringLiteral("HRA2"), QStringLiteral("gt"), "-"), "-1");
     // 320 x 240: left -3.2, top -2.4, 259.2 x 194.4, each rounded.
     EXPECT_EQ(frame.cvFundus->geometry(), QRect(-3, -2, 259, 194));
+}
+
+TEST_F(HRA2Test, ASeriesPictureIsTakenOverForThePatient)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const int patNo =
+        StorePatient(QStringLiteral("Smith"), QStringLiteral("Anna"), EncodeDate(1980, 5, 2), QStringLiteral("F"));
+    TfrHRA2 frame(*dm);
+    frame.Setup(patNo, QStringLiteral("Smith, Anna"), false, false, QStringLiteral("OS"));
+    frame.btnShot->click();
+    Poll(frame, 50);
+    ASSERT_TRUE(frame.btnImgTake->isEnabled());
+    frame.btnShowControls->click();
+    TScopedModalRunner runner(TakeFirstFile);
+    frame.btnImgTake->click();
+    // The patient was stored a minute after the start of the clock.
+    EXPECT_EQ(CurrentPatientPicture(), dm->ImageDir + QStringLiteral("/210305-140801-000_0.jpg"));
+    EXPECT_TRUE(frame.cbFundus->isEnabled());
+    EXPECT_FALSE(frame.ControlsOpen());
+    TFolderTable picts(Work(), QStringLiteral("picts.db"), QStringLiteral("PNum"));
+    EXPECT_EQ(Column(*picts, QStringLiteral("Desc")), QStringList{"HRA2 macula img"});
+    EXPECT_EQ(Column(*picts, QStringLiteral("Eye")), QStringList{"L"}) << "one letter, as the choice shows it";
 }
 
 } // namespace

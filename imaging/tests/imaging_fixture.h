@@ -5,9 +5,11 @@
 // folder below the test's folder, the camera log level and a test clock.
 
 #include "common/config/general_data.h"
+#include "common/dialogs/modal_runner.h"
 #include "common/log/debug_log.h"
 #include "imaging/firewire/fg_library.h"
 #include "imaging/fundus/fundus_settings.h"
+#include "imaging/takeover/img_take_form.h"
 #include "imaging/tests/fake_fg_library.h"
 #include "platform/testkit/files.h"
 #include "records/db/current_patient_picture.h"
@@ -15,6 +17,18 @@
 
 #include <QDir>
 #include <QImage>
+#include <QListWidget>
+#include <QPushButton>
+
+// Plays the operator in the takeover dialog: the first file, taken over.
+inline int TakeFirstFile(QDialog &Dialog)
+{
+    auto &take = dynamic_cast<TfmImgTake &>(Dialog);
+    take.lbImages->setCurrentRow(0);
+    take.lbImagesClick();
+    take.btnMoveToDB->click();
+    return int(mrOk);
+}
 
 class ImagingFixture : public OpenDbFixture
 {

@@ -107,6 +107,7 @@ TEST_F(ImgTakeTest, TheEyeOfTheCallerLocksTheChoice)
         EXPECT_EQ(dialog.rbEyeR->isChecked(), c.Right) << c.Eye;
         EXPECT_EQ(dialog.rbEyeL->isChecked(), c.Left) << c.Eye;
         EXPECT_EQ(dialog.rgEye->isEnabled(), c.Enabled) << c.Eye;
+        EXPECT_EQ(dialog.Eye(), c.Right ? "R" : c.Left ? "L" : "") << c.Eye;
     }
     TfmImgTake dialog(*dm);
     Show(dialog, QString());
@@ -185,11 +186,13 @@ TEST_F(ImgTakeTest, FailuresAreToldAndTheSourceStays)
     EXPECT_TRUE(CurrentPatientPicture().isEmpty());
     EXPECT_TRUE(PictColumn(QStringLiteral("PatNo")).isEmpty());
 
-    // A drive path of the Windows installation means the database's folder.
-    m_sysIni->WriteString(QStringLiteral("Visucam"), QStringLiteral("PictDir"), QStringLiteral("c:\\siro\\images"));
-    TfmImgTake drive(*dm);
-    Show(drive);
-    EXPECT_EQ(drive.PictureDir(), dm->ImageDir);
+    // A drive path of the Windows installation, or a relative name, means the database's folder.
+    for (const char *dir : {"c:\\siro\\images", "images"}) {
+        m_sysIni->WriteString(QStringLiteral("Visucam"), QStringLiteral("PictDir"), QLatin1String(dir));
+        TfmImgTake drive(*dm);
+        Show(drive);
+        EXPECT_EQ(drive.PictureDir(), dm->ImageDir) << dir;
+    }
 }
 
 TEST_F(ImgTakeTest, ClearingTheExchangeFolderDeletesTheListedFiles)

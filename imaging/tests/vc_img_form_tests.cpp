@@ -4,6 +4,7 @@
 #include "imaging/fundus/vc_img_form.h"
 #include "imaging/tests/imaging_fixture.h"
 #include "mfcommon/display/controls/comb_view.h"
+#include "platform/testkit/db_tables.h"
 #include "platform/testkit/qstring_printer.h"
 
 #include <QCheckBox>
@@ -292,6 +293,24 @@ TEST_F(VCImgTest, ACameraFailureRunsTheSetUpAgainOnce)
     frame.StopLive();
     EXPECT_FALSE(frame.Timer1->isActive());
     EXPECT_TRUE(fg->Calls.contains("StopDevice"));
+}
+
+TEST_F(VCImgTest, AnExchangedPictureIsTakenOverAndShown)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const int patNo =
+        StorePatient(QStringLiteral("Smith"), QStringLiteral("Anna"), EncodeDate(1980, 5, 2), QStringLiteral("F"));
+    m_sysIni->WriteString(QStringLiteral("Visucam"), QStringLiteral("XchgDir"), Xchg);
+    WritePicture(Xchg + QStringLiteral("/fundus.jpg"), 90);
+    TfrVCImg frame(*dm);
+    frame.Setup(patNo, QStringLiteral("Smith, Anna"), false, QStringLiteral("R"));
+    EXPECT_TRUE(frame.imFundus->isHidden());
+    TScopedModalRunner runner(TakeFirstFile);
+    frame.btnImgTake->click();
+    EXPECT_EQ(CurrentPatientPicture(), dm->ImageDir + QStringLiteral("/fundus.jpg"));
+    EXPECT_FALSE(frame.imFundus->isHidden());
+    TFolderTable picts(Work(), QStringLiteral("picts.db"), QStringLiteral("PNum"));
+    EXPECT_EQ(Column(*picts, QStringLiteral("Desc")), QStringList{"VISUCAM fundus"});
 }
 
 } // namespace
