@@ -15,6 +15,7 @@
 #include "platform/db/table.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/catalogue/table_catalogue.h"
+#include "records/db/current_patient_picture.h"
 #include "records/db/db_messages.h"
 #include "records/db/dm1.h"
 #include "records/dialogs/controls/db_grid.h"
@@ -206,18 +207,20 @@ void TfmDBPicts::ShowCurrent()
     edPath->setText(full.isEmpty() ? stored : full);
     const QString eye = CurrentText(t, "Eye").trimmed().toUpper();
     cbEye->setCurrentIndex(eye == QLatin1String("L") ? 1 : eye == QLatin1String("R") ? 0 : 2);
-    PreviewPicture();
+    // The picture of the chosen row becomes the one the fundus frames show.
+    if (PreviewPicture()) CurrentPatientPicture() = edPath->text().trimmed();
 }
 
-void TfmDBPicts::PreviewPicture()
+bool TfmDBPicts::PreviewPicture()
 {
     const QString file = edPath->text().trimmed();
     if (!file.isEmpty() && QFileInfo(file).isFile() && LoadPictureToImage(*imPatPict, file)) {
         lbImage->clear();
-        return;
+        return true;
     }
     imPatPict->SetPicture(QImage());
     lbImage->setText(TranslateText(QStringLiteral("No such file or invalid file format, cannot load")));
+    return false;
 }
 
 QString TfmDBPicts::EyeCode() const

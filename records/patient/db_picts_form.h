@@ -51,7 +51,8 @@ public slots:
     void btnViewClick();
     // The current row into the fields, and its preview.
     void ShowCurrent();
-    void PreviewPicture();
+    // True when the file of edPath loaded.
+    bool PreviewPicture();
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;

@@ -12,6 +12,7 @@
 #include "platform/db/dataset_model.h"
 #include "platform/db/table.h"
 #include "platform/testkit/qstring_printer.h"
+#include "records/db/current_patient_picture.h"
 #include "records/db/load_chooser.h"
 #include "records/dialogs/controls/db_grid.h"
 #include "records/operators/zis_form.h"
@@ -458,6 +459,26 @@ protected:
         return path;
     }
 };
+
+TEST_F(DbPicts, TheChosenRowsPictureBecomesTheCurrentPatientPicture)
+{
+    const int patNo =
+        StorePatient(QStringLiteral("Smith"), QStringLiteral("Anna"), EncodeDate(1980, 5, 2), QStringLiteral("F"));
+    ASSERT_TRUE(dm->AddPatientPicture(patNo, QStringLiteral("fundus"), Picture("a.jpg"), QStringLiteral("L")));
+    work->Patient.PatNo = patNo;
+    CurrentPatientPicture().clear();
+    TfmDBPicts picts(*dm);
+    ASSERT_TRUE(picts.PreparePatient(*work));
+    const QString filed = picts.edPath->text();
+    EXPECT_TRUE(filed.endsWith(QStringLiteral("/direct/a.jpg"))) << filed.toStdString();
+    EXPECT_EQ(CurrentPatientPicture(), filed);
+    // A file looked at before it is stored is no picture of the patient yet.
+    picts.edPath->setText(Picture("new.jpg"));
+    EXPECT_TRUE(picts.PreviewPicture());
+    EXPECT_EQ(CurrentPatientPicture(), filed);
+    picts.ReleaseTable();
+    CurrentPatientPicture().clear();
+}
 
 TEST_F(DbPicts, PatientsOwnPicturesAddAndDelete)
 {

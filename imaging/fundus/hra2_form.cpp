@@ -1,0 +1,352 @@
+#include "imaging/fundus/hra2_form.h"
+
+#include "common/config/general_data.h"
+#include "common/dialogs/handler_guard.h"
+#include "common/images/graph_ops.h"
+#include "common/images/image_view.h"
+#include "common/ini/ext_inifile.h"
+#include "common/translate/translate.h"
+#include "imaging/fundus/fundus_settings.h"
+#include "mfcommon/display/controls/comb_view.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const QString sHRA2 = QStringLiteral("HRA2");
+constexpr int kLogLevel = 0x40000;
+constexpr int kTimerMs = 1000;
+constexpr int kDesignWidth = 651;
+constexpr int kDesignHeight = 271;
+constexpr int kLowerHeight = 31;
+constexpr int kPictureWidth = 320;
+constexpr int kLargeWidth = 1030;
+constexpr int kLargeHeight = 543;
+constexpr int kLargeUpper = 516;
+constexpr int kLargePicture = 512;
+constexpr int kLargeImageHeight = 300;
+
+template <class T> T *Named(T *Widget, const char *Name)
+{
+    Widget->setObjectName(QLatin1String(Name));
+    return Widget;
+}
+
+TExtInifile *SysIni()
+{
+    return GeneralData().SysIni;
+}
+} // namespace
+
+TfrHRA2::TfrHRA2(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
+{
+    setObjectName(QStringLiteral("frHRA2"));
+    resize(kDesignWidth, kDesignHeight);
+    m_runList << QStringLiteral("Run");
+
+    Panel1 = Named(new QWidget(this), "Panel1");
+    Panel1->setGeometry(0, 0, kDesignWidth, kDesignHeight - kLowerHeight);
+    imGrab->setParent(Panel1);
+    imFundus->setParent(Panel1);
+    imFundus->hide();
+    imFundus->installEventFilter(this);
+    MakeGrid(true);
+    opRunning = Named(new QLabel(QStringLiteral("R"), imGrab), "opRunning");
+    opRunning->setGeometry(0, 0, 17, 17);
+    opRunning->hide();
+
+    paControls = Named(new QWidget(Panel1), "paControls");
+    paControls->hide();
+    gbGridPos = Named(new QGroupBox(QStringLiteral("Hexagon grid position/size"), paControls), "gbGridPos");
+    btnMoveXm = Named(new QPushButton(QStringLiteral("<"), gbGridPos), "btnMoveXm");
+    btnMoveXp = Named(new QPushButton(QStringLiteral(">"), gbGridPos), "btnMoveXp");
+    btnMoveYm = Named(new QPushButton(QStringLiteral("v"), gbGridPos), "btnMoveYm");
+    btnMoveYp = Named(new QPushButton(QStringLiteral("^"), gbGridPos), "btnMoveYp");
+    btnScaleP = Named(new QPushButton(QStringLiteral("+"), gbGridPos), "btnScaleP");
+    btnScaleM = Named(new QPushButton(QStringLiteral("-"), gbGridPos), "btnScaleM");
+    cbEnbl = Named(new QCheckBox(QStringLiteral("Show"), gbGridPos), "cbEnbl");
+    cbEnbl->setChecked(true);
+    auto *grid = new QGridLayout(gbGridPos);
+    grid->addWidget(btnMoveYp, 0, 1);
+    grid->addWidget(btnMoveXm, 1, 0);
+    grid->addWidget(btnMoveXp, 1, 2);
+    grid->addWidget(btnMoveYm, 2, 1);
+    grid->addWidget(btnScaleP, 0, 3);
+    grid->addWidget(btnScaleM, 2, 3);
+    grid->addWidget(cbEnbl, 3, 0, 1, 4);
+    auto *gbShots = Named(new QGroupBox(QStringLiteral("Snapshots"), paControls), "gbShots");
+    edShots = Named(new QLineEdit(QStringLiteral("1"), gbShots), "edShots");
+    btnShot = Named(new QPushButton(QStringLiteral("Shot"), gbShots), "btnShot");
+    btnImgTake = Named(new QPushButton(QStringLiteral("Takeover into DB"), gbShots), "btnImgTake");
+    auto *shots = new QFormLayout(gbShots);
+    shots->addRow(QStringLiteral("Shot # images"), edShots);
+    shots->addRow(btnShot);
+    shots->addRow(btnImgTake);
+    auto *controls = new QVBoxLayout(paControls);
+    controls->addWidget(gbGridPos);
+    controls->addWidget(gbShots);
+
+    Panel2 = Named(new QWidget(this), "Panel2");
+    Panel2->setGeometry(0, kDesignHeight - kLowerHeight, kDesignWidth, kLowerHeight);
+    btnShowControls = Named(new QPushButton(QStringLiteral("Controls"), Panel2), "btnShowControls");
+    btnShowControls->setGeometry(0, 2, 110, kLowerHeight - 4);
+    cbFundus = Named(new QCheckBox(QStringLiteral("Fundus Img"), Panel2), "cbFundus");
+    cbFundus->setGeometry(120, 2, 110, kLowerHeight - 4);
+    cbFundus->setEnabled(false);
+
+    const int upper = Panel1->height();
+    imGrab->setGeometry(0, 0, kPictureWidth, upper);
+    imFundus->setGeometry(kPictureWidth + 2, 0, kPictureWidth, upper);
+    paControls->setGeometry(kPictureWidth + 2, 0, kPictureWidth, upper);
+
+    Timer1 = Named(new QTimer(this), "Timer1");
+    Timer1->setInterval(kTimerMs);
+    connect(Timer1, &QTimer::timeout, this, &TfrHRA2::Timer1Timer);
+    connect(btnShot, &QPushButton::clicked, this, &TfrHRA2::btnShotClick);
+    connect(btnImgTake, &QPushButton::clicked, this, &TfrHRA2::btnImgTakeClick);
+    connect(btnShowControls, &QPushButton::clicked, this, &TfrHRA2::btnShowControlsClick);
+    connect(cbFundus, &QCheckBox::clicked, this, &TfrHRA2::cbFundusClick);
+    connect(cbEnbl, &QCheckBox::clicked, this, &TfrHRA2::cbEnblClick);
+    connect(btnMoveXm, &QPushButton::clicked, this, &TfrHRA2::btnMoveXmClick);
+    connect(btnMoveXp, &QPushButton::clicked, this, &TfrHRA2::btnMoveXpClick);
+    connect(btnMoveYm, &QPushButton::clicked, this, &TfrHRA2::btnMoveYmClick);
+    connect(btnMoveYp, &QPushButton::clicked, this, &TfrHRA2::btnMoveYpClick);
+    connect(btnScaleP, &QPushButton::clicked, this, &TfrHRA2::btnScalePClick);
+    connect(btnScaleM, &QPushButton::clicked, this, &TfrHRA2::btnScaleMClick);
+
+    QImage picture(640, 480, QImage::Format_Grayscale8);
+    picture.fill(0);
+    imGrab->SetPicture(picture);
+    PlaceGrid(false);
+    m_frameBitmap = picture;
+    EnsureSnapshotDir();
+    m_snapshotDir = SnapshotDir();
+    m_exchangeDir = FundusExchangeDir();
+    RegisterForm(this);
+    EndShots();
+}
+
+TfrHRA2::~TfrHRA2()
+{
+    Timer1->stop();
+    UnregisterForm(this);
+}
+
+void TfrHRA2::Setup(int PatNo, const QString &PatText, bool LargeLayout, bool SingleField, const QString &Eye)
+{
+    SetPatient(PatNo, PatText, Eye, SingleField);
+    UpdateFundusCheck();
+    if (LargeLayout && !HasLargeImage()) {
+        resize(kLargeWidth, kLargeHeight);
+        Panel1->setGeometry(0, 0, kLargeWidth, kLargeUpper);
+        Panel2->setGeometry(0, kLargeUpper, kLargeWidth, kLargeHeight - kLargeUpper);
+        imGrab->setGeometry(0, 0, kLargePicture, kLargeUpper);
+        imFundus->setGeometry(kLargePicture + 2, 0, kLargePicture, kLargeUpper);
+        paControls->setGeometry(kLargePicture + 2, 0, kLargePicture, kLargeUpper);
+        btnShowControls->move(kLargePicture - btnShowControls->width(), btnShowControls->y());
+        RaiseResize();
+    }
+    PlaceGrid(false);
+    CloseControls();
+    StartLive();
+}
+
+bool TfrHRA2::HasLargeImage() const
+{
+    return imGrab->height() > kLargeImageHeight;
+}
+
+void TfrHRA2::UpdateFundusCheck()
+{
+    cbFundus->setEnabled(m_patNo > 0 && !ExistingPatientPicture().isEmpty());
+}
+
+void TfrHRA2::StartLive()
+{
+    EndShots();
+    if (m_exchangeDir.isEmpty() || !QFileInfo(m_exchangeDir).isDir()) return;
+    QFile run(m_exchangeDir + QStringLiteral("/run.txt"));
+    if (run.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        run.write((m_runList.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    Timer1->start();
+}
+
+void TfrHRA2::StopLive()
+{
+    if (!m_exchangeDir.isEmpty() && QFileInfo(m_exchangeDir).isDir())
+        QFile::remove(m_exchangeDir + QStringLiteral("/ctrl.txt"));
+    Timer1->stop();
+}
+
+QString TfrHRA2::SnapFile() const
+{
+    return m_exchangeDir + QStringLiteral("/snap.") + FundusFileExt(QStringLiteral("bmp"));
+}
+
+void TfrHRA2::Timer1Timer()
+{
+    RunGuarded(kLogLevel, QStringLiteral("TfrHRA2.Timer1Timer"), [this] {
+        const QString file = SnapFile();
+        // The device may still be writing the picture: a part of one waits for the next tick.
+        if (m_exchangeDir.isEmpty() || !QFileInfo(file).isFile() || !IsCompletePictureFile(file)) return;
+        QImage picture;
+        if (!LoadPictureFile(picture, file)) return;
+        imGrab->SetPicture(picture);
+        if (m_shotsTaken >= m_shotsWanted) return;
+        if (m_shotsTaken == 0) m_seriesPrefix = NewSeriesPrefix();
+        m_frameBitmap = picture;
+        (void)SaveBitmapToFile(m_frameBitmap, m_seriesPrefix + QString::number(m_shotsTaken) + QStringLiteral(".jpg"),
+                               100);
+        ++m_shotsTaken;
+        if (m_shotsTaken >= m_shotsWanted)
+            EndShots();
+        else
+            btnShot->setText(QString::number(m_shotsTaken) + QLatin1Char('/') + QString::number(m_shotsWanted));
+    });
+}
+
+void TfrHRA2::btnShotClick()
+{
+    bool ok = false;
+    const int n = edShots->text().trimmed().toInt(&ok);
+    m_shotsWanted = ok && n >= 1 ? n : 1;
+    m_shotsTaken = 0;
+    btnShot->setEnabled(false);
+}
+
+void TfrHRA2::EndShots()
+{
+    m_shotsWanted = 0;
+    m_shotsTaken = 0;
+    btnShot->setText(TranslateText(QStringLiteral("Shot")));
+    btnShot->setEnabled(true);
+    // Pictures without a patient would be filed for no one.
+    const bool hasFile = !QDir(m_snapshotDir).entryList(QDir::Files).isEmpty();
+    btnImgTake->setEnabled(hasFile && m_patNo > 0);
+}
+
+void TfrHRA2::btnImgTakeClick()
+{
+    if (m_patNo < 1) return;
+    OpenTakeover(m_snapshotDir, QStringLiteral("HRA2 macula img"));
+    UpdateFundusCheck();
+    CloseControls();
+    EndShots();
+}
+
+void TfrHRA2::CloseControls()
+{
+    paControls->hide();
+    m_controlsOpen = false;
+    if (cbFundus->isChecked()) {
+        imFundus->show();
+        resize(imGrab->width() + imFundus->width() + 6, height());
+    } else {
+        imFundus->hide();
+        resize(imGrab->width() + 4, height());
+    }
+    UpdateFundusCheck();
+    btnShowControls->setText(TranslateText(QStringLiteral("Show Controls")));
+}
+
+void TfrHRA2::btnShowControlsClick()
+{
+    if (m_controlsOpen) {
+        CloseControls();
+        return;
+    }
+    imFundus->hide();
+    paControls->show();
+    m_controlsOpen = true;
+    resize(2 * imGrab->width() + 6, height());
+    cbFundus->setEnabled(false);
+    btnShowControls->setText(TranslateText(QStringLiteral("Hide Controls")));
+}
+
+void TfrHRA2::cbFundusClick()
+{
+    const QString file = ExistingPatientPicture();
+    if (cbFundus->isChecked() && !file.isEmpty() && LoadPictureToImage(*imFundus, file)) {
+        imFundus->show();
+        resize(imGrab->width() + imFundus->width() + 6, height());
+        return;
+    }
+    imFundus->SetPicture(QImage());
+    imFundus->hide();
+    {
+        const QSignalBlocker blocker(cbFundus);
+        cbFundus->setChecked(false);
+    }
+    resize(2 * imGrab->width() + 4, height());
+}
+
+void TfrHRA2::PlaceGrid(bool Store)
+{
+    if (TExtInifile *ini = SysIni()) {
+        if (Store) {
+            ini->WriteInteger(sHRA2, QStringLiteral("gt"), m_grid.Top);
+            ini->WriteInteger(sHRA2, QStringLiteral("gl"), m_grid.Left);
+            ini->WriteInteger(sHRA2, QStringLiteral("gs"), m_grid.Size);
+        } else {
+            m_grid.Top = ini->ReadInteger(sHRA2, QStringLiteral("gt"), 0);
+            m_grid.Left = ini->ReadInteger(sHRA2, QStringLiteral("gl"), 0);
+            m_grid.Size = ini->ReadInteger(sHRA2, QStringLiteral("gs"), 100);
+        }
+    }
+    ApplyGrid();
+}
+
+void TfrHRA2::MoveGrid(int DTop, int DLeft, int DSize)
+{
+    m_grid.Top += DTop;
+    m_grid.Left += DLeft;
+    m_grid.Size += DSize;
+    PlaceGrid(true);
+}
+
+void TfrHRA2::btnMoveYpClick()
+{
+    MoveGrid(-1, 0, 0);
+}
+void TfrHRA2::btnMoveYmClick()
+{
+    MoveGrid(1, 0, 0);
+}
+void TfrHRA2::btnMoveXpClick()
+{
+    MoveGrid(0, 1, 0);
+}
+void TfrHRA2::btnMoveXmClick()
+{
+    MoveGrid(0, -1, 0);
+}
+void TfrHRA2::btnScalePClick()
+{
+    MoveGrid(0, 0, 1);
+}
+void TfrHRA2::btnScaleMClick()
+{
+    MoveGrid(0, 0, -1);
+}
+
+void TfrHRA2::cbEnblClick()
+{
+    cvFundus->setVisible(cbEnbl->isChecked());
+}
+
+bool TfrHRA2::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == imFundus && Event->type() == QEvent::MouseButtonRelease) cbFundusClick();
+    return TFundusFrame::eventFilter(Watched, Event);
+}
