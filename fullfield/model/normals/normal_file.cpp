@@ -134,8 +134,10 @@ bool TPortData::ParseNormalEntry(const QStringList &Fields)
 
 void TPortData::LoadNormalFile(const QString &Name)
 {
+    // Name is often NormalFile itself, which the clearing empties.
+    const QString name = Name.trimmed();
     ClearNormals();
-    NormalFile = Name.trimmed();
+    NormalFile = name;
     if (NormalFile.isEmpty()) return;
 
     // A name with its folder is taken as it stands; otherwise beside the program file, then
