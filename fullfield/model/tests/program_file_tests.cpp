@@ -394,3 +394,50 @@ TEST_F(ProgramFileTest, ReadOnlyProgramsAndStoredTextsWriteNothing)
     EXPECT_EQ(TMemIniFile(temp).ReadString(QStringLiteral("Common"), QStringLiteral("ShortName"), QString()),
               QStringLiteral("Old"));
 }
+
+TEST_F(ProgramFileTest, AStoredExaminationsTextIsReadInBothPhases)
+{
+    // The stored text names a program file that holds other settings on disk.
+    const QString path = WriteFile("stored.rpp", "[Common]\nShortName=DISK\n[Step1]\nFile=x.rpt\n[Group1]\nName=G\n"
+                                                 "Split_R_1=1\n");
+    TExtMemInifile ini(path);
+    ini.SetStrings({QStringLiteral("[Common]"), QStringLiteral("ShortName=STORED"), QStringLiteral("TechChans=9"),
+                    QStringLiteral("[Step1]"), QStringLiteral("File=x.rpt"), QStringLiteral("Group=1"),
+                    QStringLiteral("[Group1]"), QStringLiteral("Name=G"), QStringLiteral("Hide_2=1"),
+                    QStringLiteral("Split_L_1=1"), QStringLiteral("[VP1_1]"), QStringLiteral("Name=Stored")});
+    TPortData &record = Record();
+    record.Stored = true;
+    record.LoadingProgram = true;
+    ASSERT_TRUE(record.ReadProgramIni(ini));
+    ASSERT_TRUE(record.LoadStepFiles());
+    record.FinishProgramLoad();
+
+    EXPECT_EQ(record.ShortName, QStringLiteral("STORED"));
+    EXPECT_EQ(record.TechChans, 8) << "a stored channel count is clamped to 8";
+    const TEvalGrp &g = *record.GetGroup(1);
+    EXPECT_TRUE(g.Hide[1]);
+    EXPECT_EQ(g.SplitL[0], 1);
+    EXPECT_EQ(g.SplitR[0], 0) << "not the file on disk";
+    ASSERT_EQ(g.GetDiagCount(), 1);
+    EXPECT_EQ(g.GetDiagramName(0), QStringLiteral("Stored"));
+    EXPECT_FALSE(record.LoadingProgram);
+
+    ini.WriteString(QStringLiteral("Common"), QStringLiteral("TechChans"), QStringLiteral("0"));
+    ASSERT_TRUE(record.ReadProgramIni(ini));
+    EXPECT_EQ(record.TechChans, 6) << "0 is the system's count";
+}
+
+TEST_F(ProgramFileTest, StepFileNamesAddressSteps)
+{
+    TPortData &record = Record();
+    ASSERT_TRUE(record.LoadProgramFile(CopySample()));
+    const std::pair<const char *, int> cases[] = {{"S02_flash.rpt", 2}, {"/data/S01", 1}, {"C:\\x\\S03.dat", 3},
+                                                  {"S04.rpt", 0},       {"S1", 0},        {"T01.rpt", 0},
+                                                  {"Sxy.rpt", 0}};
+    for (const auto &[name, number] : cases)
+        EXPECT_EQ(record.GetStepByFileName(QLatin1String(name)), record.GetStep(number)) << name;
+    EXPECT_TRUE(record.StepsCompatible(1, 2));
+    EXPECT_FALSE(record.StepsCompatible(1, 4));
+    record.GetStep(2)->AmplChannel[1].Active = false;
+    EXPECT_FALSE(record.StepsCompatible(1, 2)) << "other channels";
+}
