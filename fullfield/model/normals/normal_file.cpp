@@ -15,6 +15,7 @@
 #include "platform/delphi/format.h"
 #include "platform/delphi/format_settings.h"
 #include "platform/paths/paths.h"
+#include "platform/text/cp1252.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -201,7 +202,7 @@ void TPortData::LoadNormalCsv(const QString &Path)
     if (!file.open(QIODevice::ReadOnly)) return;
     const QByteArray bytes = file.readAll();
     QStringList lines;
-    TextToStrings(QString::fromUtf8(bytes), lines);
+    TextToStrings(DecodeTextFile(bytes), lines);
     if (lines.size() <= 1 || !lines.first().contains(QLatin1String("Key"))) return;
     const QChar separator = CsvSeparator();
     for (int i = 1; i < std::min(int(lines.size()), kMaxCsvLines); ++i)

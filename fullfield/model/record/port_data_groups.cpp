@@ -1,12 +1,19 @@
 // The analysis groups of the record: membership, the current group and its settings.
 
+#include "common/translate/translate.h"
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
 
-#include "common/translate/translate.h"
-
 #include <algorithm>
+
+namespace {
+// The current group when CurrentGroup names one.
+template <typename TRecord> auto Current(TRecord &Record)
+{
+    return Record.CurrentGroup > 0 ? Record.GetGroup(Record.CurrentGroup) : nullptr;
+}
+} // namespace
 
 TEvalGrp *TPortData::GetGroup(int N) const
 {
@@ -166,14 +173,6 @@ void TPortData::SetGroupName(const QString &Name)
 {
     if (CurrentGroup > 0 && CurrentGroup <= GetGroupCount()) m_groups[size_t(CurrentGroup - 1)].Name = Name;
 }
-
-namespace {
-// The current group when CurrentGroup names one.
-template <typename TRecord> auto Current(TRecord &Record)
-{
-    return Record.CurrentGroup > 0 ? Record.GetGroup(Record.CurrentGroup) : nullptr;
-}
-} // namespace
 
 QString TPortData::GetGroupDescription() const
 {
