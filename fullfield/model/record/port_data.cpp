@@ -2,8 +2,15 @@
 
 #include "common/config/general_data.h"
 #include "common/translate/translate.h"
+#include "common/version/version_info.h"
+#include "fullfield/model/acuity/acuity.h"
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/step/test_set.h"
+#include "platform/delphi/datetime.h"
+#include "platform/delphi/delphi_math.h"
+#include "platform/paths/paths.h"
+
+#include <QDir>
 
 #include <algorithm>
 
@@ -11,6 +18,17 @@ namespace {
 constexpr const char *kModuleName = "RURI";
 constexpr const char *kCheckTableVersion = "1.6";
 constexpr const char *kDataVersion = "2.0";
+constexpr uint8_t kEditableParam = 2;
+constexpr int kStepNumberDigits = 2;
+
+// The folder of stored program texts: beside the program, or under the data folder when the
+// program folder cannot be written; never the program folder itself.
+QString MakeDBProgsDir()
+{
+    const QString dir = WritableProgramDir() + QStringLiteral("/DBProgs/");
+    QDir().mkpath(dir);
+    return dir;
+}
 } // namespace
 
 TPortData::TPortData(QObject *AOwner) : TSIROdata(AOwner)
@@ -19,11 +37,28 @@ TPortData::TPortData(QObject *AOwner) : TSIROdata(AOwner)
     CheckTableVersion = QString::fromLatin1(kCheckTableVersion);
     DataVersion = QString::fromLatin1(kDataVersion);
     TechChans = GeneralData().ChannelCount;
+    ProgramFile = QStringLiteral("TEMP.rpp");
+    DBProgsDir = MakeDBProgsDir();
+    VersionText = GetFullVersion();
+    ShortName = QStringLiteral("TEMP");
+    Description = QStringLiteral("default init data, 1 temp step");
+    ModifiedText = DateTimeToStr(Now());
     // A base constructor does not reach this override.
     TPortData::Clear();
+    Patient.Sex = QStringLiteral(" ");
+    SetPatParam(QStringLiteral("Electrodes"), QStringLiteral("DTL Thread"), kEditableParam);
+    SetPatParam(QStringLiteral("Dilated"), QStringLiteral("No"), kEditableParam);
+    SetPatParam(QStringLiteral("Pupilsize"), QString(), kEditableParam);
+    CreateDefaultProgram();
+    SetCurrentGroup(1);
+    ValidateSplitLists();
 }
 
-TPortData::~TPortData() = default;
+TPortData::~TPortData()
+{
+    ClearSteps();
+    ClearGroups();
+}
 
 void TPortData::Clear()
 {
@@ -32,7 +67,17 @@ void TPortData::Clear()
 
 void TPortData::SetFrameFrequency(float F)
 {
+    if (F == m_frameFrequency) return;
     m_frameFrequency = F;
+    // The steps read the frequency at each use; nothing of theirs is cached.
+}
+
+QString TPortData::FramesToMsText(const QString &Text) const
+{
+    bool ok = false;
+    const int frames = Text.trimmed().toInt(&ok);
+    if (!ok || frames < 0 || m_frameFrequency <= 0) return QStringLiteral("? ms");
+    return QString::number(Round(1000.0 / m_frameFrequency * frames)) + QStringLiteral(" ms");
 }
 
 TTestSet *TPortData::GetStep(int N) const
@@ -47,71 +92,157 @@ QString TPortData::GetStepName(int N) const
     return m_steps[size_t(N - 1)].Name;
 }
 
+void TPortData::SetStepName(int N, const QString &Name)
+{
+    if (N >= 1 && N <= GetStepCount()) m_steps[size_t(N - 1)].Name = Name;
+}
+
+TTestSet *TPortData::GetCurrentStep()
+{
+    if (CurrentStep <= 0) CurrentStep = GetStepCount() > 0 ? 1 : 0;
+    return GetStep(CurrentStep);
+}
+
+void TPortData::SetCurrentStep(int N)
+{
+    if (GetStepCount() == 0) {
+        CurrentStep = 0;
+        return;
+    }
+    if (N > GetStepCount()) return;
+    CurrentStep = N;
+    if (const TTestSet *step = GetStep(N)) CurrentGroup = step->GroupNo();
+}
+
+void TPortData::NextStep()
+{
+    if (GetStepCount() == 0) return;
+    const TTestSet *next = GetStep(CurrentStep + 1);
+    if (CurrentStep < GetStepCount() && next && !next->IsCalculated)
+        ++CurrentStep;
+    else if (AutoRestart)
+        CurrentStep = 1;
+    if (const TTestSet *step = GetStep(CurrentStep)) CurrentGroup = step->GroupNo();
+}
+
 TTestSet *TPortData::AddStep(const QString &Name)
+{
+    int number = 0;
+    return InsertStep(Name, false, number);
+}
+
+TTestSet *TPortData::InsertStep(const QString &Name, bool Calculated, int &Number)
 {
     TStepEntry entry;
     entry.Name = Name.isEmpty() ? QStringLiteral("Step") + QString::number(GetStepCount() + 1) : Name;
     entry.Step = std::make_unique<TTestSet>(this);
     TTestSet *step = entry.Step.get();
     step->SetGroupIndex(-1);
-    m_steps.push_back(std::move(entry));
-    step->StepNo = GetStepCount();
+    step->IsCalculated = Calculated;
+    size_t position = m_steps.size();
+    if (!Calculated && !m_steps.empty() && m_steps.back().Step->IsCalculated) {
+        while (position > 0 && m_steps[position - 1].Step->IsCalculated)
+            --position;
+    }
+    // The new step's number is its position; the renumbering reads the old numbers.
+    step->StepNo = 0;
+    m_steps.insert(m_steps.begin() + qsizetype(position), std::move(entry));
+    if (position + 1 < m_steps.size())
+        RenumberSteps();
+    else
+        step->StepNo = GetStepCount();
+    Number = int(position) + 1;
     return step;
 }
 
-TEvalGrp *TPortData::GetGroup(int N) const
+bool TPortData::DeleteStep(int N)
 {
-    if (N < 1 || N > GetGroupCount()) return nullptr;
-    return m_groups[size_t(N - 1)].Group.get();
+    if (N < 1 || N > GetStepCount()) return false;
+    RemoveStepFromGroup(N);
+    m_steps.erase(m_steps.begin() + (N - 1));
+    RenumberSteps();
+    return true;
 }
 
-QString TPortData::GetGroupName(int N) const
+TTestSet *TPortData::GetStepByFileName(const QString &Name) const
 {
-    if (N < 1 || N > GetGroupCount()) return QString();
-    return m_groups[size_t(N - 1)].Name;
+    const QString name = Name.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+    if (name.size() < 1 + kStepNumberDigits || !name.startsWith(QLatin1Char('S'))) return nullptr;
+    bool ok = false;
+    const int number = name.mid(1, kStepNumberDigits).toInt(&ok);
+    return ok ? GetStep(number) : nullptr;
 }
 
-TEvalGrp *TPortData::AddGroup(const QString &Name, int Position)
+void TPortData::CreateDefaultProgram()
 {
-    const QString number = QString::number(GetGroupCount() + 1);
-    TGroupEntry entry;
-    entry.Name = Name.isEmpty() ? TranslateText(QStringLiteral("Group")) + QLatin1Char('_') + number : Name;
-    entry.Group = std::make_unique<TEvalGrp>(this);
-    entry.Group->Description = TranslateText(QStringLiteral("Groupdescr")) + QLatin1Char('_') + number;
-    TEvalGrp *group = entry.Group.get();
-    if (Position < 0 || m_groups.empty())
-        m_groups.push_back(std::move(entry));
-    else
-        m_groups.insert(m_groups.begin() + std::min(Position, GetGroupCount() - 1), std::move(entry));
-    return group;
+    ClearSteps();
+    ClearGroups();
+    AddStep(QStringLiteral("TEMP"));
+    SetCurrentStep(1);
+    ClearGroups();
+    TEvalGrp *group = AddGroup(QString(), -1);
+    group->Description = QStringLiteral("DMY_GRP");
+    group->SetStepMember(1, false);
+    GetStep(1)->SetGroupIndex(1);
+    CurrentGroup = 1;
+    IsDefaultProgram = true;
 }
 
-void TPortData::ClearGroupAssignments()
+void TPortData::ClearSteps()
 {
-    for (auto &entry : m_groups) {
-        entry.Group->StepCount = 0;
-        entry.Group->StepNo.fill(0);
-    }
-    if (m_groups.empty()) AddGroup(QString(), -1);
-    for (int n = 1; n <= GetStepCount(); ++n) {
-        TTestSet *step = GetStep(n);
-        if (step->GroupNo() < 1 || step->GroupNo() > GetGroupCount()) step->SetGroupIndex(1);
-        TEvalGrp *group = GetGroup(step->GroupNo());
-        if (group->StepCount < TEvalGrp::MaxSteps) group->StepNo[size_t(group->StepCount++)] = n;
-    }
+    while (!m_steps.empty())
+        m_steps.pop_back();
+    IsDefaultProgram = false;
+}
+
+void TPortData::RenumberSteps()
+{
+    // The steps still carry their old numbers (a new step 0): each old number in the groups
+    // becomes the new position of its step, or 0 when that step is gone.
+    const auto remap = [this](int Old) {
+        if (Old <= 0) return Old;
+        for (int n = 1; n <= GetStepCount(); ++n)
+            if (GetStep(n)->StepNo == Old) return n;
+        return 0;
+    };
     for (auto &entry : m_groups) {
         TEvalGrp &group = *entry.Group;
-        const auto steps = group.StepNo.begin();
-        if (std::find(steps, steps + group.StepCount, group.MasterStep) == steps + group.StepCount)
-            group.MasterStep = group.StepCount > 0 ? group.StepNo[0] : -1;
-        group.SplitR.fill(0);
-        group.SplitL.fill(0);
-        for (int k = 1; k <= group.StepCount; ++k)
-            group.SplitL[size_t(k - 1)] = k;
+        for (int &s : group.StepNo)
+            s = remap(s);
+        group.MasterStep = remap(group.MasterStep);
     }
-    if (CurrentGroup <= 0 || CurrentGroup > GetGroupCount()) CurrentGroup = 1;
-    if (const TEvalGrp *current = GetGroup(CurrentGroup); current->StepCount == 0) {
-        CurrentGroup = 1;
-        CurrentStep = current->MasterStep;
+    for (int n = 1; n <= GetStepCount(); ++n)
+        GetStep(n)->StepNo = n;
+}
+
+void TPortData::DeriveCheckClass()
+{
+    static const struct
+    {
+        const char *Tag;
+        const char *System;
+    } kClasses[] = {{"VEP", "Visual System"}, {"ERG", "Eye"}, {"AEP", "Hearing Sys."}, {"SEP", "Somatos. Sys."}};
+    const QString names = (Description + QLatin1Char('_') + ShortName).toUpper();
+    for (const auto &c : kClasses) {
+        if (!names.contains(QLatin1String(c.Tag))) continue;
+        CheckClass = QLatin1String(c.Tag);
+        ExamSystem = QLatin1String(c.System);
+        return;
     }
+}
+
+void TPortData::UpdateEmptyFlag()
+{
+    if (CurrentStep == 0) return;
+    bool any = false;
+    for (int n = 1; n <= GetStepCount(); ++n)
+        any = any || GetStep(n)->HasAverages();
+    Empty = !any;
+}
+
+bool TPortData::StepsCompatible(int A, int B) const
+{
+    const TTestSet *a = GetStep(A);
+    const TTestSet *b = GetStep(B);
+    return a && b && a->GetChannelMask() == b->GetChannelMask() && a->SampleCount() == b->SampleCount();
 }

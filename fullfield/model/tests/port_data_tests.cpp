@@ -1,10 +1,11 @@
 #include "model_fixture.h"
 
 #include "fullfield/model/record/eval_grp.h"
+#include "platform/paths/paths.h"
 
 using PortDataTest = ModelFixture;
 
-TEST_F(PortDataTest, NewRecordIsAnEmptyFullFieldExamination)
+TEST_F(PortDataTest, NewRecordHoldsTheDefaultProgram)
 {
     GeneralData().ChannelCount = 4;
     TPortData &record = Record();
@@ -15,13 +16,30 @@ TEST_F(PortDataTest, NewRecordIsAnEmptyFullFieldExamination)
     EXPECT_FLOAT_EQ(record.FrameFrequency(), 1.0f);
     EXPECT_FALSE(record.Stored);
     EXPECT_TRUE(record.Empty);
-    EXPECT_EQ(record.GetStepCount(), 0);
-    EXPECT_EQ(record.GetGroupCount(), 0);
+    EXPECT_EQ(record.Patient.Sex, QStringLiteral(" "));
+    EXPECT_EQ(record.ProgramFile, QStringLiteral("TEMP.rpp"));
+    EXPECT_EQ(record.ShortName, QStringLiteral("TEMP"));
+    EXPECT_EQ(record.Description, QStringLiteral("default init data, 1 temp step"));
+    EXPECT_TRUE(record.DBProgsDir.endsWith(QStringLiteral("/DBProgs/")));
+    EXPECT_NE(record.DBProgsDir, ProgramDir() + QLatin1Char('/'));
+    EXPECT_EQ(record.GetPatParamValue(QStringLiteral("Electrodes")), QStringLiteral("DTL Thread"));
+    EXPECT_EQ(record.GetPatParamValue(QStringLiteral("Dilated")), QStringLiteral("No"));
+    EXPECT_EQ(record.GetPatParamMode(QStringLiteral("Pupilsize")), 2);
+    ASSERT_EQ(record.GetStepCount(), 1);
+    EXPECT_EQ(record.GetStepName(1), QStringLiteral("TEMP"));
+    ASSERT_EQ(record.GetGroupCount(), 1);
+    EXPECT_EQ(record.GetGroup(1)->Description, QStringLiteral("DMY_GRP"));
+    EXPECT_EQ(record.GetGroup(1)->MasterStep, 1);
+    EXPECT_EQ(record.GetStep(1)->GroupNo(), 1);
+    EXPECT_EQ(record.CurrentGroup, 1);
+    EXPECT_EQ(record.CurrentStep, 1);
+    EXPECT_TRUE(record.IsDefaultProgram);
 }
 
 TEST_F(PortDataTest, StepsAreNumberedAndNamedInProgramOrder)
 {
     TPortData &record = Record();
+    record.ClearSteps();
     TTestSet *first = record.AddStep(QString());
     TTestSet *second = record.AddStep(QStringLiteral("Flash"));
     EXPECT_EQ(record.GetStepCount(), 2);
@@ -49,6 +67,8 @@ TEST_F(PortDataTest, StepsQuantiseAgainstTheFrameFrequencyOfTheirRecord)
 TEST_F(PortDataTest, GroupNumbersOfStepsRebuildTheGroups)
 {
     TPortData &record = Record();
+    record.ClearSteps();
+    record.ClearGroups();
     for (int n = 0; n < 3; ++n)
         record.AddStep(QString());
     TEvalGrp *first = record.AddGroup(QString(), -1);

@@ -1,0 +1,7 @@
+#include "fullfield/model/record/stim_report.h"
+
+TStimReport &StimReport()
+{
+    static TStimReport report;
+    return report;
+}
