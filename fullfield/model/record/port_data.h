@@ -14,7 +14,9 @@ class TAcuity;
 class TCalcExpress;
 class TEvalGrp;
 class TExtMemInifile;
+class TField;
 class TG380Ctrl;
+class TXProtocol;
 class TTestSet;
 struct TExNormal;
 
@@ -43,6 +45,23 @@ public:
     ~TPortData() override;
 
     void Clear() override;
+
+    // The examination in the database: one check row per step, and the export streams.
+    void ClearExamData() override;
+    void WriteProtocolStream(QIODevice &Stream) override;
+    void WriteDataStream(QIODevice &Stream) override;
+    [[nodiscard]] bool ReadCheck(TDataSet &Checks) override;
+    [[nodiscard]] bool WriteCheck(TDataSet &Checks) override;
+    bool ShowCheckInfo(TDataSet &Patients, TDataSet &Checks, QStringList &MemoLines) override;
+    bool HasCheckInfo(TDataSet &Patients, TDataSet &Checks, QStringList &MemoLines) override;
+    // Ends a load that stopped before the last row (the program's second phase); false when
+    // no load was open.
+    bool FinishExamLoad();
+    // The XML protocol of the examination.
+    std::unique_ptr<TXProtocol> BuildProtocol();
+    // The text of a blob field as an ini named after Path; written into the stored program
+    // folder as well when the program ini asks for it.
+    std::unique_ptr<TExtMemInifile> OpenBlobIni(const QString &Path, const TField &Blob);
 
     // Program-level settings.
     bool ReadOnly = false;
