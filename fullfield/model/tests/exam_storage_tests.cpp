@@ -126,6 +126,7 @@ TEST_F(ExamStorage, TwoStepsComeBackBitIdentical)
     FillExam(*stored, 2);
     stored->SaveRaw = true;
     stored->Modified = true;
+    stored->GetGroup(1)->Hide[1] = true;
     ASSERT_TRUE(Store(*stored, 2)) << boxes.Texts().join('|').toStdString();
     EXPECT_TRUE(stored->Stored);
     EXPECT_FALSE(stored->Modified);
@@ -144,6 +145,7 @@ TEST_F(ExamStorage, TwoStepsComeBackBitIdentical)
     EXPECT_TRUE(loaded->Stored);
     EXPECT_FALSE(loaded->LoadingProgram) << "the last row finishes the program";
     EXPECT_TRUE(loaded->SlotsLoaded);
+    EXPECT_TRUE(loaded->GetGroup(1)->Hide[1]) << "the program text is read as a stored examination's";
     EXPECT_EQ(loaded->Patient.Name, QStringLiteral("Smith"));
 }
 
