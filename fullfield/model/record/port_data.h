@@ -201,6 +201,19 @@ public:
     TTestSet *FindCalculatedStep(int G, int &Number) const;
     void UpdateCalculatedStep(int G);
     void RemoveCalculatedStep(int G);
+    // The calculated curves of the current group; formula errors are shown per channel.
+    void ComputeCalculatedCurves();
+    // Copies the raw average of a source step's channel into a target channel and filters it
+    // with the named filter of dsp_filt.ini; false when the source channel does not exist.
+    bool CopyFilteredCurve(TTestSet *Step, int Channel, const QString &Filter, int SourceChannel, int SourceStep);
+    // A value formula of a step's channel, or without a step a group-value formula over the
+    // curves of the current group. -99999.99 when it does not compile; 0 for a result that is
+    // no finite number or without an evaluator.
+    float EvaluateFormula(TTestSet *Step, int Channel, const QString &Formula);
+    // "p", "t" or "v" and a number: a point amplitude, latency or value of group curve N.
+    float GetCurveVariable(int N, const QString &Name) const;
+    // The text of group value N of the current group.
+    void GetGroupValueText(int N, QString &Text);
 
     // The program file and its step files.
     bool LoadProgramFile(const QString &Path);

@@ -350,6 +350,20 @@ public:
     void SetMajorPoint(int P);
     void SetNumValues(int N);
 
+    // Markers and values; C is a channel, P a point, V a value.
+    void AutoSetMarkers();
+    void FindMarker(int P, int C);
+    // The median of the first samples after the stimulus, and in Sample the sample holding it.
+    float GetOnsetBaseline(int C, int &Sample) const;
+    float GetPointAmplitude(int C, int P) const;
+    // Seconds after the stimulus.
+    float GetPointLatency(int C, int P) const;
+    int CountTablePoints(int N) const;
+    // Recomputes all values first when they are out of date.
+    float GetValue(int C, int V);
+    void RecalcValues();
+    float ComputeValue(int C, int V, bool FirstPass);
+
     // Averages. Channels outside 1..6 are ignored.
     void AllocateBuffers(int N);
     // Sweep holds SampleCount() samples.
@@ -413,6 +427,8 @@ private:
     TZQStimSEP &SEPOfStep() const;
     void ClearStepResults(int DropSlot);
     void FilterChannel(TStepChannel &Channel, int DspIndex);
+    int SampleAfterStimulus(float T) const;
+    int PhaseMode() const;
 
     // The step file's reader in the order its setters need, and its writer.
     void ReadCommonSection(const TExtMemInifile &Ini);
