@@ -330,7 +330,7 @@ bool TfmDBServ::PrepareTransferDatabase()
                                                       "(OK) or (C)ancel"),
                                        {folder}),
                        TMsgDlgType::mtInformation, mbOK | mbCancel | mbRetry);
-        if (answer == mrCancel) {
+        if (answer != mrOk && answer != mrRetry) {
             QApplication::restoreOverrideCursor();
             return false;
         }
@@ -360,7 +360,8 @@ bool TfmDBServ::PrepareTransferDatabase()
                            "Version: %s - %s - %s\rThe transfer database will be updated. In this case data will be "
                            "deleted.\rIf you need already exported data for further use, you have to import it "
                            "before.\rDo you want to update the transfer database?"),
-            {GetAppTitle(), present[0], present[1], present[2], required[0], required[1], required[2]});
+            {Module().AppTitle.isEmpty() ? GetAppTitle() : Module().AppTitle, present[0], present[1], present[2],
+             required[0], required[1], required[2]});
         QApplication::restoreOverrideCursor();
         if (DBAskWarning(question) != mrYes) return false;
         QApplication::setOverrideCursor(Qt::WaitCursor);
