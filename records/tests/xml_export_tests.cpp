@@ -5,7 +5,9 @@
 #include "common/files/dir_delete.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/qstring_printer.h"
+#include "platform/ui/message_dialogs.h"
 #include "records/export/xml_export_form.h"
+#include "records/export/zip_helper.h"
 #include "records/testkit/open_db_fixture.h"
 
 #include <QCheckBox>
@@ -152,6 +154,23 @@ TEST_F(XmlExport, VeterinaryPatientKeepsOwnerAndBreed)
     const QDomElement pat = doc.documentElement().firstChildElement(QStringLiteral("Patients")).firstChildElement();
     EXPECT_EQ(pat.firstChildElement(QStringLiteral("Owner")).text(), QStringLiteral("Owner Jones"));
     EXPECT_TRUE(pat.firstChildElement(QStringLiteral("FName")).isNull());
+}
+
+TEST_F(XmlExport, FailedZipLeavesTheOlderArchive)
+{
+    QDir().mkpath(Folder() + QStringLiteral("/tmpf$"));
+    const QString archive = Folder() + QStringLiteral("/dbexport_RURI.qvx");
+    WriteBytes(archive, "older archive");
+    WriteBytes(Folder() + QStringLiteral("/tmpf$/export.xml"), "<ZQDBEXP/>");
+    TZipHelper zip;
+    TRecordingResponder shown;
+    // export.bin is missing.
+    EXPECT_FALSE(zip.ZipFolder(Folder() + QStringLiteral("/tmpf$"), archive, QString(),
+                               {QStringLiteral("export.xml"), QStringLiteral("export.bin")}));
+    EXPECT_EQ(ReadBytes(archive), QByteArray("older archive"));
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList{QStringLiteral("dbexport_RURI.qvx")});
+    ASSERT_EQ(shown.Texts().size(), 1);
+    EXPECT_TRUE(shown.Texts()[0].startsWith(QStringLiteral("Unable to compress: "))) << shown.Texts()[0].toStdString();
 }
 
 TEST(ArchiveName, UnsafeCharactersAndDotNames)
