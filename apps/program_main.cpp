@@ -17,6 +17,7 @@
 #include "records/exam/siro_data.h"
 #include "records/operators/current_user.h"
 #include "records/patient/patient_form.h"
+#include "records/service/db_service.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -73,6 +74,13 @@ public:
         QAction *pat = menu->addAction(TranslateText(QStringLiteral("Load Patient...")), this,
                                        [&Module, &Record] { (void)Module.ReadFromDBPat(Record); });
         pat->setObjectName(QStringLiteral("miLoadPatient"));
+        QAction *service =
+            menu->addAction(TranslateText(QStringLiteral("Database Maintenance...")), this, [&Module, &Record] {
+                auto maintenance = std::make_unique<TSIROdata>();
+                maintenance->CheckType = Record.GetCheckType();
+                (void)Module.ExecuteDBService(std::move(maintenance));
+            });
+        service->setObjectName(QStringLiteral("miDBService"));
         menu->setEnabled(GeneralData().DBOpen);
     }
 
@@ -116,6 +124,7 @@ int RunProgram(int argc, char **argv, const TProgramIdentity &identity)
             record->CheckType = identity.ModuleName.section(QLatin1Char('-'), 0, 0);
             // The dialogs come before the open, whose check shows its progress in one of them.
             TDBDialogs dialogs(dm1);
+            TDBServiceHooks service(dm1, batch);
             GeneralData().DBOpen = dm1.OpenDatabase(*record, record->CheckType);
             window.AddDatabaseMenu(dm1, *record);
             std::unique_ptr<TfmAmplGui> amplifierAfterDatabase;

@@ -28,12 +28,21 @@ private:
 };
 
 // Answers the open- and save-file dialogs from a script (empty: cancelled) and records the
-// folder and filter each was opened with. The other dialogs answer Cancel.
+// folder and filter each was opened with; the folder browser gives the next of FolderAnswers
+// (none left: cancelled) and records its title and starting folder. The file selection
+// answers with nothing checked.
 class TScriptedFileChooser : public TFileChooser
 {
 public:
     QList<bool> SelectFiles(const QStringList &lines) override { return QList<bool>(lines.size(), false); }
-    bool SelectFolder(const QString &, QString &) override { return false; }
+    bool SelectFolder(const QString &title, QString &folder) override
+    {
+        FolderTitles << title;
+        FolderStarts << folder;
+        if (FolderAnswers.isEmpty()) return false;
+        folder = FolderAnswers.takeFirst();
+        return true;
+    }
     QString SelectOpenFile(const QString &initialDir, const QString &qtFilter) override
     {
         OpenDir = initialDir;
@@ -49,6 +58,8 @@ public:
 
     QString OpenAnswer, SaveAnswer;
     QString OpenDir, OpenFilter, SaveDir, SaveFilter;
+    QStringList FolderAnswers;
+    QStringList FolderTitles, FolderStarts;
 
 private:
     TScopedFileChooser m_scope{*this};

@@ -41,6 +41,9 @@ struct TDM1Hooks
     std::function<void(const QString &CheckType, const QString &CheckTableName)> SetUpBatchProcesses;
     // Shows the alias dialog; its modal result (mrOk when the alias path could be set).
     std::function<int()> ShowAliasDialog;
+    // Shows the maintenance dialog modally with the record, which the dialog owns; its modal
+    // result. Empty: there is no maintenance dialog.
+    std::function<int(std::unique_ptr<TSIROdata> Record)> ShowServiceDialog;
     // The database message window: shows the text / hides the window.
     std::function<void(const QString &Text)> ShowDBMessage;
     std::function<void()> HideDBMessage;
@@ -194,6 +197,11 @@ public:
     void SetPatientOrder(int N);
     void SetVeterinaryMode(bool Veterinary, bool SaveNewWithoutAsking);
     bool PositionCurrent();
+    // The maintenance dialog on Record (taken over); the working process is positioned when it
+    // closes with OK. True on OK.
+    [[nodiscard]] bool ExecuteDBService(std::unique_ptr<TSIROdata> Record);
+    // Whether the prototype database matched the program's table versions at the last open.
+    bool ProtoAvailable() const { return m_protoAvailable; }
     QStringList PatientIndexNames;
 
     [[nodiscard]] bool LocatePat(TDBProcess &Process, TSIROdata &Record);
@@ -286,6 +294,7 @@ private:
     // The tables CreateDB made, by process.
     std::map<const TDBProcess *, std::vector<std::unique_ptr<TTable>>> m_processTables;
     bool m_patientIndexesChecked = false;
+    bool m_protoAvailable = false;
     // Connects the tables' events (dm1_events.cpp); made after the tables, before the
     // constructor runs.
     struct TEventWiring

@@ -5,6 +5,7 @@
 #include "common/log/debug_log.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/ui/message_dialogs.h"
 #include "records/db/db_files.h"
 #include "records/db/db_messages.h"
 #include "records/db/dm1.h"
@@ -375,4 +376,13 @@ bool TDM1::PositionCurrent()
         positioned = LocateLastPat(p) && (patientsOnly || LocateLastExamin(p));
     if (positioned) p.State = psPositioned;
     return positioned;
+}
+
+bool TDM1::ExecuteDBService(std::unique_ptr<TSIROdata> Record)
+{
+    (void)PositionCurrent();
+    if (!Hooks.ShowServiceDialog) return false;
+    const bool ok = Hooks.ShowServiceDialog(std::move(Record)) == mrOk;
+    if (ok) DBProcess.State = psPositioned;
+    return ok;
 }

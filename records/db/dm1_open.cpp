@@ -246,6 +246,7 @@ bool TDM1::OpenDatabase(TSIROdata &Record, const QString &CheckType)
 
         WriteDebugLine(kDBLogLevel, QStringLiteral("db 2 proto version check"));
         const bool protoCurrent = ReadTableVersions(ProtoCheckProcess) && VersionsCurrent(ProtoCheckProcess);
+        m_protoAvailable = protoCurrent;
 
         WriteDebugLine(kDBLogLevel, QStringLiteral("db 3 temp version check"));
         if (!ReadTableVersions(WorkCheckProcess)) {

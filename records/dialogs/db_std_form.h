@@ -84,8 +84,8 @@ public:
 
 public slots:
     void cbPatSortChange(int Index);
-    void btnDisplayFormClick();
-    void btnDisplayTableClick();
+    virtual void btnDisplayFormClick();
+    virtual void btnDisplayTableClick();
     virtual void btnFindClick();
     virtual void btnOKClick();
     void btnCancelClick();

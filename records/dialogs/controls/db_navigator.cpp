@@ -1,6 +1,8 @@
 #include "records/dialogs/controls/db_navigator.h"
 
+#include "common/translate/translate.h"
 #include "platform/db/dataset.h"
+#include "platform/ui/message_dialogs.h"
 #include "records/db/db_messages.h"
 
 #include <QHBoxLayout>
@@ -31,6 +33,7 @@ TButtonLook LookOf(TNavigateBtn Button)
     case TNavigateBtn::nbPrior: return {"nbPrior", QStyle::SP_MediaSeekBackward};
     case TNavigateBtn::nbNext: return {"nbNext", QStyle::SP_MediaSeekForward};
     case TNavigateBtn::nbLast: return {"nbLast", QStyle::SP_MediaSkipForward};
+    case TNavigateBtn::nbDelete: return {"nbDelete", QStyle::SP_TrashIcon};
     case TNavigateBtn::nbCancel: return {"nbCancel", QStyle::SP_DialogCancelButton};
     }
     return {"nb", QStyle::SP_CustomBase};
@@ -91,6 +94,10 @@ void TDBNavigator::BtnClick(TNavigateBtn Button)
         case TNavigateBtn::nbPrior: dataSet->Prior(); break;
         case TNavigateBtn::nbNext: dataSet->Next(); break;
         case TNavigateBtn::nbLast: dataSet->Last(); break;
+        case TNavigateBtn::nbDelete:
+            if (dataSet->HasCurrentRow() && DBConfirm(TranslateText(QStringLiteral("Delete record?"))) == mrYes)
+                dataSet->Delete();
+            break;
         case TNavigateBtn::nbCancel:
             if (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert)
                 dataSet->Cancel();
@@ -116,6 +123,7 @@ void TDBNavigator::UpdateButtons()
         case TNavigateBtn::nbPrior: enabled = row && !dataSet->Bof(); break;
         case TNavigateBtn::nbNext:
         case TNavigateBtn::nbLast: enabled = row && !dataSet->Eof(); break;
+        case TNavigateBtn::nbDelete: enabled = row && !editing; break;
         case TNavigateBtn::nbCancel: enabled = editing; break;
         }
         m_buttons[i]->setEnabled(enabled);

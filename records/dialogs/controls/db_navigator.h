@@ -9,7 +9,7 @@
 class QToolButton;
 class TDataSource;
 
-enum class TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbCancel };
+enum class TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbDelete, nbCancel };
 
 // Data-aware navigator bar: the buttons it was made with, each moving the data source's
 // cursor, enabled as the cursor allows.

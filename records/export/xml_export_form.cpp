@@ -1,0 +1,369 @@
+#include "records/export/xml_export_form.h"
+
+#include "common/config/general_data.h"
+#include "common/controls/named.h"
+#include "common/dialogs/modal_runner.h"
+#include "common/files/dir_delete.h"
+#include "common/translate/translate.h"
+#include "common/version/version_info.h"
+#include "common/xml/patient_export_record.h"
+#include "common/xml/xml_document.h"
+#include "common/xml/xml_protocol.h"
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/delphi/datetime.h"
+#include "platform/delphi/delphi_math.h"
+#include "platform/text/cp1252.h"
+#include "records/db/db_messages.h"
+#include "records/db/dm1.h"
+#include "records/exam/siro_data.h"
+#include "records/export/zip_helper.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kXmlName = QStringLiteral("export.xml");
+const QString kBinName = QStringLiteral("export.bin");
+const QString kDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>");
+// The breed of a veterinary record that was never entered.
+const QString kFieldNotAvailable = QStringLiteral("(Field n/a)");
+
+// The document in Windows-1252; a character outside it becomes a numeric character reference,
+// so no text is lost (names and tags are ASCII, so references only ever fall in text).
+QByteArray EncodeDocument(const QString &Text)
+{
+    QByteArray bytes;
+    bytes.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text.at(i);
+        if (c.unicode() < 0x80) {
+            bytes.append(char(c.unicode()));
+            continue;
+        }
+        char32_t code = c.unicode();
+        qsizetype length = 1;
+        if (c.isHighSurrogate() && i + 1 < Text.size() && Text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, Text.at(i + 1));
+            length = 2;
+        }
+        const QByteArray one = length == 1 ? EncodeWindows1252(QString(c)) : QByteArray("?");
+        if (length == 1 && one != "?")
+            bytes.append(one);
+        else
+            bytes.append("&#" + QByteArray::number(quint32(code)) + ';');
+        i += length - 1;
+    }
+    return bytes;
+}
+} // namespace
+
+void ClearPatientData(TPatientData &Patient)
+{
+    Patient = TPatientData();
+}
+
+QString ArchiveNamePart(const QString &Name)
+{
+    QString part = Name;
+    for (QChar &c : part)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) part = QStringLiteral("_");
+    return part;
+}
+
+void ShowXMLExport(TDM1 &Module, TSIROdata &Record)
+{
+    TfmDlgXMLExport dialog(Module, QApplication::activeWindow());
+    dialog.Record = &Record;
+    RunModal(dialog);
+}
+
+TfmDlgXMLExport::TfmDlgXMLExport(TDM1 &Module, QWidget *Parent) : QDialog(Parent), m_module(Module)
+{
+    setObjectName(QStringLiteral("fmDlgXMLExport"));
+    setWindowTitle(QStringLiteral("Redivedi XML Export"));
+    auto *layout = new QVBoxLayout(this);
+    lbPat = Named(new QLabel(this), "lbPat");
+    pbDet = Named(new QProgressBar(this), "pbDet");
+    pbTot = Named(new QProgressBar(this), "pbTot");
+    Memo1 = Named(new QPlainTextEdit(this), "Memo1");
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Button1 = Named(new QPushButton(QStringLiteral("Run XML export"), this), "Button1");
+    mmHidden = Named(new QPlainTextEdit(this), "mmHidden");
+    mmHidden->hide();
+    cbPerPat = Named(new QCheckBox(QStringLiteral("Patient based export (one file per patient)"), this), "cbPerPat");
+    layout->addWidget(lbPat);
+    layout->addWidget(pbDet);
+    layout->addWidget(pbTot);
+    layout->addWidget(Memo1, 1);
+    layout->addWidget(cbPerPat);
+    layout->addWidget(Button1);
+    layout->addWidget(mmHidden);
+    resize(560, 420);
+    connect(Button1, &QPushButton::clicked, this, &TfmDlgXMLExport::Button1Click);
+    InitForm(this);
+}
+
+TfmDlgXMLExport::~TfmDlgXMLExport()
+{
+    UnregisterForm(this);
+}
+
+QString TfmDlgXMLExport::ExportFolder()
+{
+    return QDir(GeneralData().BasePath).filePath(QStringLiteral("XMLExport"));
+}
+
+void TfmDlgXMLExport::Button1Click()
+{
+    Button1->setEnabled(false);
+    RunExport();
+    Button1->setEnabled(true);
+}
+
+void TfmDlgXMLExport::Log(const QString &Line)
+{
+    Memo1->appendPlainText(Line);
+}
+
+bool TfmDlgXMLExport::OpenDataFile()
+{
+    CloseDataFile();
+    m_data = std::make_unique<QFile>(QDir(m_tempFolder).filePath(kBinName));
+    if (m_data->open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
+    Log(QStringLiteral("Can not create ") + m_data->fileName() + QStringLiteral(": ") + m_data->errorString());
+    m_data.reset();
+    return false;
+}
+
+void TfmDlgXMLExport::CloseDataFile()
+{
+    if (m_data) m_data->close();
+    m_data.reset();
+}
+
+void TfmDlgXMLExport::RunExport()
+{
+    if (!Record) return;
+    m_tempFolder = QDir(ExportFolder()).filePath(QStringLiteral("tmpf$"));
+    if (QFileInfo::exists(m_tempFolder) && !DeleteDirTree(m_tempFolder))
+        Log(QStringLiteral("Can not delete ") + m_tempFolder);
+    if (!QDir().mkpath(m_tempFolder)) {
+        DBError(TranslateFormat(QStringLiteral("Can not create the folder \"%s\"."), {m_tempFolder}));
+        return;
+    }
+    Memo1->clear();
+    m_version = GetFullVersion();
+    m_block = std::make_unique<QBuffer>();
+    m_block->open(QIODevice::ReadWrite);
+    const bool perPatient = cbPerPat->isChecked();
+    bool exported = false;
+    if (!perPatient && !OpenDataFile()) return;
+    m_doc = std::make_unique<TXmlDocument>(QStringLiteral("ZQDBEXP"));
+    m_doc->SetSecondDecimals(3);
+    pbDet->setValue(0);
+
+    TTable &patients = m_module.tbPatients;
+    int count = 0;
+    try {
+        TQuery query;
+        query.SetDatabaseName(patients.DatabaseName());
+        query.SetSQL(QStringLiteral("select count(*) as cnt from ") +
+                     QFileInfo(patients.TableName()).completeBaseName().toLower());
+        query.Open();
+        count = query.FieldByName(QStringLiteral("cnt"))->AsInteger();
+    } catch (const Exception &e) {
+        DBLogException(QStringLiteral("XML export: ") + e.Message());
+    }
+    m_module.SetCheckTypeFilter(true);
+    const QString type = Record->GetCheckType().trimmed();
+    try {
+        int n = 0;
+        for (patients.First(); !patients.Eof(); patients.Next(), ++n) {
+            if (perPatient) {
+                if (!OpenDataFile()) break;
+                m_doc->Root().ClearChildren();
+                exported = false;
+            }
+            if (ExportPatient()) exported = true;
+            if (perPatient) {
+                if (exported) {
+                    const QString name = QStringLiteral("export_") + type + QLatin1Char('_') +
+                                         ArchiveNamePart(Record->Patient.Name) + QLatin1Char('_') + QString::number(n) +
+                                         QStringLiteral(".qvx");
+                    (void)FinishArchive(name);
+                } else {
+                    CloseDataFile();
+                }
+            }
+            if (count > 0) pbDet->setValue(int(Round(double(n + 1) * 100.0 / count)));
+            QApplication::processEvents();
+        }
+    } catch (const Exception &e) {
+        DBLogException(QStringLiteral("XML export: ") + e.Message());
+    }
+    if (!perPatient) {
+        if (exported)
+            (void)FinishArchive(QStringLiteral("dbexport_") + type + QStringLiteral(".qvx"));
+        else
+            CloseDataFile();
+    }
+    m_doc.reset();
+    m_block.reset();
+    CloseDataFile();
+    if (!DeleteDirTree(m_tempFolder)) Log(QStringLiteral("Can not delete ") + m_tempFolder);
+}
+
+bool TfmDlgXMLExport::ExportPatient()
+{
+    TTable &patients = m_module.tbPatients;
+    TTable &examins = m_module.tbExamins;
+    lbPat->setText(patients.FieldByName(QStringLiteral("Name"))->AsString());
+    examins.First();
+    if (examins.Eof()) return false;
+    if (!Record->LoadPatient(patients)) {
+        Log(TranslateText(QStringLiteral("error in patient record")) + QStringLiteral(": ") +
+            patients.FieldByName(QStringLiteral("Name"))->AsString());
+        return false;
+    }
+    const bool veterinary = m_module.Veterinary;
+    const QString line = Record->GetPatientLine(true, true, veterinary);
+    lbPat->setText(line);
+    Log(QStringLiteral("Export patient: ") + line);
+
+    const TPatient &p = Record->Patient;
+    TPatientData data;
+    ClearPatientData(data);
+    data.Patno = p.PatNo;
+    data.Name = p.Name;
+    data.FName = p.CName;
+    data.BDate = p.BDate;
+    data.ID = p.PatKey;
+    data.Sex = p.Sex.isEmpty() ? QStringLiteral(" ") : p.Sex.left(1);
+    data.Insur = p.Assurance;
+    if (veterinary) {
+        data.Owner = p.CName;
+        data.Breed = p.Breed == kFieldNotAvailable ? QString() : p.Breed;
+    }
+    TXmlElement patientsNode = m_doc->Root().FindOrAddChild(QStringLiteral("Patients"));
+    TXmlElement node = patientsNode.FindOrAddChild(QStringLiteral("Pat_") + QString::number(data.Patno));
+    WritePatientNode(node, data, veterinary);
+    node.FindOrAddChild(QStringLiteral("binary"))
+        .FindOrAddChild(QStringLiteral("media"))
+        .WriteInteger(QStringLiteral("size"), 0);
+    TXmlElement exams = node.FindOrAddChild(QStringLiteral("Examinations"));
+    bool any = false;
+    for (; !examins.Eof(); examins.Next())
+        if (ExportExam(exams)) any = true;
+    // A patient whose examinations were all skipped leaves no element behind.
+    if (!any) patientsNode.DomElement().removeChild(node.DomElement());
+    return any;
+}
+
+bool TfmDlgXMLExport::ExportExam(TXmlElement &Examinations)
+{
+    TTable &examins = m_module.tbExamins;
+    TTable &checks = m_module.tbChecks;
+    const QString created = DateTimeToStr(examins.FieldByName(QStringLiteral("CreationDate"))->AsDateTime());
+    if (!Record->LoadPatient(m_module.tbPatients) || !Record->LoadExam(examins)) {
+        Log(QStringLiteral("  Load error examination ") + created);
+        return false;
+    }
+    bool loaded = true;
+    bool anyRow = false;
+    for (checks.First(); loaded && !checks.Eof(); checks.Next()) {
+        anyRow = true;
+        loaded = Record->ReadCheck(checks);
+    }
+    if (!loaded) {
+        Log(QStringLiteral("  Load error examination ") + created);
+        return false;
+    }
+    if (!anyRow || Record->Empty) {
+        Log(QStringLiteral("  Skipping Export examination ") + created);
+        return false;
+    }
+    Log(QStringLiteral("  Export examination ") + created);
+    QStringList info;
+    Record->ShowCheckInfo(examins, checks, info);
+    mmHidden->setPlainText(info.join(QLatin1Char('\n')));
+
+    TXmlElement exam = Examinations.FindOrAddChild(QStringLiteral("Exam_") + QString::number(Record->CheckNo));
+    exam.WriteInteger(QStringLiteral("chkno"), Record->CheckNo);
+    exam.WriteText(QStringLiteral("pfile"), Record->GetExamCode());
+    exam.WriteText(QStringLiteral("class"), Record->CheckClass);
+    exam.WriteText(QStringLiteral("ctype"), Record->CheckType);
+    exam.WriteText(QStringLiteral("organ"), Record->ExamSystem);
+    exam.WriteInteger(QStringLiteral("norml"), 0);
+    exam.WriteText(QStringLiteral("normc"), QString());
+    exam.WriteText(QStringLiteral("clinn"), Record->Clinic);
+    exam.WriteText(QStringLiteral("clina"), Record->Address);
+    exam.WriteText(QStringLiteral("opera"), Record->OperatorShort.isEmpty()
+                                                ? QString()
+                                                : Record->OperatorShort + QLatin1Char(':') + Record->Operator);
+    exam.WriteDateTime(QStringLiteral("credt"), Record->CreationDate);
+    exam.WriteDateTime(QStringLiteral("moddt"), Record->ChangeDate);
+    exam.WriteText(QStringLiteral("reslt"), Record->Diagnosis);
+    exam.WriteText(QStringLiteral("einfo"), mmHidden->toPlainText());
+    exam.WriteText(QStringLiteral("version"), m_version);
+    TXmlElement binary = exam.FindOrAddChild(QStringLiteral("binary"));
+    m_block->buffer().clear();
+    m_block->seek(0);
+    Record->WriteProtocolStream(*m_block);
+    AppendBlock(binary, QStringLiteral("proto"));
+    m_block->buffer().clear();
+    m_block->seek(0);
+    Record->WriteDataStream(*m_block);
+    AppendBlock(binary, QStringLiteral("edata"));
+    binary.FindOrAddChild(QStringLiteral("media")).WriteInteger(QStringLiteral("size"), 0);
+    return true;
+}
+
+void TfmDlgXMLExport::AppendBlock(TXmlElement &Binary, const QString &Name)
+{
+    const QByteArray &bytes = m_block->buffer();
+    if (bytes.isEmpty() || !m_data) return;
+    TXmlElement block = Binary.FindOrAddChild(Name);
+    block.WriteInteger(QStringLiteral("size"), bytes.size());
+    block.WriteInteger(QStringLiteral("offs"), m_data->size());
+    if (m_data->write(bytes) != bytes.size())
+        Log(QStringLiteral("Can not write ") + m_data->fileName() + QStringLiteral(": ") + m_data->errorString());
+}
+
+bool TfmDlgXMLExport::FinishArchive(const QString &Name)
+{
+    m_doc->SetReadable(true);
+    QString text = QString::fromUtf8(m_doc->SaveToBytes());
+    const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
+    text = kDeclaration + (firstLineEnd < 0 ? QStringLiteral("\n") : text.mid(firstLineEnd));
+    QFile xml(QDir(m_tempFolder).filePath(kXmlName));
+    const QByteArray bytes = EncodeDocument(text);
+    const bool xmlWritten = xml.open(QIODevice::WriteOnly | QIODevice::Truncate) && xml.write(bytes) == bytes.size();
+    xml.close();
+    CloseDataFile();
+    const QString folder = ExportFolder();
+    const QString archive = QDir(folder).filePath(Name);
+    // The name carries the patient's name: it must still lie directly in the export folder.
+    const bool inside = QFileInfo(archive).absolutePath() == QFileInfo(folder).absoluteFilePath();
+    bool saved = false;
+    if (xmlWritten && inside) {
+        TZipHelper zip;
+        saved = zip.ZipFolder(m_tempFolder, archive, QString(), {kXmlName, kBinName}, pbTot, pbDet);
+    }
+    Log((saved ? QStringLiteral("Saving export file done: ") : QStringLiteral("Saving export file failed: ")) + Name);
+    DeleteDirFiles(m_tempFolder);
+    return saved;
+}

@@ -1,0 +1,188 @@
+// The XML export on a real working database: archives read back with python3's zipfile, the
+// document's order and values, the blocks of "export.bin", the per-patient names and numbering.
+
+#include "common/config/general_data.h"
+#include "common/files/dir_delete.h"
+#include "platform/testkit/files.h"
+#include "platform/testkit/qstring_printer.h"
+#include "platform/ui/message_dialogs.h"
+#include "records/export/xml_export_form.h"
+#include "records/export/zip_helper.h"
+#include "records/testkit/open_db_fixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDomDocument>
+#include <QIODevice>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Writes a protocol and data block that name the examination (none for the data of odd ones).
+class TBlockRecord : public TInfoRecord
+{
+public:
+    void WriteProtocolStream(QIODevice &Stream) override { Stream.write("P" + QByteArray::number(CheckNo)); }
+    void WriteDataStream(QIODevice &Stream) override
+    {
+        if (CheckNo % 2 == 0) Stream.write("DATA-" + QByteArray::number(CheckNo));
+    }
+};
+
+// The archive's entry names, then the file bytes of each, as python3's zipfile reads them.
+QStringList ReadArchive(const QString &Archive, QByteArray &Xml, QByteArray &Bin)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys,zipfile\nz=zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n"
+                                 "print('|'.join(z.namelist()))\nopen(sys.argv[2],'wb').write(z.read('export.xml'))\n"
+                                 "open(sys.argv[3],'wb').write(z.read('export.bin'))"),
+                  Archive, Archive + QStringLiteral(".xml"), Archive + QStringLiteral(".bin")});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return {QString::fromUtf8(python.readAllStandardError())};
+    Xml = ReadBytes(Archive + QStringLiteral(".xml"));
+    Bin = ReadBytes(Archive + QStringLiteral(".bin"));
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(QLatin1Char('|'));
+}
+
+QStringList ChildNames(const QDomElement &Element)
+{
+    QStringList names;
+    for (QDomElement c = Element.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        names << c.tagName();
+    return names;
+}
+
+class XmlExport : public OpenDbFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenDbFixture::SetUp());
+        // The system configuration registers the base folder for deletes; the fixture has none.
+        SetDeleteRoots({GeneralData().BasePath});
+    }
+    void TearDown() override
+    {
+        SetDeleteRoots({});
+        OpenDbFixture::TearDown();
+    }
+    QString Folder() const { return GeneralData().BasePath + QStringLiteral("/XMLExport"); }
+    void Run(bool PerPatient)
+    {
+        TfmDlgXMLExport dialog(*dm);
+        dialog.Record = &record;
+        dialog.cbPerPat->setChecked(PerPatient);
+        dialog.Button1->click();
+        log = dialog.Memo1->toPlainText();
+    }
+    TBlockRecord record;
+    QString log;
+};
+
+TEST_F(XmlExport, WholeDatabaseArchiveInOrderWithBlocks)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    StoreExam(QStringLiteral("Smith\u0141"), QStringLiteral("Anna"), EncodeDate(1980, 5, 2), QStringLiteral("F"));
+    StorePatient(QStringLiteral("Nobody"), QStringLiteral("Carl"), EncodeDate(1970, 1, 9), QStringLiteral("M"));
+    StoreExam(QStringLiteral("Miller"), QStringLiteral("Eve"), EncodeDate(1990, 2, 3), QStringLiteral("F"));
+    Run(false);
+    const QString archive = Folder() + QStringLiteral("/dbexport_RURI.qvx");
+    QByteArray xml, bin;
+    ASSERT_EQ(ReadArchive(archive, xml, bin), (QStringList{QStringLiteral("export.xml"), QStringLiteral("export.bin")}))
+        << log.toStdString();
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"));
+    EXPECT_TRUE(xml.contains("Smith&#321;")) << "outside windows-1252: a character reference";
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(xml));
+    const QDomElement patients = doc.documentElement().firstChildElement(QStringLiteral("Patients"));
+    EXPECT_EQ(ChildNames(patients).size(), 2) << "the patient without examinations is left out";
+    const QDomElement pat = patients.firstChildElement();
+    EXPECT_EQ(ChildNames(pat),
+              (QStringList{"Patno", "Title", "Name", "BDate", "ID", "Sex", "FName", "Insur", "LPhone", "CPhone",
+                           "EMail", "PCode", "City", "Addr1", "Addr2", "Memo", "binary", "Examinations"}));
+    EXPECT_EQ(pat.firstChildElement(QStringLiteral("Name")).text(), QStringLiteral("Smith\u0141"));
+    EXPECT_EQ(pat.firstChildElement(QStringLiteral("BDate")).text(), QStringLiteral("1980-05-02"));
+    qint64 end = 0;
+    for (QDomElement p = pat; !p.isNull(); p = p.nextSiblingElement()) {
+        const QDomElement exam = p.firstChildElement(QStringLiteral("Examinations")).firstChildElement();
+        EXPECT_EQ(ChildNames(exam).mid(0, 15),
+                  (QStringList{"chkno", "pfile", "class", "ctype", "organ", "norml", "normc", "clinn", "clina", "opera",
+                               "credt", "moddt", "reslt", "einfo", "version"}));
+        EXPECT_EQ(exam.firstChildElement(QStringLiteral("einfo")).text(),
+                  QStringLiteral("Exam ") + exam.firstChildElement(QStringLiteral("chkno")).text());
+        EXPECT_EQ(exam.firstChildElement(QStringLiteral("credt")).text().size(), 23) << "yyyy-mm-ddThh:nn:ss.zzz";
+        const QDomElement binary = exam.firstChildElement(QStringLiteral("binary"));
+        for (QDomElement block = binary.firstChildElement(); !block.isNull(); block = block.nextSiblingElement()) {
+            if (block.tagName() == QLatin1String("media")) continue;
+            const qint64 offs = block.firstChildElement(QStringLiteral("offs")).text().toLongLong();
+            const qint64 size = block.firstChildElement(QStringLiteral("size")).text().toLongLong();
+            EXPECT_EQ(offs, end) << "ascending, not overlapping";
+            end = offs + size;
+        }
+    }
+    EXPECT_EQ(end, bin.size());
+    EXPECT_FALSE(QDir(Folder() + QStringLiteral("/tmpf$")).exists());
+}
+
+TEST_F(XmlExport, PerPatientArchivesCountSkippedPatientsAndStayInTheFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    StorePatient(QStringLiteral("Nobody"), QStringLiteral("Carl"), EncodeDate(1970, 1, 9), QStringLiteral("M"));
+    StoreExam(QStringLiteral("../evil"), QStringLiteral("Anna"), EncodeDate(1980, 5, 2), QStringLiteral("F"));
+    Run(true);
+    const QStringList files = QDir(Folder()).entryList(QDir::Files);
+    EXPECT_EQ(files, QStringList{QStringLiteral("export_RURI_.._evil_1.qvx")}) << log.toStdString();
+    EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral("*.qvx")}, QDir::Files).isEmpty());
+}
+
+TEST_F(XmlExport, VeterinaryPatientKeepsOwnerAndBreed)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    dm->SetVeterinaryMode(true, true);
+    StoreExam(QStringLiteral("Rex"), QStringLiteral("Owner Jones"), EncodeDate(2015, 1, 1), QStringLiteral("M"));
+    Run(false);
+    QByteArray xml, bin;
+    ASSERT_EQ(ReadArchive(Folder() + QStringLiteral("/dbexport_RURI.qvx"), xml, bin).size(), 2) << log.toStdString();
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(xml));
+    const QDomElement pat = doc.documentElement().firstChildElement(QStringLiteral("Patients")).firstChildElement();
+    EXPECT_EQ(pat.firstChildElement(QStringLiteral("Owner")).text(), QStringLiteral("Owner Jones"));
+    EXPECT_TRUE(pat.firstChildElement(QStringLiteral("FName")).isNull());
+}
+
+TEST_F(XmlExport, FailedZipLeavesTheOlderArchive)
+{
+    QDir().mkpath(Folder() + QStringLiteral("/tmpf$"));
+    const QString archive = Folder() + QStringLiteral("/dbexport_RURI.qvx");
+    WriteBytes(archive, "older archive");
+    WriteBytes(Folder() + QStringLiteral("/tmpf$/export.xml"), "<ZQDBEXP/>");
+    TZipHelper zip;
+    TRecordingResponder shown;
+    // export.bin is missing.
+    EXPECT_FALSE(zip.ZipFolder(Folder() + QStringLiteral("/tmpf$"), archive, QString(),
+                               {QStringLiteral("export.xml"), QStringLiteral("export.bin")}));
+    EXPECT_EQ(ReadBytes(archive), QByteArray("older archive"));
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList{QStringLiteral("dbexport_RURI.qvx")});
+    ASSERT_EQ(shown.Texts().size(), 1);
+    EXPECT_TRUE(shown.Texts()[0].startsWith(QStringLiteral("Unable to compress: "))) << shown.Texts()[0].toStdString();
+}
+
+TEST(ArchiveName, UnsafeCharactersAndDotNames)
+{
+    struct TCase
+    {
+        QString Name, Part;
+    };
+    for (const TCase &c : {TCase{"../x", ".._x"}, TCase{"a\\b:c*?\"<>|", "a_b_c______"}, TCase{"", "_"},
+                           TCase{".", "_"}, TCase{"..", "_"}, TCase{QStringLiteral("t\tab"), "t_ab"},
+                           TCase{QStringLiteral("M\u00fcller"), QStringLiteral("M\u00fcller")}})
+        EXPECT_EQ(ArchiveNamePart(c.Name), c.Part) << c.Name.toStdString();
+}
+
+} // namespace
