@@ -142,3 +142,61 @@ TEST_F(PortSpectraTest, SpectralValuesReadTheHarmonics)
     EXPECT_EQ(step.GetValue(1, 1), 0);
 }
 } // namespace
+
+namespace {
+// An acuity program of six steady-state steps at 0.5 .. 24 cpd: the response at 10 Hz falls
+// on 20 - 0.5 SF from 1 cpd on, with a disturbance of 0.3 on the line beside it (11.25 Hz)
+// and a small pseudo-random noise.
+TEST_F(PortSpectraTest, AcuityProgramEndToEnd)
+{
+    struct TCheck
+    {
+        int PatternSecs;
+        double Amplitude;
+    };
+    const TCheck checks[] = {{225, 16}, {3600, 3}, {900, 19}, {75, 8}, {1800, 19.5}, {450, 18}};
+    uint32_t seed = 12345;
+    const auto noise = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (double(seed >> 8) / double(1u << 24) - 0.5) * 0.1;
+    };
+    TPortData &record = Record();
+    for (int n = 1; n <= 6; ++n) {
+        TTestSet &step = n == 1 ? *record.GetStep(1) : NewStep(kExternal);
+        if (n == 1) step.SetStimDevice(kExternal);
+        step.SetPlotTime(1);
+        step.SetSampleCount(1024);
+        step.SetStimRate(10);
+        step.PatternSecs = checks[n - 1].PatternSecs;
+        step.CBMod = 1;
+        ASSERT_TRUE(record.AssignStepToGroup(n, 1));
+        std::vector<float> sweep(1024);
+        for (size_t i = 0; i < sweep.size(); ++i) {
+            const double t = double(i) * step.GetSampleInterval();
+            sweep[i] = float(checks[n - 1].Amplitude * std::cos(2 * kPi * 10 * t + 0.3) +
+                             0.3 * std::cos(2 * kPi * 11.25 * t) + noise());
+        }
+        step.ClearChannelAverage(1, 0, false);
+        step.AddSweep(1, sweep.data());
+        step.ApplyAutoFilters(1);
+        SetValue(step, 1, 6);
+        SetValue(step, 2, 11);
+    }
+    record.CurrentGroup = 1;
+    record.Acuity = std::make_unique<TAcuity>();
+    record.Acuity->SetRecord(&record);
+
+    record.ComputeSpectra();
+    for (int n = 1; n <= 6; ++n)
+        record.GetStep(n)->RecalcValues();
+    record.Acuity->Calculate();
+    const TAcuity &acuity = *record.Acuity;
+    EXPECT_EQ(acuity.FitStart, 2);
+    EXPECT_EQ(acuity.FitCount, 5);
+    EXPECT_NEAR(acuity.Limit, 40, 1.0);
+    EXPECT_NEAR(acuity.Intercept, 20, 0.3);
+    EXPECT_NEAR(acuity.LogMAR, std::log10(30.0 / 40), 0.02);
+    EXPECT_NEAR(acuity.Noise[1], 0.15, 0.05); // half the disturbance, beside the response
+    EXPECT_NEAR(acuity.Phase[1], -0.3 * 180 / kPi, 1.0);
+}
+} // namespace
