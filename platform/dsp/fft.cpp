@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -93,4 +95,52 @@ std::vector<double> RealInverseFft(const std::vector<std::complex<double>> &bins
         fftw_destroy_plan(plan);
     }
     return result;
+}
+
+namespace {
+// One in-place plan per (length, sign), shared by every TComplexFft and never destroyed: the
+// lengths in use are few and plans are cheap to keep.
+fftw_plan SharedComplexPlan(int length, int sign)
+{
+    static std::map<std::pair<int, int>, fftw_plan> plans;
+    std::lock_guard lock(PlannerMutex());
+    fftw_plan &plan = plans[{length, sign}];
+    if (!plan) {
+        std::unique_ptr<fftw_complex, TFftwFree> scratch(
+            static_cast<fftw_complex *>(fftw_malloc(sizeof(fftw_complex) * length)));
+        if (!scratch) throw EDspError(QStringLiteral("Out of memory for an FFT of length %1").arg(length));
+        plan = fftw_plan_dft_1d(length, scratch.get(), scratch.get(), sign < 0 ? FFTW_FORWARD : FFTW_BACKWARD,
+                                FFTW_ESTIMATE);
+    }
+    return plan;
+}
+} // namespace
+
+TComplexFft::TComplexFft(int sign) : m_sign(sign) {}
+
+TComplexFft::~TComplexFft()
+{
+    fftw_free(m_data);
+}
+
+void TComplexFft::SetLength(int length)
+{
+    CheckLength(length);
+    if (length == m_length) return;
+    auto *data = static_cast<std::complex<double> *>(fftw_malloc(sizeof(fftw_complex) * length));
+    if (!data) throw EDspError(QStringLiteral("Out of memory for an FFT of length %1").arg(length));
+    fftw_plan plan = SharedComplexPlan(length, m_sign);
+    fftw_free(m_data);
+    m_data = data;
+    std::fill(m_data, m_data + length, std::complex<double>());
+    m_length = length;
+    m_plan = plan;
+}
+
+void TComplexFft::Execute()
+{
+    if (!m_plan) return;
+    // fftw_malloc gives every buffer the alignment the shared plan was made for.
+    fftw_execute_dft(static_cast<fftw_plan>(m_plan), reinterpret_cast<fftw_complex *>(m_data),
+                     reinterpret_cast<fftw_complex *>(m_data));
 }

@@ -33,4 +33,22 @@ public:
     void FreeArrays();
     // Back to the fitted values.
     void ResetManualFit();
+    // Collects the steps' responses, sorts them by spatial frequency and fits the line; the
+    // manual values change only while Manual is off.
+    void Calculate();
+
+    // Section Okulat of the program ini.
+    bool IsFreiburgMode() const;
+    float SpatialFrequencyToDecimalAcuity(float Sf) const;
+    // -1000 for Sf not above 1.
+    float SpatialFrequencyToLogMAR(float Sf) const;
+    float GetLogMaxSpatialFrequency() const;
+
+private:
+    void CollectStep(int I);
+    void SortBySpatialFrequency(int N);
+    void FitFreiburg(int N);
+    void FitLinear(int N);
+    // Limit and Intercept from the fitted line; Limit 0 for a flat line.
+    void SetFit(float Slope, float FittedIntercept, bool LogScale);
 };

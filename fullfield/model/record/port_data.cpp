@@ -5,6 +5,7 @@
 #include "common/version/version_info.h"
 #include "fullfield/model/acuity/acuity.h"
 #include "fullfield/model/record/eval_grp.h"
+#include "fullfield/model/spectra/dsx_fast_fourier.h"
 #include "fullfield/model/step/test_set.h"
 #include "platform/delphi/datetime.h"
 #include "platform/delphi/delphi_math.h"

@@ -12,12 +12,14 @@
 
 class TAcuity;
 class TCalcExpress;
+class TDSXFastFourier;
 class TEvalGrp;
 class TExtMemInifile;
 class TField;
 class TG380Ctrl;
 class TXProtocol;
 class TTestSet;
+class TSpecAnalyze;
 struct TExNormal;
 
 // The labels of a field view of one step channel: two pairs of texts, applied by the view.
@@ -206,6 +208,11 @@ public:
     // Copies the raw average of a source step's channel into a target channel and filters it
     // with the named filter of dsp_filt.ini; false when the source channel does not exist.
     bool CopyFilteredCurve(TTestSet *Step, int Channel, const QString &Filter, int SourceChannel, int SourceStep);
+    // The spectra of the current group's steady-state curves; a curve without averages or of a
+    // step that is not steady-state loses its spectrum.
+    void ComputeSpectra();
+    // The spectrum of curve N of the current group; true when it exists and has been set up.
+    bool GetCurveSpectrum(int N, TSpecAnalyze *&Spectrum) const;
     // A value formula of a step's channel, or without a step a group-value formula over the
     // curves of the current group. -99999.99 when it does not compile; 0 for a result that is
     // no finite number or without an evaluator.
@@ -266,4 +273,6 @@ private:
     std::vector<TGroupEntry> m_groups;
     float m_frameFrequency = 1.0f;
     QStringList m_programText;
+    // One transform for every spectrum of the record, made at the first computation.
+    std::unique_ptr<TDSXFastFourier> m_fft;
 };

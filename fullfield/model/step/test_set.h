@@ -363,6 +363,9 @@ public:
     float GetValue(int C, int V);
     void RecalcValues();
     float ComputeValue(int C, int V, bool FirstPass);
+    // Value operations 5..13 from the spectrum of channel C, the phases in Mode (0 radians,
+    // 1 degrees, 2 seconds); 0 without a spectrum.
+    float GetSpectrumValue(int C, int Operation, int Mode) const;
 
     // Averages. Channels outside 1..6 are ignored.
     void AllocateBuffers(int N);

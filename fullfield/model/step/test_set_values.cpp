@@ -108,16 +108,16 @@ float TTestSet::ComputeValue(int C, int V, bool FirstPass)
     const double d = a2 - a1;
     const double t = m1 == m2 ? 0.0 : double(GetSampleInterval()) * (m2 - m1);
 
+    const int phaseMode = op >= kFirstPhase && op <= kLastSpectral ? PhaseMode() : kRadians;
     if (op >= kFirstPhase && op <= kLastSpectral) {
-        switch (PhaseMode()) {
+        switch (phaseMode) {
         case kRadians: value.Unit.clear(); break;
         case kDegrees: value.Unit = QStringLiteral("°"); break;
         case kTime: value.Unit = QStringLiteral("s"); break;
         default: break;
         }
     }
-    // The spectral lines come from the channel's spectrum analyser; without one they are 0.
-    if (spectral) return 0;
+    if (spectral) return GetSpectrumValue(C, op, phaseMode);
 
     switch (op) {
     case kDifference: return float(d);
