@@ -68,6 +68,8 @@ void TfmFrontNotify::LoadPosition(TExtInifile &Ini)
     m_iniPath = Ini.FileName();
     const QPoint pos(Ini.ReadInteger(kSection, QStringLiteral("Left"), kDefaultPos),
                      Ini.ReadInteger(kSection, QStringLiteral("Top"), kDefaultPos));
+    // Kept until the first text gives the window its size, so the whole window fits.
+    m_requestedPos = pos;
     move(InsideScreen(pos));
 }
 
@@ -84,7 +86,8 @@ void TfmFrontNotify::ShowNotify(const QString &Caption, const QString &Text, TEx
     const QFontMetrics metrics(font);
     setFixedSize(metrics.horizontalAdvance(Text) + kExtraWidth,
                  metrics.boundingRect(QString::fromUtf8("Ög")).height() + kExtraHeight);
-    move(InsideScreen(pos()));
+    move(InsideScreen(m_requestedPos.value_or(pos())));
+    m_requestedPos.reset();
     show();
     raise();
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class TExtInifile;
 
@@ -39,6 +41,7 @@ private:
     QPoint InsideScreen(QPoint TopLeft) const;
     QString m_iniPath;
     QPoint m_dragOffset;
+    std::optional<QPoint> m_requestedPos;
 };
 
 // Creates the warning window on first use and shows it without activating it.
