@@ -6,15 +6,18 @@
 #include "fullfield/model/calc/calc_express.h"
 #include "fullfield/model/dialogs/calc_plots_form.h"
 #include "fullfield/model/dialogs/cex_hlp_form.h"
+#include "fullfield/model/dialogs/dlg_pat_params_form.h"
 #include "fullfield/model/dialogs/front_notify_form.h"
 #include "fullfield/model/dialogs/point_def_form.h"
 #include "fullfield/model/dialogs/sv_step_form.h"
 #include "fullfield/model/dialogs/val_def_form.h"
 #include "fullfield/model/record/eval_grp.h"
 #include "platform/ui/message_dialogs.h"
+#include "records/patient/pat_params_form.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -174,6 +177,31 @@ TEST_F(CalcPlotsTest, ChecksAreReplacedWhenACurveIsSelectedAgainAndCancelKeepsTh
     });
     ShowCalcPlotsDialog(Record());
     EXPECT_EQ(Group().CalcPlots[0].ChanMask, 0b11);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StepWindowsTest, PatientParametersDialogKeepsTheRecordOnCancel)
+{
+    TRecordingResponder responder({mrYes});
+    TPortData &record = Record();
+    record.SetPatParam(QStringLiteral("Remark"), QStringLiteral("calm"), 3);
+    for (const int answer : {int(QDialog::Rejected), int(QDialog::Accepted)}) {
+        TScopedModalRunner runner([&](QDialog &Dialog) {
+            auto &form = static_cast<TfmDlgPatParams &>(Dialog);
+            EXPECT_EQ(form.windowTitle(), QStringLiteral("Patient examination parameters"));
+            QComboBox *combo = form.frmPatParams->RowCombo(1);
+            EXPECT_NE(combo, nullptr);
+            if (combo) combo->setCurrentText(QStringLiteral("restless"));
+            return answer;
+        });
+        EXPECT_EQ(EditPatientParams(record), answer);
+        if (answer == int(QDialog::Rejected)) {
+            EXPECT_EQ(record.GetPatParamValue(QStringLiteral("Remark")), QStringLiteral("calm"));
+        }
+    }
 }
 
 } // namespace
