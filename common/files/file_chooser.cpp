@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 class TDialogFileChooser : public TFileChooser
 {
@@ -39,6 +41,15 @@ public:
     {
         return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), initialDir, qtFilter);
     }
+
+    QString SelectSaveFileWithFilter(const QString &initialDir, const QString &qtFilter, int &FilterIndex) override
+    {
+        QString selected;
+        const QString file =
+            QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), initialDir, qtFilter, &selected);
+        FilterIndex = std::max(1, int(qtFilter.split(QStringLiteral(";;")).indexOf(selected)) + 1);
+        return file;
+    }
 };
 
 TFileChooser *&CurrentChooser()
@@ -52,6 +63,12 @@ TFileChooser *&CurrentChooser()
 QString TFileChooser::SelectSaveFile(const QString &, const QString &)
 {
     return {};
+}
+
+QString TFileChooser::SelectSaveFileWithFilter(const QString &initialDir, const QString &qtFilter, int &FilterIndex)
+{
+    FilterIndex = 1;
+    return SelectSaveFile(initialDir, qtFilter);
 }
 
 TFileChooser &FileChooser()

@@ -19,6 +19,10 @@ public:
     // A save-file dialog; the chosen file, or empty. Choosers that do not offer one answer
     // as a cancelled dialog does.
     virtual QString SelectSaveFile(const QString &initialDir, const QString &qtFilter);
+    // A save-file dialog that also tells which filter was chosen (FilterIndex, 1-based, as the
+    // filters stand in qtFilter); initialDir may name a file to preset. The chosen file, or empty.
+    // Choosers without it answer SelectSaveFile with the first filter.
+    virtual QString SelectSaveFileWithFilter(const QString &initialDir, const QString &qtFilter, int &FilterIndex);
 };
 
 // The dialogs in force: the real ones unless a TScopedFileChooser installed others.

@@ -55,8 +55,14 @@ public:
         SaveFilter = qtFilter;
         return SaveAnswer;
     }
+    QString SelectSaveFileWithFilter(const QString &initialDir, const QString &qtFilter, int &FilterIndex) override
+    {
+        FilterIndex = SaveFilterIndex;
+        return SelectSaveFile(initialDir, qtFilter);
+    }
 
     QString OpenAnswer, SaveAnswer;
+    int SaveFilterIndex = 1;
     QString OpenDir, OpenFilter, SaveDir, SaveFilter;
     QStringList FolderAnswers;
     QStringList FolderTitles, FolderStarts;
