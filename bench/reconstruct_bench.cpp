@@ -3,13 +3,10 @@
 // examination. The rebuild should stay within three times the plain appends.
 
 #include "common/config/general_data.h"
-#include "platform/db/session.h"
-#include "platform/db/table.h"
-#include "platform/db/transaction.h"
+#include "fill_database.h"
 #include "platform/delphi/datetime.h"
 #include "records/batch/dm_batch.h"
 #include "records/catalogue/prototype_database.h"
-#include "records/catalogue/table_catalogue.h"
 #include "records/db/db_messages.h"
 #include "records/db/dm1.h"
 #include "records/exam/siro_data.h"
@@ -38,57 +35,12 @@ QCoreApplication &App()
     return app;
 }
 
-// A working database folder of catalogue tables holding the rows.
-void FillDatabase(const QString &folder)
-{
-    QDir().mkpath(folder);
-    for (const TCatalogueTable &t : CatalogueTables())
-        CreateCatalogueTable(folder, t.FileName);
-    TSession session;
-    session.SetAliasPath(QStringLiteral("FILL"), folder);
-    auto open = [&](TTable &table, const char *name) {
-        table.SetDatabaseName(QStringLiteral("FILL"));
-        table.SetTableName(QString::fromLatin1(name));
-        table.Open();
-    };
-    TTable patients(&session), examins(&session), checks(&session);
-    open(patients, "PATIENTS.DB");
-    open(examins, "EXAMINS.DB");
-    open(checks, "Ruri.db");
-    for (int p = 0; p < kPatients; ++p) {
-        patients.Append();
-        patients.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Name%1").arg(p));
-        patients.FieldByName(QStringLiteral("CName"))->SetAsString(QStringLiteral("First%1").arg(p));
-        patients.FieldByName(QStringLiteral("BDate"))->SetAsDateTime(EncodeDate(1950, 1, 1) + p);
-        patients.Post();
-        const int patNo = patients.FieldByName(QStringLiteral("PatNo"))->AsInteger();
-        for (int e = 0; e < kExamsPerPatient; ++e) {
-            TDbTransaction transaction(*examins.Database());
-            examins.Append();
-            examins.FieldByName(QStringLiteral("PatNo"))->SetAsInteger(patNo);
-            examins.FieldByName(QStringLiteral("CheckType"))->SetAsString(QStringLiteral("RURI"));
-            examins.FieldByName(QStringLiteral("CreationDate"))->SetAsDateTime(EncodeDate(2020, 1, 1) + e);
-            examins.FieldByName(QStringLiteral("ChangeDate"))->SetAsDateTime(EncodeDate(2020, 1, 1) + e);
-            examins.Post();
-            const int checkNo = examins.FieldByName(QStringLiteral("CheckNo"))->AsInteger();
-            for (int s = 1; s <= kStepsPerExam; ++s) {
-                checks.Append();
-                checks.FieldByName(QStringLiteral("CheckNo"))->SetAsInteger(checkNo);
-                checks.FieldByName(QStringLiteral("CheckIdx"))->SetAsInteger(s);
-                checks.FieldByName(QStringLiteral("ExtractInfo"))->SetAsString(QStringLiteral("step"));
-                checks.Post();
-            }
-            transaction.Commit();
-        }
-    }
-}
-
 void BM_AppendRows(benchmark::State &state)
 {
     App();
     for (auto _ : state) {
         QTemporaryDir dir;
-        FillDatabase(dir.filePath("work"));
+        FillDatabase(dir.filePath("work"), kPatients, kExamsPerPatient, kStepsPerExam);
     }
 }
 BENCHMARK(BM_AppendRows)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -100,7 +52,7 @@ void BM_Reconstruct(benchmark::State &state)
     const QString database = dir.filePath("operator");
     const QString work = database + QStringLiteral("/Redivedi");
     const QString filled = dir.filePath("filled");
-    FillDatabase(filled);
+    FillDatabase(filled, kPatients, kExamsPerPatient, kStepsPerExam);
     QString error;
     if (!EnsurePrototypeDatabase(database + QStringLiteral("/Redivedi.pro"), &error)) {
         state.SkipWithError(error.toStdString().c_str());

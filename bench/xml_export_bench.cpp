@@ -1,0 +1,140 @@
+// A whole-database XML export of 2,000 patients with one examination each, against loading the
+// same patients and examinations through the record as the export does. The export should stay
+// within four times the plain loading.
+
+#include "fill_database.h"
+
+#include "common/config/general_data.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/message_dialogs.h"
+#include "records/catalogue/prototype_database.h"
+#include "records/db/db_messages.h"
+#include "records/db/dm1.h"
+#include "records/exam/siro_data.h"
+#include "records/export/xml_export_form.h"
+#include "records/passwd/password_scramble.h"
+#include "records/passwd/pwd_dlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kPatients = 2000;
+
+// Writes a protocol and a data block for every examination, as a real check type does.
+class TBenchRecord : public TSIROdata
+{
+public:
+    TBenchRecord() { CheckType = QStringLiteral("RURI"); }
+    void WriteProtocolStream(QIODevice &Stream) override { Stream.write(QByteArray(256, 'P')); }
+    void WriteDataStream(QIODevice &Stream) override { Stream.write(QByteArray(4096, 'D')); }
+};
+
+// The base and operator folders with the filled working database, the password store cleared
+// and every box answered, and the module open on it; shared by both benchmarks.
+struct TExportSetup
+{
+    TExportSetup()
+    {
+        qputenv("OSTREL_REGISTRY_DIR", dir.filePath("reg").toLocal8Bit());
+        GeneralData().BasePath = dir.filePath("base");
+        QDir().mkpath(GeneralData().BasePath);
+        const QString database = dir.filePath("operator");
+        GeneralData().UserDBPath = database;
+        SetExceptLogFileName(dir.filePath("exceptlog.txt"));
+        TRegistry machine(TRegistryRoot::HKEY_LOCAL_MACHINE);
+        TRegistry user(TRegistryRoot::HKEY_CURRENT_USER);
+        const QString key = QString::fromLatin1(kPasswordRegKey);
+        ready = machine.OpenKey(key, true) && machine.WriteString(QStringLiteral("Clear"), QStringLiteral("Clear-9")) &&
+                user.OpenKey(key, true) &&
+                user.WriteString(QStringLiteral("Design"), ScramblePassword(QStringLiteral("Clear-9"))) &&
+                EnsurePrototypeDatabase(database + QStringLiteral("/Redivedi.pro"), &error);
+        if (!ready) return;
+        FillDatabase(database + QStringLiteral("/Redivedi"), kPatients, 1, 1);
+        dm = std::make_unique<TDM1>(); // reads the password store when made
+        ready = dm->OpenDatabase(record, QStringLiteral("RURI"));
+        if (!ready) error = QStringLiteral("the working database does not open");
+        GeneralData().DBOpen = ready;
+    }
+    ~TExportSetup() { SetExceptLogFileName(QString()); }
+
+    QTemporaryDir dir;
+    TScopedMessageResponder boxes{
+        [](const TMessageRequest &request) { return (request.Buttons & mbYes) ? int(mrYes) : int(mrOk); }};
+    std::unique_ptr<TDM1> dm;
+    TBenchRecord record;
+    bool ready = false;
+    QString error;
+};
+
+TExportSetup &Setup()
+{
+    static int argc = 1;
+    static char name[] = "xml_export_bench";
+    static char *argv[] = {name, nullptr};
+    static const bool platform = qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    static TExportSetup setup;
+    (void)platform;
+    return setup;
+}
+
+void BM_LoadThroughRecord(benchmark::State &state)
+{
+    TExportSetup &s = Setup();
+    if (!s.ready) {
+        state.SkipWithError(s.error.toStdString().c_str());
+        return;
+    }
+    s.dm->SetCheckTypeFilter(true);
+    TTable &patients = s.dm->tbPatients;
+    TTable &examins = s.dm->tbExamins;
+    TTable &checks = s.dm->tbChecks;
+    for (auto _ : state) {
+        int exams = 0;
+        for (patients.First(); !patients.Eof(); patients.Next()) {
+            if (!s.record.LoadPatient(patients)) state.SkipWithError("a patient does not load");
+            for (examins.First(); !examins.Eof(); examins.Next()) {
+                if (!s.record.LoadExam(examins)) state.SkipWithError("an examination does not load");
+                for (checks.First(); !checks.Eof(); checks.Next())
+                    if (!s.record.ReadCheck(checks)) state.SkipWithError("a check row does not load");
+                ++exams;
+            }
+        }
+        if (exams != kPatients) state.SkipWithError("not every examination was loaded");
+    }
+}
+BENCHMARK(BM_LoadThroughRecord)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_WholeDatabaseExport(benchmark::State &state)
+{
+    TExportSetup &s = Setup();
+    if (!s.ready) {
+        state.SkipWithError(s.error.toStdString().c_str());
+        return;
+    }
+    const QString archive = TfmDlgXMLExport::ExportFolder() + QStringLiteral("/dbexport_RURI.qvx");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(archive);
+        state.ResumeTiming();
+        TfmDlgXMLExport dialog(*s.dm);
+        dialog.Record = &s.record;
+        dialog.cbPerPat->setChecked(false);
+        dialog.Button1->click();
+        state.PauseTiming();
+        if (!QFile::exists(archive)) state.SkipWithError("no archive was written");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WholeDatabaseExport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
