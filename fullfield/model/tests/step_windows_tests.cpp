@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTest>
 
 #include <memory>
@@ -183,7 +184,7 @@ TEST_F(CalcPlotsTest, ChecksAreReplacedWhenACurveIsSelectedAgainAndCancelKeepsTh
 
 namespace {
 
-TEST_F(StepWindowsTest, PatientParametersDialogKeepsTheRecordOnCancel)
+TEST_F(StepWindowsTest, PatientParametersDialogStoresOnOkAndKeepsTheRecordOnCancel)
 {
     TRecordingResponder responder({mrYes});
     TPortData &record = Record();
@@ -192,15 +193,20 @@ TEST_F(StepWindowsTest, PatientParametersDialogKeepsTheRecordOnCancel)
         TScopedModalRunner runner([&](QDialog &Dialog) {
             auto &form = static_cast<TfmDlgPatParams &>(Dialog);
             EXPECT_EQ(form.windowTitle(), QStringLiteral("Patient examination parameters"));
-            QComboBox *combo = form.frmPatParams->RowCombo(1);
+            // The row of "Remark" among the visible parameters.
+            QComboBox *combo = nullptr;
+            const QTableWidget &grid = *form.frmPatParams->sgPP;
+            for (int r = 1; r < grid.rowCount(); ++r)
+                if (grid.item(r, 0) && grid.item(r, 0)->text() == QLatin1String("Remark"))
+                    combo = form.frmPatParams->RowCombo(r);
             EXPECT_NE(combo, nullptr);
             if (combo) combo->setCurrentText(QStringLiteral("restless"));
             return answer;
         });
         EXPECT_EQ(EditPatientParams(record), answer);
-        if (answer == int(QDialog::Rejected)) {
-            EXPECT_EQ(record.GetPatParamValue(QStringLiteral("Remark")), QStringLiteral("calm"));
-        }
+        // Cancel keeps the record; OK stores the edit.
+        EXPECT_EQ(record.GetPatParamValue(QStringLiteral("Remark")),
+                  answer == int(QDialog::Rejected) ? QStringLiteral("calm") : QStringLiteral("restless"));
     }
 }
 
