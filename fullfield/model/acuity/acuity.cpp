@@ -4,7 +4,7 @@
 #include "common/ini/ext_inifile.h"
 #include "common/math/statistics.h"
 #include "fullfield/model/record/port_data.h"
-#include "fullfield/model/spectra/spec_analyze.h"
+#include "fullfield/model/spectra/spectrum_analysis.h"
 #include "fullfield/model/step/test_set.h"
 
 #include <algorithm>

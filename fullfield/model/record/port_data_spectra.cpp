@@ -3,7 +3,7 @@
 #include "fullfield/model/record/port_data.h"
 
 #include "fullfield/model/spectra/dsx_fast_fourier.h"
-#include "fullfield/model/spectra/spec_analyze.h"
+#include "fullfield/model/spectra/spectrum_analysis.h"
 #include "fullfield/model/step/test_set.h"
 
 #include <algorithm>

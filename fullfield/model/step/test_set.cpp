@@ -5,7 +5,7 @@
 #include "devices/amplifier/ampl_channels.h"
 #include "devices/stimulus/stim_sep.h"
 #include "fullfield/model/record/port_data.h"
-#include "fullfield/model/spectra/spec_analyze.h"
+#include "fullfield/model/spectra/spectrum_analysis.h"
 #include "fullfield/model/step/program_names.h"
 #include "platform/delphi/exceptions.h"
 

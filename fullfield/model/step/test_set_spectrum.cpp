@@ -2,7 +2,7 @@
 
 #include "fullfield/model/step/test_set.h"
 
-#include "fullfield/model/spectra/spec_analyze.h"
+#include "fullfield/model/spectra/spectrum_analysis.h"
 
 namespace {
 enum TSpectralOp {

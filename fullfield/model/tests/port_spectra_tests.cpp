@@ -1,7 +1,7 @@
 #include "model_fixture.h"
 
 #include "fullfield/model/acuity/acuity.h"
-#include "fullfield/model/spectra/spec_analyze.h"
+#include "fullfield/model/spectra/spectrum_analysis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "fullfield/model/spectra/spec_analyze.h"
+#include "fullfield/model/spectra/spectrum_analysis.h"
 
 #include "fullfield/model/spectra/dsx_fast_fourier.h"
 
