@@ -32,12 +32,14 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
+
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <functional>
 
 namespace {
 const QString kCR = QStringLiteral("\r");
@@ -445,50 +447,50 @@ QString TfmDBServ::LastExchangeFolder() const
     return ini ? ini->ReadString(sDatabase, QStringLiteral("LastExchgDir"), fallback) : fallback;
 }
 
-void TfmDBServ::ExportToFolder(TTransfer Kind)
+bool TfmDBServ::WithChosenTransferFolder(const QString &Caption, const std::function<bool()> &Transfer)
 {
     const QString savedFolder = Module().AliasFolders.value(aliCopy);
     const QString savedDrive = Module().TransferDrive;
     QString folder = LastExchangeFolder();
-    if (FileChooser().SelectFolder(TranslateText(QStringLiteral("Select export directory")), folder)) {
+    const bool chosen = FileChooser().SelectFolder(TranslateText(Caption), folder);
+    bool done = true;
+    if (chosen) {
         const QString drive = DriveOf(folder);
         Module().TransferDrive = drive;
         Module().AliasFolders[aliCopy] = QDir::cleanPath(folder).mid(DrivePrefix(drive).size());
-        bool done = PrepareTransferDatabase();
-        if (done) {
-            switch (Kind) {
-            case TTransfer::Exam: done = m_batch.ExportExam(); break;
-            case TTransfer::Patient: done = m_batch.ExportPatient(); break;
-            case TTransfer::Database: done = m_batch.ExportDatabase(); break;
-            }
-        }
-        if (!done) DBError(TranslateText(QStringLiteral("Export of database failed!")));
+        done = Transfer();
     }
     Module().AliasFolders[aliCopy] = savedFolder;
     Module().TransferDrive = savedDrive;
+    return done;
+}
+
+void TfmDBServ::ExportToFolder(TTransfer Kind)
+{
+    const bool done = WithChosenTransferFolder(QStringLiteral("Select export directory"), [this, Kind] {
+        if (!PrepareTransferDatabase()) return false;
+        switch (Kind) {
+        case TTransfer::Exam: return m_batch.ExportExam();
+        case TTransfer::Patient: return m_batch.ExportPatient();
+        case TTransfer::Database: return m_batch.ExportDatabase();
+        }
+        return false;
+    });
+    if (!done) DBError(TranslateText(QStringLiteral("Export of database failed!")));
 }
 
 void TfmDBServ::ImportFromFolder(TTransfer Kind)
 {
-    const QString savedFolder = Module().AliasFolders.value(aliCopy);
-    const QString savedDrive = Module().TransferDrive;
-    QString folder = LastExchangeFolder();
-    if (FileChooser().SelectFolder(TranslateText(QStringLiteral("Select import directory")), folder)) {
-        const QString drive = DriveOf(folder);
-        Module().TransferDrive = drive;
-        Module().AliasFolders[aliCopy] = QDir::cleanPath(folder).mid(DrivePrefix(drive).size());
-        bool done = CheckImportSource();
-        if (done) {
-            switch (Kind) {
-            case TTransfer::Exam: done = m_batch.ImportExam(); break;
-            case TTransfer::Patient: done = m_batch.ImportPatient(); break;
-            case TTransfer::Database: done = m_batch.ImportDatabase(); break;
-            }
+    const bool done = WithChosenTransferFolder(QStringLiteral("Select import directory"), [this, Kind] {
+        if (!CheckImportSource()) return false;
+        switch (Kind) {
+        case TTransfer::Exam: return m_batch.ImportExam();
+        case TTransfer::Patient: return m_batch.ImportPatient();
+        case TTransfer::Database: return m_batch.ImportDatabase();
         }
-        if (!done) DBError(TranslateText(QStringLiteral("Import of database failed!")));
-    }
-    Module().AliasFolders[aliCopy] = savedFolder;
-    Module().TransferDrive = savedDrive;
+        return false;
+    });
+    if (!done) DBError(TranslateText(QStringLiteral("Import of database failed!")));
 }
 
 void TfmDBServ::miSetTransferDirClick()

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -126,6 +127,9 @@ private:
     // The listed drive holding Folder (the longest mount point that is a prefix of it).
     QString DriveOf(const QString &Folder) const;
     QString LastExchangeFolder() const;
+    // Runs Transfer with the transfer alias on a folder the operator picks, and puts the alias
+    // back after; true when nothing was picked.
+    bool WithChosenTransferFolder(const QString &Caption, const std::function<bool()> &Transfer);
     void ApplyTransferDriveCaptions();
 
     TDMBatch &m_batch;
