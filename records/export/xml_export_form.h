@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QStringList>
 
 #include <memory>
 
@@ -65,6 +67,9 @@ private:
     [[nodiscard]] bool OpenDataFile();
     void CloseDataFile();
     void Log(const QString &Line);
+    void FlushLog();
+    // The log and the meters shown, about every tenth of a second unless Now.
+    void ShowProgress(bool Now);
 
     TDM1 &m_module;
     QString m_version;
@@ -72,4 +77,7 @@ private:
     std::unique_ptr<TXmlDocument> m_doc;
     std::unique_ptr<QFile> m_data;
     std::unique_ptr<QBuffer> m_block;
+    qint64 m_dataOffset = 0;
+    QStringList m_pendingLog;
+    QElapsedTimer m_shown;
 };
