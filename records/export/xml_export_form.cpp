@@ -70,6 +70,29 @@ QByteArray EncodeDocument(const QString &Text)
 }
 } // namespace
 
+QString MemoText(const QStringList &Lines)
+{
+    QString text = Lines.join(QLatin1Char('\n'));
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        switch (c) {
+        case u'\r':
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
+            out.append(QLatin1Char('\n'));
+            break;
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xFDD0: // frame marks of a text document
+        case 0xFDD1: out.append(QLatin1Char('\n')); break;
+        case QChar::Nbsp: out.append(QLatin1Char(' ')); break;
+        default: out.append(QChar(c));
+        }
+    }
+    return out;
+}
+
 void ClearPatientData(TPatientData &Patient)
 {
     Patient = TPatientData();
@@ -188,6 +211,7 @@ void TfmDlgXMLExport::RunExport()
     Memo1->clear();
     m_pendingLog.clear();
     m_shown.invalidate();
+    m_info.clear();
     m_version = GetFullVersion();
     m_block = std::make_unique<QBuffer>();
     m_block->open(QIODevice::ReadWrite);
@@ -250,6 +274,7 @@ void TfmDlgXMLExport::RunExport()
     m_block.reset();
     CloseDataFile();
     if (!DeleteDirTree(m_tempFolder)) Log(QStringLiteral("Can not delete ") + m_tempFolder);
+    mmHidden->setPlainText(m_info);
     ShowProgress(true);
 }
 
@@ -327,7 +352,7 @@ bool TfmDlgXMLExport::ExportExam(TXmlElement &Examinations)
     Log(QStringLiteral("  Export examination ") + created);
     QStringList info;
     Record->ShowCheckInfo(examins, checks, info);
-    mmHidden->setPlainText(info.join(QLatin1Char('\n')));
+    m_info = MemoText(info);
 
     TXmlElement exam = Examinations.AddChild(QStringLiteral("Exam_") + QString::number(Record->CheckNo));
     exam.WriteInteger(QStringLiteral("chkno"), Record->CheckNo);
@@ -345,7 +370,7 @@ bool TfmDlgXMLExport::ExportExam(TXmlElement &Examinations)
     exam.WriteDateTime(QStringLiteral("credt"), Record->CreationDate);
     exam.WriteDateTime(QStringLiteral("moddt"), Record->ChangeDate);
     exam.WriteText(QStringLiteral("reslt"), Record->Diagnosis);
-    exam.WriteText(QStringLiteral("einfo"), mmHidden->toPlainText());
+    exam.WriteText(QStringLiteral("einfo"), m_info);
     exam.WriteText(QStringLiteral("version"), m_version);
     TXmlElement binary = exam.FindOrAddChild(QStringLiteral("binary"));
     m_block->buffer().clear();

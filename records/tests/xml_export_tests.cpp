@@ -185,4 +185,21 @@ TEST(ArchiveName, UnsafeCharactersAndDotNames)
         EXPECT_EQ(ArchiveNamePart(c.Name), c.Part) << c.Name.toStdString();
 }
 
+// What a plain-text memo holds after taking the lines (as Qt's memo was seen to keep them).
+TEST(ExamInfo, LinesAsAMemoHoldsThem)
+{
+    struct TCase
+    {
+        QStringList Lines;
+        QString Text;
+    };
+    const QChar nbsp(0x00A0), lineSep(0x2028), paraSep(0x2029);
+    for (const TCase &c :
+         {TCase{{}, ""}, TCase{{"a", "", "b"}, "a\n\nb"}, TCase{{"a\r\nb", "c\rd"}, "a\nb\nc\nd"},
+          TCase{{"a\r\n\r\nb", "e\r"}, "a\n\nb\ne\n"}, TCase{{QStringLiteral("x") + nbsp + "y"}, "x y"},
+          TCase{{QStringLiteral("x") + lineSep + "y" + paraSep + "z"}, "x\ny\nz"},
+          TCase{{"\tx  ", QStringLiteral("M\u00fcller")}, QStringLiteral("\tx  \nM\u00fcller")}})
+        EXPECT_EQ(MemoText(c.Lines), c.Text) << c.Lines.join('|').toStdString();
+}
+
 } // namespace
