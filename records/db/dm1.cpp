@@ -262,7 +262,15 @@ void TDM1::RegisterAliases()
 
 bool TDM1::ListLogicalDrives(QStringList &List)
 {
-    return ::ListLogicalDrives(List);
+    QString mounts;
+    if (!ReadMountTable(mounts)) return false;
+    ListLogicalDrivesFrom(mounts, List);
+    return true;
+}
+
+bool TDM1::ReadMountTable(QString &MountTable)
+{
+    return Hooks.ReadMountTable ? Hooks.ReadMountTable(MountTable) : ::ReadMountTable(MountTable);
 }
 
 QString TDM1::TitleOfApplication() const

@@ -47,6 +47,9 @@ struct TDM1Hooks
     // The database message window: shows the text / hides the window.
     std::function<void(const QString &Text)> ShowDBMessage;
     std::function<void()> HideDBMessage;
+    // Reads the mount table the drive lists come from (in the form of /proc/mounts); true when
+    // read. Empty: /proc/mounts.
+    std::function<bool(QString &MountTable)> ReadMountTable;
 };
 
 // The database module, made by every program at start after the start window: the connection
@@ -171,8 +174,11 @@ public:
     void PrepareTypicalCurveTable();
     void PrepareNormalsTable();
 
-    // The database module's use of the logical-drive list (logical_drives.h).
+    // The database module's use of the logical-drive list (logical_drives.h), from the mount
+    // table of ReadMountTable.
     bool ListLogicalDrives(QStringList &List);
+    // The mount table through Hooks.ReadMountTable, else /proc/mounts; true when read.
+    [[nodiscard]] bool ReadMountTable(QString &MountTable);
 
     // Reading and writing patients and examinations (dm1_write.cpp, dm1_read.cpp,
     // dm1_locate.cpp). Every store and load needs a check type other than "NON" and "ALL" and

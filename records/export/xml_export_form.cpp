@@ -36,6 +36,8 @@ namespace {
 const QString kXmlName = QStringLiteral("export.xml");
 const QString kBinName = QStringLiteral("export.bin");
 const QString kDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>");
+// How often a long export shows its log and lets the window repaint.
+constexpr qint64 kShowIntervalMs = 100;
 // The breed of a veterinary record that was never entered.
 const QString kFieldNotAvailable = QStringLiteral("(Field n/a)");
 
@@ -67,6 +69,29 @@ QByteArray EncodeDocument(const QString &Text)
     return bytes;
 }
 } // namespace
+
+QString MemoText(const QStringList &Lines)
+{
+    QString text = Lines.join(QLatin1Char('\n'));
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        switch (c) {
+        case u'\r':
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
+            out.append(QLatin1Char('\n'));
+            break;
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xFDD0: // frame marks of a text document
+        case 0xFDD1: out.append(QLatin1Char('\n')); break;
+        case QChar::Nbsp: out.append(QLatin1Char(' ')); break;
+        default: out.append(QChar(c));
+        }
+    }
+    return out;
+}
 
 void ClearPatientData(TPatientData &Patient)
 {
@@ -136,13 +161,30 @@ void TfmDlgXMLExport::Button1Click()
 
 void TfmDlgXMLExport::Log(const QString &Line)
 {
-    Memo1->appendPlainText(Line);
+    m_pendingLog.append(Line);
+}
+
+void TfmDlgXMLExport::FlushLog()
+{
+    if (m_pendingLog.isEmpty()) return;
+    // One append of many lines lays the memo out once instead of once per line.
+    Memo1->appendPlainText(m_pendingLog.join(QLatin1Char('\n')));
+    m_pendingLog.clear();
+}
+
+void TfmDlgXMLExport::ShowProgress(bool Now)
+{
+    if (!Now && m_shown.isValid() && m_shown.elapsed() < kShowIntervalMs) return;
+    FlushLog();
+    QApplication::processEvents();
+    m_shown.start();
 }
 
 bool TfmDlgXMLExport::OpenDataFile()
 {
     CloseDataFile();
     m_data = std::make_unique<QFile>(QDir(m_tempFolder).filePath(kBinName));
+    m_dataOffset = 0;
     if (m_data->open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
     Log(QStringLiteral("Can not create ") + m_data->fileName() + QStringLiteral(": ") + m_data->errorString());
     m_data.reset();
@@ -162,16 +204,23 @@ void TfmDlgXMLExport::RunExport()
     if (QFileInfo::exists(m_tempFolder) && !DeleteDirTree(m_tempFolder))
         Log(QStringLiteral("Can not delete ") + m_tempFolder);
     if (!QDir().mkpath(m_tempFolder)) {
+        FlushLog();
         DBError(TranslateFormat(QStringLiteral("Can not create the folder \"%s\"."), {m_tempFolder}));
         return;
     }
     Memo1->clear();
+    m_pendingLog.clear();
+    m_shown.invalidate();
+    m_info.clear();
     m_version = GetFullVersion();
     m_block = std::make_unique<QBuffer>();
     m_block->open(QIODevice::ReadWrite);
     const bool perPatient = cbPerPat->isChecked();
     bool exported = false;
-    if (!perPatient && !OpenDataFile()) return;
+    if (!perPatient && !OpenDataFile()) {
+        FlushLog();
+        return;
+    }
     m_doc = std::make_unique<TXmlDocument>(QStringLiteral("ZQDBEXP"));
     m_doc->SetSecondDecimals(3);
     pbDet->setValue(0);
@@ -210,7 +259,7 @@ void TfmDlgXMLExport::RunExport()
                 }
             }
             if (count > 0) pbDet->setValue(int(Round(double(n + 1) * 100.0 / count)));
-            QApplication::processEvents();
+            ShowProgress(false);
         }
     } catch (const Exception &e) {
         DBLogException(QStringLiteral("XML export: ") + e.Message());
@@ -225,6 +274,8 @@ void TfmDlgXMLExport::RunExport()
     m_block.reset();
     CloseDataFile();
     if (!DeleteDirTree(m_tempFolder)) Log(QStringLiteral("Can not delete ") + m_tempFolder);
+    mmHidden->setPlainText(m_info);
+    ShowProgress(true);
 }
 
 bool TfmDlgXMLExport::ExportPatient()
@@ -259,7 +310,9 @@ bool TfmDlgXMLExport::ExportPatient()
         data.Breed = p.Breed == kFieldNotAvailable ? QString() : p.Breed;
     }
     TXmlElement patientsNode = m_doc->Root().FindOrAddChild(QStringLiteral("Patients"));
-    TXmlElement node = patientsNode.FindOrAddChild(QStringLiteral("Pat_") + QString::number(data.Patno));
+    // Patient and examination numbers are unique keys, so a new element never needs the search
+    // of FindOrAddChild, which would make the export quadratic in the number of patients.
+    TXmlElement node = patientsNode.AddChild(QStringLiteral("Pat_") + QString::number(data.Patno));
     WritePatientNode(node, data, veterinary);
     node.FindOrAddChild(QStringLiteral("binary"))
         .FindOrAddChild(QStringLiteral("media"))
@@ -299,9 +352,9 @@ bool TfmDlgXMLExport::ExportExam(TXmlElement &Examinations)
     Log(QStringLiteral("  Export examination ") + created);
     QStringList info;
     Record->ShowCheckInfo(examins, checks, info);
-    mmHidden->setPlainText(info.join(QLatin1Char('\n')));
+    m_info = MemoText(info);
 
-    TXmlElement exam = Examinations.FindOrAddChild(QStringLiteral("Exam_") + QString::number(Record->CheckNo));
+    TXmlElement exam = Examinations.AddChild(QStringLiteral("Exam_") + QString::number(Record->CheckNo));
     exam.WriteInteger(QStringLiteral("chkno"), Record->CheckNo);
     exam.WriteText(QStringLiteral("pfile"), Record->GetExamCode());
     exam.WriteText(QStringLiteral("class"), Record->CheckClass);
@@ -317,7 +370,7 @@ bool TfmDlgXMLExport::ExportExam(TXmlElement &Examinations)
     exam.WriteDateTime(QStringLiteral("credt"), Record->CreationDate);
     exam.WriteDateTime(QStringLiteral("moddt"), Record->ChangeDate);
     exam.WriteText(QStringLiteral("reslt"), Record->Diagnosis);
-    exam.WriteText(QStringLiteral("einfo"), mmHidden->toPlainText());
+    exam.WriteText(QStringLiteral("einfo"), m_info);
     exam.WriteText(QStringLiteral("version"), m_version);
     TXmlElement binary = exam.FindOrAddChild(QStringLiteral("binary"));
     m_block->buffer().clear();
@@ -338,7 +391,9 @@ void TfmDlgXMLExport::AppendBlock(TXmlElement &Binary, const QString &Name)
     if (bytes.isEmpty() || !m_data) return;
     TXmlElement block = Binary.FindOrAddChild(Name);
     block.WriteInteger(QStringLiteral("size"), bytes.size());
-    block.WriteInteger(QStringLiteral("offs"), m_data->size());
+    // Counted here: asking the file for its size would flush its buffer at every block.
+    block.WriteInteger(QStringLiteral("offs"), m_dataOffset);
+    m_dataOffset += bytes.size();
     if (m_data->write(bytes) != bytes.size())
         Log(QStringLiteral("Can not write ") + m_data->fileName() + QStringLiteral(": ") + m_data->errorString());
 }
@@ -360,6 +415,7 @@ bool TfmDlgXMLExport::FinishArchive(const QString &Name)
     const bool inside = QFileInfo(archive).absolutePath() == QFileInfo(folder).absoluteFilePath();
     bool saved = false;
     if (xmlWritten && inside) {
+        ShowProgress(true); // the log so far stays readable behind a failure's box
         TZipHelper zip;
         saved = zip.ZipFolder(m_tempFolder, archive, QString(), {kXmlName, kBinName}, pbTot, pbDet);
     }

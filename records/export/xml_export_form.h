@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QStringList>
 
 #include <memory>
 
@@ -19,6 +21,11 @@ struct TPatientData;
 
 // The XML export dialog on the module's working database, with Record as its scratch record.
 void ShowXMLExport(TDM1 &Module, TSIROdata &Record);
+
+// The text a plain-text memo holds after taking these lines: joined by line feeds, every line
+// break ("\r\n", "\r", U+2028, U+2029) a line feed and a no-break space a blank. Written as the
+// examination's information without laying out a memo for every examination.
+QString MemoText(const QStringList &Lines);
 
 // Resets a patient part of an export to a cleared record.
 void ClearPatientData(TPatientData &Patient);
@@ -65,6 +72,9 @@ private:
     [[nodiscard]] bool OpenDataFile();
     void CloseDataFile();
     void Log(const QString &Line);
+    void FlushLog();
+    // The log and the meters shown, about every tenth of a second unless Now.
+    void ShowProgress(bool Now);
 
     TDM1 &m_module;
     QString m_version;
@@ -72,4 +82,8 @@ private:
     std::unique_ptr<TXmlDocument> m_doc;
     std::unique_ptr<QFile> m_data;
     std::unique_ptr<QBuffer> m_block;
+    qint64 m_dataOffset = 0;
+    QStringList m_pendingLog;
+    QString m_info;
+    QElapsedTimer m_shown;
 };

@@ -10,6 +10,10 @@
 #include <zip.h>
 
 namespace {
+// The fastest deflate: an export is mostly markup and sample blocks, whose archive grows a
+// little at this level but is packed in a fraction of the default level's time.
+constexpr zip_uint32_t kDeflateLevel = 1;
+
 QString ZipErrorText(zip_t *Archive)
 {
     return QString::fromLocal8Bit(zip_strerror(Archive));
@@ -64,7 +68,11 @@ bool TZipHelper::ZipFolder(const QString &Folder, const QString &ArchiveFile, co
             zip_discard(archive);
             return fail(cause);
         }
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kDeflateLevel) != 0) {
+            const QString cause = ZipErrorText(archive);
+            zip_discard(archive);
+            return fail(cause);
+        }
         SetMeter(ItemMeter, 100);
         SetMeter(ArchiveMeter, (i + 1) * 100 / int(Entries.size()));
     }

@@ -222,10 +222,15 @@ void TfmDBServ::BuildMenu()
 void TfmDBServ::FormCreate()
 {
     miTools->menuAction()->setVisible(false);
+    // One reading of the mount table serves the drive list and the CD-ROM test of every drive.
+    QString mounts;
     QStringList drives;
-    if (!Module().ListLogicalDrives(drives)) drives = Module().LogicalDrives;
+    if (Module().ReadMountTable(mounts))
+        ListLogicalDrivesFrom(mounts, drives);
+    else
+        drives = Module().LogicalDrives;
     for (const QString &drive : drives) {
-        const bool cdRom = IsCdRomPath(drive);
+        const bool cdRom = IsCdRomPathInMounts(drive, mounts);
         for (QMenu *list : m_exportDriveLists) {
             if (cdRom) break;
             QAction *item = list->addAction(drive);

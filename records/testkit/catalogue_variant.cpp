@@ -37,3 +37,11 @@ void CreateCatalogueVariant(const QString &folder, const QString &name, const st
     table.IndexDefs() = indexes;
     table.CreateTable();
 }
+
+std::function<void(TFieldDefs &)> TableVersion(const QString &version)
+{
+    return [version](TFieldDefs &fields) {
+        for (TFieldDef &field : fields)
+            if (field.Name == QLatin1String("TableVersion")) field.Default = version;
+    };
+}

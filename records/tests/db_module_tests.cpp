@@ -83,14 +83,6 @@ protected:
 
     QString Proto() const { return D + QStringLiteral("/Redivedi.pro"); }
 
-    static std::function<void(TFieldDefs &)> Version(const QString &version)
-    {
-        return [version](TFieldDefs &fields) {
-            for (TFieldDef &field : fields)
-                if (field.Name == QLatin1String("TableVersion")) field.Default = version;
-        };
-    }
-
     static std::function<void(TFieldDefs &)> Without(const QString &name)
     {
         return [name](TFieldDefs &fields) { fields.removeIf([&](const TFieldDef &f) { return f.Name == name; }); };
@@ -281,9 +273,9 @@ TEST_F(DM1Test, OlderWorkingTablesGetTheVersionQuestionAndErrorLog)
         std::function<void(TFieldDefs &)> Change;
         QString Present;
     } cases[] = {
-        {QStringLiteral("PATIENTS.DB"), Version(QStringLiteral("1.5")), QStringLiteral("1.5 - 1.6 - 1.6")},
+        {QStringLiteral("PATIENTS.DB"), TableVersion(QStringLiteral("1.5")), QStringLiteral("1.5 - 1.6 - 1.6")},
         {QStringLiteral("EXAMINS.DB"), Without(QStringLiteral("TableVersion")), QStringLiteral("1.6 - 0 - 1.6")},
-        {QStringLiteral("Ruri.db"), Version(QStringLiteral("1.6.0.1")), QStringLiteral("1.6 - 1.6 - 1.6.0.1")},
+        {QStringLiteral("Ruri.db"), TableVersion(QStringLiteral("1.6.0.1")), QStringLiteral("1.6 - 1.6 - 1.6.0.1")},
     };
     for (const auto &c : cases) {
         QDir(D).removeRecursively();
@@ -332,7 +324,7 @@ TEST_F(DM1Test, VersionQuestionAnswers)
     for (const auto &c : cases) {
         QDir(D).removeRecursively();
         MakeWorkingDatabase();
-        CreateCatalogueVariant(Work(), QStringLiteral("PATIENTS.DB"), Version(QStringLiteral("1.5")));
+        CreateCatalogueVariant(Work(), QStringLiteral("PATIENTS.DB"), TableVersion(QStringLiteral("1.5")));
         TBoxes boxes({c.Answer});
         auto dm = Module();
         dm->AppTitle = c.Title;
@@ -367,7 +359,7 @@ TEST_F(DM1Test, ReferenceDatabaseOutOfDate)
     // A current working database opens with the warning.
     MakeWorkingDatabase();
     ASSERT_TRUE(EnsurePrototypeDatabase(Proto()));
-    CreateCatalogueVariant(Proto(), QStringLiteral("EXAMINS.DB"), Version(QStringLiteral("1.5")));
+    CreateCatalogueVariant(Proto(), QStringLiteral("EXAMINS.DB"), TableVersion(QStringLiteral("1.5")));
     {
         TBoxes boxes;
         auto dm = Module();
@@ -377,8 +369,8 @@ TEST_F(DM1Test, ReferenceDatabaseOutOfDate)
         EXPECT_EQ(boxes.Requests().at(0).Type, TMsgDlgType::mtWarning);
     }
     // A prototype whose check table alone differs counts as current for "ALL".
-    CreateCatalogueVariant(Proto(), QStringLiteral("EXAMINS.DB"), Version(QStringLiteral("1.6")));
-    CreateCatalogueVariant(Proto(), QStringLiteral("Ruri.db"), Version(QStringLiteral("1.4")));
+    CreateCatalogueVariant(Proto(), QStringLiteral("EXAMINS.DB"), TableVersion(QStringLiteral("1.6")));
+    CreateCatalogueVariant(Proto(), QStringLiteral("Ruri.db"), TableVersion(QStringLiteral("1.4")));
     {
         TBoxes boxes;
         auto dm = Module();
@@ -395,7 +387,7 @@ TEST_F(DM1Test, ReferenceDatabaseOutOfDate)
         EXPECT_EQ(boxes.Texts(), QStringList{Box(stale)});
     }
     // Both out of date: nothing to rebuild from.
-    CreateCatalogueVariant(Work(), QStringLiteral("Ruri.db"), Version(QStringLiteral("1.5")));
+    CreateCatalogueVariant(Work(), QStringLiteral("Ruri.db"), TableVersion(QStringLiteral("1.5")));
     {
         QFile::remove(m_dir.filePath("exceptlog.txt"));
         TBoxes boxes({mrYes});

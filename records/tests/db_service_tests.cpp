@@ -19,6 +19,7 @@
 #include "records/service/db_serv_form.h"
 #include "records/service/db_service.h"
 #include "records/service/exp_date_form.h"
+#include "records/testkit/catalogue_variant.h"
 #include "records/testkit/open_db_fixture.h"
 
 #include <QComboBox>
@@ -126,12 +127,20 @@ TEST_F(DbService, MenuFollowsCheckTypeAndPrototype)
     struct TCase
     {
         QString Type;
-        bool Exams;
+        bool StaleProto, Exams;
     };
-    for (const TCase &c : {TCase{QStringLiteral("RURI"), true}, TCase{QStringLiteral("NON"), false},
-                           TCase{QStringLiteral("ALL"), false}}) {
-        SCOPED_TRACE(c.Type.toStdString());
+    // The stale prototype comes last: it stays for the rest of the test.
+    for (const TCase &c : {TCase{QStringLiteral("RURI"), false, true}, TCase{QStringLiteral("NON"), false, false},
+                           TCase{QStringLiteral("ALL"), false, false}, TCase{QStringLiteral("RURI"), true, false}}) {
+        SCOPED_TRACE(c.Type.toStdString() + (c.StaleProto ? " stale prototype" : ""));
+        if (c.StaleProto) {
+            form.reset();
+            dm.reset();
+            CreateCatalogueVariant(D + QStringLiteral("/Redivedi.pro"), QStringLiteral("EXAMINS.DB"),
+                                   TableVersion(QStringLiteral("1.5")));
+        }
         ASSERT_NO_FATAL_FAILURE(OpenService(c.Type));
+        ASSERT_EQ(dm->ProtoAvailable(), !c.StaleProto);
         EXPECT_EQ(form->miExamins->isEnabled(), c.Exams);
         EXPECT_EQ(form->miExportDatabase->isEnabled(), c.Exams);
         EXPECT_EQ(form->miImportDatabase->isEnabled(), c.Exams);
@@ -203,6 +212,61 @@ TEST_F(DbService, ImportNeedsTheCheckTableOfTheProgramsType)
     boxes.Clear();
     EXPECT_TRUE(form->CheckImportSource());
     EXPECT_TRUE(boxes.Texts().isEmpty());
+}
+
+TEST_F(DbService, ImportAsksForTheDiskWhileTheDriveIsGone)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenService());
+    const QString drive = D + QStringLiteral("/media/stick");
+    dm->TransferDrive = drive;
+    const QString insert = QStringLiteral("Insert Disk in Drive ") + drive + QStringLiteral(" !");
+    {
+        // OK tries again, Cancel gives up: the import fails with its own text.
+        TRecordingResponder shown({mrOk, mrCancel, mrOk});
+        form->ImportFromDrive(TfmDBServ::TTransfer::Patient);
+        QStringList texts;
+        for (const TMessageRequest &r : shown.Requests())
+            texts << Box(r.Text);
+        EXPECT_EQ(texts, (QStringList{insert, insert, QStringLiteral("Could not import patient !")}));
+        ASSERT_FALSE(shown.Requests().isEmpty());
+        EXPECT_EQ(shown.Requests().at(0).Type, TMsgDlgType::mtInformation);
+        EXPECT_EQ(shown.Requests().at(0).Buttons, mbOK | mbCancel);
+    }
+    // The disk inserted before OK: the transfer folder is looked for on it.
+    QStringList texts;
+    TScopedMessageResponder inserting([&](const TMessageRequest &r) {
+        texts << Box(r.Text);
+        QDir().mkpath(drive);
+        return int(mrOk);
+    });
+    EXPECT_FALSE(form->CheckImportSource());
+    EXPECT_EQ(texts, (QStringList{insert, QStringLiteral("Import: No table to import data of type \"RURI\" from \"") +
+                                              drive + dm->AliasFolders.value(1) + QStringLiteral("\".")}));
+}
+
+TEST_F(DbService, CdRomDrivesAreOfferedForImportOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    dm->Hooks.ReadMountTable = [](QString &Table) {
+        Table = QStringLiteral("/dev/sda1 / ext4 rw 0 0\n/dev/sr0 /media/cdrom iso9660 ro 0 0\n"
+                               "/dev/sdb1 /media/stick vfat rw 0 0\n/dev/sr1 /mnt/dvd udf ro 0 0\n");
+        return true;
+    };
+    batch = std::make_unique<TDMBatch>(*dm);
+    form = std::make_unique<TfmDBServ>(*dm, *batch);
+    auto captions = [](QMenu *List) {
+        QStringList texts;
+        for (const QAction *a : List->actions())
+            texts << a->text();
+        return texts;
+    };
+    const QStringList writable{QStringLiteral("/"), QStringLiteral("/media/stick")};
+    const QStringList all{QStringLiteral("/"), QStringLiteral("/media/cdrom"), QStringLiteral("/media/stick"),
+                          QStringLiteral("/mnt/dvd")};
+    for (QMenu *list : {form->miExportDBDrives, form->miExportPatDrives, form->miExportExamDrives})
+        EXPECT_EQ(captions(list), writable) << list->objectName().toStdString();
+    for (QMenu *list : {form->miImportDBDrives, form->miImportPatDrives, form->miImportExamDrives})
+        EXPECT_EQ(captions(list), all) << list->objectName().toStdString();
 }
 
 TEST_F(DbService, FolderExportGoesToTheChosenFolderAndRestoresTheTransferFolder)

@@ -3,6 +3,8 @@
 
 #include "common/config/general_data.h"
 #include "common/files/dir_delete.h"
+#include "platform/db/field.h"
+#include "platform/db/table.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/qstring_printer.h"
 #include "platform/ui/message_dialogs.h"
@@ -145,15 +147,39 @@ TEST_F(XmlExport, VeterinaryPatientKeepsOwnerAndBreed)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     dm->SetVeterinaryMode(true, true);
-    StoreExam(QStringLiteral("Rex"), QStringLiteral("Owner Jones"), EncodeDate(2015, 1, 1), QStringLiteral("M"));
+    struct TCase
+    {
+        QString Name, Owner, Notice, Breed;
+    };
+    // The breed lives in the patient's notice; a breed never entered reads "(Field n/a)".
+    const QList<TCase> cases{{"Rex", "Owner Jones", "calm\r\nF=BREED:Beagle", "Beagle"},
+                             {"Tom", "Owner Smith", "F=BREED:(Field n/a)", ""},
+                             {"Kit", "Owner Brown", "", ""}};
+    for (const TCase &c : cases) {
+        StoreExam(c.Name, c.Owner, EncodeDate(2015, 1, 1), QStringLiteral("M"));
+        TTable &patients = dm->tbPatients;
+        ASSERT_TRUE(patients.Locate(QStringLiteral("Name"), {c.Name}));
+        patients.Edit();
+        patients.FieldByName(QStringLiteral("Notice"))->SetAsString(c.Notice);
+        patients.Post();
+    }
     Run(false);
     QByteArray xml, bin;
     ASSERT_EQ(ReadArchive(Folder() + QStringLiteral("/dbexport_RURI.qvx"), xml, bin).size(), 2) << log.toStdString();
     QDomDocument doc;
     ASSERT_TRUE(doc.setContent(xml));
-    const QDomElement pat = doc.documentElement().firstChildElement(QStringLiteral("Patients")).firstChildElement();
-    EXPECT_EQ(pat.firstChildElement(QStringLiteral("Owner")).text(), QStringLiteral("Owner Jones"));
-    EXPECT_TRUE(pat.firstChildElement(QStringLiteral("FName")).isNull());
+    QDomElement pat = doc.documentElement().firstChildElement(QStringLiteral("Patients")).firstChildElement();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        ASSERT_FALSE(pat.isNull());
+        EXPECT_EQ(pat.firstChildElement(QStringLiteral("Name")).text(), c.Name);
+        EXPECT_EQ(pat.firstChildElement(QStringLiteral("Owner")).text(), c.Owner);
+        EXPECT_EQ(pat.firstChildElement(QStringLiteral("Breed")).text(), c.Breed);
+        EXPECT_FALSE(pat.firstChildElement(QStringLiteral("Color")).isNull());
+        EXPECT_FALSE(pat.firstChildElement(QStringLiteral("Race")).isNull());
+        EXPECT_TRUE(pat.firstChildElement(QStringLiteral("FName")).isNull());
+        pat = pat.nextSiblingElement();
+    }
 }
 
 TEST_F(XmlExport, FailedZipLeavesTheOlderArchive)
@@ -183,6 +209,23 @@ TEST(ArchiveName, UnsafeCharactersAndDotNames)
                            TCase{".", "_"}, TCase{"..", "_"}, TCase{QStringLiteral("t\tab"), "t_ab"},
                            TCase{QStringLiteral("M\u00fcller"), QStringLiteral("M\u00fcller")}})
         EXPECT_EQ(ArchiveNamePart(c.Name), c.Part) << c.Name.toStdString();
+}
+
+// What a plain-text memo holds after taking the lines (as Qt's memo was seen to keep them).
+TEST(ExamInfo, LinesAsAMemoHoldsThem)
+{
+    struct TCase
+    {
+        QStringList Lines;
+        QString Text;
+    };
+    const QChar nbsp(0x00A0), lineSep(0x2028), paraSep(0x2029);
+    for (const TCase &c :
+         {TCase{{}, ""}, TCase{{"a", "", "b"}, "a\n\nb"}, TCase{{"a\r\nb", "c\rd"}, "a\nb\nc\nd"},
+          TCase{{"a\r\n\r\nb", "e\r"}, "a\n\nb\ne\n"}, TCase{{QStringLiteral("x") + nbsp + "y"}, "x y"},
+          TCase{{QStringLiteral("x") + lineSep + "y" + paraSep + "z"}, "x\ny\nz"},
+          TCase{{"\tx  ", QStringLiteral("M\u00fcller")}, QStringLiteral("\tx  \nM\u00fcller")}})
+        EXPECT_EQ(MemoText(c.Lines), c.Text) << c.Lines.join('|').toStdString();
 }
 
 } // namespace
