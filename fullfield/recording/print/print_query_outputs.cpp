@@ -212,7 +212,11 @@ bool TfmPrintQuery::WritePictures(const QString &FileName, const QString &Kind)
     const QFileInfo info(FileName);
     // Only the name's own extension of the output kind is cut: "St.John_..." keeps its name.
     QString base = FileName;
-    if (!Kind.isEmpty() && OutputKindOf(FileName) == Kind) base.chop(info.suffix().size() + 1);
+    QString extension = Kind.isEmpty() ? QStringLiteral(".bmp") : Kind;
+    if (!Kind.isEmpty() && OutputKindOf(FileName) == Kind) {
+        base.chop(info.suffix().size() + 1);
+        extension = QLatin1Char('.') + info.suffix();
+    }
     const int w = PageWidth / 2, h = PageHeight / 2;
     QImage bitmap = CreatePageImage(w, h);
     if (bitmap.isNull()) {
@@ -239,14 +243,14 @@ bool TfmPrintQuery::WritePictures(const QString &FileName, const QString &Kind)
             } catch (const std::exception &error) {
                 PortPrint->SetCanvas(nullptr);
                 ShowErrorMessage(TranslateText(QStringLiteral("Printout not saved to ")) + base + QStringLiteral("_") +
-                                     QString::number(page) + kind,
+                                     QString::number(page) + extension,
                                  QString::fromUtf8(error.what()));
                 return false;
             }
             PortPrint->SetCanvas(nullptr);
         }
         QCoreApplication::processEvents();
-        const QString name = base + QLatin1Char('_') + QString::number(page) + kind;
+        const QString name = base + QLatin1Char('_') + QString::number(page) + extension;
         // Pictures are written as 24-bit images; GIF and JPEG encode from those.
         const QImage picture = bitmap.convertToFormat(QImage::Format_RGB888);
         bool saved = false;
