@@ -33,6 +33,5 @@ QByteArray PrintoutXmpMetadata(const QString &Author, const QString &Creator, co
 void SetPrintoutMetadata(QPdfWriter &Writer, const QString &Author, const QString &Creator, const QDateTime &Created)
 {
     Writer.setCreator(Creator);
-    Writer.setTitle(Creator);
     Writer.setDocumentXmpMetadata(PrintoutXmpMetadata(Author, Creator, Created));
 }

@@ -10,5 +10,5 @@ class QPdfWriter;
 // creating program as xmp:CreatorTool and pdf:Producer, the creation time as xmp:CreateDate.
 // The PDF writer of the framework has no author of its own, so every printout carries these.
 QByteArray PrintoutXmpMetadata(const QString &Author, const QString &Creator, const QDateTime &Created);
-// Creator, title and the packet on the writer.
+// The creator and the packet on the writer.
 void SetPrintoutMetadata(QPdfWriter &Writer, const QString &Author, const QString &Creator, const QDateTime &Created);

@@ -105,7 +105,7 @@ QString TfmPrintQuery::ValidStoreName(const QString &Name)
 void TfmPrintQuery::ReportPageLimit()
 {
     if (PortPrint->StoppedAtPageLimit())
-        ShowTranslatedMessage(QStringLiteral("Printout stopped after %1 pages.").arg(TPortPrint::MaxPages));
+        ShowMessageText(TranslateFormat(QStringLiteral("Printout stopped after %d pages."), {TPortPrint::MaxPages}));
 }
 
 void TfmPrintQuery::btnPreviewClick()

@@ -290,6 +290,20 @@ TEST_F(PrintQueryTest, StoreWritesToTheClinicFolderAndSaysDone)
     }
 }
 
+TEST_F(PrintQueryTest, AFileOutputSaysWhenThePrintoutStoppedAtThePageLimit)
+{
+    AddGroup(QStringLiteral("Alpha"));
+    m_source.Grids[TPrintGrid::sgData] =
+        std::vector<QStringList>(200, QStringList{QStringLiteral("a"), QStringLiteral("b")});
+    PrintToFile(QStringLiteral("long.pdf"), 4);
+    EXPECT_EQ(m_boxes.Texts(), (QStringList{QStringLiteral("Printout stopped after 40 pages."),
+                                            QStringLiteral("Printout saved to PDF.")}));
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {Path(QStringLiteral("long.pdf"))});
+    if (!info.isNull()) {
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+40\\n"))));
+    }
+}
+
 TEST_F(PrintQueryTest, OutputNamesAreCheckedAsFileNames)
 {
     const std::vector<std::pair<QString, QString>> kinds = {
