@@ -133,6 +133,42 @@ TEST_F(PortPrintTest, AcuityAndFundusPrintoutsHaveOnePageOfOneGroup)
     }
 }
 
+TEST_F(PortPrintTest, TheFundusPrintoutDrawsTheSelectedPictureWithItsOverlay)
+{
+    AddGroup(QStringLiteral("Alpha"));
+    QImage picture(200, 150, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString file = Path(QStringLiteral("fundus.jpg"));
+    ASSERT_TRUE(picture.save(file, "JPEG", 100));
+    m_print.PrintMode = pmFundusOverlay;
+    m_print.Colored = true;
+    m_print.SetPortData(&Record());
+    m_print.GroupSelected = {true};
+    struct Case
+    {
+        QString picture;
+        bool overlay;
+        int fills;
+    };
+    for (const Case &c : {Case{file, true, 1}, Case{file, false, 0}, Case{Path(QStringLiteral("gone.jpg")), true, 0}}) {
+        SCOPED_TRACE(c.picture.toStdString() + (c.overlay ? " with overlay" : ""));
+        m_source.Picture = c.picture;
+        m_source.OverlayShown = c.overlay;
+        m_source.OverlayFills = 0;
+        m_source.PictureDrawn = QRect();
+        const std::vector<QImage> pages = RenderPages(m_print);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(m_source.OverlayFills, c.fills);
+        if (c.fills == 0) continue;
+        // The picture keeps its proportions inside 0.6 x 0.6 of the plot area.
+        const QRect drawn = m_source.PictureDrawn;
+        EXPECT_NEAR(double(drawn.width()) / drawn.height(), 200.0 / 150, 0.02);
+        const QRgb corner = pages[0].pixel(drawn.left() + 4, drawn.top() + 4);
+        EXPECT_GT(qRed(corner), 200);
+        EXPECT_LT(qGreen(corner), 60);
+    }
+}
+
 TEST_F(PortPrintTest, ARepaintDrawsTheSamePageAndOnlySavingMovesOn)
 {
     AddGroup(QStringLiteral("Alpha")).PageBreak = true;

@@ -89,9 +89,15 @@ public:
     QChartView *AcuityChart() override { return Chart.get(); }
     QString AcuityResultText() const override { return AcuityResult; }
     QString SelectedPictureFile() const override { return Picture; }
-    bool FundusOverlayVisible() const override { return false; }
-    QRect GetOverlayRect(const QRect &Drawn) const override { return Drawn; }
-    void OverlayFundusMap(TCombView &, TRangeLegend &) override {}
+    bool FundusOverlayVisible() const override { return OverlayShown; }
+    // The middle third of the drawn picture.
+    QRect GetOverlayRect(const QRect &Drawn) const override
+    {
+        PictureDrawn = Drawn;
+        return QRect(Drawn.x() + Drawn.width() / 3, Drawn.y() + Drawn.height() / 3, Drawn.width() / 3,
+                     Drawn.height() / 3);
+    }
+    void OverlayFundusMap(TCombView &, TRangeLegend &) override { ++OverlayFills; }
     TRangeLegend *FundusLegend() override { return nullptr; }
     void ApplyAnalysisScale() override
     {
@@ -107,6 +113,9 @@ public:
     std::unique_ptr<QChartView> Chart;
     QString AcuityResult;
     QString Picture;
+    bool OverlayShown = false;
+    mutable QRect PictureDrawn;
+    int OverlayFills = 0;
     int ScaleCalls = 0;
     std::function<void()> OnApplyScale;
     // The page line at which each diagram was asked for, when Print is set.
