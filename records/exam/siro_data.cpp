@@ -100,7 +100,6 @@ void TSIROdata::ClearExamData()
     OperatorShort = GetCurrentUserShort();
     Comment.clear();
     Diagnosis.clear();
-    ResultText.clear();
     ExamVersion = QString::fromLatin1(ExamRowVersion);
     CheckNo = 0;
     Stored = false;

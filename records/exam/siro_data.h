@@ -82,7 +82,6 @@ public:
     QString OperatorShort;
     QString Comment;
     QString Diagnosis;
-    QString ResultText; // the examination's result, printed after the last group
     QStringList Pictures; // full paths of the loaded examination's pictures
     bool Modified = false;
     int32_t CheckIndex = -1; // step of the check row last loaded or stored; -1 = none

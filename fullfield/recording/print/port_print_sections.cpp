@@ -47,10 +47,11 @@ bool TPortPrint::PrintWrappedText(const QString &Text, const QString &Title, flo
     return true;
 }
 
+// The diagnosis is the patient's (the notice the patient form shows as "Diagnosis").
 void TPortPrint::PrintDiagnosis()
 {
     RestoreFont();
-    if (!PrintWrappedText(PortData->Diagnosis, TranslateText(QStringLiteral("Diagnosis")), 0, 0.98f)) return;
+    if (!PrintWrappedText(PortData->Patient.Notice, TranslateText(QStringLiteral("Diagnosis")), 0, 0.98f)) return;
     if (PortData->PrintSpaceBefore > 0) SetPrintY(0, PrintYRel + PortData->PrintSpaceBefore / 100.0f);
     Section = secCurves;
 }
@@ -332,11 +333,13 @@ void TPortPrint::PrintVoPDiagrams()
     Section = secResult;
 }
 
+// The result is the examination's own text, stored in its Diagnosis field and shown by the
+// database dialogs as "Result".
 void TPortPrint::PrintResult()
 {
-    if (FindNextGroup() == 0 && !PortData->ResultText.isEmpty()) {
+    if (FindNextGroup() == 0 && !PortData->Diagnosis.isEmpty()) {
         RestoreFont();
-        if (!PrintWrappedText(PortData->ResultText, TranslateText(QStringLiteral("Result")), 0, 0.98f)) return;
+        if (!PrintWrappedText(PortData->Diagnosis, TranslateText(QStringLiteral("Result")), 0, 0.98f)) return;
     }
     NextGroup();
     Section = secCurves;

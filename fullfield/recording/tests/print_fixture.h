@@ -153,8 +153,8 @@ protected:
         m_record->Patient.PatKey = QStringLiteral("P-4711");
         m_record->Patient.Sex = QStringLiteral("F");
         m_record->CreationDate = EncodeDate(2026, 5, 4) + EncodeTime(9, 30, 0, 0);
-        m_record->Diagnosis = QStringLiteral("Suspected retinal dystrophy");
-        m_record->ResultText = QStringLiteral("Reduced rod responses");
+        m_record->Patient.Notice = QStringLiteral("Suspected retinal dystrophy");
+        m_record->Diagnosis = QStringLiteral("Reduced rod responses");
     }
 
     void TearDown() override
