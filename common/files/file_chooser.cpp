@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
 
 #include <algorithm>
 
@@ -50,6 +51,14 @@ public:
         FilterIndex = std::max(1, int(qtFilter.split(QStringLiteral(";;")).indexOf(selected)) + 1);
         return file;
     }
+
+    bool SelectFont(QFont &Font) override
+    {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, Font, QApplication::activeWindow());
+        if (ok) Font = chosen;
+        return ok;
+    }
 };
 
 TFileChooser *&CurrentChooser()
@@ -69,6 +78,11 @@ QString TFileChooser::SelectSaveFileWithFilter(const QString &initialDir, const 
 {
     FilterIndex = 1;
     return SelectSaveFile(initialDir, qtFilter);
+}
+
+bool TFileChooser::SelectFont(QFont &)
+{
+    return false;
 }
 
 TFileChooser &FileChooser()

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QFont;
+
 // The dialogs that the file routines open to ask for a choice. They are reached through this
 // interface so that tests can script the answers without showing a window.
 class TFileChooser
@@ -23,6 +25,9 @@ public:
     // filters stand in qtFilter); initialDir may name a file to preset. The chosen file, or empty.
     // Choosers without it answer SelectSaveFile with the first filter.
     virtual QString SelectSaveFileWithFilter(const QString &initialDir, const QString &qtFilter, int &FilterIndex);
+    // A font dialog opening at Font (name and size, no style); true with the chosen font on OK.
+    // Choosers that do not offer one answer as a cancelled dialog does.
+    virtual bool SelectFont(QFont &Font);
 };
 
 // The dialogs in force: the real ones unless a TScopedFileChooser installed others.

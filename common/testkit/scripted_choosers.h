@@ -3,6 +3,7 @@
 #include "common/dialogs/color_chooser.h"
 #include "common/files/file_chooser.h"
 
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,7 +31,8 @@ private:
 // Answers the open- and save-file dialogs from a script (empty: cancelled) and records the
 // folder and filter each was opened with; the folder browser gives the next of FolderAnswers
 // (none left: cancelled) and records its title and starting folder. The file selection
-// answers with nothing checked.
+// answers with nothing checked. The font dialog records the font it opened at and answers
+// FontAnswer when one is set.
 class TScriptedFileChooser : public TFileChooser
 {
 public:
@@ -61,7 +63,18 @@ public:
         return SelectSaveFile(initialDir, qtFilter);
     }
 
+    bool SelectFont(QFont &Font) override
+    {
+        FontOpened << Font;
+        if (!HasFontAnswer) return false;
+        Font = FontAnswer;
+        return true;
+    }
+
     QString OpenAnswer, SaveAnswer;
+    bool HasFontAnswer = false;
+    QFont FontAnswer;
+    QList<QFont> FontOpened;
     int SaveFilterIndex = 1;
     QString OpenDir, OpenFilter, SaveDir, SaveFilter;
     QStringList FolderAnswers;

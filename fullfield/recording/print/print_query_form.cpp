@@ -1,0 +1,396 @@
+#include "fullfield/recording/print/print_query_form.h"
+
+#include "common/config/general_data.h"
+#include "common/controls/named.h"
+#include "common/dialogs/context_help_hook.h"
+#include "common/dialogs/modal_runner.h"
+#include "common/dialogs/program_start.h"
+#include "common/files/file_chooser.h"
+#include "common/ini/ext_inifile.h"
+#include "common/translate/translate.h"
+#include "fullfield/model/record/port_data.h"
+#include "fullfield/recording/print/port_print.h"
+#include "platform/paths/paths.h"
+#include "records/print/preview_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+const QString kPrintCtrl = QStringLiteral("PrintCtrl");
+const QString kPrintToCS = QStringLiteral("PrintToCS");
+constexpr int kHeightWithoutControls = 250;
+constexpr int kHeightWithControls = 475;
+constexpr int kScreenDistance = 50;
+constexpr int kPageWidthWithoutPrinter = 1200;
+constexpr int kPageHeightWithoutPrinter = 1700;
+// Margins and font sizes a page can hold; other values take their defaults.
+constexpr int kMaxMargin = 50;
+constexpr int kMinFontSize = 4;
+constexpr int kMaxFontSize = 72;
+constexpr int kDefaultFontSize = 7;
+
+TExtInifile *ProgIni()
+{
+    return GeneralData().ProgIni;
+}
+
+TExtInifile *SysIni()
+{
+    return GeneralData().SysIni;
+}
+
+int MarginOf(const QLineEdit &Edit, int Default)
+{
+    bool ok = false;
+    const int value = Edit.text().trimmed().toInt(&ok);
+    return ok && value >= 0 && value <= kMaxMargin ? value : Default;
+}
+} // namespace
+
+TfmPrintQuery::TfmPrintQuery(TPortData &Record, TPortPrintSource *Source, TfmPreview &Preview, QWidget *Parent)
+    : QDialog(Parent), m_record(Record), m_preview(Preview)
+{
+    setObjectName(QStringLiteral("fmPrintQuery"));
+    setWindowTitle(QStringLiteral("DAVIdidi Print / Export"));
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+
+    gbSetup = Named(new QGroupBox(QStringLiteral("Printer"), this), "gbSetup");
+    cbPrinters = Named(new QComboBox(gbSetup), "cbPrinters");
+    btnPrinterSetup = Named(new QPushButton(QStringLiteral("&Setup..."), gbSetup), "btnPrinterSetup");
+    lbNoResp = Named(new QLabel(gbSetup), "lbNoResp");
+    gbGroups = Named(new QGroupBox(QStringLiteral("Groups"), this), "gbGroups");
+    clbGroups = Named(new QListWidget(gbGroups), "clbGroups");
+    btnPrint = Named(new QPushButton(QStringLiteral("&Print Out"), this), "btnPrint");
+    btnPrint->setDefault(true);
+    btnPreview = Named(new QPushButton(QStringLiteral("Pre&view"), this), "btnPreview");
+    btnPrintFile = Named(new QPushButton(QStringLiteral("Print to &File"), this), "btnPrintFile");
+    btnFastPrint = Named(new QPushButton(QStringLiteral("Store"), this), "btnFastPrint");
+    btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
+    cbColored = Named(new QCheckBox(QStringLiteral("&Colored"), this), "cbColored");
+    cbAnonymous = Named(new QCheckBox(QStringLiteral("Anonymous Print"), this), "cbAnonymous");
+    cbShowControls = Named(new QCheckBox(QStringLiteral("Show Controls"), this), "cbShowControls");
+    GroupBox1 = Named(new QGroupBox(QStringLiteral("Controls"), this), "GroupBox1");
+    edLM = Named(new QLineEdit(GroupBox1), "edLM");
+    edRM = Named(new QLineEdit(GroupBox1), "edRM");
+    edTM = Named(new QLineEdit(GroupBox1), "edTM");
+    edBM = Named(new QLineEdit(GroupBox1), "edBM");
+    lbFont = Named(new QLabel(GroupBox1), "lbFont");
+    Button2 = Named(new QPushButton(QStringLiteral("Text Style"), GroupBox1), "Button2");
+    cbFatCurves = Named(new QCheckBox(QStringLiteral("Fat curve lines"), GroupBox1), "cbFatCurves");
+    cbNMode = Named(new QCheckBox(QStringLiteral("Print normal value table"), GroupBox1), "cbNMode");
+    btnSaveCtrls = Named(new QPushButton(QStringLiteral("Save Ctrls"), GroupBox1), "btnSaveCtrls");
+
+    auto *setup = new QHBoxLayout(gbSetup);
+    setup->addWidget(cbPrinters, 1);
+    setup->addWidget(btnPrinterSetup);
+    setup->addWidget(lbNoResp);
+    auto *groups = new QVBoxLayout(gbGroups);
+    groups->addWidget(clbGroups);
+    auto *buttons = new QVBoxLayout;
+    for (QWidget *w :
+         {static_cast<QWidget *>(btnPrint), static_cast<QWidget *>(btnPreview), static_cast<QWidget *>(btnPrintFile),
+          static_cast<QWidget *>(btnFastPrint), static_cast<QWidget *>(btnCancel)})
+        buttons->addWidget(w);
+    buttons->addStretch();
+    auto *checks = new QHBoxLayout;
+    checks->addWidget(cbColored);
+    checks->addWidget(cbAnonymous);
+    checks->addWidget(cbShowControls);
+    auto *controls = new QGridLayout(GroupBox1);
+    controls->addWidget(new QLabel(QStringLiteral("Margins [mm]"), GroupBox1), 0, 0);
+    const char *labels[] = {"Left", "Right", "Top", "Bottom"};
+    QLineEdit *edits[] = {edLM, edRM, edTM, edBM};
+    for (int i = 0; i < 4; ++i) {
+        controls->addWidget(new QLabel(QLatin1String(labels[i]), GroupBox1), 1, i);
+        controls->addWidget(edits[i], 2, i);
+    }
+    controls->addWidget(lbFont, 3, 0, 1, 3);
+    controls->addWidget(Button2, 3, 3);
+    controls->addWidget(cbFatCurves, 4, 0, 1, 2);
+    controls->addWidget(cbNMode, 4, 2, 1, 2);
+    controls->addWidget(btnSaveCtrls, 5, 3);
+    auto *top = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->addWidget(gbSetup);
+    left->addWidget(gbGroups, 1);
+    left->addLayout(checks);
+    top->addLayout(left, 1);
+    top->addLayout(buttons);
+    auto *main = new QVBoxLayout(this);
+    main->addLayout(top, 1);
+    main->addWidget(GroupBox1);
+
+    PortPrint = new TPortPrint(this);
+    PortPrint->SetSource(Source);
+
+    connect(btnPrint, &QPushButton::clicked, this, &TfmPrintQuery::btnPrintClick);
+    connect(btnPreview, &QPushButton::clicked, this, &TfmPrintQuery::btnPreviewClick);
+    connect(btnPrintFile, &QPushButton::clicked, this, [this] { btnPrintFileClick(btnPrintFile); });
+    connect(btnFastPrint, &QPushButton::clicked, this, [this] { btnPrintFileClick(btnFastPrint); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnSaveCtrls, &QPushButton::clicked, this, &TfmPrintQuery::btnSaveCtrlsClick);
+    connect(Button2, &QPushButton::clicked, this, &TfmPrintQuery::Button2Click);
+    connect(cbAnonymous, &QCheckBox::clicked, this, &TfmPrintQuery::cbAnonymousClick);
+    connect(cbShowControls, &QCheckBox::clicked, this, &TfmPrintQuery::cbShowControlsClick);
+    connect(btnPrinterSetup, &QPushButton::clicked, this, &TfmPrintQuery::btnPrinterSetupClick);
+    connect(cbPrinters, &QComboBox::activated, this, &TfmPrintQuery::cbPrintersChange);
+    connect(clbGroups, &QListWidget::itemChanged, this, [this] {
+        if (!m_filling) clbGroupsClickCheck();
+    });
+    FormCreate();
+}
+
+TfmPrintQuery::~TfmPrintQuery()
+{
+    FormDestroy();
+}
+
+void TfmPrintQuery::FormCreate()
+{
+    InitForm(this);
+    if (SysIni()) {
+        BMPDir = SysIni()->ReadString(kPrintCtrl, QStringLiteral("BMPDir"), ProgramDir());
+        PicType = SysIni()->ReadString(kPrintCtrl, QStringLiteral("PicType"), QStringLiteral(".jpg"));
+    } else {
+        BMPDir = ProgramDir();
+    }
+    GroupBox1->setVisible(false);
+    resize(width(), kHeightWithoutControls);
+    const QString caption =
+        SysIni() ? SysIni()->ReadString(kPrintToCS, QStringLiteral("Caption"), QString()) : QString();
+    btnFastPrint->setText(caption);
+    // Without a caption the button is hidden and the next one moves up into its place.
+    btnFastPrint->setVisible(!caption.isEmpty());
+}
+
+void TfmPrintQuery::FormDestroy()
+{
+    if (SysIni()) {
+        SysIni()->WriteString(kPrintCtrl, QStringLiteral("PicType"), PicType);
+        SysIni()->WriteString(kPrintCtrl, QStringLiteral("BMPDir"), BMPDir);
+    }
+    UnregisterForm(this);
+}
+
+bool TfmPrintQuery::NormalTablesOn() const
+{
+    return ProgIni() && ProgIni()->ReadBool(QStringLiteral("Controls"), QStringLiteral("ShowNormalTab"), false);
+}
+
+void TfmPrintQuery::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    FormShow();
+}
+
+void TfmPrintQuery::FormShow()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.right() - kScreenDistance - width(), area.top() + kScreenDistance);
+    }
+    cbNMode->setVisible(NormalTablesOn());
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    cbPrinters->clear();
+    if (!printers.isEmpty()) {
+        cbPrinters->addItems(printers);
+        const int current = int(printers.indexOf(m_printer->printerName()));
+        cbPrinters->setCurrentIndex(current >= 0 ? current : int(printers.indexOf(QPrinterInfo::defaultPrinterName())));
+        cbPrinters->setEnabled(true);
+    }
+    CheckPrinter();
+    TExtInifile *ini = ProgIni();
+    const auto readString = [ini](const char *Key, const QString &Default) {
+        return ini ? ini->ReadString(kPrintCtrl, QLatin1String(Key), Default) : Default;
+    };
+    const auto readBool = [ini](const char *Key) {
+        return ini && ini->ReadBool(kPrintCtrl, QLatin1String(Key), false);
+    };
+    edLM->setText(readString("LeftMargin", QStringLiteral("20")));
+    edTM->setText(readString("TopMargin", QStringLiteral("5")));
+    edRM->setText(readString("RightMargin", QStringLiteral("10")));
+    edBM->setText(readString("FootMargin", QStringLiteral("10")));
+    cbColored->setChecked(readBool("Colored"));
+    cbNMode->setChecked(cbNMode->isVisibleTo(this) && NormalTablesOn() && readBool("NormalTable"));
+    cbFatCurves->setChecked(readBool("Fat"));
+    const int size = ini ? ini->ReadIntegerInRange(kPrintCtrl, QStringLiteral("FontSize"), kMinFontSize, kMaxFontSize,
+                                                   kDefaultFontSize)
+                         : kDefaultFontSize;
+    PortPrint->SetFontNameSize(readString("FontName", QStringLiteral("Arial")), size);
+    UpdateFontLabel();
+
+    PortPrint->SetPortData(&m_record);
+    PortPrint->SavedCurrentGroup = m_record.CurrentGroup;
+    m_filling = true;
+    clbGroups->clear();
+    const int saved = m_record.CurrentGroup;
+    for (int g = 1; g <= m_record.GetGroupCount(); ++g) {
+        m_record.SetCurrentGroup(g);
+        QString line = m_record.GetGroupName();
+        if (!m_record.GetGroupDescription().isEmpty())
+            line += QStringLiteral(" (") + m_record.GetGroupDescription() + QLatin1Char(')');
+        auto *item = new QListWidgetItem(line, clbGroups);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        const bool filled = !m_record.IsGroupEmpty();
+        item->setCheckState(filled ? Qt::Checked : Qt::Unchecked);
+        PortPrint->GroupSelected[size_t(g - 1)] = filled;
+    }
+    if (saved >= 1 && saved <= m_record.GetGroupCount()) PortPrint->GroupSelected[size_t(saved - 1)] = true;
+    m_record.SetCurrentGroup(saved);
+    m_filling = false;
+}
+
+void TfmPrintQuery::SetPrinter(std::unique_ptr<QPrinter> Printer)
+{
+    if (Printer) m_printer = std::move(Printer);
+    CheckPrinter();
+}
+
+void TfmPrintQuery::CheckPrinter()
+{
+    // A printer writing a file (tests) is always ready; a real one when the system says so.
+    const bool toFile = m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty();
+    const bool ready = toFile || (cbPrinters->count() > 0 && IsPrinterReady());
+    btnPrint->setEnabled(ready);
+    btnPrinterSetup->setEnabled(true);
+    if (ready) {
+        const QRect page = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
+        PageWidth = page.width();
+        PageHeight = page.height();
+        lbNoResp->clear();
+    } else {
+        PageWidth = kPageWidthWithoutPrinter;
+        PageHeight = kPageHeightWithoutPrinter;
+        lbNoResp->setText(TranslateText(QStringLiteral("printer not available")));
+    }
+}
+
+void TfmPrintQuery::SetGroupFlags(bool Export)
+{
+    const int saved = m_record.CurrentGroup;
+    PortPrint->SetPortData(&m_record);
+    m_filling = true;
+    for (int g = 1; g <= m_record.GetGroupCount() && g <= clbGroups->count(); ++g) {
+        m_record.SetCurrentGroup(g);
+        QListWidgetItem *item = clbGroups->item(g - 1);
+        if (!Export && m_record.IsGroupEmpty()) item->setCheckState(Qt::Unchecked);
+        PortPrint->GroupSelected[size_t(g - 1)] = item->checkState() == Qt::Checked;
+    }
+    m_filling = false;
+    m_record.SetCurrentGroup(saved);
+}
+
+void TfmPrintQuery::ReadMargins(int &Left, int &Right, int &Top, int &Bottom) const
+{
+    Left = MarginOf(*edLM, 20);
+    Right = MarginOf(*edRM, 10);
+    Bottom = MarginOf(*edBM, 10);
+    Top = MarginOf(*edTM, 5);
+}
+
+void TfmPrintQuery::SetUpPrint(QPainter *Canvas, const QRect &Rect, uint8_t Target, QPrinter *Printer)
+{
+    PortPrint->SetPortData(&m_record);
+    PortPrint->SetupPage(Rect, Printer, Target, false);
+    PortPrint->SetCanvas(Canvas);
+    PortPrint->Colored = cbColored->isChecked();
+    PortPrint->FatCurves = cbFatCurves->isChecked();
+    PortPrint->Orientation = 0;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    ReadMargins(left, right, top, bottom);
+    PortPrint->SetMargins(left, right, top, bottom);
+    PortPrint->StartPrint();
+}
+
+void TfmPrintQuery::UpdateFontLabel()
+{
+    const QFont &font = PortPrint->PrintFont;
+    lbFont->setText(font.family() + QStringLiteral(", ") + QString::number(font.pointSize()) + QStringLiteral("pts"));
+    lbFont->setFont(font);
+}
+
+void TfmPrintQuery::clbGroupsClickCheck()
+{
+    SetGroupFlags(false);
+}
+
+void TfmPrintQuery::Button2Click()
+{
+    QFont font(PortPrint->PrintFont.family());
+    font.setPointSize(PortPrint->PrintFont.pointSize());
+    if (!FileChooser().SelectFont(font)) return;
+    const int size = font.pointSize();
+    PortPrint->SetFontNameSize(font.family(), size >= kMinFontSize && size <= kMaxFontSize ? size : kDefaultFontSize);
+    UpdateFontLabel();
+}
+
+void TfmPrintQuery::cbAnonymousClick()
+{
+    PortPrint->Anonymous = cbAnonymous->isChecked();
+}
+
+void TfmPrintQuery::cbShowControlsClick()
+{
+    const bool show = cbShowControls->isChecked();
+    GroupBox1->setVisible(show);
+    resize(width(), show ? kHeightWithControls : kHeightWithoutControls);
+}
+
+void TfmPrintQuery::btnSaveCtrlsClick()
+{
+    if (TExtInifile *ini = ProgIni()) {
+        ini->WriteString(kPrintCtrl, QStringLiteral("LeftMargin"), edLM->text());
+        ini->WriteString(kPrintCtrl, QStringLiteral("TopMargin"), edTM->text());
+        ini->WriteString(kPrintCtrl, QStringLiteral("RightMargin"), edRM->text());
+        ini->WriteString(kPrintCtrl, QStringLiteral("FootMargin"), edBM->text());
+        ini->WriteBool(kPrintCtrl, QStringLiteral("Colored"), cbColored->isChecked());
+        if (NormalTablesOn()) ini->WriteBool(kPrintCtrl, QStringLiteral("NormalTable"), cbNMode->isChecked());
+        ini->WriteString(kPrintCtrl, QStringLiteral("FontName"), PortPrint->PrintFont.family());
+        ini->WriteInteger(kPrintCtrl, QStringLiteral("FontSize"), PortPrint->PrintFont.pointSize());
+        ini->WriteBool(kPrintCtrl, QStringLiteral("Fat"), cbFatCurves->isChecked());
+    }
+    cbShowControls->setChecked(false);
+    cbShowControlsClick();
+}
+
+void TfmPrintQuery::cbPrintersChange()
+{
+    if (cbPrinters->currentIndex() >= 0) m_printer->setPrinterName(cbPrinters->currentText());
+    CheckPrinter();
+}
+
+void TfmPrintQuery::btnPrinterSetupClick()
+{
+    QPrintDialog dialog(m_printer.get(), this);
+    RunModal(dialog);
+    CheckPrinter();
+}
+
+void TfmPrintQuery::keyPressEvent(QKeyEvent *Event)
+{
+    FormKeyDown(Event);
+}
+
+void TfmPrintQuery::FormKeyDown(QKeyEvent *Event)
+{
+    if (Event->key() == Qt::Key_F1) {
+        RequestContextHelp(this);
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}
