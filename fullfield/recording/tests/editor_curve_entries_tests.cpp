@@ -11,9 +11,15 @@ TEST(CurveEntriesTest, AnEntryCountsOnlyWhenItEqualsOneOfTheCell)
         const char *Entry;
         bool Held;
     } cases[] = {
-        {"11:OD", "1:OD", false},          {"11:OD ", "11:OD", true},   {"1:OD,11:OD", "1:OD", true},
-        {"1:OD 2:OS ", "2:OS", true},      {"2:OS", "2:O", false},      {"1:Right eye,2:OS", "1:Right eye", true},
-        {"1:Right eye 2:OS ", "2:OS", true}, {"", "1:OD", false},       {"1:OD", "", false},
+        {"11:OD", "1:OD", false},
+        {"11:OD ", "11:OD", true},
+        {"1:OD,11:OD", "1:OD", true},
+        {"1:OD 2:OS ", "2:OS", true},
+        {"2:OS", "2:O", false},
+        {"1:Right eye,2:OS", "1:Right eye", true},
+        {"1:Right eye 2:OS ", "2:OS", true},
+        {"", "1:OD", false},
+        {"1:OD", "", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(CellHoldsEntry(QLatin1String(c.Cell), QLatin1String(c.Entry)), c.Held) << c.Cell << " / " << c.Entry;

@@ -36,7 +36,8 @@ protected:
 TEST_F(EditorGroupsTest, CalculatedCurvesPickOnlyTheEntriesOfTheirCell)
 {
     // Eleven curves named OD, OS, OD, ... so that curve 11 is an "OD" as curve 1 is.
-    for (bool both : {true, true, true, false}) AddGroupStep(both);
+    for (bool both : {true, true, true, false})
+        AddGroupStep(both);
     TfmParams &form = Open();
     ASSERT_EQ(Record().GroupCurveCount(1), 11);
     ShowGroupPage(form.tsCalcCurves);
@@ -111,7 +112,8 @@ TEST_F(EditorGroupsTest, SplitCellsShowPrintColoursAndTakeANewOne)
     EXPECT_EQ(form.lbSplitSel->text(), QStringLiteral("Current Selection: All plots"));
     const int untouched = group.PCol[3];
     form.sgSplitMouseUp();
-    for (int n = 0; n < 3; ++n) EXPECT_EQ(group.PCol[size_t(n)], 0x0000FF) << n;
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(group.PCol[size_t(n)], 0x0000FF) << n;
     EXPECT_EQ(group.PCol[3], untouched);
 }
 
@@ -165,7 +167,8 @@ TEST_F(EditorGroupsTest, PatientParameterRowsAndTheirModes)
     form.xsgPatParamsSelectCell(2, 0);
     EXPECT_EQ(form.cbPPDefault->itemText(0), QStringLiteral("DTL Thread"));
 
-    for (int i = 0; i < 3; ++i) form.btnDelPPRow->click();
+    for (int i = 0; i < 3; ++i)
+        form.btnDelPPRow->click();
     EXPECT_EQ(form.xsgPatParams->rowCount(), 1);
     form.btnAddPPRow->click();
     form.xsgPatParams->setItem(1, 0, new QTableWidgetItem(QStringLiteral("Notes")));

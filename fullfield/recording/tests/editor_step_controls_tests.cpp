@@ -1,5 +1,7 @@
 #include "editor_fixture.h"
 
+#include "common/dialogs/modal_runner.h"
+#include "devices/amplifier/ampl_gui_form.h"
 #include "fullfield/recording/editor/radio_group.h"
 #include "platform/delphi/delphi_math.h"
 
@@ -29,7 +31,8 @@ TEST_F(EditorStepControlsTest, RefusedEntriesShowTheirRangeMessageAndKeepTheValu
          [&] { return step.StimRate(); }},
         {form.edStimInt, "300", "Illegal input: 300. Enter stimulus interval between 0 and 200!",
          [&] { return step.StimRate(); }},
-        {form.edPlotTime, "1", "Illegal input: 1. Enter plot time between 2 and 8000!", [&] { return step.PlotTime(); }},
+        {form.edPlotTime, "1", "Illegal input: 1. Enter plot time between 2 and 8000!",
+         [&] { return step.PlotTime(); }},
         {form.edPlotTime, "8001", "Illegal input: 8001. Enter plot time between 2 and 8000!",
          [&] { return step.PlotTime(); }},
         {form.edBlinds, "100",
@@ -152,10 +155,12 @@ TEST_F(EditorStepControlsTest, ArtifactLevelStaysInItsBoundsAndTheWindowInTheSwe
     form.rgArtMode->Button(0)->click();
     EXPECT_FALSE(step.ArtAbs);
     EXPECT_FLOAT_EQ(step.ArtLvl, 0.9f);
-    for (int i = 0; i < 20; ++i) form.btnArtDown->click();
+    for (int i = 0; i < 20; ++i)
+        form.btnArtDown->click();
     EXPECT_EQ(Round(double(step.ArtLvl) * 100), 20);
     EXPECT_EQ(form.edArtMax->text(), QStringLiteral("20%"));
-    for (int i = 0; i < 20; ++i) form.btnArtUp->click();
+    for (int i = 0; i < 20; ++i)
+        form.btnArtUp->click();
     EXPECT_EQ(Round(double(step.ArtLvl) * 100), 100);
 
     // Absolute: 0.6 of channel 1's range of 100 uV rounds to 50 uV, then one step up the 1-2-5 series.
@@ -207,4 +212,36 @@ TEST_F(EditorStepControlsTest, AmplifierSummaryListsTheConfiguredChannels)
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1 OD         Yes    +/-"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" 1-100Hz"))) << lines[1].toStdString();
     EXPECT_EQ(lines[2], QStringLiteral("2 OS         No"));
+}
+
+TEST_F(EditorStepControlsTest, AnAmplifierChangeOfTheChannelsAssignsTheGroupsAgain)
+{
+    TfmAmplGui amplifier;
+    ASSERT_NE(amplifier.Amplifier(), nullptr);
+    TfmParams &form = Open();
+    form.FAmplifierForm = &amplifier;
+    ClickStep(3);
+    ASSERT_EQ(Record().GetStep(3)->GetChannelMask(), 1);
+    TScopedModalRunner runner([&](QDialog &) {
+        (*amplifier.Amplifier()->GetChannels())[1].Active = true;
+        return int(QDialog::Accepted);
+    });
+    form.btnCallAmpl->click();
+    EXPECT_EQ(Record().GetStep(3)->GetChannelMask(), 3);
+    EXPECT_EQ(GeneralData().ChannelMask, 3);
+    EXPECT_EQ(Record().GroupCurveCount(2), 2) << "the groups count the new curve";
+    EXPECT_EQ(Record().CurrentGroup, 1) << "the assignment was applied again";
+    EXPECT_TRUE(form.FChanged);
+    EXPECT_TRUE(form.mmAmpl->toPlainText().contains(QStringLiteral("2 OS         Yes")));
+}
+
+TEST_F(EditorStepControlsTest, ClickingAButtonFirstLeavesTheEdit)
+{
+    TfmParams &form = Open();
+    form.edShadow->setFocus();
+    form.edShadow->setText(QStringLiteral("3"));
+    Answer({mrOk, mrNo});
+    QTest::mouseClick(form.btnSaveStep, Qt::LeftButton);
+    ASSERT_FALSE(Messages().isEmpty());
+    EXPECT_EQ(Messages().first(), QStringLiteral("Step parameters differ - select another matching step!"));
 }

@@ -16,7 +16,8 @@ namespace {
 QStringList Lines(const QListWidget &List)
 {
     QStringList lines;
-    for (int i = 0; i < List.count(); ++i) lines << List.item(i)->text();
+    for (int i = 0; i < List.count(); ++i)
+        lines << List.item(i)->text();
     return lines;
 }
 
@@ -66,19 +67,26 @@ TEST_F(EditorWindowTest, ShowsOneStimulusPageByStimulusCode)
         int Position;
         const char *Caption;
     } cases[] = {
-        {1, "tsScreenStim", 1, "Screen Stim."}, {84, "tsScreenStim", 1, "Screen Stim."},
-        {10, "tsFlash", 1, "Zirar Edoviri"},    {101, "tsFlash", 1, "DEZ Ivi"},
-        {103, "tsFlash", 1, "Zirar Edoviri"},   {21, "tsGanzfeld", 1, nullptr},
-        {45, "tsGanzfeld", 1, nullptr},         {26, "tsG380", 1, "Ganzfeld G380"},
-        {27, "tsNidlux", 1, "Nidlux"},          {46, "tsPattHH", 1, "Patt.-Fl. HH"},
-        {51, "tsAEP", 1, "AEP/A"},              {60, "tsSEP", 1, "SEP"},
+        {1, "tsScreenStim", 1, "Screen Stim."},
+        {84, "tsScreenStim", 1, "Screen Stim."},
+        {10, "tsFlash", 1, "Zirar Edoviri"},
+        {101, "tsFlash", 1, "DEZ Ivi"},
+        {103, "tsFlash", 1, "Zirar Edoviri"},
+        {21, "tsGanzfeld", 1, nullptr},
+        {45, "tsGanzfeld", 1, nullptr},
+        {26, "tsG380", 1, "Ganzfeld G380"},
+        {27, "tsNidlux", 1, "Nidlux"},
+        {46, "tsPattHH", 1, "Patt.-Fl. HH"},
+        {51, "tsAEP", 1, "AEP/A"},
+        {60, "tsSEP", 1, "SEP"},
         {61, "tsSEP", 1, "SEP"},
     };
     TfmParams &form = Open();
     for (const auto &c : cases) {
         Record().GetStep(1)->SetStimCode(c.Code);
         form.ShowStep();
-        EXPECT_EQ(VisibleTabs(*form.pgTestSettings), (QStringList{QStringLiteral("tsStepControls"), QLatin1String(c.Page)}))
+        EXPECT_EQ(VisibleTabs(*form.pgTestSettings),
+                  (QStringList{QStringLiteral("tsStepControls"), QLatin1String(c.Page)}))
             << int(c.Code);
         QWidget *page = form.pgTestSettings->findChild<QWidget *>(QLatin1String(c.Page));
         EXPECT_EQ(form.pgTestSettings->indexOf(page), c.Position) << int(c.Code);
@@ -139,7 +147,7 @@ TEST_F(EditorWindowTest, SavingAsksAndWritesOnlyOnYes)
     Answer({mrYes, mrOk});
     form.btnSaveStep->click();
     EXPECT_EQ(Messages(), (QStringList{QStringLiteral("Replace program files with current settings?"),
-                                      QStringLiteral("Program saved.")}));
+                                       QStringLiteral("Program saved.")}));
     EXPECT_NE(bytes(program), programBefore);
     EXPECT_NE(bytes(step), stepBefore);
 }
@@ -191,7 +199,8 @@ TEST_F(EditorWindowTest, DeletingGroupsAndAnEmptyGroupBlockClosing)
     TfmParams &form = Open();
     form.miDelGroup->trigger();
     ASSERT_EQ(Record().GetGroupCount(), 1);
-    for (int n = 1; n <= 3; ++n) EXPECT_EQ(Record().GetStep(n)->GroupNo(), -1) << n;
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(Record().GetStep(n)->GroupNo(), -1) << n;
     form.miDelGroup->trigger();
     EXPECT_EQ(Record().GetGroupCount(), 1);
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("At least one group must exist, cannot delete!")});
@@ -213,7 +222,7 @@ TEST_F(EditorWindowTest, DeletingGroupsAndAnEmptyGroupBlockClosing)
     form.reject();
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(Messages(), (QStringList{QStringLiteral("Assign steps to analysis groups first!"),
-                                      QStringLiteral("You must first correctly assign steps to analysis groups!")}));
+                                       QStringLiteral("You must first correctly assign steps to analysis groups!")}));
 
     form.sgGroups->setItem(1, 3, new QTableWidgetItem(QString()));
     form.sgGroups->setItem(2, 1, new QTableWidgetItem(QStringLiteral("3")));
@@ -233,7 +242,8 @@ TEST_F(EditorWindowTest, AssignmentTakesEachStepOnceAndPutsTheRestIntoGroupOne)
     EXPECT_EQ(form.sgGroups->item(1, 2)->text(), QStringLiteral("2"));
     const char *rows[2][3] = {{"2", "1", ""}, {"1", "", ""}};
     for (int g = 0; g < 2; ++g)
-        for (int c = 0; c < 3; ++c) form.sgGroups->setItem(g + 1, c + 1, new QTableWidgetItem(QLatin1String(rows[g][c])));
+        for (int c = 0; c < 3; ++c)
+            form.sgGroups->setItem(g + 1, c + 1, new QTableWidgetItem(QLatin1String(rows[g][c])));
     form.btnProcess->click();
     EXPECT_EQ(Record().GetStep(1)->GroupNo(), 1);
     EXPECT_EQ(Record().GetStep(2)->GroupNo(), 1);
@@ -253,11 +263,27 @@ TEST_F(EditorWindowTest, LockedAndViewOnlyDisableEveryEditingControl)
     for (const auto &c : cases) {
         TScopedProgramSwitches switches({c.Lock, false});
         TfmParams &form = Open(c.ViewOnly);
-        for (QWidget *w : {form.tsStepControls, form.tsScreenStim, form.tsGanzfeld, form.tsG380, form.tsAEP,
-                           form.tsFlash, form.tsExtDevices, form.tsPattHH, form.tsSEP, form.tsNidlux,
-                           form.tsPrintCtrls, form.tsPointsValues, form.tsCalcCurves, form.tsSplit, form.tsVOP,
-                           form.tsAssign, form.tsAutomat, form.tsPatParams, static_cast<QWidget *>(form.gbGroupId),
-                           static_cast<QWidget *>(form.cbClass), static_cast<QWidget *>(form.btnCallAmpl)})
+        for (QWidget *w : {form.tsStepControls,
+                           form.tsScreenStim,
+                           form.tsGanzfeld,
+                           form.tsG380,
+                           form.tsAEP,
+                           form.tsFlash,
+                           form.tsExtDevices,
+                           form.tsPattHH,
+                           form.tsSEP,
+                           form.tsNidlux,
+                           form.tsPrintCtrls,
+                           form.tsPointsValues,
+                           form.tsCalcCurves,
+                           form.tsSplit,
+                           form.tsVOP,
+                           form.tsAssign,
+                           form.tsAutomat,
+                           form.tsPatParams,
+                           static_cast<QWidget *>(form.gbGroupId),
+                           static_cast<QWidget *>(form.cbClass),
+                           static_cast<QWidget *>(form.btnCallAmpl)})
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString() << c.Lock << c.ViewOnly;
         EXPECT_EQ(form.btnSaveStep->isVisibleTo(&form), !c.Lock);
         EXPECT_FALSE(form.btnSaveStep->isEnabled());
