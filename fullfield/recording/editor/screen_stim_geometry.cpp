@@ -61,7 +61,7 @@ bool TScreenStimPage::ReadGeometryEdit(QLineEdit *Edit, int &Value)
         return false;
     }
     if (Value < kGeometryMin || Value > kGeometryMax) {
-        ShowInvalidInputMessage(TranslateText(GeometryTitle()), Edit, kGeometryMin, kGeometryMax);
+        ShowInvalidInputMessage(GeometryTitle(), Edit, kGeometryMin, kGeometryMax);
         Edit->setFocus();
         return false;
     }
@@ -75,7 +75,7 @@ void TScreenStimPage::edVAngleKeyUp(QLineEdit *Sender)
     if (Sender == edVAngle) {
         float angle = 0;
         if (!ReadFloatFromControl(edVAngle, angle, kGeometryMin, kGeometryMax)) {
-            ShowInvalidInputMessage(TranslateText(GeometryTitle()), edVAngle, kGeometryMin, kGeometryMax);
+            ShowInvalidInputMessage(GeometryTitle(), edVAngle, kGeometryMin, kGeometryMax);
             edVAngle->setFocus();
             return;
         }
@@ -117,7 +117,7 @@ void TScreenStimPage::ComputePatternAngleLimits()
     if (!step) return;
     float angle = 0;
     if (!ReadFloatFromControl(edVAngle, angle, kViewAngleMin, kViewAngleMax)) {
-        ShowInvalidInputMessage(TranslateText(QStringLiteral("View Angle")), edVAngle, kViewAngleMin, kViewAngleMax);
+        ShowInvalidInputMessage(QStringLiteral("View Angle"), edVAngle, kViewAngleMin, kViewAngleMax);
         return;
     }
     FHalfLines = StimReport().MonResY / 2;
