@@ -4,6 +4,7 @@
 #include "common/stimdevs/stim_devs.h"
 #include "common/stimdevs/stim_patterns.h"
 #include "common/testkit/config_ini_scope.h"
+#include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/record/stim_report.h"
 #include "fullfield/model/step/test_set.h"
@@ -58,11 +59,16 @@ protected:
 
     TPortData &Record()
     {
-        if (!m_record) m_record = std::make_unique<TPortData>();
+        if (!m_record) {
+            // Without the default program's step: the tests lay out their own.
+            m_record = std::make_unique<TPortData>();
+            m_record->ClearGroups();
+            m_record->ClearSteps();
+        }
         return *m_record;
     }
 
-    // Steps of one group, the first its master, each with the given code and a viewing
+    // Steps added to group 1, whose first step is its master, each with the given code and a viewing
     // geometry of 120 mm half height at 1 m.
     TTestSet &AddSteps(int Count, int Code = 1)
     {
