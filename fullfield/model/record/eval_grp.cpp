@@ -53,6 +53,11 @@ QString TEvalGrp::GetDiagramName(int Index) const
     return m_diagrams[size_t(Index)].Name;
 }
 
+void TEvalGrp::SetDiagramName(int Index, const QString &Name)
+{
+    if (Index >= 0 && Index < GetDiagCount()) m_diagrams[size_t(Index)].Name = Name;
+}
+
 TVoPDef *TEvalGrp::AddDiagram(const QString &Name)
 {
     m_diagrams.push_back({Name, std::make_unique<TVoPDef>()});

@@ -141,6 +141,7 @@ public:
     // nullptr outside 0 .. GetDiagCount()-1.
     TVoPDef *GetDiagram(int Index) const;
     QString GetDiagramName(int Index) const;
+    void SetDiagramName(int Index, const QString &Name);
     TVoPDef *AddDiagram(const QString &Name);
     void SetDiagCount(int N);
     void ClearDiagrams();

@@ -149,6 +149,10 @@ public:
     TEvalGrp *AddGroup(const QString &Name, int Position);
     bool AssignStepToGroup(int Step, int Group);
     bool RemoveStepFromGroup(int Step);
+    // Frees group N; every step leaves every group. False outside 1 .. GetGroupCount().
+    bool DeleteGroup(int N);
+    // Every group loses its steps and every step its group.
+    void RemoveAllGroupMembers();
     // Rebuilds every group's step list from the steps' group numbers.
     void ClearGroupAssignments();
     void ClearGroups();

@@ -72,6 +72,26 @@ bool TPortData::RemoveStepFromGroup(int Step)
     return true;
 }
 
+bool TPortData::DeleteGroup(int N)
+{
+    if (N < 1 || N > GetGroupCount()) return false;
+    m_groups.erase(m_groups.begin() + (N - 1));
+    RemoveAllGroupMembers();
+    if (CurrentGroup > GetGroupCount()) CurrentGroup = GetGroupCount();
+    return true;
+}
+
+void TPortData::RemoveAllGroupMembers()
+{
+    for (auto &entry : m_groups) {
+        entry.Group->StepNo.fill(0);
+        entry.Group->StepCount = 0;
+        entry.Group->MasterStep = -1;
+    }
+    for (auto &entry : m_steps)
+        entry.Step->SetGroupIndex(-1);
+}
+
 bool TPortData::AssignStepToGroup(int Step, int Group)
 {
     TTestSet *step = GetStep(Step);

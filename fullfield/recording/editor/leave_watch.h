@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+// Runs the exit handler of a control or container when the focus moves from it to another
+// control of the same window: not when the window loses activation or a menu opens, and not
+// again while a handler runs (its message box and its focus return must not run further ones).
+class TLeaveWatch : public QObject
+{
+public:
+    explicit TLeaveWatch(QWidget *Window);
+
+    // Handlers run in the order they were added: controls before their containers.
+    void Watch(QWidget *Control, std::function<void()> Handler);
+    bool Running() const { return m_running; }
+
+private:
+    void FocusChanged(QWidget *Old, QWidget *Now);
+
+    struct TEntry
+    {
+        QWidget *Control;
+        std::function<void()> Handler;
+    };
+    QWidget *m_window;
+    std::vector<TEntry> m_entries;
+    bool m_running = false;
+};

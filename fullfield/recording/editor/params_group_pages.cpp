@@ -1,0 +1,1091 @@
+// The page "Analyse Groups" of the program editor: the current group's identifier, print
+// controls, points and values, calculated curves, split screen and V/P diagrams.
+
+#include "fullfield/recording/editor/params_form.h"
+
+#include "common/controls/named.h"
+#include "common/dialogs/color_chooser.h"
+#include "common/translate/translate.h"
+#include "fullfield/model/dialogs/cex_hlp_form.h"
+#include "fullfield/model/dialogs/normals_form.h"
+#include "fullfield/model/dialogs/point_def_form.h"
+#include "fullfield/model/dialogs/val_def_form.h"
+#include "fullfield/model/record/eval_grp.h"
+#include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/core/curve_entries.h"
+#include "fullfield/recording/editor/leave_watch.h"
+#include "fullfield/recording/editor/radio_group.h"
+#include "platform/delphi/delphi_math.h"
+#include "platform/delphi/format.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+constexpr int kCalcRows = TEvalGrp::MaxCalcPlots;
+constexpr int kMaxVoPCount = 50;
+constexpr int kMaxSpaceBefore = 50;
+constexpr int kFixedGrey = 0x808080;
+constexpr int kWhite = 0xFFFFFF;
+constexpr int kBlack = 0;
+
+struct TScaleEntry
+{
+    const char *Letter;
+    int Power;
+};
+// The scale selectors of the V/P diagrams, in their order.
+constexpr TScaleEntry kScales[] = {{"M", 6}, {"K", 3}, {"-", 0}, {"m", -3}, {"\u00b5", -6}, {"n", -9}, {"p", -12}};
+constexpr int kPicoIndex = 6;
+
+int ScaleIndexOf(int Power)
+{
+    for (int i = 0; i < int(std::size(kScales)); ++i)
+        if (kScales[i].Power == Power) return i;
+    return kPicoIndex;
+}
+
+QString ScaleLetter(int Index)
+{
+    if (Index < 0 || Index >= int(std::size(kScales))) return QString();
+    const QString letter = QString::fromUtf8(kScales[Index].Letter);
+    return letter == QLatin1String("-") ? QString() : letter;
+}
+
+int IntOf(const QLineEdit *Edit, int Default)
+{
+    return StrToIntDef(Edit->text().trimmed(), Default);
+}
+
+QString CellText(const QTableWidget *Grid, int Row, int Col)
+{
+    const QTableWidgetItem *item = Grid->item(Row, Col);
+    return item ? item->text() : QString();
+}
+
+void SetCell(QTableWidget *Grid, int Row, int Col, const QString &Text, bool Editable = true)
+{
+    QTableWidgetItem *item = Grid->item(Row, Col);
+    if (!item) {
+        item = new QTableWidgetItem;
+        Grid->setItem(Row, Col, item);
+    }
+    item->setText(Text);
+    if (!Editable) item->setFlags(Qt::ItemIsEnabled);
+}
+
+QLineEdit *NewEdit(QWidget *Parent, const char *Name)
+{
+    return Named(new QLineEdit(Parent), Name);
+}
+
+QCheckBox *NewCheck(QWidget *Parent, const char *Name, const char *Caption)
+{
+    return Named(new QCheckBox(QString::fromLatin1(Caption), Parent), Name);
+}
+
+QTableWidget *NewGrid(QWidget *Parent, const char *Name, int Rows, int Cols)
+{
+    auto *grid = Named(new QTableWidget(Rows, Cols, Parent), Name);
+    grid->verticalHeader()->setVisible(false);
+    return grid;
+}
+
+QColor ToQColor(int C)
+{
+    return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
+}
+} // namespace
+
+void TfmParams::BuildGroupPages()
+{
+    auto *layout = new QVBoxLayout(tsGrpParams);
+    gbGroupId = Named(new QGroupBox(QStringLiteral("Group Identifier"), tsGrpParams), "gbGroupId");
+    auto *id = new QFormLayout(gbGroupId);
+    edGShort = NewEdit(gbGroupId, "edGShort");
+    edGDesc = NewEdit(gbGroupId, "edGDesc");
+    id->addRow(QStringLiteral("Group Name"), edGShort);
+    id->addRow(QStringLiteral("Description"), edGDesc);
+    layout->addWidget(gbGroupId);
+    pcGroups = Named(new QTabWidget(tsGrpParams), "pcGroups");
+    layout->addWidget(pcGroups, 1);
+    const auto page = [this](const char *Name, const char *Caption) {
+        auto *w = Named(new QWidget(pcGroups), Name);
+        pcGroups->addTab(w, QString::fromLatin1(Caption));
+        return w;
+    };
+    tsPrintCtrls = page("tsPrintCtrls", "Analyse && Print Controls");
+    tsPointsValues = page("tsPointsValues", "Points && Values");
+    tsCalcCurves = page("tsCalcCurves", "Calculated Curves");
+    tsSplit = page("tsSplit", "Split Screen && Split Print");
+    tsVOP = page("tsVOP", "V/P-Diagrams");
+
+    // "Analyse && Print Controls".
+    auto *pf = new QFormLayout(tsPrintCtrls);
+    QWidget *p = tsPrintCtrls;
+    cbScaleType = Named(new QComboBox(p), "cbScaleType");
+    cbScaleType->addItems({QStringLiteral("A - Value from Normal Table (if exists, else C)"),
+                           QStringLiteral("B - Group Normal (if > 0, else C)"),
+                           QStringLiteral("C - Current Analysis Scale")});
+    pf->addRow(QStringLiteral("Scaling"), cbScaleType);
+    edYPrintGrid = NewEdit(p, "edYPrintGrid");
+    pf->addRow(QStringLiteral("Print Y-Grid Voltage for A,B (0=Auto)"), edYPrintGrid);
+    edGroupNormal = NewEdit(p, "edGroupNormal");
+    pf->addRow(QStringLiteral("Default group normal (per chan.)"), edGroupNormal);
+    edSpecVMax = NewEdit(p, "edSpecVMax");
+    pf->addRow(QStringLiteral("V-Max for spectral data (0=Auto)"), edSpecVMax);
+    cbPrintNormVals = NewCheck(p, "cbPrintNormVals", "Normal value table");
+    cbPrintParams = NewCheck(p, "cbPrintParams", "Examination parameters");
+    cbSpec = NewCheck(p, "cbSpec", "Spectral data");
+    for (QCheckBox *box : {cbPrintNormVals, cbPrintParams, cbSpec})
+        pf->addRow(box);
+    paSpecSize = Named(new QWidget(p), "paSpecSize");
+    auto *spec = new QHBoxLayout(paSpecSize);
+    edSDimX = NewEdit(paSpecSize, "edSDimX");
+    edSDimY = NewEdit(paSpecSize, "edSDimY");
+    cbSpecLayout = Named(new QComboBox(paSpecSize), "cbSpecLayout");
+    cbSpecLayout->addItems(
+        {QStringLiteral("Base sp. + harm."), QStringLiteral("Base spectrum"), QStringLiteral("Basew. + neighb. ")});
+    spec->addWidget(edSDimX);
+    spec->addWidget(edSDimY);
+    spec->addWidget(new QLabel(QStringLiteral("Spec. layout"), paSpecSize));
+    spec->addWidget(cbSpecLayout);
+    pf->addRow(paSpecSize);
+    cbPageBreak = NewCheck(p, "cbPageBreak", "Print: Force Page Break After Group");
+    pf->addRow(cbPageBreak);
+    edSpaceBefore = NewEdit(p, "edSpaceBefore");
+    pf->addRow(QStringLiteral("Comment space before print (% of Page)"), edSpaceBefore);
+    gbTypical = Named(new QGroupBox(QStringLiteral("Typical curves"), p), "gbTypical");
+    auto *typ = new QHBoxLayout(gbTypical);
+    cbRefPlots = NewCheck(gbTypical, "cbRefPlots", "Show and print");
+    cbRefTags = NewCheck(gbTypical, "cbRefTags", "Show markers");
+    typ->addWidget(cbRefPlots);
+    typ->addWidget(cbRefTags);
+    pf->addRow(gbTypical);
+    cbPhaseMode = Named(new QComboBox(p), "cbPhaseMode");
+    cbPhaseMode->addItems({QStringLiteral("Rad"), QStringLiteral("Deg"), QStringLiteral("Sec")});
+    pf->addRow(QStringLiteral("Unit of phase values"), cbPhaseMode);
+    cbPrintGrid = Named(new QComboBox(p), "cbPrintGrid");
+    cbPrintGrid->addItems(
+        {QStringLiteral("Lines"), QStringLiteral("Crosses"), QStringLiteral("Dots"), QStringLiteral("Axis marker")});
+    pf->addRow(QStringLiteral("Grid"), cbPrintGrid);
+    edDimX = NewEdit(p, "edDimX");
+    edDimY = NewEdit(p, "edDimY");
+    auto *dims = new QHBoxLayout;
+    dims->addWidget(edDimX);
+    dims->addWidget(edDimY);
+    pf->addRow(QStringLiteral("Dimension (0 = Auto)"), dims);
+    edEvalPerc = NewEdit(p, "edEvalPerc");
+    edPrintPerc = NewEdit(p, "edPrintPerc");
+    pf->addRow(QStringLiteral("Screen time window [%]"), edEvalPerc);
+    pf->addRow(QStringLiteral("Print time window [%]"), edPrintPerc);
+    cbShowSNR = NewCheck(p, "cbShowSNR", "Show SNR at curves");
+    pf->addRow(cbShowSNR);
+    cbNormal = Named(new QComboBox(p), "cbNormal");
+    cbNormal->setEditable(true);
+    pf->addRow(QStringLiteral("Normal value table"), cbNormal);
+    btnLaunchNEditor = Named(new QPushButton(QStringLiteral("Launch normal file editor..."), p), "btnLaunchNEditor");
+    pf->addRow(btnLaunchNEditor);
+
+    // "Points && Values".
+    auto *pv = new QGridLayout(tsPointsValues);
+    QWidget *v = tsPointsValues;
+    pv->addWidget(new QLabel(QStringLiteral("Curve Points"), v), 0, 0);
+    pv->addWidget(new QLabel(QStringLiteral("Curve Values"), v), 0, 1);
+    pv->addWidget(new QLabel(QStringLiteral("Group Values"), v), 0, 2);
+    lbPoints = Named(new QListWidget(v), "lbPoints");
+    lbValues = Named(new QListWidget(v), "lbValues");
+    lbGrpVals = Named(new QListWidget(v), "lbGrpVals");
+    pv->addWidget(lbPoints, 1, 0);
+    pv->addWidget(lbValues, 1, 1);
+    pv->addWidget(lbGrpVals, 1, 2);
+    pv->addWidget(new QLabel(QStringLiteral("Find this point first (0=off):  #"), v), 2, 0);
+    edMajorPoint = NewEdit(v, "edMajorPoint");
+    pv->addWidget(edMajorPoint, 2, 1);
+    pv->addWidget(new QLabel(QStringLiteral("Push \"Save Changes\" to make the settings permanent"), v), 3, 0, 1, 3);
+    pv->addWidget(new QLabel(QStringLiteral("Click to select, right click to activate/deactivate, double click to "
+                                            "edit points && values!"),
+                             v),
+                  4, 0, 1, 3);
+    pmPoint = Named(new QMenu(this), "pmPoint");
+    miDelPoint = pmPoint->addAction(QStringLiteral("Disable Point"));
+    miDelPoint->setObjectName(QStringLiteral("miDelPoint"));
+    miAddPoint = pmPoint->addAction(QStringLiteral("Activate Point"));
+    miAddPoint->setObjectName(QStringLiteral("miAddPoint"));
+    pmValue = Named(new QMenu(this), "pmValue");
+    miDelVal = pmValue->addAction(QStringLiteral("Disable Value"));
+    miDelVal->setObjectName(QStringLiteral("miDelVal"));
+    miAddVal = pmValue->addAction(QStringLiteral("Activate Value"));
+    miAddVal->setObjectName(QStringLiteral("miAddVal"));
+    for (QListWidget *list : {lbPoints, lbValues, lbGrpVals}) {
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &At) {
+            if (list->contextMenuPolicy() != Qt::CustomContextMenu) return;
+            (list == lbPoints ? pmPoint : pmValue)->popup(list->mapToGlobal(At));
+        });
+    }
+
+    // "Calculated Curves".
+    auto *cc = new QVBoxLayout(tsCalcCurves);
+    sgCalcPlots = NewGrid(tsCalcCurves, "sgCalcPlots", kCalcRows, 4);
+    cc->addWidget(sgCalcPlots);
+    ceCalcPlotList = Named(new QListWidget(this), "ceCalcPlotList");
+    ceCalcPlotList->setWindowFlags(Qt::Popup);
+    ceCalcPlotList->installEventFilter(this);
+    for (const char *note :
+         {"Empty formula: Average is calculated", "C1..Cx: Amplitude values of curve 1..x,", "Formula variables:"})
+        cc->addWidget(new QLabel(QString::fromLatin1(note), tsCalcCurves));
+    cbAllowSpecCalc = NewCheck(tsCalcCurves, "cbAllowSpecCalc", "Allow spectral analysis for calc. curves");
+    cbPrintSpecCalc = NewCheck(tsCalcCurves, "cbPrintSpecCalc", "Print FFT Data for calc. curves");
+    cc->addWidget(cbAllowSpecCalc);
+    cc->addWidget(cbPrintSpecCalc);
+    auto *ccButtons = new QHBoxLayout;
+    btnSetCalcPlots = Named(new QPushButton(QStringLiteral("Apply"), tsCalcCurves), "btnSetCalcPlots");
+    btnFormulaHelp = Named(new QPushButton(QStringLiteral("&Formula Help"), tsCalcCurves), "btnFormulaHelp");
+    ccButtons->addWidget(btnSetCalcPlots);
+    ccButtons->addWidget(btnFormulaHelp);
+    cc->addLayout(ccButtons);
+
+    // "Split Screen && Split Print".
+    auto *sp = new QGridLayout(tsSplit);
+    sgSplit = NewGrid(tsSplit, "sgSplit", 1, 3);
+    sgSplit->horizontalHeader()->setVisible(false);
+    sgSplit->setContextMenuPolicy(Qt::CustomContextMenu);
+    sp->addWidget(sgSplit, 0, 0, 3, 1);
+    lbSplitSel = Named(new QLabel(tsSplit), "lbSplitSel");
+    sp->addWidget(lbSplitSel, 3, 0);
+    gbTypCurves = Named(new QGroupBox(QStringLiteral("Typical curves"), tsSplit), "gbTypCurves");
+    auto *tc = new QVBoxLayout(gbTypCurves);
+    sgTypCurves = NewGrid(gbTypCurves, "sgTypCurves", 0, 2);
+    sgTypCurves->setHorizontalHeaderLabels({QStringLiteral("Row"), QStringLiteral("Typical Curve")});
+    tc->addWidget(sgTypCurves);
+    sp->addWidget(gbTypCurves, 0, 1);
+    mmSplitHelp = Named(new QPlainTextEdit(tsSplit), "mmSplitHelp");
+    mmSplitHelp->setReadOnly(true);
+    sp->addWidget(mmSplitHelp, 1, 1);
+    auto *titles = new QFormLayout;
+    edLeftColNm = NewEdit(tsSplit, "edLeftColNm");
+    edRightColNm = NewEdit(tsSplit, "edRightColNm");
+    titles->addRow(QStringLiteral("Left split screen column title"), edLeftColNm);
+    titles->addRow(QStringLiteral("Right split screen column title"), edRightColNm);
+    sp->addLayout(titles, 2, 1);
+    rgTableOrder =
+        Named(new TRadioGroup(QStringLiteral("Channel print order for value table in split mode:"),
+                              {QStringLiteral("Row-wise"), QStringLiteral("Left col. 1st, then right")}, tsSplit),
+              "rgTableOrder");
+    sp->addWidget(rgTableOrder, 3, 1);
+
+    // "V/P-Diagrams".
+    auto *vp = new QGridLayout(tsVOP);
+    QWidget *d = tsVOP;
+    vp->addWidget(new QLabel(QStringLiteral("Diagrams defined"), d), 0, 0);
+    vp->addWidget(new QLabel(QStringLiteral("(click to select)"), d), 1, 0);
+    vp->addWidget(new QLabel(QStringLiteral("in this group"), d), 2, 0);
+    lbVOPs = Named(new QListWidget(d), "lbVOPs");
+    vp->addWidget(lbVOPs, 3, 0, 4, 1);
+    auto *vf = new QFormLayout;
+    edVOPCnt = NewEdit(d, "edVOPCnt");
+    btnSetVOPCnt = Named(new QPushButton(QStringLiteral("Adjust"), d), "btnSetVOPCnt");
+    vf->addRow(QStringLiteral("No. of diagrams"), edVOPCnt);
+    vf->addRow(btnSetVOPCnt);
+    edVOPCaption = NewEdit(d, "edVOPCaption");
+    vf->addRow(QStringLiteral("Diagram Caption"), edVOPCaption);
+    cbVOPPrint = NewCheck(d, "cbVOPPrint", "Print Diagram");
+    vf->addRow(cbVOPPrint);
+    edParCnt = NewEdit(d, "edParCnt");
+    edTraceCnt = NewEdit(d, "edTraceCnt");
+    vf->addRow(QStringLiteral("Parameter count"), edParCnt);
+    vf->addRow(QStringLiteral("# V/P traces"), edTraceCnt);
+    btnFixCounts = Named(new QPushButton(QStringLiteral("Fix counts"), d), "btnFixCounts");
+    vf->addRow(btnFixCounts);
+    edPName = NewEdit(d, "edPName");
+    vf->addRow(QStringLiteral("Parameter name"), edPName);
+    edPUnit = NewEdit(d, "edPUnit");
+    cbPScale = Named(new QComboBox(d), "cbPScale");
+    edVUnit = NewEdit(d, "edVUnit");
+    cbVScale = Named(new QComboBox(d), "cbVScale");
+    for (QComboBox *box : {cbPScale, cbVScale})
+        for (const TScaleEntry &entry : kScales)
+            box->addItem(QString::fromUtf8(entry.Letter));
+    vf->addRow(QStringLiteral("Parameter unit"), edPUnit);
+    vf->addRow(QStringLiteral("Parameter scale"), cbPScale);
+    vf->addRow(QStringLiteral("Value unit"), edVUnit);
+    vf->addRow(QStringLiteral("Value scale"), cbVScale);
+    vp->addLayout(vf, 0, 1, 7, 1);
+    sgVOPParams = NewGrid(d, "sgVOPParams", 1, 5);
+    sgVOPParams->horizontalHeader()->setVisible(false);
+    sgVOPAssign = NewGrid(d, "sgVOPAssign", 1, 4);
+    sgVOPAssign->horizontalHeader()->setVisible(false);
+    vp->addWidget(sgVOPParams, 0, 2, 3, 1);
+    vp->addWidget(sgVOPAssign, 3, 2, 3, 1);
+    btnSetVOPDta = Named(new QPushButton(QStringLiteral("Apply V/P diagram def's"), d), "btnSetVOPDta");
+    vp->addWidget(btnSetVOPDta, 6, 2);
+
+    connect(cbSpec, &QCheckBox::clicked, this, &TfmParams::cbSpecClick);
+    connect(cbNormal, &QComboBox::currentTextChanged, this, &TfmParams::cbNormalChange);
+    connect(btnLaunchNEditor, &QPushButton::clicked, this, &TfmParams::btnLaunchNEditorClick);
+    connect(lbPoints, &QListWidget::itemClicked, this, &TfmParams::lbPointsClick);
+    connect(lbPoints, &QListWidget::itemDoubleClicked, this, &TfmParams::lbPointsDblClick);
+    connect(lbValues, &QListWidget::itemClicked, this, [this] { lbValuesClick(lbValues); });
+    connect(lbGrpVals, &QListWidget::itemClicked, this, [this] { lbValuesClick(lbGrpVals); });
+    connect(lbValues, &QListWidget::itemDoubleClicked, this, [this] { lbGrpValsDblClick(lbValues); });
+    connect(lbGrpVals, &QListWidget::itemDoubleClicked, this, [this] { lbGrpValsDblClick(lbGrpVals); });
+    connect(miDelPoint, &QAction::triggered, this, [this] { miDelPointClick(false); });
+    connect(miAddPoint, &QAction::triggered, this, [this] { miDelPointClick(true); });
+    connect(miDelVal, &QAction::triggered, this, [this] { miDelValClick(false); });
+    connect(miAddVal, &QAction::triggered, this, [this] { miDelValClick(true); });
+    connect(btnSetCalcPlots, &QPushButton::clicked, this, &TfmParams::SetCalcPlotsClick);
+    connect(btnFormulaHelp, &QPushButton::clicked, this, &TfmParams::BitBtn2Click);
+    connect(cbAllowSpecCalc, &QCheckBox::clicked, this, &TfmParams::cbAllowSpecCalcClick);
+    connect(cbPrintSpecCalc, &QCheckBox::clicked, this, &TfmParams::cbPrintSpecCalcClick);
+    connect(sgCalcPlots, &QTableWidget::cellDoubleClicked, this, [this](int Row, int Col) {
+        if (Col != 3 || !sgCalcPlots->isEnabled()) return;
+        ceCalcPlotListSetChecks(Row);
+        ceCalcPlotList->setProperty("row", Row);
+        const QRect cell = sgCalcPlots->visualRect(sgCalcPlots->model()->index(Row, Col));
+        ceCalcPlotList->move(sgCalcPlots->viewport()->mapToGlobal(cell.bottomLeft()));
+        ceCalcPlotList->show();
+    });
+    connect(sgSplit, &QTableWidget::cellPressed, this, [this](int Row, int Col) { sgSplitSelectCell(Col, Row); });
+    connect(sgSplit, &QWidget::customContextMenuRequested, this, [this](const QPoint &At) {
+        const QModelIndex index = sgSplit->indexAt(At);
+        if (index.isValid()) sgSplitSelectCell(index.column(), index.row());
+        sgSplitMouseUp();
+    });
+    connect(sgSplit, &QTableWidget::itemChanged, this, [this] {
+        if (!Filling()) FSplitEdited = true;
+    });
+    connect(lbVOPs, &QListWidget::itemClicked, this, &TfmParams::lbVOPsClick);
+    connect(btnSetVOPCnt, &QPushButton::clicked, this, &TfmParams::btnSetVOPCntClick);
+    connect(btnFixCounts, &QPushButton::clicked, this, &TfmParams::btnFixCountsClick);
+    connect(btnSetVOPDta, &QPushButton::clicked, this, &TfmParams::btnSetVOPDtaClick);
+    connect(cbVScale, &QComboBox::activated, this, &TfmParams::cbVScaleExit);
+    connect(cbPScale, &QComboBox::activated, this, &TfmParams::cbVScaleExit);
+}
+
+void TfmParams::WatchGroupPages()
+{
+    m_leave->Watch(edGShort, [this] { edGShortExit(); });
+    m_leave->Watch(edGDesc, [this] { edGDescExit(); });
+    m_leave->Watch(edEvalPerc, [this] { edEvalPercExit(edEvalPerc); });
+    m_leave->Watch(edPrintPerc, [this] { edEvalPercExit(edPrintPerc); });
+    m_leave->Watch(tsPrintCtrls, [this] { tsPrintCtrlsExit(); });
+    m_leave->Watch(edMajorPoint, [this] { edMajorPointExit(); });
+    m_leave->Watch(tsSplit, [this] { tsSplitExit(); });
+    m_leave->Watch(rgTableOrder, [this] { rgTableOrderExit(); });
+    m_leave->Watch(edPUnit, [this] { edPUnitExit(); });
+    m_leave->Watch(edVUnit, [this] { edPUnitExit(); });
+    m_leave->Watch(gbAutomat, [this] { gbAutomatExit(); });
+}
+
+bool TfmParams::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // Closing the drop-down check list writes the checked entries into its cell.
+    if (Watched == ceCalcPlotList && Event->type() == QEvent::Hide)
+        ceCalcPlotListSetText(ceCalcPlotList->property("row").toInt());
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TfmParams::ShowGroupPages()
+{
+    const TEvalGrp *group = FRecord->GetCurrentGroup();
+    if (!group) return;
+    edGShort->setText(FRecord->GetGroupName(FRecord->CurrentGroup));
+    edGDesc->setText(group->Description);
+    ShowPrintControls();
+    ShowPointValueLists();
+    ShowCalcCurvesGrid();
+    ShowSplitGrid();
+    ShowVPDiagram();
+}
+
+void TfmParams::edGShortExit()
+{
+    if (!FRecord || !FRecord->GetCurrentGroup()) return;
+    if (edGShort->text() == FRecord->GetGroupName()) return;
+    FRecord->SetGroupName(edGShort->text());
+    MarkChanged();
+    if (QListWidgetItem *item = lbGrps->item(FRecord->CurrentGroup - 1))
+        item->setText(QString::number(FRecord->CurrentGroup) + QStringLiteral(": ") + edGShort->text());
+}
+
+void TfmParams::edGDescExit()
+{
+    TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
+    if (!group || edGDesc->text() == group->Description) return;
+    group->Description = edGDesc->text();
+    MarkChanged();
+}
+
+void TfmParams::FillNormalFileList()
+{
+    const QSignalBlocker blocker(cbNormal);
+    cbNormal->clear();
+    const QStringList masks{QStringLiteral("*.ini"), QStringLiteral("*.csv")};
+    for (const QString &folder : {TPortData::NormalsDir(), FRecord->ProgramDir}) {
+        if (folder.isEmpty()) continue;
+        for (const QString &mask : masks)
+            cbNormal->addItems(QDir(folder).entryList({mask}, QDir::Files, QDir::Name));
+    }
+    cbNormal->setEditText(FRecord->NormalFile);
+}
+
+void TfmParams::ShowPrintControls()
+{
+    const TEvalGrp *group = FRecord->GetCurrentGroup();
+    const QSignalBlocker b1(cbScaleType), b2(cbPhaseMode), b3(cbPrintGrid), b4(cbSpecLayout);
+    cbScaleType->setCurrentIndex(std::clamp(group->ScaleType, 0, cbScaleType->count() - 1));
+    edYPrintGrid->setText(QString::number(Round(double(group->YPrintGrid) * 1e6)));
+    edGroupNormal->setText(QString::number(Round(double(group->GroupNormal) * 1e6)));
+    edSpecVMax->setText(QString::number(Round(double(group->SpecPrintVMax) * 1e6)));
+    cbPrintNormVals->setChecked(group->PrintNormVals);
+    cbPrintParams->setChecked(group->PrintParams);
+    cbSpec->setChecked(group->PrintFFT);
+    paSpecSize->setVisible(group->PrintFFT);
+    cbPageBreak->setChecked(group->PageBreak);
+    edSpaceBefore->setText(QString::number(FRecord->PrintSpaceBefore));
+    gbTypical->setVisible(FTypicalNames && !FTypicalNames->isEmpty());
+    cbRefPlots->setChecked(group->RefPlots);
+    cbRefTags->setChecked(group->RefTags);
+    cbPhaseMode->setCurrentIndex(std::clamp(int(group->PhaseMode), 0, 2));
+    cbPrintGrid->setCurrentIndex(std::clamp(group->PrintGrid, 0, cbPrintGrid->count() - 1));
+    edDimX->setText(QString::number(group->DimX));
+    edDimY->setText(QString::number(group->DimY));
+    edSDimX->setText(QString::number(group->SDimX));
+    edSDimY->setText(QString::number(group->SDimY));
+    cbSpecLayout->setCurrentIndex(std::clamp(group->SpecLayout, 0, cbSpecLayout->count() - 1));
+    edEvalPerc->setText(QString::number(group->EvalViewPerc));
+    edPrintPerc->setText(QString::number(group->PrintViewPerc));
+    cbShowSNR->setChecked(group->ShowSNR);
+    FillNormalFileList();
+}
+
+void TfmParams::edEvalPercExit(QLineEdit *Edit)
+{
+    TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
+    if (!group) return;
+    int &stored = Edit == edEvalPerc ? group->EvalViewPerc : group->PrintViewPerc;
+    const int value = std::clamp(IntOf(Edit, 100), TEvalGrp::MinViewPerc, TEvalGrp::MaxViewPerc);
+    if (value != stored) {
+        stored = value;
+        MarkChanged();
+    }
+    Edit->setText(QString::number(stored));
+}
+
+void TfmParams::tsPrintCtrlsExit()
+{
+    TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
+    if (!group) return;
+    const auto take = [this](auto &Field, auto Value) {
+        if (Field == Value) return;
+        Field = Value;
+        MarkChanged();
+    };
+    const auto takeInt = [&](int &Field, QLineEdit *Edit) {
+        take(Field, IntOf(Edit, 0));
+        Edit->setText(QString::number(Field));
+    };
+    // A micro-volt edit: no number shows the stored value again.
+    const auto takeMicro = [&](float Stored, QLineEdit *Edit, const std::function<void(float)> &Store) {
+        double value = 0;
+        if (!TryStrToFloat(Edit->text().trimmed(), value)) {
+            Edit->setText(QString::number(Round(double(Stored) * 1e6)));
+            return;
+        }
+        if (float(value * 1e-6) != Stored) {
+            Store(float(value * 1e-6));
+            MarkChanged();
+        }
+    };
+    take(group->ScaleType, cbScaleType->currentIndex());
+    takeMicro(group->GroupNormal, edGroupNormal, [this](float V) { FRecord->SetGroupNormal(V); });
+    group->PhaseMode = uint8_t(std::max(cbPhaseMode->currentIndex(), 0));
+    take(group->PrintGrid, cbPrintGrid->currentIndex());
+    take(group->SpecLayout, cbSpecLayout->currentIndex());
+    takeInt(group->DimX, edDimX);
+    takeInt(group->DimY, edDimY);
+    takeInt(group->SDimX, edSDimX);
+    takeInt(group->SDimY, edSDimY);
+    take(group->PrintNormVals, cbPrintNormVals->isChecked());
+    take(group->PrintParams, cbPrintParams->isChecked());
+    take(group->PrintFFT, cbSpec->isChecked());
+    take(group->PageBreak, cbPageBreak->isChecked());
+    take(group->RefPlots, cbRefPlots->isChecked());
+    if (!cbRefPlots->isChecked()) cbRefTags->setChecked(false);
+    take(group->RefTags, cbRefTags->isChecked());
+    take(group->ShowSNR, cbShowSNR->isChecked());
+    takeMicro(group->YPrintGrid, edYPrintGrid, [group](float V) { group->YPrintGrid = V; });
+    FRecord->PrintSpaceBefore = std::clamp(IntOf(edSpaceBefore, 0), 0, kMaxSpaceBefore);
+    edSpaceBefore->setText(QString::number(FRecord->PrintSpaceBefore));
+    takeMicro(group->SpecPrintVMax, edSpecVMax, [group](float V) { group->SpecPrintVMax = V; });
+}
+
+void TfmParams::cbSpecClick()
+{
+    paSpecSize->setVisible(cbSpec->isChecked());
+}
+
+void TfmParams::cbNormalChange()
+{
+    if (!FRecord || Filling()) return;
+    FRecord->NormalFile = cbNormal->currentText().trimmed();
+    MarkRecord();
+    MarkChanged();
+}
+
+void TfmParams::btnLaunchNEditorClick()
+{
+    if (!FRecord) return;
+    ShowNormalEditor(*FRecord);
+    FillNormalFileList();
+}
+
+void TfmParams::ShowPointValueLists()
+{
+    TTestSet *step = Step();
+    const TEvalGrp *group = FRecord->GetCurrentGroup();
+    const QString inactive = TranslateText(QStringLiteral("inactive"));
+    lbPoints->clear();
+    lbValues->clear();
+    lbGrpVals->clear();
+    if (step) {
+        for (int p = 1; p <= step->NumPoints(); ++p) {
+            const TTestPoint &point = step->Point[size_t(p - 1)];
+            lbPoints->addItem(QString::asprintf("P%2.2d: ", p) + (point.Active ? point.ID : inactive));
+        }
+        for (int n = 1; n <= step->NumValues(); ++n) {
+            const TTestValue &value = step->Value[size_t(n - 1)];
+            lbValues->addItem(QString::asprintf("V%2.2d: ", n) + (value.Active ? value.ID : inactive));
+        }
+        edMajorPoint->setText(QString::number(step->MajorPoint()));
+    }
+    if (group)
+        for (int n = 1; n <= TEvalGrp::MaxGroupValues; ++n) {
+            const TGrpValDef &value = group->GroupVal[size_t(n - 1)];
+            lbGrpVals->addItem(QString::asprintf("G%2.2d: ", n) + (value.Active ? value.ID : inactive));
+        }
+    for (QListWidget *list : {lbPoints, lbValues, lbGrpVals})
+        list->setContextMenuPolicy(Qt::NoContextMenu);
+    m_valueMenuList = nullptr;
+}
+
+void TfmParams::lbPointsClick()
+{
+    const TTestSet *master = FRecord ? FRecord->GetMasterStep() : nullptr;
+    const int p = lbPoints->currentRow();
+    if (!master || p < 0) return;
+    lbPoints->setContextMenuPolicy(Qt::CustomContextMenu);
+    const bool active = master->Point[size_t(p)].Active;
+    miDelPoint->setEnabled(active);
+    miAddPoint->setEnabled(!active);
+}
+
+void TfmParams::lbValuesClick(QListWidget *List)
+{
+    const TTestSet *master = FRecord ? FRecord->GetMasterStep() : nullptr;
+    const TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
+    const int n = List->currentRow();
+    if (n < 0) return;
+    bool active = false;
+    if (List == lbGrpVals) {
+        if (!group) return;
+        active = group->GroupVal[size_t(n)].Active;
+    } else {
+        if (!master) return;
+        active = master->Value[size_t(n)].Active;
+    }
+    for (QListWidget *list : {lbValues, lbGrpVals})
+        list->setContextMenuPolicy(list == List ? Qt::CustomContextMenu : Qt::NoContextMenu);
+    m_valueMenuList = List;
+    miDelVal->setEnabled(active);
+    miAddVal->setEnabled(!active);
+}
+
+void TfmParams::miDelPointClick(bool Activate)
+{
+    TTestSet *master = FRecord ? FRecord->GetMasterStep() : nullptr;
+    const int p = lbPoints->currentRow();
+    if (!master || p < 0) return;
+    master->Point[size_t(p)].Active = Activate;
+    FRecord->CopyMasterSettings();
+    MarkRecord();
+    ShowPointValueLists();
+}
+
+void TfmParams::miDelValClick(bool Activate)
+{
+    auto *list = static_cast<QListWidget *>(m_valueMenuList);
+    if (!FRecord || !list || list->currentRow() < 0) return;
+    const auto n = size_t(list->currentRow());
+    if (list == lbGrpVals) {
+        if (TEvalGrp *group = FRecord->GetCurrentGroup()) group->GroupVal[n].Active = Activate;
+    } else if (TTestSet *master = FRecord->GetMasterStep()) {
+        master->Value[n].Active = Activate;
+        FRecord->CopyMasterSettings();
+    }
+    MarkRecord();
+    ShowPointValueLists();
+}
+
+namespace {
+// The empty entry and each distinct key of the record's normal table.
+void FillNormalSelector(QComboBox &Box, const TPortData &Record)
+{
+    Box.clear();
+    Box.addItem(QString());
+    for (int n = 0; n < Record.NormalCount; ++n) {
+        const QString &key = Record.Normals[size_t(n)].Key;
+        if (Box.findText(key) < 0) Box.addItem(key);
+    }
+}
+} // namespace
+
+void TfmParams::lbPointsDblClick()
+{
+    TTestSet *step = Step();
+    const int p = lbPoints->currentRow();
+    if (!step || p < 0 || !step->Point[size_t(p)].Active) return;
+    QStringList curves;
+    FRecord->GetGroupCurveNames(curves);
+    TfmPointDef form(this);
+    FillNormalSelector(*form.cbTNormal, *FRecord);
+    if (form.ShowPoint(step->Point[size_t(p)], curves) != QDialog::Accepted) return;
+    FRecord->CopyMasterSettings();
+    MarkRecord();
+    ShowPointValueLists();
+}
+
+void TfmParams::lbGrpValsDblClick(QListWidget *List)
+{
+    TTestSet *step = Step();
+    TTestSet *master = FRecord ? FRecord->GetMasterStep() : nullptr;
+    TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
+    QListWidgetItem *item = List->currentItem();
+    if (!step || !master || !group || !item) return;
+    const int n = item->text().mid(1, 2).toInt();
+    if (n < 1 || n > TEvalGrp::MaxGroupValues) return;
+    TTestValue *value = List == lbValues ? &step->Value[size_t(n - 1)] : nullptr;
+    TGrpValDef *groupValue = List == lbGrpVals ? &group->GroupVal[size_t(n - 1)] : nullptr;
+    if ((value && !value->Active) || (groupValue && !groupValue->Active)) return;
+    QStringList curves;
+    FRecord->GetGroupCurveNames(curves);
+    TfmValDef form(this);
+    FillNormalSelector(*form.cbVNormal, *FRecord);
+    if (form.ShowValue(value, groupValue, master->NumValues(), master->NumPoints(), curves) != QDialog::Accepted)
+        return;
+    FRecord->CopyMasterSettings();
+    MarkRecord();
+    ShowPointValueLists();
+}
+
+void TfmParams::edMajorPointExit()
+{
+    TTestSet *master = FRecord ? FRecord->GetMasterStep() : nullptr;
+    if (!master) return;
+    master->SetMajorPoint(IntOf(edMajorPoint, 0));
+    FRecord->CopyMasterSettings();
+    if (const TTestSet *step = Step()) edMajorPoint->setText(QString::number(step->MajorPoint()));
+    MarkRecord();
+}
+
+QStringList TfmParams::CalcCurveEntries() const
+{
+    QStringList entries;
+    for (int n = 1; n <= FRecord->GetGroupCurveCount(); ++n) {
+        int channel = 0;
+        TTestSet *step = nullptr;
+        if (!FRecord->GetCurve(n, channel, step)) break;
+        entries << CurveEntryText(n, step->AmplChannel[size_t(channel - 1)].Name);
+    }
+    return entries;
+}
+
+void TfmParams::ShowCalcCurvesGrid()
+{
+    const TEvalGrp *group = FRecord->GetCurrentGroup();
+    const QStringList entries = CalcCurveEntries();
+    for (int r = 0; r < kCalcRows; ++r) {
+        const TCalcPlotData &plot = group->CalcPlots[size_t(r)];
+        if (plot.Name.isEmpty()) {
+            SetCell(sgCalcPlots, r, 1, QString());
+            SetCell(sgCalcPlots, r, 2, QString());
+            SetCell(sgCalcPlots, r, 3, QString());
+            continue;
+        }
+        QStringList chosen;
+        for (int i = 0; i < entries.size(); ++i)
+            if (plot.ChanMask & (1 << i)) chosen << entries[i];
+        SetCell(sgCalcPlots, r, 1, plot.Name);
+        SetCell(sgCalcPlots, r, 2, plot.Formula);
+        SetCell(sgCalcPlots, r, 3, chosen.join(QLatin1Char(',')));
+    }
+    cbAllowSpecCalc->setChecked(group->SpecView);
+    cbPrintSpecCalc->setChecked(group->SpecPrint);
+    ceCalcPlotList->clear();
+    for (const QString &entry : entries) {
+        auto *item = new QListWidgetItem(entry, ceCalcPlotList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+void TfmParams::ceCalcPlotListSetChecks(int Row)
+{
+    const QString cell = CellText(sgCalcPlots, Row, 3);
+    for (int i = 0; i < ceCalcPlotList->count(); ++i) {
+        QListWidgetItem *item = ceCalcPlotList->item(i);
+        item->setCheckState(CellHoldsEntry(cell, item->text()) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TfmParams::ceCalcPlotListSetText(int Row)
+{
+    QString text;
+    for (int i = 0; i < ceCalcPlotList->count(); ++i)
+        if (ceCalcPlotList->item(i)->checkState() == Qt::Checked) text += ceCalcPlotList->item(i)->text() + u' ';
+    SetCell(sgCalcPlots, Row, 3, text);
+}
+
+void TfmParams::SetCalcPlotsClick()
+{
+    TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
+    if (!group) return;
+    QStringList entries;
+    for (int i = 0; i < ceCalcPlotList->count(); ++i)
+        entries << ceCalcPlotList->item(i)->text();
+    for (int r = 0; r < kCalcRows; ++r) {
+        TCalcPlotData &plot = group->CalcPlots[size_t(r)];
+        plot.Name = CellText(sgCalcPlots, r, 1).trimmed();
+        plot.Formula = CellText(sgCalcPlots, r, 2).trimmed();
+        plot.ChanMask = CellCurveMask(CellText(sgCalcPlots, r, 3), entries);
+    }
+    FRecord->UpdateCalculatedStep(FRecord->CurrentGroup);
+    RefreshAll();
+    pcParams->setCurrentWidget(tsGrpParams);
+    if (FRecord->GroupHasCalculatedCurves(FRecord->CurrentGroup)) {
+        cbPreTrgAll->setChecked(true);
+        cbPreTrgAll->setEnabled(false);
+        if (TTestSet *step = Step()) ApplyPretriggerToGroup(*step, int(Round(double(step->GetPreTrigger()) * 1000)));
+    } else {
+        cbPreTrgAll->setEnabled(true);
+    }
+}
+
+void TfmParams::BitBtn2Click()
+{
+    ShowFormulaHelp();
+}
+
+void TfmParams::cbAllowSpecCalcClick()
+{
+    if (TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr)
+        group->SpecView = cbAllowSpecCalc->isChecked();
+}
+
+void TfmParams::cbPrintSpecCalcClick()
+{
+    if (TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr)
+        group->SpecPrint = cbPrintSpecCalc->isChecked();
+}
+
+void TfmParams::ShowSplitGrid()
+{
+    ++m_filling;
+    const TEvalGrp *group = FRecord->GetCurrentGroup();
+    const int curves = FRecord->GetGroupCurveCount();
+    sgSplit->setRowCount(curves + 1);
+    sgSplit->setEnabled(curves > 0);
+    SetCell(sgSplit, 0, 0, TranslateText(QStringLiteral("Row")), false);
+    SetCell(sgSplit, 0, 1, TranslateText(QStringLiteral("Left Column")), false);
+    SetCell(sgSplit, 0, 2, TranslateText(QStringLiteral("Right Column")), false);
+    const auto number = [](int C) { return C > 0 ? QString::number(C) : QString(); };
+    for (int n = 1; n <= curves; ++n) {
+        SetCell(sgSplit, n, 0, QString::number(n), false);
+        SetCell(sgSplit, n, 1, number(group->SplitL[size_t(n - 1)]));
+        SetCell(sgSplit, n, 2, number(group->SplitR[size_t(n - 1)]));
+    }
+    QStringList help{TranslateText(QStringLiteral("Use the following numbers to fill the split table")), QString()};
+    for (int n = 1; n <= curves; ++n) {
+        int channel = 0;
+        TTestSet *step = nullptr;
+        if (!FRecord->GetCurve(n, channel, step)) break;
+        help << QString::asprintf("%02d ", n) + step->ShortName + QLatin1Char(' ') + step->DescModifier +
+                    QLatin1Char(' ') + step->AmplChannel[size_t(channel - 1)].Name;
+    }
+    mmSplitHelp->setPlainText(help.join(QLatin1Char('\n')));
+    const bool typical = FTypicalNames && !FTypicalNames->isEmpty();
+    gbTypCurves->setVisible(typical);
+    if (typical) {
+        sgTypCurves->setRowCount(curves);
+        QStringList choices{QString()};
+        for (int i = 0; i < FTypicalNames->size(); ++i)
+            choices << FTypicalNames->at(i) + QLatin1Char(':') +
+                           (FTypicalDescriptions && i < FTypicalDescriptions->size() ? FTypicalDescriptions->at(i)
+                                                                                     : QString());
+        for (int n = 1; n <= curves; ++n) {
+            SetCell(sgTypCurves, n - 1, 0, QString::number(n), false);
+            QString name = group->TypCurve[size_t(n - 1)];
+            if (!name.isEmpty() && !FTypicalNames->contains(name)) name = QStringLiteral("?:") + name;
+            auto *box = new QComboBox(sgTypCurves);
+            box->setObjectName(QStringLiteral("cbTypCurve%1").arg(n));
+            box->setEditable(true);
+            box->addItems(choices);
+            box->setEditText(name);
+            sgTypCurves->setCellWidget(n - 1, 1, box);
+        }
+    }
+    edLeftColNm->setText(group->LeftColNm);
+    edRightColNm->setText(group->RightColNm);
+    rgTableOrder->SetItemIndex(group->ValTabByRow ? 0 : 1);
+    FSplitEdited = false;
+    PaintSplitCells();
+    --m_filling;
+}
+
+void TfmParams::sgSplitGetCellColor(int Col, int Row, int &Background, int &Text) const
+{
+    if (Col == 0 || Row == 0) {
+        Background = kFixedGrey;
+        Text = kWhite;
+        return;
+    }
+    Background = kWhite;
+    Text = kBlack;
+    const TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
+    const int curve = StrToIntDef(CellText(sgSplit, Row, Col).trimmed(), 0);
+    if (group && curve >= 1 && curve <= TEvalGrp::MaxCurves) Text = group->PCol[size_t(curve - 1)];
+}
+
+void TfmParams::PaintSplitCells()
+{
+    ++m_filling;
+    for (int r = 0; r < sgSplit->rowCount(); ++r)
+        for (int c = 0; c < sgSplit->columnCount(); ++c) {
+            QTableWidgetItem *item = sgSplit->item(r, c);
+            if (!item) continue;
+            int background = 0, text = 0;
+            sgSplitGetCellColor(c, r, background, text);
+            item->setBackground(ToQColor(background));
+            item->setForeground(ToQColor(text));
+        }
+    --m_filling;
+}
+
+void TfmParams::sgSplitSelectCell(int Col, int Row)
+{
+    FSplitCol = Col;
+    FSplitRow = Col == 0 ? 0 : Row;
+    QString what;
+    if (Col == 0)
+        what = TranslateText(QStringLiteral("All plots"));
+    else if (Row == 0)
+        what = CellText(sgSplit, 0, Col);
+    else
+        what = CellText(sgSplit, Row, Col);
+    lbSplitSel->setText(TranslateText(QStringLiteral("Current Selection")) + QStringLiteral(": ") + what);
+}
+
+void TfmParams::sgSplitMouseUp()
+{
+    TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
+    if (!group || FSplitCol < 0 || FSplitRow < 0) return;
+    const auto curveAt = [this](int Row, int Col) { return StrToIntDef(CellText(sgSplit, Row, Col).trimmed(), 0); };
+    QList<int> curves;
+    if (FSplitCol >= 1 && FSplitRow >= 1) {
+        curves << curveAt(FSplitRow, FSplitCol);
+        if (curves[0] < 1) return;
+    } else {
+        for (int c = FSplitCol == 0 ? 1 : FSplitCol; c <= (FSplitCol == 0 ? 2 : FSplitCol); ++c)
+            for (int r = 1; r < sgSplit->rowCount(); ++r)
+                curves << curveAt(r, c);
+    }
+    curves.removeIf([](int C) { return C < 1 || C > TEvalGrp::MaxCurves; });
+    TColor colour = curves.isEmpty() ? TColor(0) : TColor(group->PCol[size_t(curves[0] - 1)]);
+    if (!ColorChooser().SelectColor(colour)) return;
+    for (int c : curves)
+        group->PCol[size_t(c - 1)] = int(colour);
+    PaintSplitCells();
+}
+
+void TfmParams::tsSplitExit()
+{
+    TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
+    if (!group) return;
+    if (FSplitEdited) {
+        for (int n = 1; n < sgSplit->rowCount(); ++n) {
+            FRecord->SetSplitLeftCurve(n, StrToIntDef(CellText(sgSplit, n, 1).trimmed(), 0));
+            FRecord->SetSplitRightCurve(n, StrToIntDef(CellText(sgSplit, n, 2).trimmed(), 0));
+        }
+        FRecord->ValidateSplitLists();
+        ShowSplitGrid();
+    }
+    group->LeftColNm = edLeftColNm->text();
+    group->RightColNm = edRightColNm->text();
+    if (!gbTypCurves->isVisibleTo(tsSplit)) return;
+    for (int r = 0; r < sgTypCurves->rowCount() && r < TEvalGrp::MaxCurves; ++r) {
+        const auto *box = qobject_cast<QComboBox *>(sgTypCurves->cellWidget(r, 1));
+        QString name = box ? box->currentText() : CellText(sgTypCurves, r, 1);
+        if (name.startsWith(QLatin1String("?:"))) name = name.mid(2, 10);
+        if (name.contains(QLatin1Char(':'))) name = name.section(QLatin1Char(':'), 0, 0).trimmed();
+        group->TypCurve[size_t(r)] = name;
+    }
+}
+
+void TfmParams::rgTableOrderExit()
+{
+    TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
+    if (!group) return;
+    const bool byRow = rgTableOrder->ItemIndex() == 0;
+    if (byRow == group->ValTabByRow) return;
+    group->ValTabByRow = byRow;
+    MarkChanged();
+}
+
+void TfmParams::ShowVPHeaders()
+{
+    const QString value = ScaleLetter(cbVScale->currentIndex()) + edVUnit->text();
+    const QString param = ScaleLetter(cbPScale->currentIndex()) + edPUnit->text();
+    SetCell(sgVOPParams, 0, 0, TranslateText(QStringLiteral("Param")), false);
+    SetCell(sgVOPParams, 0, 1, QStringLiteral("Para[") + param + QLatin1Char(']'), false);
+    SetCell(sgVOPParams, 0, 2, QStringLiteral("VMin[") + value + QLatin1Char(']'), false);
+    SetCell(sgVOPParams, 0, 3, QStringLiteral("VMax[") + value + QLatin1Char(']'), false);
+    SetCell(sgVOPParams, 0, 4, QStringLiteral("Mean[") + value + QLatin1Char(']'), false);
+    SetCell(sgVOPAssign, 0, 0, TranslateText(QStringLiteral("Trace")), false);
+    SetCell(sgVOPAssign, 0, 1, TranslateText(QStringLiteral("Param")), false);
+    SetCell(sgVOPAssign, 0, 2, TranslateText(QStringLiteral("Analyse Curve")), false);
+    SetCell(sgVOPAssign, 0, 3, TranslateText(QStringLiteral("Value")), false);
+}
+
+void TfmParams::cbVScaleExit()
+{
+    ShowVPHeaders();
+}
+
+void TfmParams::edPUnitExit()
+{
+    ShowVPHeaders();
+}
+
+void TfmParams::ShowVPDiagram()
+{
+    TEvalGrp *group = FRecord->GetCurrentGroup();
+    {
+        const QSignalBlocker blocker(lbVOPs);
+        lbVOPs->clear();
+        for (int i = 0; i < group->GetDiagCount(); ++i)
+            lbVOPs->addItem(group->GetDiagramName(i));
+    }
+    edVOPCnt->setText(QString::number(group->GetDiagCount()));
+    if (group->GetDiagCount() > 0) {
+        if (group->SelectedDiagram < 0) group->SelectedDiagram = 0;
+        const TVoPDef *diagram = group->GetDiagram(group->SelectedDiagram);
+        if (diagram) {
+            edVOPCaption->setText(group->GetDiagramName(group->SelectedDiagram));
+            cbVOPPrint->setChecked(diagram->Print);
+            edParCnt->setText(QString::number(diagram->ParCnt));
+            edTraceCnt->setText(QString::number(diagram->SerCnt));
+            edPName->setText(diagram->PName);
+            edPUnit->setText(diagram->PUnit);
+            cbPScale->setCurrentIndex(ScaleIndexOf(diagram->PExp));
+            edVUnit->setText(diagram->VUnit);
+            cbVScale->setCurrentIndex(ScaleIndexOf(diagram->VExp));
+            btnFixCountsClick();
+            for (int p = 1; p <= diagram->ParCnt && size_t(p - 1) < diagram->Params.size(); ++p) {
+                const TVoPDef::TParam &param = diagram->Params[size_t(p - 1)];
+                int col = 1;
+                for (float v : {param.Para, param.VMin, param.VMax, param.Mean})
+                    SetCell(sgVOPParams, p, col++, FloatToStrF(v, TFloatFormat::ffGeneral, 3, 0));
+            }
+            for (size_t g = 0; g < diagram->Series.size() && int(g) + 1 < sgVOPAssign->rowCount(); ++g) {
+                SetCell(sgVOPAssign, int(g) + 1, 2, QString::number(diagram->Series[g].Curve));
+                SetCell(sgVOPAssign, int(g) + 1, 3, diagram->Series[g].Value);
+            }
+            const QSignalBlocker blocker(lbVOPs);
+            lbVOPs->setCurrentRow(group->SelectedDiagram);
+        }
+    }
+    ShowVPHeaders();
+}
+
+void TfmParams::lbVOPsClick()
+{
+    TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
+    if (!group || lbVOPs->currentRow() < 0) return;
+    group->SelectedDiagram = lbVOPs->currentRow();
+    ShowVPDiagram();
+}
+
+void TfmParams::btnSetVOPCntClick()
+{
+    TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
+    if (!group) return;
+    group->SetDiagCount(std::clamp(IntOf(edVOPCnt, group->GetDiagCount()), 0, kMaxVoPCount));
+    if (group->SelectedDiagram >= group->GetDiagCount()) group->SelectedDiagram = group->GetDiagCount() - 1;
+    ShowVPDiagram();
+}
+
+void TfmParams::btnFixCountsClick()
+{
+    const int params = std::clamp(IntOf(edParCnt, 5), 1, kMaxVoPCount);
+    const int traces = std::clamp(IntOf(edTraceCnt, 1), 1, kMaxVoPCount);
+    edParCnt->setText(QString::number(params));
+    edTraceCnt->setText(QString::number(traces));
+    sgVOPParams->setRowCount(params + 1);
+    for (int i = 1; i <= params; ++i)
+        SetCell(sgVOPParams, i, 0, QStringLiteral("P") + QString::number(i), false);
+    sgVOPAssign->setRowCount(traces * params + 1);
+    for (int t = 1; t <= traces; ++t)
+        for (int i = 1; i <= params; ++i) {
+            const int row = (t - 1) * params + i;
+            SetCell(sgVOPAssign, row, 0, QStringLiteral("T") + QString::number(t), false);
+            SetCell(sgVOPAssign, row, 1, QStringLiteral("P") + QString::number(i), false);
+        }
+    ShowVPHeaders();
+}
+
+void TfmParams::btnSetVOPDtaClick()
+{
+    TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
+    TVoPDef *diagram = group ? group->GetDiagram(group->SelectedDiagram) : nullptr;
+    if (!diagram) return;
+    if (QListWidgetItem *item = lbVOPs->item(group->SelectedDiagram)) item->setText(edVOPCaption->text());
+    group->SetDiagramName(group->SelectedDiagram, edVOPCaption->text());
+    btnFixCountsClick();
+    const int params = edParCnt->text().toInt();
+    const int traces = edTraceCnt->text().toInt();
+    diagram->SetCount(params, traces);
+    diagram->PName = edPName->text();
+    diagram->Print = cbVOPPrint->isChecked();
+    diagram->PUnit = edPUnit->text().left(TVoPDef::MaxUnitLength);
+    diagram->PExp = kScales[std::max(cbPScale->currentIndex(), 0)].Power;
+    diagram->VUnit = edVUnit->text().left(TVoPDef::MaxUnitLength);
+    diagram->VExp = kScales[std::max(cbVScale->currentIndex(), 0)].Power;
+    const auto number = [this](int Row, int Col) {
+        return float(StrToFloatDef(CellText(sgVOPParams, Row, Col).trimmed(), 0));
+    };
+    for (int p = 1; p <= params && size_t(p - 1) < diagram->Params.size(); ++p)
+        diagram->Params[size_t(p - 1)] = {number(p, 1), number(p, 2), number(p, 3), number(p, 4)};
+    for (size_t g = 0; g < diagram->Series.size() && int(g) + 1 < sgVOPAssign->rowCount(); ++g) {
+        diagram->Series[g].Curve = StrToIntDef(CellText(sgVOPAssign, int(g) + 1, 2).trimmed(), 0);
+        diagram->Series[g].Value = CellText(sgVOPAssign, int(g) + 1, 3);
+    }
+}

@@ -1,0 +1,863 @@
+// The page "Step Controls" of the program editor: the recording settings of the current step.
+
+#include "fullfield/recording/editor/params_form.h"
+
+#include "common/config/general_data.h"
+#include "common/controls/named.h"
+#include "common/convert/scale_steps.h"
+#include "common/convert/si_text.h"
+#include "common/dialogs/message_routines.h"
+#include "common/dialogs/range_checks.h"
+#include "common/translate/translate.h"
+#include "devices/amplifier/ampl_channels.h"
+#include "devices/amplifier/ampl_gui_form.h"
+#include "devices/amplifier/ampl_setup_form.h"
+#include "fullfield/model/record/eval_grp.h"
+#include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/editor/leave_watch.h"
+#include "fullfield/recording/editor/radio_group.h"
+#include "platform/delphi/delphi_math.h"
+#include "platform/delphi/format.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+constexpr int kMaxBlinds = 99;
+constexpr int kMinPlotMs = 2;
+constexpr int kMaxPlotMs = 8000;
+constexpr int kMaxAlarm = 600;
+constexpr int kMaxSmooth = 100;
+constexpr int kMaxOfflineAverages = 200;
+constexpr int kMaxAverages = 10000;
+constexpr int kMaxPreTriggerMs = 4000;
+constexpr int kAvgAuto = 1;
+constexpr int kAvgOffline = 2;
+constexpr int kAvgRepeated = 3;
+constexpr int kAvgAlternating = 4;
+constexpr int kMinCycles = 2;
+constexpr int kMaxCycles = 4;
+constexpr float kMinRate = 0.005f;
+constexpr float kMaxRate = 100;
+constexpr float kMinInterval = 0.01f;
+constexpr float kMaxInterval = 200;
+constexpr float kPercentLevel = 0.9f;
+constexpr float kAbsoluteShare = 0.6f;
+constexpr int kSummaryNameWidth = 13;
+
+// The number in the text, or Default when it is no number.
+int IntOf(const QLineEdit *Edit, int Default)
+{
+    return StrToIntDef(Edit->text().trimmed(), Default);
+}
+
+QLineEdit *NewEdit(QWidget *Parent, const char *Name)
+{
+    return Named(new QLineEdit(Parent), Name);
+}
+
+QCheckBox *NewCheck(QWidget *Parent, const char *Name, const char *Caption)
+{
+    return Named(new QCheckBox(QString::fromLatin1(Caption), Parent), Name);
+}
+
+QComboBox *NewCombo(QWidget *Parent, const char *Name, const QStringList &Items)
+{
+    auto *box = Named(new QComboBox(Parent), Name);
+    box->addItems(Items);
+    return box;
+}
+} // namespace
+
+void TfmParams::BuildStepControlsPage()
+{
+    auto *pageLayout = new QVBoxLayout(tsStepControls);
+    paStepCtrls = Named(new QWidget(tsStepControls), "paStepCtrls");
+    pageLayout->addWidget(paStepCtrls);
+    auto *grid = new QGridLayout(paStepCtrls);
+    QWidget *p = paStepCtrls;
+    int row = 0;
+    const auto add = [&](const char *Caption, QWidget *W, QWidget *Unit = nullptr) {
+        grid->addWidget(new QLabel(QString::fromLatin1(Caption), p), row, 0);
+        grid->addWidget(W, row, 1);
+        if (Unit) grid->addWidget(Unit, row, 2);
+        ++row;
+    };
+
+    cbStimDev = Named(new QComboBox(p), "cbStimDev");
+    add("Stimulator", cbStimDev);
+    lbMonProgs = Named(new QLabel(QStringLiteral("Monitor test type"), p), "lbMonProgs");
+    cbMonProgs = Named(new QComboBox(p), "cbMonProgs");
+    grid->addWidget(lbMonProgs, row, 0);
+    grid->addWidget(cbMonProgs, row++, 1);
+    edSShort = NewEdit(p, "edSShort");
+    add("Step Name", edSShort);
+    edSDesc = NewEdit(p, "edSDesc");
+    add("Analyse/Print descript.", edSDesc);
+    edStimRate = NewEdit(p, "edStimRate");
+    lbStimRateUnit = Named(new QLabel(QStringLiteral("[Hz]"), p), "lbStimRateUnit");
+    add("Stimulus Frequency", edStimRate, lbStimRateUnit);
+    edStimInt = NewEdit(p, "edStimInt");
+    add("Cycle Time", edStimInt, new QLabel(QStringLiteral("[s]"), p));
+    btnMeasFr = Named(new QPushButton(QStringLiteral("Measure"), p), "btnMeasFr");
+    grid->addWidget(btnMeasFr, row++, 1);
+    edPlotTime = NewEdit(p, "edPlotTime");
+    add("Plot Time", edPlotTime, new QLabel(QStringLiteral("[msec]"), p));
+    lbSampleInfo = Named(new QLabel(p), "lbSampleInfo");
+    add("Samplefreq. / Dist.", lbSampleInfo);
+    lbPlotPoints = Named(new QLabel(p), "lbPlotPoints");
+    add("Plot Points", lbPlotPoints);
+    lbFrame = Named(new QLabel(p), "lbFrame");
+    grid->addWidget(lbFrame, row++, 1);
+    edBlinds = NewEdit(p, "edBlinds");
+    add("Blind Cycles Before", edBlinds);
+    edClrTime = NewEdit(p, "edClrTime");
+    add("Clear after trig. [ms]", edClrTime);
+    cbAutorange = NewCheck(p, "cbAutorange", "Autorange");
+    cbRedlight = NewCheck(p, "cbRedlight", "Redlight step");
+    cbClearOnStart = NewCheck(p, "cbClearOnStart", "Clear before Start");
+    cbSingleShots = NewCheck(p, "cbSingleShots", "Single Shots");
+    for (QCheckBox *box : {cbAutorange, cbRedlight, cbClearOnStart, cbSingleShots})
+        grid->addWidget(box, row++, 1);
+    cbOnLoad = NewCombo(p, "cbOnLoad",
+                        {QStringLiteral("None"), QStringLiteral("Show Biosignal"), QStringLiteral("Impedance Check"),
+                         QStringLiteral("Alarm Timer"), QStringLiteral("Start")});
+    add("Action after load", cbOnLoad);
+    edAlarm = NewEdit(p, "edAlarm");
+    lbAlarmUnit = Named(new QLabel(QStringLiteral("[min]"), p), "lbAlarmUnit");
+    grid->addWidget(edAlarm, row, 1);
+    grid->addWidget(lbAlarmUnit, row++, 2);
+    cbIRCam = Named(new QComboBox(p), "cbIRCam");
+    add("IR Camera", cbIRCam);
+    cbImpEnable = NewCheck(p, "cbImpEnable", "Allow Impedance Test");
+    grid->addWidget(cbImpEnable, row++, 1);
+    cbActionAfterImp = NewCombo(p, "cbActionAfterImp", {QStringLiteral("None"), QStringLiteral("Show Biosignal")});
+    add("Action after imped.", cbActionAfterImp);
+    edElecImg = NewEdit(p, "edElecImg");
+    add("Electrode pos. image/ctrl", edElecImg);
+    cbRecSplit = NewCombo(p, "cbRecSplit", {QStringLiteral("Default"), QStringLiteral("Yes"), QStringLiteral("No")});
+    add("Split screen", cbRecSplit);
+    cbRecBoth = NewCombo(p, "cbRecBoth",
+                         {QStringLiteral("Default"), QStringLiteral("Yes"), QStringLiteral("No"),
+                          QStringLiteral("Analyse+Bio"), QStringLiteral("Analyse only")});
+    add("Avg. + Biosignal during record", cbRecBoth);
+    cbRecVertical = NewCheck(p, "cbRecVertical", "Avg/Bio side by side");
+    grid->addWidget(cbRecVertical, row++, 1);
+    edSAStepReps = NewEdit(p, "edSAStepReps");
+    add("Step repeat count", edSAStepReps);
+    edSASPause = NewEdit(p, "edSASPause");
+    add("Pause before next step [s]", edSASPause);
+    cbNextStepOnStop = NewCheck(p, "cbNextStepOnStop", "Next step on stop");
+    grid->addWidget(cbNextStepOnStop, row++, 1);
+    edAutoSmooth = NewEdit(p, "edAutoSmooth");
+    add("Smooth", edAutoSmooth);
+    cbDSPNames = Named(new QComboBox(p), "cbDSPNames");
+    cbDSPNames->setEditable(true);
+    add("DSP", cbDSPNames);
+    cbBaselineFlt = NewCheck(p, "cbBaselineFlt", "Baseline Correct");
+    grid->addWidget(cbBaselineFlt, row++, 1);
+
+    // Second column: averager, artifact detection, pretrigger, amplifier.
+    auto *right = new QVBoxLayout;
+    grid->addLayout(right, 0, 3, row, 1);
+    auto *gbAverager = Named(new QGroupBox(QStringLiteral("Averager"), p), "gbAverager");
+    auto *avg = new QGridLayout(gbAverager);
+    rgAvgMode = Named(new TRadioGroup(QStringLiteral("Mode"),
+                                      {QStringLiteral("Auto "), QStringLiteral("Offline"),
+                                       QStringLiteral("Repeated Offline"), QStringLiteral("Alternating")},
+                                      gbAverager),
+                      "rgAvgMode");
+    avg->addWidget(rgAvgMode, 0, 0, 1, 2);
+    lbAvgs = Named(new QLabel(QStringLiteral("Auto-averages"), gbAverager), "lbAvgs");
+    edAvgs = NewEdit(gbAverager, "edAvgs");
+    avg->addWidget(lbAvgs, 1, 0);
+    avg->addWidget(edAvgs, 1, 1);
+    lbMSlots = Named(new QLabel(QStringLiteral("Cycles (2..4)"), gbAverager), "lbMSlots");
+    edMSlots = NewEdit(gbAverager, "edMSlots");
+    avg->addWidget(lbMSlots, 2, 0);
+    avg->addWidget(edMSlots, 2, 1);
+    paCorrel = Named(new QWidget(gbAverager), "paCorrel");
+    auto *correl = new QHBoxLayout(paCorrel);
+    correl->addWidget(new QLabel(QStringLiteral("Correl.Window  [ms]"), paCorrel));
+    edCWinFr = NewEdit(paCorrel, "edCWinFr");
+    edCWinTo = NewEdit(paCorrel, "edCWinTo");
+    correl->addWidget(edCWinFr);
+    correl->addWidget(edCWinTo);
+    correl->addWidget(new QLabel(QStringLiteral("Threshold [%]"), paCorrel));
+    edCThreshold = NewEdit(paCorrel, "edCThreshold");
+    correl->addWidget(edCThreshold);
+    avg->addWidget(paCorrel, 3, 0, 1, 2);
+    avg->addWidget(new QLabel(QStringLiteral("Shadow Step (0=off)"), gbAverager), 4, 0);
+    edShadow = NewEdit(gbAverager, "edShadow");
+    avg->addWidget(edShadow, 4, 1);
+    lbShadowMatch = Named(new QLabel(gbAverager), "lbShadowMatch");
+    avg->addWidget(lbShadowMatch, 5, 0, 1, 2);
+    right->addWidget(gbAverager);
+
+    gbArtCtrl = Named(new QGroupBox(QStringLiteral("Artifact detection"), p), "gbArtCtrl");
+    auto *art = new QGridLayout(gbArtCtrl);
+    rgArtMode = Named(new TRadioGroup(QStringLiteral("Mode"),
+                                      {QStringLiteral("Percent of Range"), QStringLiteral("Absolute")}, gbArtCtrl),
+                      "rgArtMode");
+    art->addWidget(rgArtMode, 0, 0, 1, 3);
+    lbArtMax = Named(new QLabel(QStringLiteral("Reject above:"), gbArtCtrl), "lbArtMax");
+    edArtMax = NewEdit(gbArtCtrl, "edArtMax");
+    edArtMax->setReadOnly(true);
+    btnArtUp = Named(new QPushButton(QStringLiteral("^"), gbArtCtrl), "btnArtUp");
+    btnArtDown = Named(new QPushButton(QStringLiteral("v"), gbArtCtrl), "btnArtDown");
+    art->addWidget(lbArtMax, 1, 0);
+    art->addWidget(edArtMax, 1, 1);
+    art->addWidget(btnArtUp, 1, 2);
+    art->addWidget(btnArtDown, 1, 3);
+    art->addWidget(new QLabel(QStringLiteral("Detection time window [ms], 0-0=whole curve:"), gbArtCtrl), 2, 0, 1, 4);
+    edArtMinT = NewEdit(gbArtCtrl, "edArtMinT");
+    edArtMaxT = NewEdit(gbArtCtrl, "edArtMaxT");
+    art->addWidget(edArtMinT, 3, 0);
+    art->addWidget(edArtMaxT, 3, 1);
+    right->addWidget(gbArtCtrl);
+
+    auto *gbPreTrigger =
+        Named(new QGroupBox(QStringLiteral("Pretrigger (requires SBC stimulator)"), p), "gbPreTrigger");
+    auto *pre = new QHBoxLayout(gbPreTrigger);
+    edPreTrigger = NewEdit(gbPreTrigger, "edPreTrigger");
+    pre->addWidget(edPreTrigger);
+    pre->addWidget(new QLabel(QStringLiteral("[ms]"), gbPreTrigger));
+    lbPreTrgNA = Named(new QLabel(QStringLiteral("Pretrg. n/a!"), gbPreTrigger), "lbPreTrgNA");
+    pre->addWidget(lbPreTrgNA);
+    cbPreTrgAll = NewCheck(gbPreTrigger, "cbPreTrgAll", "Apply to all steps in group");
+    pre->addWidget(cbPreTrgAll);
+    right->addWidget(gbPreTrigger);
+
+    mmAmpl = Named(new QPlainTextEdit(p), "mmAmpl");
+    mmAmpl->setReadOnly(true);
+    mmAmpl->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    mmAmpl->setLineWrapMode(QPlainTextEdit::NoWrap);
+    right->addWidget(mmAmpl);
+
+    connect(btnMeasFr, &QPushButton::clicked, this, &TfmParams::btnMeasFrClick);
+    connect(cbAutorange, &QCheckBox::clicked, this, &TfmParams::cbAutorangeClick);
+    connect(cbRedlight, &QCheckBox::clicked, this, &TfmParams::cbRedlightClick);
+    connect(cbClearOnStart, &QCheckBox::clicked, this, &TfmParams::cbClearOnStartClick);
+    connect(cbSingleShots, &QCheckBox::clicked, this, &TfmParams::cbSingleShotsClick);
+    connect(cbOnLoad, &QComboBox::activated, this, &TfmParams::cbOnLoadChange);
+    connect(cbIRCam, &QComboBox::activated, this, &TfmParams::cbIRCamChange);
+    connect(cbImpEnable, &QCheckBox::clicked, this, &TfmParams::cbImpEnableClick);
+    connect(cbActionAfterImp, &QComboBox::activated, this, &TfmParams::cbActionAfterImpChange);
+    connect(cbRecSplit, &QComboBox::activated, this, &TfmParams::cbRecSplitChange);
+    connect(cbRecBoth, &QComboBox::activated, this, &TfmParams::cbRecBothChange);
+    connect(cbRecVertical, &QCheckBox::clicked, this, &TfmParams::cbRecVerticalClick);
+    connect(cbNextStepOnStop, &QCheckBox::clicked, this, &TfmParams::cbNextStepOnStopClick);
+    connect(cbDSPNames, &QComboBox::currentTextChanged, this, &TfmParams::cbDSPNamesChange);
+    connect(cbBaselineFlt, &QCheckBox::clicked, this, &TfmParams::cbBaselineFltClick);
+    connect(rgAvgMode, &TRadioGroup::Clicked, this, &TfmParams::rgAvgModeClick);
+    connect(rgArtMode, &TRadioGroup::Clicked, this, &TfmParams::rgArtModeClick);
+    connect(btnArtUp, &QPushButton::clicked, this, [this] { btnArtDownClick(true); });
+    connect(btnArtDown, &QPushButton::clicked, this, [this] { btnArtDownClick(false); });
+    connect(btnCallAmpl, &QPushButton::clicked, this, &TfmParams::btnCallAmplClick);
+}
+
+void TfmParams::WatchStepControls()
+{
+    const std::pair<QWidget *, void (TfmParams::*)()> exits[] = {
+        {edSShort, &TfmParams::edSShortExit},
+        {edSDesc, &TfmParams::edSDescExit},
+        {edStimRate, &TfmParams::edStimRateExit},
+        {edStimInt, &TfmParams::edStimIntExit},
+        {edPlotTime, &TfmParams::edPlotTimeExit},
+        {edBlinds, &TfmParams::edBlindsExit},
+        {edClrTime, &TfmParams::edClrTimeExit},
+        {edAlarm, &TfmParams::edAlarmExit},
+        {edElecImg, &TfmParams::edElecImgExit},
+        {edSAStepReps, &TfmParams::edSAStepRepsExit},
+        {edSASPause, &TfmParams::edSASPauseExit},
+        {edAutoSmooth, &TfmParams::edAutoSmoothExit},
+        {edAvgs, &TfmParams::edAvgsExit},
+        {edMSlots, &TfmParams::edMSlotsExit},
+        {edShadow, &TfmParams::edShadowExit},
+        {edCThreshold, &TfmParams::edCThresholdExit},
+        {edPreTrigger, &TfmParams::edPreTriggerExit},
+    };
+    for (const auto &[control, handler] : exits)
+        m_leave->Watch(control, [this, h = handler] { (this->*h)(); });
+    m_leave->Watch(edCWinFr, [this] { edCWinExit(edCWinFr); });
+    m_leave->Watch(edCWinTo, [this] { edCWinExit(edCWinTo); });
+    m_leave->Watch(gbArtCtrl, [this] { gbArtCtrlExit(); });
+}
+
+void TfmParams::ShowStepControls(TTestSet &Step)
+{
+    const QSignalBlocker b1(cbOnLoad), b2(cbIRCam), b3(cbActionAfterImp), b4(cbRecSplit), b5(cbRecBoth), b6(cbDSPNames);
+    edSShort->setText(Step.ShortName);
+    edSDesc->setText(Step.DescModifier);
+    edStimRate->setText(FormatFloat(QStringLiteral("0.#####"), Step.StimRate()));
+    edStimInt->setText(FormatFloat(QStringLiteral("0.#####"), 1.0 / double(Step.StimRate())));
+    lbStimRateUnit->setText(Step.StimCode() == 1 || Step.StimCode() == 6 ? QStringLiteral("[rps]")
+                                                                         : QStringLiteral("[Hz]"));
+    edPlotTime->setText(QString::number(Round(double(Step.PlotTime()) * 1000)));
+    ShowSampleInfo(Step);
+    edBlinds->setText(QString::number(Step.BlindsBefore));
+    edClrTime->setText(FormatFloat(QStringLiteral("#0.#"), double(Step.ClearTime()) * 1000));
+    cbAutorange->setEnabled(true);
+    cbAutorange->setChecked(Step.AutoRange);
+    cbRedlight->setChecked(Step.Redlight);
+    cbClearOnStart->setChecked(Step.ClearBeforeStart);
+    cbSingleShots->setChecked(Step.SingleShots);
+    if (Step.AutoBioMode < 0 || Step.AutoBioMode >= cbOnLoad->count()) Step.AutoBioMode = 0;
+    cbOnLoad->setCurrentIndex(Step.AutoBioMode);
+    edAlarm->setText(QString::number(Step.AlarmMinutes));
+    edAlarm->setVisible(Step.AutoBioMode == 3);
+    lbAlarmUnit->setVisible(Step.AutoBioMode == 3);
+    cbIRCam->setCurrentIndex(Step.IRCam >= 1 && Step.IRCam <= 20 && Step.IRCam < cbIRCam->count() ? Step.IRCam : 0);
+    cbImpEnable->setChecked(Step.AllowImpedanceTest);
+    cbActionAfterImp->setEnabled(Step.AllowImpedanceTest);
+    cbActionAfterImp->setCurrentIndex(std::clamp(Step.RunAfterImp, 0, 1));
+    edElecImg->setText(Step.ElecImg);
+    cbRecSplit->setCurrentIndex(std::clamp(Step.RecSplit, 0, 2));
+    Step.RecBoth = std::clamp(Step.RecBoth, 0, 4);
+    cbRecBoth->setCurrentIndex(Step.RecBoth);
+    cbRecVertical->setChecked(Step.RecVert);
+    edSAStepReps->setText(QString::number(Step.Reps));
+    edSASPause->setText(QString::number(Step.Pause));
+    cbNextStepOnStop->setChecked(Step.NextStepOnStop);
+    edAutoSmooth->setText(QString::number(Step.AutoSmooths));
+    cbDSPNames->setEditText(Step.AutoDSP);
+    cbBaselineFlt->setChecked(Step.BaselineFlt);
+    edAvgs->setText(QString::number(Step.Averages));
+    rgAvgMode->SetItemIndex(Step.AvgMode - 1);
+    ShowAveragerMode(Step, false);
+    ShowShadowStep(Step, false);
+}
+
+void TfmParams::ShowSampleInfo(TTestSet &Step)
+{
+    const double interval = Step.GetSampleInterval();
+    const double rate = Step.GetSampleRate();
+    if (interval < 0.001)
+        lbSampleInfo->setText(FormatFloat(QStringLiteral("0.###"), rate / 1000) + QStringLiteral("kHz, ") +
+                              FormatFloat(QStringLiteral("0.###"), interval * 1e6) + QStringLiteral("us"));
+    else
+        lbSampleInfo->setText(FormatFloat(QStringLiteral("0.###"), rate) + QStringLiteral("Hz, ") +
+                              FormatFloat(QStringLiteral("0.###"), interval * 1000) + QStringLiteral("ms"));
+    lbPlotPoints->setText(QString::number(Step.SampleCount()));
+}
+
+void TfmParams::ShowArtifactSettings(TTestSet &Step)
+{
+    rgArtMode->SetItemIndex(Step.ArtAbs ? 1 : 0);
+    if (Step.ArtAbs) {
+        lbArtMax->setText(TranslateText(QStringLiteral("Reject above:")));
+        edArtMax->setText(FormatVolts(3, Step.ArtLvl));
+    } else {
+        lbArtMax->setText(TranslateText(QStringLiteral("Reject above: (100=off)")));
+        edArtMax->setText(QString::number(Round(double(Step.ArtLvl) * 100)) + QLatin1Char('%'));
+    }
+    edArtMinT->setText(QString::number(Step.ArtMinT));
+    edArtMaxT->setText(QString::number(Step.ArtMaxT));
+}
+
+void TfmParams::ShowAveragerMode(TTestSet &Step, bool Clicked)
+{
+    const int index = rgAvgMode->ItemIndex();
+    if (Clicked) {
+        Step.AvgMode = index + 1;
+        MarkRecord();
+        MarkChanged();
+    }
+    const bool repeated = index == kAvgRepeated - 1;
+    edMSlots->setVisible(repeated);
+    lbMSlots->setVisible(repeated);
+    paCorrel->setVisible(index == kAvgAlternating - 1);
+    lbAvgs->setText(TranslateText(QStringLiteral("Auto-averages")));
+    switch (index + 1) {
+    case kAvgOffline:
+        lbAvgs->setText(TranslateText(QStringLiteral("Offl.-averages (<=200)")));
+        Step.SetSlotCount(std::min(Step.Averages, kMaxOfflineAverages));
+        Step.Averages = Step.PSlots();
+        edAvgs->setText(QString::number(Step.Averages));
+        break;
+    case kAvgRepeated:
+        lbAvgs->setText(TranslateText(QStringLiteral("Averages/cycle")));
+        lbMSlots->setText(TranslateText(QStringLiteral("Cycles (2..4)")));
+        Step.SetSlotCount(std::clamp(Step.PSlots(), kMinCycles, kMaxCycles));
+        break;
+    case kAvgAlternating:
+        Step.SetSlotCount(2);
+        edCWinFr->setText(QString::number(Round(double(Step.CorrWinFr) * 1000)));
+        edCWinTo->setText(QString::number(Round(double(Step.CorrWinTo) * 1000)));
+        edCThreshold->setText(QString::number(Step.CorrThreshold));
+        break;
+    default:
+        Step.AvgMode = kAvgAuto;
+        Step.SetSlotCount(1);
+        break;
+    }
+    edMSlots->setText(QString::number(Step.PSlots()));
+}
+
+void TfmParams::rgAvgModeClick()
+{
+    if (TTestSet *step = Step(); step && !Filling()) ShowAveragerMode(*step, true);
+}
+
+void TfmParams::edAvgsExit()
+{
+    TTestSet *step = Step();
+    if (!step) return;
+    int value = 0;
+    const bool offline = step->AvgMode == kAvgOffline;
+    if (!CheckIntInput(edAvgs, 1, offline ? kMaxOfflineAverages : kMaxAverages, value, QStringLiteral("averages")))
+        return;
+    if (offline) step->SetSlotCount(value);
+    step->Averages = value;
+    MarkChanged();
+}
+
+void TfmParams::edMSlotsExit()
+{
+    TTestSet *step = Step();
+    if (!step) return;
+    if (step->AvgMode == kAvgRepeated) {
+        step->SetSlotCount(std::clamp(IntOf(edMSlots, 1), kMinCycles, kMaxCycles));
+        edMSlots->setText(QString::number(step->PSlots()));
+    }
+    MarkRecord();
+    MarkChanged();
+}
+
+void TfmParams::ShowShadowStep(TTestSet &Step, bool Left)
+{
+    const int count = FRecord->GetStepCount();
+    const int current = FRecord->CurrentStep;
+    QString matching;
+    for (int n = 1; n <= count; ++n)
+        if (n != current && FRecord->StepsCompatible(current, n)) matching += QString::number(n) + QLatin1Char(' ');
+    if (matching.isEmpty()) {
+        lbShadowMatch->setText(TranslateText(QStringLiteral("No matching step found!")));
+        if (!Left) Step.Shadow = 0;
+    } else {
+        lbShadowMatch->setText(TranslateText(QStringLiteral("Matching steps")) + QStringLiteral(": ") + matching);
+    }
+    int shadow = Left ? IntOf(edShadow, 0) : Step.Shadow;
+    if (shadow != 0) {
+        const bool inRange = shadow >= 1 && shadow <= count;
+        if (!inRange || !FRecord->StepsCompatible(current, shadow)) {
+            if (Left && inRange)
+                ShowTranslatedMessage(QStringLiteral("Step parameters differ - select another matching step!"));
+            shadow = 0;
+        }
+    }
+    if (shadow != Step.Shadow) {
+        Step.Shadow = shadow;
+        MarkRecord();
+        MarkChanged();
+    }
+    edShadow->setText(QString::number(Step.Shadow));
+}
+
+void TfmParams::edShadowExit()
+{
+    if (TTestSet *step = Step()) ShowShadowStep(*step, true);
+}
+
+void TfmParams::edCWinExit(QLineEdit *Edit)
+{
+    TTestSet *step = Step();
+    if (!step) return;
+    const int from = IntOf(edCWinFr, 0);
+    const int to = IntOf(edCWinTo, 100);
+    const int sweep = IntOf(edPlotTime, 100);
+    const bool isFrom = Edit == edCWinFr;
+    if (to < from || sweep < to) {
+        Edit->setText(QString::number(Round(double(isFrom ? step->CorrWinFr : step->CorrWinTo) * 1000)));
+        Edit->setFocus();
+        return;
+    }
+    (isFrom ? step->CorrWinFr : step->CorrWinTo) = float(isFrom ? from : to) / 1000;
+    MarkChanged();
+}
+
+void TfmParams::edCThresholdExit()
+{
+    TTestSet *step = Step();
+    if (!step) return;
+    const int value = std::clamp(IntOf(edCThreshold, step->CorrThreshold), 0, 100);
+    if (value != step->CorrThreshold) {
+        step->CorrThreshold = value;
+        MarkChanged();
+    }
+}
+
+void TfmParams::rgArtModeClick()
+{
+    TTestSet *step = Step();
+    if (!step || Filling()) return;
+    if (rgArtMode->ItemIndex() == 1) {
+        step->ArtAbs = true;
+        step->ArtLvl = float(RoundTo125(double(kAbsoluteShare) * step->AmplChannel[0].Range));
+    } else {
+        step->ArtAbs = false;
+        step->ArtLvl = kPercentLevel;
+    }
+    ShowArtifactSettings(*step);
+}
+
+void TfmParams::btnArtDownClick(bool Up)
+{
+    TTestSet *step = Step();
+    if (!step) return;
+    if (step->ArtAbs) {
+        step->ArtLvl = NextRangeValue(Up, step->ArtLvl);
+    } else {
+        const int64_t percent = Round(double(step->ArtLvl) * 100);
+        if (!Up && percent >= 25) step->ArtLvl -= 0.05f;
+        if (Up && percent <= 95) step->ArtLvl += 0.05f;
+    }
+    MarkRecord();
+    ShowArtifactSettings(*step);
+}
+
+void TfmParams::gbArtCtrlExit()
+{
+    TTestSet *step = Step();
+    if (!step) return;
+    const int sweep = int(Round(double(step->PlotTime()) * 1000));
+    int low = IntOf(edArtMinT, 0);
+    int high = IntOf(edArtMaxT, 0);
+    if (high < low) high = sweep;
+    low = std::clamp(low, 0, sweep);
+    high = std::clamp(high, 0, sweep);
+    step->ArtMinT = low;
+    step->ArtMaxT = high;
+    edArtMinT->setText(QString::number(low));
+    edArtMaxT->setText(QString::number(high));
+}
+
+void TfmParams::ShowPreTrigger(TTestSet &Step)
+{
+    edPreTrigger->setText(QString::number(Round(double(Step.GetPreTrigger()) * 1000)));
+    lbPreTrgNA->setVisible(!GeneralData().StimulatorPC);
+    const bool calculated = FRecord->GroupHasCalculatedCurves(FRecord->CurrentGroup);
+    cbPreTrgAll->setChecked(calculated);
+    cbPreTrgAll->setEnabled(!calculated);
+}
+
+void TfmParams::ApplyPretriggerToGroup(TTestSet &Step, int Ms)
+{
+    const TEvalGrp *group = FRecord->GetCurrentGroup();
+    if (!group) return;
+    for (int k = 0; k < group->StepCount; ++k) {
+        TTestSet *other = FRecord->GetStep(group->StepNo[size_t(k)]);
+        if (!other || other == &Step || Round(double(other->PreTrigger()) * 1000) == Ms) continue;
+        other->SetPreTrigger(float(Ms) / 1000);
+        MarkChanged();
+    }
+}
+
+void TfmParams::edPreTriggerExit()
+{
+    TTestSet *step = Step();
+    if (!step) return;
+    int value = 0;
+    if (!TryStrToInt(edPreTrigger->text().trimmed(), value) || value < 0 || value > kMaxPreTriggerMs) {
+        ShowTranslatedMessage(QStringLiteral("Pretrigger time invalid, re-enter!"));
+        edPreTrigger->setFocus();
+        return;
+    }
+    value -= value % 2; // whole even milliseconds
+    const float before = step->PreTrigger();
+    step->SetPreTrigger(float(value) / 1000);
+    edPreTrigger->setText(QString::number(Round(double(step->GetPreTrigger()) * 1000)));
+    if (step->PreTrigger() != before) MarkChanged();
+    if (cbPreTrgAll->isChecked()) ApplyPretriggerToGroup(*step, value);
+}
+
+void TfmParams::edSShortExit()
+{
+    TTestSet *step = Step();
+    if (!step || edSShort->text() == step->ShortName) return;
+    step->ShortName = edSShort->text();
+    FNamesChanged = true;
+    MarkChanged();
+    for (int n = 1; n <= FRecord->GetStepCount() && n <= lbTests->count(); ++n) {
+        const TTestSet *s = FRecord->GetStep(n);
+        lbTests->item(n - 1)->setText(s->ShortName + QLatin1Char(' ') + s->DescModifier + QStringLiteral(", G") +
+                                      QString::number(s->GroupNo() >= 1 ? s->GroupNo() : -1));
+    }
+}
+
+void TfmParams::edSDescExit()
+{
+    TTestSet *step = Step();
+    if (!step || edSDesc->text() == step->DescModifier) return;
+    step->DescModifier = edSDesc->text();
+    FNamesChanged = true;
+    MarkChanged();
+    FillStepList();
+}
+
+void TfmParams::edStimRateExit()
+{
+    TTestSet *step = Step();
+    float value = 0;
+    if (!step || !CheckFloatInput(edStimRate, QStringLiteral("stimulus rate"), value, kMinRate, kMaxRate)) return;
+    step->SetStimRate(value);
+    edStimRate->setText(FormatFloat(QStringLiteral("0.#####"), step->StimRate()));
+    edStimInt->setText(FormatFloat(QStringLiteral("0.#####"), 1.0 / double(step->StimRate())));
+    MarkChanged();
+}
+
+void TfmParams::edStimIntExit()
+{
+    TTestSet *step = Step();
+    float value = 0;
+    if (!step || !CheckFloatInput(edStimInt, QStringLiteral("stimulus interval"), value, kMinInterval, kMaxInterval))
+        return;
+    step->SetStimRate(1.0f / value);
+    edStimRate->setText(FormatFloat(QStringLiteral("0.#####"), step->StimRate()));
+    edStimInt->setText(FormatFloat(QStringLiteral("0.#####"), 1.0 / double(step->StimRate())));
+    MarkChanged();
+}
+
+void TfmParams::btnMeasFrClick()
+{
+    // The trigger-rate window reports no rate in this program yet: nothing changes.
+}
+
+void TfmParams::edPlotTimeExit()
+{
+    int value = 0;
+    if (!Step() || !CheckIntInput(edPlotTime, kMinPlotMs, kMaxPlotMs, value, QStringLiteral("plot time"))) return;
+    TTestSet *master = FRecord->GetMasterStep();
+    if (!master) master = Step();
+    master->SetPlotTime(float(value) / 1000);
+    FRecord->CopyMasterSettings();
+    ShowSampleInfo(*Step());
+    MarkChanged();
+}
+
+void TfmParams::edBlindsExit()
+{
+    TTestSet *step = Step();
+    if (!step) return;
+    int value = 0;
+    if (!ReadIntFromControl(edBlinds, 0, kMaxBlinds, value)) {
+        ShowInvalidInputMessage(QStringLiteral("Blind cycles before - Count"), edBlinds, 0, kMaxBlinds);
+        edBlinds->setFocus();
+        return;
+    }
+    step->BlindsBefore = value;
+    MarkRecord();
+}
+
+void TfmParams::edClrTimeExit()
+{
+    TTestSet *step = Step();
+    if (!step) return;
+    const double ms = StrToFloatDef(edClrTime->text().trimmed(), 0);
+    step->SetClearTime(float(ms / 1000));
+    edClrTime->setText(FormatFloat(QStringLiteral("#0.#"), double(step->ClearTime()) * 1000));
+    MarkChanged();
+}
+
+void TfmParams::cbAutorangeClick()
+{
+    if (TTestSet *step = Step()) step->AutoRange = cbAutorange->isChecked(), MarkRecord();
+}
+
+void TfmParams::cbRedlightClick()
+{
+    if (TTestSet *step = Step()) step->Redlight = cbRedlight->isChecked(), MarkRecord();
+}
+
+void TfmParams::cbClearOnStartClick()
+{
+    if (TTestSet *step = Step()) step->ClearBeforeStart = cbClearOnStart->isChecked(), MarkRecord();
+}
+
+void TfmParams::cbSingleShotsClick()
+{
+    if (TTestSet *step = Step()) step->SingleShots = cbSingleShots->isChecked(), MarkRecord();
+}
+
+void TfmParams::cbOnLoadChange()
+{
+    TTestSet *step = Step();
+    if (!step) return;
+    step->AutoBioMode = cbOnLoad->currentIndex();
+    edAlarm->setVisible(step->AutoBioMode == 3);
+    lbAlarmUnit->setVisible(step->AutoBioMode == 3);
+    MarkRecord();
+}
+
+void TfmParams::edAlarmExit()
+{
+    TTestSet *step = Step();
+    if (!step) return;
+    const int value = std::clamp(IntOf(edAlarm, 0), 0, kMaxAlarm);
+    if (value != step->AlarmMinutes) {
+        step->AlarmMinutes = value;
+        MarkRecord();
+    }
+}
+
+void TfmParams::cbIRCamChange()
+{
+    TTestSet *step = Step();
+    if (!step || cbIRCam->currentIndex() == step->IRCam) return;
+    step->IRCam = cbIRCam->currentIndex();
+    MarkRecord();
+}
+
+void TfmParams::cbImpEnableClick()
+{
+    TTestSet *step = Step();
+    if (!step) return;
+    cbActionAfterImp->setEnabled(cbImpEnable->isChecked());
+    if (cbImpEnable->isChecked() == step->AllowImpedanceTest) return;
+    step->AllowImpedanceTest = cbImpEnable->isChecked();
+    MarkRecord();
+    MarkChanged();
+}
+
+void TfmParams::cbActionAfterImpChange()
+{
+    if (TTestSet *step = Step()) step->RunAfterImp = cbActionAfterImp->currentIndex(), MarkRecord();
+}
+
+void TfmParams::edElecImgExit()
+{
+    TTestSet *step = Step();
+    if (!step) return;
+    step->ElecImg = edElecImg->text();
+    if (!step->ElecImg.isEmpty() && !QFileInfo::exists(GeneralData().BasePath + step->ElecImg))
+        ShowMessageText(TranslateText(QStringLiteral("Electrode pos. image not found")) + QStringLiteral(": ") +
+                        step->ElecImg);
+}
+
+void TfmParams::cbRecSplitChange()
+{
+    if (TTestSet *step = Step()) step->RecSplit = cbRecSplit->currentIndex(), MarkRecord();
+}
+
+void TfmParams::cbRecBothChange()
+{
+    if (TTestSet *step = Step()) step->RecBoth = cbRecBoth->currentIndex(), MarkRecord();
+}
+
+void TfmParams::cbRecVerticalClick()
+{
+    if (TTestSet *step = Step()) step->RecVert = cbRecVertical->isChecked(), MarkRecord();
+}
+
+void TfmParams::edSAStepRepsExit()
+{
+    TTestSet *step = Step();
+    if (!step) return;
+    step->Reps = IntOf(edSAStepReps, 0);
+    edSAStepReps->setText(QString::number(step->Reps));
+    MarkChanged();
+}
+
+void TfmParams::edSASPauseExit()
+{
+    TTestSet *step = Step();
+    if (!step) return;
+    step->Pause = IntOf(edSASPause, 0);
+    edSASPause->setText(QString::number(step->Pause));
+    MarkChanged();
+}
+
+void TfmParams::cbNextStepOnStopClick()
+{
+    if (TTestSet *step = Step()) step->NextStepOnStop = cbNextStepOnStop->isChecked(), MarkChanged();
+}
+
+void TfmParams::edAutoSmoothExit()
+{
+    TTestSet *step = Step();
+    if (!step) return;
+    int value = 0;
+    if (!ReadIntFromControl(edAutoSmooth, 0, kMaxSmooth, value)) {
+        ShowInvalidInputMessage(QStringLiteral("Auto-Smooth Count"), edAutoSmooth, 0, kMaxSmooth);
+        edAutoSmooth->setFocus();
+        return;
+    }
+    if (value == step->AutoSmooths) return;
+    step->AutoSmooths = value;
+    MarkChanged();
+}
+
+void TfmParams::cbDSPNamesChange()
+{
+    TTestSet *step = Step();
+    if (!step || Filling() || cbDSPNames->currentText() == step->AutoDSP) return;
+    step->AutoDSP = cbDSPNames->currentText();
+    MarkChanged();
+}
+
+void TfmParams::cbBaselineFltClick()
+{
+    if (TTestSet *step = Step()) step->BaselineFlt = cbBaselineFlt->isChecked(), MarkRecord();
+}
+
+void TfmParams::ShowAmplifierSummary(TTestSet &Step)
+{
+    QStringList lines{TranslateText(QStringLiteral("Channel      Active Voltage/Bandpass [Hz]"))};
+    const int mask = Step.GetChannelMask();
+    const int count = std::clamp(GeneralData().ChannelCount, 0, int(TTestSet::MaxAmplChannels));
+    for (int c = 1; c <= count; ++c) {
+        const TAmplChannel &channel = Step.AmplChannel[size_t(c - 1)];
+        QString line = (QString::number(c) + QLatin1Char(' ') + channel.Name).leftJustified(kSummaryNameWidth, u' ');
+        if (mask & (1 << (c - 1)))
+            line += TranslateText(QStringLiteral("Yes    +/-")) + FormatVolts(3, channel.Range) + QLatin1Char(' ') +
+                    FormatFloat(QStringLiteral("0.###"), channel.HPass) + QLatin1Char('-') +
+                    FormatFloat(QStringLiteral("0.#"), channel.LPass) + QStringLiteral("Hz");
+        else
+            line += TranslateText(QStringLiteral("No"));
+        lines << line;
+    }
+    mmAmpl->setPlainText(lines.join(QLatin1Char('\n')));
+    mmAmpl->moveCursor(QTextCursor::Start);
+}
+
+void TfmParams::btnCallAmplClick()
+{
+    TTestSet *step = Step();
+    if (!step || !FAmplifierForm || !FAmplifierForm->Amplifier()) return;
+    TAmplCtrl &ampl = *FAmplifierForm->Amplifier();
+    TAmplChannels &channels = *ampl.GetChannels();
+    for (size_t c = 0; c < channels.size(); ++c)
+        channels[c] = step->AmplChannel[c];
+    ShowAmplifierSetup(ampl, false);
+    TAmplChannels before;
+    for (size_t c = 0; c < before.size(); ++c)
+        before[c] = step->AmplChannel[c];
+    const int count = GeneralData().ChannelCount;
+    if (!AmplChannelsDiffer(channels, before, count)) return;
+    const int oldMask = step->GetChannelMask();
+    for (size_t c = 0; c < channels.size(); ++c)
+        step->AmplChannel[c] = channels[c];
+    step->UpdateChannels();
+    if (step->GetChannelMask() != oldMask) {
+        // Curve numbers follow the channels, so the groups are assigned anew.
+        GeneralData().ChannelMask = step->GetChannelMask();
+        ApplyGroupAssignment();
+    }
+    MarkChanged();
+    ShowStep();
+}

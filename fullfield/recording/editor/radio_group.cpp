@@ -1,0 +1,39 @@
+#include "fullfield/recording/editor/radio_group.h"
+
+#include <QButtonGroup>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+TRadioGroup::TRadioGroup(const QString &Title, const QStringList &Items, QWidget *Parent)
+    : QGroupBox(Title, Parent), m_group(new QButtonGroup(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    for (int i = 0; i < Items.size(); ++i) {
+        auto *button = new QRadioButton(Items[i], this);
+        button->setObjectName(QStringLiteral("%1_%2").arg(objectName()).arg(i));
+        m_group->addButton(button, i);
+        layout->addWidget(button);
+        m_buttons.push_back(button);
+    }
+    connect(m_group, &QButtonGroup::idClicked, this, &TRadioGroup::Clicked);
+}
+
+int TRadioGroup::ItemIndex() const
+{
+    return m_group->checkedId();
+}
+
+void TRadioGroup::SetItemIndex(int Index)
+{
+    const QSignalBlocker blocker(m_group);
+    if (Index < 0 || Index >= Count()) {
+        m_group->setExclusive(false);
+        for (QRadioButton *button : m_buttons)
+            button->setChecked(false);
+        m_group->setExclusive(true);
+        return;
+    }
+    m_buttons[size_t(Index)]->setChecked(true);
+}
