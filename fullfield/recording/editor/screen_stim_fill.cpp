@@ -74,18 +74,12 @@ void MoveInto(QWidget *Widget, QWidget *Page)
 
 } // namespace
 
-void TScreenStimPage::ShowMonitorType()
-{
-    if (const TTestSet *step = Step()) SetComboIndexQuiet(cbMonProgs, step->PatternIndex());
-}
-
 void TScreenStimPage::ShowPatternStep()
 {
     TTestSet *step = Step();
     if (!step) return;
     m_filling = true;
     const int code = step->StimCode();
-    ShowMonitorType();
     ShowSubPages(*step);
     ShowArea(*step, code);
     ShowAperture(*step);
@@ -246,8 +240,8 @@ void TScreenStimPage::ShowSeqStim()
 void TScreenStimPage::ShowHexagon(TTestSet &Step)
 {
     SetComboIndexQuiet(cbHexRes, std::clamp(int(Step.SpotRes), 0, cbHexRes->count() - 1));
-    cvHexa->SetMirroredVertical(m_slo);
-    lbSLOView->setVisible(m_slo);
+    cvHexa->SetMirroredVertical(SloOption());
+    lbSLOView->setVisible(SloOption());
     cvHexa->SetResolution(TRes(cbHexRes->currentIndex()));
     if (Step.Spot >= 1 && Step.Spot <= cvHexa->GetCombCount()) cvHexa->SetActiveComb(Step.Spot);
     TFixationPos fixation;
@@ -288,7 +282,7 @@ void TScreenStimPage::ShowColourBoxes(const TTestSet &Step)
 
 void TScreenStimPage::LoadIntensityModes()
 {
-    const QString name = m_slo ? QStringLiteral("contrast_slo.xml") : QStringLiteral("contrast.xml");
+    const QString name = SloOption() ? QStringLiteral("contrast_slo.xml") : QStringLiteral("contrast.xml");
     FIntensityModes = LoadIntensityList(GeneralData().BasePath + name);
     const QSignalBlocker block(cbIntens);
     cbIntens->clear();

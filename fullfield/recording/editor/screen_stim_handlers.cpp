@@ -50,16 +50,6 @@ bool NoPFixation(int Code)
 
 } // namespace
 
-void TScreenStimPage::cbMonProgsChange()
-{
-    TTestSet *step = Step();
-    const int row = cbMonProgs->currentIndex();
-    if (!step || row < 0 || row == step->PatternIndex()) return;
-    step->SetPatternIndex(row);
-    MarkChanged();
-    if (OnShowStep) OnShowStep();
-}
-
 void TScreenStimPage::rgFlashTypeClick()
 {
     TTestSet *step = Step();
@@ -290,7 +280,7 @@ void TScreenStimPage::btnColorDlgClick()
 
 void TScreenStimPage::btnSetupMonIntensClick()
 {
-    ShowIntensityDialog(m_slo ? QStringLiteral("contrast_slo.xml") : QStringLiteral("contrast.xml"));
+    ShowIntensityDialog(SloOption() ? QStringLiteral("contrast_slo.xml") : QStringLiteral("contrast.xml"));
     LoadIntensityModes();
     if (TTestSet *step = Step()) ShowColours(*step);
 }

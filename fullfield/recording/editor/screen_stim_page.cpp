@@ -3,11 +3,12 @@
 #include "fullfield/recording/editor/screen_stim_page.h"
 
 #include "common/controls/named.h"
-#include "common/stimdevs/stim_patterns.h"
+#include "common/translate/translate.h"
 #include "devices/spot/controls/spot_view.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/record/stim_report.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/core/program_switches.h"
 #include "mfcommon/display/controls/comb_view.h"
 
 #include <QButtonGroup>
@@ -77,17 +78,10 @@ void OnEnter(QLineEdit *Edit, TScreenStimPage *Page, void (TScreenStimPage::*Han
 
 TScreenStimPage::TScreenStimPage(QWidget *Parent) : QWidget(Parent)
 {
-    setObjectName(QStringLiteral("tsScreenStim"));
+    setObjectName(QStringLiteral("paScreenStim"));
     auto *top = new QHBoxLayout(this);
 
-    lbMonProgs = Label(this, QStringLiteral("Monitor test type"), "lbMonProgs");
-    cbMonProgs = Named(new QComboBox(this), "cbMonProgs");
-    lbMonProgs->hide();
-    cbMonProgs->hide();
-
     auto *left = new QVBoxLayout;
-    for (int i = 0; i < StimPatternCount; ++i)
-        cbMonProgs->addItem(StimPatternName(i));
     rgArea = RadioGroup(this, "rgArea", QStringLiteral("Active Area"), rgAreaButtons,
                         {"Full Field", "Center", "Left Half", "Right Half", "Left Top", "Left Bottom", "Right Top",
                          "Right Bottom", "Upper Half", "Lower Half"});
@@ -125,9 +119,14 @@ TScreenStimPage::TScreenStimPage(QWidget *Parent) : QWidget(Parent)
     top->addWidget(rightBox);
 
     ConnectHandlers();
+    // Made after its window was translated: the page registers as a frame of its own.
+    RegisterForm(this);
 }
 
-TScreenStimPage::~TScreenStimPage() = default;
+TScreenStimPage::~TScreenStimPage()
+{
+    UnregisterForm(this);
+}
 
 void TScreenStimPage::BuildPatternPages()
 {
@@ -353,7 +352,6 @@ void TScreenStimPage::BuildColourGroups(QWidget *Parent)
 
 void TScreenStimPage::ConnectHandlers()
 {
-    connect(cbMonProgs, &QComboBox::currentIndexChanged, this, &TScreenStimPage::cbMonProgsChange);
     connect(rgAreaButtons, &QButtonGroup::idClicked, this, &TScreenStimPage::rgAreaClick);
     connect(cbCBSquare, &QCheckBox::clicked, this, &TScreenStimPage::cbCBSquareClick);
     connect(rgCBModButtons, &QButtonGroup::idClicked, this, &TScreenStimPage::rgCBModClick);
@@ -391,15 +389,24 @@ void TScreenStimPage::ConnectHandlers()
 
 QList<std::pair<QWidget *, std::function<void()>>> TScreenStimPage::ExitHandlers()
 {
+    // Controls before the containers that hold them.
     return {
-        {edHeight, [this] { edVAngleExit(edHeight); }}, {edDist, [this] { edVAngleExit(edDist); }},
-        {edGrad, [this] { tsPattCBExit(); }},           {edMins, [this] { tsPattCBExit(); }},
-        {edSecs, [this] { tsPattCBExit(); }},           {tsPattCB, [this] { tsPattCBExit(); }},
-        {tsMDart, [this] { tsPattCBExit(); }},          {edFixCB, [this] { edFixCBExit(); }},
-        {pnP300, [this] { TakeP300Settings(); }},       {edFlashFrames, [this] { edFlashFramesExit(); }},
-        {edFlipBack, [this] { edFlipBackExit(); }},     {pcPatt, [this] { pcPattExit(); }},
-        {rgMDBMode, [this] { rgMDBModeExit(); }},       {edMDSpeed, [this] { edMDSpeedExit(); }},
-        {edHexDist, [this] { edHexDistExit(); }},       {edCRTZoom, [this] { cbHexResChange(); }},
+        {edHeight, [this] { edVAngleExit(edHeight); }},
+        {edDist, [this] { edVAngleExit(edDist); }},
+        {edGrad, [this] { tsPattCBExit(); }},
+        {edMins, [this] { tsPattCBExit(); }},
+        {edSecs, [this] { tsPattCBExit(); }},
+        {edFixCB, [this] { edFixCBExit(); }},
+        {edFlashFrames, [this] { edFlashFramesExit(); }},
+        {edFlipBack, [this] { edFlipBackExit(); }},
+        {edMDSpeed, [this] { edMDSpeedExit(); }},
+        {rgMDBMode, [this] { rgMDBModeExit(); }},
+        {edHexDist, [this] { edHexDistExit(); }},
+        {edCRTZoom, [this] { cbHexResChange(); }},
+        {pnP300, [this] { TakeP300Settings(); }},
+        {tsPattCB, [this] { tsPattCBExit(); }},
+        {tsMDart, [this] { tsPattCBExit(); }},
+        {pcPatt, [this] { pcPattExit(); }},
     };
 }
 
@@ -431,4 +438,9 @@ QString TScreenStimPage::FramesMs(const QString &Text) const
 uint16_t TScreenStimPage::StimVersion() const
 {
     return StimReport().Version;
+}
+
+bool TScreenStimPage::SloOption()
+{
+    return ProgramSwitches().ZQSLO;
 }

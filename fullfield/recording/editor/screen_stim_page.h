@@ -28,9 +28,6 @@ class TTestSet;
 // mode, and the fixation mark. Every control writes into the record's current step (group-wide
 // settings into the group's master step) when it is left or clicked; R marks the record
 // modified, C calls OnChanged.
-//
-// The monitor test-type selector and its label belong to "Step Controls": the window places
-// them there.
 class TScreenStimPage : public QWidget
 {
     Q_OBJECT
@@ -41,16 +38,11 @@ public:
 
     // The record edited in place; not owned.
     void SetRecord(TPortData *Record) { FRecord = Record; }
-    // The scanning-laser option: its intensity file and the mirrored hexagon view.
-    void SetSloOption(bool On) { m_slo = On; }
-
     // C: the editor's changed mark.
     std::function<void()> OnChanged;
-    // The window's central refresh, run after the test type changed.
-    std::function<void()> OnShowStep;
 
-    // The intensity file of the option, in the base folder, into FIntensityModes and the
-    // selector ("Manual sel." first, item 0 selected).
+    // The intensity file of the scanning-laser option or the plain one, in the base folder, into FIntensityModes and
+    // the selector ("Manual sel." first, item 0 selected).
     void LoadIntensityModes();
     // The controls and containers whose exit handlers the window runs when the focus leaves
     // them for another control of the window.
@@ -58,8 +50,6 @@ public:
     // Fills the page from the current step: the sub-pages by stimulus code, the pattern,
     // viewing geometry, colours and fixation.
     void ShowPatternStep();
-    // Shows the step's test type in the selector without running its handler.
-    void ShowMonitorType();
 
     // Values of the pattern conversion.
     int FHalfLines = 0;
@@ -67,10 +57,6 @@ public:
     int FMinPatternSecs = 0;
     int FMaxPatternSecs = 0;
     TIntensityList FIntensityModes;
-
-    // On "Step Controls".
-    QLabel *lbMonProgs;
-    QComboBox *cbMonProgs;
 
     QGroupBox *rgArea;
     QButtonGroup *rgAreaButtons;
@@ -168,7 +154,6 @@ public:
     QCheckBox *cbBoldFix;
 
 public slots:
-    void cbMonProgsChange();
     void rgAreaClick();
     void cbCBSquareClick();
     void rgCBModClick();
@@ -236,8 +221,9 @@ private:
     void ShowFixationControls(const TTestSet &Step);
     void MovePSRTo(QWidget *Page);
     uint16_t StimVersion() const;
+    // The scanning-laser option: its intensity file and the mirrored hexagon view.
+    static bool SloOption();
 
     TPortData *FRecord = nullptr;
-    bool m_slo = false;
     bool m_filling = false;
 };

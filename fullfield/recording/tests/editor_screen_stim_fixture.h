@@ -94,7 +94,6 @@ protected:
             m_page = std::make_unique<TScreenStimPage>();
             m_page->SetRecord(&Record());
             m_page->OnChanged = [this] { m_changed = true; };
-            m_page->OnShowStep = [this] { m_page->ShowPatternStep(); };
             m_page->LoadIntensityModes();
         }
         return *m_page;

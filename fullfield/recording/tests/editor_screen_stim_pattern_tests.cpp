@@ -289,14 +289,4 @@ TEST_F(EditorScreenStimPattern, BlankProgramItemSelectsTheFirst)
     EXPECT_TRUE(page.rgDartModeButtons->button(0)->isChecked());
 }
 
-TEST_F(EditorScreenStimPattern, TestTypeChangeRefillsThePage)
-{
-    AddSteps(1, 1);
-    TScreenStimPage &page = Filled();
-    page.cbMonProgs->setCurrentIndex(StimPatternIndex(80));
-    EXPECT_EQ(Step().StimCode(), 80);
-    EXPECT_EQ(page.pcPatt->currentWidget(), page.tsMDart);
-    EXPECT_TRUE(Changed());
-}
-
 } // namespace
