@@ -243,15 +243,27 @@ void TScreenStimPage::ShowHexagon(TTestSet &Step)
     cvHexa->SetMirroredVertical(SloOption());
     lbSLOView->setVisible(SloOption());
     cvHexa->SetResolution(TRes(cbHexRes->currentIndex()));
-    if (Step.Spot >= 1 && Step.Spot <= cvHexa->GetCombCount()) cvHexa->SetActiveComb(Step.Spot);
-    TFixationPos fixation;
-    Step.GetFixation(fixation);
-    cvHexa->SetFixation({fixation.Comb, fixation.X, fixation.Y});
+    ShowHexFixation(Step);
     cvHexa->SetDistortion(float(Step.SpotDist));
+    ShowHexSpot(Step);
     edHexDist->setText(QString::number(Step.SpotDist));
     CheckQuiet(cbNumbers, Step.SpotEnum);
     CheckQuiet(cbShowHexDist, Step.SpotSDist);
     edCRTZoom->setText(QString::number(Step.CRTZoom));
+}
+
+// A new layout or fixation clears the display's mark: the mark goes on last.
+void TScreenStimPage::ShowHexSpot(const TTestSet &Step)
+{
+    if (Step.Spot >= 1 && Step.Spot <= cvHexa->GetCombCount()) cvHexa->SetActiveComb(Step.Spot);
+}
+
+void TScreenStimPage::ShowHexFixation(const TTestSet &Step)
+{
+    TFixationPos fixation;
+    Step.GetFixation(fixation);
+    cvHexa->SetFixation({fixation.Comb, fixation.X, fixation.Y});
+    ShowHexSpot(Step);
 }
 
 void TScreenStimPage::ShowFreeSpot(const TTestSet &Step)

@@ -167,10 +167,7 @@ void TScreenStimPage::cbHexResChange()
         const int centre = cvHexa->GetCombCount() / 2 + 1;
         step->Spot = centre;
         step->FixComb = centre;
-        cvHexa->SetActiveComb(centre);
-        TFixationPos fixation;
-        step->GetFixation(fixation);
-        cvHexa->SetFixation({fixation.Comb, fixation.X, fixation.Y});
+        ShowHexFixation(*step);
     }
     cbShowHexDistClick();
 }
@@ -189,9 +186,7 @@ void TScreenStimPage::edHexDistExit()
         const int centre = cvHexa->GetCombCount() / 2 + 1;
         if (distortion > 1 && step->FixComb != centre) {
             step->FixComb = centre;
-            TFixationPos fixation;
-            step->GetFixation(fixation);
-            cvHexa->SetFixation({fixation.Comb, fixation.X, fixation.Y});
+            ShowHexFixation(*step);
         }
     }
     cbShowHexDistClick();
@@ -203,7 +198,7 @@ void TScreenStimPage::cbShowHexDistClick()
     if (!step) return;
     step->SpotSDist = cbShowHexDist->isChecked();
     cvHexa->SetDistortion(step->SpotSDist ? float(step->SpotDist) : 1.0f);
-    if (step->Spot >= 1 && step->Spot <= cvHexa->GetCombCount()) cvHexa->SetActiveComb(step->Spot);
+    ShowHexSpot(*step);
     MarkRecord();
     MarkChanged();
 }
@@ -227,9 +222,7 @@ void TScreenStimPage::cvHexaCombClick(Qt::MouseButton Button, int Comb)
         MarkChanged();
     } else if (Button == Qt::LeftButton && step->SpotDist == 1 && Comb != step->FixComb) {
         step->FixComb = Comb;
-        TFixationPos fixation;
-        step->GetFixation(fixation);
-        cvHexa->SetFixation({fixation.Comb, fixation.X, fixation.Y});
+        ShowHexFixation(*step);
         MarkChanged();
     }
 }

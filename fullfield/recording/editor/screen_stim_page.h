@@ -213,6 +213,8 @@ private:
     void ShowP300(TTestSet &Step);
     void ShowArea(TTestSet &Step, int Code);
     void ShowHexagon(TTestSet &Step);
+    void ShowHexSpot(const TTestSet &Step);
+    void ShowHexFixation(const TTestSet &Step);
     void ShowFreeSpot(const TTestSet &Step);
     void ApplyHexDistortionPreview();
     void ShowColours(TTestSet &Step);
