@@ -80,11 +80,18 @@ TEST_F(EditorScreenStimSpot, RightClickMarksLeftClickMovesTheFixationOnlyUndisto
     EXPECT_FALSE(Changed());
 }
 
-TEST_F(EditorScreenStimSpot, ScanningLaserOptionMirrorsTheHexagons)
+TEST_F(EditorScreenStimSpot, ScanningLaserOptionMirrorsTheHexagonsAndHasItsOwnModes)
 {
     const TScopedProgramSwitches switches({false, true});
+    TIntensityList modes;
+    TColorEntry slo;
+    slo.Id = QStringLiteral("Laser");
+    ASSERT_TRUE(modes.Add(slo));
+    ASSERT_TRUE(SaveIntensityList(BaseFile(QStringLiteral("contrast_slo.xml")), modes));
     HexagonStep(AddSteps(1, 81));
     TScreenStimPage &page = Filled();
+    ASSERT_EQ(page.cbIntens->count(), 2);
+    EXPECT_EQ(page.cbIntens->itemText(1), QStringLiteral("Laser"));
     EXPECT_TRUE(page.cvHexa->MirroredVertical());
     EXPECT_FALSE(page.lbSLOView->isHidden());
     EXPECT_EQ(Step().CBAperture, 100);
@@ -130,6 +137,27 @@ TEST_F(EditorScreenStimModes, ModeSetsTheColoursAndManualClearsIt)
     page.cbIntens->setCurrentIndex(0);
     EXPECT_TRUE(Step().Intensity.isEmpty());
     EXPECT_FALSE(page.btnColorDlg->isHidden());
+}
+
+TEST_F(EditorScreenStimModes, SetupReloadsTheModesAndKeepsTheStepsMode)
+{
+    AddSteps(1);
+    TScreenStimPage &page = Filled();
+    page.cbIntens->setCurrentIndex(1);
+    const QString file = BaseFile(QStringLiteral("contrast.xml"));
+    // The dialog stands in for an operator who adds a mode and saves.
+    const TScopedModalRunner runner([&file](QDialog &) {
+        TIntensityList modes = LoadIntensityList(file);
+        TColorEntry bright;
+        bright.Id = QStringLiteral("Bright");
+        EXPECT_TRUE(modes.Add(bright));
+        EXPECT_TRUE(SaveIntensityList(file, modes));
+        return int(QDialog::Accepted);
+    });
+    page.btnSetupMonIntens->click();
+    ASSERT_EQ(page.cbIntens->count(), 3);
+    EXPECT_EQ(page.cbIntens->itemText(1), QStringLiteral("Bright"));
+    EXPECT_EQ(page.cbIntens->currentText(), QStringLiteral("Dim"));
 }
 
 using EditorScreenStimColours = ScreenStimFixture;
