@@ -43,9 +43,6 @@
 namespace {
 constexpr int kKeyF1 = Qt::Key_F1;
 constexpr int kDevMonitor = 1;
-constexpr int kDevPortablePattern = 0x21;
-constexpr int kDevExternal = 0xF0;
-constexpr double kMinP300Version = 0x0403;
 
 QWidget *NewPage(QTabWidget *Tabs, const char *Name, const QString &Caption)
 {
@@ -209,7 +206,6 @@ void TfmParams::FormCreate()
     btnLaunchNEditor->setVisible(
         GeneralData().ProgIni &&
         GeneralData().ProgIni->ReadOrAddBool(QStringLiteral("Controls"), QStringLiteral("ShowNormalTab"), false));
-    (void)kMinP300Version;
 }
 
 void TfmParams::showEvent(QShowEvent *Event)
@@ -404,9 +400,9 @@ void TfmParams::ShowStep()
     const int devId = dev ? dev->DevId : -1;
     lbMonProgs->setVisible(devId == kDevMonitor);
     cbMonProgs->setVisible(devId == kDevMonitor);
-    btnMeasFr->setVisible(false); // the trigger-rate window is not part of this program yet
-    (void)kDevPortablePattern;
-    (void)kDevExternal;
+    // "Measure" belongs to the external and the portable pattern stimulator, but the trigger-rate
+    // window it opens is not part of this program yet.
+    btnMeasFr->setVisible(false);
     if (devId == kDevMonitor) {
         const QSignalBlocker blocker(cbMonProgs);
         cbMonProgs->setCurrentIndex(step->PatternIndex());

@@ -930,24 +930,25 @@ void TfmParams::tsSplitExit()
 {
     TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
     if (!group) return;
-    if (FSplitEdited) {
-        for (int n = 1; n < sgSplit->rowCount(); ++n) {
-            FRecord->SetSplitLeftCurve(n, StrToIntDef(CellText(sgSplit, n, 1).trimmed(), 0));
-            FRecord->SetSplitRightCurve(n, StrToIntDef(CellText(sgSplit, n, 2).trimmed(), 0));
-        }
-        FRecord->ValidateSplitLists();
-        ShowSplitGrid();
-    }
+    // Titles and typical curves first: refilling the grid shows them from the group.
     group->LeftColNm = edLeftColNm->text();
     group->RightColNm = edRightColNm->text();
-    if (!gbTypCurves->isVisibleTo(tsSplit)) return;
-    for (int r = 0; r < sgTypCurves->rowCount() && r < TEvalGrp::MaxCurves; ++r) {
-        const auto *box = qobject_cast<QComboBox *>(sgTypCurves->cellWidget(r, 1));
-        QString name = box ? box->currentText() : CellText(sgTypCurves, r, 1);
-        if (name.startsWith(QLatin1String("?:"))) name = name.mid(2, 10);
-        if (name.contains(QLatin1Char(':'))) name = name.section(QLatin1Char(':'), 0, 0).trimmed();
-        group->TypCurve[size_t(r)] = name;
+    if (gbTypCurves->isVisibleTo(tsSplit)) {
+        for (int r = 0; r < sgTypCurves->rowCount() && r < TEvalGrp::MaxCurves; ++r) {
+            const auto *box = qobject_cast<QComboBox *>(sgTypCurves->cellWidget(r, 1));
+            QString name = box ? box->currentText() : CellText(sgTypCurves, r, 1);
+            if (name.startsWith(QLatin1String("?:"))) name = name.mid(2, 10);
+            if (name.contains(QLatin1Char(':'))) name = name.section(QLatin1Char(':'), 0, 0).trimmed();
+            group->TypCurve[size_t(r)] = name;
+        }
     }
+    if (!FSplitEdited) return;
+    for (int n = 1; n < sgSplit->rowCount(); ++n) {
+        FRecord->SetSplitLeftCurve(n, StrToIntDef(CellText(sgSplit, n, 1).trimmed(), 0));
+        FRecord->SetSplitRightCurve(n, StrToIntDef(CellText(sgSplit, n, 2).trimmed(), 0));
+    }
+    FRecord->ValidateSplitLists();
+    ShowSplitGrid();
 }
 
 void TfmParams::rgTableOrderExit()
