@@ -93,10 +93,12 @@ void TScreenStimPage::edVAngleKeyUp(QLineEdit *Sender)
         !ReadIntFromControl(edDist, kGeometryMin, kGeometryMax, distance))
         return;
     edVAngle->setText(FormatFloat(QStringLiteral("0.#"), HalfHeightViewAngle(height, distance)));
-    MarkRecord();
-    step->HalfHeight = height;
     TTestSet *master = Master();
-    (master ? master : step)->Distance = distance;
+    if (!master) master = step;
+    // Every filling passes here: only a new geometry marks the record.
+    if (step->HalfHeight != height || master->Distance != distance || step->Distance != distance) MarkRecord();
+    step->HalfHeight = height;
+    master->Distance = distance;
     FRecord->CopyMasterSettings();
     ComputePatternAngleLimits();
 }
