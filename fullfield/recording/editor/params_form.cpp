@@ -19,7 +19,7 @@
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/program_switches.h"
 #include "fullfield/recording/editor/leave_watch.h"
-#include "fullfield/recording/editor/screen_stim_page.h"
+#include "fullfield/recording/editor/screen_stim_form.h"
 #include "imaging/camera/camera_table.h"
 #include "mfcommon/display/filters/dsp_filter_names.h"
 #include "platform/delphi/format.h"

@@ -1,6 +1,6 @@
 // Filling the screen stimulus page from the current step.
 
-#include "fullfield/recording/editor/screen_stim_page.h"
+#include "fullfield/recording/editor/screen_stim_form.h"
 
 #include "common/config/general_data.h"
 #include "common/dialogs/quiet_selection.h"
@@ -87,10 +87,10 @@ void TScreenStimPage::ShowPatternStep()
 
     const bool byAngle = StimVersion() > kSizeByAngleVersion;
     const bool byCount = byAngle && code == 1;
-    pcCBAType->tabBar()->setVisible(byAngle);
-    SetTabShown(pcCBAType, tsCBFixDim, byCount);
     {
         const QSignalBlocker block(pcCBAType);
+        pcCBAType->tabBar()->setVisible(byAngle);
+        SetTabShown(pcCBAType, tsCBFixDim, byCount);
         if (byCount && step->CBFixDimEnbl) {
             pcCBAType->setCurrentWidget(tsCBFixDim);
         } else {

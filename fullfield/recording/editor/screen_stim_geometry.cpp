@@ -1,7 +1,7 @@
 // The viewing geometry and the pattern size, area, modifier, reduction and P300 controls.
 
 #include "fullfield/recording/editor/pattern_geometry.h"
-#include "fullfield/recording/editor/screen_stim_page.h"
+#include "fullfield/recording/editor/screen_stim_form.h"
 
 #include "common/convert/time_texts.h"
 #include "common/dialogs/message_routines.h"

@@ -1,6 +1,6 @@
 // The stimulus-kind, frame-count, spot, colour and fixation controls of the screen stimulus page.
 
-#include "fullfield/recording/editor/screen_stim_page.h"
+#include "fullfield/recording/editor/screen_stim_form.h"
 
 #include "common/dialogs/modal_runner.h"
 #include "common/dialogs/quiet_selection.h"

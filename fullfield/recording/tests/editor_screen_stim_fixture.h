@@ -8,7 +8,7 @@
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/record/stim_report.h"
 #include "fullfield/model/step/test_set.h"
-#include "fullfield/recording/editor/screen_stim_page.h"
+#include "fullfield/recording/editor/screen_stim_form.h"
 #include "platform/testkit/qstring_printer.h"
 #include "platform/ui/message_dialogs.h"
 

@@ -1,6 +1,6 @@
 // The controls of the screen stimulus page and their connections.
 
-#include "fullfield/recording/editor/screen_stim_page.h"
+#include "fullfield/recording/editor/screen_stim_form.h"
 
 #include "common/controls/named.h"
 #include "common/translate/translate.h"
