@@ -114,6 +114,19 @@ TEST_F(EditorScreenStimPattern, SizeByAngleNeedsVersionAbove423)
     }
 }
 
+TEST_F(EditorScreenStimPattern, SizePageChoiceIsStoredAndCarriesTheReduction)
+{
+    AddSteps(1);
+    TScreenStimPage &page = Filled();
+    EXPECT_EQ(page.pnPSR->parentWidget(), page.tsCBAngle);
+    page.pcCBAType->setCurrentWidget(page.tsCBFixDim);
+    EXPECT_TRUE(Step().CBFixDimEnbl);
+    EXPECT_TRUE(Modified());
+    EXPECT_EQ(page.pnPSR->parentWidget(), page.tsCBFixDim);
+    page.ShowPatternStep();
+    EXPECT_EQ(page.pcCBAType->currentWidget(), page.tsCBFixDim);
+}
+
 TEST_F(EditorScreenStimPattern, PatternCountIsLimitedByTheScreen)
 {
     AddSteps(1);
