@@ -200,6 +200,10 @@ void TfmParams::FormCreate()
     FSplitRow = -1;
     FGroupsIncomplete = false;
 
+    FAEPFrame = Named(new TfrmSetupAEP(tsAEP), "FAEPFrame");
+    (new QVBoxLayout(tsAEP))->addWidget(FAEPFrame);
+    FAEPFrame->LoadAmplitudeLists();
+
     QStringList filters;
     ReadDspFilterNames(filters);
     cbDSPNames->addItems(filters);

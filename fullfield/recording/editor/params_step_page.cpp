@@ -15,8 +15,8 @@
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/editor/controls/radio_group.h"
 #include "fullfield/recording/editor/leave_watch.h"
-#include "fullfield/recording/editor/radio_group.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 

@@ -1,7 +1,7 @@
 #include "editor_fixture.h"
 
 #include "common/testkit/scripted_choosers.h"
-#include "fullfield/recording/editor/radio_group.h"
+#include "fullfield/recording/editor/controls/radio_group.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "common/dialogs/modal_runner.h"
 #include "devices/amplifier/ampl_gui_form.h"
-#include "fullfield/recording/editor/radio_group.h"
+#include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/delphi/delphi_math.h"
 
 #include <QCheckBox>

@@ -301,3 +301,14 @@ TEST_F(EditorWindowTest, LockedAndViewOnlyDisableEveryEditingControl)
         ClickStep(1);
     }
 }
+
+TEST_F(EditorWindowTest, AnEmptyProgramOpensWithoutStepPages)
+{
+    Record().ClearSteps();
+    Record().CurrentStep = 0;
+    TfmParams &form = Open();
+    EXPECT_EQ(form.lbTests->count(), 0);
+    EXPECT_EQ(VisibleTabs(*form.pgTestSettings), QStringList{QStringLiteral("tsStepControls")});
+    EXPECT_FALSE(form.paStepCtrls->isEnabled());
+    EXPECT_EQ(form.edSShort->text(), QString());
+}

@@ -1,4 +1,4 @@
-#include "fullfield/recording/editor/radio_group.h"
+#include "fullfield/recording/editor/controls/radio_group.h"
 
 #include <QButtonGroup>
 #include <QRadioButton>
@@ -12,12 +12,16 @@ TRadioGroup::TRadioGroup(const QString &Title, const QStringList &Items, QWidget
     layout->setContentsMargins(4, 2, 4, 2);
     for (int i = 0; i < Items.size(); ++i) {
         auto *button = new QRadioButton(Items[i], this);
-        button->setObjectName(QStringLiteral("%1_%2").arg(objectName()).arg(i));
         m_group->addButton(button, i);
         layout->addWidget(button);
         m_buttons.push_back(button);
     }
     connect(m_group, &QButtonGroup::idClicked, this, &TRadioGroup::Clicked);
+    // The buttons are found by the group's name and their index ("rgAvgMode_2").
+    connect(this, &QObject::objectNameChanged, this, [this](const QString &Name) {
+        for (size_t i = 0; i < m_buttons.size(); ++i)
+            m_buttons[i]->setObjectName(Name + QLatin1Char('_') + QString::number(i));
+    });
 }
 
 int TRadioGroup::ItemIndex() const
