@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -22,10 +23,11 @@ protected:
     }
 
     // The window made on the configuration of the test.
-    TScreenStimPage &Open()
+    TScreenStimPage &Open(bool ViewOnly = false)
     {
         m_form = std::make_unique<TfmParams>();
         m_form->FRecord = &Record();
+        m_form->FViewOnly = ViewOnly;
         m_form->show();
         QApplication::setActiveWindow(m_form.get());
         auto *page = m_form->findChild<TScreenStimPage *>(QStringLiteral("paScreenStim"));
@@ -60,6 +62,14 @@ TEST_F(EditorScreenStimWindow, TestTypeChangeRefillsThePage)
     EXPECT_EQ(Step().StimCode(), 80);
     EXPECT_TRUE(page.pcPatt->isTabVisible(page.pcPatt->indexOf(page.tsMDart)));
     EXPECT_FALSE(page.pcPatt->isTabVisible(page.pcPatt->indexOf(page.tsPattCB)));
+}
+
+TEST_F(EditorScreenStimWindow, ViewOnlyLeavesThePageUneditable)
+{
+    AddSteps(1);
+    TScreenStimPage &page = Open(true);
+    for (QWidget *control : std::initializer_list<QWidget *>{page.edDist, page.edGrad, page.cbIntens, page.btnFixType})
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
 }
 
 } // namespace
