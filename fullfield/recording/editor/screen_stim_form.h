@@ -26,8 +26,9 @@ class TTestSet;
 // dartboards, sequential sizes, flashes, on/off, the moving dartboard, the focal spots), the
 // viewing geometry that turns pattern angles into whole scan lines, the colours and intensity
 // mode, and the fixation mark. Every control writes into the record's current step (group-wide
-// settings into the group's master step) when it is left or clicked; R marks the record
-// modified, C calls OnChanged.
+// settings into the group's master step) when it is left or clicked, marks the record
+// modified where the change matters to the examination and reports the editor's changed mark
+// through OnChanged.
 class TScreenStimPage : public QWidget
 {
     Q_OBJECT
@@ -38,11 +39,11 @@ public:
 
     // The record edited in place; not owned.
     void SetRecord(TPortData *Record) { FRecord = Record; }
-    // C: the editor's changed mark.
+    // The editor's changed mark: the caller re-reads the program after the dialog.
     std::function<void()> OnChanged;
 
-    // The intensity file of the scanning-laser option or the plain one, in the base folder, into FIntensityModes and
-    // the selector ("Manual sel." first, item 0 selected).
+    // The intensity file of the scanning-laser option or the plain one, in the base folder,
+    // into FIntensityModes and the selector ("Manual sel." first, item 0 selected).
     void LoadIntensityModes();
     // The controls and containers whose exit handlers the window runs when the focus leaves
     // them for another control of the window.
