@@ -676,22 +676,34 @@ void TfmParams::edClrTimeExit()
 
 void TfmParams::cbAutorangeClick()
 {
-    if (TTestSet *step = Step()) step->AutoRange = cbAutorange->isChecked(), MarkRecord();
+    if (TTestSet *step = Step()) {
+        step->AutoRange = cbAutorange->isChecked();
+        MarkRecord();
+    }
 }
 
 void TfmParams::cbRedlightClick()
 {
-    if (TTestSet *step = Step()) step->Redlight = cbRedlight->isChecked(), MarkRecord();
+    if (TTestSet *step = Step()) {
+        step->Redlight = cbRedlight->isChecked();
+        MarkRecord();
+    }
 }
 
 void TfmParams::cbClearOnStartClick()
 {
-    if (TTestSet *step = Step()) step->ClearBeforeStart = cbClearOnStart->isChecked(), MarkRecord();
+    if (TTestSet *step = Step()) {
+        step->ClearBeforeStart = cbClearOnStart->isChecked();
+        MarkRecord();
+    }
 }
 
 void TfmParams::cbSingleShotsClick()
 {
-    if (TTestSet *step = Step()) step->SingleShots = cbSingleShots->isChecked(), MarkRecord();
+    if (TTestSet *step = Step()) {
+        step->SingleShots = cbSingleShots->isChecked();
+        MarkRecord();
+    }
 }
 
 void TfmParams::cbOnLoadChange()
@@ -736,7 +748,10 @@ void TfmParams::cbImpEnableClick()
 
 void TfmParams::cbActionAfterImpChange()
 {
-    if (TTestSet *step = Step()) step->RunAfterImp = cbActionAfterImp->currentIndex(), MarkRecord();
+    if (TTestSet *step = Step()) {
+        step->RunAfterImp = cbActionAfterImp->currentIndex();
+        MarkRecord();
+    }
 }
 
 void TfmParams::edElecImgExit()
@@ -751,17 +766,26 @@ void TfmParams::edElecImgExit()
 
 void TfmParams::cbRecSplitChange()
 {
-    if (TTestSet *step = Step()) step->RecSplit = cbRecSplit->currentIndex(), MarkRecord();
+    if (TTestSet *step = Step()) {
+        step->RecSplit = cbRecSplit->currentIndex();
+        MarkRecord();
+    }
 }
 
 void TfmParams::cbRecBothChange()
 {
-    if (TTestSet *step = Step()) step->RecBoth = cbRecBoth->currentIndex(), MarkRecord();
+    if (TTestSet *step = Step()) {
+        step->RecBoth = cbRecBoth->currentIndex();
+        MarkRecord();
+    }
 }
 
 void TfmParams::cbRecVerticalClick()
 {
-    if (TTestSet *step = Step()) step->RecVert = cbRecVertical->isChecked(), MarkRecord();
+    if (TTestSet *step = Step()) {
+        step->RecVert = cbRecVertical->isChecked();
+        MarkRecord();
+    }
 }
 
 void TfmParams::edSAStepRepsExit()
@@ -784,7 +808,10 @@ void TfmParams::edSASPauseExit()
 
 void TfmParams::cbNextStepOnStopClick()
 {
-    if (TTestSet *step = Step()) step->NextStepOnStop = cbNextStepOnStop->isChecked(), MarkChanged();
+    if (TTestSet *step = Step()) {
+        step->NextStepOnStop = cbNextStepOnStop->isChecked();
+        MarkChanged();
+    }
 }
 
 void TfmParams::edAutoSmoothExit()
@@ -812,7 +839,10 @@ void TfmParams::cbDSPNamesChange()
 
 void TfmParams::cbBaselineFltClick()
 {
-    if (TTestSet *step = Step()) step->BaselineFlt = cbBaselineFlt->isChecked(), MarkRecord();
+    if (TTestSet *step = Step()) {
+        step->BaselineFlt = cbBaselineFlt->isChecked();
+        MarkRecord();
+    }
 }
 
 void TfmParams::ShowAmplifierSummary(TTestSet &Step)
