@@ -19,6 +19,7 @@
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/program_switches.h"
 #include "fullfield/recording/editor/leave_watch.h"
+#include "fullfield/recording/editor/screen_stim_form.h"
 #include "imaging/camera/camera_table.h"
 #include "mfcommon/display/filters/dsp_filter_names.h"
 #include "platform/delphi/format.h"
@@ -331,8 +332,21 @@ void TfmParams::ShowStimulusPage(QWidget *Page, TTestSet &Step)
     if (Page == tsFlash) ShowFlashPage(Step);
 }
 
+void TfmParams::ShowScreenStimPage(TTestSet &)
+{
+    if (!paScreenStim) {
+        paScreenStim = new TScreenStimPage(tsScreenStim);
+        (new QVBoxLayout(tsScreenStim))->addWidget(paScreenStim);
+        paScreenStim->OnChanged = [this] { MarkChanged(); };
+        for (const auto &[control, handler] : paScreenStim->ExitHandlers())
+            m_leave->Watch(control, handler);
+        paScreenStim->LoadIntensityModes();
+    }
+    paScreenStim->SetRecord(FRecord);
+    paScreenStim->ShowPatternStep();
+}
+
 // The stimulus pages of the other stimulators fill themselves here; they hold no controls yet.
-void TfmParams::ShowScreenStimPage(TTestSet &) {}
 void TfmParams::ShowGanzfeldPage(TTestSet &) {}
 void TfmParams::ShowG380Page(TTestSet &) {}
 void TfmParams::ShowNidluxPage(TTestSet &) {}

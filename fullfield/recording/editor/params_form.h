@@ -393,6 +393,8 @@ private:
     void ShowSEPPage(TTestSet &Step);
     void ShowFlashPage(TTestSet &Step);
     void ShowStimulusPage(QWidget *Page, TTestSet &Step);
+    // The controls of "Screen Stim.", made when the page is first filled.
+    class TScreenStimPage *paScreenStim = nullptr;
 
     void MarkRecord();
     void MarkChanged();
