@@ -1,17 +1,17 @@
 #include "fullfield/recording/core/stimulator_program.h"
 
+#include "common/files/file_utils.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 bool WriteStimulatorProgramFile(const QString &Folder, const QByteArray &Program)
 {
     if (Folder.isEmpty() || Program.isEmpty()) return false;
     if (!QDir().mkpath(Folder)) return false;
-    const QFileInfo old(QDir(Folder).filePath(StimulatorProgramName()));
     // A file without write bits is protected and stays as it is.
-    if (old.exists() && !old.isWritable()) return false;
+    if (IsReadOnlyFile(QDir(Folder).filePath(StimulatorProgramName()))) return false;
     // Written beside and renamed over the old file, so a failed write leaves it whole.
     QSaveFile file(QDir(Folder).filePath(StimulatorProgramName()));
     if (!file.open(QIODevice::WriteOnly)) return false;
