@@ -200,8 +200,8 @@ void TfmPort::FormCreate()
     cbDSPFilters->addItems(dspNames);
     // 23, 24
     SetupImaging();
-    // 25
-    FStimInitPending = !g.StimulatorPC;
+    // 25: an alive that came during the greeting has set it already.
+    if (!g.StimulatorPC) FStimInitPending = true;
     ApplyStartupVisibility();
     // 26, 27
     ReadStartupSwitches();

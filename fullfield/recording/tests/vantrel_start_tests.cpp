@@ -8,13 +8,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QRegularExpression>
-#include <QTableWidget>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
