@@ -339,8 +339,8 @@ void TfmPort::LoadG370Port()
     const TExtInifile *sys = GeneralData().SysIni;
     FG370LptPort = sys ? sys->ReadInteger(QStringLiteral("Controls"), QStringLiteral("G370LPT"), 0) : 0;
     if (FG370LptPort == 0) return;
-    WriteDebugLine(kLogG380,
-                   QStringLiteral("found LPT G370 mode @0x%1").arg(FG370LptPort, 3, 16, QLatin1Char('0')).toUpper());
+    WriteDebugLine(kLogG380, QStringLiteral("found LPT G370 mode @0x") +
+                                 QStringLiteral("%1").arg(FG370LptPort, 3, 16, QLatin1Char('0')).toUpper());
     if (!LptInit()) {
         ShowMessageText(QStringLiteral("DLL Init G370 LPT failed: inpout32.dll"));
         FG370LptPort = 0;

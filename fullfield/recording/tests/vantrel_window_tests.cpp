@@ -168,3 +168,14 @@ TEST_F(VantrelWindow, StatusPanelsPaintTheirColours)
     QApplication::processEvents();
     EXPECT_EQ(port.sbStatusPanels[0]->width(), port.sbStatus->width() - TfmPort::kStatusFixedWidth);
 }
+
+TEST_F(VantrelWindow, AParallelPortThatCannotBeOpenedSwitchesTheG370Off)
+{
+    LayOutBase(QStringLiteral("[MeasureHW]\nADU=0\n[Basics]\nStimulatorPC=0\n[Controls]\nLogLevel=$0001FFFF\n"
+                              "G370LPT=888\n[ParallelPorts]\n378=") +
+               Root + QStringLiteral("/no-such-parport\n"));
+    Launch();
+    EXPECT_TRUE(LogTexts().contains(QStringLiteral("found LPT G370 mode @0x378")));
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("DLL Init G370 LPT failed: inpout32.dll")));
+    EXPECT_EQ(Port().FG370LptPort, 0);
+}
