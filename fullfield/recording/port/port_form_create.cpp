@@ -194,6 +194,7 @@ void TfmPort::FormCreate()
     FSmoothWholeGroup = ProgBool(QStringLiteral("Smoothing"), QStringLiteral("DoWholeGroup"), false);
     btnParams->setVisible(true);
     btnCallAmpl->setVisible(false);
+    btnCallAmpl->setGeometry(btnParams->geometry());
     QStringList dspNames;
     ReadDspFilterNames(dspNames);
     cbDSPFilters->clear();
