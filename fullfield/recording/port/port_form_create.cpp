@@ -361,6 +361,8 @@ void TfmPort::FormDestroy()
     LocalClock->stop();
     StartBioClock->stop();
     AduTout->stop();
+    // The amplifier form outlives the window and its record.
+    if (m_forms.AmplGui) m_forms.AmplGui->OnChannelName = nullptr;
     delete m_camera;
     m_camera = nullptr;
     delete m_record;
