@@ -154,7 +154,7 @@ void TfmParams::BuildRightColumn(QWidget *Column)
 
 bool TfmParams::Locked() const
 {
-    return ProgramSwitches().Lock;
+    return ProgramSwitches().LockedMode;
 }
 
 TTestSet *TfmParams::Step() const

@@ -82,7 +82,7 @@ TEST_F(EditorScreenStimSpot, RightClickMarksLeftClickMovesTheFixationOnlyUndisto
 
 TEST_F(EditorScreenStimSpot, ScanningLaserOptionMirrorsTheHexagonsAndHasItsOwnModes)
 {
-    const TScopedProgramSwitches switches({false, true});
+    const TScopedProgramSwitches switches({.ZQSLO = true});
     TIntensityList modes;
     TColorEntry slo;
     slo.Id = QStringLiteral("Laser");

@@ -261,7 +261,7 @@ TEST_F(EditorWindowTest, LockedAndViewOnlyDisableEveryEditingControl)
         bool ViewOnly;
     } cases[] = {{true, false}, {false, true}, {true, true}};
     for (const auto &c : cases) {
-        TScopedProgramSwitches switches({c.Lock, false});
+        TScopedProgramSwitches switches({.LockedMode = c.Lock});
         TfmParams &form = Open(c.ViewOnly);
         for (QWidget *w : {form.tsStepControls,
                            form.tsScreenStim,
