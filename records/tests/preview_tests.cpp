@@ -71,7 +71,9 @@ TEST_F(PreviewTest, ZoomStepsByOneAndAHalfAndNeverBelowOne)
         EXPECT_FLOAT_EQ(m_form.Painter->Zoom, s.zoom);
         EXPECT_EQ(m_form.lbScale->text(), QLatin1String(s.label));
         EXPECT_EQ(m_form.paPaint->size(),
-                  QSize(int(std::lround(m_form.BaseWidth * s.zoom)), int(std::lround(m_form.BaseHeight * s.zoom))));
+                  // Sizes round half to even, as the print geometry does everywhere.
+                  QSize(int(std::nearbyint(double(m_form.BaseWidth) * double(s.zoom))),
+                        int(std::nearbyint(double(m_form.BaseHeight) * double(s.zoom)))));
         EXPECT_EQ(m_form.paPaint->pos(), QPoint(0, 0));
     }
     const auto wheel = [&](int Delta) {
