@@ -9,8 +9,4 @@ bool TfmPort::StoreExamination()
     return false;
 }
 
-void TfmPort::ProgramPatternStimulator(bool) {}
-
-void TfmPort::ProgramAmplifier() {}
-
 void TfmPort::ResetStimulator() {}

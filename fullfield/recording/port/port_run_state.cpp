@@ -12,6 +12,4 @@ void TfmPort::UpdateRunButtons() {}
 
 void TfmPort::DisableRunButtons() {}
 
-void TfmPort::InitProgramAndStatus() {}
-
 void TfmPort::StopAcquisition() {}
