@@ -4,11 +4,14 @@
 #include "fullfield/recording/port/port_form.h"
 
 #include "common/log/debug_log.h"
+#include "devices/stimpc/sync_msg_io.h"
 #include "fullfield/model/dialogs/front_notify_form.h"
 #include "fullfield/recording/port/scoped_disable.h"
 
 #include <QPushButton>
 #include <QTabWidget>
+
+#include <exception>
 
 namespace {
 constexpr int kLogWorkflow = 0x8000;
@@ -16,7 +19,7 @@ constexpr int kLogWorkflow = 0x8000;
 
 void TfmPort::InitProgramAndStatus()
 {
-    if (FSendingCmd || FBusy) return;
+    if (FSendingCmd || (m_syncLink && m_syncLink->Sending()) || FBusy) return;
     const bool analysisShown = pcPort->currentWidget() == tsEval;
     if ((!analysisShown && FRunState == rsStimReady) || (FRunState == rsIdle && FReprogram)) {
         TScopedDisable disabled(paTestCtrls);
@@ -27,12 +30,17 @@ void TfmPort::InitProgramAndStatus()
         FStimInitPending = false;
         HideFrontNotify();
         DisableRunButtons();
-        ProgramPatternStimulator(false);
-        ProgramAmplifier();
-        SetRunState(rsIdle);
-        if (!FBusy) btnStart->setEnabled(true);
-        UpdateRunButtons();
-        FStimInitPending = true;
+        // A failing device must not end the clock tick, nor leave the panel disabled.
+        try {
+            ProgramPatternStimulator(false);
+            ProgramAmplifier();
+            SetRunState(rsIdle);
+            if (!FBusy) btnStart->setEnabled(true);
+            UpdateRunButtons();
+            FStimInitPending = true;
+        } catch (const std::exception &e) {
+            WriteDebugLine(kLogWorkflow, QStringLiteral("init program failed: ") + QString::fromLocal8Bit(e.what()));
+        }
         return;
     }
     if (FRunState != rsIdle && !FBioMode) return;
