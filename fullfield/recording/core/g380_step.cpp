@@ -2,6 +2,7 @@
 
 #include "fullfield/recording/core/g380_step.h"
 
+#include "common/ini/ext_inifile.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
@@ -89,4 +90,16 @@ bool ProgramG380StepMode(TG380Ctrl &Ganzfeld, const TTestSet &Step, bool Force)
     default:
         return Ganzfeld.ProgramFlash(uint32_t(Step.FlashProgram) | (force ? uint32_t(kForceBit) : 0), Step.FlashOnTime);
     }
+}
+
+std::optional<TG380Notice> G380UltravioletNotice(const TG380Ctrl &Ganzfeld)
+{
+    if (!Ganzfeld.IsConnected() || !Ganzfeld.UsesUVLight()) return std::nullopt;
+    if (!Ganzfeld.HasUVLed())
+        return TG380Notice{QStringLiteral("Notification"),
+                           QStringLiteral("Your GF G380 does not support this UV program!"), clGreen};
+    const QString warning = QStringLiteral("UV Light is on - please use glasses!");
+    const TExtInifile *ini = Ganzfeld.LedConfig().File();
+    return TG380Notice{
+        QString(), ini ? ini->ReadString(QStringLiteral("Messages"), QStringLiteral("UV"), warning) : warning, clRed};
 }

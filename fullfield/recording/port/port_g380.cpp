@@ -6,6 +6,7 @@
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/translate/translate.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "fullfield/model/dialogs/front_notify_form.h"
 #include "fullfield/model/record/port_data.h"
@@ -33,18 +34,9 @@ void TfmPort::ProgramG380Step()
         ShowTranslatedMessage(QStringLiteral("G380 error: cannot program device"));
         return;
     }
-    if (m_g380->ModelNumber() != 380 || !m_g380->UsesUVLight()) return;
-    TExtInifile *progIni = GeneralData().ProgIni;
-    if (m_g380->HasUVLed()) {
-        const TExtInifile *ledIni = m_g380->LedConfig().File();
-        const QString text = ledIni ? ledIni->ReadString(QStringLiteral("Messages"), QStringLiteral("UV"),
-                                                         QStringLiteral("UV Light is on - please use glasses!"))
-                                    : QStringLiteral("UV Light is on - please use glasses!");
-        ShowFrontNotify(QString(), text, progIni, clRed);
-    } else {
-        ShowFrontNotify(QStringLiteral("Notification"),
-                        QStringLiteral("Your GF G380 does not support this UV program!"), progIni, clGreen);
-    }
+    if (const std::optional<TG380Notice> notice = G380UltravioletNotice(*m_g380))
+        ShowFrontNotify(TranslateText(notice->Caption), TranslateText(notice->Text), GeneralData().ProgIni,
+                        notice->Colour);
 }
 
 void TfmPort::cbGFIlluminClick()

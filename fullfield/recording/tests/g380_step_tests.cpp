@@ -8,9 +8,11 @@
 #include "devices/testkit/sim_ganzfeld.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
+#include "platform/testkit/qstring_printer.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -152,6 +154,47 @@ TEST_F(G380StepTest, FullColourTableTakesTheStepsSetsInOrder)
     const std::array<int, 30> expected = {2,  7,  10, 11, 12, 13, 14, 15, 16, 20, 21, 22, 23, 24, 25,
                                           26, 30, 31, 32, 33, 34, 35, 36, 40, 41, 42, 43, 44, 45, 46};
     EXPECT_EQ(table.Values, expected);
+}
+
+TEST_F(G380StepTest, UltravioletSettingsAreNoticed)
+{
+    const struct
+    {
+        const char *Name;
+        QString Capabilities;
+        int FlashProgram;
+        std::optional<QString> Text;
+        TColor Colour;
+    } cases[] = {
+        // Step 1 of the ultraviolet LEDs: colour 7 in bits 28-30.
+        {"UV LEDs", QStringLiteral("FFFFFF"), 0x71000000, QStringLiteral("UV Light is on - please use glasses!"),
+         clRed},
+        {"no UV LEDs", QStringLiteral("FFF7FF"), 0x71000000,
+         QStringLiteral("Your GF G380 does not support this UV program!"), clGreen},
+        {"red LEDs", QStringLiteral("FFFFFF"), 0x21000000, std::nullopt, clBlack},
+    };
+    for (const auto &c : cases) {
+        Ganzfeld->Disconnect();
+        Sim.Capabilities = c.Capabilities;
+        Ganzfeld->Connect();
+        ASSERT_TRUE(Ganzfeld->IsConnected()) << c.Name;
+        TTestSet &step = NewStep(26);
+        step.FlashProgram = c.FlashProgram;
+        ASSERT_TRUE(ProgramG380StepMode(*Ganzfeld, step, false)) << c.Name;
+        const std::optional<TG380Notice> notice = G380UltravioletNotice(*Ganzfeld);
+        ASSERT_EQ(notice.has_value(), c.Text.has_value()) << c.Name;
+        if (!notice) continue;
+        EXPECT_EQ(notice->Text, *c.Text);
+        EXPECT_EQ(notice->Colour, c.Colour) << c.Name;
+    }
+}
+
+TEST_F(G380StepTest, RefusedSettingFails)
+{
+    Sim.Default = {TSimG380Reply::Text(QStringLiteral("ER"))};
+    TTestSet &step = NewStep(26);
+    step.FlashProgram = 0x01000002;
+    EXPECT_FALSE(ProgramG380StepMode(*Ganzfeld, step, false));
 }
 
 } // namespace

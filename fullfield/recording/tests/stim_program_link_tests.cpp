@@ -3,6 +3,8 @@
 // the amplifier.
 
 #include "devices/amplifier/ampl_gui_form.h"
+#include "devices/lpt/lpt_port.h"
+#include "devices/testkit/fake_ppdev.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/tests/vantrel_link_fixture.h"
@@ -212,6 +214,42 @@ TEST_F(StimProgramLink, MutedChannelIsDisabledInTheAmplifierOnly)
         EXPECT_TRUE(step.AmplChannel[1].Active) << "the step keeps its channel";
         EXPECT_EQ(LogTexts().filter(QStringLiteral("program ampl. to record, cmask=")).last(), c.Line);
     }
+}
+
+TEST_F(StimProgramLink, OlderGanzfeldGetsItsByteOnTheParallelPort)
+{
+    TFakePpdev ppdev;
+    ASSERT_TRUE(LptInit());
+    TfmPort &port = IdleAfterAlive(true, kVersion436);
+    port.FG370LptPort = 0x378;
+    using TCall = TFakePpdev::TCall;
+    const QString device = QStringLiteral("/dev/parport0");
+    const struct
+    {
+        int Code, Program, BackLight, FixType;
+        bool Reset;
+        uint8_t Data, Control;
+    } cases[] = {
+        // p = 6, q = 2: 6 | 8.
+        {22, 6, 2, 0, false, 0x0E, 3},
+        // p = 3 + 0x40 (fixation) + 0x80 (backlight 1): 3 | 0x30 | 0x80; control 0 for this code.
+        {23, 3, 1, 1, false, 0xB3, 0},
+        {22, 6, 2, 0, true, 0x00, 3},
+    };
+    for (const auto &c : cases) {
+        Step().SetStimCode(uint8_t(c.Code));
+        Step().FlashProgram = c.Program;
+        Step().BackLight = c.BackLight;
+        Step().FixType = uint8_t(c.FixType);
+        ppdev.Calls.clear();
+        if (c.Reset)
+            port.ProgramPatternStimulator(true);
+        else
+            Reprogram();
+        const QList<TCall> expected = {{TCall::WriteData, device, c.Data}, {TCall::WriteControl, device, c.Control}};
+        EXPECT_EQ(ppdev.Calls, expected) << "code " << c.Code << (c.Reset ? " reset" : "");
+    }
+    LptFree();
 }
 
 } // namespace
