@@ -54,7 +54,7 @@ uint8_t ApertureBits(int Aperture)
 }
 
 // The character and the code's own bytes; false for a code the stimulator does not serve.
-bool PutStimulus(TStimulusBlock &Block, TTestSet &Step, int &Size, const TStimBlockTarget &Target)
+bool PutStimulus(TStimulusBlock &Block, TTestSet &Step, int &Size, const TStimPCValues &Target)
 {
     const int code = Step.StimCode();
     const uint8_t program = StepProgramCode(Step);
@@ -197,7 +197,7 @@ uint8_t StepProgramCode(const TTestSet &Step)
     }
 }
 
-std::optional<TStimulusBlock> BuildStimulusBlock(TTestSet *Step, const TStimBlockTarget &Target, bool Reset)
+std::optional<TStimulusBlock> BuildStimulusBlock(TTestSet *Step, const TStimPCValues &Target, bool Reset)
 {
     TStimulusBlock block{};
     int size = -1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fullfield/recording/core/stim_values.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -8,13 +10,6 @@ class TTestSet;
 
 // The 31-byte program block the stimulation computer receives with command 17 for a step.
 using TStimulusBlock = std::array<uint8_t, 31>;
-
-// The stimulation computer's values the block depends on.
-struct TStimBlockTarget
-{
-    uint16_t Version = 0x436;
-    int ScreenHeight = 1024; // pixels
-};
 
 // The stimulation computer's code of fixation mark Type (the step's FixType); 0 for none.
 [[nodiscard]] uint8_t FixationTypeCode(int Type);
@@ -26,10 +21,10 @@ struct TStimBlockTarget
 
 // The block of a step, or with Reset the block that returns the stimulator to its rest
 // (Step may then be null). Nothing (no block to send) for a stimulus code the stimulation
-// computer does not serve. A focal-spot step (code 81) loses its checkerboard modification:
+// computer does not serve. The block depends on the stimulation computer's version and screen
+// height. A focal-spot step (code 81) loses its checkerboard modification:
 // the stimulator does not offer it there.
-[[nodiscard]] std::optional<TStimulusBlock> BuildStimulusBlock(TTestSet *Step, const TStimBlockTarget &Target,
-                                                               bool Reset);
+[[nodiscard]] std::optional<TStimulusBlock> BuildStimulusBlock(TTestSet *Step, const TStimPCValues &Target, bool Reset);
 
 // The older Ganzfeld's byte on the parallel port, from bytes 2 and 3 of the step's block;
 // 0 for a reset.

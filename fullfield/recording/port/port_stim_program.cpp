@@ -68,8 +68,7 @@ void TfmPort::ProgramPatternStimulator(bool Reset)
         if (step->StimCode() != StepCode::G380 && m_g380) (void)m_g380->ProgramFlash(0, kG380BackgroundOnTime);
     }
 
-    const std::optional<TStimulusBlock> block =
-        BuildStimulusBlock(step, {FStimValues.Version, FStimValues.ScreenHeight}, Reset);
+    const std::optional<TStimulusBlock> block = BuildStimulusBlock(step, FStimValues, Reset);
     if (!block) return;
 
     const int code = step ? step->StimCode() : 0;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QWidget>
+class QWidget;
 
 // Keeps a widget disabled while a programming runs, however it ends.
 class TScopedDisable
 {
 public:
-    explicit TScopedDisable(QWidget *Widget) : m_widget(Widget) { m_widget->setEnabled(false); }
-    ~TScopedDisable() { m_widget->setEnabled(true); }
+    explicit TScopedDisable(QWidget *Widget);
+    ~TScopedDisable();
     TScopedDisable(const TScopedDisable &) = delete;
     TScopedDisable &operator=(const TScopedDisable &) = delete;
 

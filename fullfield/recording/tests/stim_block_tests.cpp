@@ -32,7 +32,7 @@ struct TBlockCase
     const char *Name;
     int Code;
     std::function<void(TTestSet &)> Setup;
-    TStimBlockTarget Target;
+    TStimPCValues Target;
     bool Reset;
     TBytes Bytes;
 };
@@ -46,7 +46,16 @@ void FiveDegrees(TTestSet &S)
     S.HalfHeight = 150;
 }
 
-const TStimBlockTarget kCurrent{0x436, 1024};
+// The stimulation computer of a version with a screen 1024 pixels high.
+TStimPCValues Stimulator(uint16_t Version)
+{
+    TStimPCValues values;
+    values.Version = Version;
+    values.ScreenHeight = 1024;
+    return values;
+}
+
+const TStimPCValues kCurrent = Stimulator(0x436);
 
 class StimBlockTest : public StepFixture, public ::testing::WithParamInterface<TBlockCase>
 {
@@ -82,19 +91,19 @@ INSTANTIATE_TEST_SUITE_P(
                        S.CBMod = 2;
                        S.CBAperture = 50;
                    },
-                   {0x413, 1024}, false, {{0, 0x20}, {28, 0x23}}},
+                   Stimulator(0x413), false, {{0, 0x20}, {28, 0x23}}},
         TBlockCase{"ApertureFrom414", 1,
                    [](TTestSet &S) {
                        S.PatternLocation = 1;
                        S.CBMod = 2;
                        S.CBAperture = 50;
                    },
-                   {0x414, 1024}, false, {{0, 0x20}, {28, 0xA3}}},
+                   Stimulator(0x414), false, {{0, 0x20}, {28, 0xA3}}},
         TBlockCase{"QuarterAperture", 1, [](TTestSet &S) { S.CBAperture = 25; }, kCurrent, false,
                    {{0, 0x20}, {28, 0xC0}}},
-        TBlockCase{"ModBit7IgnoredBefore424", 1, [](TTestSet &S) { S.CBMod = 0x81; }, {0x423, 1024}, false,
+        TBlockCase{"ModBit7IgnoredBefore424", 1, [](TTestSet &S) { S.CBMod = 0x81; }, Stimulator(0x423), false,
                    {{0, 0x20}, {28, 0x10}}},
-        TBlockCase{"ModBit7From424", 1, [](TTestSet &S) { S.CBMod = 0x81; }, {0x424, 1024}, false,
+        TBlockCase{"ModBit7From424", 1, [](TTestSet &S) { S.CBMod = 0x81; }, Stimulator(0x424), false,
                    {{0, 0x20}, {28, 0x10}, {30, 0x80}}},
         TBlockCase{"Colours", 1,
                    [](TTestSet &S) {
