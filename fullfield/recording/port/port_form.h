@@ -225,9 +225,9 @@ public:
     bool FAEPStep = false;
     // Whether the last stimulus program sent was the rest program.
     bool FLastProgramReset = false;
-    int FMuteMask = 0;   // channels temporarily disabled, bit 0 = channel 1
-    int FSEPNominal = 0; // uA
-    int FSEPActual = 0;  // uA; 999999 while not known
+    int FMuteMask = 0;       // channels temporarily disabled, bit 0 = channel 1
+    int FSEPNominal = 0;     // uA
+    int FSEPActual = 999999; // uA; 999999 while not known
 
     // The stimulus modules and the trigger routing of the current step.
     void ProgramStepHardware(bool Reset);
