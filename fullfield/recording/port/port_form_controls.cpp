@@ -75,6 +75,7 @@ void TfmPort::CreatePages()
     cbIRCamera = CheckBox(paTestCtrls, "cbIRCamera", "IR Camera");
     cbVisucam = CheckBox(paTestCtrls, "cbVisucam", "Visucam IR Image");
     cbGFIllumin = CheckBox(paTestCtrls, "cbGFIllumin", "GF Illumin.");
+    connect(cbGFIllumin, &QCheckBox::clicked, this, &TfmPort::cbGFIlluminClick);
     btnStart = Button(paTestCtrls, "btnStart", "Start (F2)");
     btnNext = Button(paTestCtrls, "btnNext", "Next Step (F3)");
     btnClear = Button(paTestCtrls, "btnClear", "Delete (F4)");
