@@ -1,0 +1,183 @@
+#include "common/controls/ostrel_logo.h"
+#include "common/translate/translate.h"
+#include "fullfield/recording/port/port_form.h"
+#include "fullfield/recording/port/status_panel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+template <class T> T *Named(T *Widget, const char *Name)
+{
+    Widget->setObjectName(QLatin1String(Name));
+    return Widget;
+}
+
+QWidget *Page(QTabWidget *Tabs, const char *Name, const char *Caption)
+{
+    auto *page = Named(new QWidget(Tabs), Name);
+    Tabs->addTab(page, QString::fromLatin1(Caption));
+    return page;
+}
+
+QPushButton *Button(QWidget *Parent, const char *Name, const char *Caption)
+{
+    return Named(new QPushButton(QString::fromLatin1(Caption), Parent), Name);
+}
+
+QCheckBox *CheckBox(QWidget *Parent, const char *Name, const char *Caption)
+{
+    return Named(new QCheckBox(QString::fromLatin1(Caption), Parent), Name);
+}
+} // namespace
+
+void TfmPort::CreateControls()
+{
+    CreatePages();
+    CreateStatusBar();
+    CreateTimers();
+}
+
+// The pages hold the controls that the window's own creation and size rules reach; the pages'
+// topics place and fill them further.
+void TfmPort::CreatePages()
+{
+    pcPort = Named(new QTabWidget(this), "pcPort");
+    setCentralWidget(pcPort);
+    tsMainMenu = Page(pcPort, "tsMainMenu", "Program Selector");
+    tsTest = Page(pcPort, "tsTest", "Recording");
+    tsEval = Page(pcPort, "tsEval", "Analysis");
+    tsCtrls = Page(pcPort, "tsCtrls", "Controls");
+
+    pnlRc = Named(new TOstrelLogo(tsMainMenu), "pnlRc");
+    gbFavs = Named(new QGroupBox(tsMainMenu), "gbFavs");
+    btnLoadTest = Button(tsMainMenu, "btnLoadTest", "Load Examination");
+    btnDBServ = Button(tsMainMenu, "btnDBServ", "Database Service");
+    btnNewTest = Button(tsMainMenu, "btnNewTest", "New Test");
+    lbProgHint = Named(new QLabel(tsMainMenu), "lbProgHint");
+
+    paMLeft = Named(new QWidget(tsTest), "paMLeft");
+    paScopes = Named(new QWidget(paMLeft), "paScopes");
+    paTCtrls = Named(new QWidget(paMLeft), "paTCtrls");
+    paTestCtrls = Named(new QWidget(tsTest), "paTestCtrls");
+    paIRCam = Named(new QWidget(tsTest), "paIRCam");
+    auto *testLayout = new QVBoxLayout(paTestCtrls);
+    cbIRCamera = CheckBox(paTestCtrls, "cbIRCamera", "IR Camera");
+    cbVisucam = CheckBox(paTestCtrls, "cbVisucam", "Visucam IR Image");
+    cbGFIllumin = CheckBox(paTestCtrls, "cbGFIllumin", "GF Illumin.");
+    btnStart = Button(paTestCtrls, "btnStart", "Start (F2)");
+    btnNext = Button(paTestCtrls, "btnNext", "Next Step (F3)");
+    btnClear = Button(paTestCtrls, "btnClear", "Delete (F4)");
+    btnBioOn = Button(paTestCtrls, "btnBioOn", "Start Biosignal");
+    btnCallAmpl = Button(paTestCtrls, "btnCallAmpl", "Amplifier");
+    clbTests = Named(new QListWidget(paTestCtrls), "clbTests");
+    for (QWidget *w :
+         {static_cast<QWidget *>(cbIRCamera), static_cast<QWidget *>(cbVisucam), static_cast<QWidget *>(cbGFIllumin),
+          static_cast<QWidget *>(btnStart), static_cast<QWidget *>(btnNext), static_cast<QWidget *>(btnClear),
+          static_cast<QWidget *>(btnBioOn), static_cast<QWidget *>(btnCallAmpl), static_cast<QWidget *>(clbTests)})
+        testLayout->addWidget(w);
+
+    pcTabs = Named(new QTabWidget(tsEval), "pcTabs");
+    tsCurves = Page(pcTabs, "tsCurves", "Curves");
+    tsDiagData = Page(pcTabs, "tsDiagData", "Diagnostic Data");
+    mmDescTestResult = Named(new QPlainTextEdit(tsDiagData), "mmDescTestResult");
+    sgNormalData = Named(new QTableWidget(tsDiagData), "sgNormalData");
+    sgNormalData->setVisible(false);
+    paEvalCtrls = Named(new QWidget(tsEval), "paEvalCtrls");
+    auto *evalLayout = new QVBoxLayout(paEvalCtrls);
+    lbEvalGrp = Named(new QLabel(paEvalCtrls), "lbEvalGrp");
+    cbSplit = CheckBox(paEvalCtrls, "cbSplit", "Split Screen");
+    lbFilters = Named(new QListWidget(paEvalCtrls), "lbFilters");
+    lbDSP = Named(new QLabel(QStringLiteral("DSP Filters"), paEvalCtrls), "lbDSP");
+    cbDSPFilters = Named(new QComboBox(paEvalCtrls), "cbDSPFilters");
+    btnDSPFlt = Button(paEvalCtrls, "btnDSPFlt", "DSP Filter");
+    btnDefDSP = Button(paEvalCtrls, "btnDefDSP", "Define DSP");
+    btnCpyRes = Button(paEvalCtrls, "btnCpyRes", "To Clipbd. ");
+    btnParams = Button(paEvalCtrls, "btnParams", "Parameters");
+    btnExamParams = Button(paEvalCtrls, "btnExamParams", "Exam. Parameters");
+    btnLeaveProg = Button(tsEval, "btnLeaveProg", "Return to Main Menu");
+    for (QWidget *w :
+         {static_cast<QWidget *>(lbEvalGrp), static_cast<QWidget *>(cbSplit), static_cast<QWidget *>(lbFilters),
+          static_cast<QWidget *>(lbDSP), static_cast<QWidget *>(cbDSPFilters), static_cast<QWidget *>(btnDSPFlt),
+          static_cast<QWidget *>(btnDefDSP), static_cast<QWidget *>(btnCpyRes), static_cast<QWidget *>(btnParams),
+          static_cast<QWidget *>(btnExamParams)})
+        evalLayout->addWidget(w);
+    miSaveTypicalCurve =
+        Named(new QAction(QStringLiteral("Save selected as typical curve"), this), "miSaveTypicalCurve");
+
+    auto *ctrlsLayout = new QVBoxLayout(tsCtrls);
+    pcCtrls = Named(new QTabWidget(tsCtrls), "pcCtrls");
+    ctrlsLayout->addWidget(pcCtrls);
+    tsProgConfig = Page(pcCtrls, "tsProgConfig", "Program Configuration");
+    tsMaintain = Page(pcCtrls, "tsMaintain", "Maintenance");
+    auto *maintainLayout = new QVBoxLayout(tsMaintain);
+    cbBOW = CheckBox(tsMaintain, "cbBOW", "Reversed Curve Backgrounds (Bright Background)");
+    cbManualRedlight = CheckBox(tsMaintain, "cbManualRedlight", "Manual \"redlight\" control");
+    cbNoDSP = CheckBox(tsMaintain, "cbNoDSP", "No DSP Filters ");
+    cbNoBioDC = CheckBox(tsMaintain, "cbNoBioDC", "Remove DC offset in bio signal");
+    cbSplitRecWin = CheckBox(tsMaintain, "cbSplitRecWin", "Default split screen in record window if dual channel mode");
+    cbBioPlusEval =
+        CheckBox(tsMaintain, "cbBioPlusEval", "Default view is both bio-curves and averages in record window");
+    cbForcePupilSize = CheckBox(tsMaintain, "cbForcePupilSize", "Force to fill pupil size info before save/print");
+    cbCpyClpBrd = CheckBox(tsMaintain, "cbCpyClpBrd", "Enable \"Copy to clipboard\" function");
+    cbDemoRecord = CheckBox(tsMaintain, "cbDemoRecord", "Record curves for demo ");
+    gbDebug = Named(new QGroupBox(QStringLiteral("Debug Switches (Error tracking)"), tsMaintain), "gbDebug");
+    for (QWidget *w :
+         {static_cast<QWidget *>(cbBOW), static_cast<QWidget *>(cbManualRedlight), static_cast<QWidget *>(cbNoDSP),
+          static_cast<QWidget *>(cbNoBioDC), static_cast<QWidget *>(cbSplitRecWin),
+          static_cast<QWidget *>(cbBioPlusEval), static_cast<QWidget *>(cbForcePupilSize),
+          static_cast<QWidget *>(cbCpyClpBrd), static_cast<QWidget *>(cbDemoRecord), static_cast<QWidget *>(gbDebug)})
+        maintainLayout->addWidget(w);
+    maintainLayout->addStretch();
+    auto *userPanel = Named(new QWidget(tsCtrls), "paUser");
+    auto *userLayout = new QHBoxLayout(userPanel);
+    lbUser = Named(new QLabel(userPanel), "lbUser");
+    BitBtn8 = Button(userPanel, "BitBtn8", "Show About-Window");
+    userLayout->addWidget(lbUser);
+    userLayout->addStretch();
+    userLayout->addWidget(BitBtn8);
+    ctrlsLayout->addWidget(userPanel);
+}
+
+void TfmPort::CreateStatusBar()
+{
+    sbStatus = Named(new QStatusBar(this), "sbStatus");
+    sbStatus->setSizeGripEnabled(false);
+    setStatusBar(sbStatus);
+    for (int n = 0; n < kStatusPanelCount; ++n) {
+        auto *panel = new TStatusPanel(n, sbStatus);
+        panel->SetOnDraw(
+            [this](QPainter &Canvas, int Index, const QRect &Rect) { sbStatusDrawPanel(Canvas, Index, Rect); });
+        panel->SetOnDblClick([this] { sbStatusDblClick(); });
+        sbStatusPanels[std::size_t(n)] = panel;
+        sbStatus->addPermanentWidget(panel, n == 0 ? 1 : 0);
+    }
+    // Fixed widths of panels 1..4 add up to the part that panel 0 leaves.
+    sbStatusPanels[1]->setFixedWidth(120);
+    sbStatusPanels[2]->setFixedWidth(90);
+    sbStatusPanels[3]->setFixedWidth(120);
+    sbStatusPanels[4]->setFixedWidth(kStatusFixedWidth - 120 - 90 - 120);
+}
+
+void TfmPort::CreateTimers()
+{
+    LocalClock = Named(new QTimer(this), "LocalClock");
+    LocalClock->setInterval(1000);
+    StartBioClock = Named(new QTimer(this), "StartBioClock");
+    StartBioClock->setInterval(2000);
+    AduTout = Named(new QTimer(this), "AduTout");
+    AduTout->setInterval(500);
+    connect(LocalClock, &QTimer::timeout, this, &TfmPort::ClockEvent);
+}

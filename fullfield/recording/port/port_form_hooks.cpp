@@ -1,0 +1,16 @@
+#include "fullfield/recording/port/port_form.h"
+
+// Work of the program selector, storing and the stimulator side; each topic fills its own.
+
+void TfmPort::FillProgramList() {}
+
+bool TfmPort::StoreExamination()
+{
+    return false;
+}
+
+void TfmPort::ProgramPatternStimulator(bool) {}
+
+void TfmPort::ProgramAmplifier() {}
+
+void TfmPort::ResetStimulator() {}
