@@ -46,6 +46,7 @@ QCheckBox *CheckBox(QWidget *Parent, const char *Name, const char *Caption)
 void TfmPort::CreateControls()
 {
     CreatePages();
+    CreateProgramControls();
     CreateStatusBar();
     CreateTimers();
 }

@@ -2,13 +2,6 @@
 
 // Work of the program selector, storing and the stimulator side; each topic fills its own.
 
-void TfmPort::FillProgramList() {}
-
-bool TfmPort::StoreExamination()
-{
-    return false;
-}
-
 void TfmPort::ProgramPatternStimulator(bool) {}
 
 void TfmPort::ProgramAmplifier() {}
