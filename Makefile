@@ -25,14 +25,9 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# STIM=1 gives the full-field program a stimulation computer: Lorvex on a pseudo-terminal.
 run: build
-	@demo=$$(bash tools/make_demo.sh $(BUILD_DIR)); \
-	export OSTREL_REGISTRY_DIR=$$demo/registry; \
-	if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/apps/$(PROGRAM); \
-	else \
-	  $(BUILD_DIR)/apps/$(PROGRAM); \
-	fi
+	@STIM=$(STIM) bash tools/run_demo.sh $(BUILD_DIR) $(PROGRAM)
 
 clean:
 	rm -rf $(BUILD_DIR)

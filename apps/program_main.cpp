@@ -11,13 +11,11 @@
 #include "common/translate/translate.h"
 #include "devices/amplifier/ampl_gui_form.h"
 #include "platform/delphi/format_settings.h"
-#include "records/batch/dm_batch.h"
 #include "records/db/dm1.h"
-#include "records/dialogs/db_dialogs.h"
 #include "records/exam/siro_data.h"
 #include "records/operators/current_user.h"
 #include "records/patient/patient_form.h"
-#include "records/service/db_service.h"
+#include "records/service/database_forms.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -114,17 +112,13 @@ int RunProgram(int argc, char **argv, const TProgramIdentity &identity)
             // Each long-lived form goes in reverse order of its creation.
             std::unique_ptr<TfmAmplGui> amplifierFirst;
             if (identity.AmplForm == TAmplFormPlace::AfterStartWindow) amplifierFirst = std::make_unique<TfmAmplGui>();
-            // The database module comes after the start window and goes before it. Until the
-            // working windows exist, it opens the database with a record of the program's check
-            // type ("SCAN-OPM" records are "SCAN").
-            TDM1 dm1;
-            // The batch module follows it at once: the open may rebuild through it.
-            TDMBatch batch(dm1);
+            // The database forms come after the start window and go before it. Until the
+            // working windows exist, the module opens the database with a record of the
+            // program's check type ("SCAN-OPM" records are "SCAN").
+            TDatabaseForms database;
+            TDM1 &dm1 = database.DM1;
             auto *record = new TSIROdata(&dm1);
             record->CheckType = identity.ModuleName.section(QLatin1Char('-'), 0, 0);
-            // The dialogs come before the open, whose check shows its progress in one of them.
-            TDBDialogs dialogs(dm1);
-            TDBServiceHooks service(dm1, batch);
             GeneralData().DBOpen = dm1.OpenDatabase(*record, record->CheckType);
             window.AddDatabaseMenu(dm1, *record);
             std::unique_ptr<TfmAmplGui> amplifierAfterDatabase;

@@ -1,5 +1,8 @@
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -11,10 +14,27 @@ extern "C" const char *__ubsan_default_options()
 }
 #endif
 
+namespace {
+// The offscreen platform's own screen is 800 x 800, below what the programs accept: every GUI
+// test gets a 1280 x 1024 screen unless the caller chose another platform or configuration.
+void UseTestScreen(QTemporaryFile &Json)
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen") return;
+    Json.setFileTemplate(QDir::temp().filePath(QStringLiteral("ostrel-test-screen-XXXXXX.json")));
+    if (!Json.open()) return;
+    Json.write(R"({"screens": [{"name": "TestScreen", "x": 0, "y": 0, "width": 1280, "height": 1024,
+"logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    Json.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(Json.fileName()));
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
     // Tests never need a display; a fixed locale keeps texts and numbers reproducible.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryFile screen;
+    UseTestScreen(screen);
     QLocale::setDefault(QLocale::c());
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);

@@ -5,9 +5,17 @@
 # programs run on a machine without the examination hardware. Files that exist are kept, with
 # whatever the programs added to them. The database folders, the prototype and the working
 # database are made by the programs at their first start.
+# With "stim" as second argument the demo folder is demo-stim: a system configuration with a
+# stimulation computer in the sync message format on COM9, which is the pseudo-terminal link
+# lorvex.pty in that folder (made by "Lorvex --pty", see tools/run_demo.sh).
 set -euo pipefail
 build_dir=$(cd "${1:?build folder}" && pwd)
-demo="$build_dir/demo"
+variant=${2:-}
+if [ "$variant" = stim ]; then
+  demo="$build_dir/demo-stim"
+else
+  demo="$build_dir/demo"
+fi
 base="$demo/base"
 registry="$demo/registry"
 mkdir -p "$base" "$registry"
@@ -19,8 +27,14 @@ fi
 
 sysini="$base/diroduro.ini"
 if [ ! -f "$sysini" ]; then
-  # Silent logging of device control and workflow, so a demo run leaves its log in logs/.
-  printf '[MeasureHW]\r\nADU=0\r\n[Basics]\r\nStimulatorPC=0\r\n[Controls]\r\nLogLevel=$00009010\r\n' > "$sysini"
+  if [ "$variant" = stim ]; then
+    # The stimulation computer's link logged as well.
+    printf '[MeasureHW]\r\nADU=0\r\n[Basics]\r\nStimulatorPC=1\r\nSyncVersion=1\r\nDefComToStim=COM9\r\n' > "$sysini"
+    printf '[SerialPorts]\r\nCOM9=%s\r\n[Controls]\r\nLogLevel=$00019110\r\n' "$demo/lorvex.pty" >> "$sysini"
+  else
+    # Silent logging of device control and workflow, so a demo run leaves its log in logs/.
+    printf '[MeasureHW]\r\nADU=0\r\n[Basics]\r\nStimulatorPC=0\r\n[Controls]\r\nLogLevel=$00009010\r\n' > "$sysini"
+  fi
 fi
 # The scanning-laser link runs on the simulated device built beside the programs.
 slo_sim="$build_dir/imaging/slo/sim/librevevidodezida.so"

@@ -35,6 +35,8 @@ QString ExecutableFromProc()
 
 QString ProgramDir()
 {
+    // Tests and the demo run the programs on a program folder of their own.
+    if (const QString dir = qEnvironmentVariable("OSTREL_PROGRAM_DIR"); !dir.isEmpty()) return QDir::cleanPath(dir);
     if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
     return QFileInfo(ExecutableFromProc()).absolutePath();
 }

@@ -4,7 +4,8 @@
 
 // Where the system finds and writes its own files, in place of the Windows folders.
 
-// The folder of the running executable, without a trailing "/".
+// The folder of the running executable, without a trailing "/"; the environment variable
+// OSTREL_PROGRAM_DIR names another one (tests, the demo).
 QString ProgramDir();
 // Full file name of the running executable.
 QString ProgramFileName();

@@ -2,6 +2,7 @@
 #include "platform/testkit/env_guard.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -31,6 +32,16 @@ TEST(Paths, ProgramFolderIsTheExecutablesFolder)
     EXPECT_FALSE(ProgramDir().endsWith(QLatin1Char('/')));
     // The build folder can be written, so the program's own files stay beside it.
     EXPECT_EQ(WritableProgramDir(), ProgramDir());
+}
+
+TEST(Paths, ProgramFolderCanBeMovedByTheEnvironment)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const TEnvGuard env("OSTREL_PROGRAM_DIR", QFile::encodeName(folder.path() + QStringLiteral("/bin/")));
+    EXPECT_EQ(ProgramDir(), folder.path() + QStringLiteral("/bin"));
+    // The executable itself stays where it is.
+    EXPECT_EQ(QFileInfo(ProgramFileName()).fileName(), QStringLiteral("platform_tests"));
 }
 
 TEST(Paths, WritableFolderFallsBackToTheUsersDataFolder)

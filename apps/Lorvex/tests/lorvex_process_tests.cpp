@@ -3,6 +3,7 @@
 #include "devices/stimpc/stim_commands.h"
 #include "devices/stimpc/sync_msg_io.h"
 #include "devices/testkit/devices_fixture.h"
+#include "devices/testkit/lorvex_child.h"
 #include "platform/clock/clock.h"
 #include "platform/testkit/stepping_clock.h"
 #include "platform/testkit/wait_until.h"
@@ -16,41 +17,7 @@
 #include <memory>
 
 namespace {
-constexpr int kStartMs = 10000;
-
-// The program as a child process on a pseudo-terminal; ended by its id, never left behind.
-class TLorvexChild
-{
-public:
-    explicit TLorvexChild(const QStringList &Arguments) { m_process.start(QStringLiteral(LORVEX_PROGRAM), Arguments); }
-
-    ~TLorvexChild()
-    {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    bool WaitReady()
-    {
-        return WaitUntil([this] { return Output().contains("ready\n") || m_process.state() == QProcess::NotRunning; },
-                         kStartMs) &&
-               Output().contains("ready\n");
-    }
-    QByteArray Output()
-    {
-        m_output += m_process.readAllStandardOutput();
-        return m_output;
-    }
-    QProcess &Process() { return m_process; }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
+constexpr int kStartMs = TLorvexChild::kStartMs;
 
 struct TReceived
 {
@@ -76,7 +43,8 @@ protected:
     {
         WriteScript(Script);
         auto child =
-            std::make_unique<TLorvexChild>(QStringList{QStringLiteral("--pty"), Link(), QStringLiteral("--test"),
+            std::make_unique<TLorvexChild>(QStringLiteral(LORVEX_PROGRAM),
+                                           QStringList{QStringLiteral("--pty"), Link(), QStringLiteral("--test"),
                                                        ScriptPath(), QStringLiteral("--transcript"), TranscriptPath()});
         EXPECT_TRUE(child->WaitReady()) << child->Process().readAllStandardError().toStdString();
         return child;

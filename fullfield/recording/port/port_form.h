@@ -183,6 +183,8 @@ public:
     bool FFixationPending = false;
     bool FSpotPending = false;
     bool FStimInitPending = false;
+    bool FPaused = false;
+    bool FSingleSweep = false;
     TPortData *FAcquiredRecord = nullptr;
     // One raw sweep buffer per channel of the system configuration.
     std::vector<std::vector<float>> FSweep;
@@ -194,6 +196,12 @@ public:
     // Programs the stimulator and the amplifier for the current step when it is due.
     void InitProgramAndStatus();
     void StopAcquisition();
+    void SetAduTimeout(bool On);
+    // Start/Stop, Next Step and Delete; a null sender is a key, the clock or the automatic run.
+    void btnStartClick(QObject *Sender);
+    void btnNextClick(QObject *Sender);
+    void btnClearClick(QObject *Sender);
+    void PauseProgram();
 
     // --- Stimulation-computer link -------------------------------------------------------
     // Values of the last alive reply (defaults until then); copied into the record.
@@ -210,10 +218,11 @@ public:
     TSyncMsgIO *SyncLink() const { return m_syncLink.get(); }
     TASMsgIO *OldLink() const { return m_oldLink.get(); }
 
-    // Stimulator programming (filled by the stimulator side).
+    // Stimulator programming; a reset programs the stimulator's rest state.
     void ProgramPatternStimulator(bool Reset);
     void ProgramAmplifier();
-    void ResetStimulator();
+    void ProgramFixation();
+    void ProgramSpot();
 
     // --- Status bar, caption and small operations ----------------------------------------
     void UpdateCaption();
@@ -229,13 +238,29 @@ public:
     // --- Hooks of the program selector, storing and the analysis side --------------------
     // Fills the program list from FProgramDir.
     void FillProgramList();
+    // Loads the program named on the command line; the first clock tick after the first
+    // activation runs it.
+    void LoadCommandLineProgram();
+    // The run work of the clock tick (stop at the averaging target, restarts).
+    void ClockRunSteps();
     // Stores the examination; true when the record is stored afterwards.
     bool StoreExamination();
+    // "Load Examination": an examination from the database replaces the record.
+    void LoadExamination();
     // The start-up run of the mode buttons: a new examination.
     void ModeBtnClick(QObject *Sender);
     void ApplyStartupVisibility();
     void ApplyColourScheme();
     void ShowDSPControls();
+    // A state change of the infrared camera, for the analysis side.
+    void CameraChanged(TfrmCamera *Sender, int State);
+    // The recording page's SEP current (F5/F6) and artifact level (F10/F11), one step.
+    void ChangeSEPCurrent(int Direction);
+    void ChangeArtifactLevel(int Direction);
+    // Refills the step list and selects the current step.
+    void UpdateStepList();
+    // Brings the recording and analysis pages up to the record.
+    void RefreshPages();
 
     // --- Program selector, program management, storing and page changes ----------------
     // (port_programs.cpp, port_program_edit.cpp, port_storage.cpp, port_pages.cpp)
@@ -389,6 +414,7 @@ private slots:
     void ClockEvent();
     void sbStatusResize();
     void sbStatusDblClick();
+    void cbBOWClick();
 
 private:
     // Creates the pages, the status bar and the timers with their names.
@@ -405,12 +431,15 @@ private:
     void LoadG370Port();
     // The Pause key and the F-keys of the recording page.
     void HandleRecordingKey(QKeyEvent *Event);
+    // Keys the window takes before the focused control.
+    bool IsHotkey(int Key) const;
+    void LayoutPages();
     void HandleAliveReply(const uint8_t *Data, int Count);
     // An alive below the minimum version: acquisition stopped, link freed, state 2.
     void DropIncompatibleStimulator(uint16_t Version);
 
     TForms m_forms;
-    TCalcExpress *m_calcExpress = nullptr;
+    std::unique_ptr<TCalcExpress> m_calcExpress;
     TG380Ctrl *m_g380 = nullptr;
     TContrast *m_contrast = nullptr;
     TPortData *m_record = nullptr;

@@ -1,3 +1,4 @@
+#include "common/controls/named.h"
 #include "common/controls/ostrel_logo.h"
 #include "common/translate/translate.h"
 #include "fullfield/recording/port/port_form.h"
@@ -19,12 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template <class T> T *Named(T *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
 QWidget *Page(QTabWidget *Tabs, const char *Name, const char *Caption)
 {
     auto *page = Named(new QWidget(Tabs), Name);

@@ -1,12 +1,67 @@
 #include "fullfield/recording/port/port_form.h"
 
+#include "common/config/general_data.h"
+#include "common/config/settings_access.h"
+#include "common/controls/ostrel_logo.h"
+#include "common/dialogs/message_routines.h"
+#include "common/dialogs/program_start.h"
+#include "common/dialogs/waits.h"
+#include "common/ini/ext_inifile.h"
+#include "common/log/debug_log.h"
+#include "common/stimdevs/stim_devs.h"
+#include "common/translate/translate.h"
+#include "devices/adc/ctrl/dev_ctrl.h"
+#include "devices/amplifier/ampl_gui_form.h"
+#include "devices/ganzfeld/g380_ctrl.h"
+#include "devices/lpt/lpt_port.h"
+#include "devices/pattern/contrast.h"
 #include "devices/stimpc/as_msg_io.h"
+#include "devices/stimpc/stim_commands.h"
 #include "devices/stimpc/sync_msg_io.h"
 #include "fullfield/model/calc/calc_express.h"
 #include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/core/prog_settings.h"
+#include "fullfield/recording/core/program_folders.h"
+#include "fullfield/recording/core/program_switches.h"
+#include "fullfield/recording/startup/main_form.h"
+#include "imaging/camera/camera_form.h"
+#include "imaging/firewire/avt_camera.h"
+#include "mfcommon/display/filters/dsp_filter_names.h"
+#include "platform/paths/paths.h"
+#include "records/db/dm1.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 TfmPort *g_fmPort = nullptr;
+
+constexpr int kLogG380 = 0x200;
+constexpr int kLogSBC = 0x100;
+constexpr int kG380DevId = 20;
+// The link's greeting waits this long for its reply in the old format.
+constexpr int kAliveWaitMs = 300;
+// Messages processed after the link opened, so that its first answers are in.
+constexpr int kLinkSettleMs = 800;
+
+bool HasG380()
+{
+    const TStimDevs *devs = GeneralData().StimDevs;
+    if (!devs) return false;
+    for (int n = 0; n < devs->Count(); ++n)
+        if (const TStimDev *dev = devs->GetDev(n); dev && dev->DevId == kG380DevId) return true;
+    return false;
+}
 } // namespace
 
 TfmPort *fmPort()
@@ -30,13 +85,301 @@ TfmPort::~TfmPort()
 
 void TfmPort::FormCreate()
 {
+    const TGeneralData &g = GeneralData();
+    // 1: guards, lists and the evaluator.
+    FCreateDone = false;
+    FInDataReady = false;
+    InitForm(this);
+    m_calcExpress = std::make_unique<TCalcExpress>();
+    FAcquiredRecord = nullptr;
+    FTypicalKeys.clear();
+    FTypicalDescs.clear();
+    FCurveGroups.clear();
+    FFirstActivation = true;
+    FLoadProgramPending = false;
+    FBusy = false;
+    btnStart->setEnabled(true);
+    // 2: the logo as on the start-up window.
+    pnlRc->setVisible(m_forms.Main && !m_forms.Main->pnlRc->isHidden());
+    // 3
+    FSEPOkRange = float(ProgInteger(QStringLiteral("Controls"), QStringLiteral("SEPOKRange"), 5) * 0.01);
+    if (ProgBool(QStringLiteral("Controls"), QStringLiteral("InvertFilter"), false))
+        lbFilters->addItem(QStringLiteral("Invert"));
+    // 4: the Ganzfeld.
+    m_g380 = new TG380Ctrl(this);
+    if (HasG380()) {
+        m_g380->SetOnMessage([](TUSBCPort *, const QString &Text) { ShowMessageText(Text); });
+        m_g380->Connect();
+    }
+    WriteDebugLine(kLogG380,
+                   m_g380->IsConnected() ? QStringLiteral("USB opened ok.") : QStringLiteral("USB not opened"));
+    // 5
     g_fmPort = this;
+    FKeyHandling = false;
+    FAutoScaleDefault = 2e-5f;
+    SetRunState(rsWaitAlive);
+    // 6
+    m_contrast = new TContrast(this);
+    m_contrast->LoadFromFile(
+        g.BasePath + (ProgramSwitches().ZQSLO ? QStringLiteral("/contrast_slo.ini") : QStringLiteral("/contrast.ini")));
+    // 7, 8: the stimulation computer's values until its first alive reply go into the record.
+    FStimValues = TStimPCValues();
+    m_record = new TPortData(this);
+    m_record->CalcExpress = m_calcExpress.get();
+    m_record->GanzfeldCtrl = m_g380;
+    CopyStimValuesToRecord(FStimValues, *m_record);
+    // 9: the resize handler enforces the minimum size.
+    setGeometry(0, 0, 600, 800);
+    pcTabs->setCurrentWidget(tsCurves);
+    // 10
+    m_devCtrl = new TDevCtrl(this);
+    m_devCtrl->InitHardware();
+    if (m_devCtrl->Simulate()) {
+        m_devCtrl->SetOnError(nullptr);
+        SetStatusText(0, TranslateText(QStringLiteral("System Runs In Simulation Mode")));
+    } else {
+        SetStatusText(0, TranslateText(QStringLiteral("ADU Test o.k.")));
+        m_devCtrl->SetOnError([this](const QString &Msg, int) {
+            SetStatusText(2, TranslateText(QStringLiteral("ADU ERROR")));
+            SetStatusText(0, Msg);
+        });
+    }
+    // 11: the amplifier form set up in simulation; the setting comes back at the end.
+    m_savedSimulate = m_devCtrl->Simulate();
+    m_devCtrl->SetSimulate(true);
+    if (m_forms.AmplGui) {
+        m_forms.AmplGui->Setup(GetAppDir() + QStringLiteral("amplctrl.ini"), m_devCtrl, false, 1, g.ChannelCount);
+        m_forms.AmplGui->OnChannelName = [this](int Channel, const QString &Name) {
+            if (TTestSet *step = m_record->GetCurrentStep()) step->SetChannelName(Channel, Name);
+        };
+    }
+    // 12: trigger flags.
+    if (g.AduKind == TAduKind::UsbLogger || g.AduKind == TAduKind::UsbLoggerII) {
+        FMGFTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("MGF_KPCI_Trigger"), true);
+        FGFTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("GF_KPCI_Trigger"), false);
+        FFlashTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("Flash_KPCI_Trigger"), true);
+    } else {
+        const bool board = g.ConnectorBoard != TConnectorBoard::None;
+        FMGFTrigger = FGFTrigger = FFlashTrigger = !g.StimulatorPC && board;
+        if (board && g.StimulatorPC) {
+            FMGFTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("MGF_KPCI_Trigger"), false);
+            FGFTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("GF_KPCI_Trigger"), false);
+            FFlashTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("Flash_KPCI_Trigger"), false);
+        }
+    }
+    // 13
+    FSweep.assign(std::size_t(std::max(g.ChannelCount, 0)), std::vector<float>(kSweepBytes / sizeof(float), 0.0f));
+    // 14, 15
+    CreateStimLink();
+    WaitMsProcessingMessages(kLinkSettleMs);
+    // 16, 17
+    PreparePrograms();
+    // 18
+    OpenDatabase();
+    // 19: greet the stimulation computer.
+    SendBreak();
+    (void)SendStimCommand(C_ALIVE, C_ALIVE, kAliveWaitMs, 0, nullptr);
+    LocalClock->start();
+    // 20
+    if (!g.StimulatorPC) {
+        SetRunState(rsIdle);
+        UpdateRunButtons();
+    }
+    // 21
+    ModeBtnClick(nullptr);
+    UpdateCaption();
+    cbSplit->setChecked(false);
+    // 22
+    FSmoothPoints = ProgInteger(QStringLiteral("Smoothing"), QStringLiteral("Points"), 5);
+    FSmoothWholeGroup = ProgBool(QStringLiteral("Smoothing"), QStringLiteral("DoWholeGroup"), false);
+    btnParams->setVisible(true);
+    btnCallAmpl->setVisible(false);
+    QStringList dspNames;
+    ReadDspFilterNames(dspNames);
+    cbDSPFilters->clear();
+    cbDSPFilters->addItems(dspNames);
+    // 23, 24
+    SetupImaging();
+    // 25: an alive that came during the greeting has set it already.
+    if (!g.StimulatorPC) FStimInitPending = true;
+    ApplyStartupVisibility();
+    // 26, 27
+    ReadStartupSwitches();
+    // 28
+    m_devCtrl->SetSimulate(m_savedSimulate);
     FCreateDone = true;
+    // 29
+    LoadG370Port();
+    // 30
+    SetActivePage(tsMainMenu);
     emit CreateDone();
+}
+
+void TfmPort::CreateStimLink()
+{
+    if (!GeneralData().StimulatorPC) return;
+    const QString port = GetStimulatorComPort();
+    const auto baud = uint32_t(GetStimulatorBaudRate());
+    if (ProgramSwitches().OldMsgFormat) {
+        WriteDebugLine(kLogSBC, QStringLiteral("Use old msg format"));
+        m_oldLink = std::make_unique<TASMsgIO>();
+        m_oldLink->SetOnCmdReceive([this](TASMsgIO *Sender, uint8_t Cmd, const uint8_t *Data) {
+            HandleStimMessage(Cmd, Data, Sender->ReceivedCount());
+        });
+        // Without the watchdog the old link would never report the stimulation computer offline.
+        m_oldLink->SetWatchTimeouts(true);
+        m_oldLink->Open(port, baud);
+    } else {
+        WriteDebugLine(kLogSBC, QStringLiteral("Use sync msg format"));
+        m_syncLink = std::make_unique<TSyncMsgIO>();
+        m_syncLink->SetOnCommand([this](TSyncMsgIO *, const uint8_t *Frame) {
+            const int count = std::max(SyncFrameLength(Frame) - SyncHeaderSize, 0);
+            HandleStimMessage(Frame[7], Frame + SyncHeaderSize, count);
+        });
+        m_syncLink->Init(port, baud);
+    }
+}
+
+void TfmPort::PreparePrograms()
+{
+    const TProgramFolders folders = PrepareProgramFolders(
+        ProgramDir(), ProgString(QStringLiteral("Controls"), QStringLiteral("ProgramDir"), QString()),
+        ProgString(QStringLiteral("Controls"), QStringLiteral("DBProgramDir"), QString()));
+    FProgramDir = folders.ProgramDir;
+    FDBProgramDir = folders.DBProgramDir;
+    sgNormalData->setVisible(ProgBool(QStringLiteral("Controls"), QStringLiteral("ShowNormalTab"), false));
+    FillProgramList();
+    gbDebug->setVisible(ProgBool(QStringLiteral("Config"), QStringLiteral("DebugOn"), false));
+    btnExamParams->setVisible(false);
+    btnParams->setGeometry(btnExamParams->geometry());
+}
+
+void TfmPort::OpenDatabase()
+{
+    m_dbOpen = false;
+    if (m_forms.DM1) {
+        m_dbRecord = new TPortData(m_forms.DM1);
+        m_dbRecord->CalcExpress = m_calcExpress.get();
+        m_dbRecord->GanzfeldCtrl = m_g380;
+        m_dbOpen = m_forms.DM1->OpenDatabase(*m_dbRecord, QStringLiteral("RURI"));
+    }
+    GeneralData().DBOpen = m_dbOpen;
+    if (m_dbOpen) {
+        (void)m_forms.DM1->ListTypicalCurves(QStringLiteral("RURI"), FTypicalKeys, FTypicalDescs);
+    } else {
+        btnLoadTest->setEnabled(false);
+        btnDBServ->setEnabled(false);
+        miSaveTypicalCurve->setEnabled(false);
+    }
+}
+
+void TfmPort::SetupImaging()
+{
+    if (!GeneralData().SysIni ||
+        !GeneralData().SysIni->ReadBool(QStringLiteral("Controls"), QStringLiteral("NoCameras"), false))
+        m_camera = CreateCameraFrame(paIRCam, true);
+    if (m_camera && m_camera->HasCamera()) {
+        m_camera->OnQueryActivate = [this](TfrmCamera *, bool &Allow) { Allow = !FSendingCmd; };
+        m_camera->OnCameraChange = [this](TfrmCamera *Sender, int State) { CameraChanged(Sender, State); };
+        auto *layout = new QVBoxLayout(paIRCam);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_camera);
+        paIRCam->setVisible(true);
+    } else {
+        paIRCam->setVisible(false);
+        delete m_camera;
+        m_camera = nullptr;
+    }
+    cbIRCamera->setEnabled(!paIRCam->isHidden());
+    cbIRCamera->setVisible(!paIRCam->isHidden());
+
+    const TProgramSwitches &switches = ProgramSwitches();
+    if (switches.Visucam) {
+        cbVisucam->setText(QStringLiteral("Visucam IR Image"));
+        TAVTCamera camera;
+        camera.OpenLibrary();
+        camera.OpenConfiguredCamera(GeneralData().SysIni);
+        cbVisucam->setEnabled(camera.IsCameraOpen());
+    } else if (switches.HRA2) {
+        cbVisucam->setText(QStringLiteral("HRAII Image"));
+        cbVisucam->setEnabled(true);
+    } else if (switches.ZQSLO) {
+        cbVisucam->setText(QStringLiteral("SLO Image"));
+        cbVisucam->setEnabled(true);
+    } else {
+        cbVisucam->setEnabled(false);
+    }
+    cbVisucam->setVisible(cbVisucam->isEnabled());
+}
+
+void TfmPort::ReadStartupSwitches()
+{
+    cbCpyClpBrd->setChecked(ProgBool(QStringLiteral("Controls"), QStringLiteral("CopyClpbrd"), false));
+    btnCpyRes->setVisible(cbCpyClpBrd->isChecked());
+    cbBOW->setChecked(ProgInteger(QStringLiteral("Controls"), QStringLiteral("ReverseCols"), 2) == 1);
+    ApplyColourScheme();
+    connect(cbBOW, &QCheckBox::clicked, this, &TfmPort::cbBOWClick, Qt::UniqueConnection);
+
+    const std::pair<QCheckBox *, const char *> boxes[] = {{cbManualRedlight, "ManualRedlight"},
+                                                          {cbNoDSP, "HideDSP"},
+                                                          {cbNoBioDC, "NoDCinBio"},
+                                                          {cbBioPlusEval, "AllBio"},
+                                                          {cbSplitRecWin, "SplitRecWin"},
+                                                          {cbForcePupilSize, "ForcePupilSize"}};
+    for (const auto &[box, key] : boxes)
+        box->setChecked(ProgBool(QStringLiteral("Controls"), QLatin1String(key), false));
+    pcPort->setTabVisible(pcPort->indexOf(tsCtrls), true);
+    pcCtrls->setTabVisible(pcCtrls->indexOf(tsMaintain),
+                           ProgBool(QStringLiteral("Controls"), QStringLiteral("ControlsVisible"), false));
+    ShowDSPControls();
+}
+
+void TfmPort::LoadG370Port()
+{
+    const TExtInifile *sys = GeneralData().SysIni;
+    FG370LptPort = sys ? sys->ReadInteger(QStringLiteral("Controls"), QStringLiteral("G370LPT"), 0) : 0;
+    if (FG370LptPort == 0) return;
+    WriteDebugLine(kLogG380,
+                   QStringLiteral("found LPT G370 mode @0x%1").arg(FG370LptPort, 3, 16, QLatin1Char('0')).toUpper());
+    if (!LptInit()) {
+        ShowMessageText(QStringLiteral("DLL Init G370 LPT failed: inpout32.dll"));
+        FG370LptPort = 0;
+    }
 }
 
 void TfmPort::FormDestroy()
 {
     if (m_destroyed) return;
     m_destroyed = true;
+    if (TExtInifile *sys = GeneralData().SysIni)
+        sys->WriteInteger(QStringLiteral("ZQSLO"), QStringLiteral("LastPat"), 0);
+    if (TExtInifile *prog = GeneralData().ProgIni) {
+        prog->WriteBool(QStringLiteral("Controls"), QStringLiteral("ReplaceProgram"), false);
+        prog->WriteBool(QStringLiteral("Settings"), QStringLiteral("FullScreen"), isMaximized());
+    }
+    LocalClock->stop();
+    StartBioClock->stop();
+    AduTout->stop();
+    delete m_camera;
+    m_camera = nullptr;
+    delete m_record;
+    m_record = nullptr;
+    FAcquiredRecord = nullptr;
+    delete m_devCtrl;
+    m_devCtrl = nullptr;
+    delete m_contrast;
+    m_contrast = nullptr;
+    m_syncLink.reset();
+    m_oldLink.reset();
+    FSweep.clear();
+    delete m_dbRecord;
+    m_dbRecord = nullptr;
+    if (m_g380) m_g380->Disconnect();
+    delete m_g380;
+    m_g380 = nullptr;
+    FTypicalKeys.clear();
+    FTypicalDescs.clear();
+    FCurveGroups.clear();
+    m_calcExpress.reset();
+    UnregisterForm(this);
 }

@@ -1,7 +1,35 @@
 #include "fullfield/recording/port/port_form.h"
 
+#include "common/config/app_terminate.h"
+#include "common/controls/ostrel_logo.h"
+#include "common/dialogs/message_routines.h"
+#include "common/help/context_help.h"
+#include "common/log/debug_log.h"
+#include "common/translate/translate.h"
+#include "devices/adc/ctrl/dev_ctrl.h"
+#include "fullfield/model/record/port_data.h"
+#include "fullfield/recording/core/prog_settings.h"
+#include "fullfield/recording/core/program_switches.h"
+#include "platform/clock/clock.h"
+#include "platform/ui/message_dialogs.h"
+#include "records/db/dm1.h"
+
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+constexpr int kLogCDT = 0x10000;
+} // namespace
 
 void TfmPort::closeEvent(QCloseEvent *Event)
 {
@@ -39,41 +67,231 @@ void TfmPort::resizeEvent(QResizeEvent *Event)
 
 void TfmPort::paintEvent(QPaintEvent *Event)
 {
+    // The dark-room switch repaints everything once it is done.
     if (FDarkRoomSwitching) return;
     QMainWindow::paintEvent(Event);
 }
 
 bool TfmPort::event(QEvent *Event)
 {
+    // Key preview: the window sees the keys before the focused control.
+    if (Event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(Event);
+        if (IsHotkey(key->key())) {
+            Event->accept();
+            return true;
+        }
+    }
     return QMainWindow::event(Event);
 }
 
 void TfmPort::FormClose(bool &Accept)
 {
     Accept = false;
+    if (ConfirmOkCancel(QStringLiteral("Do you really want to quit?")) != mrOk) return;
+    if (!AskSaveBeforeQuit()) return;
+    StartBioClock->stop();
+    StopAcquisition();
+    ProgramPatternStimulator(true);
+    if (m_devCtrl) m_devCtrl->ResetAllModules();
+    FWindowClosing = true;
+    Accept = true;
+    TerminateApplication();
+    QCoreApplication::quit();
+}
+
+bool TfmPort::AskSaveBeforeQuit()
+{
+    if (!m_record || m_record->Empty || m_record->Stored) return true;
+    const int answer = MessageDlg(TranslateText(QStringLiteral("Exam. data not written to database, save first?")),
+                                  TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel);
+    if (answer == mrCancel) return false;
+    if (answer == mrNo) return true;
+    return StoreExamination() && m_record->Stored;
 }
 
 void TfmPort::FormShow() {}
 
-void TfmPort::FormActivate() {}
+void TfmPort::FormActivate()
+{
+    if (!FFirstActivation) return;
+    if (ProgBool(QStringLiteral("Settings"), QStringLiteral("FullScreen"), false)) showMaximized();
+    FFirstActivation = false;
+    FLoadProgramPending = true;
+}
+
+bool TfmPort::IsHotkey(int Key) const
+{
+    if (Key == Qt::Key_F1) return true;
+    return pcPort->currentWidget() == tsTest;
+}
 
 void TfmPort::FormKeyDown(QKeyEvent *Event)
 {
-    Event->ignore();
+    if (FKeyHandling) {
+        Event->accept();
+        return;
+    }
+    FKeyHandling = true;
+    const bool recording = pcPort->currentWidget() == tsTest;
+    if (Event->key() == Qt::Key_F1) {
+        ShowContextHelp(this);
+        Event->accept();
+    } else if (recording) {
+        HandleRecordingKey(Event);
+    } else {
+        Event->ignore();
+    }
+    // Every key typed on the recording page is the window's.
+    if (recording) Event->accept();
+    FKeyHandling = false;
 }
 
-void TfmPort::FormResize() {}
-
-void TfmPort::HandleRecordingKey(QKeyEvent *) {}
-
-bool TfmPort::AskSaveBeforeQuit()
+void TfmPort::HandleRecordingKey(QKeyEvent *Event)
 {
-    return true;
+    switch (Event->key()) {
+    case Qt::Key_Pause:
+        if (FRunState == rsAcquiring && !FPaused) PauseProgram();
+        break;
+    case Qt::Key_F2:
+        if (btnStart->isEnabled()) btnStartClick(nullptr);
+        break;
+    case Qt::Key_F3:
+        if (btnNext->isEnabled()) btnNextClick(btnNext);
+        break;
+    case Qt::Key_F4:
+        if (btnClear->isEnabled()) btnClearClick(nullptr);
+        break;
+    case Qt::Key_F5: ChangeSEPCurrent(-1); break;
+    case Qt::Key_F6: ChangeSEPCurrent(1); break;
+    case Qt::Key_F7:
+        if (btnStart->isEnabled()) {
+            FSingleSweep = true;
+            btnClearClick(nullptr);
+            btnStartClick(nullptr);
+            QApplication::beep();
+        }
+        break;
+    case Qt::Key_F10: ChangeArtifactLevel(-1); break;
+    case Qt::Key_F11: ChangeArtifactLevel(1); break;
+    default: break;
+    }
 }
 
-void TfmPort::CommitActiveEdit() {}
-void TfmPort::ShowOperatorAndSteps() {}
-void TfmPort::ModeBtnClick(QObject *) {}
-void TfmPort::ApplyStartupVisibility() {}
-void TfmPort::ApplyColourScheme() {}
-void TfmPort::ShowDSPControls() {}
+void TfmPort::FormResize()
+{
+    if (width() < kMinWidth || height() < kMinHeight) {
+        resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
+        return;
+    }
+    WriteDebugLine(kLogCDT, QStringLiteral("Form resize to %1/%2").arg(width()).arg(height()));
+    sbStatusResize();
+    LayoutPages();
+}
+
+// The places of the pages' blocks; each page lays out what lies inside them.
+void TfmPort::LayoutPages()
+{
+    const QSize test = tsTest->size();
+    const QSize camera = (ProgramSwitches().ZQSLO || test.height() < 762) ? QSize(162, 122) : QSize(322, 242);
+    const bool hasCamera = !paIRCam->isHidden();
+    paIRCam->setGeometry(test.width() - camera.width() - 5, 0, camera.width(), camera.height());
+    const int controlsWidth = camera.width();
+    const int controlsLeft = test.width() - controlsWidth - 5;
+    const int controlsTop = hasCamera ? camera.height() + 5 : 0;
+    paTestCtrls->setGeometry(controlsLeft, controlsTop, controlsWidth, std::max(test.height() - controlsTop, 0));
+    paMLeft->setGeometry(0, 0, std::max(controlsLeft - 10, 0), test.height());
+    const int strip = std::max(paTCtrls->sizeHint().height(), 40);
+    paTCtrls->setGeometry(0, paMLeft->height() - strip, paMLeft->width(), strip);
+    paScopes->setGeometry(0, 0, paMLeft->width(), std::max(paMLeft->height() - strip - 2, 0));
+
+    const QSize menu = tsMainMenu->size();
+    const QSize logo = pnlRc->size();
+    pnlRc->move(menu.width() - logo.width() - 50, pnlRc->y());
+    gbFavs->move((menu.width() - gbFavs->width()) / 2, gbFavs->y());
+    lbProgHint->move(lbProgHint->x(), menu.height() - lbProgHint->height() - 30);
+
+    const QSize eval = tsEval->size();
+    const int ctrlsWidth = std::max(paEvalCtrls->sizeHint().width(), 180);
+    btnLeaveProg->adjustSize();
+    btnLeaveProg->move(eval.width() - btnLeaveProg->width() - 20, eval.height() - btnLeaveProg->height() - 20);
+    paEvalCtrls->setGeometry(eval.width() - ctrlsWidth, 0, ctrlsWidth,
+                             std::max(btnLeaveProg->y() - 10, paEvalCtrls->sizeHint().height()));
+    pcTabs->setGeometry(0, 0, std::max(eval.width() - ctrlsWidth - 10, 0), eval.height());
+    const QSize diag = tsDiagData->size();
+    mmDescTestResult->setGeometry(0, diag.height() - diag.height() / 4, diag.width(), diag.height() / 4);
+}
+
+void TfmPort::CommitActiveEdit()
+{
+    // The edits take their values when they are left.
+    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(focus, &out);
+    }
+}
+
+void TfmPort::ShowOperatorAndSteps()
+{
+    lbUser->setText(TranslateText(QStringLiteral("Current Operator")) + QStringLiteral(": ") +
+                    (m_record ? m_record->Operator : QString()));
+    UpdateStepList();
+    RefreshPages();
+    FReprogram = true;
+    FFixationPending = false;
+}
+
+void TfmPort::UpdateStepList()
+{
+    const QSignalBlocker block(clbTests);
+    clbTests->clear();
+    if (!m_record) return;
+    for (int n = 1; n <= m_record->GetStepCount(); ++n)
+        clbTests->addItem(m_record->GetStepName(n));
+    if (m_record->CurrentStep >= 1 && m_record->CurrentStep <= clbTests->count())
+        clbTests->setCurrentRow(m_record->CurrentStep - 1);
+}
+
+void TfmPort::ModeBtnClick(QObject *Sender)
+{
+    CommitActiveEdit();
+    if (!AskSaveBeforeQuit()) return;
+    if (!Sender) {
+        // The start-up run: a new examination; the "New Test" button itself stays hidden.
+        m_record->Clear();
+        m_record->CreationDate = Clock().Now();
+        m_record->ChangeDate = m_record->CreationDate;
+        m_record->SetFrameFrequency(FStimValues.FrameFrequency);
+        ShowOperatorAndSteps();
+    } else if (Sender == btnLoadTest) {
+        LoadExamination();
+    } else if (Sender == btnDBServ && m_forms.DM1) {
+        auto record = std::make_unique<TPortData>();
+        record->CalcExpress = m_calcExpress.get();
+        record->GanzfeldCtrl = m_g380;
+        (void)m_forms.DM1->ExecuteDBService(std::move(record));
+        UpdateCaption();
+    }
+}
+
+void TfmPort::ApplyStartupVisibility()
+{
+    btnNewTest->setVisible(false);
+    if (m_forms.DM1)
+        m_forms.DM1->SetVeterinaryMode(ProgBool(QStringLiteral("Controls"), QStringLiteral("Animals"), false),
+                                       m_forms.DM1->SaveNewWithoutAsking);
+}
+
+void TfmPort::cbBOWClick()
+{
+    WriteProgBool(QStringLiteral("Controls"), QStringLiteral("ReverseCols"), cbBOW->isChecked());
+    ApplyColourScheme();
+}
+
+void TfmPort::ShowDSPControls()
+{
+    const bool shown = !cbNoDSP->isChecked();
+    for (QWidget *control : {static_cast<QWidget *>(lbDSP), static_cast<QWidget *>(cbDSPFilters),
+                             static_cast<QWidget *>(btnDSPFlt), static_cast<QWidget *>(btnDefDSP)})
+        control->setVisible(shown);
+}

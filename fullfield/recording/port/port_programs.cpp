@@ -229,6 +229,8 @@ void TfmPort::CreateProgramControls()
     connect(pcCtrls, &QTabWidget::currentChanged, this, &TfmPort::pcControlsChange);
     connect(pcTabs, &QTabWidget::currentChanged, this, &TfmPort::pcTabsChange);
     connect(pcPort, &QTabWidget::currentChanged, this, [this](int Index) {
+        // Tabs that go with the window change no page.
+        if (m_destroyed || FWindowClosing) return;
         // The page control has changed the page already; a refused change puts it back.
         const int target = Index;
         {
@@ -290,7 +292,11 @@ void TfmPort::ScanProgramFolder(const QString &Folder)
                         QLatin1Char(':'));
 
     if (list.HighestFavorite == 0) pcCtrls->setCurrentWidget(tsProgConfig);
-    (void)ChangeToPage(list.HighestFavorite > 0 ? tsMainMenu : tsCtrls);
+    // While the window is made, the link is not greeted yet and the last step shows the page.
+    if (FCreateDone)
+        (void)ChangeToPage(list.HighestFavorite > 0 ? tsMainMenu : tsCtrls);
+    else
+        SetActivePage(list.HighestFavorite > 0 ? tsMainMenu : tsCtrls);
     for (QListWidget *popupList : {lbProgsAvail, lbProgFiles, lbCpySteps})
         AttachPopup(popupList, nullptr);
     lbStepsAvail->clear();
@@ -304,7 +310,7 @@ bool TfmPort::LoadProgramEntry(int Index, bool TakeOver)
     if (Index < 0 || Index >= FProgramFiles.size()) return false;
     const QString relName = FProgramFiles[Index];
     auto record = std::make_unique<TPortData>();
-    record->CalcExpress = m_calcExpress;
+    record->CalcExpress = m_calcExpress.get();
     record->GanzfeldCtrl = m_g380;
     record->SetFrameFrequency(FStimValues.FrameFrequency);
     WriteDebugLine(kLogWorkflow, QStringLiteral("load program: ") + relName);
@@ -356,6 +362,11 @@ void TfmPort::CopyDeviceSettings(TPortData &Record)
 {
     CopyStimValuesToRecord(FStimValues, Record);
     if (Record.DeviceName.isEmpty()) Record.DeviceName = StimReport().Name;
+}
+
+void TfmPort::LoadCommandLineProgram()
+{
+    LoadProgramFromCommandLine();
 }
 
 void TfmPort::LoadProgramFromCommandLine()

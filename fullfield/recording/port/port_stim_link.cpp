@@ -1,23 +1,164 @@
 #include "fullfield/recording/port/port_form.h"
 
+#include "common/config/general_data.h"
+#include "common/dialogs/message_routines.h"
+#include "common/ini/ext_inifile.h"
+#include "common/log/debug_log.h"
+#include "common/stimdevs/stim_devs.h"
+#include "common/translate/translate.h"
 #include "devices/stimpc/as_msg_io.h"
+#include "devices/stimpc/stim_commands.h"
 #include "devices/stimpc/sync_msg_io.h"
+#include "fullfield/model/record/port_data.h"
+#include "fullfield/recording/core/program_switches.h"
+#include "fullfield/recording/core/stim_replies.h"
+#include "platform/wait/wait.h"
 
-bool TfmPort::SendStimCommand(uint8_t, uint8_t, int, int, const uint8_t *)
+namespace {
+constexpr int kLogSBC = 0x100;
+constexpr int kLogCDT = 0x10000;
+
+QString Hex(int Value, int Digits)
 {
+    return QStringLiteral("%1").arg(Value, Digits, 16, QLatin1Char('0')).toUpper();
+}
+
+// Clears a flag when the scope is left, whatever way.
+struct TClearOnExit
+{
+    bool &Flag;
+    ~TClearOnExit() { Flag = false; }
+};
+} // namespace
+
+bool TfmPort::SendStimCommand(uint8_t Cmd, uint8_t Reply, int WaitMs, int Count, const uint8_t *Data)
+{
+    if (m_syncLink) {
+        FSendingCmd = true;
+        const TClearOnExit clear{FSendingCmd};
+        return m_syncLink->SendCmd(Cmd, 0, Count, Data, Reply);
+    }
+    if (m_oldLink) {
+        // The old format greets with its own code.
+        m_oldLink->SendCmd(Cmd == C_ALIVE ? uint8_t(0x90) : Cmd, Data, uint16_t(std::max(Count, 0)));
+        if (WaitMs > 0) {
+            // The window keeps answering meanwhile; handlers that would send check the flag.
+            FSendingCmd = true;
+            const TClearOnExit clear{FSendingCmd};
+            (void)WaitProcessingMessages(WaitMs, [] { return false; });
+        }
+        return true;
+    }
+    // Without any link nothing is sent.
     return false;
 }
 
-void TfmPort::SendBreak() {}
+void TfmPort::SendBreak()
+{
+    if (m_syncLink) {
+        if (!m_syncLink->Sending()) (void)m_syncLink->SendBreak();
+    } else if (m_oldLink) {
+        m_oldLink->SendCmd(C_HALT, nullptr, 0);
+    }
+}
 
 bool TfmPort::IsStimOffline() const
 {
+    if (m_syncLink) return m_syncLink->IsOffline();
+    if (m_oldLink) return m_oldLink->Offline();
     return false;
 }
 
 int TfmPort::GetStimMessageCount() const
 {
+    if (m_syncLink) return m_syncLink->FramesSent();
+    if (m_oldLink) return m_oldLink->FramesSent();
     return 0;
 }
 
-void TfmPort::HandleStimMessage(uint8_t, const uint8_t *, int) {}
+void TfmPort::HandleStimMessage(uint8_t Cmd, const uint8_t *Data, int Count)
+{
+    // Missing bytes of a short message read as 0.
+    const TStimReplyData d(Data, Count);
+    switch (Cmd) {
+    case C_ALIVE: HandleAliveReply(Data, Count); break;
+    case C_ACK:
+        if (d[0] != 0) {
+            const QString text = TranslateText(QStringLiteral("System Error: ")) + Hex(d[0], 2);
+            WriteDebugLine(kLogSBC, text);
+            SetStatusText(0, text);
+        }
+        break;
+    case C_SBCINFO: WriteDebugLine(kLogSBC, QStringLiteral("Info: ") + StimInfoText(Data, Count)); break;
+    case C_LOOP: WriteDebugLine(kLogSBC, QStringLiteral("back to main loop....")); break;
+    default: {
+        const QString text = TranslateText(QStringLiteral("System error: CMD ")) + Hex(Cmd, 2) + QStringLiteral(", ") +
+                             Hex(d[0], 2) + QLatin1Char('/') + Hex(d[1], 2);
+        WriteDebugLine(kLogSBC, text);
+        SetStatusText(0, text);
+        break;
+    }
+    }
+}
+
+void TfmPort::HandleAliveReply(const uint8_t *Data, int Count)
+{
+    WriteDebugLine(kLogCDT, QStringLiteral("got alive msg"));
+    if (Count < kAliveDataSize) {
+        WriteDebugLine(kLogSBC, QStringLiteral("alive msg too short (%1 bytes), ignored").arg(Count));
+        return;
+    }
+    const uint8_t before = FRunState;
+    SetRunState(rsWaitAlive);
+    TProgramSwitches &switches = ProgramSwitches();
+    const TAliveReply alive = DecodeAliveReply(Data, Count);
+    FStimValues.FrameFrequency = alive.FrameFrequency;
+    FStimValues.Version = alive.Version;
+    FStimValues.DeviceFlags = alive.DeviceFlags;
+    FStimValues.ScreenWidth = alive.ScreenWidth;
+    FStimValues.ScreenHeight = alive.ScreenHeight;
+    if (alive.ImagingStimulator) switches.ClearImagingOptions();
+    if (FStimValues.Version < kMinStimVersion) {
+        DropIncompatibleStimulator(FStimValues.Version);
+        return;
+    }
+    if (TExtInifile *prog = GeneralData().ProgIni) {
+        prog->WriteString(QStringLiteral("Information"), QStringLiteral("Stimulator-S/W"),
+                          QStringLiteral("V") + Hex(FStimValues.Version, 4) + QStringLiteral(", Devs: ") +
+                              Hex(FStimValues.DeviceFlags, 4));
+        prog->WriteString(QStringLiteral("Stimulus"), QStringLiteral("FrameFrequency"),
+                          QString::number(double(FStimValues.FrameFrequency), 'f', 2));
+    }
+    FStimInitPending = true;
+    SetRunState(rsStimReady);
+    const TStimDevs *devs = GeneralData().StimDevs;
+    FStimValues.ScreenKind =
+        TranslateText(StimScreenKind(FStimValues.DeviceFlags, switches, devs && devs->TFTMonitor()));
+    ShowStimulusInfo();
+    if (m_record) CopyStimValuesToRecord(FStimValues, *m_record);
+    if (switches.Visucam || switches.HRA2) {
+        if (FStimValues.Version < kMinImagingStimVersion) {
+            switches.Visucam = switches.HRA2 = false;
+            ShowTranslatedMessage(QStringLiteral("VISUCAM/HRA2/SLO extension requires stim version >= 4.15"));
+        } else {
+            const uint8_t on = 1;
+            (void)SendStimCommand(C_MIRROR, C_ACK, 0, 1, &on);
+        }
+    }
+    if (before == rsAcquiring || before == rsStopping) SetRunState(before);
+}
+
+// The program used to end here at once, also in the middle of a recording without asking to
+// save it; it now stops what runs, lets the link go and carries on without the stimulation
+// computer until it is started again.
+void TfmPort::DropIncompatibleStimulator(uint16_t Version)
+{
+    ShowMessageText(TranslateText(QStringLiteral("Incompatible Stimulator S/W Version: ")) + Hex(Version, 4));
+    if (FRunState == rsAcquiring || FAcquiredRecord) StopAcquisition();
+    // The link may be in the middle of delivering this very message: it goes once it is done.
+    if (m_syncLink) m_syncLink.release()->deleteLater();
+    if (m_oldLink) m_oldLink.release()->deleteLater();
+    FStimInitPending = true;
+    SetRunState(rsIdle);
+    UpdateRunButtons();
+}

@@ -11,6 +11,8 @@
 #include "records/patient/patient_form.h"
 
 #include <QCheckBox>
+#include <QPushButton>
+#include <QTabWidget>
 
 namespace {
 
@@ -54,11 +56,25 @@ std::unique_ptr<TPortData> TfmPort::LoadExaminationFromDB()
 {
     if (!m_forms.DM1) return nullptr;
     TExamLoadContext context;
-    context.CalcExpress = m_calcExpress;
+    context.CalcExpress = m_calcExpress.get();
     context.GanzfeldCtrl = m_g380;
     context.DBProgramDir = FDBProgramDir;
     context.FrameFrequency = FStimValues.FrameFrequency;
-    return LoadExamination(*m_forms.DM1, context);
+    return ::LoadExamination(*m_forms.DM1, context);
+}
+
+void TfmPort::LoadExamination()
+{
+    std::unique_ptr<TPortData> loaded = LoadExaminationFromDB();
+    if (!loaded) return;
+    TPortData *old = m_record;
+    m_record = loaded.release();
+    m_record->setParent(this);
+    delete old;
+    pcPort->setTabVisible(pcPort->indexOf(tsTest), false);
+    (void)ChangeToPage(tsEval);
+    btnNewTest->setEnabled(true);
+    ShowOperatorAndSteps();
 }
 
 void TfmPort::btnShowPatClick()

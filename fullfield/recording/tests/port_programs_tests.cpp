@@ -8,11 +8,16 @@
 #include "common/dialogs/modal_runner.h"
 #include "fullfield/model/dialogs/sel_fav_form.h"
 #include "fullfield/model/dialogs/sv_step_form.h"
-#include "fullfield/model/tests/storage_fixture.h"
+#include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/tests/vantrel_fixture.h"
+#include "platform/testkit/files.h"
 #include "records/patient/patient_form.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,16 +28,34 @@
 
 namespace {
 
-class PortProgramsTest : public StorageFixture
+class PortProgramsTest : public VantrelFixture
 {
 protected:
-    QString Programs() const { return m_dir.filePath("PROGRAMS") + QLatin1Char('/'); }
+    void SetUp() override
+    {
+        VantrelFixture::SetUp();
+        LayOutBase(SysIni());
+        Answer(QStringLiteral("Save as new patient?"), mrYes);
+        Launch();
+        ASSERT_TRUE(m_program->Port());
+    }
 
-    // A program of Steps steps with their step files, saved as the program editor saves one.
+    QString Programs() const { return Port().FProgramDir; }
+
+    // A program of Steps steps in one group with their step files, saved as the program
+    // editor saves one.
     void WriteProgram(const QString &RelName, const QString &ShortName, int Steps, int Favorite = 0)
     {
         TPortData record;
-        FillExam(record, Steps);
+        record.ClearSteps();
+        record.ClearGroups();
+        record.AddGroup(QStringLiteral("Group"), -1);
+        for (int n = 1; n <= Steps; ++n) {
+            TTestSet &step = *record.AddStep(QStringLiteral("S%1").arg(n));
+            step.ShortName = QStringLiteral("S%1").arg(n);
+            step.DescModifier = QStringLiteral("dim %1").arg(n);
+            record.AssignStepToGroup(n, 1);
+        }
         record.ShortName = ShortName;
         const QFileInfo file(Programs() + RelName);
         QDir().mkpath(file.path());
@@ -49,15 +72,18 @@ protected:
         }
     }
 
-    TfmPort &Port()
+    // The program folder read again, the command line of the test process forgotten.
+    TfmPort &Scanned()
     {
-        if (!m_port) {
-            TfmPort::TForms forms;
-            forms.DM1 = dm.get();
-            m_port = std::make_unique<TfmPort>(forms);
-            m_port->FArguments.clear();
-        }
-        return *m_port;
+        TfmPort &port = Port();
+        port.FArguments.clear();
+        port.ScanProgramFolder(Programs());
+        return port;
+    }
+
+    QString ProgIniValue(const QString &Key) const
+    {
+        return GeneralData().ProgIni->ReadString(QStringLiteral("Controls"), Key, QString());
     }
 
     // The patient form answered with a patient, or left empty.
@@ -84,14 +110,6 @@ protected:
         Port().lbProgsAvail->setCurrentRow(Row);
         Port().miLdProgClick();
     }
-
-    void TearDown() override
-    {
-        m_port.reset();
-        StorageFixture::TearDown();
-    }
-
-    std::unique_ptr<TfmPort> m_port;
 };
 
 TEST_F(PortProgramsTest, AScanPutsFavouritesOnTheirButtonsAndPanels)
@@ -99,9 +117,7 @@ TEST_F(PortProgramsTest, AScanPutsFavouritesOnTheirButtonsAndPanels)
     WriteProgram(QStringLiteral("a.rpp"), QStringLiteral("Alpha"), 1, 5);
     WriteProgram(QStringLiteral("b.rpp"), QStringLiteral("Beta"), 1, 12);
     WriteProgram(QStringLiteral("c.rpp"), QStringLiteral("Gamma"), 1, 5);
-    TfmPort &port = Port();
-
-    port.ScanProgramFolder(Programs());
+    TfmPort &port = Scanned();
 
     EXPECT_EQ(port.pcPort->currentWidget(), port.tsMainMenu);
     EXPECT_TRUE(port.btnP[4]->isVisibleTo(port.gbFavs));
@@ -116,7 +132,7 @@ TEST_F(PortProgramsTest, AScanPutsFavouritesOnTheirButtonsAndPanels)
     EXPECT_EQ(port.gbFavs->width(), port.paFav2->width() + 12);
     EXPECT_EQ(port.lbProgsAvail->item(2)->text(), QStringLiteral("    Gamma"));
     EXPECT_EQ(port.gbProgDir->title(), QStringLiteral("Programs in ") + Programs() + QLatin1Char(':'));
-    EXPECT_EQ(ProgIni().ReadString(QStringLiteral("Controls"), QStringLiteral("ProgramDir"), QString()), Programs());
+    EXPECT_EQ(ProgIniValue(QStringLiteral("ProgramDir")), Programs());
     EXPECT_EQ(port.lbSelSteps->text(), QStringLiteral("?"));
 
     WriteProgram(QStringLiteral("d.rpp"), QStringLiteral("Delta"), 1, 25);
@@ -128,9 +144,7 @@ TEST_F(PortProgramsTest, AScanPutsFavouritesOnTheirButtonsAndPanels)
 TEST_F(PortProgramsTest, WithoutFavouritesTheProgramConfigurationTabShows)
 {
     WriteProgram(QStringLiteral("a.rpp"), QStringLiteral("Alpha"), 1);
-    TfmPort &port = Port();
-
-    port.ScanProgramFolder(Programs());
+    TfmPort &port = Scanned();
 
     EXPECT_EQ(port.pcPort->currentWidget(), port.tsCtrls);
     EXPECT_EQ(port.pcCtrls->currentWidget(), port.tsProgConfig);
@@ -141,8 +155,7 @@ TEST_F(PortProgramsTest, WithoutFavouritesTheProgramConfigurationTabShows)
 TEST_F(PortProgramsTest, AFavouriteButtonTakesTheProgramOverWithThePatientForm)
 {
     WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 2, 3);
-    TfmPort &port = Port();
-    port.ScanProgramFolder(Programs());
+    TfmPort &port = Scanned();
     int shown = 0;
 
     {
@@ -156,16 +169,14 @@ TEST_F(PortProgramsTest, AFavouriteButtonTakesTheProgramOverWithThePatientForm)
     EXPECT_EQ(port.Record()->ShortName, QStringLiteral("Flash"));
     EXPECT_EQ(port.Record()->Patient.Name, QStringLiteral("Smith"));
     EXPECT_TRUE(port.FStimInitPending) << "the stimulator is programmed on the next clock tick";
-    EXPECT_EQ(ProgIni().ReadString(QStringLiteral("Controls"), QStringLiteral("Program File"), QString()),
-              QStringLiteral("flash.rpp"));
+    EXPECT_EQ(ProgIniValue(QStringLiteral("Program File")), QStringLiteral("flash.rpp"));
 }
 
 TEST_F(PortProgramsTest, AnEmptyPatientLeavesTheProgramUnloaded)
 {
     WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 1, 3);
-    TfmPort &port = Port();
-    port.ScanProgramFolder(Programs());
-    boxes.Clear();
+    TfmPort &port = Scanned();
+    ClearBoxes();
 
     {
         TScopedModalRunner runner(PatientRunner(false));
@@ -173,8 +184,8 @@ TEST_F(PortProgramsTest, AnEmptyPatientLeavesTheProgramUnloaded)
     }
 
     EXPECT_EQ(port.pcPort->currentWidget(), port.tsMainMenu);
-    EXPECT_FALSE(port.FStimInitPending);
-    EXPECT_TRUE(boxes.Texts().isEmpty()) << "no load error for a patient left empty";
+    EXPECT_FALSE(port.StartBioClock->isActive());
+    EXPECT_TRUE(Boxes().isEmpty()) << "no load error for a patient left empty";
 }
 
 TEST_F(PortProgramsTest, TheCommandLineNamesAProgramWithoutItsExtension)
@@ -183,8 +194,7 @@ TEST_F(PortProgramsTest, TheCommandLineNamesAProgramWithoutItsExtension)
     WriteProgram(QStringLiteral("kids/ff2.rpp"), QStringLiteral("Second"), 1);
     WriteText(Programs() + QStringLiteral("include.ini"),
               QStringLiteral("[controls]\r\nusesubdirs=1\r\n[include]\r\n1=kids\r\n"));
-    TfmPort &port = Port();
-    port.ScanProgramFolder(Programs());
+    TfmPort &port = Scanned();
 
     port.FArguments = {QStringLiteral("ff2")};
     port.LoadProgramFromCommandLine();
@@ -212,8 +222,7 @@ TEST_F(PortProgramsTest, AFileListClickPreviewsTheSameProgram)
 {
     WriteProgram(QStringLiteral("a.rpp"), QStringLiteral("Alpha"), 1);
     WriteProgram(QStringLiteral("b.rpp"), QStringLiteral("Beta"), 2);
-    TfmPort &port = Port();
-    port.ScanProgramFolder(Programs());
+    TfmPort &port = Scanned();
 
     port.lbProgFiles->setCurrentRow(1);
     emit port.lbProgFiles->itemClicked(port.lbProgFiles->item(1));
@@ -231,15 +240,15 @@ TEST_F(PortProgramsTest, DeletingAProgramAsksAndCountsItsStepFiles)
 {
     WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 2);
     WriteProgram(QStringLiteral("other.rpp"), QStringLiteral("Other"), 1);
-    TfmPort &port = Port();
-    port.ScanProgramFolder(Programs());
-    boxes.Clear();
+    TfmPort &port = Scanned();
+    ClearBoxes();
 
+    Answer(QStringLiteral("Do you really want to delete program"), mrYes);
     port.lbProgsAvail->setCurrentRow(0);
     port.miDelProgClick();
 
     EXPECT_EQ(
-        boxes.Texts(),
+        Boxes(),
         (QStringList{QStringLiteral("Do you really want to delete program (including all steps)  \"    Flash\" ?"),
                      QStringLiteral("2 step files and 1 program file deleted")}));
     EXPECT_FALSE(QFile::exists(Programs() + QStringLiteral("flash.rpp")));
@@ -251,8 +260,7 @@ TEST_F(PortProgramsTest, SettingAFavouriteRenumbersAndShowsTheTab)
 {
     WriteProgram(QStringLiteral("a.rpp"), QStringLiteral("Alpha"), 1, 1);
     WriteProgram(QStringLiteral("b.rpp"), QStringLiteral("Beta"), 1);
-    TfmPort &port = Port();
-    port.ScanProgramFolder(Programs());
+    TfmPort &port = Scanned();
     QString caption;
     int selected = -1;
     TScopedModalRunner runner([&](QDialog &Dialog) {
@@ -278,21 +286,20 @@ TEST_F(PortProgramsTest, SettingAFavouriteRenumbersAndShowsTheTab)
 TEST_F(PortProgramsTest, CopyingAProgramAndOneOfItsSteps)
 {
     WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 2);
-    TfmPort &port = Port();
-    port.ScanProgramFolder(Programs());
+    TfmPort &port = Scanned();
     port.lbProgsAvail->setCurrentRow(0);
     emit port.lbProgsAvail->itemClicked(port.lbProgsAvail->item(0));
     port.miCpProgClick();
     ASSERT_TRUE(port.gbGenProg->isVisibleTo(port.tsProgConfig));
     EXPECT_EQ(port.gbGenProg->title(), QStringLiteral("Copy to new program..."));
     EXPECT_EQ(port.lbCpySteps->count(), 2);
-    boxes.Clear();
+    ClearBoxes();
 
     port.edSavProg->setText(QStringLiteral("../escape"));
     port.btnSavePrgClick();
-    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral(
-                                 "Invalid file name: ../escape. Do not use \\ / | * ? : < > or double quotes.")});
-    EXPECT_FALSE(QFile::exists(m_dir.filePath("escape.rpp")));
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral(
+                           "Invalid file name: ../escape. Do not use \\ / | * ? : < > or double quotes.")});
+    EXPECT_FALSE(QFile::exists(Programs() + QStringLiteral("../escape.rpp")));
 
     port.edSavProg->setText(QStringLiteral("copy"));
     port.btnSavePrgClick();
@@ -328,43 +335,53 @@ TEST_F(PortProgramsTest, CopyingAProgramAndOneOfItsSteps)
 TEST_F(PortProgramsTest, TheLastStepOfAProgramStays)
 {
     WriteProgram(QStringLiteral("one.rpp"), QStringLiteral("One"), 1);
-    TfmPort &port = Port();
-    port.ScanProgramFolder(Programs());
+    TfmPort &port = Scanned();
     port.lbProgsAvail->setCurrentRow(0);
     emit port.lbProgsAvail->itemClicked(port.lbProgsAvail->item(0));
     port.miEditStepsClick();
-    boxes.Clear();
+    ClearBoxes();
 
     port.lbCpySteps->setCurrentRow(0);
     port.miDelStepClick();
 
-    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Program must have at least 1 step, cannot delete!")});
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Program must have at least 1 step, cannot delete!")});
     EXPECT_EQ(port.FPreview->GetStepCount(), 1);
 }
 
-TEST_F(PortProgramsTest, RestoringWithoutTheDeliveryFolderSaysSo)
+TEST_F(PortProgramsTest, RestoringTheDeliveryVersionOfAProgram)
 {
     WriteProgram(QStringLiteral("one.rpp"), QStringLiteral("One"), 1);
-    TfmPort &port = Port();
-    port.ScanProgramFolder(Programs());
+    WriteProgram(QStringLiteral("../STDPROGS/one.rpp"), QStringLiteral("Deliv"), 1);
+    TfmPort &port = Scanned();
     port.lbProgsAvail->setCurrentRow(0);
     emit port.lbProgsAvail->itemClicked(port.lbProgsAvail->item(0));
-    boxes.Clear();
+    ClearBoxes();
 
     port.miRestoreClick();
 
-    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Standard programs directory (STDPROGS) not found")});
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("OK.")});
+    ASSERT_NE(port.FPreview, nullptr);
+    EXPECT_EQ(port.FPreview->ShortName, QStringLiteral("Deliv"));
+    EXPECT_EQ(port.FPreview->ProgramDir, Programs()) << "the menus go on with the restored file";
+
+    ASSERT_TRUE(QDir(Prog + QStringLiteral("/STDPROGS")).removeRecursively());
+    ClearBoxes();
+    port.miRestoreClick();
+    Answer(QStringLiteral("Do you really want to restore original program files?"), mrYes);
+    port.btnRestoreProgsClick();
+    EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("Standard programs directory (STDPROGS) not found"),
+                                    QStringLiteral("Do you really want to restore original program files?"),
+                                    QStringLiteral("Standard programs directory (STDPROGS) not found")}));
 }
 
 TEST_F(PortProgramsTest, SavingWithoutAFirstNameOpensThePatientFormFirst)
 {
     WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 2, 1);
-    TfmPort &port = Port();
-    port.ScanProgramFolder(Programs());
+    TfmPort &port = Scanned();
     TakeOver(0);
     ASSERT_NE(port.Record(), nullptr);
     port.Record()->Patient.CName.clear();
-    boxes.Clear();
+    ClearBoxes();
     int shown = 0;
 
     {
@@ -373,31 +390,30 @@ TEST_F(PortProgramsTest, SavingWithoutAFirstNameOpensThePatientFormFirst)
     }
 
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Patient data not filled, cannot save...")});
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Patient data not filled, cannot save...")});
     EXPECT_FALSE(port.Record()->Stored);
 
     {
         TScopedModalRunner runner(PatientRunner(true, &shown));
         port.btnDBClick();
     }
-    EXPECT_EQ(boxes.Texts().last(), QStringLiteral("Examination saved."));
+    EXPECT_EQ(Boxes().last(), QStringLiteral("Examination saved."));
     EXPECT_TRUE(port.Record()->Stored);
 }
 
 TEST_F(PortProgramsTest, APageChangeDuringARunIsRefused)
 {
     WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 1, 1);
-    TfmPort &port = Port();
-    port.ScanProgramFolder(Programs());
+    TfmPort &port = Scanned();
     TakeOver(0);
     ASSERT_EQ(port.pcPort->currentWidget(), port.tsTest);
     port.FRunState = rsAcquiring;
-    boxes.Clear();
+    ClearBoxes();
 
     port.pcPort->setCurrentWidget(port.tsEval);
 
     EXPECT_EQ(port.pcPort->currentWidget(), port.tsTest);
-    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Stop first, then change to other page!")});
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Stop first, then change to other page!")});
 
     port.FRunState = rsIdle;
     port.pcPort->setCurrentWidget(port.tsEval);
@@ -406,25 +422,34 @@ TEST_F(PortProgramsTest, APageChangeDuringARunIsRefused)
 
 TEST_F(PortProgramsTest, AutoSaveStoresANewExaminationOnTheAnalysisPage)
 {
-    m_sysIni->WriteBool(QStringLiteral("Controls"), QStringLiteral("DBAutoSave"), true);
+    GeneralData().SysIni->WriteBool(QStringLiteral("Controls"), QStringLiteral("DBAutoSave"), true);
     WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 1, 1);
-    TfmPort &port = Port();
-    port.ScanProgramFolder(Programs());
+    TfmPort &port = Scanned();
     TakeOver(0);
     ASSERT_NE(port.Record(), nullptr);
     port.Record()->GetStep(1)->Channel(1)->SweepCount = 4;
-    port.SetStatusText(0, QStringLiteral("recording"));
-    boxes.Clear();
+    ClearBoxes();
 
     port.pcPort->setCurrentWidget(port.tsEval);
 
-    EXPECT_EQ(boxes.Texts().last(), QStringLiteral("Examination saved."));
+    EXPECT_EQ(Boxes().last(), QStringLiteral("Examination saved."));
     EXPECT_TRUE(port.Record()->Stored);
-    boxes.Clear();
+    ClearBoxes();
     port.pcPort->setCurrentWidget(port.tsTest);
-    EXPECT_EQ(port.StatusText(0), QStringLiteral("recording")) << "each page keeps its status text";
     port.pcPort->setCurrentWidget(port.tsEval);
-    EXPECT_TRUE(boxes.Texts().isEmpty()) << "a stored examination is not stored again";
+    EXPECT_TRUE(Boxes().isEmpty()) << "a stored examination is not stored again";
+}
+
+TEST_F(PortProgramsTest, EachPageKeepsItsStatusText)
+{
+    TfmPort &port = Port();
+    port.SetActivePage(port.tsCtrls);
+    port.SetStatusText(0, QStringLiteral("controls"));
+
+    port.pcPort->setCurrentWidget(port.tsMainMenu);
+    EXPECT_EQ(port.StatusText(0), QString());
+    port.pcPort->setCurrentWidget(port.tsCtrls);
+    EXPECT_EQ(port.StatusText(0), QStringLiteral("controls"));
 }
 
 } // namespace
