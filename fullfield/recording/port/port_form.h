@@ -235,32 +235,38 @@ public:
     // Paints one panel of the status bar.
     void sbStatusDrawPanel(QPainter &Canvas, int Panel, const QRect &Rect);
 
-    // --- Hooks of the program selector, storing and the analysis side --------------------
+    // --- Program selector --------------------------------------------------------------
     // Fills the program list from FProgramDir.
     void FillProgramList();
     // Loads the program named on the command line; the first clock tick after the first
     // activation runs it.
     void LoadCommandLineProgram();
-    // The run work of the clock tick (stop at the averaging target, restarts).
-    void ClockRunSteps();
+    // The mode buttons; a null sender is the start-up run: a new examination.
+    void ModeBtnClick(QObject *Sender);
+    // Refills the step list and selects the current step.
+    void UpdateStepList();
+
+    // --- Storing and loading -------------------------------------------------------------
     // Stores the examination; true when the record is stored afterwards.
     bool StoreExamination();
     // "Load Examination": an examination from the database replaces the record.
     void LoadExamination();
-    // The start-up run of the mode buttons: a new examination.
-    void ModeBtnClick(QObject *Sender);
-    void ApplyStartupVisibility();
-    void ApplyColourScheme();
-    void ShowDSPControls();
-    // A state change of the infrared camera, for the analysis side.
-    void CameraChanged(TfrmCamera *Sender, int State);
-    // The recording page's SEP current (F5/F6) and artifact level (F10/F11), one step.
+
+    // --- Recording page ------------------------------------------------------------------
+    // The run work of the clock tick (stop at the averaging target, restarts).
+    void ClockRunSteps();
+    // The SEP current (F5/F6) and the artifact level (F10/F11), one step.
     void ChangeSEPCurrent(int Direction);
     void ChangeArtifactLevel(int Direction);
-    // Refills the step list and selects the current step.
-    void UpdateStepList();
+
+    // --- Views and the maintenance page --------------------------------------------------
     // Brings the recording and analysis pages up to the record.
     void RefreshPages();
+    void ApplyColourScheme();
+    void ShowDSPControls();
+    void ApplyStartupVisibility();
+    // A state change of the infrared camera, for the analysis side.
+    void CameraChanged(TfrmCamera *Sender, int State);
 
     // --- Program selector, program management, storing and page changes ----------------
     // (port_programs.cpp, port_program_edit.cpp, port_storage.cpp, port_pages.cpp)
@@ -398,10 +404,9 @@ protected:
     void closeEvent(QCloseEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void changeEvent(QEvent *Event) override;
-    void keyPressEvent(QKeyEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     void paintEvent(QPaintEvent *Event) override;
-    bool event(QEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private slots:
     void FormCreate();
@@ -431,8 +436,6 @@ private:
     void LoadG370Port();
     // The Pause key and the F-keys of the recording page.
     void HandleRecordingKey(QKeyEvent *Event);
-    // Keys the window takes before the focused control.
-    bool IsHotkey(int Key) const;
     void LayoutPages();
     void HandleAliveReply(const uint8_t *Data, int Count);
     // An alive below the minimum version: acquisition stopped, link freed, state 2.

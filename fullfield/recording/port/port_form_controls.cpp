@@ -1,12 +1,13 @@
 #include "common/controls/named.h"
 #include "common/controls/ostrel_logo.h"
 #include "common/translate/translate.h"
+#include "fullfield/recording/controls/status_panel.h"
 #include "fullfield/recording/port/port_form.h"
-#include "fullfield/recording/port/status_panel.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,6 +45,8 @@ void TfmPort::CreateControls()
     CreateProgramControls();
     CreateStatusBar();
     CreateTimers();
+    // The window previews the keys of its controls.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 // The pages hold the controls that the window's own creation and size rules reach; the pages'

@@ -194,6 +194,7 @@ void TfmPort::FormCreate()
     FSmoothWholeGroup = ProgBool(QStringLiteral("Smoothing"), QStringLiteral("DoWholeGroup"), false);
     btnParams->setVisible(true);
     btnCallAmpl->setVisible(false);
+    btnCallAmpl->setGeometry(btnParams->geometry());
     QStringList dspNames;
     ReadDspFilterNames(dspNames);
     cbDSPFilters->clear();
@@ -339,8 +340,8 @@ void TfmPort::LoadG370Port()
     const TExtInifile *sys = GeneralData().SysIni;
     FG370LptPort = sys ? sys->ReadInteger(QStringLiteral("Controls"), QStringLiteral("G370LPT"), 0) : 0;
     if (FG370LptPort == 0) return;
-    WriteDebugLine(kLogG380,
-                   QStringLiteral("found LPT G370 mode @0x%1").arg(FG370LptPort, 3, 16, QLatin1Char('0')).toUpper());
+    WriteDebugLine(kLogG380, QStringLiteral("found LPT G370 mode @0x") +
+                                 QStringLiteral("%1").arg(FG370LptPort, 3, 16, QLatin1Char('0')).toUpper());
     if (!LptInit()) {
         ShowMessageText(QStringLiteral("DLL Init G370 LPT failed: inpout32.dll"));
         FG370LptPort = 0;
@@ -360,6 +361,8 @@ void TfmPort::FormDestroy()
     LocalClock->stop();
     StartBioClock->stop();
     AduTout->stop();
+    // The amplifier form outlives the window and its record.
+    if (m_forms.AmplGui) m_forms.AmplGui->OnChannelName = nullptr;
     delete m_camera;
     m_camera = nullptr;
     delete m_record;

@@ -6,8 +6,8 @@
 #include "common/version/version_info.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/controls/status_panel.h"
 #include "fullfield/recording/core/prog_settings.h"
-#include "fullfield/recording/port/status_panel.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
 #include "platform/delphi/format.h"
@@ -57,7 +57,8 @@ void TfmPort::UpdateCaption()
     if (!nick.isEmpty()) caption += QStringLiteral(" (DB:") + nick + QLatin1Char(')');
     setWindowTitle(caption);
     const QString group = TranslateText(QStringLiteral("Group"));
-    if (!m_record || m_record->GetStepCount() == 0)
+    // The record's stand-in program of one step is no program.
+    if (!m_record || m_record->GetStepCount() == 0 || m_record->IsDefaultProgram)
         lbEvalGrp->setText(group + QStringLiteral(": -"));
     else
         lbEvalGrp->setText(group + QStringLiteral(": ") + m_record->GetGroupName());

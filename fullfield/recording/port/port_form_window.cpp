@@ -53,12 +53,6 @@ void TfmPort::changeEvent(QEvent *Event)
     if (Event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
-void TfmPort::keyPressEvent(QKeyEvent *Event)
-{
-    FormKeyDown(Event);
-    if (!Event->isAccepted()) QMainWindow::keyPressEvent(Event);
-}
-
 void TfmPort::resizeEvent(QResizeEvent *Event)
 {
     QMainWindow::resizeEvent(Event);
@@ -72,17 +66,19 @@ void TfmPort::paintEvent(QPaintEvent *Event)
     QMainWindow::paintEvent(Event);
 }
 
-bool TfmPort::event(QEvent *Event)
+// Key preview: the window sees every key of its controls before the focused one does.
+bool TfmPort::eventFilter(QObject *Watched, QEvent *Event)
 {
-    // Key preview: the window sees the keys before the focused control.
-    if (Event->type() == QEvent::ShortcutOverride) {
-        auto *key = static_cast<QKeyEvent *>(Event);
-        if (IsHotkey(key->key())) {
-            Event->accept();
-            return true;
+    if (Event->type() == QEvent::KeyPress && Watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(Watched);
+        if (widget == this || (isAncestorOf(widget) && widget->window() == this)) {
+            auto *key = static_cast<QKeyEvent *>(Event);
+            key->ignore();
+            FormKeyDown(key);
+            if (key->isAccepted()) return true;
         }
     }
-    return QMainWindow::event(Event);
+    return QMainWindow::eventFilter(Watched, Event);
 }
 
 void TfmPort::FormClose(bool &Accept)
@@ -118,12 +114,6 @@ void TfmPort::FormActivate()
     if (ProgBool(QStringLiteral("Settings"), QStringLiteral("FullScreen"), false)) showMaximized();
     FFirstActivation = false;
     FLoadProgramPending = true;
-}
-
-bool TfmPort::IsHotkey(int Key) const
-{
-    if (Key == Qt::Key_F1) return true;
-    return pcPort->currentWidget() == tsTest;
 }
 
 void TfmPort::FormKeyDown(QKeyEvent *Event)

@@ -23,6 +23,8 @@ struct TVantrelProgram::TUserScope
 
 TVantrelProgram::TVantrelProgram(const QStringList &Arguments)
 {
+    m_savedTitle = QApplication::applicationDisplayName();
+    QApplication::setApplicationDisplayName(QStringLiteral("DAVIdidi"));
     // The application ends when the main window closes, not with its last visible window.
     QApplication::setQuitOnLastWindowClosed(false);
     // Outlives the start-up window and the configuration: it saves its misses when it goes.
@@ -54,6 +56,7 @@ TVantrelProgram::~TVantrelProgram()
     m_valDef.reset();
     m_main.reset();
     m_translator.reset();
+    QApplication::setApplicationDisplayName(m_savedTitle);
 }
 
 bool TVantrelProgram::Terminated() const
@@ -65,7 +68,6 @@ int RunVantrel(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("DAVIdidi"));
     InitFormatSettingsFromLocale();
     SetDebugLogHooks({.OpenWindow = OpenDebugWindow});
     const TVantrelProgram program(QApplication::arguments().mid(1));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 #include <memory>
@@ -36,6 +37,7 @@ public:
 
 private:
     struct TUserScope;
+    QString m_savedTitle;
     std::unique_ptr<TMultiLang> m_translator;
     std::unique_ptr<TfmMain> m_main;
     std::unique_ptr<TfmValDef> m_valDef;

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -247,4 +248,30 @@ TEST_F(VantrelStart, AnAliveDuringARunLeavesTheRunState)
     port.HandleStimMessage(0xF0, reinterpret_cast<const uint8_t *>(alive.constData()), 6);
     EXPECT_EQ(port.RunState(), rsIdle);
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("alive msg too short (6 bytes), ignored")));
+}
+
+TEST_F(VantrelStart, TheRecordingPageKeepsItsKeysToTheWindow)
+{
+    Launch();
+    TfmPort &port = Port();
+    port.activateWindow();
+    port.clbTests->addItems({QStringLiteral("alpha"), QStringLiteral("xenon")});
+    port.lbFilters->addItems({QStringLiteral("alpha"), QStringLiteral("xenon")});
+
+    // Elsewhere a typed letter reaches the focused list, which jumps to its entry.
+    port.pcPort->setCurrentWidget(port.tsEval);
+    port.lbFilters->setCurrentRow(0);
+    QTest::keyClick(port.lbFilters, Qt::Key_X);
+    EXPECT_EQ(port.lbFilters->currentRow(), 1);
+
+    // On the recording page it has no effect; F7 asks for a single sweep.
+    port.pcPort->setCurrentWidget(port.tsTest);
+    port.clbTests->setEnabled(true);
+    port.clbTests->setCurrentRow(0);
+    QTest::keyClick(port.clbTests, Qt::Key_X);
+    EXPECT_EQ(port.clbTests->currentRow(), 0);
+    port.btnStart->setEnabled(true);
+    port.FSingleSweep = false;
+    QTest::keyClick(port.clbTests, Qt::Key_F7);
+    EXPECT_TRUE(port.FSingleSweep);
 }

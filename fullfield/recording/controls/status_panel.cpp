@@ -1,4 +1,4 @@
-#include "fullfield/recording/port/status_panel.h"
+#include "fullfield/recording/controls/status_panel.h"
 
 #include <QMouseEvent>
 #include <QPainter>

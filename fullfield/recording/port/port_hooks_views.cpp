@@ -1,0 +1,9 @@
+#include "fullfield/recording/port/port_form.h"
+
+// The pages' views and colours, until they are built here.
+
+void TfmPort::RefreshPages() {}
+
+void TfmPort::ApplyColourScheme() {}
+
+void TfmPort::CameraChanged(TfrmCamera *, int) {}
