@@ -351,9 +351,9 @@ public:
         std::function<void()> RebuildRecordingView; // and the red-light automation
         std::function<void()> CloseImagingFrame;
         std::function<void()> FreeHexagonSelection;
-        // The program editor; empty until it exists.
-        std::function<void(TPortData &Record, bool SingleStep)> OpenProgramEditor;
     } FPageHooks;
+    // The program editor on a record, modal; true when it reports changes.
+    bool RunProgramEditor(TPortData &Record, bool SingleStep, bool ViewOnly);
 
     void ScanProgramFolder(const QString &Folder);
     [[nodiscard]] bool LoadProgramEntry(int Index, bool TakeOver);

@@ -198,11 +198,7 @@ void TfmPort::miEditStepClick()
     const int row = lbCpySteps->currentRow();
     if (!FPreview || row < 0) return;
     FPreview->SetCurrentStep(row + 1);
-    if (!FPageHooks.OpenProgramEditor) {
-        WriteDebugLine(kLogWorkflow, QStringLiteral("the program editor is missing"));
-        return;
-    }
-    FPageHooks.OpenProgramEditor(*FPreview, true);
+    (void)RunProgramEditor(*FPreview, true, false);
 }
 
 void TfmPort::miMakeFavClick()
@@ -289,10 +285,6 @@ void TfmPort::Explorer1Click()
 void TfmPort::btnParamsClick()
 {
     if (FSendingCmd || !m_record) return;
-    if (!FPageHooks.OpenProgramEditor) {
-        WriteDebugLine(kLogWorkflow, QStringLiteral("the program editor is missing"));
-        return;
-    }
     const bool fromRecording = sender() != nullptr && pcPort->currentWidget() == tsTest;
     if (m_devCtrl) m_devCtrl->SetFlashButtonNotify(nullptr);
     StartBioClock->stop();
@@ -308,7 +300,10 @@ void TfmPort::btnParamsClick()
     if (readOnly || !step || !step->HasAverages() ||
         ConfirmYesNo(QStringLiteral("Changing of control parameters may cause to clear measured data, Continue?")) ==
             mrYes) {
-        FPageHooks.OpenProgramEditor(*m_record, false);
+        if (RunProgramEditor(*m_record, false, readOnly)) {
+            FReprogram = true;
+            FStimInitPending = true;
+        }
         ShowOperatorAndSteps();
     }
     if (fromRecording) StartBioClock->start();

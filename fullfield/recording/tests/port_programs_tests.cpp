@@ -10,6 +10,7 @@
 #include "fullfield/model/dialogs/sv_step_form.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/editor/params_form.h"
 #include "fullfield/recording/tests/vantrel_fixture.h"
 #include "platform/testkit/files.h"
 #include "records/patient/patient_form.h"
@@ -346,6 +347,35 @@ TEST_F(PortProgramsTest, TheLastStepOfAProgramStays)
 
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Program must have at least 1 step, cannot delete!")});
     EXPECT_EQ(port.FPreview->GetStepCount(), 1);
+}
+
+TEST_F(PortProgramsTest, EditStepParamsOpensTheEditorOnThePreviewStep)
+{
+    WriteProgram(QStringLiteral("two.rpp"), QStringLiteral("Two"), 2);
+    TfmPort &port = Scanned();
+    port.lbProgsAvail->setCurrentRow(0);
+    emit port.lbProgsAvail->itemClicked(port.lbProgsAvail->item(0));
+    port.miEditStepsClick();
+
+    const TPortData *edited = nullptr;
+    int step = 0;
+    bool programButton = true;
+    bool viewOnly = true;
+    TScopedModalRunner runner([&](QDialog &Dialog) {
+        auto &form = dynamic_cast<TfmParams &>(Dialog);
+        edited = form.FRecord;
+        step = form.FRecord->CurrentStep;
+        programButton = form.FShowProgramButton;
+        viewOnly = form.FViewOnly;
+        return int(mrCancel);
+    });
+    port.lbCpySteps->setCurrentRow(1);
+    port.miEditStepClick();
+
+    EXPECT_EQ(edited, port.FPreview.get());
+    EXPECT_EQ(step, 2);
+    EXPECT_FALSE(programButton);
+    EXPECT_FALSE(viewOnly);
 }
 
 TEST_F(PortProgramsTest, RestoringTheDeliveryVersionOfAProgram)

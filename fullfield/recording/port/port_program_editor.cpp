@@ -1,0 +1,21 @@
+// The program editor opened from the program selector and from the Recording page.
+
+#include "common/dialogs/modal_runner.h"
+#include "fullfield/recording/editor/params_form.h"
+#include "fullfield/recording/port/port_form.h"
+
+bool TfmPort::RunProgramEditor(TPortData &Record, bool SingleStep, bool ViewOnly)
+{
+    TfmParams editor(this);
+    editor.FRecord = &Record;
+    editor.FAmplifierForm = m_forms.AmplGui;
+    editor.FViewOnly = ViewOnly;
+    editor.FTypicalNames = &FTypicalKeys;
+    editor.FTypicalDescriptions = &FTypicalDescs;
+    // Only the examination's own program can be sent to the stimulators; a step of the preview
+    // is not the one the devices run.
+    editor.FShowProgramButton = !SingleStep;
+    if (!SingleStep) editor.OnProgramDevice = [this] { ProgramPatternStimulator(false); };
+    RunModal(editor);
+    return editor.FChanged;
+}
