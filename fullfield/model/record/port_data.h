@@ -67,6 +67,7 @@ public:
 
     // Program-level settings.
     bool ReadOnly = false;
+    bool ForceOfflineAveraging = false; // offered for a loaded examination, from the program ini
     int CurrentStep = 0;  // 1-based; 0 or less: none
     int CurrentGroup = 1; // 1-based; 0: none
     bool IsDefaultProgram = false;

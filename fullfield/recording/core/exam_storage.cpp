@@ -94,6 +94,7 @@ std::unique_ptr<TPortData> LoadExamination(TDM1 &Module, const TExamLoadContext 
     auto record = std::make_unique<TPortData>();
     record->CalcExpress = Context.CalcExpress;
     record->GanzfeldCtrl = Context.GanzfeldCtrl;
+    record->ForceOfflineAveraging = Context.ForceOfflineAveraging;
     if (!Context.DBProgramDir.isEmpty()) {
         record->DBProgsDir = IncludeBackslash(NormalizeSlashes(Context.DBProgramDir));
         record->ProgramDir = record->DBProgsDir;

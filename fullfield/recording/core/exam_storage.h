@@ -28,6 +28,7 @@ struct TExamLoadContext
     TG380Ctrl *GanzfeldCtrl = nullptr;
     QString DBProgramDir;        // the folder of the stored program texts
     float FrameFrequency = 64.f; // the stimulation computer's, for a record stored without one
+    bool ForceOfflineAveraging = false; // the program ini's Controls/ForceOA
 };
 
 // Lets the operator choose a stored examination and loads it step by step. A step that fails to

@@ -60,6 +60,9 @@ std::unique_ptr<TPortData> TfmPort::LoadExaminationFromDB()
     context.GanzfeldCtrl = m_g380;
     context.DBProgramDir = FDBProgramDir;
     context.FrameFrequency = FStimValues.FrameFrequency;
+    if (GeneralData().ProgIni)
+        context.ForceOfflineAveraging =
+            GeneralData().ProgIni->ReadBool(QStringLiteral("Controls"), QStringLiteral("ForceOA"), false);
     return ::LoadExamination(*m_forms.DM1, context);
 }
 

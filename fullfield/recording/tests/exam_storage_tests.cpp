@@ -67,6 +67,7 @@ protected:
         TExamLoadContext context;
         context.DBProgramDir = DBProgs();
         context.FrameFrequency = 75.f;
+        context.ForceOfflineAveraging = true;
         return LoadExamination(*dm, context);
     }
 };
@@ -153,6 +154,7 @@ TEST_F(ExamStorageTest, LoadingOffersThePicturesOfTheImageFolder)
     EXPECT_EQ(loaded->Pictures.size(), 2);
     EXPECT_EQ(loaded->GetStepCount(), 2);
     EXPECT_EQ(loaded->DBProgsDir, DBProgs());
+    EXPECT_TRUE(loaded->ForceOfflineAveraging);
 }
 
 TEST_F(ExamStorageTest, ALoadThatFailsAtRowTwoKeepsStepOneFinished)
