@@ -70,6 +70,29 @@ TEST_F(ExportDialogTest, ExportAsksWhereAndKeepsAFileTheUserWillNotOverwrite)
     EXPECT_TRUE(ReadFile(QStringLiteral("typed.csv")).startsWith("Clinic,Address,Operator,\r\n"));
 }
 
+TEST_F(ExportDialogTest, AnAnonymousExportCarriesNoIdentityInEitherForm)
+{
+    GoldenExam();
+    for (bool extended : {false, true}) {
+        SCOPED_TRACE(extended);
+        m_form.reset();
+        SysIni().WriteBool(QStringLiteral("CSVExport"), QStringLiteral("ExtendedMode"), extended);
+        Form().cbAnonymous->click();
+        const QString name = extended ? QStringLiteral("anonymous_ext.csv") : QStringLiteral("anonymous.csv");
+        m_chooser.SaveAnswer = Path(name);
+        Form().btnCSVExportClick();
+        EXPECT_EQ(QFileInfo(m_chooser.SaveDir).fileName(),
+                  MakeValidFileName(Record().BuildPrintFileName(true)) + QStringLiteral(".csv"));
+        EXPECT_FALSE(QFileInfo(m_chooser.SaveDir).fileName().contains(QStringLiteral("Smith")));
+        const QString text = QString::fromUtf8(ReadFile(name));
+        EXPECT_FALSE(text.contains(QStringLiteral("Smith"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Anna")));
+        EXPECT_FALSE(text.contains(QStringLiteral("P-4711")));
+        EXPECT_FALSE(text.contains(QStringLiteral("1950-06-15")));
+        EXPECT_TRUE(text.contains(QStringLiteral("1950"))) << "the year of birth alone";
+    }
+}
+
 TEST_F(ExportDialogTest, IncludeEmptyGroupsExportsAnUncheckedEmptyGroup)
 {
     GoldenExam();
