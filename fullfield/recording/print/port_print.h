@@ -10,6 +10,8 @@
 
 class QChartView;
 class TGraph2D;
+class TTestSet;
+enum class TPrintGrid;
 class TPortData;
 class TPortPrintSource;
 
@@ -78,6 +80,10 @@ public:
     void PrintAcuity();
     void PrintFundusOverlay();
 
+    // The extended export of every step and group, after the file header. Places the markers
+    // of every step with averages anew and leaves the last group current.
+    void WriteCsvBody() override;
+
     // True when the printout stopped at the page limit.
     bool StoppedAtPageLimit() const { return m_stoppedAtLimit; }
 
@@ -112,6 +118,23 @@ private:
     };
 
     bool IsCsv() const { return CsvOpen; }
+    // The extended export's sections.
+    void WriteCsvSteps();
+    void WriteCsvAmplifier();
+    void WriteCsvGroups();
+    void WriteCsvResults();
+    void WriteCsvMarkers();
+    void WriteCsvTraces();
+    bool TracesAvailable() const;
+    // The plain CSV's sections of the current group.
+    void CsvCurves();
+    void CsvRawData();
+    void CsvValues();
+    void CsvNormals();
+    void CsvControlData();
+    void CsvGridRows(const QString &Title, TPrintGrid Grid);
+    // Channels 1 .. the configured channel count that a step records.
+    std::vector<int> CsvChannels(const TTestSet &Step) const;
     void MakeGroupCurrent(int Group);
     // A wrapped text block under Title, continued across pages; true when it is done.
     bool PrintWrappedText(const QString &Text, const QString &Title, float X1, float X2);

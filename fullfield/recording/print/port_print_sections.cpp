@@ -50,6 +50,10 @@ bool TPortPrint::PrintWrappedText(const QString &Text, const QString &Title, flo
 // The diagnosis is the patient's (the notice the patient form shows as "Diagnosis").
 void TPortPrint::PrintDiagnosis()
 {
+    if (IsCsv()) {
+        Section = secCurves;
+        return;
+    }
     RestoreFont();
     if (!PrintWrappedText(PortData->Patient.Notice, TranslateText(QStringLiteral("Diagnosis")), 0, 0.98f)) return;
     if (PortData->PrintSpaceBefore > 0) SetPrintY(0, PrintYRel + PortData->PrintSpaceBefore / 100.0f);
@@ -96,6 +100,11 @@ void TPortPrint::PaintChartOnWhite(QChartView &Chart, const QRect &Rect)
 
 void TPortPrint::PrintCurves()
 {
+    if (IsCsv()) {
+        CsvCurves();
+        Section = PortData->UsesChannelNormals() ? secValues : secNormals;
+        return;
+    }
     SetFontSizeStyle(9, fsBold);
     const float lh = LineHeightRel() * 1.1f;
     float height = 0, width = 0;
@@ -164,6 +173,11 @@ bool TPortPrint::NormalTableWasPrinted() const
 void TPortPrint::PrintValues()
 {
     const bool afterCurves = PortData->UsesChannelNormals();
+    if (IsCsv()) {
+        CsvValues();
+        Section = afterCurves ? secNormals : secControlData;
+        return;
+    }
     const int cols = m_source ? m_source->GridColCount(TPrintGrid::sgData) : 0;
     int rows = m_source ? m_source->GridRowCount(TPrintGrid::sgData) : 0;
     if (cols > 0 && rows > 0) {
@@ -194,6 +208,11 @@ void TPortPrint::PrintNormals()
 {
     const bool afterCurves = !PortData->UsesChannelNormals();
     const TEvalGrp *group = PortData->GetGroup(CurrentGroup);
+    if (IsCsv()) {
+        if (group && group->PrintNormVals) CsvNormals();
+        Section = afterCurves ? secValues : secControlData;
+        return;
+    }
     const int cols = m_source ? m_source->GridColCount(TPrintGrid::sgData) : 0;
     if (group && group->PrintNormVals && m_source && cols > 0) {
         RestoreFont();
@@ -215,6 +234,11 @@ void TPortPrint::PrintNormals()
 void TPortPrint::PrintControlData()
 {
     const TEvalGrp *group = PortData->GetGroup(CurrentGroup);
+    if (IsCsv()) {
+        if (group && group->PrintParams) CsvControlData();
+        Section = secComments;
+        return;
+    }
     RestoreFont();
     Section = secComments;
     if (!group || !group->PrintParams || !m_source) {
@@ -256,7 +280,7 @@ void TPortPrint::PrintControlData()
 void TPortPrint::PrintComments()
 {
     Section = secGroupValues;
-    if (!m_source) return;
+    if (!m_source || IsCsv()) return;
     std::vector<int> commented;
     for (int c = 1; c <= CurveCount; ++c)
         if (!m_source->GridCell(TPrintGrid::sgComments, 1, c).trimmed().isEmpty()) commented.push_back(c);
@@ -283,7 +307,7 @@ void TPortPrint::PrintComments()
 void TPortPrint::PrintGroupValues()
 {
     Section = secSpectra;
-    if (!m_source || !m_source->GridVisible(TPrintGrid::sgGrpVals)) return;
+    if (!m_source || IsCsv() || !m_source->GridVisible(TPrintGrid::sgGrpVals)) return;
     const int rows = m_source->GridRowCount(TPrintGrid::sgGrpVals);
     const int cols = std::min(m_source->GridColCount(TPrintGrid::sgGrpVals), 2);
     if (rows <= 0 || cols <= 0) return;
@@ -308,7 +332,7 @@ void TPortPrint::PrintVoPDiagrams()
             if (group->GetDiagram(i - 1)->Print) return i;
         return 0;
     };
-    int index = nextPrinted(VoPIndex);
+    int index = IsCsv() ? 0 : nextPrinted(VoPIndex);
     while (index > 0) {
         // A row of diagrams is 0.3 high: it starts only where it fits above the footer.
         if (!HasRoomRel(kVoPHeight)) {
@@ -337,7 +361,7 @@ void TPortPrint::PrintVoPDiagrams()
 // database dialogs as "Result".
 void TPortPrint::PrintResult()
 {
-    if (FindNextGroup() == 0 && !PortData->Diagnosis.isEmpty()) {
+    if (!IsCsv() && FindNextGroup() == 0 && !PortData->Diagnosis.isEmpty()) {
         RestoreFont();
         if (!PrintWrappedText(PortData->Diagnosis, TranslateText(QStringLiteral("Result")), 0, 0.98f)) return;
     }
@@ -347,6 +371,10 @@ void TPortPrint::PrintResult()
 
 void TPortPrint::PrintAcuity()
 {
+    if (IsCsv()) {
+        NextGroup();
+        return;
+    }
     QChartView *chart = m_source ? m_source->AcuityChart() : nullptr;
     if (chart) PaintChartOnWhite(*chart, QRect(RelToPlotX(0.1f), PrintY, RelToPlotWidth(0.7f), RelToPlotHeight(0.3f)));
     SetPrintY(0, PrintYRel + kVoPRowStep);
@@ -369,6 +397,10 @@ void TPortPrint::PrintAcuity()
 
 void TPortPrint::PrintFundusOverlay()
 {
+    if (IsCsv()) {
+        NextGroup();
+        return;
+    }
     SetFontSizeStyle(12, fsBold);
     SetTextAlign(2, 0);
     PrintAtX(QStringLiteral("Fundus Image Overlay"), 0, 0.5f);

@@ -33,7 +33,7 @@ float MagnitudeAt(const TSpecAnalyze &Spectrum, int Line)
 void TPortPrint::PrintSpectra()
 {
     const TEvalGrp *group = PortData->GetGroup(CurrentGroup);
-    if (!group || !group->PrintFFT) {
+    if (!group || !group->PrintFFT || IsCsv()) {
         VoPIndex = 1;
         Section = secVoP;
         return;

@@ -11,6 +11,7 @@
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/recording/print/port_print.h"
 #include "platform/paths/paths.h"
+#include "records/print/csv_opt_form.h"
 #include "records/print/preview_form.h"
 
 #include <QCheckBox>
@@ -28,6 +29,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -80,6 +82,7 @@ TfmPrintQuery::TfmPrintQuery(TPortData &Record, TPortPrintSource *Source, TfmPre
     btnPreview = Named(new QPushButton(QStringLiteral("Pre&view"), this), "btnPreview");
     btnPrintFile = Named(new QPushButton(QStringLiteral("Print to &File"), this), "btnPrintFile");
     btnFastPrint = Named(new QPushButton(QStringLiteral("Store"), this), "btnFastPrint");
+    btnCSVExport = Named(new QPushButton(QStringLiteral("Export &CSV"), this), "btnCSVExport");
     btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
     cbColored = Named(new QCheckBox(QStringLiteral("&Colored"), this), "cbColored");
     cbAnonymous = Named(new QCheckBox(QStringLiteral("Anonymous Print"), this), "cbAnonymous");
@@ -93,6 +96,9 @@ TfmPrintQuery::TfmPrintQuery(TPortData &Record, TPortPrintSource *Source, TfmPre
     Button2 = Named(new QPushButton(QStringLiteral("Text Style"), GroupBox1), "Button2");
     cbFatCurves = Named(new QCheckBox(QStringLiteral("Fat curve lines"), GroupBox1), "cbFatCurves");
     cbNMode = Named(new QCheckBox(QStringLiteral("Print normal value table"), GroupBox1), "cbNMode");
+    cbExtCSV = Named(new QCheckBox(QStringLiteral("Extended CSV Version"), GroupBox1), "cbExtCSV");
+    cbExpAll = Named(new QCheckBox(QStringLiteral("CSV: include empty groups "), GroupBox1), "cbExpAll");
+    btnCSVCtrls = Named(new QPushButton(QStringLiteral("CSV settings..."), GroupBox1), "btnCSVCtrls");
     btnSaveCtrls = Named(new QPushButton(QStringLiteral("Save Ctrls"), GroupBox1), "btnSaveCtrls");
 
     auto *setup = new QHBoxLayout(gbSetup);
@@ -102,9 +108,9 @@ TfmPrintQuery::TfmPrintQuery(TPortData &Record, TPortPrintSource *Source, TfmPre
     auto *groups = new QVBoxLayout(gbGroups);
     groups->addWidget(clbGroups);
     auto *buttons = new QVBoxLayout;
-    for (QWidget *w :
-         {static_cast<QWidget *>(btnPrint), static_cast<QWidget *>(btnPreview), static_cast<QWidget *>(btnPrintFile),
-          static_cast<QWidget *>(btnFastPrint), static_cast<QWidget *>(btnCancel)})
+    for (QWidget *w : {static_cast<QWidget *>(btnPrint), static_cast<QWidget *>(btnPreview),
+                       static_cast<QWidget *>(btnPrintFile), static_cast<QWidget *>(btnFastPrint),
+                       static_cast<QWidget *>(btnCSVExport), static_cast<QWidget *>(btnCancel)})
         buttons->addWidget(w);
     buttons->addStretch();
     auto *checks = new QHBoxLayout;
@@ -123,7 +129,10 @@ TfmPrintQuery::TfmPrintQuery(TPortData &Record, TPortPrintSource *Source, TfmPre
     controls->addWidget(Button2, 3, 3);
     controls->addWidget(cbFatCurves, 4, 0, 1, 2);
     controls->addWidget(cbNMode, 4, 2, 1, 2);
-    controls->addWidget(btnSaveCtrls, 5, 3);
+    controls->addWidget(cbExtCSV, 5, 0, 1, 2);
+    controls->addWidget(cbExpAll, 5, 2, 1, 2);
+    controls->addWidget(btnCSVCtrls, 6, 0);
+    controls->addWidget(btnSaveCtrls, 6, 3);
     auto *top = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     left->addWidget(gbSetup);
@@ -142,6 +151,9 @@ TfmPrintQuery::TfmPrintQuery(TPortData &Record, TPortPrintSource *Source, TfmPre
     connect(btnPreview, &QPushButton::clicked, this, &TfmPrintQuery::btnPreviewClick);
     connect(btnPrintFile, &QPushButton::clicked, this, [this] { btnPrintFileClick(btnPrintFile); });
     connect(btnFastPrint, &QPushButton::clicked, this, [this] { btnPrintFileClick(btnFastPrint); });
+    connect(btnCSVExport, &QPushButton::clicked, this, &TfmPrintQuery::btnCSVExportClick);
+    connect(cbExtCSV, &QCheckBox::clicked, this, &TfmPrintQuery::cbExtCSVClick);
+    connect(btnCSVCtrls, &QPushButton::clicked, this, &TfmPrintQuery::btnCSVCtrlsClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnSaveCtrls, &QPushButton::clicked, this, &TfmPrintQuery::btnSaveCtrlsClick);
     connect(Button2, &QPushButton::clicked, this, &TfmPrintQuery::Button2Click);
@@ -226,6 +238,7 @@ void TfmPrintQuery::FormShow()
     edRM->setText(readString("RightMargin", QStringLiteral("10")));
     edBM->setText(readString("FootMargin", QStringLiteral("10")));
     cbColored->setChecked(readBool("Colored"));
+    cbExpAll->setChecked(readBool("ExportAll"));
     cbNMode->setChecked(cbNMode->isVisibleTo(this) && NormalTablesOn() && readBool("NormalTable"));
     cbFatCurves->setChecked(readBool("Fat"));
     const int size = ini ? ini->ReadIntegerInRange(kPrintCtrl, QStringLiteral("FontSize"), kMinFontSize, kMaxFontSize,
@@ -233,6 +246,11 @@ void TfmPrintQuery::FormShow()
                          : kDefaultFontSize;
     PortPrint->SetFontNameSize(readString("FontName", QStringLiteral("Arial")), size);
     UpdateFontLabel();
+    {
+        const QSignalBlocker block(cbExtCSV);
+        cbExtCSV->setChecked(PortPrint->CsvExtendedMode);
+    }
+    cbExpAll->setVisible(!PortPrint->CsvExtendedMode);
 
     PortPrint->SetPortData(&m_record);
     PortPrint->SavedCurrentGroup = m_record.CurrentGroup;
@@ -289,7 +307,8 @@ void TfmPrintQuery::SetGroupFlags(bool Export)
         m_record.SetCurrentGroup(g);
         QListWidgetItem *item = clbGroups->item(g - 1);
         if (!Export && m_record.IsGroupEmpty()) item->setCheckState(Qt::Unchecked);
-        PortPrint->GroupSelected[size_t(g - 1)] = item->checkState() == Qt::Checked;
+        const bool checked = item->checkState() == Qt::Checked;
+        PortPrint->GroupSelected[size_t(g - 1)] = Export ? checked || cbExpAll->isChecked() : checked;
     }
     m_filling = false;
     m_record.SetCurrentGroup(saved);
@@ -348,6 +367,7 @@ void TfmPrintQuery::cbShowControlsClick()
 {
     const bool show = cbShowControls->isChecked();
     GroupBox1->setVisible(show);
+    btnCSVCtrls->setVisible(show);
     resize(width(), show ? kHeightWithControls : kHeightWithoutControls);
 }
 
@@ -359,6 +379,7 @@ void TfmPrintQuery::btnSaveCtrlsClick()
         ini->WriteString(kPrintCtrl, QStringLiteral("RightMargin"), edRM->text());
         ini->WriteString(kPrintCtrl, QStringLiteral("FootMargin"), edBM->text());
         ini->WriteBool(kPrintCtrl, QStringLiteral("Colored"), cbColored->isChecked());
+        ini->WriteBool(kPrintCtrl, QStringLiteral("ExportAll"), cbExpAll->isChecked());
         if (NormalTablesOn()) ini->WriteBool(kPrintCtrl, QStringLiteral("NormalTable"), cbNMode->isChecked());
         ini->WriteString(kPrintCtrl, QStringLiteral("FontName"), PortPrint->PrintFont.family());
         ini->WriteInteger(kPrintCtrl, QStringLiteral("FontSize"), PortPrint->PrintFont.pointSize());
@@ -366,6 +387,19 @@ void TfmPrintQuery::btnSaveCtrlsClick()
     }
     cbShowControls->setChecked(false);
     cbShowControlsClick();
+}
+
+void TfmPrintQuery::cbExtCSVClick()
+{
+    PortPrint->SetCSVExtendedMode(cbExtCSV->isChecked());
+    cbExpAll->setVisible(!cbExtCSV->isChecked());
+}
+
+void TfmPrintQuery::btnCSVCtrlsClick()
+{
+    TfmCSVOpt dialog(this);
+    dialog.CheckPrint = PortPrint;
+    RunModal(dialog);
 }
 
 void TfmPrintQuery::cbPrintersChange()

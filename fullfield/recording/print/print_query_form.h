@@ -20,7 +20,7 @@ class TPortPrint;
 class TPortPrintSource;
 
 // The dialog through which a full-field examination is printed, previewed, saved as PDF or
-// picture files or stored to the clinic folder. It owns the printout, chooses the groups and
+// picture files, stored to the clinic folder or exported as CSV. It owns the printout, chooses the groups and
 // runs the page loop of each output.
 class TfmPrintQuery : public QDialog
 {
@@ -40,6 +40,7 @@ public:
     QPushButton *btnPreview;
     QPushButton *btnPrintFile;
     QPushButton *btnFastPrint;
+    QPushButton *btnCSVExport;
     QPushButton *btnCancel;
     QCheckBox *cbColored;
     QCheckBox *cbAnonymous;
@@ -53,6 +54,9 @@ public:
     QPushButton *Button2;
     QCheckBox *cbFatCurves;
     QCheckBox *cbNMode;
+    QCheckBox *cbExtCSV;
+    QCheckBox *cbExpAll;
+    QPushButton *btnCSVCtrls;
     QPushButton *btnSaveCtrls;
 
     TPortPrint *PortPrint;
@@ -75,6 +79,9 @@ public:
     void btnPreviewClick();
     void btnPrintClick();
     void btnPrintFileClick(QObject *Sender);
+    void btnCSVExportClick();
+    void cbExtCSVClick();
+    void btnCSVCtrlsClick();
     void btnSaveCtrlsClick();
     void clbGroupsClickCheck();
     void Button2Click();
@@ -108,6 +115,8 @@ private:
     bool WritePdf(const QString &FileName);
     bool WritePictures(const QString &FileName, const QString &Kind);
     void ReportPageLimit();
+    // The export into the created file; false after showing why a write failed.
+    bool WriteCsvExport(const QString &FileName);
 
     TPortData &m_record;
     TfmPreview &m_preview;
