@@ -1,3 +1,4 @@
+#include "bench/bench_application.h"
 #include "mfcommon/display/controls/comb_view.h"
 
 #include <QApplication>
@@ -13,17 +14,6 @@
 namespace {
 
 constexpr int kSamples = 256;
-
-void EnsureApplication()
-{
-    static std::unique_ptr<QApplication> app;
-    if (app) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "comb_view_bench";
-    static char *argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-}
 
 // A flat 241-segment map of 800 x 800 with values, outlines, the angle grid and a curve of 256
 // samples in every segment.

@@ -1,3 +1,4 @@
+#include "bench/bench_application.h"
 #include "common/plot/graph2d.h"
 
 #include <QApplication>
@@ -16,17 +17,6 @@ namespace {
 
 constexpr int kChannels = 6;
 constexpr int kSamples = 1000;
-
-void EnsureApplication()
-{
-    static std::unique_ptr<QApplication> app;
-    if (app) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "graph2d_bench";
-    static char *argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-}
 
 // A shown 800 x 300 plot with 6 channels of 1000 samples over a grid with captions, every
 // pending paint done.

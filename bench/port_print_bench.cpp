@@ -1,3 +1,4 @@
+#include "bench/bench_application.h"
 #include "common/config/general_data.h"
 #include "common/plot/graph2d.h"
 #include "fullfield/model/record/eval_grp.h"
@@ -23,17 +24,6 @@
 // same target (an A4 PDF at 254 dpi in memory): the page should take at most five times as long.
 
 namespace {
-
-void EnsureApplication()
-{
-    static std::unique_ptr<QApplication> app;
-    if (app) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "port_print_bench";
-    static char *argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-}
 
 constexpr int kChannels = 6;
 constexpr int kSamples = 2048;

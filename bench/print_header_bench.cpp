@@ -1,3 +1,4 @@
+#include "bench/bench_application.h"
 #include "platform/delphi/datetime.h"
 #include "records/print/check_print.h"
 #include "records/print/print_targets.h"
@@ -12,17 +13,6 @@
 #include <memory>
 
 namespace {
-
-void EnsureApplication()
-{
-    static std::unique_ptr<QApplication> app;
-    if (app) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "print_header_bench";
-    static char *argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-}
 
 // One header page into an A4 PDF at 254 dpi, written to memory.
 void BM_HeaderPageToPdf(benchmark::State &state)
