@@ -1,0 +1,137 @@
+#include "fullfield/recording/tests/editor_g380_fixture.h"
+
+#include "common/dialogs/quiet_selection.h"
+#include "fullfield/model/step/step_codes.h"
+#include "fullfield/recording/editor/controls/radio_group.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+using G380Page = G380PageFixture;
+
+TEST_F(G380Page, ModeListFollowsTheCapabilities)
+{
+    struct TCase
+    {
+        QByteArray Caps;
+        QByteArray Version;
+        QStringList Modes;
+    };
+    const TCase cases[] = {
+        // An old model offers the flash modes of its stored capabilities only.
+        {"$000001", "GFG380,C010101", {"LED Flash", "Xenon Flash"}},
+        {"$fffffe",
+         "GFG382,C090101",
+         {"LED Flash", "Multi flash", "Flimmer Check", "Full Color Func.", "Low Int./Long Stim", "Multistep"}},
+        {"$ffffff",
+         "GFG382,C090101",
+         {"LED Flash", "Xenon Flash", "Multi flash", "Flimmer Check", "Full Color Func.", "Low Int./Long Stim",
+          "Multistep"}},
+    };
+    for (const TCase &c : cases) {
+        UseDevice(c.Caps, c.Version);
+        OpenOnG380();
+        EXPECT_EQ(ModeNames(), c.Modes) << c.Caps.constData();
+    }
+}
+
+TEST_F(G380Page, OldModelShowsBackgroundLevels)
+{
+    UseDevice("$000001", "GFG380,C010101");
+    G380Step().FlashProgram = 0x11500030; // level 3: "100 cd/m2"
+    TG380Page &page = OpenOnG380();
+    EXPECT_TRUE(page.cbBGColor->isHidden());
+    EXPECT_EQ(page.cbBGInt->currentText(), QStringLiteral("100 cd/m2"));
+    EXPECT_EQ(page.cbBGInt->count(), 4);
+}
+
+TEST_F(G380Page, OfflineStatusInNavy)
+{
+    UseDevice("$000005");
+    TG380Page &page = OpenOnG380();
+    EXPECT_EQ(page.lbG380Status->text(), QStringLiteral("G380CX offline, V=GFG382,C090101 Caps=0x0005"));
+    EXPECT_EQ(page.lbG380Status->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+}
+
+TEST_F(G380Page, ExampleWordFillsTheFlashPanel)
+{
+    // Xenon tube, filter wheel, halogen background; three xenon and halogen names each.
+    UseDevice("$00000d", "GFG382,C090101",
+              "[X_B]\nN1=low\nN2=mid\nN3=high\n[H_B]\nN1=h1\nN2=h2\nN3=h3\n[L_B]\nN1=Off\nN2=b2\nN3=b3\nN4=b4\n");
+    G380Step().G380Mode = G380StepMode::NegativeProgram;
+    G380Step().FlashProgram = int32_t(0x8B423233u);
+    TG380Page &page = OpenOnG380();
+    EXPECT_EQ(page.cbG380Mode->currentText(), QStringLiteral("Xenon Flash"));
+    EXPECT_EQ(GetRadioGroupIndex(page.rgFlashColorButtons), 0);
+    EXPECT_EQ(GetRadioGroupIndex(page.rgFlashIntButtons), 2); // step 11 beyond the three names
+    EXPECT_TRUE(page.cbFixLED->isChecked());
+    EXPECT_EQ(page.cbHFilter->currentText(), QStringLiteral("Blue"));
+    EXPECT_EQ(page.cbHInt->currentIndex(), 2);
+    EXPECT_TRUE(page.cbIRLed->isChecked());
+    EXPECT_EQ(page.cbBGInt->currentIndex(), 3);
+    EXPECT_EQ(page.lbG380Service->text(), QStringLiteral("CW=0x8B423233"));
+    // The step's own word survives the darkroom pass.
+    EXPECT_EQ(uint32_t(G380Step().FlashProgram), 0x8B423233u);
+}
+
+TEST_F(G380Page, FixationClearedStoresBitTwenty)
+{
+    UseDevice("$00000d");
+    G380Step().FlashProgram = 0x11411001;
+    TG380Page &page = OpenOnG380();
+    Record().Modified = false;
+    page.cbFixLED->click();
+    EXPECT_EQ(uint32_t(G380Step().FlashProgram) & 0x500000u, 0x100000u);
+    EXPECT_TRUE(Record().Modified);
+    EXPECT_TRUE(Form().FChanged);
+}
+
+TEST_F(G380Page, DarkroomMarkWritesTheSystemConfiguration)
+{
+    UseDevice("$00000d", "GFG382,C090101", "[L_W]\nN1=Off\nN2=25 cd\n");
+    G380Step().FlashProgram = 0x11411011; // white background at level 1
+    TG380Page &page = OpenOnG380();
+    page.btnDarkroom->click();
+    EXPECT_EQ(G380Step().DarkIllumination, G380Step().FlashProgram);
+    QFile file(SysIniPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("DarkIllumination=" + QByteArray::number(G380Step().FlashProgram)));
+    EXPECT_EQ(page.lbDarkroom->text(), QStringLiteral("Darkroom settings: 25 cd, White"));
+}
+
+TEST_F(G380Page, CycleSwitchKeepsCycleOneAndShowsCycleTwo)
+{
+    UseDevice("$ffffff");
+    TTestSet &step = G380Step();
+    step.G380Mode = G380StepMode::FullColour;
+    step.FullColFlash = 2; // "Two Colors"
+    step.FullColPulse = 5;
+    step.FullColFL = {10, 11, 12, 13, 14, 15, 16};
+    step.FullColFL2 = {20, 21, 22, 23, 24, 25, 26};
+    TG380Page &page = OpenOnG380();
+    ASSERT_FALSE(page.rgCycle->isHidden());
+    EXPECT_EQ(page.sbFCFlash[0]->value(), 10);
+    page.sbFCFlash[0]->setValue(50);
+    page.rgCycle->Button(1)->click();
+    EXPECT_EQ(step.FullColFL[0], 50);
+    EXPECT_EQ(step.FullColFL[1], 11);
+    EXPECT_EQ(page.sbFCFlash[0]->value(), 20);
+    EXPECT_EQ(page.sbFCFlash[6]->value(), 26);
+}
+
+TEST_F(G380Page, CouplingLowersTheOtherBar)
+{
+    UseDevice("$ffffff");
+    G380Step().G380Mode = G380StepMode::FullColour;
+    G380Step().FullColFlash = 0; // "Flash": white flash maximum 4000
+    TG380Page &page = OpenOnG380();
+    page.sbFCFlash[0]->setValue(3000);
+    page.sbBright[0]->setValue(1500);
+    EXPECT_EQ(page.sbFCFlash[0]->value(), 2500);
+    EXPECT_EQ(page.sbBright[0]->value(), 1500);
+}
