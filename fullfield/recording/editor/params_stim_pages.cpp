@@ -415,8 +415,8 @@ void TfmParams::ShowNidluxPage(TTestSet &Step)
 {
     const TNidluxSettings &settings = Step.NidluxSettings;
     cbNLButton->setChecked(settings.ButtonActive);
-    rgNLColor->SetItemIndex(int(settings.Colour) - 1);
-    rgNLBGColor->SetItemIndex(int(settings.BGColour) - 1);
+    rgNLColor->SetItemIndex(ClampIndex(int(settings.Colour) - 1, rgNLColor->Count()));
+    rgNLBGColor->SetItemIndex(ClampIndex(int(settings.BGColour) - 1, rgNLBGColor->Count()));
     rgNLMode->SetItemIndex((settings.Mode & 0xFF) != 0 ? 1 : 0);
     ShowNidluxMode(false);
     ShowNidluxBackground(false);

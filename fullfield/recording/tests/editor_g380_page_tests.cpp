@@ -1,8 +1,11 @@
 #include "fullfield/recording/tests/editor_g380_fixture.h"
 
 #include "common/dialogs/quiet_selection.h"
+#include "devices/testkit/fake_serial_transport.h"
+#include "devices/testkit/sim_ganzfeld.h"
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
+#include "platform/clock/clock.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -11,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 
 using G380Page = G380PageFixture;
 
@@ -134,4 +138,50 @@ TEST_F(G380Page, CouplingLowersTheOtherBar)
     page.sbBright[0]->setValue(1500);
     EXPECT_EQ(page.sbFCFlash[0]->value(), 2500);
     EXPECT_EQ(page.sbBright[0]->value(), 1500);
+}
+
+namespace {
+// The test clock moved on by 25 ms at every millisecond tick of the event loop, so that the
+// Ganzfeld's settle and reply waits end after a few loop turns.
+class TTickingClock
+{
+public:
+    TTickingClock() : m_scope(m_clock)
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_clock.Advance(25); });
+        m_timer.start();
+    }
+
+private:
+    TTestClock m_clock;
+    TScopedClock m_scope;
+    QTimer m_timer;
+};
+} // namespace
+
+TEST_F(G380Page, ModeChangeResetsTheDevice)
+{
+    // The Ganzfeld on a fake port, answered by the simulated device.
+    UseSysIni("[SerialPorts]\nCOM5=/dev/null\n[USB_VCP1]\nFixPort=COM5\n");
+    TTickingClock ticks;
+    TFakeSerialPorts ports;
+    TSimGanzfeld sim;
+    sim.Identification = QStringLiteral("GFG382,C090101");
+    sim.Capabilities = QStringLiteral("FFFFEF");
+    sim.Serve(ports.Add(QStringLiteral("COM5")));
+    TG380Ctrl ctrl;
+    ctrl.Connect();
+    ASSERT_TRUE(ctrl.IsConnected());
+    Record().GanzfeldCtrl = &ctrl;
+    G380Step().FlickerT[0] = 3;
+    TG380Page &page = OpenOnG380();
+    EXPECT_EQ(page.lbG380Status->text().left(13), QStringLiteral("Ganzfeld G380"));
+    sim.Clear();
+    page.cbG380Mode->setCurrentIndex(page.cbG380Mode->findText(QStringLiteral("Multistep")));
+    EXPECT_EQ(sim.Lines, QStringList({QStringLiteral("Z")}));
+    EXPECT_EQ(G380Step().G380Mode, G380StepMode::MultiStep);
+    EXPECT_EQ(G380Step().FlickerT[0], 0);
+    EXPECT_FALSE(page.paMStep->isHidden());
+    Record().GanzfeldCtrl = nullptr;
 }
