@@ -4,6 +4,8 @@
 
 #include "common/controls/named.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
+#include "platform/delphi/delphi_math.h"
+#include "platform/delphi/format.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -336,7 +338,7 @@ void TG380Page::ConnectHandlers()
         connect(sbPhase[i], &QScrollBar::valueChanged, this,
                 [this, i](int Value) { edPhase[i]->setText(QString::number(Value)); });
         connect(sbContrast[i], &QScrollBar::valueChanged, this,
-                [this, i](int Value) { edContrast[i]->setText(QString::number(Value * 0.1, 'f', 1)); });
+                [this, i](int Value) { edContrast[i]->setText(FormatFloat(QStringLiteral("##0.0"), Value * 0.1)); });
     }
     for (int c = 0; c < kChannels; ++c) {
         connect(sbBright[size_t(c)], &QScrollBar::valueChanged, this, [this, c] { FullColourBarChange(c, true); });
@@ -369,11 +371,11 @@ QList<std::pair<QWidget *, std::function<void()>>> TG380Page::ExitHandlers()
     for (int c = 0; c < kFlickerChannels; ++c) {
         const size_t i = size_t(c);
         handlers.append({edPhase[i], [this, i] {
-                             sbPhase[i]->setValue(std::clamp(edPhase[i]->text().trimmed().toInt(), 0, 359));
+                             sbPhase[i]->setValue(std::clamp(StrToIntDef(edPhase[i]->text().trimmed(), 0), 0, 359));
                          }});
         handlers.append({edContrast[i], [this, i] {
-                             const double percent = edContrast[i]->text().trimmed().toDouble();
-                             sbContrast[i]->setValue(std::clamp(int(percent * 10 + 0.5), 0, 1000));
+                             const double percent = StrToFloatDef(edContrast[i]->text().trimmed(), 0);
+                             sbContrast[i]->setValue(std::clamp(int(Round(percent * 10)), 0, 1000));
                          }});
     }
     for (int c = 0; c < kChannels; ++c) {

@@ -11,9 +11,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTimer>
 
 using G380Page = G380PageFixture;
@@ -184,4 +188,89 @@ TEST_F(G380Page, ModeChangeResetsTheDevice)
     EXPECT_EQ(G380Step().FlickerT[0], 0);
     EXPECT_FALSE(page.paMStep->isHidden());
     Record().GanzfeldCtrl = nullptr;
+}
+
+TEST_F(G380Page, MultiFlashTableShowsAndStoresRows)
+{
+    UseDevice("$ffffef"); // with filter wheel
+    TTestSet &step = G380Step();
+    step.G380Mode = G380StepMode::MultiFlash;
+    step.MultiFlashUsed[0] = true;
+    step.MultiFlashProg[0] = 0x35000000; // LED blue, step 5
+    step.MultiFlashDist[0] = 250;
+    step.MultiFlashUsed[1] = true;
+    step.MultiFlashProg[1] = int32_t(0xC1000000u); // xenon red, step 1
+    TG380Page &page = OpenOnG380();
+    const auto combo = [&page](int Row, int Column) {
+        return static_cast<QComboBox *>(page.sgMultiFlash->cellWidget(Row, Column));
+    };
+    const auto distance = [&page](int Row) { return static_cast<QLineEdit *>(page.sgMultiFlash->cellWidget(Row, 3)); };
+    ASSERT_FALSE(page.sgMultiFlash->isHidden());
+    EXPECT_EQ(combo(0, 0)->currentText(), QStringLiteral("LED"));
+    EXPECT_EQ(combo(0, 1)->currentText(), QStringLiteral("Blue (470 nm)"));
+    EXPECT_EQ(combo(0, 2)->currentIndex(), 4);
+    EXPECT_EQ(distance(0)->text(), QStringLiteral("250"));
+    EXPECT_EQ(combo(1, 0)->currentText(), QStringLiteral("Xenon"));
+    EXPECT_EQ(combo(1, 1)->currentText(), QStringLiteral("Red"));
+    EXPECT_FALSE(combo(2, 1)->isEnabled());
+    EXPECT_EQ(distance(2)->text(), QStringLiteral("1"));
+
+    combo(2, 0)->setCurrentIndex(1);
+    page.MultiFlashModeChange(2);
+    EXPECT_TRUE(step.MultiFlashUsed[2]);
+    EXPECT_EQ(uint32_t(step.MultiFlashProg[2]), 0x11000000u);
+    EXPECT_EQ(step.MultiFlashDist[2], 1);
+    EXPECT_EQ(uint32_t(step.MultiFlashProg[1]), 0xC1000000u);
+}
+
+TEST_F(G380Page, LILSLuminanceCutAndStored)
+{
+    UseDevice("$ffffff");
+    TTestSet &step = G380Step();
+    step.G380Mode = G380StepMode::LILS;
+    step.LILSColor = 0x10000000;   // white
+    step.LILSLuminance = 25000000; // 2500 cd/m2
+    step.LILSDuration = 500;
+    TG380Page &page = OpenOnG380();
+    EXPECT_EQ(page.edLILSLum->text(), QStringLiteral("2000"));
+    EXPECT_EQ(page.lbLILSRange->text(), QStringLiteral("(0.0001...2000)"));
+    Leave(page.edLILSLum, QStringLiteral("0.0003"));
+    EXPECT_EQ(step.LILSLuminance, 3);
+    EXPECT_EQ(step.LILSDuration, 500);
+    EXPECT_EQ(page.lbLILSDecode->text(), QStringLiteral("Device control data: Attenuation: 4, Luminance: 3"));
+}
+
+TEST_F(G380Page, FlickerChannelsRoundTrip)
+{
+    UseDevice("$ffffff");
+    TTestSet &step = G380Step();
+    step.G380Mode = G380StepMode::Flicker;
+    step.FlickerFreq = 30;
+    step.FlickerT = {1, 2, 0, 0, 0, 0};
+    step.FlickerC[0] = QStringLiteral("W,S,090,100,0500");
+    TG380Page &page = OpenOnG380();
+    EXPECT_EQ(page.sbContrast[0]->value(), 500);
+    Leave(page.edFlickerFreq, QStringLiteral("40"));
+    EXPECT_EQ(step.FlickerFreq, 40);
+    EXPECT_EQ(step.FlickerC[0], QStringLiteral("W,S,090,100,0500"));
+    EXPECT_EQ(step.FlickerC[1], QStringLiteral("G,R,000,000,1000"));
+    EXPECT_EQ(step.FlickerT[2], 1);
+}
+
+TEST_F(G380Page, MultistepLuminanceCutOnSelection)
+{
+    UseDevice("$ffffff");
+    TTestSet &step = G380Step();
+    step.G380Mode = G380StepMode::MultiStep;
+    step.MStepCount = 12;
+    step.MStep[0] = {QStringLiteral("W"), 15, true, 100};
+    step.MStep[1] = {QStringLiteral("X"), 5, false, 5};
+    TG380Page &page = OpenOnG380();
+    EXPECT_EQ(step.MStepCount, 10);
+    EXPECT_EQ(step.MStep[1].Colour, QStringLiteral("W"));
+    EXPECT_EQ(step.MStep[1].Duration, 10);
+    EXPECT_EQ(page.lbMSteps->item(0)->text(), QStringLiteral("01: Color=White, Dur.=100ms, Lum.=1.5cd/m2"));
+    page.lbMSteps->setCurrentRow(0);
+    EXPECT_EQ(step.MStep[0].Luminance, 9);
+    EXPECT_EQ(page.spMSLum->maximum(), 9);
 }
