@@ -1,6 +1,6 @@
 // The G380 page: filling from the step's control word, the flash panel and storing the word.
 
-#include "fullfield/recording/editor/g380_page.h"
+#include "fullfield/recording/editor/g380_page_form.h"
 
 #include "common/config/general_data.h"
 #include "common/dialogs/quiet_selection.h"

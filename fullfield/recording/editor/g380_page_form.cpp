@@ -1,6 +1,6 @@
 // The G380 page: its controls and their connections.
 
-#include "fullfield/recording/editor/g380_page.h"
+#include "fullfield/recording/editor/g380_page_form.h"
 
 #include "common/controls/named.h"
 #include "fullfield/recording/editor/controls/radio_group.h"

@@ -1,7 +1,7 @@
 // The G380 page: the panels of flicker, full colour, low intensity long stimuli, multistep
 // and the multi-flash table.
 
-#include "fullfield/recording/editor/g380_page.h"
+#include "fullfield/recording/editor/g380_page_form.h"
 
 #include "common/dialogs/quiet_selection.h"
 #include "common/dialogs/range_checks.h"

@@ -19,7 +19,7 @@
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/stim_page_rules.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
-#include "fullfield/recording/editor/g380_page.h"
+#include "fullfield/recording/editor/g380_page_form.h"
 #include "fullfield/recording/editor/leave_watch.h"
 #include "platform/delphi/format.h"
 

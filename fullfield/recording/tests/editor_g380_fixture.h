@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/ganzfeld/g380_ctrl.h"
-#include "fullfield/recording/editor/g380_page.h"
+#include "fullfield/recording/editor/g380_page_form.h"
 #include "fullfield/recording/tests/editor_fixture.h"
 
 #include <QComboBox>
