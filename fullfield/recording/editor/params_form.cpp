@@ -88,6 +88,7 @@ TfmParams::TfmParams(QWidget *Parent) : QDialog(Parent), m_leave(new TLeaveWatch
     BuildStepControlsPage();
     BuildGroupPages();
     BuildAssignPages();
+    BuildStimulatorPages();
 
     connect(lbTests, &QListWidget::itemClicked, this, &TfmParams::lbTestsClick);
     connect(lbGrps, &QListWidget::itemClicked, this, &TfmParams::lbGrpsClick);
@@ -103,6 +104,7 @@ TfmParams::TfmParams(QWidget *Parent) : QDialog(Parent), m_leave(new TLeaveWatch
     m_leave->Watch(cbClass, [this] { cbClassExit(); });
     WatchStepControls();
     WatchGroupPages();
+    WatchStimulatorPages();
 
     InitForm(this);
     FormCreate();
@@ -345,16 +347,6 @@ void TfmParams::ShowScreenStimPage(TTestSet &)
     paScreenStim->SetRecord(FRecord);
     paScreenStim->ShowPatternStep();
 }
-
-// The stimulus pages of the other stimulators fill themselves here; they hold no controls yet.
-void TfmParams::ShowGanzfeldPage(TTestSet &) {}
-void TfmParams::ShowG380Page(TTestSet &) {}
-void TfmParams::ShowNidluxPage(TTestSet &) {}
-void TfmParams::ShowExternalPage(TTestSet &) {}
-void TfmParams::ShowPattHHPage(TTestSet &) {}
-void TfmParams::ShowAEPPage(TTestSet &) {}
-void TfmParams::ShowSEPPage(TTestSet &) {}
-void TfmParams::ShowFlashPage(TTestSet &) {}
 
 void TfmParams::ShowStep()
 {

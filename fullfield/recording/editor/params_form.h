@@ -20,6 +20,8 @@ class QTableWidget;
 class QWidget;
 class TfmAmplGui;
 class TfrmSetupAEP;
+class TDevCtrl;
+class TG380Page;
 class TLeaveWatch;
 class TPortData;
 class TRadioGroup;
@@ -50,6 +52,8 @@ public:
     int FSplitCol = -1;
     int FSplitRow = -1;
     bool FSplitEdited = false;
+    // The recording-hardware controller, for the infant flash unit's program names; not owned.
+    TDevCtrl *FDevCtrl = nullptr;
     // Asked by "Program Device" to program the pattern stimulator for the current step.
     std::function<void()> OnProgramDevice;
 
@@ -92,6 +96,45 @@ public:
     QWidget *tsSEP;
     QWidget *tsNidlux;
     TfrmSetupAEP *FAEPFrame = nullptr;
+    TG380Page *paG380 = nullptr;
+
+    // "Ganzfeld" and "Flash ".
+    TRadioGroup *rgGFProg;
+    QLabel *lbBacklight;
+    QComboBox *cbBacklight;
+    QGroupBox *gbDevCtrls;
+    QCheckBox *cbFixOn;
+    QCheckBox *cbCameraIR;
+    QLabel *lbDevMode;
+    QComboBox *cbDevMode;
+    TRadioGroup *rgFlash;
+    QGroupBox *gbMultiFlash;
+    QLineEdit *edFlash2;
+    QLineEdit *edFlash3;
+    // "External Devices".
+    TRadioGroup *rgExtSrc;
+    TRadioGroup *rgExtOut;
+    // "Patt.-Fl. HH".
+    QLineEdit *edHPFInt;
+    QLineEdit *edHPFPatH;
+    QLineEdit *edHPFHalfH;
+    QLineEdit *edHPFDist;
+    QLineEdit *edHPFDeg;
+    QLineEdit *edHPFMin;
+    QPushButton *btnHPFDefault;
+    // "SEP".
+    QWidget *paSEPFrame;
+    QCheckBox *cbCurrentTakeover;
+    // "Nidlux".
+    TRadioGroup *rgNLMode;
+    QComboBox *cbNLProg;
+    QComboBox *cbNLBGProg;
+    TRadioGroup *rgNLColor;
+    TRadioGroup *rgNLBGColor;
+    QLabel *lbNLOnOff;
+    QComboBox *cbNLOnOff;
+    QCheckBox *cbNLButton;
+    QPushButton *btnNLRead;
 
     // "Step Controls".
     QWidget *paStepCtrls;
@@ -316,6 +359,30 @@ private slots:
     void edPreTriggerExit();
     void btnCallAmplClick();
 
+    // Stimulator pages.
+    void rgGFProgClick();
+    void cbBacklightChange();
+    void cbFixOnClick();
+    void cbCameraIRClick();
+    void cbDevModeChange();
+    void rgFlashClick();
+    void gbMultiFlashExit();
+    void rgExtSrcClick();
+    void rgExtOutClick();
+    void edHPFDistExit();
+    void edHPFPatHExit();
+    void btnHPFDefaultClick();
+    void tsSEPExit();
+    void tsAEPExit();
+    void rgNLModeClick();
+    void rgNLColorClick();
+    void rgNLBGColorClick();
+    void cbNLProgChange();
+    void cbNLBGProgChange();
+    void cbNLOnOffChange();
+    void cbNLButtonClick();
+    void btnNLReadClick();
+
     // "Analyse Groups".
     void edGShortExit();
     void edGDescExit();
@@ -393,6 +460,14 @@ private:
     void ShowSEPPage(TTestSet &Step);
     void ShowFlashPage(TTestSet &Step);
     void ShowStimulusPage(QWidget *Page, TTestSet &Step);
+    void BuildStimulatorPages();
+    void WatchStimulatorPages();
+    void PlaceMultiFlashGroup(QWidget *Page, bool Visible);
+    void SetProgramItems(TRadioGroup *Group, const QStringList &Items);
+    void ComputeHPFAngle();
+    void ShowNidluxMode(bool Clicked);
+    void ShowNidluxColour(bool Clicked);
+    void ShowNidluxBackground(bool Clicked);
     // The controls of "Screen Stim.", made when the page is first filled.
     class TScreenStimPage *paScreenStim = nullptr;
 
