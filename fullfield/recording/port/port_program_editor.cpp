@@ -9,6 +9,7 @@ bool TfmPort::RunProgramEditor(TPortData &Record, bool SingleStep, bool ViewOnly
     TfmParams editor(this);
     editor.FRecord = &Record;
     editor.FAmplifierForm = m_forms.AmplGui;
+    editor.FDevCtrl = m_devCtrl;
     editor.FViewOnly = ViewOnly;
     editor.FTypicalNames = &FTypicalKeys;
     editor.FTypicalDescriptions = &FTypicalDescs;

@@ -361,9 +361,11 @@ TEST_F(PortProgramsTest, EditStepParamsOpensTheEditorOnThePreviewStep)
     int step = 0;
     bool programButton = true;
     bool viewOnly = true;
+    const TDevCtrl *devices = nullptr;
     TScopedModalRunner runner([&](QDialog &Dialog) {
         auto &form = dynamic_cast<TfmParams &>(Dialog);
         edited = form.FRecord;
+        devices = form.FDevCtrl;
         step = form.FRecord->CurrentStep;
         programButton = form.FShowProgramButton;
         viewOnly = form.FViewOnly;
@@ -376,6 +378,7 @@ TEST_F(PortProgramsTest, EditStepParamsOpensTheEditorOnThePreviewStep)
     EXPECT_EQ(step, 2);
     EXPECT_FALSE(programButton);
     EXPECT_FALSE(viewOnly);
+    EXPECT_EQ(devices, port.DevCtrl());
 }
 
 TEST_F(PortProgramsTest, RestoringTheDeliveryVersionOfAProgram)
