@@ -18,6 +18,7 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class QWidget;
+class TDevCtrl;
 class TfmAmplGui;
 class TfrmSetupAEP;
 class TLeaveWatch;
@@ -39,6 +40,8 @@ public:
     // Set by the caller before the window is shown; none of them is owned.
     TPortData *FRecord = nullptr;
     TfmAmplGui *FAmplifierForm = nullptr;
+    // What "Measure" measures the trigger rate on; the main window's controller when not set.
+    TDevCtrl *FDevCtrl = nullptr;
     bool FShowProgramButton = false;
     bool FViewOnly = false;
     const QStringList *FTypicalNames = nullptr;

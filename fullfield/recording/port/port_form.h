@@ -5,6 +5,7 @@
 #include "fullfield/recording/core/stim_values.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,7 @@ class TDevCtrl;
 class TDM1;
 class TfmAmplGui;
 class TfmMain;
+class TfmSelHexagon;
 class TfrmCamera;
 class TG380Ctrl;
 class TOstrelLogo;
@@ -283,6 +285,25 @@ public:
     // A state change of the infrared camera, for the analysis side.
     void CameraChanged(TfrmCamera *Sender, int State);
 
+    // --- Maintenance page and hexagon selection (port_maintenance*.cpp, port_hexagon.cpp) --
+    QCheckBox *cbDEBADU;      // "ADU"
+    QCheckBox *cbDEBVCP;      // "VCP ports"
+    QCheckBox *cbDEBSBC;      // "SBC comm."
+    QCheckBox *cbDEBCMDS;     // "Commands"
+    QCheckBox *cbDEBCDET;     // "Cmd details"
+    QPushButton *btnSetDebug; // "Apply"
+    QLabel *lbStartMsg;
+    QPushButton *btnEditIni;   // "Edit DAVIdidi controls"
+    QPushButton *btnDemoSigs;  // "Test/Demo Signals"
+    QPushButton *btnCalibrate; // "CRT Calibration"
+    // The hexagon selection of a focal-spot step, while the Recording page shows one.
+    TfmSelHexagon *HexagonSelection() const;
+    // The Recording page's hexagon selection for the current step: shown for a focal-spot step
+    // without the scanning-laser option, freed otherwise.
+    void UpdateHexagonSelection();
+    // Frees the hexagon selection (a page change away from the Recording page).
+    void FreeHexagonSelection();
+
     // --- Owned objects -------------------------------------------------------------------
     TPortData *Record() const { return m_record; }
     TDevCtrl *DevCtrl() const { return m_devCtrl; }
@@ -316,6 +337,22 @@ private slots:
     void sbStatusResize();
     void sbStatusDblClick();
     void cbBOWClick();
+    // The maintenance page.
+    void cbManualRedlightClick();
+    void cbNoDSPClick();
+    void cbNoBioDCClick();
+    void cbSplitRecWinClick();
+    void cbBioPlusEvalClick();
+    void cbForcePupilSizeClick();
+    void cbCpyClpBrdClick();
+    void tsMaintainShow();
+    void btnSetDebugClick();
+    void btnEditIniClick();
+    void btnDemoSigsClick();
+    void btnAboutClick();
+    void logoClick();
+    void sbCalibrateClick();
+    void btnCalibrateExit();
 
 private:
     // Creates the pages, the status bar and the timers with their names.
@@ -333,6 +370,8 @@ private:
     // The Pause key and the F-keys of the recording page.
     void HandleRecordingKey(QKeyEvent *Event);
     void LayoutPages();
+    // The maintenance page's own controls and handlers.
+    void CreateMaintenanceControls();
     void HandleAliveReply(const uint8_t *Data, int Count);
     // An alive below the minimum version: acquisition stopped, link freed, state 2.
     void DropIncompatibleStimulator(uint16_t Version);
@@ -357,6 +396,9 @@ private:
     bool m_destroyed = false;
     bool m_inClock = false;
     bool m_savedSimulate = false;
+    QPointer<TfmSelHexagon> m_selHexagon;
+    // The calibration button was left while calibrating: its next click only resets it.
+    bool m_calibrationLeft = false;
 };
 
 // The one main window, or nullptr before it exists and after it is gone.

@@ -147,6 +147,7 @@ void TfmPort::CreatePages()
     userLayout->addStretch();
     userLayout->addWidget(BitBtn8);
     ctrlsLayout->addWidget(userPanel);
+    CreateMaintenanceControls();
 }
 
 void TfmPort::CreateStatusBar()
