@@ -42,6 +42,7 @@ QCheckBox *CheckBox(QWidget *Parent, const char *Name, const char *Caption)
 void TfmPort::CreateControls()
 {
     CreatePages();
+    CreateProgramControls();
     CreateStatusBar();
     CreateTimers();
     // The window previews the keys of its controls.
@@ -75,6 +76,7 @@ void TfmPort::CreatePages()
     cbIRCamera = CheckBox(paTestCtrls, "cbIRCamera", "IR Camera");
     cbVisucam = CheckBox(paTestCtrls, "cbVisucam", "Visucam IR Image");
     cbGFIllumin = CheckBox(paTestCtrls, "cbGFIllumin", "GF Illumin.");
+    connect(cbGFIllumin, &QCheckBox::clicked, this, &TfmPort::cbGFIlluminClick);
     btnStart = Button(paTestCtrls, "btnStart", "Start (F2)");
     btnNext = Button(paTestCtrls, "btnNext", "Next Step (F3)");
     btnClear = Button(paTestCtrls, "btnClear", "Delete (F4)");

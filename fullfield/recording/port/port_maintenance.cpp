@@ -122,6 +122,8 @@ void TfmPort::CreateMaintenanceControls()
     new TEventWatch(tsMaintain, QEvent::Show, [this] { tsMaintainShow(); });
     new TEventWatch(pnlRc, QEvent::MouseButtonPress, [this] { logoClick(); });
     (new TLeaveWatch(this))->Watch(btnCalibrate, [this] { btnCalibrateExit(); });
+    // Leaving the Recording page frees the hexagon selection it showed.
+    FPageHooks.FreeHexagonSelection = [this] { FreeHexagonSelection(); };
 }
 
 void TfmPort::cbManualRedlightClick()

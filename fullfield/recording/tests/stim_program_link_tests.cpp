@@ -171,8 +171,8 @@ TEST_F(StimProgramLink, GanzfeldIlluminationOnlyWhileIdleOrInABiosignalRun)
         port.FBioMode = c.Bio;
         ClearBoxes();
         const qsizetype before = LogTexts().size();
-        port.cbGFIllumin->setChecked(true);
-        port.cbGFIlluminClick();
+        ASSERT_FALSE(port.cbGFIllumin->isChecked());
+        port.cbGFIllumin->click();
         const QStringList lines = LogTexts().mid(before);
         if (c.Accepted) {
             EXPECT_TRUE(Boxes().isEmpty());
@@ -188,8 +188,8 @@ TEST_F(StimProgramLink, GanzfeldIlluminationOnlyWhileIdleOrInABiosignalRun)
     }
     port.FRunState = rsIdle;
     port.FBioMode = false;
-    port.cbGFIllumin->setChecked(false);
-    port.cbGFIlluminClick();
+    port.cbGFIllumin->setChecked(true);
+    port.cbGFIllumin->click();
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("switch of dark illum.")));
 }
 

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -168,4 +169,20 @@ TEST_F(VantrelLink, AShortAliveIsIgnored)
         WaitUntil([] { return LogTexts().contains(QStringLiteral("alive msg too short (5 bytes), ignored")); }));
     EXPECT_EQ(Port().RunState(), rsWaitAlive);
     EXPECT_EQ(Port().FStimValues.Version, 0x436);
+}
+
+TEST_F(VantrelLink, EveryPageChangeSendsABreak)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        StartStimulator(true, "{\"alive\": {\"version\": 1040, \"flags\": 1, \"screencode\": 2}}\n"));
+    Launch();
+    TfmPort &port = Port();
+    ASSERT_TRUE(WaitUntil([&] { return port.RunState() == rsStimReady; }));
+    const auto breaks = [&] { return Received().filter(QStringLiteral("C_BREAK")).size(); };
+    const qsizetype before = breaks();
+
+    port.pcPort->setCurrentWidget(port.tsCtrls);
+    port.pcPort->setCurrentWidget(port.tsMainMenu);
+
+    EXPECT_TRUE(WaitUntil([&] { return breaks() == before + 2; })) << Received().join(QLatin1Char('|')).toStdString();
 }
