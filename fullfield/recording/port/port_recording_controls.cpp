@@ -1,6 +1,6 @@
 #include "common/config/hardware_config.h"
-#include "common/plot/graph2d.h"
 #include "common/dialogs/modal_runner.h"
+#include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "fullfield/model/dialogs/fix_sel_form.h"
 #include "fullfield/model/record/port_data.h"
