@@ -68,6 +68,17 @@ TEST_F(HexagonSelection, ShownForFocalSpotStepsOnly)
     EXPECT_FALSE(Port().HexagonSelection());
 }
 
+TEST_F(HexagonSelection, TheRecordingPageShowsItAndLeavingItFreesIt)
+{
+    Port().UpdateRecordingPage();
+    ASSERT_TRUE(Port().HexagonSelection());
+    EXPECT_TRUE(Port().HexagonSelection()->isVisible());
+    Port().ChangeToPage(Port().tsTest);
+    EXPECT_TRUE(Port().HexagonSelection());
+    Port().ChangeToPage(Port().tsMainMenu);
+    EXPECT_FALSE(Port().HexagonSelection());
+}
+
 TEST_F(HexagonSelection, ClicksSetSpotAndFixation)
 {
     Port().UpdateHexagonSelection();
