@@ -64,9 +64,16 @@ bool ExecuteAndWait(const QString &CommandLine, const QStringList &Environment, 
 {
     const QStringList parts = QProcess::splitCommand(CommandLine);
     if (parts.isEmpty()) return false;
+    return ExecuteProgramAndWait(parts.first(), parts.mid(1), Environment, WorkingFolder, ExitCode);
+}
+
+bool ExecuteProgramAndWait(const QString &Program, const QStringList &Arguments, const QStringList &Environment,
+                           const QString &WorkingFolder, int *ExitCode)
+{
+    if (Program.isEmpty()) return false;
     QProcess process;
-    process.setProgram(parts.first());
-    process.setArguments(parts.mid(1));
+    process.setProgram(Program);
+    process.setArguments(Arguments);
     if (!Environment.isEmpty()) process.setEnvironment(Environment);
     if (!WorkingFolder.isEmpty()) process.setWorkingDirectory(WorkingFolder);
     // The program talks to the terminal of ours, as a started program does; nothing is

@@ -43,5 +43,10 @@ bool ShellOpenExisting(QWidget *Window, const QString &FileName);
 [[nodiscard]] bool ExecuteAndWait(const QString &CommandLine, const QStringList &Environment = QStringList(),
                                   const QString &WorkingFolder = QString(), int *ExitCode = nullptr);
 
+// The same for a program and its arguments as they stand, none of them split.
+[[nodiscard]] bool ExecuteProgramAndWait(const QString &Program, const QStringList &Arguments,
+                                         const QStringList &Environment = QStringList(),
+                                         const QString &WorkingFolder = QString(), int *ExitCode = nullptr);
+
 // True when the default printer reports a page width above 0.
 bool IsPrinterReady();

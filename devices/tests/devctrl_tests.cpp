@@ -95,8 +95,16 @@ TEST_F(DevCtrlTest, ChannelMaskRules)
         bool First;
     };
     const TCase cases[] = {
-        {1, 0x80, 0, 0x00, 0, 0, false}, {1, 0x80, 5, 0x80, 1, 1, true}, {1, 0x83, 5, 0x83, 3, 3, true},
-        {1, 0xC1, 5, 0xC1, 2, 7, false}, {0, 255, 0, 0xFF, 8, 8, false}, {0, 0x14, 0, 0x14, 2, 5, false},
+        {1, 0x80, 0, 0x00, 0, 0, false},
+        {1, 0x80, 5, 0x80, 1, 1, true},
+        {1, 0x83, 5, 0x83, 3, 3, true},
+        {1, 0xC1, 5, 0xC1, 2, 7, false},
+        {0, 255, 0, 0xFF, 8, 8, false},
+        {0, 0x14, 0, 0x14, 2, 5, false},
+        // The simulation without hardware monitors the trigger on channel 8 as the board does.
+        {1, 0x80, 1, 0x80, 1, 1, true},
+        {0, 0x80, 0, 0x80, 0, 0, false},
+        {0, 0x80, 1, 0x80, 1, 1, true},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Mask);

@@ -82,13 +82,27 @@ void THardwareAdcDriver::RequestStopInternalTrigger()
     StopCounters();
 }
 
-QString TPciBoardDriver::PrepareTriggerMonitor(TAdcParameters &Params)
+namespace {
+// The board records the trigger monitor on channel 8.
+void AddBoardTriggerMonitor(TAdcParameters &Params)
 {
     if (Params.TrigDist > 0) {
         Params.ChannelMask |= 0x80;
         // With channel 7 recorded the monitor takes its place at the end of the block.
         Params.TriggerChannelFirst = (Params.ChannelMask & 0xC0) == 0x80;
     }
+}
+} // namespace
+
+QString TPciBoardDriver::PrepareTriggerMonitor(TAdcParameters &Params)
+{
+    AddBoardTriggerMonitor(Params);
+    return {};
+}
+
+QString TNoAdcDriver::PrepareTriggerMonitor(TAdcParameters &Params)
+{
+    AddBoardTriggerMonitor(Params);
     return {};
 }
 

@@ -134,6 +134,8 @@ public:
     void SetErrorHandler(TErrorHandler Handler) override { m_onError = std::move(Handler); }
     void SetOnDataAvail(TNotify) override {}
     void SetOnTaskDone(TNotify) override {}
+    // The simulation that stands in for missing hardware monitors the trigger as the board does.
+    QString PrepareTriggerMonitor(TAdcParameters &Params) override;
     bool SetADParameters(const TAdcParameters &) override { return false; }
     bool GetVoltageBlock(float *const[8], int &, int &) override { return false; }
     void WriteAmplifier(const uint8_t[8], int) override {}

@@ -62,6 +62,10 @@ public:
     void SetOnDataAvail(TNotifyEvent Handler);
     void SetOnTaskStart(TNotifyEvent Handler);
     void SetOnTaskDone(TNotifyEvent Handler);
+    // The handlers in force, for a window that borrows the controller and gives them back.
+    const TNotifyEvent &OnDataAvail() const { return m_onDataAvail; }
+    const TNotifyEvent &OnTaskStart() const { return m_onTaskStart; }
+    const TNotifyEvent &OnTaskDone() const { return m_onTaskDone; }
 
     bool SetADParameters(int ChannelMask, uint32_t SampleCount, double SamplePeriod, uint32_t Pretrigger,
                          float StimRate, TOpMode OpMode, uint8_t DataMode, int Buffers, int TrigDist);

@@ -43,6 +43,9 @@
 namespace {
 constexpr int kKeyF1 = Qt::Key_F1;
 constexpr int kDevMonitor = 1;
+// The stimulators whose trigger rate "Measure" takes over.
+constexpr int kDevPatternHH = 0x21;
+constexpr int kDevExternal = 0xF0;
 
 QWidget *NewPage(QTabWidget *Tabs, const char *Name, const QString &Caption)
 {
@@ -396,9 +399,7 @@ void TfmParams::ShowStep()
     const int devId = dev ? dev->DevId : -1;
     lbMonProgs->setVisible(devId == kDevMonitor);
     cbMonProgs->setVisible(devId == kDevMonitor);
-    // "Measure" belongs to the external and the portable pattern stimulator, but the trigger-rate
-    // window it opens is not part of this program yet.
-    btnMeasFr->setVisible(false);
+    btnMeasFr->setVisible(devId == kDevExternal || devId == kDevPatternHH);
     if (devId == kDevMonitor) {
         const QSignalBlocker blocker(cbMonProgs);
         cbMonProgs->setCurrentIndex(step->PatternIndex());

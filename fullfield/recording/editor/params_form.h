@@ -18,6 +18,7 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class QWidget;
+class TDevCtrl;
 class TfmAmplGui;
 class TfrmSetupAEP;
 class TDevCtrl;
@@ -41,6 +42,9 @@ public:
     // Set by the caller before the window is shown; none of them is owned.
     TPortData *FRecord = nullptr;
     TfmAmplGui *FAmplifierForm = nullptr;
+    // The recording-hardware controller: "Measure" measures the trigger rate on it (the main
+    // window's when not set) and the infant flash unit's program names come from it; not owned.
+    TDevCtrl *FDevCtrl = nullptr;
     bool FShowProgramButton = false;
     bool FViewOnly = false;
     const QStringList *FTypicalNames = nullptr;
@@ -52,8 +56,6 @@ public:
     int FSplitCol = -1;
     int FSplitRow = -1;
     bool FSplitEdited = false;
-    // The recording-hardware controller, for the infant flash unit's program names; not owned.
-    TDevCtrl *FDevCtrl = nullptr;
     // Asked by "Program Device" to program the pattern stimulator for the current step.
     std::function<void()> OnProgramDevice;
 

@@ -17,6 +17,8 @@
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
 #include "fullfield/recording/editor/leave_watch.h"
+#include "fullfield/recording/port/port_form.h"
+#include "fullfield/recording/trigger/meas_trg_form.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 
@@ -635,7 +637,15 @@ void TfmParams::edStimIntExit()
 
 void TfmParams::btnMeasFrClick()
 {
-    // The trigger-rate window reports no rate in this program yet: nothing changes.
+    TTestSet *step = Step();
+    TDevCtrl *devCtrl = FDevCtrl ? FDevCtrl : (fmPort() ? fmPort()->DevCtrl() : nullptr);
+    double rate = 0;
+    if (!step || !devCtrl || !MeasureTriggerRate(*devCtrl, *step, rate, this)) return;
+    step->SetStimRate(float(rate));
+    edStimRate->setText(FormatFloat(QStringLiteral("0.###"), step->StimRate()));
+    edStimInt->setText(FormatFloat(QStringLiteral("0.#####"), 1.0 / double(step->StimRate())));
+    ShowSampleInfo(*step);
+    MarkChanged();
 }
 
 void TfmParams::edPlotTimeExit()

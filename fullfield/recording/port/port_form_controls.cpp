@@ -43,6 +43,7 @@ void TfmPort::CreateControls()
 {
     CreatePages();
     CreateProgramControls();
+    CreateRecordingPage();
     CreateStatusBar();
     CreateTimers();
     // The window previews the keys of its controls.
@@ -149,6 +150,7 @@ void TfmPort::CreatePages()
     userLayout->addStretch();
     userLayout->addWidget(BitBtn8);
     ctrlsLayout->addWidget(userPanel);
+    CreateMaintenanceControls();
 }
 
 void TfmPort::CreateStatusBar()

@@ -13,5 +13,3 @@ void TfmPort::btnClearClick(QObject *) {}
 void TfmPort::PauseProgram() {}
 
 void TfmPort::ChangeSEPCurrent(int) {}
-
-void TfmPort::ChangeArtifactLevel(int) {}
