@@ -10,8 +10,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -52,7 +55,9 @@ TEST_F(RecordingPage, CountersEndWithTheAveragesTarget)
         Port().ShowAverageCounts();
         EXPECT_EQ(Port().lbAvgCnt->text(), QString::fromLatin1(c.Counts));
         EXPECT_EQ(!Port().lbAvgCnt2->isHidden(), c.Total);
-        if (c.Total) EXPECT_EQ(Port().lbAvgCnt2->text(), QString::fromLatin1(c.Totals));
+        if (c.Total) {
+            EXPECT_EQ(Port().lbAvgCnt2->text(), QString::fromLatin1(c.Totals));
+        }
     }
 }
 
@@ -106,8 +111,12 @@ TEST_F(RecordingPage, ViewCodesShowTheirPanelsAndCaptions)
         EXPECT_EQ(port.miSaveTypicalCurve->isEnabled(), c.AnalysisOnTab);
         EXPECT_EQ(port.FShowFlags[rpAvg1][0], c.Averages);
         EXPECT_EQ(port.FShowFlags[rpBio1][0], c.Biosignal);
-        if (c.Averages) EXPECT_EQ(port.spAvg1->GetCaption(2), QStringLiteral("Averaged Response"));
-        if (c.Biosignal) EXPECT_EQ(port.spBio1->GetCaption(2), QStringLiteral("Single Response"));
+        if (c.Averages) {
+            EXPECT_EQ(port.spAvg1->GetCaption(2), QStringLiteral("Averaged Response"));
+        }
+        if (c.Biosignal) {
+            EXPECT_EQ(port.spBio1->GetCaption(2), QStringLiteral("Single Response"));
+        }
         // Without averages the biosignal plot names the stimulus.
         EXPECT_EQ(port.spBio1->GetCaption(1).isEmpty(), c.Averages) << int(c.View);
     }
@@ -339,4 +348,42 @@ TEST_F(RecordingPage, ArtifactKeysOnlyWithTheirPanel)
     EXPECT_NEAR(step.ArtLvl, 0.20f, 1e-6f);
     port.btnArtUp->click();
     EXPECT_NEAR(step.ArtLvl, 0.25f, 1e-6f);
+}
+
+TEST_F(RecordingPage, OffsetLineEntriesFollowEachOther)
+{
+    TfmPort &port = Port();
+    port.miEOffsetLine->trigger();
+    EXPECT_TRUE(port.miOffsetLine->isChecked());
+    EXPECT_TRUE(port.spAvg1->ShowBaseLines() && port.spAvg2->ShowBaseLines());
+    port.miOffsetLine->trigger();
+    EXPECT_FALSE(port.miEOffsetLine->isChecked());
+    EXPECT_FALSE(port.spAvg1->ShowBaseLines());
+}
+
+TEST_F(RecordingPage, StepListMarksTheSelectionInTheScheme)
+{
+    AddStep(1, 64);
+    TfmPort &port = Port();
+    port.UpdateStepList();
+    ASSERT_GE(port.clbTests->count(), 1);
+    const struct
+    {
+        bool DarkRoom;
+        bool Selected;
+        QColor Fill;
+    } cases[] = {{false, true, QColor(192, 192, 192)},
+                 {true, true, QColor(128, 0, 0)},
+                 {false, false, port.clbTests->palette().color(QPalette::Base)}};
+    for (const auto &c : cases) {
+        port.FDarkRoom = c.DarkRoom;
+        QImage image(200, 20, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QPainter painter(&image);
+        port.clbTestsDrawItem(painter, 0, image.rect(), c.Selected, false);
+        painter.end();
+        // Right of the text.
+        EXPECT_EQ(image.pixelColor(195, 15), c.Fill) << c.DarkRoom << c.Selected;
+    }
+    port.FDarkRoom = false;
 }
