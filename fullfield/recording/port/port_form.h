@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fullfield/recording/core/run_states.h"
+#include "fullfield/recording/core/stim_block.h"
 #include "fullfield/recording/core/stim_values.h"
 
 #include <QMainWindow>
@@ -38,6 +39,7 @@ class TOstrelLogo;
 class TPortData;
 class TStatusPanel;
 class TSyncMsgIO;
+class TTestSet;
 
 // The single working window of the full-field program: the program selector, recording,
 // analysis and controls pages, the status bar, the clock, and the link to the stimulation
@@ -219,6 +221,24 @@ public:
     void ProgramFixation();
     void ProgramSpot();
 
+    // --- Stimulator programming of a step ------------------------------------------------
+    bool FAEPStep = false;
+    // Whether the last stimulus program sent was the rest program.
+    bool FLastProgramReset = false;
+    int FMuteMask = 0;   // channels temporarily disabled, bit 0 = channel 1
+    int FSEPNominal = 0; // uA
+    int FSEPActual = 0;  // uA; 999999 while not known
+
+    // The stimulus modules and the trigger routing of the current step.
+    void ProgramStepHardware(bool Reset);
+    // The G380 in the current step's Ganzfeld mode; false for another stimulus.
+    bool ProgramG380Mode(bool Force);
+    void ProgramG380Step();
+    void SwitchOffGFIllumination();
+    // The electrical stimulator's nominal and actual current in the front notification.
+    void ShowSEPCurrent(bool Micro);
+    void cbGFIlluminClick();
+
     // --- Status bar, caption and small operations ----------------------------------------
     void UpdateCaption();
     void SetStatusText(int Panel, const QString &Text);
@@ -316,6 +336,12 @@ private:
     void HandleAliveReply(const uint8_t *Data, int Count);
     // An alive below the minimum version: acquisition stopped, link freed, state 2.
     void DropIncompatibleStimulator(uint16_t Version);
+
+    // --- Stimulator programming of a step ------------------------------------------------
+    // The older Ganzfeld's byte and control value on the parallel port, when it has one.
+    void WriteG370Port(const TStimulusBlock &Block, bool Reset, int StimCode);
+    // The window the flash unit's button reaches for Step, or null.
+    QObject *FlashButtonWindow(const TTestSet *Step);
 
     TForms m_forms;
     std::unique_ptr<TCalcExpress> m_calcExpress;

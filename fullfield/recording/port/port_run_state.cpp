@@ -41,43 +41,6 @@ void TfmPort::DisableRunButtons()
         button->setEnabled(false);
 }
 
-void TfmPort::InitProgramAndStatus()
-{
-    if ((m_syncLink && m_syncLink->Sending()) || FBusy) return;
-    const bool analysisShown = pcPort->currentWidget() == tsEval;
-    if ((!analysisShown && FRunState == rsStimReady) || (FRunState == rsIdle && FReprogram)) {
-        paTestCtrls->setEnabled(false);
-        WriteDebugLine(kLogCMD, QStringLiteral("init program and status"));
-        FReprogram = FFixationPending = FSpotPending = FStimInitPending = false;
-        DisableRunButtons();
-        try {
-            ProgramPatternStimulator(false);
-            ProgramAmplifier();
-            SetRunState(rsIdle);
-            btnStart->setEnabled(!FBusy);
-            UpdateRunButtons();
-            FStimInitPending = true;
-        } catch (const std::exception &e) {
-            WriteDebugLine(kLogCMD, QStringLiteral("init program failed: ") + QString::fromLocal8Bit(e.what()));
-        }
-        paTestCtrls->setEnabled(true);
-        return;
-    }
-    if (FRunState != rsIdle && !FBioMode) return;
-    if (FFixationPending) {
-        paTestCtrls->setEnabled(false);
-        ProgramFixation();
-        FFixationPending = false;
-        paTestCtrls->setEnabled(true);
-    }
-    if (FSpotPending) {
-        paTestCtrls->setEnabled(false);
-        ProgramSpot();
-        FSpotPending = false;
-        paTestCtrls->setEnabled(true);
-    }
-}
-
 void TfmPort::SetAduTimeout(bool On)
 {
     AduTout->stop();
