@@ -3,6 +3,7 @@
 #include "fullfield/recording/core/run_states.h"
 #include "fullfield/recording/core/stim_block.h"
 #include "fullfield/recording/core/stim_values.h"
+#include "fullfield/recording/core/sweep_processor.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -239,6 +241,68 @@ public:
     void ShowSEPCurrent(bool Micro);
     void cbGFIlluminClick();
 
+    // --- Run control, acquisition and sweep processing -----------------------------------
+    static constexpr int kRunChannels = 6;
+    int FSkipCount = 0;
+    int FClearSamples = 0;
+    float FBioRate = 1;
+    bool FStopRequested = false;
+    bool FRestartPosted = false;
+    bool FTrackingArtifact = false;
+    bool FSEPFailed = false;
+    int FAutoCycles = 0;
+    int FStepReps = 0;
+    qint64 FLastAvgRedraw = 0; // ms of the one clock
+    qint64 FLastSEPPoll = 0;
+    // Current cycle (slot) of each channel 1..6 at index c - 1.
+    std::array<int, kRunChannels> FCurSlot{1, 1, 1, 1, 1, 1};
+    std::array<float, kRunChannels> FArtUpper{};
+    std::array<float, kRunChannels> FArtLower{};
+    // The beep of "No Trigger" and of the step announcements; tests count it.
+    std::function<void()> MessageBeep;
+
+    [[nodiscard]] bool DecideNewOrOverwrite();
+    void Acquire();
+    void DataAvailable();
+    void TaskDone();
+    void GoIdle();
+    void WMDataReady(intptr_t WParam);
+    void WMRestartADU();
+    void WMRemoteKey(intptr_t WParam);
+    void WMSEPCurrent(intptr_t WParam);
+    void btnBioClick();
+    void StartBiosignal();
+    void SetBioWanted(bool Wanted);
+    void StartBioClockTimer();
+    void AduToutTimer();
+    void SelectRecordingView();
+    void GoToNextStep();
+    // True when the operator aborted the pause.
+    [[nodiscard]] bool RunAutoPause(int Seconds);
+    void ProcessSweep();
+    void UpdateArtifactLevels();
+
+    // The Recording page's side of a sweep; the page's plots and counters draw it.
+    void ShowSkipCaption(int SkipCount);
+    void ShowSweepCurves(const TSweepResult &Result);
+    void ShowArtifactCounts(const QString &Text);
+    bool SEPLabelVisible() const;
+    void ShowSEPLabel(const QString &Text);
+    void ShowSEPCaption(const QString &Text);
+    void SetAutoRangeChecked(bool On);
+    // Moves the cycle selector to its next entry; false when it is on its last one.
+    bool NextCycleEntry();
+    void ShowAverageCounts();
+    void RedrawRecordedCurves();
+    void FillCycleList();
+    void ShowCycleCurves();
+    void UpdateRecordingPage();
+    void ApplyRecordingView(uint8_t View);
+    void RefreshAnalysisView(int Mode);
+    // The alarm timer of the step (AutoBioMode 3) and the amplifier dialog (AutoBioMode 2).
+    void RunAlarmTimer();
+    void btnCallAmplClick();
+
     // --- Status bar, caption and small operations ----------------------------------------
     void UpdateCaption();
     void SetStatusText(int Panel, const QString &Text);
@@ -297,6 +361,8 @@ signals:
     void CreateDone();
 
 protected:
+    // The window messages of the devices and of the run itself.
+    bool event(QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void changeEvent(QEvent *Event) override;
