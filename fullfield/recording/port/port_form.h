@@ -5,6 +5,7 @@
 #include "fullfield/recording/core/stim_values.h"
 #include "fullfield/recording/core/sweep_processor.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -15,11 +16,14 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPainter;
 class QPlainTextEdit;
 class QPushButton;
@@ -347,6 +351,124 @@ public:
     // A state change of the infrared camera, for the analysis side.
     void CameraChanged(TfrmCamera *Sender, int State);
 
+    // --- Program selector, program management, storing and page changes ----------------
+    // (port_programs.cpp, port_program_edit.cpp, port_storage.cpp, port_pages.cpp)
+    std::array<QPushButton *, 30> btnP{}; // btnP1..btnP30, rows of five
+    QWidget *paFav1;                      // buttons 1..10
+    QWidget *paFav2;                      // buttons 11..20
+    QWidget *paFav3;                      // buttons 21..30
+    QGroupBox *gbProgDir;
+    QListWidget *lbProgsAvail;
+    QListWidget *lbProgFiles;
+    QListWidget *lbStepsAvail;
+    QLabel *lbSelSteps;
+    QLabel *lbSelSettings;
+    QCheckBox *cbReadSub;         // "Include Subdirectories"
+    QPushButton *btnExclSubdirs;  // "Subdirectories..."
+    QPushButton *btnProgramDir;   // "Select program directory"
+    QPushButton *btnRestoreProgs; // "Restore All Original Programs"
+    QGroupBox *gbGenProg;         // "Generate / Edit Program"
+    QListWidget *lbCpySteps;
+    QLineEdit *edPName;
+    QLineEdit *edPDesc;
+    QLineEdit *edSavProg;
+    QLineEdit *edDestDir;
+    QPushButton *btnSavePrg;  // "Save program"
+    QPushButton *btnCloseGen; // "Cancel"
+    QPushButton *btnBrowse;   // "Browse"
+    QPushButton *btnDB;       // "Save Examination"
+    QPushButton *btnShowPat;  // "Patient Data"
+    QMenu *pmProgs;
+    QAction *miLdProg;
+    QAction *miCpProg;
+    QAction *miEditSteps;
+    QAction *miMakeFav;
+    QAction *miDelProg;
+    QAction *miRestore;
+    QAction *Explorer1;
+    QMenu *pmEdSteps;
+    QAction *miDelStep;
+    QAction *miCpyStep;
+    QAction *miEditStep;
+    QAction *miMoveUp;
+    QAction *miMoveDown;
+    QAction *miStepsExplorer;
+
+    QStringList FProgramFiles; // relative to FProgramDir, in list order
+    int FSelectedProgram = -1;
+    std::unique_ptr<TPortData> FPreview;
+    // The command line's arguments after the program name.
+    QStringList FArguments;
+    // Set by the closing of the window: the program selector then resets no stimulator.
+    bool FWindowClosing = false;
+    // Page changes: the page left, the Recording page's step, the status texts per page.
+    QWidget *FLeftPage = nullptr;
+    int FRecordingStep = 0;
+    QHash<QWidget *, QString> FPageStatus;
+    // The new/overwrite question of the run control is asked again for a stored record.
+    bool FAskNewExam = false;
+    // What the page changes ask of the analysis, recording and imaging sides; each may be empty.
+    struct TPageHooks
+    {
+        std::function<void()> RefreshAnalysisPage;  // with the group's split setting
+        std::function<void()> RebuildRecordingView; // and the red-light automation
+        std::function<void()> CloseImagingFrame;
+        std::function<void()> FreeHexagonSelection;
+        // The program editor; empty until it exists.
+        std::function<void(TPortData &Record, bool SingleStep)> OpenProgramEditor;
+    } FPageHooks;
+
+    void ScanProgramFolder(const QString &Folder);
+    [[nodiscard]] bool LoadProgramEntry(int Index, bool TakeOver);
+    void FillStepList(QListWidget *List, TPortData &Record);
+    void CopyDeviceSettings(TPortData &Record);
+    void LoadProgramFromCommandLine();
+    std::unique_ptr<TPortData> LoadExaminationFromDB();
+    // Shows a page as the program does: without the page-change handlers.
+    void SetActivePage(QWidget *Page);
+    // Shows a page with the page-change handlers; false when the page may not be left.
+    bool ChangeToPage(QWidget *Page);
+    // Arms the flash unit's button for this window on the Recording page, else disarms it.
+    void ArmFlashButton();
+    // The controls of the program selector and the program configuration tab.
+    void CreateProgramControls();
+    // The page shown before the page control changed it.
+    int FPageIndex = 0;
+
+public slots:
+    void btnFavProgClick();
+    void lbProgsAvailClick();
+    void clickProg();
+    void lbStepsAvailClick();
+    void btnProgramDirClick();
+    void cbReadSubClick();
+    void btnExclSubdirsClick();
+    void btnRestoreProgsClick();
+    void pcControlsChange();
+    void miLdProgClick();
+    void miCpProgClick();
+    void miEditStepsClick();
+    void miMakeFavClick();
+    void miDelProgClick();
+    void miRestoreClick();
+    void Explorer1Click();
+    void miDelStepClick();
+    void miCpyStepClick();
+    void miEditStepClick();
+    void miMoveUpClick();
+    void btnSavePrgClick();
+    void edSavProgExit();
+    void btnCloseGenClick();
+    void lbCpyStepsClick();
+    void btnParamsClick();
+    void btnDBClick();
+    void btnShowPatClick();
+    // The page control: Changing decides whether the page may be left.
+    void pcPortChanging(bool &AllowChange);
+    void pcPortChange();
+    void pcTabsChange();
+
+public:
     // --- Owned objects -------------------------------------------------------------------
     TPortData *Record() const { return m_record; }
     TDevCtrl *DevCtrl() const { return m_devCtrl; }
