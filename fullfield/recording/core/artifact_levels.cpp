@@ -25,7 +25,8 @@ QString ArtifactLevelText(bool ArtAbs, float ArtLvl)
         level = FormatValueWithUnit(kLevelDigits, QStringLiteral("V"), ArtLvl);
     } else {
         const int64_t percent = Round(double(ArtLvl) * 100);
-        level = percent == kPercentOff ? TranslateText(QStringLiteral("OFF")) : QString::number(percent) + QLatin1Char('%');
+        level =
+            percent == kPercentOff ? TranslateText(QStringLiteral("OFF")) : QString::number(percent) + QLatin1Char('%');
     }
     return TranslateText(QStringLiteral("Artif. detection level")) + QStringLiteral(": ") + level;
 }

@@ -3,19 +3,18 @@
 #include "common/math/array_ops.h"
 #include "common/math/averaging.h"
 #include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
 
 #include <algorithm>
 
 namespace {
-constexpr int kAvgRepeated = 3;
-constexpr int kAvgAlternating = 4;
 // The count of a switched-off channel: never behind.
 constexpr int kOffCount = 999999;
 
 bool IsCycleMode(int Mode)
 {
-    return Mode == kAvgRepeated || Mode == kAvgAlternating;
+    return Mode == StepAvgMode::Repeat || Mode == StepAvgMode::Alternate;
 }
 } // namespace
 
@@ -160,7 +159,7 @@ void TSweepProcessor::Accumulate(float *const *Sweeps, int ChannelCount, TSweepR
                 AccumulateAverage(sweep, r.Dest, 1, points, slotCount);
                 ++slotCount;
                 RemoveMean(r.Dest, points);
-                if (mode == kAvgAlternating) slot = slot == 1 ? 2 : 1;
+                if (mode == StepAvgMode::Alternate) slot = slot == 1 ? 2 : 1;
             }
         } else if (r.Accept) {
             std::copy(sweep, sweep + points, r.Dest);
@@ -190,8 +189,8 @@ void TSweepProcessor::CheckComplete(int ChannelCount, TSweepResult &Result)
         if (!r.Dest) continue;
         if (r.Accept && r.Art == 0) noClean = false;
         const TStepChannel &channel = *m_step.Channel(c);
-        const int count =
-            m_step.AvgMode == kAvgRepeated ? channel.SlotCounts[size_t(m_window.CurSlot[i] - 1)] : channel.SweepCount;
+        const int count = m_step.AvgMode == StepAvgMode::Repeat ? channel.SlotCounts[size_t(m_window.CurSlot[i] - 1)]
+                                                                : channel.SweepCount;
         if (count == 0 || count % block != 0) complete = false;
     }
     if (m_window.SingleSweep) {

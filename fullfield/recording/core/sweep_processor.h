@@ -26,8 +26,7 @@ struct TSweepWindow
     std::array<float, MaxChannels> ArtLower{};
 };
 
-enum class TSweepOutcome : uint8_t
-{
+enum class TSweepOutcome : uint8_t {
     Ignored,   // stopping or not acquiring: the break goes out again
     Paused,    // dropped without a trace
     Skipped,   // one of the first sweeps of a step

@@ -266,6 +266,9 @@ public:
     std::function<void()> MessageBeep;
 
     [[nodiscard]] bool DecideNewOrOverwrite();
+    // The run buttons, the step list and the run's two timers to their handlers.
+    void ConnectRunControls();
+    bool CommandInFlight() const;
     void Acquire();
     void DataAvailable();
     void TaskDone();
@@ -290,6 +293,8 @@ public:
     void ShowSkipCaption(int SkipCount);
     void ShowSweepCurves(const TSweepResult &Result);
     void ShowArtifactCounts(const QString &Text);
+    // lbArtCtrl.
+    void ShowArtifactLevel(const QString &Text);
     bool SEPLabelVisible() const;
     void ShowSEPLabel(const QString &Text);
     void ShowSEPCaption(const QString &Text);

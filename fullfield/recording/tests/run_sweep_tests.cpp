@@ -92,7 +92,7 @@ TEST_F(SweepCoreTest, ChannelsStayLevelAcrossAnArtifactBeforeABlockBoundary)
     // Channel 2's third sweep is an artifact: at the block boundary only it takes the fifth.
     const Case cases[] = {
         {false, true, true, 1, 1, false}, {false, true, true, 2, 2, false}, {true, true, true, 3, 2, false},
-        {false, true, true, 4, 3, false}, {false, false, true, 4, 4, true},  {false, true, true, 5, 5, false},
+        {false, true, true, 4, 3, false}, {false, false, true, 4, 4, true}, {false, true, true, 5, 5, false},
     };
     for (size_t n = 0; n < std::size(cases); ++n) {
         const Case &c = cases[n];
@@ -123,16 +123,16 @@ TEST_F(SweepCoreTest, ArtifactsAreFoundOnlyBeyondTheLimitInsideTheWindow)
         int Art, Start, End;
     };
     const Case cases[] = {
-        {0, 0, 4, 4 * u, 0, 1, 8},        // equal to the limit
-        {0, 0, 4, -4 * u, 0, 1, 8},       // equal to the lower limit
+        {0, 0, 4, 4 * u, 0, 1, 8},          // equal to the limit
+        {0, 0, 4, -4 * u, 0, 1, 8},         // equal to the lower limit
         {0, 0, 4, 4 * u + u / 64, 4, 1, 8}, // just above
-        {0, 0, 1, -5 * u, 1, 1, 8},       // the first sample
-        {20, 50, 2, 8 * u, 0, 3, 6},      // before the window
-        {20, 50, 3, 8 * u, 3, 3, 6},      // its start
-        {20, 50, 6, 8 * u, 6, 3, 6},      // its end
-        {20, 50, 7, 8 * u, 0, 3, 6},      // after it
-        {0, 900, 8, 8 * u, 8, 1, 8},      // an end beyond the sweep is its last sample
-        {60, 30, 7, 8 * u, 0, 7, 4},      // an empty window
+        {0, 0, 1, -5 * u, 1, 1, 8},         // the first sample
+        {20, 50, 2, 8 * u, 0, 3, 6},        // before the window
+        {20, 50, 3, 8 * u, 3, 3, 6},        // its start
+        {20, 50, 6, 8 * u, 6, 3, 6},        // its end
+        {20, 50, 7, 8 * u, 0, 3, 6},        // after it
+        {0, 900, 8, 8 * u, 8, 1, 8},        // an end beyond the sweep is its last sample
+        {60, 30, 7, 8 * u, 0, 7, 4},        // an empty window
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.MinT << "-" << c.MaxT << " ms, sample " << c.Sample);
@@ -177,7 +177,7 @@ TEST_F(SweepCoreTest, OfflineRingKeepsAcceptedArtifactsAndZeroesRejectedOnes)
     const Sweep a = Spike(1, 2 * u);
     const Sweep art = Spike(1, 16 * u);
     EXPECT_EQ(Feed({a, a}).Channels[0].Dest, m_step->Channel(1)->SlotBuffers[0].data());
-    Feed({a, art}); // channel 2 behind: 2 and 1
+    Feed({a, art});                    // channel 2 behind: 2 and 1
     EXPECT_EQ(m_window.CurSlot[1], 1); // wrapped after the second slot
     // The kept artifact in slot 2 of channel 2, mean-free: 16u less 2u.
     Sweep kept = Flat(-2 * u);
@@ -245,11 +245,9 @@ TEST_F(SweepCoreTest, SingleShotsAndSingleSweepCompleteOnAnyChannelsCleanSweep)
         bool Stop;
     };
     const Case cases[] = {
-        {true, false, true, false, true},  // a later channel took it clean
-        {true, false, false, true, true},
-        {true, false, true, true, false},  // rejected everywhere
-        {false, true, true, false, true},
-        {false, true, true, true, false},
+        {true, false, true, false, true},                                     // a later channel took it clean
+        {true, false, false, true, true},   {true, false, true, true, false}, // rejected everywhere
+        {false, true, true, false, true},   {false, true, true, true, false},
         {false, false, true, false, false}, // neither: four averages to go
     };
     for (const Case &c : cases) {
