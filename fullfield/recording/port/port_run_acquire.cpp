@@ -12,6 +12,7 @@
 #include "common/translate/translate.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/ganzfeld/g380_ctrl.h"
+#include "devices/stimpc/sync_msg_io.h"
 #include "devices/stimulus/stim_sep.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/step_codes.h"

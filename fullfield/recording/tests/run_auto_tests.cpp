@@ -17,7 +17,7 @@ struct TStepDef
 
 // Runs the program from its first step as the window would and writes each start as
 // "<step>" or "<step>.<cycle entry>", with "(pause)" where one is waited for.
-std::string Run(const std::vector<TStepDef> &Steps, int Cycles, int CyclePause)
+std::string RunProgram(const std::vector<TStepDef> &Steps, int Cycles, int CyclePause)
 {
     std::string out;
     TAutoRunState state;
@@ -67,6 +67,6 @@ TEST(AutoRun, StepOrder)
         {"one step, two cycles", {{0, 1}}, 2, 3, "1 (4) 1 Idle"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Run(c.Steps, c.Cycles, c.CyclePause), c.Expected) << c.Name;
+        EXPECT_EQ(RunProgram(c.Steps, c.Cycles, c.CyclePause), c.Expected) << c.Name;
 }
 } // namespace

@@ -271,6 +271,7 @@ TEST_F(SweepCoreTest, NoisyMutedChannelNeitherLagsNorHoldsTheOthers)
     MakeStep(2, 2, kAvgAuto);
     m_window.MuteMask = 0b10;
     for (int n = 1; n <= 3; ++n) {
+        m_window.StopRequested = false; // the block of two completes after the second
         const TSweepResult r = Feed({Spike(2, 2 * u), Spike(2, 50 * u)});
         EXPECT_TRUE(r.Channels[0].Accept) << n;
         EXPECT_EQ(r.Channels[1].Art, 0) << n;
@@ -361,7 +362,9 @@ TEST(ArtifactLevels, LimitsAndLabel)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(ArtifactLimit(c.Abs, c.Level, c.Range), c.Limit) << c.Level;
-        if (c.Text) EXPECT_EQ(ArtifactLevelText(c.Abs, c.Level), QString::fromUtf8(c.Text));
+        if (c.Text) {
+            EXPECT_EQ(ArtifactLevelText(c.Abs, c.Level), QString::fromUtf8(c.Text));
+        }
     }
     EXPECT_TRUE(ArtifactLevelText(true, 0.0001f).startsWith(QStringLiteral("Artif. detection level: 100")));
 }
