@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fullfield/recording/core/display_ranges.h"
+#include "fullfield/recording/core/recording_views.h"
 #include "fullfield/recording/core/run_states.h"
 #include "fullfield/recording/core/stim_block.h"
 #include "fullfield/recording/core/stim_values.h"
@@ -40,6 +42,7 @@ class TDM1;
 class TfmAmplGui;
 class TfmMain;
 class TfrmCamera;
+class TGraph2D;
 class TG380Ctrl;
 class TOstrelLogo;
 class TPortData;
@@ -258,8 +261,6 @@ public:
     int FStepReps = 0;
     qint64 FLastAvgRedraw = 0; // ms of the one clock
     qint64 FLastSEPPoll = 0;
-    // Current cycle (slot) of each channel 1..6 at index c - 1.
-    std::array<int, kRunChannels> FCurSlot{1, 1, 1, 1, 1, 1};
     std::array<float, kRunChannels> FArtUpper{};
     std::array<float, kRunChannels> FArtLower{};
     // The beep of "No Trigger" and of the step announcements; tests count it.
@@ -277,7 +278,6 @@ public:
     void WMRestartADU();
     void WMRemoteKey(intptr_t WParam);
     void WMSEPCurrent(intptr_t WParam);
-    void btnBioClick();
     void StartBiosignal();
     void SetBioWanted(bool Wanted);
     void StartBioClockTimer();
@@ -301,16 +301,8 @@ public:
     void SetAutoRangeChecked(bool On);
     // Moves the cycle selector to its next entry; false when it is on its last one.
     bool NextCycleEntry();
-    void ShowAverageCounts();
-    void RedrawRecordedCurves();
-    void FillCycleList();
-    void ShowCycleCurves();
-    void UpdateRecordingPage();
-    void ApplyRecordingView(uint8_t View);
-    void RefreshAnalysisView(int Mode);
-    // The alarm timer of the step (AutoBioMode 3) and the amplifier dialog (AutoBioMode 2).
+    // The alarm timer of the step (AutoBioMode 3).
     void RunAlarmTimer();
-    void btnCallAmplClick();
 
     // --- Status bar, caption and small operations ----------------------------------------
     void UpdateCaption();
@@ -474,6 +466,148 @@ public slots:
     void pcTabsChange();
 
 public:
+    // --- Recording page: plots, views, scales and colour scheme --------------------------
+    // The four recording plots and their panels.
+    QWidget *paRecRes = nullptr; // averaged responses: spAvg1, spAvg2
+    QWidget *paRecBio = nullptr; // single sweeps or biosignal: spBio1, spBio2
+    TGraph2D *spAvg1 = nullptr;
+    TGraph2D *spAvg2 = nullptr;
+    TGraph2D *spBio1 = nullptr;
+    TGraph2D *spBio2 = nullptr;
+    // The analysis plot panel, on the "Curves" tab or inside paScopes.
+    QWidget *paEval = nullptr;
+    QWidget *paEvalBott = nullptr;
+    TGraph2D *spEval = nullptr;
+    TGraph2D *spEval2 = nullptr;
+    TGraph2D *grEvalRef = nullptr;
+    // Zoom panels: "+", "-" and "1:1" of each pair (tag 1 averages, tag 2 biosignal).
+    QWidget *paZoomRes = nullptr;
+    QWidget *paBioZoom = nullptr;
+    QPushButton *btnAvgPlus = nullptr;
+    QPushButton *btnAvgMinus = nullptr;
+    QPushButton *btn11 = nullptr;
+    QPushButton *btnBioPlus = nullptr;
+    QPushButton *btnBioMinus = nullptr;
+    QPushButton *btnBio11 = nullptr;
+    // Counters, cycle selector and the small controls of the page.
+    QLabel *lbAvgChan = nullptr;
+    QLabel *lbAvgCnt = nullptr;
+    QLabel *lbAvgCnt2 = nullptr; // "Total"
+    QLabel *lbArtCnt = nullptr;
+    QLabel *lbSEPCurr = nullptr; // "F5/F6: Change Current"
+    QComboBox *cbRepeats = nullptr;
+    QCheckBox *cbAutoRange = nullptr; // "Auto Range"
+    QWidget *paArtCtrl = nullptr;
+    QPushButton *btnArtDown = nullptr; // "F10"
+    QPushButton *btnArtUp = nullptr;   // "F11"
+    QPushButton *btnSetFix = nullptr;  // "Fixation"
+    QPushButton *btnCalImp = nullptr;  // "Impedance"
+    QPushButton *btnRL = nullptr;      // "Redlight On" / "Redlight Off"
+    // The popup menus of the recording and analysis plots.
+    QMenu *pmRecPlot = nullptr;
+    QMenu *pmEvalPlot = nullptr;
+    QMenu *miMuteChans = nullptr;  // "Temp. disable channels"
+    QAction *miShowAvg = nullptr;  // tag 1 "Show Average window"
+    QAction *miShowBio = nullptr;  // tag 2 "Show Biosignal window"
+    QAction *miShowBoth = nullptr; // tag 3 "Show both Avg. and Biosignal"
+    QAction *miGridLines = nullptr;
+    QAction *miGridDots = nullptr;
+    QAction *miGridCross = nullptr;
+    QAction *miGridAxis = nullptr;
+    QAction *miOffsetLine = nullptr;
+    QAction *MenuItem1 = nullptr; // analysis plots: grid lines .. axis only
+    QAction *MenuItem2 = nullptr;
+    QAction *MenuItem3 = nullptr;
+    QAction *MenuItem4 = nullptr;
+    QAction *miEOffsetLine = nullptr;
+
+    // Zoom table (volts) and the 1-based zoom indices of both pairs with their "1:1" indices.
+    std::vector<float> FZoomTable;
+    int FAvgZoomIndex = 1;
+    int FAvgZoomDefault = 1;
+    int FBioZoomIndex = 1;
+    int FBioZoomDefault = 1;
+    TScaleHistory FScaleHistory;
+    // 0 biosignal, 1 both, 2 averages, 3 biosignal with analysis, 4 analysis; 5 while changing.
+    uint8_t FViewCode = 0;
+    bool FSplit = false;
+    TShowFlags FShowFlags{};
+    // Current cycle (slot) of each channel 1..6 at index c - 1.
+    std::array<int, kRecordingChannels> FCurSlot{1, 1, 1, 1, 1, 1};
+    float FLargestRange = 0; // V, of the current step's active channels
+    // Kept by the analysis side: the current group's curves have different ranges.
+    bool FRangesDiffer = false;
+    std::array<int, kRecordingChannels> FImpedanceValues{};
+
+    void InitRecordingPlots();
+    void UpdateRecordingPage();
+    // Percent 30..99 shows that share of the points, any other all of them.
+    void SetPlotTimeBase(TGraph2D *Plot, bool WithLabel, int Percent);
+    void AutoScaleAverages(bool Force);
+    // Stacks the traces of a pair (false: averages, true: biosignal with its limit lines).
+    void ArrangeTraces(bool Biosignal);
+    // A zoom button, or null for rescaling both pairs.
+    void ScopeRangeChange(QObject *Sender);
+    void ShowAverageCounts();
+    void RedrawRecordedCurves();
+    void FillCycleList();
+    void BuildMuteMenu();
+    void miMuteChansClick(QAction *Entry);
+    void LoadDisplayRanges();
+    // Load: the stored index or Value; store: writes Value. Returns the index.
+    int DefaultRangeValue(bool Load, bool Biosignal, int Value);
+
+    void ApplyRecordingView(uint8_t View);
+    void miShowBioClick(QAction *Entry);
+    void ShowChannelOnPlot(TGraph2D *Plot, int Channel, bool On);
+    void PlaceAnalysisPanel(bool OnAnalysisTab);
+    void ArrangeRecordingPanels();
+    void ShowStepCaption();
+    // Curve plot and text colours of the active scheme.
+    TColor SchemeColor(TColor X) const;
+    TColor SchemeTextColor() const;
+    void SetPlotColours(TGraph2D *Plot, TColor Background, TColor Grid, int LineWidth);
+    void SetRecordingPlotColours(TGraph2D *Plot, TColor Background, TColor Grid, int LineWidth);
+    void SetGridStyle(int Style);
+    void miGridLinesClick();
+    void miGridDotsClick();
+    void miGridCrossClick();
+    void miGridAxisClick();
+    void miOffsetLineClick(QAction *Entry);
+
+    void HideCycleCurves();
+    void ShowCycleCurves();
+    void ShowCorrelation(TGraph2D *Plot, const float *Slot1, const float *Slot2);
+    void ShowShadowCurves();
+    void ShowCycleAndShadowCurves();
+    void cbRepeatsChange();
+
+    void btnArtDownClick(QObject *Sender);
+    void cbAutoRangeClick();
+    void btnSetFixClick();
+    void clbTestsDrawItem(QPainter &Canvas, int Index, const QRect &Rect, bool Selected, bool Focused);
+    void ApplyRedlight();
+    void SetRedlightMode(bool On);
+    void btnRLClick();
+
+    void btnCalImpClick(QObject *Sender);
+    void btnCallAmplClick();
+    void ResetImpedanceTexts();
+    void AmplImpedanceMeasured(int Channel, bool IsReference, int ValueCode, const QString &Text);
+
+    // Hooks of the analysis side and the run control that this page calls.
+    void ArrangeAnalysisPlots();
+    void RefreshAnalysisView(int Mode);
+    void UpdateMarkersAndValues();
+    // Analysis zoom "+", "-" or "1:1" of the combined view.
+    void AnalysisZoom(const QString &Button);
+    // The analysis scale and the record's largest amplitude, for the combined view's scaling.
+    float AnalysisScale() const;
+    float LargestRecordAmplitude() const;
+    void btnBioClick();
+    // The current artifact limits of a channel in volts; false while none are known.
+    bool ArtifactLimits(int Channel, float &Upper, float &Lower) const;
+
     // --- Owned objects -------------------------------------------------------------------
     TPortData *Record() const { return m_record; }
     TDevCtrl *DevCtrl() const { return m_devCtrl; }
@@ -535,6 +669,15 @@ private:
     void WriteG370Port(const TStimulusBlock &Block, bool Reset, int StimCode);
     // The window the flash unit's button reaches for Step, or null.
     QObject *FlashButtonWindow(const TTestSet *Step);
+
+    // --- Recording page: plots, views, scales and colour scheme --------------------------
+    void CreateRecordingPage();
+    void CreateRecordingMenus();
+    // The plot of channel C among the average plots by the show flags, or null.
+    TGraph2D *AveragePlotOf(int Channel) const;
+    // Ranges of the amplifier of the amplifier form, in order.
+    std::vector<float> AmplifierRanges() const;
+    bool m_inRedlightSwitch = false;
 
     TForms m_forms;
     std::unique_ptr<TCalcExpress> m_calcExpress;

@@ -43,6 +43,7 @@ void TfmPort::CreateControls()
 {
     CreatePages();
     CreateProgramControls();
+    CreateRecordingPage();
     CreateStatusBar();
     CreateTimers();
     // The window previews the keys of its controls.
