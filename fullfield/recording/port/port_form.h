@@ -5,20 +5,25 @@
 #include "fullfield/recording/core/run_states.h"
 #include "fullfield/recording/core/stim_block.h"
 #include "fullfield/recording/core/stim_values.h"
+#include "fullfield/recording/core/sweep_processor.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPainter;
@@ -243,6 +248,62 @@ public:
     void ShowSEPCurrent(bool Micro);
     void cbGFIlluminClick();
 
+    // --- Run control, acquisition and sweep processing -----------------------------------
+    static constexpr int kRunChannels = 6;
+    int FSkipCount = 0;
+    int FClearSamples = 0;
+    float FBioRate = 1;
+    bool FStopRequested = false;
+    bool FRestartPosted = false;
+    bool FTrackingArtifact = false;
+    bool FSEPFailed = false;
+    int FAutoCycles = 0;
+    int FStepReps = 0;
+    qint64 FLastAvgRedraw = 0; // ms of the one clock
+    qint64 FLastSEPPoll = 0;
+    std::array<float, kRunChannels> FArtUpper{};
+    std::array<float, kRunChannels> FArtLower{};
+    // The beep of "No Trigger" and of the step announcements; tests count it.
+    std::function<void()> MessageBeep;
+
+    [[nodiscard]] bool DecideNewOrOverwrite();
+    // The run buttons, the step list and the run's two timers to their handlers.
+    void ConnectRunControls();
+    bool CommandInFlight() const;
+    void Acquire();
+    void DataAvailable();
+    void TaskDone();
+    void GoIdle();
+    void WMDataReady(intptr_t WParam);
+    void WMRestartADU();
+    void WMRemoteKey(intptr_t WParam);
+    void WMSEPCurrent(intptr_t WParam);
+    void StartBiosignal();
+    void SetBioWanted(bool Wanted);
+    void StartBioClockTimer();
+    void AduToutTimer();
+    void SelectRecordingView();
+    void GoToNextStep();
+    // True when the operator aborted the pause.
+    [[nodiscard]] bool RunAutoPause(int Seconds);
+    void ProcessSweep();
+    void UpdateArtifactLevels();
+
+    // The Recording page's side of a sweep; the page's plots and counters draw it.
+    void ShowSkipCaption(int SkipCount);
+    void ShowSweepCurves(const TSweepResult &Result);
+    void ShowArtifactCounts(const QString &Text);
+    // lbArtCtrl.
+    void ShowArtifactLevel(const QString &Text);
+    bool SEPLabelVisible() const;
+    void ShowSEPLabel(const QString &Text);
+    void ShowSEPCaption(const QString &Text);
+    void SetAutoRangeChecked(bool On);
+    // Moves the cycle selector to its next entry; false when it is on its last one.
+    bool NextCycleEntry();
+    // The alarm timer of the step (AutoBioMode 3).
+    void RunAlarmTimer();
+
     // --- Status bar, caption and small operations ----------------------------------------
     void UpdateCaption();
     void SetStatusText(int Panel, const QString &Text);
@@ -287,6 +348,124 @@ public:
     // A state change of the infrared camera, for the analysis side.
     void CameraChanged(TfrmCamera *Sender, int State);
 
+    // --- Program selector, program management, storing and page changes ----------------
+    // (port_programs.cpp, port_program_edit.cpp, port_storage.cpp, port_pages.cpp)
+    std::array<QPushButton *, 30> btnP{}; // btnP1..btnP30, rows of five
+    QWidget *paFav1;                      // buttons 1..10
+    QWidget *paFav2;                      // buttons 11..20
+    QWidget *paFav3;                      // buttons 21..30
+    QGroupBox *gbProgDir;
+    QListWidget *lbProgsAvail;
+    QListWidget *lbProgFiles;
+    QListWidget *lbStepsAvail;
+    QLabel *lbSelSteps;
+    QLabel *lbSelSettings;
+    QCheckBox *cbReadSub;         // "Include Subdirectories"
+    QPushButton *btnExclSubdirs;  // "Subdirectories..."
+    QPushButton *btnProgramDir;   // "Select program directory"
+    QPushButton *btnRestoreProgs; // "Restore All Original Programs"
+    QGroupBox *gbGenProg;         // "Generate / Edit Program"
+    QListWidget *lbCpySteps;
+    QLineEdit *edPName;
+    QLineEdit *edPDesc;
+    QLineEdit *edSavProg;
+    QLineEdit *edDestDir;
+    QPushButton *btnSavePrg;  // "Save program"
+    QPushButton *btnCloseGen; // "Cancel"
+    QPushButton *btnBrowse;   // "Browse"
+    QPushButton *btnDB;       // "Save Examination"
+    QPushButton *btnShowPat;  // "Patient Data"
+    QMenu *pmProgs;
+    QAction *miLdProg;
+    QAction *miCpProg;
+    QAction *miEditSteps;
+    QAction *miMakeFav;
+    QAction *miDelProg;
+    QAction *miRestore;
+    QAction *Explorer1;
+    QMenu *pmEdSteps;
+    QAction *miDelStep;
+    QAction *miCpyStep;
+    QAction *miEditStep;
+    QAction *miMoveUp;
+    QAction *miMoveDown;
+    QAction *miStepsExplorer;
+
+    QStringList FProgramFiles; // relative to FProgramDir, in list order
+    int FSelectedProgram = -1;
+    std::unique_ptr<TPortData> FPreview;
+    // The command line's arguments after the program name.
+    QStringList FArguments;
+    // Set by the closing of the window: the program selector then resets no stimulator.
+    bool FWindowClosing = false;
+    // Page changes: the page left, the Recording page's step, the status texts per page.
+    QWidget *FLeftPage = nullptr;
+    int FRecordingStep = 0;
+    QHash<QWidget *, QString> FPageStatus;
+    // The new/overwrite question of the run control is asked again for a stored record.
+    bool FAskNewExam = false;
+    // What the page changes ask of the analysis, recording and imaging sides; each may be empty.
+    struct TPageHooks
+    {
+        std::function<void()> RefreshAnalysisPage;  // with the group's split setting
+        std::function<void()> RebuildRecordingView; // and the red-light automation
+        std::function<void()> CloseImagingFrame;
+        std::function<void()> FreeHexagonSelection;
+        // The program editor; empty until it exists.
+        std::function<void(TPortData &Record, bool SingleStep)> OpenProgramEditor;
+    } FPageHooks;
+
+    void ScanProgramFolder(const QString &Folder);
+    [[nodiscard]] bool LoadProgramEntry(int Index, bool TakeOver);
+    void FillStepList(QListWidget *List, TPortData &Record);
+    void CopyDeviceSettings(TPortData &Record);
+    void LoadProgramFromCommandLine();
+    std::unique_ptr<TPortData> LoadExaminationFromDB();
+    // Shows a page as the program does: without the page-change handlers.
+    void SetActivePage(QWidget *Page);
+    // Shows a page with the page-change handlers; false when the page may not be left.
+    bool ChangeToPage(QWidget *Page);
+    // Arms the flash unit's button for this window on the Recording page, else disarms it.
+    void ArmFlashButton();
+    // The controls of the program selector and the program configuration tab.
+    void CreateProgramControls();
+    // The page shown before the page control changed it.
+    int FPageIndex = 0;
+
+public slots:
+    void btnFavProgClick();
+    void lbProgsAvailClick();
+    void clickProg();
+    void lbStepsAvailClick();
+    void btnProgramDirClick();
+    void cbReadSubClick();
+    void btnExclSubdirsClick();
+    void btnRestoreProgsClick();
+    void pcControlsChange();
+    void miLdProgClick();
+    void miCpProgClick();
+    void miEditStepsClick();
+    void miMakeFavClick();
+    void miDelProgClick();
+    void miRestoreClick();
+    void Explorer1Click();
+    void miDelStepClick();
+    void miCpyStepClick();
+    void miEditStepClick();
+    void miMoveUpClick();
+    void btnSavePrgClick();
+    void edSavProgExit();
+    void btnCloseGenClick();
+    void lbCpyStepsClick();
+    void btnParamsClick();
+    void btnDBClick();
+    void btnShowPatClick();
+    // The page control: Changing decides whether the page may be left.
+    void pcPortChanging(bool &AllowChange);
+    void pcPortChange();
+    void pcTabsChange();
+
+public:
     // --- Recording page: plots, views, scales and colour scheme --------------------------
     // The four recording plots and their panels.
     QWidget *paRecRes = nullptr; // averaged responses: spAvg1, spAvg2
@@ -417,8 +596,6 @@ public:
     void AmplImpedanceMeasured(int Channel, bool IsReference, int ValueCode, const QString &Text);
 
     // Hooks of the analysis side and the run control that this page calls.
-    void SelectRecordingView();
-    void UpdateArtifactLevels();
     void ArrangeAnalysisPlots();
     void RefreshAnalysisView(int Mode);
     void UpdateMarkersAndValues();
@@ -445,6 +622,8 @@ signals:
     void CreateDone();
 
 protected:
+    // The window messages of the devices and of the run itself.
+    bool event(QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void changeEvent(QEvent *Event) override;

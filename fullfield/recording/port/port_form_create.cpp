@@ -213,7 +213,7 @@ void TfmPort::FormCreate()
     // 29
     LoadG370Port();
     // 30
-    pcPort->setCurrentWidget(tsMainMenu);
+    SetActivePage(tsMainMenu);
     emit CreateDone();
 }
 

@@ -90,6 +90,7 @@ void TfmPort::FormClose(bool &Accept)
     StopAcquisition();
     ProgramPatternStimulator(true);
     if (m_devCtrl) m_devCtrl->ResetAllModules();
+    FWindowClosing = true;
     Accept = true;
     TerminateApplication();
     QCoreApplication::quit();
