@@ -288,8 +288,9 @@ TEST_F(RecordingPage, RedlightFollowsTheStepUnlessManual)
     TTestSet &step = AddStep(1, 64);
     step.Redlight = true;
     TfmPort &port = Port();
-    port.pcPort->setCurrentWidget(port.tsTest);
     port.cbManualRedlight->setChecked(true);
+    // Entering the page runs the automation too.
+    port.pcPort->setCurrentWidget(port.tsTest);
     port.ApplyRedlight();
     EXPECT_FALSE(port.FDarkRoom);
     port.cbManualRedlight->setChecked(false);
