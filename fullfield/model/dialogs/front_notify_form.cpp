@@ -4,6 +4,7 @@
 #include "common/ini/ext_inifile.h"
 #include "common/translate/translate.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,10 +20,21 @@ const QString kSection = QStringLiteral("FrontNotifier");
 constexpr int kExtraWidth = 20;
 constexpr int kExtraHeight = 4;
 
+// The window outlives no application: a form still shown when the program ends is left to the
+// process exit, since destroying a widget after the application object crashes.
+struct TFormHolder
+{
+    std::unique_ptr<TfmFrontNotify> Form;
+    ~TFormHolder()
+    {
+        if (!QApplication::instance()) (void)Form.release();
+    }
+};
+
 std::unique_ptr<TfmFrontNotify> &Instance()
 {
-    static std::unique_ptr<TfmFrontNotify> form;
-    return form;
+    static TFormHolder holder;
+    return holder.Form;
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "fullfield/recording/core/run_states.h"
 #include "fullfield/recording/core/stim_block.h"
 #include "fullfield/recording/core/stim_values.h"
+#include "fullfield/recording/core/sweep_processor.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -248,6 +249,62 @@ public:
     // The electrical stimulator's nominal and actual current in the front notification.
     void ShowSEPCurrent(bool Micro);
     void cbGFIlluminClick();
+
+    // --- Run control, acquisition and sweep processing -----------------------------------
+    static constexpr int kRunChannels = 6;
+    int FSkipCount = 0;
+    int FClearSamples = 0;
+    float FBioRate = 1;
+    bool FStopRequested = false;
+    bool FRestartPosted = false;
+    bool FTrackingArtifact = false;
+    bool FSEPFailed = false;
+    int FAutoCycles = 0;
+    int FStepReps = 0;
+    qint64 FLastAvgRedraw = 0; // ms of the one clock
+    qint64 FLastSEPPoll = 0;
+    std::array<float, kRunChannels> FArtUpper{};
+    std::array<float, kRunChannels> FArtLower{};
+    // The beep of "No Trigger" and of the step announcements; tests count it.
+    std::function<void()> MessageBeep;
+
+    [[nodiscard]] bool DecideNewOrOverwrite();
+    // The run buttons, the step list and the run's two timers to their handlers.
+    void ConnectRunControls();
+    bool CommandInFlight() const;
+    void Acquire();
+    void DataAvailable();
+    void TaskDone();
+    void GoIdle();
+    void WMDataReady(intptr_t WParam);
+    void WMRestartADU();
+    void WMRemoteKey(intptr_t WParam);
+    void WMSEPCurrent(intptr_t WParam);
+    void StartBiosignal();
+    void SetBioWanted(bool Wanted);
+    void StartBioClockTimer();
+    void AduToutTimer();
+    void SelectRecordingView();
+    void GoToNextStep();
+    // True when the operator aborted the pause.
+    [[nodiscard]] bool RunAutoPause(int Seconds);
+    void ProcessSweep();
+    void UpdateArtifactLevels();
+
+    // The Recording page's side of a sweep; the page's plots and counters draw it.
+    void ShowSkipCaption(int SkipCount);
+    void ShowSweepCurves(const TSweepResult &Result);
+    void ShowArtifactCounts(const QString &Text);
+    // lbArtCtrl.
+    void ShowArtifactLevel(const QString &Text);
+    bool SEPLabelVisible() const;
+    void ShowSEPLabel(const QString &Text);
+    void ShowSEPCaption(const QString &Text);
+    void SetAutoRangeChecked(bool On);
+    // Moves the cycle selector to its next entry; false when it is on its last one.
+    bool NextCycleEntry();
+    // The alarm timer of the step (AutoBioMode 3).
+    void RunAlarmTimer();
 
     // --- Status bar, caption and small operations ----------------------------------------
     void UpdateCaption();
@@ -560,8 +617,6 @@ public:
     void AmplImpedanceMeasured(int Channel, bool IsReference, int ValueCode, const QString &Text);
 
     // Hooks of the analysis side and the run control that this page calls.
-    void SelectRecordingView();
-    void UpdateArtifactLevels();
     void ArrangeAnalysisPlots();
     void RefreshAnalysisView(int Mode);
     void UpdateMarkersAndValues();
@@ -588,6 +643,8 @@ signals:
     void CreateDone();
 
 protected:
+    // The window messages of the devices and of the run itself.
+    bool event(QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void changeEvent(QEvent *Event) override;

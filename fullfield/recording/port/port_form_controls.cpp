@@ -182,4 +182,5 @@ void TfmPort::CreateTimers()
     AduTout = Named(new QTimer(this), "AduTout");
     AduTout->setInterval(500);
     connect(LocalClock, &QTimer::timeout, this, &TfmPort::ClockEvent);
+    ConnectRunControls();
 }

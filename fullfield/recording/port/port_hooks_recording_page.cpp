@@ -3,12 +3,6 @@
 // What the recording page needs of the run control and the analysis side, until they are
 // built here.
 
-void TfmPort::SelectRecordingView() {}
-
-void TfmPort::UpdateArtifactLevels() {}
-
-void TfmPort::btnBioClick() {}
-
 void TfmPort::ArrangeAnalysisPlots() {}
 
 void TfmPort::RefreshAnalysisView(int) {}
@@ -25,9 +19,4 @@ float TfmPort::AnalysisScale() const
 float TfmPort::LargestRecordAmplitude() const
 {
     return 0;
-}
-
-bool TfmPort::ArtifactLimits(int, float &, float &) const
-{
-    return false;
 }

@@ -140,6 +140,10 @@ void TfmPort::CreateRecordingPage()
     connect(cbRepeats, &QComboBox::currentIndexChanged, this, [this] { cbRepeatsChange(); });
 
     CreateRecordingMenus();
+    FPageHooks.RebuildRecordingView = [this] {
+        ApplyRecordingView(FViewCode);
+        ApplyRedlight();
+    };
 }
 
 void TfmPort::CreateRecordingMenus()

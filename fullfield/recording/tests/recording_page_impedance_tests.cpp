@@ -1,6 +1,7 @@
 // The impedance test and the amplifier dialog of the Recording page against our stimulation
 // computer on a pseudo-terminal; the amplifier form is answered by script.
 
+#include "common/config/general_data.h"
 #include "common/dialogs/modal_runner.h"
 #include "devices/amplifier/ampl_gui_form.h"
 #include "fullfield/model/record/port_data.h"
@@ -76,6 +77,34 @@ TEST_F(RecordingImpedance, ValuesGoToTheStimulatorFromVersion420)
         }
         Finish();
         m_lorvex.reset();
+    }
+}
+
+TEST_F(RecordingImpedance, ElectrodePictureStaysInsideTheBaseFolder)
+{
+    TfmPort &port = IdleAfterAlive(kVersion41F);
+    WriteBytes(GeneralData().BasePath + QStringLiteral("/own.jpg"), "picture");
+    const struct
+    {
+        const char *ElecImg;
+        const char *CheckClass;
+        QString Expected;
+    } cases[] = {
+        {"own.jpg", "ERG", GeneralData().BasePath + QStringLiteral("/own.jpg")},
+        {"../own.jpg", "ERG", QStringLiteral("erg.jpg")},
+        {"/etc/passwd", "VEP", QStringLiteral("vep.jpg")},
+        {"missing.jpg", "EOG", QString()},
+    };
+    for (const auto &c : cases) {
+        Step().ElecImg = QString::fromLatin1(c.ElecImg);
+        port.Record()->CheckClass = QString::fromLatin1(c.CheckClass);
+        QString shown;
+        const TScopedModalRunner runner([&](QDialog &) {
+            shown = port.Forms().AmplGui->ImageFile;
+            return int(QDialog::Accepted);
+        });
+        port.btnCalImp->click();
+        EXPECT_EQ(shown, c.Expected) << c.ElecImg;
     }
 }
 

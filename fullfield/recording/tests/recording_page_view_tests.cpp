@@ -10,8 +10,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -285,8 +288,9 @@ TEST_F(RecordingPage, RedlightFollowsTheStepUnlessManual)
     TTestSet &step = AddStep(1, 64);
     step.Redlight = true;
     TfmPort &port = Port();
-    port.pcPort->setCurrentWidget(port.tsTest);
     port.cbManualRedlight->setChecked(true);
+    // Entering the page runs the automation too.
+    port.pcPort->setCurrentWidget(port.tsTest);
     port.ApplyRedlight();
     EXPECT_FALSE(port.FDarkRoom);
     port.cbManualRedlight->setChecked(false);
@@ -345,4 +349,42 @@ TEST_F(RecordingPage, ArtifactKeysOnlyWithTheirPanel)
     EXPECT_NEAR(step.ArtLvl, 0.20f, 1e-6f);
     port.btnArtUp->click();
     EXPECT_NEAR(step.ArtLvl, 0.25f, 1e-6f);
+}
+
+TEST_F(RecordingPage, OffsetLineEntriesFollowEachOther)
+{
+    TfmPort &port = Port();
+    port.miEOffsetLine->trigger();
+    EXPECT_TRUE(port.miOffsetLine->isChecked());
+    EXPECT_TRUE(port.spAvg1->ShowBaseLines() && port.spAvg2->ShowBaseLines());
+    port.miOffsetLine->trigger();
+    EXPECT_FALSE(port.miEOffsetLine->isChecked());
+    EXPECT_FALSE(port.spAvg1->ShowBaseLines());
+}
+
+TEST_F(RecordingPage, StepListMarksTheSelectionInTheScheme)
+{
+    AddStep(1, 64);
+    TfmPort &port = Port();
+    port.UpdateStepList();
+    ASSERT_GE(port.clbTests->count(), 1);
+    const struct
+    {
+        bool DarkRoom;
+        bool Selected;
+        QColor Fill;
+    } cases[] = {{false, true, QColor(192, 192, 192)},
+                 {true, true, QColor(128, 0, 0)},
+                 {false, false, port.clbTests->palette().color(QPalette::Base)}};
+    for (const auto &c : cases) {
+        port.FDarkRoom = c.DarkRoom;
+        QImage image(200, 20, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QPainter painter(&image);
+        port.clbTestsDrawItem(painter, 0, image.rect(), c.Selected, false);
+        painter.end();
+        // Right of the text.
+        EXPECT_EQ(image.pixelColor(195, 15), c.Fill) << c.DarkRoom << c.Selected;
+    }
+    port.FDarkRoom = false;
 }
