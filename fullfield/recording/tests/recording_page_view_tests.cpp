@@ -52,7 +52,9 @@ TEST_F(RecordingPage, CountersEndWithTheAveragesTarget)
         Port().ShowAverageCounts();
         EXPECT_EQ(Port().lbAvgCnt->text(), QString::fromLatin1(c.Counts));
         EXPECT_EQ(!Port().lbAvgCnt2->isHidden(), c.Total);
-        if (c.Total) EXPECT_EQ(Port().lbAvgCnt2->text(), QString::fromLatin1(c.Totals));
+        if (c.Total) {
+            EXPECT_EQ(Port().lbAvgCnt2->text(), QString::fromLatin1(c.Totals));
+        }
     }
 }
 
@@ -106,8 +108,12 @@ TEST_F(RecordingPage, ViewCodesShowTheirPanelsAndCaptions)
         EXPECT_EQ(port.miSaveTypicalCurve->isEnabled(), c.AnalysisOnTab);
         EXPECT_EQ(port.FShowFlags[rpAvg1][0], c.Averages);
         EXPECT_EQ(port.FShowFlags[rpBio1][0], c.Biosignal);
-        if (c.Averages) EXPECT_EQ(port.spAvg1->GetCaption(2), QStringLiteral("Averaged Response"));
-        if (c.Biosignal) EXPECT_EQ(port.spBio1->GetCaption(2), QStringLiteral("Single Response"));
+        if (c.Averages) {
+            EXPECT_EQ(port.spAvg1->GetCaption(2), QStringLiteral("Averaged Response"));
+        }
+        if (c.Biosignal) {
+            EXPECT_EQ(port.spBio1->GetCaption(2), QStringLiteral("Single Response"));
+        }
         // Without averages the biosignal plot names the stimulus.
         EXPECT_EQ(port.spBio1->GetCaption(1).isEmpty(), c.Averages) << int(c.View);
     }
