@@ -126,6 +126,8 @@ void ShowFrontNotify(const QString &Caption, const QString &Text, TExtInifile *I
     std::unique_ptr<TfmFrontNotify> &form = Instance();
     if (!form) {
         form = std::make_unique<TfmFrontNotify>();
+        // A widget must go before the application object, not at the exit of the process.
+        qAddPostRoutine([] { Instance().reset(); });
         if (Ini) form->LoadPosition(*Ini);
     }
     form->ShowNotify(Caption, Text, Ini, Color);

@@ -8,6 +8,8 @@
 #include "common/dialogs/decide_form.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/dialogs/pause_timer_form.h"
+#include "common/plot/graph2d.h"
+#include "devices/adc/ctrl/dev_ctrl.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/tests/vantrel_fixture.h"
@@ -260,5 +262,75 @@ TEST_F(RunControlTest, RemoteKeysAndCurrentReports)
     (void)PostWindowMessage(&Port(), WM_SEPCURRENT, 1234, 0);
     QCoreApplication::sendPostedEvents(&Port());
     EXPECT_EQ(Port().FSEPActual, 1234);
+}
+} // namespace
+
+namespace {
+// One step recorded from the A/D simulation: a sine well inside the artifact limit, the first
+// sweep skipped, four averages and the step stopping itself.
+class RunSimulationTest : public RunControlTest
+{
+protected:
+    TTestSet &SimulatedStep(int32_t Amplitude)
+    {
+        TPortData &record = Program({{}}, false, 1, 0);
+        TTestSet &step = *record.GetStep(1);
+        step.AmplChannel[0].Active = true;
+        step.AmplChannel[0].Range = 0.0005f;
+        step.UpdateChannels();
+        step.SetSampleCount(512);
+        step.Averages = 4;
+        step.BlindsBefore = 1;
+        step.ArtLvl = 0.95f;
+        step.AutoBioMode = 0;
+        TDevCtrl &ctrl = *Port().DevCtrl();
+        ctrl.SetSimulate(true);
+        TSimSignal &signal = ctrl.SimSignals().Records[0];
+        signal.Wave = swSinus;
+        signal.Amplitude = Amplitude;
+        signal.Frequency = 31.9375f;
+        signal.Noise = 0;
+        Port().UpdateRecordingPage();
+        return step;
+    }
+
+    // Polls the simulation as its timer would, with the window's messages, for Polls rounds
+    // or until the run stops; the "Skipping" captions seen on the way.
+    QStringList Poll(int Polls)
+    {
+        QStringList captions;
+        for (int n = 0; n < Polls && Port().RunState() == rsAcquiring; ++n) {
+            Port().DevCtrl()->Simulation().PollTimer();
+            QCoreApplication::sendPostedEvents(&Port());
+            const QString caption = Port().spAvg1->GetCaption(4);
+            if (!caption.isEmpty() && !captions.contains(caption)) captions << caption;
+        }
+        return captions;
+    }
+};
+
+TEST_F(RunSimulationTest, CleanSweepsFillTheAveragesAndStopTheStep)
+{
+    TTestSet &step = SimulatedStep(1023);
+    Port().btnStartClick(Port().btnStart);
+    ASSERT_EQ(Port().RunState(), rsAcquiring);
+    EXPECT_EQ(Poll(2000), QStringList{QStringLiteral("Skipping: 1")});
+    EXPECT_EQ(Port().RunState(), rsIdle);
+    EXPECT_EQ(step.GetAverageCount(1), 4);
+    EXPECT_EQ(Port().lbAvgCnt->text(), QStringLiteral("4|4"));
+    EXPECT_EQ(Port().lbArtCnt->text(), QStringLiteral("0|"));
+    EXPECT_EQ(Port().btnStart->text(), QStringLiteral("Start (F2)"));
+}
+
+TEST_F(RunSimulationTest, ArtifactsNeverCompleteTheStep)
+{
+    TTestSet &step = SimulatedStep(2047 * 50);
+    Port().btnStartClick(Port().btnStart);
+    (void)Poll(300);
+    EXPECT_EQ(Port().RunState(), rsAcquiring);
+    EXPECT_EQ(step.GetAverageCount(1), 0);
+    EXPECT_GT(step.Channel(1)->RejectCount, 3);
+    Port().btnStartClick(Port().btnStart);
+    EXPECT_EQ(Port().RunState(), rsIdle);
 }
 } // namespace
