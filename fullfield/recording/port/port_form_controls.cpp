@@ -42,6 +42,7 @@ QCheckBox *CheckBox(QWidget *Parent, const char *Name, const char *Caption)
 void TfmPort::CreateControls()
 {
     CreatePages();
+    CreateAnalysisControls();
     CreateStatusBar();
     CreateTimers();
     // The window previews the keys of its controls.
