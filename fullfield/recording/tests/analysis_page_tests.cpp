@@ -1,8 +1,11 @@
 #include "common/config/general_data.h"
+#include "common/config/hardware_config.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/ini/ext_inifile.h"
 #include "common/plot/graph2d.h"
+#include "common/stimdevs/stim_devs.h"
 #include "common/typcurve/rplot_key_form.h"
+#include "common/typcurve/typical_curve_form.h"
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 constexpr uint8_t kExternalTrigger = 40;
@@ -242,9 +246,23 @@ TEST_F(AnalysisPage, DraggingAMarkerMovesItAndFlagsItManual)
     Port().spEvalMouseUp(&plot, x, y);
     EXPECT_EQ(Port().FDragMode, 0);
 
-    // Double click: the next marker.
+    // Double click: the next marker, after the last the first.
     Port().spEvalDblClick();
     EXPECT_EQ(Port().rgSelMarker->currentRow(), 2);
+    Port().rgSelMarker->setCurrentRow(3);
+    Port().spEvalDblClick();
+    EXPECT_EQ(Port().rgSelMarker->currentRow(), 0);
+
+    // With the zero-tail marker on, the release puts it on both plots.
+    Port().cbZTM->setChecked(true);
+    Port().cbZTMClick();
+    EXPECT_EQ(plot.GetTagIndex(384), 201 * 2 / 3);
+    Port().spEvalMouseDown(&plot, Qt::LeftButton, x, y);
+    EXPECT_EQ(Port().FDragMode, 3);
+    Port().spEvalMouseUp(&plot, x, y);
+    EXPECT_EQ(plot.GetTagKind(384), 1);
+    EXPECT_EQ(plot.GetTagIndex(384), plot.XToSampleIndex(x));
+    EXPECT_EQ(Port().spEval2->GetTagIndex(384), plot.XToSampleIndex(x));
 }
 
 TEST_F(AnalysisPage, RangeEdgeIsStoredInWholeMillisecondsAndSwappedRangesShow)
@@ -336,6 +354,20 @@ TEST_F(AnalysisPage, TypicalCurveSavedLoadedOnceAndStretchedOntoTheMasterSweep)
     const TGraph2D &ref = *Port().grEvalRef;
     EXPECT_NEAR(ref.GetValue(1, ref.SampleCount()), 5.0f, 0.05f);
 
+    // The details of curve 1 show curve 1's typical curve.
+    QString shown;
+    {
+        TScopedModalRunner runner([&](QDialog &Dialog) {
+            shown = static_cast<TfmTypicalCurve &>(Dialog).grTypCurve->GetCaption(2);
+            return int(QDialog::Accepted);
+        });
+        Port().rgSelChan->setCurrentRow(0);
+        Port().rgSelChanClick();
+        ASSERT_TRUE(Port().miShowTypicalCurve->isEnabled());
+        Port().miShowTypicalCurveClick();
+    }
+    EXPECT_EQ(shown, QStringLiteral("RAMP: rising"));
+
     // An empty keyword stores nothing; a deletion removes the entry.
     const qsizetype count = Port().FTypicalKeys.size();
     {
@@ -352,4 +384,103 @@ TEST_F(AnalysisPage, TypicalCurveSavedLoadedOnceAndStretchedOntoTheMasterSweep)
         Port().miSaveTypicalCurveClick();
     }
     EXPECT_FALSE(Port().FTypicalKeys.contains(QStringLiteral("RAMP")));
+}
+
+TEST_F(AnalysisPage, SnrLabelIsGreenFromTwoOnAndRedBelow)
+{
+    // A stimulator that is not a monitor keeps the 10 Hz rate as it is.
+    int device = -1;
+    for (int i = 0; GeneralData().StimDevs && i < GeneralData().StimDevs->Count() && device < 0; ++i)
+        if (!IsMonitorStimulator(i)) device = i;
+    if (device < 0) GTEST_SKIP() << "no stimulator other than the monitor";
+    // 0.8 s in 2049 samples at 10 Hz: lines 1.25 Hz apart, the response on line 9 and the
+    // lines beside it at 8.75 and 11.25 Hz; the ratio is the response over their mean.
+    struct Case
+    {
+        double Beside;
+        QString Prefix;
+        TColor Colour;
+    };
+    for (const Case &c :
+         {Case{4.998, QStringLiteral("SNR: 2 "), TColor(0x008000)}, Case{10.0 / 1.99, QStringLiteral("SNR: 2 "), clRed},
+          Case{10.0 / 1.5, QStringLiteral("SNR: 1.5 "), clRed}}) {
+        Rec().ClearGroups();
+        Rec().ClearSteps();
+        Rec().AddGroup(QStringLiteral("G1"), -1);
+        Rec().CurrentGroup = 1;
+        TTestSet &step = *Rec().AddStep(QString());
+        step.SetStimDevice(device);
+        step.AmplChannel[0].Active = true;
+        step.AmplChannel[0].Range = 1e-3f;
+        step.BuildCurveList();
+        step.SetPlotTime(0.8f);
+        step.SetSampleCount(2049);
+        step.SetStimRate(10);
+        step.SetPreTrigger(0);
+        ASSERT_FLOAT_EQ(step.StimRate(), 10);
+        ASSERT_TRUE(Rec().AssignStepToGroup(step.StepNo, 1));
+        Rec().GetCurrentGroup()->ShowSNR = true;
+        std::vector<float> sweep(size_t(step.SampleCount()));
+        for (size_t i = 0; i < sweep.size(); ++i) {
+            const double t = double(i) * step.GetSampleInterval();
+            sweep[i] = float(1e-6 * (10 * std::cos(2 * std::numbers::pi * 10 * t) +
+                                     c.Beside * std::cos(2 * std::numbers::pi * 8.75 * t) +
+                                     c.Beside * std::cos(2 * std::numbers::pi * 11.25 * t)));
+        }
+        step.AddSweep(1, sweep.data());
+        step.ApplyAutoFilters(1);
+        Port().UpdateAnalysisPage(0);
+        EXPECT_EQ(Port().spEval->GetTagText(1), c.Prefix + QStringLiteral("1")) << c.Beside;
+        EXPECT_EQ(Port().spEval->GetTagColor(1), c.Colour) << c.Beside;
+    }
+}
+
+TEST_F(AnalysisPage, NormalBoxesNeedAPointAndAValueNormal)
+{
+    ASSERT_NE(GeneralData().ProgIni, nullptr);
+    GeneralData().ProgIni->WriteBool(QStringLiteral("Controls"), QStringLiteral("ShowNormalTab"), true);
+    TTestSet &step = AddStep(1);
+    step.SetNumValues(1);
+    step.Value[0].Active = true;
+    step.Value[0].ID = QStringLiteral("A1");
+    step.Value[0].P1Ref = QStringLiteral("P2");
+    step.Value[0].P2Ref = QStringLiteral("P3");
+    step.Value[0].Normal.Common = true;
+    step.Value[0].Normal.Normal = QStringLiteral("AMP");
+    step.Point[2].VRef = 1;
+    step.Point[2].Normal.Common = true;
+    step.Point[2].Normal.Normal = QStringLiteral("LAT");
+    TNormal latency;
+    latency.Key = QStringLiteral("LAT");
+    latency.TMin = 0.030f;
+    latency.TMax = 0.040f;
+    TNormal amplitude;
+    amplitude.Key = QStringLiteral("AMP");
+    amplitude.VMin = 2e-6f;
+    amplitude.VMax = 8e-6f;
+    Rec().Normals[0] = latency;
+    Rec().Normals[1] = amplitude;
+    Rec().NormalCount = 2;
+    Port().UpdateAnalysisPage(0);
+    ASSERT_EQ(Port().FNormalBoxes.size(), 1u);
+    const TfmPort::TNormalBox &box = Port().FNormalBoxes[0];
+    // 20 ms + 30 ms .. 20 ms + 40 ms at 1 ms a sample.
+    EXPECT_EQ(box.FromSample, 51);
+    EXPECT_EQ(box.ToSample, 61);
+    // The reference level is the curve at point 2's marker (the lower of P2 and P3), on the row.
+    const int ref = step.Markers[0][1];
+    const float level = Port().spEval->GetChanOffset(1) + step.Curve(1)[ref - 1];
+    EXPECT_NEAR(box.Low, level + 2e-6f, 1e-9f);
+    EXPECT_NEAR(box.High, level + 8e-6f, 1e-9f);
+    TNormalTagVals band;
+    Port().GetNormalBand(Port().spEval, 1, band);
+    EXPECT_TRUE(band.Valid);
+    EXPECT_FALSE(band.More);
+    Port().GetNormalBand(Port().spEval2, 1, band);
+    EXPECT_FALSE(band.Valid);
+
+    // Without the value's normal there is no box.
+    Rec().NormalCount = 1;
+    Port().UpdateAnalysisPage(0);
+    EXPECT_TRUE(Port().FNormalBoxes.empty());
 }
