@@ -12,7 +12,6 @@
 #include "records/db/dm1.h"
 
 #include <QAction>
-#include <QListWidget>
 
 #include <set>
 
@@ -71,7 +70,7 @@ void TfmPort::ShowTypicalCurves()
     // 2
     std::set<std::pair<const TGraph2D *, int>> handled;
     int tag = 0;
-    for (int c = 1; c <= rgSelChan->count() && c <= EvalMaxCurves; ++c) {
+    for (int c = 1; c <= record->GetGroupCurveCount() && c <= EvalMaxCurves; ++c) {
         TTestSet *step = nullptr;
         TGraph2D *plot = nullptr;
         int row = 0, channel = 0;
@@ -133,10 +132,8 @@ void TfmPort::miSaveTypicalCurveClick()
         if (m_forms.DM1->DeleteTypicalCurve(kModule, choice.Key)) {
             FTypicalKeys.removeAt(choice.DeleteIndex);
             FTypicalDescs.removeAt(choice.DeleteIndex);
-            if (choice.DeleteIndex < int(FTypicalCurves.size()))
-                FTypicalCurves.erase(FTypicalCurves.begin() + choice.DeleteIndex);
-            for (int &i : FTypCurveIndex)
-                i = i == choice.DeleteIndex ? -1 : (i > choice.DeleteIndex ? i - 1 : i);
+            // The loaded curves follow the list's indices.
+            LoadTypicalCurves(false);
         }
         return;
     }
