@@ -2,6 +2,7 @@
 
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/testkit/devices_fixture.h"
+#include "devices/testkit/fake_adc_drivers.h"
 
 #include "common/config/general_data.h"
 #include "platform/clock/clock.h"
@@ -12,138 +13,6 @@
 #include <memory>
 
 constexpr int kLogDev = 0x400 | 0x1000 | 0x2000 | 0x10000 | 0x100000;
-
-// A PCI board that has a board: it records the port writes and hands out blocks of 1.0.
-class TFakePciBoard : public TPciBoardDriver
-{
-public:
-    using TWrite = TPortWrite;
-
-    bool Sim = false;
-    int FailAtWrite = -1;
-    bool TriggerStops = true;
-    TTestClock *Clock = nullptr;
-    bool Running = false;
-    int Port = -1;
-    QList<TWrite> Writes;
-    int BlocksReady = 0;
-    int LastMask = 0;
-    QList<int> Amplifiers;
-    bool StartOk = true;
-    int Starts = 0;
-    TNotify DataAvail, TaskDone, TaskStart;
-
-    void SetErrorHandler(TErrorHandler) override {}
-    void SetOnDataAvail(TNotify Handler) override { DataAvail = std::move(Handler); }
-    void SetOnTaskDone(TNotify Handler) override { TaskDone = std::move(Handler); }
-    void SetOnTaskStart(TNotify Handler) override { TaskStart = std::move(Handler); }
-    bool SetADParameters(const TAdcParameters &Params) override
-    {
-        LastMask = int(Params.ChannelMask);
-        return true;
-    }
-    bool StartTask() override
-    {
-        ++Starts;
-        return StartOk;
-    }
-    bool StopTask() override { return true; }
-    bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance) override
-    {
-        if (BlocksReady == 0) return false;
-        --BlocksReady;
-        for (int c = 0; c < 8; ++c)
-            if (Buffers[c]) std::fill_n(Buffers[c], 4, float(c + 1));
-        BlockNo = 1;
-        Distance = 0;
-        return true;
-    }
-    bool Open(const QString &) override { return true; }
-    bool SimMode() const override { return Sim; }
-    void SetSimulationMode(bool Value) override { Sim = Value; }
-    bool StartCounters(float) override
-    {
-        Running = true;
-        return true;
-    }
-    void StopCounters() override
-    {
-        if (TriggerStops) Running = false;
-    }
-    bool InternalTriggerRunning() const override
-    {
-        if (Clock) Clock->Advance(100); // a hung driver: time passes, nothing stops
-        return Running;
-    }
-    void SelectOutputPort(int Ruri) override { Port = Ruri; }
-    bool WriteDigitalPort(int Value, bool Settle) override
-    {
-        Writes.append({Port, Value, Settle});
-        return Writes.size() - 1 == FailAtWrite;
-    }
-    void WriteAmplifier(const uint8_t *, int Ampl) override { Amplifiers << Ampl; }
-};
-
-// A USB data logger that is connected: it records what the controller asks of it.
-class TFakeUsbLogger : public TUsbLoggerDriver
-{
-public:
-    struct TStim
-    {
-        int TypeCode;
-        uint32_t ProgFlags;
-        int BackProg;
-        bool operator==(const TStim &) const = default;
-    };
-
-    bool IsConnected = true;
-    uint32_t Version = 2000;
-    bool ParametersOk = true;
-    int LastMask = -1;
-    uint32_t MonitorUs = 0xFFFFFFFF;
-    QList<uint32_t> TriggerWords;
-    QList<TStim> Stims;
-    int StimResets = 0;
-    QList<int> Amplifiers;
-    QList<bool> StillModes;
-    QList<int> TestModes;
-    int BlocksReady = 0;
-
-    void SetErrorHandler(TErrorHandler) override {}
-    void SetOnDataAvail(TNotify) override {}
-    void SetOnTaskDone(TNotify) override {}
-    bool SetADParameters(const TAdcParameters &Params) override
-    {
-        LastMask = int(Params.ChannelMask);
-        return ParametersOk;
-    }
-    bool StartTask() override { return true; }
-    bool StopTask() override { return true; }
-    bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance) override
-    {
-        if (BlocksReady == 0) return false;
-        --BlocksReady;
-        for (int c = 0; c < 2; ++c)
-            if (Buffers[c]) std::fill_n(Buffers[c], 4, float(c + 1));
-        BlockNo = 7;
-        Distance = 250;
-        return true;
-    }
-    void Open() override {}
-    bool Connected() const override { return IsConnected; }
-    QString DeviceSection() const override { return QStringLiteral("USB_LX2C"); }
-    uint32_t SWVersion() const override { return Version; }
-    void SetTrigMonitorDistance(uint32_t Us) override { MonitorUs = Us; }
-    void SetTriggerWord(uint32_t Word) override { TriggerWords << Word; }
-    void SetStimDevice(int TypeCode, uint32_t ProgFlags, int BackProg) override
-    {
-        Stims << TStim{TypeCode, ProgFlags, BackProg};
-    }
-    void ResetStimDevice() override { ++StimResets; }
-    void WriteAmplifier(const uint8_t *, int Ampl) override { Amplifiers << Ampl; }
-    void SetStillMode(bool Still) override { StillModes << Still; }
-    void SetTestSignalMode(int Mode) override { TestModes << Mode; }
-};
 
 class DevCtrlTest : public DevicesFixture
 {

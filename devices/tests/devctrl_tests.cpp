@@ -56,7 +56,7 @@ TEST_F(DevCtrlTest, HardwareChoiceByKindWithItsMessages)
         EXPECT_EQ(int(GeneralData().ConnectorBoard), c.Kind == 2 || c.Kind == 3 ? 0 : 2);
         // Simulation cannot be left without hardware.
         ctrl.SetSimulate(false);
-        EXPECT_EQ(ctrl.Simulate(), c.Kind == 2 ? true : c.Kind == 0 || c.Kind == 4 ? false : true);
+        EXPECT_EQ(ctrl.Simulate(), c.Kind != 4);
     }
 }
 

@@ -9,6 +9,8 @@
 // The window messages that devices post to the main window, as custom event types that keep
 // the offsets of their numbers above WM_USER.
 constexpr int WM_USER = 0x400;
+constexpr int WM_DATAREADY = WM_USER + 1;
+constexpr int WM_RESTARTADU = WM_USER + 2;
 constexpr int WM_REMOTEKEY = WM_USER + 0x64;
 constexpr int WM_SEPCURRENT = WM_USER + 0x65;
 

@@ -184,7 +184,8 @@ public:
     // dm1_locate.cpp). Every store and load needs a check type other than "NON" and "ALL" and
     // an open working process. Each call that writes runs in one transaction across the
     // working database's tables, so a step is stored whole or not at all; questions are asked
-    // before it begins. The loads show the load dialog through load_chooser.h.
+    // before it begins; a write that fails after them leaves its error text in the record's
+    // LastError. The loads show the load dialog through load_chooser.h.
     [[nodiscard]] bool WriteInDB(TSIROdata &Record, int StepIndex);
     [[nodiscard]] bool WriteExamInDB(TSIROdata &Record);
     [[nodiscard]] bool WriteInDBPat(TSIROdata &Record);

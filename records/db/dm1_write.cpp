@@ -35,6 +35,8 @@ struct TFailure
         LogText = logText;
         BoxText = boxText;
     }
+    // What the record keeps of the failure for its caller.
+    QString Text() const { return LogText.isEmpty() ? BoxText : LogText; }
     void Report() const
     {
         if (!LogText.isEmpty()) DBLogException(LogText);
@@ -252,6 +254,7 @@ bool TDM1::WriteExamInDB(TSIROdata &Record)
     Record.CheckIndex = -1;
     DBProcess.State = psOpen;
     failure.Report();
+    Record.LastError = failure.Text();
     return false;
 }
 
@@ -325,5 +328,6 @@ bool TDM1::WriteInDB(TSIROdata &Record, int StepIndex)
     if (checkFailed) Record.CheckIndex = -1;
     if (appendFailed) DBProcess.State = psOpen;
     failure.Report();
+    Record.LastError = failure.Text();
     return false;
 }

@@ -100,6 +100,7 @@ void TSIROdata::ClearExamData()
     OperatorShort = GetCurrentUserShort();
     Comment.clear();
     Diagnosis.clear();
+    ImageFolder.clear();
     ExamVersion = QString::fromLatin1(ExamRowVersion);
     CheckNo = 0;
     Stored = false;

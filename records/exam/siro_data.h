@@ -83,6 +83,9 @@ public:
     QString Comment;
     QString Diagnosis;
     QStringList Pictures; // full paths of the loaded examination's pictures
+    // The folder in which an imaging frame saved the pictures of a new examination; they are
+    // attached when it is first stored.
+    QString ImageFolder;
     bool Modified = false;
     int32_t CheckIndex = -1; // step of the check row last loaded or stored; -1 = none
 

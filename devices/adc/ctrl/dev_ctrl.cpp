@@ -156,6 +156,8 @@ void TDevCtrl::SetSimulate(bool Value)
         break;
     case TAduKind::UsbLogger: simulate = Value || !m_usbAdu || !m_usbAdu->Connected(); break;
     case TAduKind::UsbLoggerII: simulate = Value || !m_loggerII || !m_loggerII->Connected(); break;
+    // Without A/D hardware only the simulation can record.
+    case TAduKind::Simulation: simulate = true; break;
     default: break;
     }
     UseDriver(simulate ? m_simulation : *m_hardware);

@@ -165,6 +165,20 @@ bool TPortData::DeleteStep(int N)
     return true;
 }
 
+bool TPortData::MoveStep(int N, int Delta)
+{
+    const int target = N + Delta;
+    if ((Delta != -1 && Delta != 1) || !GetStep(N) || !GetStep(target)) return false;
+    if (GetStep(N)->IsCalculated || GetStep(target)->IsCalculated) return false;
+    std::swap(m_steps[size_t(N - 1)], m_steps[size_t(target - 1)]);
+    RenumberSteps();
+    if (CurrentStep == N)
+        CurrentStep = target;
+    else if (CurrentStep == target)
+        CurrentStep = N;
+    return true;
+}
+
 TTestSet *TPortData::GetStepByFileName(const QString &Name) const
 {
     const QString name = Name.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);

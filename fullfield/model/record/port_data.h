@@ -127,6 +127,9 @@ public:
     // An ordinary step goes before the trailing calculated steps. Number: the new step's.
     TTestSet *InsertStep(const QString &Name, bool Calculated, int &Number);
     bool DeleteStep(int N);
+    // Exchanges step N with its neighbour N + Delta (-1 or 1); false past either end and for a
+    // calculated step on either side, which keeps its place after the ordinary ones.
+    bool MoveStep(int N, int Delta);
     // The step of a file name "Snn...", nullptr when the name does not give a step number.
     TTestSet *GetStepByFileName(const QString &Name) const;
     void CreateDefaultProgram();

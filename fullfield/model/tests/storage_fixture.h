@@ -136,17 +136,21 @@ protected:
         return true;
     }
 
+    // The load dialog's answer that picks examination CheckNo of patient PatNo.
+    static int ChooseExam(TDM1 &Module, int PatNo, int CheckNo)
+    {
+        return Module.tbPatients.Locate(QStringLiteral("PatNo"), {PatNo}) &&
+                       Module.tbExamins.Locate(QStringLiteral("CheckNo"), {CheckNo})
+                   ? int(mrOk)
+                   : int(mrCancel);
+    }
+
     // Loads rows 1..Rows of the examination into a new record through the load dialog, stopping
     // at the first failing row.
     std::unique_ptr<TPortData> Load(int PatNo, int CheckNo, int Rows, bool *Ok = nullptr)
     {
         TChooser chooser;
-        chooser.Script = [&](TDM1 &m) {
-            return m.tbPatients.Locate(QStringLiteral("PatNo"), {PatNo}) &&
-                           m.tbExamins.Locate(QStringLiteral("CheckNo"), {CheckNo})
-                       ? int(mrOk)
-                       : int(mrCancel);
-        };
+        chooser.Script = [&](TDM1 &m) { return ChooseExam(m, PatNo, CheckNo); };
         TScopedLoadChooser scope(chooser);
         auto record = NewRecord();
         if (Ok) *Ok = false;
@@ -159,7 +163,7 @@ protected:
         return record;
     }
 
-private:
+    // The load dialog answered by a script.
     class TChooser : public TLoadChooser
     {
     public:
@@ -167,6 +171,7 @@ private:
         int Choose(TDM1 &Module, TLoadDialogMode) override { return Script(Module); }
     };
 
+private:
     TStimDevs m_devices;
     std::optional<TScopedConfigIni> m_progIni;
     int m_channels = 0;

@@ -25,3 +25,8 @@ void WriteProgBool(const QString &Section, const QString &Key, bool Value)
 {
     if (TExtInifile *ini = GeneralData().ProgIni) ini->WriteBool(Section, Key, Value);
 }
+
+void WriteProgInteger(const QString &Section, const QString &Key, int Value)
+{
+    if (TExtInifile *ini = GeneralData().ProgIni) ini->WriteInteger(Section, Key, Value);
+}

@@ -8,3 +8,4 @@ int ProgInteger(const QString &Section, const QString &Key, int Default);
 QString ProgString(const QString &Section, const QString &Key, const QString &Default);
 // Writes into the program ini when it is open.
 void WriteProgBool(const QString &Section, const QString &Key, bool Value);
+void WriteProgInteger(const QString &Section, const QString &Key, int Value);

@@ -24,28 +24,24 @@ QCheckBox *CheckBox(QWidget *Parent, const char *Name, const QString &Caption)
 }
 } // namespace
 
-// The Curves tab: the plot panel with its three plots, the curve and marker selectors and the
-// editing controls beside it.
+// The controls of the Curves tab below the plot panel: the curve and marker selectors and the
+// editing controls; the plots themselves come with the recording page, which borrows them.
 void TfmPort::CreateAnalysisControls()
 {
-    auto *layout = new QHBoxLayout(tsCurves);
-    layout->setContentsMargins(0, 0, 0, 0);
-    paEval = Named(new QWidget(tsCurves), "paEval");
-    layout->addWidget(paEval, 1);
-    spEval = Named(new TGraph2D(paEval), "spEval");
-    spEval2 = Named(new TGraph2D(paEval), "spEval2");
-    grEvalRef = Named(new TGraph2D(paEval), "grEvalRef");
-    spEval2->setVisible(false);
-    grEvalRef->setVisible(false);
     for (TGraph2D *plot : {spEval, spEval2, grEvalRef}) {
         plot->SetGridEnabled(true);
-        plot->SetColor(clBlack);
         plot->setContextMenuPolicy(Qt::CustomContextMenu);
     }
+    spEval2->setVisible(false);
+    grEvalRef->setVisible(false);
 
-    paEvalCurveCtrls = Named(new QWidget(tsCurves), "paEvalCurveCtrls");
-    layout->addWidget(paEvalCurveCtrls);
-    auto *side = new QVBoxLayout(paEvalCurveCtrls);
+    auto *bottom = new QHBoxLayout(paEvalBott);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    paEvalCurveCtrls = Named(new QWidget(paEvalBott), "paEvalCurveCtrls");
+    bottom->addWidget(paEvalCurveCtrls);
+    auto *side = new QHBoxLayout(paEvalCurveCtrls);
+    side->setContentsMargins(0, 0, 0, 0);
+    auto *checks = new QVBoxLayout;
     rgSelChan = Named(new QListWidget(paEvalCurveCtrls), "rgSelChan");
     rgSelMarker = Named(new QListWidget(paEvalCurveCtrls), "rgSelMarker");
     cbManual = CheckBox(paEvalCurveCtrls, "cbManual", QStringLiteral("Manual"));
@@ -71,21 +67,24 @@ void TfmPort::CreateAnalysisControls()
     side->addWidget(rgSelMarker, 1);
     for (QWidget *w : {static_cast<QWidget *>(cbManual), static_cast<QWidget *>(cbNoMarker),
                        static_cast<QWidget *>(cbShowRanges), static_cast<QWidget *>(cbZTM)})
-        side->addWidget(w);
-    side->addLayout(zoom);
+        checks->addWidget(w);
+    checks->addLayout(zoom);
+    side->addLayout(checks);
+    auto *buttons = new QVBoxLayout;
     for (QWidget *w : {static_cast<QWidget *>(btnNextEPlot), static_cast<QWidget *>(btnNextGrp),
                        static_cast<QWidget *>(btnPrint), static_cast<QWidget *>(btnCalcPlots),
                        static_cast<QWidget *>(btnFreqSpec), static_cast<QWidget *>(btnOfflineAvg)})
-        side->addWidget(w);
+        buttons->addWidget(w);
+    side->addLayout(buttons);
 
-    pmEvalGraphs = Named(new QMenu(this), "pmEvalGraphs");
+    // One popup on the analysis plots: the grid entries and these.
+    pmEvalGraphs = pmEvalPlot;
+    pmEvalGraphs->addSeparator();
     miShowTypicalCurve = Named(new QAction(QStringLiteral("Show typical curve details"), this), "miShowTypicalCurve");
     miAllTypicalCurves = Named(new QAction(QStringLiteral("Show all typical curves"), this), "miAllTypicalCurves");
     miAllTypicalCurves->setCheckable(true);
     miAllTypicalCurves->setEnabled(false);
     miShowTypicalCurve->setEnabled(false);
-    miOffsetLine = Named(new QAction(QStringLiteral("Show Offset Line"), this), "miOffsetLine");
-    miOffsetLine->setCheckable(true);
 
     // The plots ask the window for their normal boxes; the tags take the scheme's text colour.
     for (TGraph2D *plot : {spEval, spEval2, grEvalRef}) {
@@ -128,9 +127,7 @@ void TfmPort::CreateAnalysisControls()
     connect(miSaveTypicalCurve, &QAction::triggered, this, [this] { miSaveTypicalCurveClick(); });
     connect(miShowTypicalCurve, &QAction::triggered, this, [this] { miShowTypicalCurveClick(); });
     connect(miAllTypicalCurves, &QAction::triggered, this, [this] { miAllTypicalCurvesClick(); });
-    connect(miOffsetLine, &QAction::triggered, this, [this] { UpdateMarkersAndValues(); });
     pmEvalGraphs->addAction(miSaveTypicalCurve);
     pmEvalGraphs->addAction(miShowTypicalCurve);
     pmEvalGraphs->addAction(miAllTypicalCurves);
-    pmEvalGraphs->addAction(miOffsetLine);
 }

@@ -160,7 +160,9 @@ void TfmPort::LoadAnalysisCurves(bool RebuildSelector)
         plot->SetChanVisible(row, shown);
         // 4
         if (!common) {
+            // Tag 356 is also the common line: its "0" must not stay on row 1's tick.
             plot->SetTagKind(EvalTagTimeZero + row, 0);
+            plot->SetTagText(EvalTagTimeZero + row, QString());
             const int s = step->TimeToSample(step->GetTimeOffset());
             if (step->GetTimeOffset() > 0 && shown && s > 1 && s < plot->SampleCount()) {
                 plot->SetTagKind(EvalTagTimeZero + row, 8);

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -206,11 +207,33 @@ void TfmPort::ScaleAnalysisPlots(bool UseGroupScale, int PrintMode, float Scale)
 
 void TfmPort::ArrangeAnalysisPlots()
 {
+    // On the Curves tab the controls take the bottom and the plot panel the rest.
+    if (!PlotPanelOnRecording()) {
+        const int height = tsCurves->height();
+        const int bottom = std::min(std::max(paEvalBott->sizeHint().height(), 120), height / 3);
+        paEvalBott->setGeometry(0, height - bottom, tsCurves->width(), bottom);
+        paEval->setGeometry(0, 0, tsCurves->width(), std::max(paEvalBott->y() - 5, 0));
+    }
+    // A panel with a layout shares its width among the visible plots as the table below does.
+    if (paEval->layout()) {
+        paEval->layout()->activate();
+        return;
+    }
     const TEvalArrangement a = ArrangeEvalPlots(paEval->width(), miAllTypicalCurves->isChecked(), cbSplit->isChecked());
     const int height = paEval->height();
     spEval->SetBounds(a.EvalLeft, 0, a.EvalWidth, height);
     if (a.Eval2Width > 0) spEval2->SetBounds(a.Eval2Left, 0, a.Eval2Width, height);
     if (a.RefWidth > 0) grEvalRef->SetBounds(a.RefLeft, 0, a.RefWidth, height);
+}
+
+bool TfmPort::PlotPanelOnRecording() const
+{
+    return paEval->parentWidget() == paScopes;
+}
+
+bool TfmPort::RedLightView() const
+{
+    return FDarkRoom && PlotPanelOnRecording();
 }
 
 void TfmPort::LoadGroupZooms()

@@ -1,23 +1,31 @@
 #pragma once
 
 #include "common/typcurve/ref_plot_data.h"
+#include "fullfield/recording/core/display_ranges.h"
+#include "fullfield/recording/core/recording_views.h"
 #include "fullfield/recording/core/run_states.h"
+#include "fullfield/recording/core/stim_block.h"
 #include "fullfield/recording/core/stim_values.h"
+#include "fullfield/recording/core/sweep_processor.h"
 #include "platform/delphi/tcolor.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QSpinBox;
 class QListWidget;
@@ -37,8 +45,8 @@ class TDM1;
 class TfmAmplGui;
 class TfmMain;
 class TfrmCamera;
-class TG380Ctrl;
 class TGraph2D;
+class TG380Ctrl;
 class TOstrelLogo;
 class TPortData;
 class TTestSet;
@@ -226,6 +234,80 @@ public:
     void ProgramFixation();
     void ProgramSpot();
 
+    // --- Stimulator programming of a step ------------------------------------------------
+    bool FAEPStep = false;
+    // Whether the last stimulus program sent was the rest program.
+    bool FLastProgramReset = false;
+    int FMuteMask = 0;   // channels temporarily disabled, bit 0 = channel 1
+    int FSEPNominal = 0; // uA
+    int FSEPActual = 0;  // uA; 999999 while not known
+
+    // The stimulus modules and the trigger routing of the current step.
+    void ProgramStepHardware(bool Reset);
+    // The G380 in the current step's Ganzfeld mode; false for another stimulus.
+    bool ProgramG380Mode(bool Force);
+    void ProgramG380Step();
+    void SwitchOffGFIllumination();
+    // The electrical stimulator's nominal and actual current in the front notification.
+    void ShowSEPCurrent(bool Micro);
+    void cbGFIlluminClick();
+
+    // --- Run control, acquisition and sweep processing -----------------------------------
+    static constexpr int kRunChannels = 6;
+    int FSkipCount = 0;
+    int FClearSamples = 0;
+    float FBioRate = 1;
+    bool FStopRequested = false;
+    bool FRestartPosted = false;
+    bool FTrackingArtifact = false;
+    bool FSEPFailed = false;
+    int FAutoCycles = 0;
+    int FStepReps = 0;
+    qint64 FLastAvgRedraw = 0; // ms of the one clock
+    qint64 FLastSEPPoll = 0;
+    std::array<float, kRunChannels> FArtUpper{};
+    std::array<float, kRunChannels> FArtLower{};
+    // The beep of "No Trigger" and of the step announcements; tests count it.
+    std::function<void()> MessageBeep;
+
+    [[nodiscard]] bool DecideNewOrOverwrite();
+    // The run buttons, the step list and the run's two timers to their handlers.
+    void ConnectRunControls();
+    bool CommandInFlight() const;
+    void Acquire();
+    void DataAvailable();
+    void TaskDone();
+    void GoIdle();
+    void WMDataReady(intptr_t WParam);
+    void WMRestartADU();
+    void WMRemoteKey(intptr_t WParam);
+    void WMSEPCurrent(intptr_t WParam);
+    void StartBiosignal();
+    void SetBioWanted(bool Wanted);
+    void StartBioClockTimer();
+    void AduToutTimer();
+    void SelectRecordingView();
+    void GoToNextStep();
+    // True when the operator aborted the pause.
+    [[nodiscard]] bool RunAutoPause(int Seconds);
+    void ProcessSweep();
+    void UpdateArtifactLevels();
+
+    // The Recording page's side of a sweep; the page's plots and counters draw it.
+    void ShowSkipCaption(int SkipCount);
+    void ShowSweepCurves(const TSweepResult &Result);
+    void ShowArtifactCounts(const QString &Text);
+    // lbArtCtrl.
+    void ShowArtifactLevel(const QString &Text);
+    bool SEPLabelVisible() const;
+    void ShowSEPLabel(const QString &Text);
+    void ShowSEPCaption(const QString &Text);
+    void SetAutoRangeChecked(bool On);
+    // Moves the cycle selector to its next entry; false when it is on its last one.
+    bool NextCycleEntry();
+    // The alarm timer of the step (AutoBioMode 3).
+    void RunAlarmTimer();
+
     // --- Status bar, caption and small operations ----------------------------------------
     void UpdateCaption();
     void SetStatusText(int Panel, const QString &Text);
@@ -270,6 +352,266 @@ public:
     // A state change of the infrared camera, for the analysis side.
     void CameraChanged(TfrmCamera *Sender, int State);
 
+    // --- Program selector, program management, storing and page changes ----------------
+    // (port_programs.cpp, port_program_edit.cpp, port_storage.cpp, port_pages.cpp)
+    std::array<QPushButton *, 30> btnP{}; // btnP1..btnP30, rows of five
+    QWidget *paFav1;                      // buttons 1..10
+    QWidget *paFav2;                      // buttons 11..20
+    QWidget *paFav3;                      // buttons 21..30
+    QGroupBox *gbProgDir;
+    QListWidget *lbProgsAvail;
+    QListWidget *lbProgFiles;
+    QListWidget *lbStepsAvail;
+    QLabel *lbSelSteps;
+    QLabel *lbSelSettings;
+    QCheckBox *cbReadSub;         // "Include Subdirectories"
+    QPushButton *btnExclSubdirs;  // "Subdirectories..."
+    QPushButton *btnProgramDir;   // "Select program directory"
+    QPushButton *btnRestoreProgs; // "Restore All Original Programs"
+    QGroupBox *gbGenProg;         // "Generate / Edit Program"
+    QListWidget *lbCpySteps;
+    QLineEdit *edPName;
+    QLineEdit *edPDesc;
+    QLineEdit *edSavProg;
+    QLineEdit *edDestDir;
+    QPushButton *btnSavePrg;  // "Save program"
+    QPushButton *btnCloseGen; // "Cancel"
+    QPushButton *btnBrowse;   // "Browse"
+    QPushButton *btnDB;       // "Save Examination"
+    QPushButton *btnShowPat;  // "Patient Data"
+    QMenu *pmProgs;
+    QAction *miLdProg;
+    QAction *miCpProg;
+    QAction *miEditSteps;
+    QAction *miMakeFav;
+    QAction *miDelProg;
+    QAction *miRestore;
+    QAction *Explorer1;
+    QMenu *pmEdSteps;
+    QAction *miDelStep;
+    QAction *miCpyStep;
+    QAction *miEditStep;
+    QAction *miMoveUp;
+    QAction *miMoveDown;
+    QAction *miStepsExplorer;
+
+    QStringList FProgramFiles; // relative to FProgramDir, in list order
+    int FSelectedProgram = -1;
+    std::unique_ptr<TPortData> FPreview;
+    // The command line's arguments after the program name.
+    QStringList FArguments;
+    // Set by the closing of the window: the program selector then resets no stimulator.
+    bool FWindowClosing = false;
+    // Page changes: the page left, the Recording page's step, the status texts per page.
+    QWidget *FLeftPage = nullptr;
+    int FRecordingStep = 0;
+    QHash<QWidget *, QString> FPageStatus;
+    // The new/overwrite question of the run control is asked again for a stored record.
+    bool FAskNewExam = false;
+    // What the page changes ask of the analysis, recording and imaging sides; each may be empty.
+    struct TPageHooks
+    {
+        std::function<void()> RefreshAnalysisPage;  // with the group's split setting
+        std::function<void()> RebuildRecordingView; // and the red-light automation
+        std::function<void()> CloseImagingFrame;
+        std::function<void()> FreeHexagonSelection;
+        // The program editor; empty until it exists.
+        std::function<void(TPortData &Record, bool SingleStep)> OpenProgramEditor;
+    } FPageHooks;
+
+    void ScanProgramFolder(const QString &Folder);
+    [[nodiscard]] bool LoadProgramEntry(int Index, bool TakeOver);
+    void FillStepList(QListWidget *List, TPortData &Record);
+    void CopyDeviceSettings(TPortData &Record);
+    void LoadProgramFromCommandLine();
+    std::unique_ptr<TPortData> LoadExaminationFromDB();
+    // Shows a page as the program does: without the page-change handlers.
+    void SetActivePage(QWidget *Page);
+    // Shows a page with the page-change handlers; false when the page may not be left.
+    bool ChangeToPage(QWidget *Page);
+    // Arms the flash unit's button for this window on the Recording page, else disarms it.
+    void ArmFlashButton();
+    // The controls of the program selector and the program configuration tab.
+    void CreateProgramControls();
+    // The page shown before the page control changed it.
+    int FPageIndex = 0;
+
+public slots:
+    void btnFavProgClick();
+    void lbProgsAvailClick();
+    void clickProg();
+    void lbStepsAvailClick();
+    void btnProgramDirClick();
+    void cbReadSubClick();
+    void btnExclSubdirsClick();
+    void btnRestoreProgsClick();
+    void pcControlsChange();
+    void miLdProgClick();
+    void miCpProgClick();
+    void miEditStepsClick();
+    void miMakeFavClick();
+    void miDelProgClick();
+    void miRestoreClick();
+    void Explorer1Click();
+    void miDelStepClick();
+    void miCpyStepClick();
+    void miEditStepClick();
+    void miMoveUpClick();
+    void btnSavePrgClick();
+    void edSavProgExit();
+    void btnCloseGenClick();
+    void lbCpyStepsClick();
+    void btnParamsClick();
+    void btnDBClick();
+    void btnShowPatClick();
+    // The page control: Changing decides whether the page may be left.
+    void pcPortChanging(bool &AllowChange);
+    void pcPortChange();
+    void pcTabsChange();
+
+public:
+    // --- Recording page: plots, views, scales and colour scheme --------------------------
+    // The four recording plots and their panels.
+    QWidget *paRecRes = nullptr; // averaged responses: spAvg1, spAvg2
+    QWidget *paRecBio = nullptr; // single sweeps or biosignal: spBio1, spBio2
+    TGraph2D *spAvg1 = nullptr;
+    TGraph2D *spAvg2 = nullptr;
+    TGraph2D *spBio1 = nullptr;
+    TGraph2D *spBio2 = nullptr;
+    // The analysis plot panel, on the "Curves" tab or inside paScopes.
+    QWidget *paEval = nullptr;
+    QWidget *paEvalBott = nullptr;
+    TGraph2D *spEval = nullptr;
+    TGraph2D *spEval2 = nullptr;
+    TGraph2D *grEvalRef = nullptr;
+    // Zoom panels: "+", "-" and "1:1" of each pair (tag 1 averages, tag 2 biosignal).
+    QWidget *paZoomRes = nullptr;
+    QWidget *paBioZoom = nullptr;
+    QPushButton *btnAvgPlus = nullptr;
+    QPushButton *btnAvgMinus = nullptr;
+    QPushButton *btn11 = nullptr;
+    QPushButton *btnBioPlus = nullptr;
+    QPushButton *btnBioMinus = nullptr;
+    QPushButton *btnBio11 = nullptr;
+    // Counters, cycle selector and the small controls of the page.
+    QLabel *lbAvgChan = nullptr;
+    QLabel *lbAvgCnt = nullptr;
+    QLabel *lbAvgCnt2 = nullptr; // "Total"
+    QLabel *lbArtCnt = nullptr;
+    QLabel *lbSEPCurr = nullptr; // "F5/F6: Change Current"
+    QComboBox *cbRepeats = nullptr;
+    QCheckBox *cbAutoRange = nullptr; // "Auto Range"
+    QWidget *paArtCtrl = nullptr;
+    QPushButton *btnArtDown = nullptr; // "F10"
+    QPushButton *btnArtUp = nullptr;   // "F11"
+    QPushButton *btnSetFix = nullptr;  // "Fixation"
+    QPushButton *btnCalImp = nullptr;  // "Impedance"
+    QPushButton *btnRL = nullptr;      // "Redlight On" / "Redlight Off"
+    // The popup menus of the recording and analysis plots.
+    QMenu *pmRecPlot = nullptr;
+    QMenu *pmEvalPlot = nullptr;
+    QMenu *miMuteChans = nullptr;  // "Temp. disable channels"
+    QAction *miShowAvg = nullptr;  // tag 1 "Show Average window"
+    QAction *miShowBio = nullptr;  // tag 2 "Show Biosignal window"
+    QAction *miShowBoth = nullptr; // tag 3 "Show both Avg. and Biosignal"
+    QAction *miGridLines = nullptr;
+    QAction *miGridDots = nullptr;
+    QAction *miGridCross = nullptr;
+    QAction *miGridAxis = nullptr;
+    QAction *miOffsetLine = nullptr;
+    QAction *MenuItem1 = nullptr; // analysis plots: grid lines .. axis only
+    QAction *MenuItem2 = nullptr;
+    QAction *MenuItem3 = nullptr;
+    QAction *MenuItem4 = nullptr;
+    QAction *miEOffsetLine = nullptr;
+
+    // Zoom table (volts) and the 1-based zoom indices of both pairs with their "1:1" indices.
+    std::vector<float> FZoomTable;
+    int FAvgZoomIndex = 1;
+    int FAvgZoomDefault = 1;
+    int FBioZoomIndex = 1;
+    int FBioZoomDefault = 1;
+    TScaleHistory FScaleHistory;
+    // 0 biosignal, 1 both, 2 averages, 3 biosignal with analysis, 4 analysis; 5 while changing.
+    uint8_t FViewCode = 0;
+    bool FSplit = false;
+    TShowFlags FShowFlags{};
+    // Current cycle (slot) of each channel 1..6 at index c - 1.
+    std::array<int, kRecordingChannels> FCurSlot{1, 1, 1, 1, 1, 1};
+    float FLargestRange = 0; // V, of the current step's active channels
+    // Kept by the analysis side: the current group's curves have different ranges.
+    bool FRangesDiffer = false;
+    std::array<int, kRecordingChannels> FImpedanceValues{};
+
+    void InitRecordingPlots();
+    void UpdateRecordingPage();
+    // Percent 30..99 shows that share of the points, any other all of them.
+    void SetPlotTimeBase(TGraph2D *Plot, bool WithLabel, int Percent);
+    void AutoScaleAverages(bool Force);
+    // Stacks the traces of a pair (false: averages, true: biosignal with its limit lines).
+    void ArrangeTraces(bool Biosignal);
+    // A zoom button, or null for rescaling both pairs.
+    void ScopeRangeChange(QObject *Sender);
+    void ShowAverageCounts();
+    void RedrawRecordedCurves();
+    void FillCycleList();
+    void BuildMuteMenu();
+    void miMuteChansClick(QAction *Entry);
+    void LoadDisplayRanges();
+    // Load: the stored index or Value; store: writes Value. Returns the index.
+    int DefaultRangeValue(bool Load, bool Biosignal, int Value);
+
+    void ApplyRecordingView(uint8_t View);
+    void miShowBioClick(QAction *Entry);
+    void ShowChannelOnPlot(TGraph2D *Plot, int Channel, bool On);
+    void PlaceAnalysisPanel(bool OnAnalysisTab);
+    void ArrangeRecordingPanels();
+    void ShowStepCaption();
+    // Curve plot and text colours of the active scheme.
+    TColor SchemeColor(TColor X) const;
+    TColor SchemeTextColor() const;
+    void SetPlotColours(TGraph2D *Plot, TColor Background, TColor Grid, int LineWidth);
+    void SetRecordingPlotColours(TGraph2D *Plot, TColor Background, TColor Grid, int LineWidth);
+    void SetGridStyle(int Style);
+    void miGridLinesClick();
+    void miGridDotsClick();
+    void miGridCrossClick();
+    void miGridAxisClick();
+    void miOffsetLineClick(QAction *Entry);
+
+    void HideCycleCurves();
+    void ShowCycleCurves();
+    void ShowCorrelation(TGraph2D *Plot, const float *Slot1, const float *Slot2);
+    void ShowShadowCurves();
+    void ShowCycleAndShadowCurves();
+    void cbRepeatsChange();
+
+    void btnArtDownClick(QObject *Sender);
+    void cbAutoRangeClick();
+    void btnSetFixClick();
+    void clbTestsDrawItem(QPainter &Canvas, int Index, const QRect &Rect, bool Selected, bool Focused);
+    void ApplyRedlight();
+    void SetRedlightMode(bool On);
+    void btnRLClick();
+
+    void btnCalImpClick(QObject *Sender);
+    void btnCallAmplClick();
+    void ResetImpedanceTexts();
+    void AmplImpedanceMeasured(int Channel, bool IsReference, int ValueCode, const QString &Text);
+
+    // Hooks of the analysis side and the run control that this page calls.
+    void ArrangeAnalysisPlots();
+    void RefreshAnalysisView(int Mode);
+    void UpdateMarkersAndValues();
+    // Analysis zoom "+", "-" or "1:1" of the combined view.
+    void AnalysisZoom(const QString &Button);
+    // The analysis scale and the record's largest amplitude, for the combined view's scaling.
+    float AnalysisScale() const;
+    float LargestRecordAmplitude() const;
+    void btnBioClick();
+    // The current artifact limits of a channel in volts; false while none are known.
+    bool ArtifactLimits(int Channel, float &Upper, float &Lower) const;
+
     // --- Analysis page: curves, markers, zoom and typical curves -----------------------
     // Where a curve of the current group is drawn.
     struct TCurveSlot
@@ -288,10 +630,6 @@ public:
         bool Shown = true;
     };
 
-    QWidget *paEval;
-    TGraph2D *spEval;
-    TGraph2D *spEval2;
-    TGraph2D *grEvalRef;
     QWidget *paEvalCurveCtrls;
     QListWidget *rgSelChan;
     QListWidget *rgSelMarker;
@@ -312,13 +650,11 @@ public:
     QMenu *pmEvalGraphs;
     QAction *miShowTypicalCurve;
     QAction *miAllTypicalCurves;
-    QAction *miOffsetLine;
 
     std::array<TCurveSlot, 24> FCurveMap{};
     std::array<TCurveSlot, 24> FRightCurveMap{};
     int FRowsPerPlot = 0;
     std::array<float, 24> FCurveScale{};
-    bool FRangesDiffer = false;
     int FTagBlock = 2;
     std::vector<float> FGroupZoom;
     std::vector<std::array<float, 24>> FCurveOffsets;
@@ -339,16 +675,13 @@ public:
     void UpdateAnalysisPage(int PrintMode);
     void ScaleAnalysisPlots(bool UseGroupScale, int PrintMode, float Scale);
     void LoadAnalysisCurves(bool RebuildSelector);
-    void UpdateMarkersAndValues();
     void BuildNormalBoxes(bool FreeOnly);
     void GetNormalBand(TGraph2D *Plot, int Index, TNormalTagVals &Data) const;
     // Step is null when the curve is not mapped; Row and Plot then 0 and null.
     void GetCurveSlot(int Curve, TTestSet *&Step, int &Row, TGraph2D *&Plot, int &Channel) const;
     int CurveAtRow(const TGraph2D *Plot, int Row) const;
-    void ArrangeAnalysisPlots();
     void LoadGroupZooms();
     void ShowMarkerRanges();
-    void RefreshAnalysisView(int Mode);
     void ApplyAnalysisScale();
     void RefreshAllPages();
     // The curve selected in rgSelChan (1-based), 0 for none.
@@ -375,12 +708,9 @@ public:
     void miSaveTypicalCurveClick();
     void miShowTypicalCurveClick();
     void miAllTypicalCurvesClick();
-    // Colours of the scheme and the recording page's view, kept here until those land.
-    TColor SchemeColor(TColor Color) const;
-    TColor SchemeTextColor() const;
+    // The recording page's view of the plot panel, kept here until it lands.
     bool PlotPanelOnRecording() const;
     bool RedLightView() const;
-    void UpdateRecordingPage();
 
     // --- Owned objects -------------------------------------------------------------------
     TPortData *Record() const { return m_record; }
@@ -396,6 +726,8 @@ signals:
     void CreateDone();
 
 protected:
+    // The window messages of the devices and of the run itself.
+    bool event(QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void changeEvent(QEvent *Event) override;
@@ -436,6 +768,21 @@ private:
     void HandleAliveReply(const uint8_t *Data, int Count);
     // An alive below the minimum version: acquisition stopped, link freed, state 2.
     void DropIncompatibleStimulator(uint16_t Version);
+
+    // --- Stimulator programming of a step ------------------------------------------------
+    // The older Ganzfeld's byte and control value on the parallel port, when it has one.
+    void WriteG370Port(const TStimulusBlock &Block, bool Reset, int StimCode);
+    // The window the flash unit's button reaches for Step, or null.
+    QObject *FlashButtonWindow(const TTestSet *Step);
+
+    // --- Recording page: plots, views, scales and colour scheme --------------------------
+    void CreateRecordingPage();
+    void CreateRecordingMenus();
+    // The plot of channel C among the average plots by the show flags, or null.
+    TGraph2D *AveragePlotOf(int Channel) const;
+    // Ranges of the amplifier of the amplifier form, in order.
+    std::vector<float> AmplifierRanges() const;
+    bool m_inRedlightSwitch = false;
 
     TForms m_forms;
     std::unique_ptr<TCalcExpress> m_calcExpress;

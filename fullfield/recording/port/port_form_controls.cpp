@@ -42,6 +42,8 @@ QCheckBox *CheckBox(QWidget *Parent, const char *Name, const char *Caption)
 void TfmPort::CreateControls()
 {
     CreatePages();
+    CreateProgramControls();
+    CreateRecordingPage();
     CreateAnalysisControls();
     CreateStatusBar();
     CreateTimers();
@@ -179,4 +181,5 @@ void TfmPort::CreateTimers()
     AduTout = Named(new QTimer(this), "AduTout");
     AduTout->setInterval(500);
     connect(LocalClock, &QTimer::timeout, this, &TfmPort::ClockEvent);
+    ConnectRunControls();
 }

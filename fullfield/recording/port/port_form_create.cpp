@@ -153,6 +153,7 @@ void TfmPort::FormCreate()
             if (TTestSet *step = m_record->GetCurrentStep()) step->SetChannelName(Channel, Name);
         };
     }
+    InitRecordingPlots();
     // 12: trigger flags.
     if (g.AduKind == TAduKind::UsbLogger || g.AduKind == TAduKind::UsbLoggerII) {
         FMGFTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("MGF_KPCI_Trigger"), true);
@@ -212,7 +213,7 @@ void TfmPort::FormCreate()
     // 29
     LoadG370Port();
     // 30
-    pcPort->setCurrentWidget(tsMainMenu);
+    SetActivePage(tsMainMenu);
     emit CreateDone();
 }
 

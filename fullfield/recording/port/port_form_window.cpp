@@ -90,6 +90,7 @@ void TfmPort::FormClose(bool &Accept)
     StopAcquisition();
     ProgramPatternStimulator(true);
     if (m_devCtrl) m_devCtrl->ResetAllModules();
+    FWindowClosing = true;
     Accept = true;
     TerminateApplication();
     QCoreApplication::quit();
@@ -209,6 +210,7 @@ void TfmPort::LayoutPages()
     pcTabs->setGeometry(0, 0, std::max(eval.width() - ctrlsWidth - 10, 0), eval.height());
     const QSize diag = tsDiagData->size();
     mmDescTestResult->setGeometry(0, diag.height() - diag.height() / 4, diag.width(), diag.height() / 4);
+    ArrangeRecordingPanels();
 }
 
 void TfmPort::CommitActiveEdit()

@@ -4,6 +4,4 @@
 
 void TfmPort::RefreshPages() {}
 
-void TfmPort::ApplyColourScheme() {}
-
 void TfmPort::CameraChanged(TfrmCamera *, int) {}

@@ -1,20 +1,12 @@
 #include "fullfield/recording/port/port_form.h"
 
-#include "common/config/general_data.h"
 #include "common/log/debug_log.h"
 #include "common/translate/translate.h"
-#include "devices/adc/ctrl/dev_ctrl.h"
-#include "devices/stimpc/sync_msg_io.h"
 
 #include <QListWidget>
 #include <QPushButton>
-#include <QTabWidget>
-#include <QTimer>
-
-#include <exception>
 
 namespace {
-constexpr int kLogCMD = 0x8000;
 constexpr int kLogCDT = 0x10000;
 } // namespace
 
@@ -39,82 +31,4 @@ void TfmPort::DisableRunButtons()
          {static_cast<QWidget *>(btnBioOn), static_cast<QWidget *>(btnClear), static_cast<QWidget *>(btnNext),
           static_cast<QWidget *>(clbTests), static_cast<QWidget *>(btnStart)})
         button->setEnabled(false);
-}
-
-void TfmPort::InitProgramAndStatus()
-{
-    if ((m_syncLink && m_syncLink->Sending()) || FBusy) return;
-    const bool analysisShown = pcPort->currentWidget() == tsEval;
-    if ((!analysisShown && FRunState == rsStimReady) || (FRunState == rsIdle && FReprogram)) {
-        paTestCtrls->setEnabled(false);
-        WriteDebugLine(kLogCMD, QStringLiteral("init program and status"));
-        FReprogram = FFixationPending = FSpotPending = FStimInitPending = false;
-        DisableRunButtons();
-        try {
-            ProgramPatternStimulator(false);
-            ProgramAmplifier();
-            SetRunState(rsIdle);
-            btnStart->setEnabled(!FBusy);
-            UpdateRunButtons();
-            FStimInitPending = true;
-        } catch (const std::exception &e) {
-            WriteDebugLine(kLogCMD, QStringLiteral("init program failed: ") + QString::fromLocal8Bit(e.what()));
-        }
-        paTestCtrls->setEnabled(true);
-        return;
-    }
-    if (FRunState != rsIdle && !FBioMode) return;
-    if (FFixationPending) {
-        paTestCtrls->setEnabled(false);
-        ProgramFixation();
-        FFixationPending = false;
-        paTestCtrls->setEnabled(true);
-    }
-    if (FSpotPending) {
-        paTestCtrls->setEnabled(false);
-        ProgramSpot();
-        FSpotPending = false;
-        paTestCtrls->setEnabled(true);
-    }
-}
-
-void TfmPort::SetAduTimeout(bool On)
-{
-    AduTout->stop();
-    if (!On) AduTout->setInterval(500);
-    SetStatusText(2, QString());
-}
-
-// The stop of a run as far as this window knows it; the step's own stimulators are stopped
-// by the run side.
-void TfmPort::StopAcquisition()
-{
-    const uint8_t before = FRunState;
-    SetRunState(rsStopping);
-    SetAduTimeout(false);
-    if (m_devCtrl) {
-        m_devCtrl->SetOnTaskDone(nullptr);
-        m_devCtrl->StopADU();
-        WriteDebugLine(kLogCDT, QStringLiteral("aqst: disable ad trg & CTC"));
-        m_devCtrl->TrigIn = 0;
-        m_devCtrl->ProgramTrigger();
-        (void)m_devCtrl->StopInternalTrigger();
-    }
-    if (GeneralData().StimulatorPC) {
-        WriteDebugLine(kLogCDT, QStringLiteral("aqst: send break to sbc"));
-        SendBreak();
-    }
-    FBioWanted = false;
-    if (before == rsIdle) {
-        SetRunState(rsIdle);
-        WriteDebugLine(kLogCDT, QStringLiteral("aqst: alrdy stopped, exit"));
-        return;
-    }
-    SetStatusText(2, TranslateText(QStringLiteral("Idle")));
-    WriteDebugLine(kLogCDT, QStringLiteral("aqst: stopped, now prog ampl"));
-    ProgramAmplifier();
-    if (!IsStimOffline()) SetStatusText(3, QString());
-    WriteDebugLine(kLogCDT, QStringLiteral("aqst: status=idle"));
-    SetRunState(rsIdle);
-    UpdateRunButtons();
 }

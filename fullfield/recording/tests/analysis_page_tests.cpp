@@ -101,9 +101,10 @@ TEST_F(AnalysisPage, TwentyFiveCurvesGiveTheMessageAndNoRebuild)
     ASSERT_EQ(Rec().GetGroupStepCount(), 5);
     last.AmplChannel[5].Active = true;
     last.BuildCurveList();
+    const int items = Port().rgSelChan->count();
     Port().UpdateAnalysisPage(0);
     EXPECT_TRUE(Boxes().contains(QStringLiteral("Too many channels in group - program error")));
-    EXPECT_EQ(Port().rgSelChan->count(), 0);
+    EXPECT_EQ(Port().rgSelChan->count(), items);
 }
 
 TEST_F(AnalysisPage, SplitRowsFollowTheListsAndEqualScaleDoublesTheRows)

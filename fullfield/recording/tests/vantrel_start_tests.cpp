@@ -109,7 +109,7 @@ TEST_F(VantrelStart, WithoutAStimulationComputerNothingIsOpenedNorAsked)
     EXPECT_TRUE(QFileInfo(Port().FDBProgramDir).isDir());
     EXPECT_EQ(QFileInfo(Port().FDBProgramDir).absolutePath(), Prog);
     EXPECT_EQ(QFileInfo(Port().FDBProgramDir).fileName().toUpper(), QStringLiteral("DBPROGS"));
-    EXPECT_EQ(Port().FProgramDir, Prog + QStringLiteral("/PROGRAMS"));
+    EXPECT_EQ(Port().FProgramDir, Prog + QStringLiteral("/PROGRAMS/"));
 }
 
 TEST_F(VantrelStart, EachUnknownSwitchGivesOneBox)

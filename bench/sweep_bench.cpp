@@ -1,0 +1,84 @@
+// The sweep core on six channels of 4096 samples (levelling, artifact search, averaging, the
+// slot ring), beside a loop that copies each sweep and sums it into an average on the same
+// data. The sweep core should take at most 5 times as long as the loop.
+#include "common/config/general_data.h"
+#include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/core/sweep_processor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kChannels = 6;
+constexpr int kSamples = 4096;
+
+std::vector<std::vector<float>> Sweeps()
+{
+    std::vector<std::vector<float>> sweeps(kChannels, std::vector<float>(kSamples));
+    for (size_t c = 0; c < sweeps.size(); ++c)
+        for (size_t i = 0; i < kSamples; ++i)
+            sweeps[c][i] = float(1e-5 * std::sin(double(i) * 0.01 + double(c)) + 1e-6 * std::sin(double(i) * 0.7));
+    return sweeps;
+}
+
+TTestSet &SixChannelStep(TPortData &Record)
+{
+    TTestSet &step = *Record.AddStep(QString());
+    for (int c = 0; c < kChannels; ++c)
+        step.AmplChannel[size_t(c)].Active = true;
+    step.UpdateChannels();
+    step.SetPlotTime(1.0f);
+    step.SetSlotCount(4);
+    step.AllocateBuffers(kSamples);
+    step.Averages = 1 << 30; // never complete
+    return step;
+}
+
+void SweepCore(benchmark::State &State)
+{
+    GeneralData().ChannelCount = kChannels;
+    TPortData record;
+    TTestSet &step = SixChannelStep(record);
+    const std::vector<std::vector<float>> source = Sweeps();
+    std::vector<std::vector<float>> sweeps = source;
+    std::vector<float *> buffers;
+    for (auto &s : sweeps)
+        buffers.push_back(s.data());
+    TSweepWindow window;
+    window.ArtUpper.fill(1e-3f);
+    window.ArtLower.fill(-1e-3f);
+    for (auto _ : State) {
+        // The sweeps are changed in place; fresh copies as the A/D unit would deliver them.
+        for (int c = 0; c < kChannels; ++c)
+            std::copy(source[size_t(c)].begin(), source[size_t(c)].end(), sweeps[size_t(c)].begin());
+        TSweepProcessor processor(step, window);
+        benchmark::DoNotOptimize(processor.Process(buffers.data(), kChannels, true, false));
+        benchmark::ClobberMemory();
+    }
+    State.SetItemsProcessed(int64_t(State.iterations()) * kChannels * kSamples);
+}
+BENCHMARK(SweepCore);
+
+void CopyAndSum(benchmark::State &State)
+{
+    const std::vector<std::vector<float>> source = Sweeps();
+    std::vector<std::vector<float>> sweeps = source;
+    std::vector<std::vector<float>> sums(kChannels, std::vector<float>(kSamples, 0.0f));
+    for (auto _ : State) {
+        for (size_t c = 0; c < kChannels; ++c) {
+            std::copy(source[c].begin(), source[c].end(), sweeps[c].begin());
+            for (size_t i = 0; i < kSamples; ++i)
+                sums[c][i] += sweeps[c][i];
+        }
+        benchmark::ClobberMemory();
+    }
+    State.SetItemsProcessed(int64_t(State.iterations()) * kChannels * kSamples);
+}
+BENCHMARK(CopyAndSum);
+
+} // namespace

@@ -1,0 +1,70 @@
+// The Ganzfeld G380 for the current step and its dark illumination.
+
+#include "fullfield/recording/port/port_form.h"
+
+#include "common/config/general_data.h"
+#include "common/dialogs/message_routines.h"
+#include "common/ini/ext_inifile.h"
+#include "common/log/debug_log.h"
+#include "common/translate/translate.h"
+#include "devices/ganzfeld/g380_ctrl.h"
+#include "fullfield/model/dialogs/front_notify_form.h"
+#include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/core/g380_step.h"
+
+#include <QCheckBox>
+#include <QSignalBlocker>
+
+namespace {
+constexpr int kLogGanzfeld = 0x200;
+constexpr int kForceBit = 0x200;
+} // namespace
+
+bool TfmPort::ProgramG380Mode(bool Force)
+{
+    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    if (!step || !m_g380) return false;
+    return ProgramG380StepMode(*m_g380, *step, Force);
+}
+
+void TfmPort::ProgramG380Step()
+{
+    if (!ProgramG380Mode(false)) {
+        ShowTranslatedMessage(QStringLiteral("G380 error: cannot program device"));
+        return;
+    }
+    if (const std::optional<TG380Notice> notice = G380UltravioletNotice(*m_g380))
+        ShowFrontNotify(TranslateText(notice->Caption), TranslateText(notice->Text), GeneralData().ProgIni,
+                        notice->Colour);
+}
+
+void TfmPort::cbGFIlluminClick()
+{
+    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    if (FRunState != rsIdle && !FBioMode) {
+        ShowTranslatedMessage(QStringLiteral("Stop first!"));
+        const QSignalBlocker blocker(cbGFIllumin);
+        cbGFIllumin->setChecked(false);
+        return;
+    }
+    if (cbGFIllumin->isChecked()) {
+        WriteDebugLine(kLogGanzfeld, QStringLiteral("switch on dark illum."));
+        if (m_g380 && step)
+            (void)m_g380->ProgramFlash(uint32_t((step->FlashProgram & kForceBit) | step->DarkIllumination),
+                                       step->FlashOnTime);
+    } else {
+        WriteDebugLine(kLogGanzfeld, QStringLiteral("switch of dark illum."));
+        (void)ProgramG380Mode(false);
+    }
+}
+
+void TfmPort::SwitchOffGFIllumination()
+{
+    if (!cbGFIllumin->isChecked()) return;
+    {
+        const QSignalBlocker blocker(cbGFIllumin);
+        cbGFIllumin->setChecked(false);
+    }
+    (void)ProgramG380Mode(false);
+}

@@ -1,0 +1,144 @@
+// Changing between the main window's pages: what leaving a page ends and what showing one
+// starts.
+
+#include "common/config/general_data.h"
+#include "common/dialogs/message_routines.h"
+#include "common/ini/ext_inifile.h"
+#include "common/log/debug_log.h"
+#include "devices/adc/ctrl/dev_ctrl.h"
+#include "fullfield/model/dialogs/front_notify_form.h"
+#include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/port/port_form.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+constexpr int kLogWorkflow = 0x8000;
+constexpr uint8_t kFlashUnitCode = 27;
+constexpr uint8_t kFlashUnitModule = 9;
+
+bool DBAutoSave()
+{
+    const TExtInifile *ini = GeneralData().SysIni;
+    return ini && ini->ReadBool(QStringLiteral("Controls"), QStringLiteral("DBAutoSave"), false);
+}
+
+} // namespace
+
+void TfmPort::SetActivePage(QWidget *Page)
+{
+    const int index = pcPort->indexOf(Page);
+    if (index < 0) return;
+    const QSignalBlocker blocker(pcPort);
+    pcPort->setCurrentIndex(index);
+    FPageIndex = index;
+}
+
+bool TfmPort::ChangeToPage(QWidget *Page)
+{
+    bool allow = true;
+    pcPortChanging(allow);
+    if (!allow) return false;
+    SetActivePage(Page);
+    pcPortChange();
+    return true;
+}
+
+void TfmPort::ArmFlashButton()
+{
+    if (!m_devCtrl) return;
+    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    const bool armed = pcPort->currentWidget() == tsTest && step && step->StimCode() == kFlashUnitCode &&
+                       step->NidluxSettings.ButtonActive;
+    m_devCtrl->SetFlashButtonNotify(armed ? this : nullptr);
+}
+
+void TfmPort::pcPortChanging(bool &AllowChange)
+{
+    AllowChange = true;
+    CommitActiveEdit();
+    QWidget *page = pcPort->currentWidget();
+    if (page == tsTest) {
+        if (FPageHooks.CloseImagingFrame) FPageHooks.CloseImagingFrame();
+        if (FBioMode && FRunState == rsAcquiring) {
+            StopAcquisition();
+        } else if (FRunState == rsAcquiring) {
+            ShowTranslatedMessage(QStringLiteral("Stop first, then change to other page!"));
+            AllowChange = false;
+            return;
+        }
+        StartBioClock->stop();
+        pcTabs->setCurrentWidget(tsCurves);
+        if (FPageHooks.RefreshAnalysisPage) FPageHooks.RefreshAnalysisPage();
+        FRecordingStep = m_record ? m_record->CurrentStep : 0;
+    }
+    FLeftPage = page;
+    FPageStatus[page] = StatusText(0);
+    SetStatusText(0, QString());
+}
+
+void TfmPort::pcPortChange()
+{
+    QWidget *page = pcPort->currentWidget();
+    const QString caption = pcPort->tabText(pcPort->currentIndex());
+    WriteDebugLine(kLogWorkflow, QStringLiteral("change page to ") + caption);
+    SetStatusText(0, FPageStatus.value(page));
+    SendBreak();
+    HideFrontNotify();
+    if (page != tsTest && FPageHooks.FreeHexagonSelection) FPageHooks.FreeHexagonSelection();
+    WriteDebugLine(kLogWorkflow, QStringLiteral("page changed to ") + caption);
+    ArmFlashButton();
+
+    if (page == tsEval) {
+        if (FPageHooks.RefreshAnalysisPage) FPageHooks.RefreshAnalysisPage();
+        UpdateCaption();
+        if (!m_record) return;
+        m_record->UpdateEmptyFlag();
+        if (!m_record->Loaded && !m_record->Empty && DBAutoSave()) btnDBClick();
+    } else if (page == tsTest) {
+        if (m_record && FRecordingStep >= 1 && FRecordingStep <= m_record->GetStepCount()) {
+            m_record->SetCurrentStep(FRecordingStep);
+            const QSignalBlocker blocker(clbTests);
+            clbTests->setCurrentRow(FRecordingStep - 1);
+        }
+        UpdateCaption();
+        if (FPageHooks.RebuildRecordingView) FPageHooks.RebuildRecordingView();
+        if (FReprogram) {
+            FReprogram = false;
+            ProgramPatternStimulator(false);
+        }
+    } else if (page == tsMainMenu && !FWindowClosing) {
+        ProgramPatternStimulator(true);
+        if (m_devCtrl) {
+            if (m_devCtrl->ActiveModule == kFlashUnitModule) {
+                m_devCtrl->ResetModule(kFlashUnitModule);
+            } else {
+                m_devCtrl->SEP5Off();
+                m_devCtrl->SEP100Off();
+            }
+        }
+    }
+}
+
+void TfmPort::pcTabsChange()
+{
+    // The result text follows the tab of the tables it belongs to; the analysis side places the
+    // V/P diagrams and the image overlay of their tabs when it builds them.
+    QWidget *tab = pcTabs->currentWidget();
+    if (!tab) return;
+    for (const char *name : {"tsDiagData", "tsComments", "tsParams"}) {
+        if (tab->objectName() != QLatin1String(name) || mmDescTestResult->parentWidget() == tab) continue;
+        for (QWidget *moved :
+             {findChild<QWidget *>(QStringLiteral("lbResult")), static_cast<QWidget *>(mmDescTestResult)}) {
+            if (!moved) continue;
+            moved->setParent(tab);
+            moved->show();
+        }
+    }
+}

@@ -1,0 +1,143 @@
+// What a sweep shows on the Recording page: the skipping caption, the live curves of the
+// average and biosignal plots, the artifact counters, the electrical stimulator's label.
+
+#include "fullfield/recording/port/port_form.h"
+
+#include "common/plot/graph2d.h"
+#include "common/translate/translate.h"
+#include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/step_codes.h"
+#include "fullfield/model/step/test_set.h"
+#include "platform/clock/clock.h"
+#include "platform/delphi/tcolor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPalette>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <span>
+
+namespace {
+constexpr int kCaptionBottomCentre = 4;
+constexpr int kCaptionTopCentre = 1;
+constexpr int kSkipFontSize = 12;
+constexpr int kSEPFontSize = 8;
+constexpr int kPlotCurves = 31;
+constexpr qint64 kAEPRedrawMs = 2000;
+constexpr TColor kArtifactColour = 0x000080FF; // RGB(255,128,0)
+constexpr TColor kDarkRoomColour = 0x000000FF; // red
+constexpr TColor kBrightColour = 0x00000000;   // black
+constexpr TColor kCurveColour = 0x00FFFF00;    // cyan
+constexpr TColor kArtCountColour = 0x000000FF;
+constexpr TColor kCountColour = 0x00000000;
+
+void PutCurves(TGraph2D *Plot, int Points, const std::array<const float *, kPlotCurves> &Curves)
+{
+    if (!Plot || !Plot->isVisible()) return;
+    const int count = std::min(Points, Plot->SampleCount());
+    if (count >= 1) Plot->SetAllChanValues(1, count, std::span<const float *const>(Curves.data(), Curves.size()));
+}
+} // namespace
+
+void TfmPort::ShowSkipCaption(int SkipCount)
+{
+    const QString text =
+        SkipCount >= 1 ? TranslateText(QStringLiteral("Skipping")) + QStringLiteral(": ") + QString::number(SkipCount)
+                       : QString();
+    spAvg1->SetCaption(kCaptionBottomCentre, text, SchemeTextColor(), kSkipFontSize);
+}
+
+void TfmPort::ShowSweepCurves(const TSweepResult &Result)
+{
+    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    if (!step) return;
+    const bool cycles = step->AvgMode == StepAvgMode::Repeat || step->AvgMode == StepAvgMode::Alternate;
+    if (!FBioMode && step->AvgMode == StepAvgMode::Alternate) ShowCycleCurves();
+    const int points = step->SampleCount();
+    std::array<const float *, kPlotCurves> averages{};
+    std::array<const float *, kPlotCurves> sweeps{};
+    for (int c = 1; c <= kRunChannels; ++c) {
+        const TSweepChannelResult &r = Result.Channels[size_t(c - 1)];
+        if (!r.Dest) continue;
+        averages[size_t(c - 1)] = FBioMode || !cycles ? step->Curve(c) : r.Dest;
+        sweeps[size_t(c - 1)] = FSweep[size_t(c - 1)].data();
+        const TColor colour = r.Art > 0            ? kArtifactColour
+                              : FDarkRoom          ? kDarkRoomColour
+                              : cbBOW->isChecked() ? kBrightColour
+                                                   : kCurveColour;
+        for (TGraph2D *plot : {spBio1, spBio2})
+            plot->SetChanColor(c, colour);
+    }
+    if (paRecBio->isVisible()) {
+        PutCurves(spBio1, points, sweeps);
+        PutCurves(spBio2, points, sweeps);
+    }
+    // Acoustic steps run fast: their averages are redrawn at most every two seconds.
+    const qint64 now = Clock().NowMs();
+    const bool redraw = !FAEPStep || now - FLastAvgRedraw >= kAEPRedrawMs;
+    if (paRecRes->isVisible() && redraw) {
+        if (FAEPStep) FLastAvgRedraw = now;
+        PutCurves(spAvg1, points, averages);
+        PutCurves(spAvg2, points, averages);
+    }
+    AutoScaleAverages(false);
+}
+
+void TfmPort::ShowArtifactCounts(const QString &Text)
+{
+    lbArtCnt->setText(Text);
+    bool any = false;
+    for (const QString &count : Text.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        any = any || count.toInt() > 0;
+    QPalette palette = lbArtCnt->palette();
+    palette.setColor(QPalette::WindowText, TColorToQColor(any || FDarkRoom ? kArtCountColour : kCountColour));
+    lbArtCnt->setPalette(palette);
+}
+
+void TfmPort::ShowArtifactLevel(const QString &Text)
+{
+    paArtCtrl->setToolTip(Text);
+}
+
+bool TfmPort::ArtifactLimits(int Channel, float &Upper, float &Lower) const
+{
+    if (Channel < 1 || Channel > kRunChannels) return false;
+    Upper = FArtUpper[size_t(Channel - 1)];
+    Lower = FArtLower[size_t(Channel - 1)];
+    return Upper != 0 || Lower != 0;
+}
+
+bool TfmPort::SEPLabelVisible() const
+{
+    return !lbSEPCurr->isHidden();
+}
+
+void TfmPort::ShowSEPLabel(const QString &Text)
+{
+    lbSEPCurr->setText(Text);
+}
+
+void TfmPort::ShowSEPCaption(const QString &Text)
+{
+    spAvg1->SetCaption(kCaptionTopCentre, Text, SchemeTextColor(), kSEPFontSize);
+}
+
+void TfmPort::SetAutoRangeChecked(bool On)
+{
+    cbAutoRange->setChecked(On);
+    cbAutoRangeClick();
+}
+
+bool TfmPort::NextCycleEntry()
+{
+    if (cbRepeats->currentIndex() + 1 >= cbRepeats->count()) return false;
+    {
+        const QSignalBlocker blocker(cbRepeats);
+        cbRepeats->setCurrentIndex(cbRepeats->currentIndex() + 1);
+    }
+    cbRepeatsChange();
+    return true;
+}

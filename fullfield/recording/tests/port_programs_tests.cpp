@@ -1,0 +1,455 @@
+// The program selector of the main window on program folders written by the test: the
+// favourite buttons and pages after a scan, taking a program over for an examination, the
+// command-line program, the management menus, storing from the window and the page changes.
+
+#include "fullfield/recording/port/port_form.h"
+
+#include "common/dialogs/ini_strings.h"
+#include "common/dialogs/modal_runner.h"
+#include "fullfield/model/dialogs/sel_fav_form.h"
+#include "fullfield/model/dialogs/sv_step_form.h"
+#include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/tests/vantrel_fixture.h"
+#include "platform/testkit/files.h"
+#include "records/patient/patient_form.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+class PortProgramsTest : public VantrelFixture
+{
+protected:
+    void SetUp() override
+    {
+        VantrelFixture::SetUp();
+        LayOutBase(SysIni());
+        Answer(QStringLiteral("Save as new patient?"), mrYes);
+        Launch();
+        ASSERT_TRUE(m_program->Port());
+    }
+
+    QString Programs() const { return Port().FProgramDir; }
+
+    // A program of Steps steps in one group with their step files, saved as the program
+    // editor saves one.
+    void WriteProgram(const QString &RelName, const QString &ShortName, int Steps, int Favorite = 0)
+    {
+        TPortData record;
+        record.ClearSteps();
+        record.ClearGroups();
+        record.AddGroup(QStringLiteral("Group"), -1);
+        for (int n = 1; n <= Steps; ++n) {
+            TTestSet &step = *record.AddStep(QStringLiteral("S%1").arg(n));
+            step.ShortName = QStringLiteral("S%1").arg(n);
+            step.DescModifier = QStringLiteral("dim %1").arg(n);
+            record.AssignStepToGroup(n, 1);
+        }
+        record.ShortName = ShortName;
+        const QFileInfo file(Programs() + RelName);
+        QDir().mkpath(file.path());
+        record.ProgramDir = file.path() + QLatin1Char('/');
+        record.ProgramFile = file.fileName();
+        ASSERT_TRUE(record.SaveProgramFiles());
+        // The program file is saved in lower case; the test's own spelling counts.
+        if (file.fileName() != file.fileName().toLower()) {
+            ASSERT_TRUE(QFile::rename(file.path() + QLatin1Char('/') + file.fileName().toLower(), file.filePath()));
+        }
+        if (Favorite > 0) {
+            ASSERT_TRUE(WriteIniFileString(file.filePath(), QStringLiteral("Common"), QStringLiteral("Favorite"), true,
+                                           QString::number(Favorite)));
+        }
+    }
+
+    // The program folder read again, the command line of the test process forgotten.
+    TfmPort &Scanned()
+    {
+        TfmPort &port = Port();
+        port.FArguments.clear();
+        port.ScanProgramFolder(Programs());
+        return port;
+    }
+
+    QString ProgIniValue(const QString &Key) const
+    {
+        return GeneralData().ProgIni->ReadString(QStringLiteral("Controls"), Key, QString());
+    }
+
+    // The patient form answered with a patient, or left empty.
+    static TModalRunner PatientRunner(bool Fill, int *Shown = nullptr)
+    {
+        return [Fill, Shown](QDialog &Dialog) {
+            auto *form = qobject_cast<TfmPatient *>(&Dialog);
+            if (!form) return int(mrCancel);
+            if (Shown) ++*Shown;
+            if (Fill) {
+                form->Record->Patient.Name = QStringLiteral("Smith");
+                form->Record->Patient.CName = QStringLiteral("Anna");
+                form->Record->Patient.BDate = EncodeDate(1980, 5, 2);
+                form->Record->Patient.Sex = QStringLiteral("F");
+            }
+            return int(mrOk);
+        };
+    }
+
+    // Takes the program of list line Row over for an examination of patient Smith.
+    void TakeOver(int Row)
+    {
+        TScopedModalRunner runner(PatientRunner(true));
+        Port().lbProgsAvail->setCurrentRow(Row);
+        Port().miLdProgClick();
+    }
+};
+
+TEST_F(PortProgramsTest, AScanPutsFavouritesOnTheirButtonsAndPanels)
+{
+    WriteProgram(QStringLiteral("a.rpp"), QStringLiteral("Alpha"), 1, 5);
+    WriteProgram(QStringLiteral("b.rpp"), QStringLiteral("Beta"), 1, 12);
+    WriteProgram(QStringLiteral("c.rpp"), QStringLiteral("Gamma"), 1, 5);
+    TfmPort &port = Scanned();
+
+    EXPECT_EQ(port.pcPort->currentWidget(), port.tsMainMenu);
+    EXPECT_TRUE(port.btnP[4]->isVisibleTo(port.gbFavs));
+    EXPECT_EQ(port.btnP[4]->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(port.btnP[4]->property("Tag").toInt(), 1);
+    EXPECT_EQ(port.btnP[11]->text(), QStringLiteral("Beta"));
+    EXPECT_FALSE(port.btnP[0]->isVisibleTo(port.gbFavs));
+    EXPECT_EQ(port.btnP[0]->text(), QStringLiteral("Empty"));
+    EXPECT_TRUE(port.paFav2->isVisibleTo(port.gbFavs));
+    EXPECT_FALSE(port.paFav3->isVisibleTo(port.gbFavs));
+    EXPECT_EQ(port.gbFavs->height(), port.paFav2->geometry().bottom() + 1 + 5);
+    EXPECT_EQ(port.gbFavs->width(), port.paFav2->width() + 12);
+    EXPECT_EQ(port.lbProgsAvail->item(2)->text(), QStringLiteral("    Gamma"));
+    EXPECT_EQ(port.gbProgDir->title(), QStringLiteral("Programs in ") + Programs() + QLatin1Char(':'));
+    EXPECT_EQ(ProgIniValue(QStringLiteral("ProgramDir")), Programs());
+    EXPECT_EQ(port.lbSelSteps->text(), QStringLiteral("?"));
+
+    WriteProgram(QStringLiteral("d.rpp"), QStringLiteral("Delta"), 1, 25);
+    port.ScanProgramFolder(Programs());
+    EXPECT_TRUE(port.paFav3->isVisibleTo(port.gbFavs));
+    EXPECT_EQ(port.gbFavs->height(), port.paFav3->geometry().bottom() + 1 + 5);
+}
+
+TEST_F(PortProgramsTest, WithoutFavouritesTheProgramConfigurationTabShows)
+{
+    WriteProgram(QStringLiteral("a.rpp"), QStringLiteral("Alpha"), 1);
+    TfmPort &port = Scanned();
+
+    EXPECT_EQ(port.pcPort->currentWidget(), port.tsCtrls);
+    EXPECT_EQ(port.pcCtrls->currentWidget(), port.tsProgConfig);
+    EXPECT_FALSE(port.paFav2->isVisibleTo(port.gbFavs));
+    EXPECT_EQ(port.gbFavs->height(), port.paFav1->geometry().bottom() + 1 + 15);
+}
+
+TEST_F(PortProgramsTest, AFavouriteButtonTakesTheProgramOverWithThePatientForm)
+{
+    WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 2, 3);
+    TfmPort &port = Scanned();
+    int shown = 0;
+
+    {
+        TScopedModalRunner runner(PatientRunner(true, &shown));
+        port.btnP[2]->click();
+    }
+
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(port.pcPort->currentWidget(), port.tsTest);
+    ASSERT_NE(port.Record(), nullptr);
+    EXPECT_EQ(port.Record()->ShortName, QStringLiteral("Flash"));
+    EXPECT_EQ(port.Record()->Patient.Name, QStringLiteral("Smith"));
+    EXPECT_TRUE(port.FStimInitPending) << "the stimulator is programmed on the next clock tick";
+    EXPECT_EQ(ProgIniValue(QStringLiteral("Program File")), QStringLiteral("flash.rpp"));
+}
+
+TEST_F(PortProgramsTest, AnEmptyPatientLeavesTheProgramUnloaded)
+{
+    WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 1, 3);
+    TfmPort &port = Scanned();
+    ClearBoxes();
+
+    {
+        TScopedModalRunner runner(PatientRunner(false));
+        port.btnP[2]->click();
+    }
+
+    EXPECT_EQ(port.pcPort->currentWidget(), port.tsMainMenu);
+    EXPECT_FALSE(port.StartBioClock->isActive());
+    EXPECT_TRUE(Boxes().isEmpty()) << "no load error for a patient left empty";
+}
+
+TEST_F(PortProgramsTest, TheCommandLineNamesAProgramWithoutItsExtension)
+{
+    WriteProgram(QStringLiteral("FF1.rpp"), QStringLiteral("First"), 1);
+    WriteProgram(QStringLiteral("kids/ff2.rpp"), QStringLiteral("Second"), 1);
+    WriteText(Programs() + QStringLiteral("include.ini"),
+              QStringLiteral("[controls]\r\nusesubdirs=1\r\n[include]\r\n1=kids\r\n"));
+    TfmPort &port = Scanned();
+
+    port.FArguments = {QStringLiteral("ff2")};
+    port.LoadProgramFromCommandLine();
+    EXPECT_NE(port.pcPort->currentWidget(), port.tsTest) << "a sub-folder's program needs its folder";
+
+    struct TCase
+    {
+        const char *Argument;
+        const char *ShortName;
+    };
+    for (const TCase &c : {TCase{"ff1", "First"}, TCase{"kids/ff2", "Second"}}) {
+        SCOPED_TRACE(c.Argument);
+        TScopedModalRunner runner(PatientRunner(true));
+        port.FArguments = {QLatin1String(c.Argument)};
+        port.LoadProgramFromCommandLine();
+        EXPECT_EQ(port.pcPort->currentWidget(), port.tsTest);
+        ASSERT_NE(port.Record(), nullptr);
+        EXPECT_EQ(port.Record()->ShortName, QLatin1String(c.ShortName));
+        EXPECT_TRUE(port.StartBioClock->isActive());
+        port.SetActivePage(port.tsMainMenu);
+    }
+}
+
+TEST_F(PortProgramsTest, AFileListClickPreviewsTheSameProgram)
+{
+    WriteProgram(QStringLiteral("a.rpp"), QStringLiteral("Alpha"), 1);
+    WriteProgram(QStringLiteral("b.rpp"), QStringLiteral("Beta"), 2);
+    TfmPort &port = Scanned();
+
+    port.lbProgFiles->setCurrentRow(1);
+    emit port.lbProgFiles->itemClicked(port.lbProgFiles->item(1));
+
+    EXPECT_EQ(port.lbProgsAvail->currentRow(), 1);
+    ASSERT_NE(port.FPreview, nullptr);
+    EXPECT_EQ(port.FPreview->ShortName, QStringLiteral("Beta"));
+    EXPECT_EQ(port.lbStepsAvail->count(), 2);
+    EXPECT_EQ(port.lbStepsAvail->item(0)->text(), QStringLiteral(" 1: S1         dim 1     "));
+    EXPECT_EQ(port.lbSelSteps->text(), QStringLiteral("    Beta"));
+    EXPECT_EQ(port.lbProgsAvail->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+TEST_F(PortProgramsTest, DeletingAProgramAsksAndCountsItsStepFiles)
+{
+    WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 2);
+    WriteProgram(QStringLiteral("other.rpp"), QStringLiteral("Other"), 1);
+    TfmPort &port = Scanned();
+    ClearBoxes();
+
+    Answer(QStringLiteral("Do you really want to delete program"), mrYes);
+    port.lbProgsAvail->setCurrentRow(0);
+    port.miDelProgClick();
+
+    EXPECT_EQ(
+        Boxes(),
+        (QStringList{QStringLiteral("Do you really want to delete program (including all steps)  \"    Flash\" ?"),
+                     QStringLiteral("2 step files and 1 program file deleted")}));
+    EXPECT_FALSE(QFile::exists(Programs() + QStringLiteral("flash.rpp")));
+    EXPECT_FALSE(QFile::exists(Programs() + QStringLiteral("flash_2.rpt")));
+    EXPECT_EQ(port.FProgramFiles, QStringList{QStringLiteral("other.rpp")});
+}
+
+TEST_F(PortProgramsTest, SettingAFavouriteRenumbersAndShowsTheTab)
+{
+    WriteProgram(QStringLiteral("a.rpp"), QStringLiteral("Alpha"), 1, 1);
+    WriteProgram(QStringLiteral("b.rpp"), QStringLiteral("Beta"), 1);
+    TfmPort &port = Scanned();
+    QString caption;
+    int selected = -1;
+    TScopedModalRunner runner([&](QDialog &Dialog) {
+        auto &form = dynamic_cast<TfmSelFav &>(Dialog);
+        caption = form.windowTitle();
+        selected = form.ItemIndex();
+        form.SetItemIndex(1);
+        return int(mrOk);
+    });
+
+    port.lbProgsAvail->setCurrentRow(1);
+    port.miMakeFavClick();
+
+    EXPECT_EQ(caption, QStringLiteral("Set favorite button for  Beta"));
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(port.FProgramFiles, (QStringList{QStringLiteral("a.rpp"), QStringLiteral("b.rpp")}));
+    EXPECT_EQ(port.lbProgsAvail->item(0)->text(), QStringLiteral("    Alpha"));
+    EXPECT_EQ(port.lbProgsAvail->item(1)->text(), QStringLiteral(" 01 Beta"));
+    EXPECT_EQ(port.pcCtrls->currentWidget(), port.tsProgConfig);
+    EXPECT_EQ(port.pcPort->currentWidget(), port.tsCtrls);
+}
+
+TEST_F(PortProgramsTest, CopyingAProgramAndOneOfItsSteps)
+{
+    WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 2);
+    TfmPort &port = Scanned();
+    port.lbProgsAvail->setCurrentRow(0);
+    emit port.lbProgsAvail->itemClicked(port.lbProgsAvail->item(0));
+    port.miCpProgClick();
+    ASSERT_TRUE(port.gbGenProg->isVisibleTo(port.tsProgConfig));
+    EXPECT_EQ(port.gbGenProg->title(), QStringLiteral("Copy to new program..."));
+    EXPECT_EQ(port.lbCpySteps->count(), 2);
+    ClearBoxes();
+
+    port.edSavProg->setText(QStringLiteral("../escape"));
+    port.btnSavePrgClick();
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral(
+                           "Invalid file name: ../escape. Do not use \\ / | * ? : < > or double quotes.")});
+    EXPECT_FALSE(QFile::exists(Programs() + QStringLiteral("../escape.rpp")));
+
+    port.edSavProg->setText(QStringLiteral("copy"));
+    port.btnSavePrgClick();
+    EXPECT_TRUE(QFile::exists(Programs() + QStringLiteral("copy.rpp")));
+    EXPECT_TRUE(QFile::exists(Programs() + QStringLiteral("copy_2.rpt")));
+    EXPECT_TRUE(port.FProgramFiles.contains(QStringLiteral("copy.rpp")));
+
+    // The step list of the copy, and its first step once more.
+    const int row = int(port.FProgramFiles.indexOf(QStringLiteral("copy.rpp")));
+    port.lbProgsAvail->setCurrentRow(row);
+    emit port.lbProgsAvail->itemClicked(port.lbProgsAvail->item(row));
+    port.miEditStepsClick();
+    EXPECT_EQ(port.edSavProg->text(), QStringLiteral("copy"));
+    EXPECT_TRUE(port.edSavProg->isReadOnly());
+    QString caption;
+    TScopedModalRunner runner([&](QDialog &Dialog) {
+        auto &form = dynamic_cast<TfmSvStep &>(Dialog);
+        caption = form.windowTitle();
+        form.edNewStepShort->setText(QStringLiteral("Again"));
+        return int(mrOk);
+    });
+    port.lbCpySteps->setCurrentRow(0);
+    port.miCpyStepClick();
+
+    EXPECT_EQ(caption, QStringLiteral("Save as step 3 (Copy of step  1: S1         dim 1     )"));
+    ASSERT_EQ(port.FPreview->GetStepCount(), 3);
+    EXPECT_EQ(port.FPreview->GetStep(3)->ShortName, QStringLiteral("Again"));
+    EXPECT_EQ(port.FPreview->GetStep(3)->GroupNo(), port.FPreview->GetStep(1)->GroupNo());
+    EXPECT_TRUE(QFile::exists(Programs() + QStringLiteral("copy_3.rpt")));
+    EXPECT_EQ(port.lbCpySteps->count(), 3);
+}
+
+TEST_F(PortProgramsTest, TheLastStepOfAProgramStays)
+{
+    WriteProgram(QStringLiteral("one.rpp"), QStringLiteral("One"), 1);
+    TfmPort &port = Scanned();
+    port.lbProgsAvail->setCurrentRow(0);
+    emit port.lbProgsAvail->itemClicked(port.lbProgsAvail->item(0));
+    port.miEditStepsClick();
+    ClearBoxes();
+
+    port.lbCpySteps->setCurrentRow(0);
+    port.miDelStepClick();
+
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Program must have at least 1 step, cannot delete!")});
+    EXPECT_EQ(port.FPreview->GetStepCount(), 1);
+}
+
+TEST_F(PortProgramsTest, RestoringTheDeliveryVersionOfAProgram)
+{
+    WriteProgram(QStringLiteral("one.rpp"), QStringLiteral("One"), 1);
+    WriteProgram(QStringLiteral("../STDPROGS/one.rpp"), QStringLiteral("Deliv"), 1);
+    TfmPort &port = Scanned();
+    port.lbProgsAvail->setCurrentRow(0);
+    emit port.lbProgsAvail->itemClicked(port.lbProgsAvail->item(0));
+    ClearBoxes();
+
+    port.miRestoreClick();
+
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("OK.")});
+    ASSERT_NE(port.FPreview, nullptr);
+    EXPECT_EQ(port.FPreview->ShortName, QStringLiteral("Deliv"));
+    EXPECT_EQ(port.FPreview->ProgramDir, Programs()) << "the menus go on with the restored file";
+
+    ASSERT_TRUE(QDir(Prog + QStringLiteral("/STDPROGS")).removeRecursively());
+    ClearBoxes();
+    port.miRestoreClick();
+    Answer(QStringLiteral("Do you really want to restore original program files?"), mrYes);
+    port.btnRestoreProgsClick();
+    EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("Standard programs directory (STDPROGS) not found"),
+                                    QStringLiteral("Do you really want to restore original program files?"),
+                                    QStringLiteral("Standard programs directory (STDPROGS) not found")}));
+}
+
+TEST_F(PortProgramsTest, SavingWithoutAFirstNameOpensThePatientFormFirst)
+{
+    WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 2, 1);
+    TfmPort &port = Scanned();
+    TakeOver(0);
+    ASSERT_NE(port.Record(), nullptr);
+    port.Record()->Patient.CName.clear();
+    ClearBoxes();
+    int shown = 0;
+
+    {
+        TScopedModalRunner runner(PatientRunner(false, &shown));
+        port.btnDBClick();
+    }
+
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Patient data not filled, cannot save...")});
+    EXPECT_FALSE(port.Record()->Stored);
+
+    {
+        TScopedModalRunner runner(PatientRunner(true, &shown));
+        port.btnDBClick();
+    }
+    EXPECT_EQ(Boxes().last(), QStringLiteral("Examination saved."));
+    EXPECT_TRUE(port.Record()->Stored);
+}
+
+TEST_F(PortProgramsTest, APageChangeDuringARunIsRefused)
+{
+    WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 1, 1);
+    TfmPort &port = Scanned();
+    TakeOver(0);
+    ASSERT_EQ(port.pcPort->currentWidget(), port.tsTest);
+    port.FRunState = rsAcquiring;
+    ClearBoxes();
+
+    port.pcPort->setCurrentWidget(port.tsEval);
+
+    EXPECT_EQ(port.pcPort->currentWidget(), port.tsTest);
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Stop first, then change to other page!")});
+
+    port.FRunState = rsIdle;
+    port.pcPort->setCurrentWidget(port.tsEval);
+    EXPECT_EQ(port.pcPort->currentWidget(), port.tsEval);
+}
+
+TEST_F(PortProgramsTest, AutoSaveStoresANewExaminationOnTheAnalysisPage)
+{
+    GeneralData().SysIni->WriteBool(QStringLiteral("Controls"), QStringLiteral("DBAutoSave"), true);
+    WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 1, 1);
+    TfmPort &port = Scanned();
+    TakeOver(0);
+    ASSERT_NE(port.Record(), nullptr);
+    port.Record()->GetStep(1)->Channel(1)->SweepCount = 4;
+    ClearBoxes();
+
+    port.pcPort->setCurrentWidget(port.tsEval);
+
+    EXPECT_EQ(Boxes().last(), QStringLiteral("Examination saved."));
+    EXPECT_TRUE(port.Record()->Stored);
+    ClearBoxes();
+    port.pcPort->setCurrentWidget(port.tsTest);
+    port.pcPort->setCurrentWidget(port.tsEval);
+    EXPECT_TRUE(Boxes().isEmpty()) << "a stored examination is not stored again";
+}
+
+TEST_F(PortProgramsTest, EachPageKeepsItsStatusText)
+{
+    TfmPort &port = Port();
+    port.SetActivePage(port.tsCtrls);
+    port.SetStatusText(0, QStringLiteral("controls"));
+
+    port.pcPort->setCurrentWidget(port.tsMainMenu);
+    EXPECT_EQ(port.StatusText(0), QString());
+    port.pcPort->setCurrentWidget(port.tsCtrls);
+    EXPECT_EQ(port.StatusText(0), QStringLiteral("controls"));
+}
+
+} // namespace

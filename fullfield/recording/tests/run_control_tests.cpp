@@ -1,0 +1,264 @@
+// The run control of the main window on the test clock, without a stimulation computer: the
+// automatic program run, repetitions, the new-or-overwrite question, the pretrigger refusal, the
+// missing-trigger time-out and the restart messages of the USB loggers.
+
+#include "fullfield/recording/port/port_form.h"
+
+#include "common/config/general_data.h"
+#include "common/dialogs/decide_form.h"
+#include "common/dialogs/modal_runner.h"
+#include "common/dialogs/pause_timer_form.h"
+#include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/tests/vantrel_fixture.h"
+#include "platform/wait/window_messages.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+constexpr int kExternalCode = 40;
+
+class RunControlTest : public VantrelFixture
+{
+protected:
+    void SetUp() override
+    {
+        VantrelFixture::SetUp();
+        LayOutBase(SysIni());
+        Launch();
+        ASSERT_TRUE(m_program->Port());
+        m_savedKind = GeneralData().AduKind;
+        Port().MessageBeep = [this] { ++m_beeps; };
+    }
+
+    void TearDown() override
+    {
+        GeneralData().AduKind = m_savedKind;
+        VantrelFixture::TearDown();
+    }
+
+    struct TStepDef
+    {
+        int Reps = 0;
+        int Pause = 0;
+    };
+
+    TPortData &Program(const std::vector<TStepDef> &Steps, bool AutoRestart, int Cycles, int CyclePause)
+    {
+        TPortData &record = *Port().Record();
+        record.ClearSteps();
+        for (const TStepDef &def : Steps) {
+            TTestSet &step = *record.AddStep(QString());
+            step.SetStimCode(kExternalCode);
+            step.SetPlotTime(0.25f);
+            step.SetStimRate(2);
+            step.Reps = def.Reps;
+            step.Pause = def.Pause;
+        }
+        record.SetCurrentStep(1);
+        record.AutoRestart = AutoRestart;
+        record.Cycles = Cycles;
+        record.CyclePause = CyclePause;
+        return record;
+    }
+
+    // Completes the running step as the sweep processing does and lets the restart message
+    // run the clock, until the run stops; the steps run and the pauses waited for, in order.
+    QString RunToEnd()
+    {
+        QString order;
+        const TScopedModalRunner pauses([&order](QDialog &Dialog) {
+            if (auto *pause = qobject_cast<TPForm *>(&Dialog)) order += QStringLiteral("(%1) ").arg(pause->SecondsLeft);
+            return 1;
+        });
+        Port().btnStartClick(Port().btnStart);
+        for (int guard = 0; guard < 50 && Port().RunState() == rsAcquiring; ++guard) {
+            order += QString::number(Port().Record()->CurrentStep) + QLatin1Char(' ');
+            Port().FStopRequested = true;
+            Port().WMRestartADU();
+        }
+        return order.trimmed();
+    }
+
+    // The log lines from the mark on.
+    void MarkLog() { m_logFrom = LogTexts().size(); }
+    QStringList Log() const { return LogTexts().mid(m_logFrom); }
+
+    qsizetype m_logFrom = 0;
+    TAduKind m_savedKind = TAduKind::Simulation;
+    int m_beeps = 0;
+};
+
+TEST_F(RunControlTest, AutomaticRunTakesStepsCyclesAndRepetitionsInOrder)
+{
+    struct Case
+    {
+        const char *Name;
+        std::vector<TStepDef> Steps;
+        int Cycles, CyclePause;
+        const char *Expected;
+    };
+    const Case cases[] = {
+        {"two cycles of three steps", {{0, 3}, {0, 3}, {0, 3}}, 2, 7, "1 (3) 2 (3) 3 (10) 1 (3) 2 (3) 3"},
+        {"a step run three times", {{3, 2}, {0, 0}}, 1, 0, "1 (2) 1 (2) 1 (2) 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Program(c.Steps, true, c.Cycles, c.CyclePause);
+        EXPECT_EQ(RunToEnd(), QString::fromLatin1(c.Expected));
+        EXPECT_EQ(Port().RunState(), rsIdle);
+        EXPECT_EQ(Port().StatusText(2), QStringLiteral("Idle"));
+        EXPECT_EQ(Port().btnStart->text(), QStringLiteral("Start (F2)"));
+    }
+}
+
+TEST_F(RunControlTest, ManualProgramStopsAfterTheStep)
+{
+    Program({{}, {}}, false, 1, 0);
+    MarkLog();
+    EXPECT_EQ(RunToEnd(), QStringLiteral("1"));
+    EXPECT_EQ(Port().Record()->CurrentStep, 1);
+    const QStringList log = Log();
+    const QStringList expected = {QStringLiteral("\"Start/Stop\" clicked, Btn state=Start (F2)"),
+                                  QStringLiteral("\"Acquire\" called"),
+                                  QStringLiteral("aquire: starting"),
+                                  QStringLiteral("Change status to 1"),
+                                  QStringLiteral("aquire: activate events handlers"),
+                                  QStringLiteral("aquire: start adu"),
+                                  QStringLiteral("aquire: start SBC if available"),
+                                  QStringLiteral("timer shall stop"),
+                                  QStringLiteral("\"Start/Stop\" clicked, Btn state=Stop (F2)"),
+                                  QStringLiteral("Change status to 5"),
+                                  QStringLiteral("aqst: disable ad trg & CTC"),
+                                  QStringLiteral("aqst: stopped, now prog ampl"),
+                                  QStringLiteral("aqst: status=idle"),
+                                  QStringLiteral("Change status to 2")};
+    qsizetype at = 0;
+    for (const QString &line : expected) {
+        at = log.indexOf(line, at);
+        EXPECT_GE(at, 0) << line.toStdString();
+        if (at < 0) break;
+    }
+}
+
+TEST_F(RunControlTest, NewOrOverwriteDependsOnTheExaminationsAge)
+{
+    struct Case
+    {
+        double Minutes;
+        const char *Line2;
+        bool Retry;
+    };
+    const Case cases[] = {
+        {57, "Please decide to run new or overwrite current examination!", true},
+        {58, "Enter \"New Exam.\" to create new examination from current settings!", false},
+    };
+    for (const Case &c : cases) {
+        TPortData &record = Program({{}}, false, 1, 0);
+        record.Stored = true;
+        record.CreationDate = Clock().Now() - c.Minutes / (24 * 60);
+        Port().FAskNewExam = true;
+        QString line2;
+        bool retry = false;
+        {
+            const TScopedModalRunner runner([&](QDialog &Dialog) {
+                auto &form = dynamic_cast<TfmDecide &>(Dialog);
+                line2 = form.lbTxt2->text();
+                retry = !form.btnRetry->isHidden();
+                return int(mrCancel);
+            });
+            Port().btnStartClick(Port().btnStart);
+        }
+        EXPECT_EQ(line2, QString::fromUtf8(c.Line2)) << c.Minutes;
+        EXPECT_EQ(retry, c.Retry) << c.Minutes;
+        // Cancel starts nothing and is an answer: the next start does not ask.
+        EXPECT_EQ(Port().RunState(), rsIdle);
+        EXPECT_TRUE(Port().DecideNewOrOverwrite());
+    }
+}
+
+TEST_F(RunControlTest, PretriggerWithoutStimulationComputerIsRefused)
+{
+    TPortData &record = Program({{}}, false, 1, 0);
+    record.GetStep(1)->SetPreTrigger(0.02f);
+    GTriggerSource() = 1;
+    ClearBoxes();
+    Port().btnStartClick(Port().btnStart);
+    EXPECT_TRUE(
+        Boxes().contains(QStringLiteral("Pretrigger mode requires SBC stimulator, change parameter and retry!")))
+        << Boxes().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Port().RunState(), rsIdle);
+    EXPECT_EQ(Port().btnStart->text(), QStringLiteral("Stop (F2)"));
+    // The next press only runs the stop.
+    MarkLog();
+    Port().btnStartClick(Port().btnStart);
+    EXPECT_TRUE(Log().contains(QStringLiteral("aqst: alrdy stopped, exit")));
+    EXPECT_EQ(Port().btnStart->text(), QStringLiteral("Start (F2)"));
+    EXPECT_EQ(Port().RunState(), rsIdle);
+    GTriggerSource() = 0;
+}
+
+TEST_F(RunControlTest, MissingTriggerIsReportedOnEveryExpiry)
+{
+    Program({{}}, false, 1, 0);
+    Port().btnStartClick(Port().btnStart);
+    ASSERT_EQ(Port().RunState(), rsAcquiring);
+    // Twice the longer of the stimulus period (0.5 s) and the sweep (0.25 s), and a second.
+    EXPECT_EQ(Port().AduTout->interval(), 2000);
+    EXPECT_TRUE(Port().AduTout->isActive());
+    for (int expiry = 1; expiry <= 2; ++expiry) {
+        Port().AduToutTimer();
+        EXPECT_EQ(Port().StatusText(2), QStringLiteral("No Trigger"));
+        EXPECT_EQ(m_beeps, expiry);
+    }
+    EXPECT_TRUE(Port().AduTout->isActive());
+    Port().btnStartClick(Port().btnStart);
+    EXPECT_FALSE(Port().AduTout->isActive());
+    EXPECT_EQ(Port().AduTout->interval(), 500);
+}
+
+TEST_F(RunControlTest, UsbLoggerTaskDonesPostOneRestart)
+{
+    Program({{}}, false, 1, 0);
+    Port().btnStartClick(Port().btnStart);
+    ASSERT_EQ(Port().RunState(), rsAcquiring);
+    GeneralData().AduKind = TAduKind::UsbLogger;
+    MarkLog();
+    Port().TaskDone();
+    Port().TaskDone();
+    EXPECT_EQ(Log().count(QStringLiteral("post restart msg")), 1);
+    EXPECT_TRUE(Port().FRestartPosted);
+    QCoreApplication::sendPostedEvents(&Port());
+    EXPECT_EQ(Log().count(QStringLiteral("timer restart")), 1);
+    EXPECT_FALSE(Port().FRestartPosted);
+    EXPECT_EQ(Port().RunState(), rsAcquiring);
+    // While stopping a task-done ends the service through the message.
+    Port().SetRunState(rsStopping);
+    Port().TaskDone();
+    QCoreApplication::sendPostedEvents(&Port());
+    EXPECT_TRUE(Log().contains(QStringLiteral("Dataready: Service done msg")));
+    EXPECT_EQ(Port().RunState(), rsIdle);
+}
+
+TEST_F(RunControlTest, RemoteKeysAndCurrentReports)
+{
+    Program({{}, {}}, false, 1, 0);
+    (void)PostWindowMessage(&Port(), WM_REMOTEKEY, 1, 0);
+    QCoreApplication::sendPostedEvents(&Port());
+    EXPECT_EQ(Port().RunState(), rsAcquiring);
+    (void)PostWindowMessage(&Port(), WM_REMOTEKEY, 1, 0);
+    QCoreApplication::sendPostedEvents(&Port());
+    EXPECT_EQ(Port().RunState(), rsIdle);
+    (void)PostWindowMessage(&Port(), WM_REMOTEKEY, 2, 0);
+    QCoreApplication::sendPostedEvents(&Port());
+    EXPECT_EQ(Port().Record()->CurrentStep, 2);
+    (void)PostWindowMessage(&Port(), WM_SEPCURRENT, 1234, 0);
+    QCoreApplication::sendPostedEvents(&Port());
+    EXPECT_EQ(Port().FSEPActual, 1234);
+}
+} // namespace
