@@ -169,10 +169,11 @@ void TfmPort::ScaleAnalysisPlots(bool UseGroupScale, int PrintMode, float Scale)
     spEval->SetCaption(6, QString(), captionColor, 10);
     // 4
     const float max = float(double(FRowsPerPlot + 1) * h);
-    for (TGraph2D *plot : {spEval, spEval2, grEvalRef}) {
-        plot->SetSampleMin(0);
-        plot->SetSampleMax(max);
-    }
+    if (max > 0)
+        for (TGraph2D *plot : {spEval, spEval2, grEvalRef}) {
+            plot->SetSampleMin(0);
+            plot->SetSampleMax(max);
+        }
     // 5
     FRowOffset.fill(0);
     for (int c = 1; c <= record->GetGroupCurveCount() && c <= EvalMaxCurves; ++c) {
@@ -195,8 +196,10 @@ void TfmPort::ScaleAnalysisPlots(bool UseGroupScale, int PrintMode, float Scale)
     // 6
     FYGrid = h / 2;
     if (print && group->ScaleType < 2 && group->YPrintGrid > 1e-10f) FYGrid = group->YPrintGrid;
-    for (TGraph2D *plot : {spEval, spEval2, grEvalRef})
-        plot->SetGridSizeY(FYGrid);
+    // A group without channel ranges has no row height: the plots keep their grid.
+    if (FYGrid > 0)
+        for (TGraph2D *plot : {spEval, spEval2, grEvalRef})
+            plot->SetGridSizeY(FYGrid);
     // 7
     spEval->SetCaption(0, FRangesDiffer ? QString() : FormatVolts(2, FYGrid) + QStringLiteral("/div"),
                        SchemeTextColor(), 12);
