@@ -1,11 +1,13 @@
 #pragma once
 
+#include "common/typcurve/ref_plot_data.h"
 #include "fullfield/recording/core/display_ranges.h"
 #include "fullfield/recording/core/recording_views.h"
 #include "fullfield/recording/core/run_states.h"
 #include "fullfield/recording/core/stim_block.h"
 #include "fullfield/recording/core/stim_values.h"
 #include "fullfield/recording/core/sweep_processor.h"
+#include "platform/delphi/tcolor.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -25,8 +27,9 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
+class QSpinBox;
+class QListWidget;
 class QPainter;
 class QPlainTextEdit;
 class QPushButton;
@@ -48,9 +51,10 @@ class TGraph2D;
 class TG380Ctrl;
 class TOstrelLogo;
 class TPortData;
+class TTestSet;
+struct TNormalTagVals;
 class TStatusPanel;
 class TSyncMsgIO;
-class TTestSet;
 
 // The single working window of the full-field program: the program selector, recording,
 // analysis and controls pages, the status bar, the clock, and the link to the stimulation
@@ -629,6 +633,106 @@ public:
     // The current artifact limits of a channel in volts; false while none are known.
     bool ArtifactLimits(int Channel, float &Upper, float &Lower) const;
 
+    // --- Analysis page: curves, markers, zoom and typical curves -----------------------
+    // Where a curve of the current group is drawn.
+    struct TCurveSlot
+    {
+        TTestSet *Step = nullptr;
+        int Channel = 0;
+    };
+    // A normal box on one of the two curve plots: samples and values.
+    struct TNormalBox
+    {
+        TGraph2D *Plot = nullptr;
+        int FromSample = 0;
+        int ToSample = 0;
+        float Low = 0;
+        float High = 0;
+        bool Shown = true;
+    };
+
+    QWidget *paEvalCurveCtrls;
+    QListWidget *rgSelChan;
+    QListWidget *rgSelMarker;
+    QCheckBox *cbManual;     // "Manual"
+    QCheckBox *cbNoMarker;   // "Curve Not Evaluated"
+    QCheckBox *cbShowRanges; // "Marker Ranges"
+    QCheckBox *cbZTM;        // "Zero-Tail Start Marker"
+    QPushButton *btnEPlus;
+    QPushButton *btnEMinus;
+    QPushButton *btnZoomReset;
+    QSpinBox *udEvalPlots;
+    QPushButton *btnNextEPlot; // "Next"
+    QPushButton *btnNextGrp;
+    QPushButton *btnPrint;
+    QPushButton *btnCalcPlots;
+    QPushButton *btnFreqSpec;
+    QPushButton *btnOfflineAvg;
+    QMenu *pmEvalGraphs;
+    QAction *miShowTypicalCurve;
+    QAction *miAllTypicalCurves;
+
+    std::array<TCurveSlot, 24> FCurveMap{};
+    std::array<TCurveSlot, 24> FRightCurveMap{};
+    int FRowsPerPlot = 0;
+    std::array<float, 24> FCurveScale{};
+    int FTagBlock = 2;
+    std::vector<float> FGroupZoom;
+    std::vector<std::array<float, 24>> FCurveOffsets;
+    int FDragMode = 0;
+    Qt::MouseButton FDragButton = Qt::NoButton;
+    std::vector<TNormalBox> FNormalBoxes;
+    int FDefaultCurve = -1;
+    // Row offsets of the current scale (index curve - 1), the row height and the Y grid.
+    std::array<float, 24> FRowOffset{};
+    float FRowHeight = 0;
+    float FYGrid = 0;
+    bool FPrintMode = false;
+    // Loaded typical curves beside FTypicalKeys (same index, null when not loaded).
+    std::vector<std::unique_ptr<TRefPlotData>> FTypicalCurves;
+    std::array<int, 24> FTypCurveIndex{};
+    int FTypCurveCount = 0;
+
+    void UpdateAnalysisPage(int PrintMode);
+    void ScaleAnalysisPlots(bool UseGroupScale, int PrintMode, float Scale);
+    void LoadAnalysisCurves(bool RebuildSelector);
+    void BuildNormalBoxes(bool FreeOnly);
+    void GetNormalBand(TGraph2D *Plot, int Index, TNormalTagVals &Data) const;
+    // Step is null when the curve is not mapped; Row and Plot then 0 and null.
+    void GetCurveSlot(int Curve, TTestSet *&Step, int &Row, TGraph2D *&Plot, int &Channel) const;
+    int CurveAtRow(const TGraph2D *Plot, int Row) const;
+    void LoadGroupZooms();
+    void ShowMarkerRanges();
+    void ApplyAnalysisScale();
+    void RefreshAllPages();
+    // The curve selected in rgSelChan (1-based), 0 for none.
+    int SelectedCurve() const;
+    void spEvalMouseDown(TGraph2D *Plot, Qt::MouseButton Button, int X, int Y);
+    void spEvalMouseMove(TGraph2D *Plot, int X, int Y);
+    void spEvalMouseUp(TGraph2D *Plot, int X, int Y);
+    void spEvalDblClick();
+    void rgSelChanClick();
+    void rgSelMarkerClick();
+    void cbManualClick();
+    void cbNoMarkerClick();
+    void cbShowRangesClick();
+    void cbZTMClick();
+    void cbSplitClick();
+    void ZoomEval(QObject *Sender);
+    void udEvalPlotsClick(bool Up);
+    void btnNextEPlotClick();
+    // Row of the short-information grid; the grid and the value grid count their rows.
+    void sgShortInfoSelectCell(int Row, int InfoRows, int DataRows);
+    void shFrameContextPopup() {}
+    void LoadTypicalCurves(bool FreeOnly);
+    void ShowTypicalCurves();
+    void miSaveTypicalCurveClick();
+    void miShowTypicalCurveClick();
+    void miAllTypicalCurvesClick();
+    // The recording page's view of the plot panel, kept here until it lands.
+    bool PlotPanelOnRecording() const;
+    bool RedLightView() const;
+
     // --- Owned objects -------------------------------------------------------------------
     TPortData *Record() const { return m_record; }
     TDevCtrl *DevCtrl() const { return m_devCtrl; }
@@ -687,6 +791,7 @@ private:
     void CreatePages();
     void CreateStatusBar();
     void CreateTimers();
+    void CreateAnalysisControls();
     // Creation steps by topic.
     void CreateStimLink();
     void PreparePrograms();
@@ -735,6 +840,8 @@ private:
     QPointer<TfmSelHexagon> m_selHexagon;
     // The calibration button was left while calibrating: its next click only resets it.
     bool m_calibrationLeft = false;
+    // The last position of udEvalPlots: a change above it is the up arrow.
+    int m_evalPlotsPosition = 0;
 };
 
 // The one main window, or nullptr before it exists and after it is gone.

@@ -44,6 +44,7 @@ void TfmPort::CreateControls()
     CreatePages();
     CreateProgramControls();
     CreateRecordingPage();
+    CreateAnalysisControls();
     CreateStatusBar();
     CreateTimers();
     // The window previews the keys of its controls.

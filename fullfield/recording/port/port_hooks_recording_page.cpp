@@ -3,12 +3,6 @@
 // What the recording page needs of the run control and the analysis side, until they are
 // built here.
 
-void TfmPort::ArrangeAnalysisPlots() {}
-
-void TfmPort::RefreshAnalysisView(int) {}
-
-void TfmPort::UpdateMarkersAndValues() {}
-
 void TfmPort::AnalysisZoom(const QString &) {}
 
 float TfmPort::AnalysisScale() const

@@ -1,0 +1,133 @@
+#include "common/controls/named.h"
+#include "common/plot/graph2d.h"
+#include "fullfield/recording/port/port_form.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton *Button(QWidget *Parent, const char *Name, const QString &Caption)
+{
+    return Named(new QPushButton(Caption, Parent), Name);
+}
+
+QCheckBox *CheckBox(QWidget *Parent, const char *Name, const QString &Caption)
+{
+    return Named(new QCheckBox(Caption, Parent), Name);
+}
+} // namespace
+
+// The controls of the Curves tab below the plot panel: the curve and marker selectors and the
+// editing controls; the plots themselves come with the recording page, which borrows them.
+void TfmPort::CreateAnalysisControls()
+{
+    for (TGraph2D *plot : {spEval, spEval2, grEvalRef}) {
+        plot->SetGridEnabled(true);
+        plot->setContextMenuPolicy(Qt::CustomContextMenu);
+    }
+    spEval2->setVisible(false);
+    grEvalRef->setVisible(false);
+
+    auto *bottom = new QHBoxLayout(paEvalBott);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    paEvalCurveCtrls = Named(new QWidget(paEvalBott), "paEvalCurveCtrls");
+    bottom->addWidget(paEvalCurveCtrls);
+    auto *side = new QHBoxLayout(paEvalCurveCtrls);
+    side->setContentsMargins(0, 0, 0, 0);
+    auto *checks = new QVBoxLayout;
+    rgSelChan = Named(new QListWidget(paEvalCurveCtrls), "rgSelChan");
+    rgSelMarker = Named(new QListWidget(paEvalCurveCtrls), "rgSelMarker");
+    cbManual = CheckBox(paEvalCurveCtrls, "cbManual", QStringLiteral("Manual"));
+    cbNoMarker = CheckBox(paEvalCurveCtrls, "cbNoMarker", QStringLiteral("Curve Not Evaluated"));
+    cbShowRanges = CheckBox(paEvalCurveCtrls, "cbShowRanges", QStringLiteral("Marker Ranges"));
+    cbZTM = CheckBox(paEvalCurveCtrls, "cbZTM", QStringLiteral("Zero-Tail Start Marker"));
+    auto *zoom = new QHBoxLayout;
+    btnEPlus = Button(paEvalCurveCtrls, "btnEPlus", QStringLiteral("+"));
+    btnEMinus = Button(paEvalCurveCtrls, "btnEMinus", QStringLiteral("-"));
+    btnZoomReset = Button(paEvalCurveCtrls, "btnZoomReset", QStringLiteral("1:1"));
+    udEvalPlots = Named(new QSpinBox(paEvalCurveCtrls), "udEvalPlots");
+    udEvalPlots->setRange(-1000000, 1000000);
+    for (QWidget *w : {static_cast<QWidget *>(btnEPlus), static_cast<QWidget *>(btnEMinus),
+                       static_cast<QWidget *>(btnZoomReset), static_cast<QWidget *>(udEvalPlots)})
+        zoom->addWidget(w);
+    btnNextEPlot = Button(paEvalCurveCtrls, "btnNextEPlot", QStringLiteral("Next"));
+    btnNextGrp = Button(paEvalCurveCtrls, "btnNextGrp", QStringLiteral("Next Group"));
+    btnPrint = Button(paEvalCurveCtrls, "btnPrint", QStringLiteral("Printout"));
+    btnCalcPlots = Button(paEvalCurveCtrls, "btnCalcPlots", QStringLiteral("Calc. Plots"));
+    btnFreqSpec = Button(paEvalCurveCtrls, "btnFreqSpec", QStringLiteral("Spectrum"));
+    btnOfflineAvg = Button(paEvalCurveCtrls, "btnOfflineAvg", QStringLiteral("Offline Averaging"));
+    side->addWidget(rgSelChan, 2);
+    side->addWidget(rgSelMarker, 1);
+    for (QWidget *w : {static_cast<QWidget *>(cbManual), static_cast<QWidget *>(cbNoMarker),
+                       static_cast<QWidget *>(cbShowRanges), static_cast<QWidget *>(cbZTM)})
+        checks->addWidget(w);
+    checks->addLayout(zoom);
+    side->addLayout(checks);
+    auto *buttons = new QVBoxLayout;
+    for (QWidget *w : {static_cast<QWidget *>(btnNextEPlot), static_cast<QWidget *>(btnNextGrp),
+                       static_cast<QWidget *>(btnPrint), static_cast<QWidget *>(btnCalcPlots),
+                       static_cast<QWidget *>(btnFreqSpec), static_cast<QWidget *>(btnOfflineAvg)})
+        buttons->addWidget(w);
+    side->addLayout(buttons);
+
+    // One popup on the analysis plots: the grid entries and these.
+    pmEvalGraphs = pmEvalPlot;
+    pmEvalGraphs->addSeparator();
+    miShowTypicalCurve = Named(new QAction(QStringLiteral("Show typical curve details"), this), "miShowTypicalCurve");
+    miAllTypicalCurves = Named(new QAction(QStringLiteral("Show all typical curves"), this), "miAllTypicalCurves");
+    miAllTypicalCurves->setCheckable(true);
+    miAllTypicalCurves->setEnabled(false);
+    miShowTypicalCurve->setEnabled(false);
+
+    // The plots ask the window for their normal boxes; the tags take the scheme's text colour.
+    for (TGraph2D *plot : {spEval, spEval2, grEvalRef}) {
+        plot->OnGetNTagVals = [this](TGraph2D *Sender, int Index, TNormalTagVals &Data) {
+            GetNormalBand(Sender, Index, Data);
+        };
+        for (int t = 1; t <= Graph2DMaxTags; ++t)
+            plot->GetTagFont(t)->SetColor(SchemeColor(clWhite));
+    }
+    for (TGraph2D *plot : {spEval, spEval2}) {
+        plot->SetTagSize(10);
+        plot->OnMouseDown = [this, plot](QObject *, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+            spEvalMouseDown(plot, Button, X, Y);
+        };
+        plot->OnMouseMove = [this, plot](QObject *, Qt::MouseButtons, Qt::KeyboardModifiers, int X, int Y) {
+            spEvalMouseMove(plot, X, Y);
+        };
+        plot->OnMouseUp = [this, plot](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
+            spEvalMouseUp(plot, X, Y);
+        };
+        plot->OnDblClick = [this](QObject *) { spEvalDblClick(); };
+    }
+    for (TGraph2D *plot : {spEval, spEval2, grEvalRef})
+        connect(plot, &QWidget::customContextMenuRequested, this,
+                [this, plot](const QPoint &At) { pmEvalGraphs->popup(plot->mapToGlobal(At)); });
+    connect(rgSelChan, &QListWidget::itemClicked, this, [this] { rgSelChanClick(); });
+    connect(rgSelMarker, &QListWidget::itemClicked, this, [this] { rgSelMarkerClick(); });
+    connect(cbManual, &QCheckBox::clicked, this, [this] { cbManualClick(); });
+    connect(cbNoMarker, &QCheckBox::clicked, this, [this] { cbNoMarkerClick(); });
+    connect(cbShowRanges, &QCheckBox::clicked, this, [this] { cbShowRangesClick(); });
+    connect(cbZTM, &QCheckBox::clicked, this, [this] { cbZTMClick(); });
+    connect(cbSplit, &QCheckBox::clicked, this, [this] { cbSplitClick(); });
+    for (QPushButton *b : {btnEPlus, btnEMinus, btnZoomReset})
+        connect(b, &QPushButton::clicked, this, [this, b] { ZoomEval(b); });
+    connect(udEvalPlots, &QSpinBox::valueChanged, this, [this](int Value) {
+        udEvalPlotsClick(Value > m_evalPlotsPosition);
+        m_evalPlotsPosition = Value;
+    });
+    connect(btnNextEPlot, &QPushButton::clicked, this, [this] { btnNextEPlotClick(); });
+    connect(miSaveTypicalCurve, &QAction::triggered, this, [this] { miSaveTypicalCurveClick(); });
+    connect(miShowTypicalCurve, &QAction::triggered, this, [this] { miShowTypicalCurveClick(); });
+    connect(miAllTypicalCurves, &QAction::triggered, this, [this] { miAllTypicalCurvesClick(); });
+    pmEvalGraphs->addAction(miSaveTypicalCurve);
+    pmEvalGraphs->addAction(miShowTypicalCurve);
+    pmEvalGraphs->addAction(miAllTypicalCurves);
+}
