@@ -113,8 +113,9 @@ void TfmPort::UpdateAnalysisPage(int PrintMode)
     if (typical) ShowTypicalCurves();
     ArrangeAnalysisPlots();
     LoadAnalysisCurves(true);
-    // 7: the recording page's automatic range stays while the panel is shown there.
-    if (!PlotPanelOnRecording()) ScaleAnalysisPlots(false, PrintMode, 0);
+    // 7: the recording page's automatic range stays while the panel is shown there with
+    // "Auto Range" checked.
+    if (!(PlotPanelOnRecording() && cbAutoRange->isChecked())) ScaleAnalysisPlots(false, PrintMode, 0);
     // 8: the result text and the tables belong to the value tables.
     if (master)
         for (int n = 1; n <= master->NumPoints(); ++n)

@@ -485,3 +485,17 @@ TEST_F(AnalysisPage, NormalBoxesNeedAPointAndAValueNormal)
     Port().UpdateAnalysisPage(0);
     EXPECT_TRUE(Port().FNormalBoxes.empty());
 }
+
+TEST_F(AnalysisPage, OnTheRecordingPageOnlyAutoRangeKeepsTheRecordingScale)
+{
+    AddStep(2, 1e-3f);
+    Port().SetActivePage(Port().tsTest);
+    Port().PlaceAnalysisPanel(false);
+    ASSERT_TRUE(Port().PlotPanelOnRecording());
+    for (const bool autoRange : {true, false}) {
+        Port().cbAutoRange->setChecked(autoRange);
+        Port().FRowHeight = -1;
+        Port().UpdateAnalysisPage(0);
+        EXPECT_EQ(Port().FRowHeight < 0, autoRange) << autoRange;
+    }
+}
