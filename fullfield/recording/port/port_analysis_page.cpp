@@ -331,3 +331,25 @@ void TfmPort::RefreshAllPages()
     RefreshAnalysisView(0);
     UpdateRecordingPage();
 }
+
+// The combined view: the recording page's zoom buttons and automatic range act on the analysis
+// plots shown inside the recording area.
+void TfmPort::AnalysisZoom(const QString &Button)
+{
+    for (QPushButton *button : {btnEPlus, btnEMinus, btnZoomReset})
+        if (button->text() == Button) {
+            ZoomEval(button);
+            return;
+        }
+}
+
+float TfmPort::AnalysisScale() const
+{
+    return FRowHeight;
+}
+
+float TfmPort::LargestRecordAmplitude() const
+{
+    const TPortData *record = m_record;
+    return record ? record->GetMaxPeakToPeak() : 0;
+}

@@ -499,3 +499,19 @@ TEST_F(AnalysisPage, OnTheRecordingPageOnlyAutoRangeKeepsTheRecordingScale)
         EXPECT_EQ(Port().FRowHeight < 0, autoRange) << autoRange;
     }
 }
+
+TEST_F(AnalysisPage, AutoRangeInTheCombinedViewZoomsTheAnalysisPlots)
+{
+    AddStep(2, 1e-3f); // curves of 2e-5 V peak to peak on rows of 1 mV
+    Port().SetActivePage(Port().tsTest);
+    Port().PlaceAnalysisPanel(false);
+    Port().cbAutoRange->setChecked(false);
+    Port().UpdateAnalysisPage(0);
+    ASSERT_FLOAT_EQ(Port().AnalysisScale(), 1e-3f);
+    EXPECT_FLOAT_EQ(Port().LargestRecordAmplitude(), Rec().GetMaxPeakToPeak());
+
+    Port().AutoScaleAverages(true);
+
+    // Far above 2.6 times the largest amplitude: one "+" step halves the rows.
+    EXPECT_FLOAT_EQ(Port().AnalysisScale(), 0.5e-3f);
+}
