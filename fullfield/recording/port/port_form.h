@@ -299,7 +299,7 @@ public:
     void ShowSkipCaption(int SkipCount);
     void ShowSweepCurves(const TSweepResult &Result);
     void ShowArtifactCounts(const QString &Text);
-    // lbArtCtrl.
+    // Into lbArtCtrl.
     void ShowArtifactLevel(const QString &Text);
     bool SEPLabelVisible() const;
     void ShowSEPLabel(const QString &Text);
@@ -523,6 +523,7 @@ public:
     QComboBox *cbRepeats = nullptr;
     QCheckBox *cbAutoRange = nullptr; // "Auto Range"
     QWidget *paArtCtrl = nullptr;
+    QLabel *lbArtCtrl = nullptr; // "Artif. detection level: ..."
     QPushButton *btnArtDown = nullptr; // "F10"
     QPushButton *btnArtUp = nullptr;   // "F11"
     QPushButton *btnSetFix = nullptr;  // "Fixation"

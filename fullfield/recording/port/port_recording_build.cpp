@@ -106,6 +106,8 @@ void TfmPort::CreateRecordingPage()
     paArtCtrl = Named(new QWidget(paTCtrls), "paArtCtrl");
     auto *art = new QHBoxLayout(paArtCtrl);
     art->setContentsMargins(0, 0, 0, 0);
+    lbArtCtrl = Named(new QLabel(paArtCtrl), "lbArtCtrl");
+    art->addWidget(lbArtCtrl);
     btnArtDown = Button(paArtCtrl, "btnArtDown", "F10");
     btnArtUp = Button(paArtCtrl, "btnArtUp", "F11");
     art->addWidget(btnArtDown);

@@ -99,7 +99,7 @@ void TfmPort::ShowArtifactCounts(const QString &Text)
 
 void TfmPort::ShowArtifactLevel(const QString &Text)
 {
-    paArtCtrl->setToolTip(Text);
+    lbArtCtrl->setText(Text);
 }
 
 bool TfmPort::ArtifactLimits(int Channel, float &Upper, float &Lower) const

@@ -347,8 +347,10 @@ TEST_F(RecordingPage, ArtifactKeysOnlyWithTheirPanel)
     port.paArtCtrl->setVisible(true);
     port.ChangeArtifactLevel(-1);
     EXPECT_NEAR(step.ArtLvl, 0.20f, 1e-6f);
+    EXPECT_EQ(port.lbArtCtrl->text(), QStringLiteral("Artif. detection level: 20%"));
     port.btnArtUp->click();
     EXPECT_NEAR(step.ArtLvl, 0.25f, 1e-6f);
+    EXPECT_EQ(port.lbArtCtrl->text(), QStringLiteral("Artif. detection level: 25%"));
 }
 
 TEST_F(RecordingPage, OffsetLineEntriesFollowEachOther)
