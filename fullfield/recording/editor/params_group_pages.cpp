@@ -159,16 +159,16 @@ void TfmParams::BuildGroupPages()
     for (QCheckBox *box : {cbPrintNormVals, cbPrintParams, cbSpec})
         pf->addRow(box);
     paSpecSize = Named(new QWidget(p), "paSpecSize");
-    auto *spec = new QHBoxLayout(paSpecSize);
+    auto *spectrumRow = new QHBoxLayout(paSpecSize);
     edSDimX = NewEdit(paSpecSize, "edSDimX");
     edSDimY = NewEdit(paSpecSize, "edSDimY");
     cbSpecLayout = Named(new QComboBox(paSpecSize), "cbSpecLayout");
     cbSpecLayout->addItems(
         {QStringLiteral("Base sp. + harm."), QStringLiteral("Base spectrum"), QStringLiteral("Basew. + neighb. ")});
-    spec->addWidget(edSDimX);
-    spec->addWidget(edSDimY);
-    spec->addWidget(new QLabel(QStringLiteral("Spec. layout"), paSpecSize));
-    spec->addWidget(cbSpecLayout);
+    spectrumRow->addWidget(edSDimX);
+    spectrumRow->addWidget(edSDimY);
+    spectrumRow->addWidget(new QLabel(QStringLiteral("Spectrum layout"), paSpecSize));
+    spectrumRow->addWidget(cbSpecLayout);
     pf->addRow(paSpecSize);
     cbPageBreak = NewCheck(p, "cbPageBreak", "Print: Force Page Break After Group");
     pf->addRow(cbPageBreak);

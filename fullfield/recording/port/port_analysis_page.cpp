@@ -46,7 +46,7 @@ void TfmPort::UpdateAnalysisPage(int PrintMode)
     if (!record) return;
     btnNextGrp->setVisible(record->GetGroupCount() > 1);
     btnPrint->setText(
-        TranslateText(record->AnalyseMode == 1 ? QStringLiteral("Spec. Analyse") : QStringLiteral("Printout")));
+        TranslateText(record->AnalyseMode == 1 ? QStringLiteral("Spectrum Analyse") : QStringLiteral("Printout")));
     // 2
     if (RawCurveCount(*record) > EvalMaxCurves) {
         ShowTranslatedMessage(QStringLiteral("Too many channels in group - program error"));

@@ -2,7 +2,7 @@
 
 #include "fullfield/model/tests/model_fixture.h"
 
-#include "fullfield/recording/spectrum/spec_form.h"
+#include "fullfield/recording/spectrum/spectrum_form.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

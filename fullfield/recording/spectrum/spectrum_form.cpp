@@ -1,4 +1,4 @@
-#include "fullfield/recording/spectrum/spec_form.h"
+#include "fullfield/recording/spectrum/spectrum_form.h"
 
 #include "common/config/general_data.h"
 #include "common/controls/named.h"
@@ -122,7 +122,7 @@ void TfmSpec::BuildForm()
         items << QString::number(i);
     SetSelectorItems(items);
 
-    rgVMode = RadioGroup("Spec. view mode", "rgVMode", kViewModes, 3, 0, rgVModeButtons, this);
+    rgVMode = RadioGroup("Spectrum view mode", "rgVMode", kViewModes, 3, 0, rgVModeButtons, this);
     rgVMode->hide();
     rgPhase = RadioGroup("Phase Mode", "rgPhase", kPhaseModes, 3, kDefaultPhaseMode, rgPhaseButtons, this);
     rgPhase->hide();

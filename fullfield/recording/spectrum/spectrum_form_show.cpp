@@ -1,6 +1,6 @@
 // Filling the spectrum window for the selected plot.
 
-#include "fullfield/recording/spectrum/spec_form.h"
+#include "fullfield/recording/spectrum/spectrum_form.h"
 
 #include "common/convert/scale_steps.h"
 #include "common/convert/si_text.h"
