@@ -16,6 +16,7 @@ set(OSTREL_LAYERS
     mfdisplay:mfcommon/display
     imaging:imaging
     ffmodel:fullfield/model
+    ffmodel_testkit:fullfield/model/testkit
     ffrecording:fullfield/recording
     mfcore:mfcommon/core
     mfwindows:mfcommon/windows

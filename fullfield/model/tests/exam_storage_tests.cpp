@@ -1,4 +1,4 @@
-#include "fullfield/model/tests/storage_fixture.h"
+#include "fullfield/model/testkit/storage_fixture.h"
 
 #include "common/log/debug_log.h"
 #include "fullfield/model/storage/port_blobs.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model_fixture.h"
+#include "fullfield/model/testkit/model_fixture.h"
 
 #include <map>
 #include <vector>

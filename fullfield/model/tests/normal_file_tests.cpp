@@ -1,4 +1,4 @@
-#include "model_fixture.h"
+#include "fullfield/model/testkit/model_fixture.h"
 
 #include "common/ini/ini_file.h"
 #include "common/log/debug_log.h"

@@ -1,4 +1,4 @@
-#include "model_fixture.h"
+#include "fullfield/model/testkit/model_fixture.h"
 
 #include "common/dialogs/modal_runner.h"
 #include "common/testkit/scripted_choosers.h"

@@ -1,5 +1,5 @@
 #include "fullfield/model/storage/port_blobs.h"
-#include "fullfield/model/tests/model_fixture.h"
+#include "fullfield/model/testkit/model_fixture.h"
 #include "platform/delphi/exceptions.h"
 
 #include <cstring>

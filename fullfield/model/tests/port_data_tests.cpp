@@ -1,4 +1,4 @@
-#include "model_fixture.h"
+#include "fullfield/model/testkit/model_fixture.h"
 
 #include "fullfield/model/record/eval_grp.h"
 #include "platform/paths/paths.h"

@@ -1,5 +1,5 @@
 #include "fullfield/model/record/eval_grp.h"
-#include "fullfield/model/tests/model_fixture.h"
+#include "fullfield/model/testkit/model_fixture.h"
 
 #include <QBuffer>
 #include <QDomDocument>

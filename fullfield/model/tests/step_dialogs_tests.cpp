@@ -1,4 +1,4 @@
-#include "model_fixture.h"
+#include "fullfield/model/testkit/model_fixture.h"
 
 #include "common/dialogs/modal_runner.h"
 #include "fullfield/model/dialogs/fix_sel_form.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model_fixture.h"
+#include "fullfield/model/testkit/model_fixture.h"
 
 #include "common/ini/ext_inifile.h"
 #include "common/stimdevs/stim_patterns.h"

@@ -1,4 +1,4 @@
-#include "model_fixture.h"
+#include "fullfield/model/testkit/model_fixture.h"
 
 #include "common/dialogs/context_help_hook.h"
 #include "common/dialogs/modal_runner.h"

@@ -1,4 +1,4 @@
-#include "model_fixture.h"
+#include "fullfield/model/testkit/model_fixture.h"
 
 #include "platform/testkit/files.h"
 #include "platform/ui/message_dialogs.h"

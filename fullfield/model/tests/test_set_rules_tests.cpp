@@ -1,4 +1,4 @@
-#include "model_fixture.h"
+#include "fullfield/model/testkit/model_fixture.h"
 
 #include "common/testkit/ini_values.h"
 #include "devices/stimulus/stim_sep.h"

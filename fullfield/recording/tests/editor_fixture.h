@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fullfield/model/record/eval_grp.h"
-#include "fullfield/model/tests/model_fixture.h"
+#include "fullfield/model/testkit/model_fixture.h"
 #include "fullfield/recording/editor/params_form.h"
 #include "platform/ui/message_dialogs.h"
 

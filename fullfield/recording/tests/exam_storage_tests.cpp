@@ -3,7 +3,7 @@
 
 #include "fullfield/recording/core/exam_storage.h"
 
-#include "fullfield/model/tests/storage_fixture.h"
+#include "fullfield/model/testkit/storage_fixture.h"
 #include "platform/testkit/db_tables.h"
 #include "platform/testkit/files.h"
 

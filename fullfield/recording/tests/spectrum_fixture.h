@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fullfield/model/tests/model_fixture.h"
+#include "fullfield/model/testkit/model_fixture.h"
 
 #include "fullfield/recording/spectrum/spectrum_form.h"
 
