@@ -181,7 +181,8 @@ void TfmPort::OpenImagingFrame()
                 m_slo->Setup(m_record->Patient, label, kSLOSpot);
             }
         }
-        SetImagingCheck(true);
+        // The fundus frames need the database module for their patient pictures.
+        SetImagingCheck(m_vcImg || m_hra2 || m_slo);
         ArrangeRecordingPanels();
     } else if (step->StimCode() == StepCode::FreeSpot) {
         if (!m_freeSpot) {
