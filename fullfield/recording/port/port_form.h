@@ -40,18 +40,24 @@ class QTimer;
 class QWidget;
 class TASMsgIO;
 class TCalcExpress;
+class TCombView;
 class TContrast;
 class TDevCtrl;
 class TDM1;
 class TfmAmplGui;
 class TfmMain;
 class TfmSelHexagon;
+class TfrFreeSpot;
+class TfrHRA2;
 class TfrmCamera;
+class TfrVCImg;
+class TfrZQSLO;
 class TGraph2D;
 class TG380Ctrl;
 class TOstrelLogo;
 class TPortData;
 class TTestSet;
+struct TCombFixation;
 struct TNormalTagVals;
 class TStatusPanel;
 class TSyncMsgIO;
@@ -351,7 +357,7 @@ public:
     void ApplyColourScheme();
     void ShowDSPControls();
     void ApplyStartupVisibility();
-    // A state change of the infrared camera, for the analysis side.
+    // A state change of the infrared camera: the "IR Camera" box follows it.
     void CameraChanged(TfrmCamera *Sender, int State);
 
     // --- Maintenance page and hexagon selection (port_maintenance*.cpp, port_hexagon.cpp) --
@@ -734,6 +740,30 @@ public:
     bool PlotPanelOnRecording() const;
     bool RedLightView() const;
 
+    // --- Eye-imaging frames, the infrared camera and the frames' stimulus changes --------
+    // (port_imaging_frames.cpp, port_frame_handlers.cpp)
+    // The frame of the imaging option, or the free-spot frame of a free focal spot step.
+    void OpenImagingFrame();
+    void CloseImagingFrame();
+    void cbVisucamClick();
+    void cbIRCameraClick();
+    void StartIRCamera();
+    void StopIRCamera();
+    // Set the boxes without running their click handlers.
+    void SetIRCameraCheck(bool On);
+    void SetImagingCheck(bool On);
+    void TrackingArtifactReported();
+    // What the frames report; each refuses outside the idle state and sets the frame back.
+    void FixationChanged(QWidget *Frame, const TCombFixation &Fixation);
+    void FreeSpotChanged(QWidget *Frame, float X, float Y, float Radius);
+    void SpotSegmentChanged(QWidget *Frame, int Segment);
+    // Size, x offset and y offset of the scanning-laser frame's grid in percent.
+    void GridChanged(std::array<int, 3> &Grid);
+    TfrVCImg *VisucamFrame() const;
+    TfrHRA2 *HRA2Frame() const;
+    TfrZQSLO *SLOFrame() const;
+    TfrFreeSpot *FreeSpotFrame() const;
+
     // --- Owned objects -------------------------------------------------------------------
     TPortData *Record() const { return m_record; }
     TDevCtrl *DevCtrl() const { return m_devCtrl; }
@@ -823,6 +853,23 @@ private:
     // Ranges of the amplifier of the amplifier form, in order.
     std::vector<float> AmplifierRanges() const;
     bool m_inRedlightSwitch = false;
+
+    // --- Eye-imaging frames -----------------------------------------------------------------
+    void CreateImagingControls();
+    // Puts the shown imaging frame above the control strip; the height left to the plots.
+    int PlaceImagingFrame();
+    // The field grid of a fundus or scanning-laser frame, null for any other.
+    static TCombView *FrameGrid(QWidget *Frame);
+    // Sets the spot views of both spot frames back to the current step.
+    void ResetFrameSpots();
+    // Frees a frame now, or after its own event when it reported the change.
+    void FreeImagingFrame(QWidget *Frame);
+    QPointer<TfrVCImg> m_vcImg;
+    QPointer<TfrHRA2> m_hra2;
+    QPointer<TfrZQSLO> m_slo;
+    QPointer<TfrFreeSpot> m_freeSpot;
+    // Depth of frame events being handled: a frame is not freed under its own event.
+    int m_frameEventDepth = 0;
 
     TForms m_forms;
     std::unique_ptr<TCalcExpress> m_calcExpress;

@@ -44,6 +44,7 @@ void TfmPort::CreateControls()
     CreatePages();
     CreateProgramControls();
     CreateRecordingPage();
+    CreateImagingControls();
     CreateAnalysisControls();
     CreateStatusBar();
     CreateTimers();

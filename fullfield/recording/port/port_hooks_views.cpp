@@ -3,5 +3,3 @@
 // The pages' views and colours, until they are built here.
 
 void TfmPort::RefreshPages() {}
-
-void TfmPort::CameraChanged(TfrmCamera *, int) {}

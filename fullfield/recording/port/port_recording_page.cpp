@@ -9,6 +9,7 @@
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/prog_settings.h"
+#include "fullfield/recording/core/program_switches.h"
 #include "fullfield/recording/port/port_form.h"
 
 #include <QCheckBox>
@@ -104,7 +105,16 @@ void TfmPort::UpdateRecordingPage()
     }
     // 7
     FillCycleList();
-    // 8 (image frames) comes with its frames.
+    // 8
+    const bool imaging = ProgramSwitches().AnyImagingOption() || step->StimCode() == StepCode::FreeSpot;
+    if (step->IsFrameLocked() && !m_record->IsDefaultProgram && !m_record->Stored) {
+        if (imaging)
+            OpenImagingFrame();
+        else
+            CloseImagingFrame();
+    } else if (imaging) {
+        CloseImagingFrame();
+    }
     // 9
     UpdateHexagonSelection();
     // 10

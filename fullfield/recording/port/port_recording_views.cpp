@@ -147,9 +147,7 @@ void TfmPort::PlaceAnalysisPanel(bool OnAnalysisTab)
 
 void TfmPort::ArrangeRecordingPanels()
 {
-    // The eye-imaging frames take the left of the panel once they exist; until then the plots
-    // reach down to the control strip.
-    const int a = std::max(paTCtrls->y() - 3, 0);
+    const int a = std::max(PlaceImagingFrame(), 0);
     paScopes->setGeometry(paScopes->x(), paScopes->y(), paScopes->width(), a);
     const bool combined = paEval->parentWidget() == paScopes;
     const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
