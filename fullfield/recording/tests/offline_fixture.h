@@ -21,10 +21,10 @@ protected:
 
     // A step of group 1 in the given averaging mode (2 OFFL, 3 REPT) with Slots slots of
     // Samples samples on channel 1.
-    TTestSet &SlotStep(int Mode, int Slots, int Samples = 64)
+    TTestSet &SlotStep(int Mode, int Slots, int Samples = 64, float PlotTime = 0.1f)
     {
         TTestSet &step = NewStep();
-        step.SetPlotTime(0.1f);
+        step.SetPlotTime(PlotTime);
         step.SetSampleCount(Samples);
         step.SetSlotCount(Slots);
         step.AvgMode = Mode;
