@@ -3,12 +3,14 @@
 
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
+#include "common/plot/graph2d.h"
 #include "fullfield/model/dialogs/calc_plots_form.h"
 #include "fullfield/model/dialogs/dlg_pat_params_form.h"
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/prog_settings.h"
+#include "fullfield/recording/offline/offl_avg_form.h"
 #include "fullfield/recording/port/port_form.h"
 #include "fullfield/recording/print/port_print.h"
 #include "fullfield/recording/print/print_query_form.h"
@@ -129,6 +131,20 @@ void TfmPort::btnGoOfflAvgClick()
         rgSelChan->setCurrentRow(selected);
         rgSelChanClick();
     }
+}
+
+bool TfmPort::RunOfflineAverager(TTestSet &Step, int Channel)
+{
+    TListCurveSelector selector(rgSelChan, [this] { rgSelChanClick(); });
+    TOfflAvgCurve curve;
+    curve.Record = Record();
+    curve.Step = &Step;
+    curve.Channel = Channel;
+    curve.XGridStep = spEval->GridSizeX();
+    curve.GridStyle = spEval->GridStyle();
+    curve.GridColor = spEval->GridColor();
+    curve.Selector = &selector;
+    return TfmOfflAvg::Execute(this, curve);
 }
 
 void TfmPort::btnCalcPlotsClick()

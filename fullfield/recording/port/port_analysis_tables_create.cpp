@@ -104,8 +104,11 @@ void TfmPort::CreateAnalysisTables()
     // A tab is laid out when it is first shown or resized.
     for (QWidget *tab : {tsDiagData, tsComments, tsParams})
         new TEventHook(tab, QEvent::Resize, [this] { ArrangeResultGrids(); });
-    connect(sgShortInfo, &QTableWidget::cellClicked, this,
-            [this](int Row, int) { sgShortInfoSelectCell(Row, sgShortInfo->rowCount(), sgData->rowCount()); });
+    // Queued: the selection rebuilds the grid whose click is still being handled.
+    connect(
+        sgShortInfo, &QTableWidget::cellClicked, this,
+        [this](int Row, int) { sgShortInfoSelectCell(Row, sgShortInfo->rowCount(), sgData->rowCount()); },
+        Qt::QueuedConnection);
 
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     connect(btnFreqSpec, &QPushButton::clicked, this, [this] { btnFreqSpecClick(); });

@@ -781,8 +781,7 @@ public:
     void btnNextGrpClick();
     void btnExamParamsClick();
     void btnLeaveProgClick();
-    // The offline averager on one channel of a step; true when it was accepted. A hook until the
-    // averaging window lands (port_hooks_offline.cpp).
+    // The offline averager on one channel of a step; true when it was accepted.
     bool RunOfflineAverager(TTestSet &Step, int Channel);
 
     // The printout's view of the page.

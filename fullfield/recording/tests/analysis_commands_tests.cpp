@@ -194,3 +194,16 @@ TEST_F(AnalysisCommands, LoadAndDatabaseServiceAskToStoreFirstAndReachTheDatabas
     EXPECT_EQ(Port().Record(), before);
     dm1->Hooks.ShowServiceDialog = nullptr;
 }
+
+TEST_F(AnalysisCommands, OfflineAveragingOpensOnTheSelectedCurveOfAnOfflineStep)
+{
+    TTestSet &step = AddStep(2);
+    step.AvgMode = 2; // OFFL
+    Port().UpdateAnalysisPage(0);
+    Port().rgSelChan->setCurrentRow(1);
+    Port().rgSelChanClick();
+    ASSERT_TRUE(Port().btnOfflineAvg->isEnabled());
+    Port().btnOfflineAvg->click();
+    EXPECT_EQ(Dialogs, QStringList{QStringLiteral("fmOfflAvg")});
+    EXPECT_EQ(Port().SelectedCurve(), 2);
+}
