@@ -46,6 +46,7 @@ void TfmPort::CreateControls()
     CreateRecordingPage();
     CreateImagingControls();
     CreateAnalysisControls();
+    CreateAnalysisTables();
     CreateStatusBar();
     CreateTimers();
     // The window previews the keys of its controls.
