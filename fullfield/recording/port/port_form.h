@@ -22,24 +22,30 @@
 #include <vector>
 
 class QAction;
+class QButtonGroup;
+class QChartView;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QLineSeries;
 class QMenu;
 class QSpinBox;
 class QListWidget;
 class QPainter;
 class QPlainTextEdit;
 class QPushButton;
+class QScatterSeries;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
+class QToolButton;
 class QWidget;
 class TASMsgIO;
 class TCalcExpress;
+class TChartTexts;
 class TContrast;
 class TDevCtrl;
 class TDM1;
@@ -733,6 +739,54 @@ public:
     // The recording page's view of the plot panel, kept here until it lands.
     bool PlotPanelOnRecording() const;
     bool RedLightView() const;
+
+    // --- Analysis page: V/P and acuity diagrams (port_vp_diagram.cpp, port_acuity.cpp) ----
+    QWidget *tsVOP = nullptr;   // "V/P diagrams"
+    QGroupBox *rgVOP = nullptr; // "Select Diagram": one item per diagram of the group
+    QButtonGroup *rgVOPButtons = nullptr;
+    QChartView *ctVoP = nullptr;
+    QWidget *tsAcuity = nullptr; // "Visual Acuity"
+    QChartView *ctVAAmpl = nullptr;
+    QChartView *ctVAPhase = nullptr;
+    QGroupBox *rgShowVAVals = nullptr; // "Show Values": "Off", "Amplitude + Phase", "Noise"
+    QButtonGroup *rgShowVAValsButtons = nullptr;
+    QGroupBox *gbManualEval = nullptr; // "Manual Evaluation"
+    QToolButton *sbXMinus = nullptr;   // tag 10
+    QToolButton *sbXPlus = nullptr;    // tag 12
+    QToolButton *sbYMinus = nullptr;   // tag 20
+    QToolButton *sbYPlus = nullptr;    // tag 22
+    QToolButton *sbAuto = nullptr;     // "Auto"
+    QPlainTextEdit *mmVAResult = nullptr;
+    // The series of the diagrams: ctVoP keeps its first three, the rest come with each drawing.
+    QScatterSeries *FVoPMaximum = nullptr;
+    QScatterSeries *FVoPMinimum = nullptr;
+    QScatterSeries *FVoPLabels = nullptr;
+    TChartTexts *FVoPLabelTexts = nullptr;
+    QScatterSeries *FVAAmplitude = nullptr;
+    QScatterSeries *FVANoise = nullptr;
+    QLineSeries *FVARegression = nullptr;
+    QScatterSeries *FVARange = nullptr;
+    QScatterSeries *FVAPhase = nullptr;
+    // The tag of the manual-fit button pressed last.
+    int FOkulatTag = 0;
+
+    void CreateVoPControls();
+    void CreateAcuityControls();
+    // The diagram and acuity tabs of the page refresh: shown when the group or record has
+    // such data, and then redrawn.
+    void UpdateDiagramTabs();
+    void rgVOPClick();
+    void ShowAcuity();
+    void DrawAcuity();
+    void AdjustAcuityFit(float Step);
+    void sbOkulatMouseDown(QToolButton *Sender, Qt::MouseButton Button);
+    void sbAutoClick();
+    void rgShowVAValsClick();
+    // What the printout reads: the diagram chart after selecting diagram Index (0-based) and
+    // the acuity chart, each null without one, and the acuity result lines.
+    QChartView *ShowVoPDiagram(int Index);
+    QChartView *AcuityChart();
+    QString AcuityResultText() const;
 
     // --- Owned objects -------------------------------------------------------------------
     TPortData *Record() const { return m_record; }
