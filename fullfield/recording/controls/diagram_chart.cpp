@@ -26,6 +26,18 @@ TDiagramChart NewDiagramChart(QWidget *Parent, const char *Name)
     return c;
 }
 
+TDiagramChart DiagramChartOf(QChartView *View)
+{
+    TDiagramChart c;
+    c.View = View;
+    c.Chart = View->chart();
+    const QList<QAbstractAxis *> x = c.Chart->axes(Qt::Horizontal);
+    const QList<QAbstractAxis *> y = c.Chart->axes(Qt::Vertical);
+    c.XAxis = x.isEmpty() ? nullptr : qobject_cast<QValueAxis *>(x.first());
+    c.YAxis = y.isEmpty() ? nullptr : qobject_cast<QValueAxis *>(y.first());
+    return c;
+}
+
 void AttachSeries(const TDiagramChart &Chart, QAbstractSeries *Series, const QString &Title)
 {
     Series->setName(Title);

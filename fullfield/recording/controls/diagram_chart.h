@@ -29,6 +29,8 @@ struct TDiagramChart
 };
 
 TDiagramChart NewDiagramChart(QWidget *Parent, const char *Name);
+// The chart and axes of a view that NewDiagramChart made.
+TDiagramChart DiagramChartOf(QChartView *View);
 void AttachSeries(const TDiagramChart &Chart, QAbstractSeries *Series, const QString &Title);
 // Ticks at the multiples of Step; a step that is not positive keeps the axis's own ticks.
 void SetAxisRange(QValueAxis *Axis, double Min, double Max, double Step);

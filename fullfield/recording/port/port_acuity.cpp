@@ -54,12 +54,6 @@ private:
     std::function<void(Qt::MouseButton)> m_onDown;
 };
 
-QValueAxis *AxisOf(QChartView *View, Qt::Orientation Orientation)
-{
-    const QList<QAbstractAxis *> axes = View->chart()->axes(Orientation);
-    return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis *>(axes.first());
-}
-
 template <class TSeries> TSeries *NewSeries(const TDiagramChart &Chart, const QString &Title, const QColor &Color)
 {
     auto *series = new TSeries;
@@ -165,20 +159,18 @@ void TfmPort::DrawAcuity()
     const TAcuityDiagram d = ComputeAcuityDiagram(*acuity);
     const int marks = GetRadioGroupIndex(rgShowVAValsButtons);
     // 1
-    QValueAxis *phaseX = AxisOf(ctVAPhase, Qt::Horizontal);
-    AxisOf(ctVAPhase, Qt::Vertical)->setTitleText(TranslateText(QStringLiteral("Phase (deg)")));
-    phaseX->setTitleText(d.BottomTitle);
-    SetAxisRange(phaseX, d.XMin, d.XMax, d.XStep);
+    const TDiagramChart phase = DiagramChartOf(ctVAPhase);
+    phase.YAxis->setTitleText(TranslateText(QStringLiteral("Phase (deg)")));
+    phase.XAxis->setTitleText(d.BottomTitle);
+    SetAxisRange(phase.XAxis, d.XMin, d.XMax, d.XStep);
     FVAPhase->setPointLabelsVisible(marks == kShowAmplitudePhase);
     // 2
-    QChart *chart = ctVAAmpl->chart();
-    chart->setTitle(TranslateText(QStringLiteral("Visual Acuity")));
-    QValueAxis *x = AxisOf(ctVAAmpl, Qt::Horizontal);
-    QValueAxis *y = AxisOf(ctVAAmpl, Qt::Vertical);
-    y->setTitleText(TranslateText(QStringLiteral("Amplitude (uV)")));
-    x->setTitleText(d.BottomTitle);
-    SetAxisRange(x, d.XMin, d.XMax, d.XStep);
-    SetAxisRange(y, 0, d.AmplitudeMax, 0);
+    const TDiagramChart amplitude = DiagramChartOf(ctVAAmpl);
+    amplitude.Chart->setTitle(TranslateText(QStringLiteral("Visual Acuity")));
+    amplitude.YAxis->setTitleText(TranslateText(QStringLiteral("Amplitude (uV)")));
+    amplitude.XAxis->setTitleText(d.BottomTitle);
+    SetAxisRange(amplitude.XAxis, d.XMin, d.XMax, d.XStep);
+    SetAxisRange(amplitude.YAxis, 0, d.AmplitudeMax, 0);
     // 3 .. 5
     SetSeriesPoints(FVAAmplitude, d.Amplitude);
     SetSeriesPoints(FVANoise, d.Noise);
@@ -187,7 +179,7 @@ void TfmPort::DrawAcuity()
     // 6
     FVAAmplitude->setPointLabelsVisible(marks == kShowAmplitudePhase);
     FVANoise->setPointLabelsVisible(marks == kShowNoise);
-    chart->setTitle(d.Title);
+    amplitude.Chart->setTitle(d.Title);
     // 7
     mmVAResult->setPlainText(d.ResultLines.join(QLatin1Char('\n')));
 }

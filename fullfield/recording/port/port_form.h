@@ -776,6 +776,7 @@ public:
     // such data, and then redrawn.
     void UpdateDiagramTabs();
     void rgVOPClick();
+    void DrawVoPDiagram(int Index);
     void ShowAcuity();
     void DrawAcuity();
     void AdjustAcuityFit(float Step);

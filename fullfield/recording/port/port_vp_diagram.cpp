@@ -26,19 +26,11 @@ constexpr int kPointerSize = 5; // a pointer of half-width 2
 // "Maximum", "Minimum" and the label series stay; the mean and the sequences come and go.
 constexpr int kFixedSeries = 3;
 
-QValueAxis *AxisOf(QChart *Chart, Qt::Orientation Orientation)
-{
-    const QList<QAbstractAxis *> axes = Chart->axes(Orientation);
-    return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis *>(axes.first());
-}
-
-QLineSeries *AddLine(QChart *Chart, const TVoPLine &Line)
+QLineSeries *AddLine(const TDiagramChart &Chart, const TVoPLine &Line)
 {
     auto *series = new QLineSeries;
-    series->setName(Line.Title);
-    Chart->addSeries(series);
-    series->attachAxis(AxisOf(Chart, Qt::Horizontal));
-    series->attachAxis(AxisOf(Chart, Qt::Vertical));
+    AttachSeries(Chart, series, Line.Title);
+    series->setColor(TColorToQColor(Line.Color));
     SetSeriesPoints(series, Line.Points);
     return series;
 }
@@ -82,28 +74,30 @@ void TfmPort::CreateVoPControls()
 
 void TfmPort::rgVOPClick()
 {
+    DrawVoPDiagram(GetRadioGroupIndex(rgVOPButtons));
+}
+
+void TfmPort::DrawVoPDiagram(int Index)
+{
     TPortData *record = Record();
     TEvalGrp *group = record ? record->GetCurrentGroup() : nullptr;
-    const int index = GetRadioGroupIndex(rgVOPButtons);
-    const TVoPDef *def = group ? group->GetDiagram(index) : nullptr;
+    const TVoPDef *def = group ? group->GetDiagram(Index) : nullptr;
     if (!def) return;
-    group->SelectedDiagram = index;
+    group->SelectedDiagram = Index;
     const TVoPDiagram d =
-        ComputeVoPDiagram(group->GetDiagramName(index), *def,
+        ComputeVoPDiagram(group->GetDiagramName(Index), *def,
                           [record](int Curve, const QString &Name) { return record->GetCurveVariable(Curve, Name); });
 
     // 1
-    QChart *chart = ctVoP->chart();
-    chart->setTitle(d.Title);
-    QValueAxis *x = AxisOf(chart, Qt::Horizontal);
-    QValueAxis *y = AxisOf(chart, Qt::Vertical);
-    y->setTitleText(d.LeftTitle);
-    x->setTitleText(d.BottomTitle);
-    SetAxisRange(x, 0, d.XMax, 1);
+    const TDiagramChart chart = DiagramChartOf(ctVoP);
+    chart.Chart->setTitle(d.Title);
+    chart.YAxis->setTitleText(d.LeftTitle);
+    chart.XAxis->setTitleText(d.BottomTitle);
+    SetAxisRange(chart.XAxis, 0, d.XMax, 1);
     // 2
-    const QList<QAbstractSeries *> series = chart->series();
+    const QList<QAbstractSeries *> series = chart.Chart->series();
     for (qsizetype k = kFixedSeries; k < series.size(); ++k) {
-        chart->removeSeries(series[k]);
+        chart.Chart->removeSeries(series[k]);
         delete series[k];
     }
     // 3
@@ -112,7 +106,6 @@ void TfmPort::rgVOPClick()
     // 4
     if (d.HasMean) {
         QLineSeries *mean = AddLine(chart, d.Mean);
-        mean->setColor(TColorToQColor(d.Mean.Color));
         mean->setPointsVisible(true);
         mean->setMarkerSize(kPointerSize);
     }
@@ -120,7 +113,7 @@ void TfmPort::rgVOPClick()
     for (const TVoPLine &sequence : d.Sequences)
         SetSquareMarker(AddLine(chart, sequence), TColorToQColor(sequence.Color), kPointerSize);
     // 6
-    if (d.HasRange) SetAxisRange(y, d.YMin, d.YMax, d.YStep);
+    if (d.HasRange) SetAxisRange(chart.YAxis, d.YMin, d.YMax, d.YStep);
     // 7
     std::vector<TChartPoint> anchors;
     for (const TChartLabel &label : d.Labels)
@@ -135,7 +128,7 @@ QChartView *TfmPort::ShowVoPDiagram(int Index)
     TEvalGrp *group = record ? record->GetCurrentGroup() : nullptr;
     if (!group || !group->GetDiagram(Index)) return nullptr;
     SetRadioGroupIndexQuiet(rgVOPButtons, Index);
-    rgVOPClick();
+    DrawVoPDiagram(Index);
     return ctVoP;
 }
 
