@@ -45,6 +45,7 @@ void TfmPort::CreateControls()
     CreateProgramControls();
     CreateRecordingPage();
     CreateAnalysisControls();
+    CreateAnalysisTables();
     CreateStatusBar();
     CreateTimers();
     // The window previews the keys of its controls.
