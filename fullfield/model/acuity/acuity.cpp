@@ -77,6 +77,11 @@ float TAcuity::GetLogMaxSpatialFrequency() const
     return MaxSF > 0 ? float(std::log10(MaxSF)) : 0.0f;
 }
 
+int TAcuity::ElementCount() const
+{
+    return Record ? std::min({Record->GetStepCount(), kMaxAcuitySteps, Count}) : 0;
+}
+
 void TAcuity::CollectStep(int I)
 {
     const size_t i = size_t(I - 1);
@@ -192,7 +197,7 @@ void TAcuity::Calculate()
 {
     if (!Record) return;
     MaxSF = 0;
-    const int n = std::min({Record->GetStepCount(), kMaxAcuitySteps, Count});
+    const int n = ElementCount();
     for (int i = 1; i <= n; ++i)
         CollectStep(i);
     SortBySpatialFrequency(n);

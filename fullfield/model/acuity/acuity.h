@@ -43,6 +43,8 @@ public:
     // -1000 for Sf not above 1.
     float SpatialFrequencyToLogMAR(float Sf) const;
     float GetLogMaxSpatialFrequency() const;
+    // The elements the estimation fills: one per step, at most 16 and at most Count.
+    int ElementCount() const;
 
 private:
     void CollectStep(int I);

@@ -130,4 +130,6 @@ void TfmPort::CreateAnalysisControls()
     pmEvalGraphs->addAction(miSaveTypicalCurve);
     pmEvalGraphs->addAction(miShowTypicalCurve);
     pmEvalGraphs->addAction(miAllTypicalCurves);
+    CreateVoPControls();
+    CreateAcuityControls();
 }

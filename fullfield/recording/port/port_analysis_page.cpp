@@ -139,7 +139,9 @@ void TfmPort::UpdateAnalysisPage(int PrintMode)
     UpdateMarkersAndValues();
     int calculated = 0;
     btnCalcPlots->setVisible(record->FindCalculatedStep(record->CurrentGroup, calculated) != nullptr);
-    // 11, 12: the diagram, acuity and images tabs come with their pages.
+    // 11
+    UpdateDiagramTabs();
+    // 12: the images tab comes with its page.
 }
 
 void TfmPort::ScaleAnalysisPlots(bool UseGroupScale, int PrintMode, float Scale)

@@ -24,25 +24,31 @@
 #include <vector>
 
 class QAction;
+class QButtonGroup;
+class QChartView;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QLineSeries;
 class QMenu;
 class QSpinBox;
 class QListWidget;
 class QPainter;
 class QPlainTextEdit;
 class QPushButton;
+class QScatterSeries;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
+class QToolButton;
 class QWidget;
 class TASMsgIO;
 class TCalcExpress;
 class TCombView;
+class TChartTexts;
 class TContrast;
 class TDevCtrl;
 class TDM1;
@@ -765,6 +771,50 @@ public:
     TfrHRA2 *HRA2Frame() const;
     TfrZQSLO *SLOFrame() const;
     TfrFreeSpot *FreeSpotFrame() const;
+    // --- Analysis page: V/P and acuity diagrams (port_vp_diagram.cpp, port_acuity.cpp) ----
+    QWidget *tsVOP = nullptr;   // "V/P diagrams"
+    QGroupBox *rgVOP = nullptr; // "Select Diagram": one item per diagram of the group
+    QButtonGroup *rgVOPButtons = nullptr;
+    QChartView *ctVoP = nullptr;
+    QWidget *tsAcuity = nullptr; // "Visual Acuity"
+    QChartView *ctVAAmpl = nullptr;
+    QChartView *ctVAPhase = nullptr;
+    QGroupBox *rgShowVAVals = nullptr; // "Show Values": "Off", "Amplitude + Phase", "Noise"
+    QButtonGroup *rgShowVAValsButtons = nullptr;
+    QGroupBox *gbManualEval = nullptr; // "Manual Evaluation"
+    QToolButton *sbXMinus = nullptr;   // tag 10
+    QToolButton *sbXPlus = nullptr;    // tag 12
+    QToolButton *sbYMinus = nullptr;   // tag 20
+    QToolButton *sbYPlus = nullptr;    // tag 22
+    QToolButton *sbAuto = nullptr;     // "Auto"
+    QPlainTextEdit *mmVAResult = nullptr;
+    // The series of the diagrams: ctVoP keeps its first three, the rest come with each drawing.
+    QScatterSeries *FVoPMaximum = nullptr;
+    QScatterSeries *FVoPMinimum = nullptr;
+    QScatterSeries *FVoPLabels = nullptr;
+    TChartTexts *FVoPLabelTexts = nullptr;
+    QScatterSeries *FVAAmplitude = nullptr;
+    QScatterSeries *FVANoise = nullptr;
+    QLineSeries *FVARegression = nullptr;
+    QScatterSeries *FVARange = nullptr;
+    QScatterSeries *FVAPhase = nullptr;
+    // The tag of the manual-fit button pressed last.
+    int FOkulatTag = 0;
+
+    void CreateVoPControls();
+    void CreateAcuityControls();
+    // The diagram and acuity tabs of the page refresh: shown when the group or record has
+    // such data, and then redrawn.
+    void UpdateDiagramTabs();
+    void rgVOPClick();
+    void DrawVoPDiagram(int Index);
+    void ShowAcuity();
+    void DrawAcuity();
+    void AdjustAcuityFit(float Step);
+    void sbOkulatMouseDown(QToolButton *Sender, Qt::MouseButton Button);
+    void sbAutoClick();
+    void rgShowVAValsClick();
+
     // --- Analysis page: tables, filters and commands, and the printout's view of the page ---
     // (port_analysis_tables*.cpp, port_analysis_filters.cpp, port_analysis_commands.cpp,
     // port_print_source.cpp). Row 0 of every grid but sgGrpVals holds its headers.
@@ -820,8 +870,8 @@ public:
     bool GridVisible(TPrintGrid Grid) const override;
     TGraph2D *AnalysisPlot(TAnalysisPlot Plot) override;
     int AnalysisCurveRows() const override;
-    // The V/P and acuity diagrams answer null and empty until their tab lands
-    // (port_hooks_print_diagrams.cpp).
+    // The V/P and acuity diagrams (port_vp_diagram.cpp, port_acuity.cpp): the diagram chart
+    // after selecting diagram Index (0-based) and the acuity chart, each null without one.
     QChartView *ShowVoPDiagram(int Index) override;
     QChartView *AcuityChart() override;
     QString AcuityResultText() const override;
