@@ -139,6 +139,7 @@ void TfmPort::UpdateAnalysisPage(int PrintMode)
     int calculated = 0;
     btnCalcPlots->setVisible(record->FindCalculatedStep(record->CurrentGroup, calculated) != nullptr);
     // 11, 12: the diagram, acuity and images tabs come with their pages.
+    if (PrintMode == 0) ShowImagesTab();
 }
 
 void TfmPort::ScaleAnalysisPlots(bool UseGroupScale, int PrintMode, float Scale)

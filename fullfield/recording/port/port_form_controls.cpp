@@ -45,6 +45,7 @@ void TfmPort::CreateControls()
     CreateProgramControls();
     CreateRecordingPage();
     CreateAnalysisControls();
+    CreateImagesTab();
     CreateStatusBar();
     CreateTimers();
     // The window previews the keys of its controls.
