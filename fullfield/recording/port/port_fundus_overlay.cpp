@@ -19,6 +19,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -156,9 +157,12 @@ void TfmPort::OverlayFundusMap(TCombView &View, TRangeLegend &Legend)
             std::copy_n(data, std::min(count, View.PlotCount()), samples.begin());
             View.SetCombPlot(1, step.Spot, samples.data());
         }
-        FitOverlayPlotRange(min, max);
-        View.SetPlotMin(min);
-        View.SetPlotMax(max);
+        // A curve that is no number leaves the view's range as it was.
+        if (std::isfinite(min) && std::isfinite(max)) {
+            FitOverlayPlotRange(min, max);
+            View.SetPlotMin(min);
+            View.SetPlotMax(max);
+        }
     }
 
     // A legend of its own (the printout's) is never shown as a window.

@@ -36,6 +36,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 constexpr int kLogWorkflow = 0x8000;
 constexpr int kSnapshotColumnsWidth = kThumbnailsPerRow * kThumbnailPitch + 2;
@@ -91,7 +93,6 @@ void TfmPort::CreateImagesTab()
     rlFundus = Named(new TRangeLegend(tsImages), "rlFundus");
     rlFundus->SetOrientation(loVertical);
     rlFundus->hide();
-    new TResizeHook(imFundus, [this] { LayoutFundusOverlay(); });
 
     auto *side = Named(new QWidget(tsImages), "paImageCtrls");
     side->setFixedWidth(kSnapshotColumnsWidth + 24);
@@ -148,6 +149,8 @@ void TfmPort::CreateImagesTab()
     connect(pcTabs, &QTabWidget::currentChanged, this, [this] {
         if (pcTabs->currentWidget() == tsImages) LayoutFundusOverlay();
     });
+    // The map follows the picture when the tab changes its size.
+    new TResizeHook(imFundus, [this] { LayoutFundusOverlay(); });
 }
 
 void TfmPort::ShowImagesTab()
