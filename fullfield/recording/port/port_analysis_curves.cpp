@@ -244,6 +244,7 @@ void TfmPort::rgSelChanClick()
     btnOfflineAvg->setEnabled(offline && !(record->Loaded && !record->SlotsLoaded));
     for (TGraph2D *p : {spEval, spEval2})
         p->Redraw();
+    SelectTableRows();
 }
 
 void TfmPort::btnNextEPlotClick()

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <tuple>
@@ -126,6 +127,7 @@ void TfmPort::UpdateMarkersAndValues()
     }
     for (TGraph2D *plot : {spEval, spEval2})
         plot->Redraw();
+    FillValueTables();
 }
 
 void TfmPort::BuildNormalBoxes(bool FreeOnly)
@@ -230,7 +232,13 @@ void TfmPort::ShowMarkerRanges()
 void TfmPort::rgSelMarkerClick()
 {
     ShowMarkerRanges();
-    // The value table's column and the short table come with the tables.
+    const TTestSet *master = Record() ? Record()->GetMasterStep() : nullptr;
+    const int column = master ? master->CountTablePoints(rgSelMarker->currentRow() + 1) : 0;
+    if (column > 0 && sgData->currentRow() >= 0) {
+        const QSignalBlocker block(sgData);
+        sgData->setCurrentCell(sgData->currentRow(), column);
+    }
+    UpdateShortTable();
     QString caption;
     TTestSet *step = nullptr;
     TGraph2D *plot = nullptr;

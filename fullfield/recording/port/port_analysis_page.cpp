@@ -116,7 +116,8 @@ void TfmPort::UpdateAnalysisPage(int PrintMode)
     // 7: the recording page's automatic range stays while the panel is shown there with
     // "Auto Range" checked.
     if (!(PlotPanelOnRecording() && cbAutoRange->isChecked())) ScaleAnalysisPlots(false, PrintMode, 0);
-    // 8: the result text and the tables belong to the value tables.
+    // 8
+    SetupValueTables();
     if (master)
         for (int n = 1; n <= master->NumPoints(); ++n)
             rgSelMarker->addItem(master->Point[size_t(n - 1)].ID.left(4));

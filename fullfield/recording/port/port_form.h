@@ -1,12 +1,14 @@
 #pragma once
 
 #include "common/typcurve/ref_plot_data.h"
+#include "fullfield/recording/core/analysis_tables.h"
 #include "fullfield/recording/core/display_ranges.h"
 #include "fullfield/recording/core/recording_views.h"
 #include "fullfield/recording/core/run_states.h"
 #include "fullfield/recording/core/stim_block.h"
 #include "fullfield/recording/core/stim_values.h"
 #include "fullfield/recording/core/sweep_processor.h"
+#include "fullfield/recording/print/port_print_source.h"
 #include "platform/delphi/tcolor.h"
 
 #include <QHash>
@@ -66,7 +68,7 @@ class TSyncMsgIO;
 // The single working window of the full-field program: the program selector, recording,
 // analysis and controls pages, the status bar, the clock, and the link to the stimulation
 // computer. It owns the devices, the link and the examination record.
-class TfmPort : public QMainWindow
+class TfmPort : public QMainWindow, public TPortPrintSource
 {
     Q_OBJECT
 
@@ -530,7 +532,7 @@ public:
     QComboBox *cbRepeats = nullptr;
     QCheckBox *cbAutoRange = nullptr; // "Auto Range"
     QWidget *paArtCtrl = nullptr;
-    QLabel *lbArtCtrl = nullptr; // "Artif. detection level: ..."
+    QLabel *lbArtCtrl = nullptr;       // "Artif. detection level: ..."
     QPushButton *btnArtDown = nullptr; // "F10"
     QPushButton *btnArtUp = nullptr;   // "F11"
     QPushButton *btnSetFix = nullptr;  // "Fixation"
@@ -741,8 +743,77 @@ public:
     bool PlotPanelOnRecording() const;
     bool RedLightView() const;
 
+    // --- Analysis page: tables, filters and commands, and the printout's view of the page ---
+    // (port_analysis_tables*.cpp, port_analysis_filters.cpp, port_analysis_commands.cpp,
+    // port_print_source.cpp). Row 0 of every grid but sgGrpVals holds its headers.
+    QWidget *tsComments = nullptr; // "Comments"
+    QWidget *tsParams = nullptr;   // "Parameters"
+    QLabel *lbResult = nullptr;    // "Examination Result Text:"
+    QTableWidget *sgData = nullptr;
+    QTableWidget *sgGrpVals = nullptr;
+    QTableWidget *sgShortInfo = nullptr;
+    QTableWidget *sgControls = nullptr;
+    QTableWidget *sgPatParams = nullptr;
+    QTableWidget *sgComments = nullptr;
+    // The value-table columns of the current group's master step.
+    std::vector<TTableColumn> FTableColumns;
+    // Set while the tables are filled in code, so that their edit handlers stay quiet.
+    bool FFillingTables = false;
+
+    // The grids, the Comments and Parameters tabs and the filter items.
+    void CreateAnalysisTables();
+    void SetTableHeaders();
+    // The columns, row headers, control and comment rows of the current group.
+    void SetupValueTables();
+    // The latency, value, normal and group-value cells.
+    void FillValueTables();
+    void UpdateShortTable();
+    void FillPatParamGrid();
+    void ArrangeResultGrids();
+    // The tables' side of a curve selection.
+    void SelectTableRows();
+    void sgCommentsSetEditText(int Row, int Col, const QString &Value);
+    void mmDescTestResultChange();
+    void DescTestExit();
+    void sgPatParamsExit();
+    void btnCopyClick();
+    void lbFiltersClick();
+    // btnDefDSP defines a filter on the selected curve, btnDSPFlt applies the chosen one.
+    void btnDefDSPClick(QObject *Sender);
+    void btnPrintClick();
+    void OpenPrintDialog();
+    void btnFreqSpecClick();
+    void btnGoOfflAvgClick();
+    void btnCalcPlotsClick();
+    void btnNextGrpClick();
+    void btnExamParamsClick();
+    void btnLeaveProgClick();
+    // The offline averager on one channel of a step; true when it was accepted.
+    bool RunOfflineAverager(TTestSet &Step, int Channel);
+
+    // The printout's view of the page.
+    QString GridCell(TPrintGrid Grid, int Col, int Row) const override;
+    int GridRowCount(TPrintGrid Grid) const override;
+    int GridColCount(TPrintGrid Grid) const override;
+    bool GridVisible(TPrintGrid Grid) const override;
+    TGraph2D *AnalysisPlot(TAnalysisPlot Plot) override;
+    int AnalysisCurveRows() const override;
+    // The V/P and acuity diagrams answer null and empty until their tab lands
+    // (port_hooks_print_diagrams.cpp).
+    QChartView *ShowVoPDiagram(int Index) override;
+    QChartView *AcuityChart() override;
+    QString AcuityResultText() const override;
+    // The Images tab and its overlay (port_images_tab.cpp, port_fundus_overlay.cpp): where the
+    // field map of the current step lies on a picture drawn in Drawn, and the map itself.
+    QString SelectedPictureFile() const override;
+    bool FundusOverlayVisible() const override;
+    QRect GetOverlayRect(const QRect &Drawn) const override;
+    void OverlayFundusMap(TCombView &View, TRangeLegend &Legend) override;
+    TRangeLegend *FundusLegend() override;
+
     // --- Analysis page: the Images tab, the stimulus variants and the fundus overlay -----
-    // (port_images_tab.cpp, port_fundus_overlay.cpp)
+    // (port_images_tab.cpp, port_fundus_overlay.cpp; GetOverlayRect and OverlayFundusMap
+    // among the printout's view of the page above)
     QWidget *tsImages = nullptr; // "Images"
     TImage *imFundus = nullptr;
     TCombView *cvFundus = nullptr;
@@ -768,11 +839,8 @@ public:
     TShotThumbnail *GetThumbnail(int K);
     // Empty when no thumbnail is selected.
     QString GetSelectedImageFile() const;
-    // Where the field map of the current step lies on a picture drawn in Image.
-    QRect GetOverlayRect(const QRect &Image) const;
     QString FixationVariantText(const TTestSet *Step) const;
     void PrepareFixationVariants();
-    void OverlayFundusMap(TCombView &View, TRangeLegend &Legend);
     void LayoutFundusOverlay();
     // The Images tab of a screen refresh of the analysis page: shown when the record has pictures.
     void ShowImagesTab();

@@ -45,6 +45,7 @@ void TfmPort::CreateControls()
     CreateProgramControls();
     CreateRecordingPage();
     CreateAnalysisControls();
+    CreateAnalysisTables();
     CreateImagesTab();
     CreateStatusBar();
     CreateTimers();

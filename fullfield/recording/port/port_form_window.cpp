@@ -208,8 +208,7 @@ void TfmPort::LayoutPages()
     paEvalCtrls->setGeometry(eval.width() - ctrlsWidth, 0, ctrlsWidth,
                              std::max(btnLeaveProg->y() - 10, paEvalCtrls->sizeHint().height()));
     pcTabs->setGeometry(0, 0, std::max(eval.width() - ctrlsWidth - 10, 0), eval.height());
-    const QSize diag = tsDiagData->size();
-    mmDescTestResult->setGeometry(0, diag.height() - diag.height() / 4, diag.width(), diag.height() / 4);
+    ArrangeResultGrids();
     ArrangeRecordingPanels();
 }
 

@@ -197,3 +197,18 @@ QRect TfmPort::GetOverlayRect(const QRect &Image) const
     if (!step) return Image;
     return OverlayRectIn(Image, step->PattScaleS, step->PattScaleL, step->PattScaleT);
 }
+
+QString TfmPort::SelectedPictureFile() const
+{
+    return GetSelectedImageFile();
+}
+
+bool TfmPort::FundusOverlayVisible() const
+{
+    return cvFundus && !cvFundus->isHidden();
+}
+
+TRangeLegend *TfmPort::FundusLegend()
+{
+    return rlFundus;
+}

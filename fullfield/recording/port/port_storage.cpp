@@ -88,4 +88,5 @@ void TfmPort::btnShowPatClick()
     form.SetVeterinaryMode(ProgIniBool("Animals"));
     form.ShowModal();
     UpdateCaption();
+    FillPatParamGrid();
 }

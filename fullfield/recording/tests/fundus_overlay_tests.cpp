@@ -11,6 +11,7 @@
 #include "platform/testkit/qstring_printer.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -226,9 +227,15 @@ TEST_F(FundusOverlay, TheMapLiesOnThePictureAndShowsForSpotHexagonsOnly)
     EXPECT_EQ(picture.height(), image.width() / 2);
     EXPECT_EQ(Port().cvFundus->geometry(), picture);
     EXPECT_FALSE(Port().cvFundus->isHidden());
+    // What the printout of the overlay reads.
+    TPortPrintSource &print = Port();
+    EXPECT_TRUE(print.FundusOverlayVisible());
+    EXPECT_EQ(QFileInfo(print.SelectedPictureFile()).fileName(), QStringLiteral("S01_a.jpg"));
+    EXPECT_EQ(print.GetOverlayRect(picture), picture);
 
     Rec().SetCurrentStep(2);
     Port().LayoutFundusOverlay();
     EXPECT_TRUE(Port().cvFundus->isHidden());
     EXPECT_TRUE(Port().rlFundus->isHidden());
+    EXPECT_FALSE(print.FundusOverlayVisible());
 }

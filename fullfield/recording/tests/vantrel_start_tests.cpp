@@ -262,7 +262,8 @@ TEST_F(VantrelStart, TheRecordingPageKeepsItsKeysToTheWindow)
     port.pcPort->setCurrentWidget(port.tsEval);
     port.lbFilters->setCurrentRow(0);
     QTest::keyClick(port.lbFilters, Qt::Key_X);
-    EXPECT_EQ(port.lbFilters->currentRow(), 1);
+    ASSERT_NE(port.lbFilters->currentItem(), nullptr);
+    EXPECT_EQ(port.lbFilters->currentItem()->text(), QStringLiteral("xenon"));
 
     // On the recording page it has no effect; F7 asks for a single sweep.
     port.pcPort->setCurrentWidget(port.tsTest);

@@ -1,0 +1,122 @@
+// The Analysis page's grids, the Comments and Parameters tabs, the filter list and the
+// connections of the page's tables, filters and command buttons.
+
+#include "common/controls/named.h"
+#include "fullfield/recording/port/port_form.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <functional>
+
+namespace {
+// Runs a handler when the watched control gets an event of one type: a focus-out (also one the
+// window sends to commit a pending edit) or a resize.
+class TEventHook : public QObject
+{
+public:
+    TEventHook(QObject *Parent, QEvent::Type Type, std::function<void()> Handler)
+        : QObject(Parent), m_type(Type), m_handler(std::move(Handler))
+    {
+        Parent->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == m_type) m_handler();
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_handler;
+};
+
+QTableWidget *Grid(QWidget *Parent, const char *Name)
+{
+    auto *grid = Named(new QTableWidget(Parent), Name);
+    grid->horizontalHeader()->setVisible(false);
+    grid->verticalHeader()->setVisible(false);
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    return grid;
+}
+
+QWidget *Tab(QTabWidget *Tabs, int Index, const char *Name, const char *Caption)
+{
+    auto *page = Named(new QWidget(Tabs), Name);
+    Tabs->insertTab(Index, page, QString::fromLatin1(Caption));
+    return page;
+}
+} // namespace
+
+void TfmPort::CreateAnalysisTables()
+{
+    const int diag = pcTabs->indexOf(tsDiagData);
+    tsComments = Tab(pcTabs, diag + 1, "tsComments", "Comments");
+    tsParams = Tab(pcTabs, diag + 2, "tsParams", "Parameters");
+    lbResult = Named(new QLabel(QStringLiteral("Examination Result Text:"), tsDiagData), "lbResult");
+    sgData = Grid(tsDiagData, "sgData");
+    sgGrpVals = Grid(tsDiagData, "sgGrpVals");
+    sgGrpVals->horizontalHeader()->setVisible(true);
+    for (QTableWidget *grid : {sgNormalData}) {
+        grid->horizontalHeader()->setVisible(false);
+        grid->verticalHeader()->setVisible(false);
+    }
+    sgComments = Grid(tsComments, "sgComments");
+    sgControls = Grid(tsParams, "sgControls");
+    sgPatParams = Grid(tsParams, "sgPatParams");
+    sgShortInfo = Grid(paEvalBott, "sgShortInfo");
+    if (auto *bottom = qobject_cast<QHBoxLayout *>(paEvalBott->layout())) bottom->insertWidget(0, sgShortInfo, 1);
+    for (QTableWidget *grid : {sgData, sgGrpVals, sgNormalData, sgShortInfo, sgControls})
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    lbFilters->addItems({QStringLiteral("Smooth Sel. Step (0x)"), QStringLiteral("Smooth Group"),
+                         QStringLiteral("Blinking Artifact remove"), QStringLiteral("Restore Sel. Step"),
+                         QStringLiteral("Restore Group"), QStringLiteral("Delete Curve from Result"),
+                         QStringLiteral("Baseline corr.")});
+    btnDefDSP->setText(QStringLiteral("Define DSP Filter"));
+    btnDSPFlt->setText(QStringLiteral("Apply DSP Filter"));
+    SetTableHeaders();
+
+    connect(lbFilters, &QListWidget::itemClicked, this, [this] { lbFiltersClick(); });
+    for (QPushButton *button : {btnDefDSP, btnDSPFlt})
+        connect(button, &QPushButton::clicked, this, [this, button] { btnDefDSPClick(button); });
+    connect(btnCpyRes, &QPushButton::clicked, this, [this] { btnCopyClick(); });
+    connect(sgComments, &QTableWidget::cellChanged, this, [this](int Row, int Col) {
+        const QTableWidgetItem *item = sgComments->item(Row, Col);
+        sgCommentsSetEditText(Row, Col, item ? item->text() : QString());
+    });
+    // A committed cell is a left cell: the grid writes its values at once.
+    connect(sgPatParams, &QTableWidget::cellChanged, this, [this] { sgPatParamsExit(); });
+    new TEventHook(sgPatParams, QEvent::FocusOut, [this] { sgPatParamsExit(); });
+    connect(mmDescTestResult, &QPlainTextEdit::textChanged, this, [this] { mmDescTestResultChange(); });
+    new TEventHook(mmDescTestResult, QEvent::FocusOut, [this] { DescTestExit(); });
+    // A tab is laid out when it is first shown or resized.
+    for (QWidget *tab : {tsDiagData, tsComments, tsParams})
+        new TEventHook(tab, QEvent::Resize, [this] { ArrangeResultGrids(); });
+    // Queued: the selection rebuilds the grid whose click is still being handled.
+    connect(
+        sgShortInfo, &QTableWidget::cellClicked, this,
+        [this](int Row, int) { sgShortInfoSelectCell(Row, sgShortInfo->rowCount(), sgData->rowCount()); },
+        Qt::QueuedConnection);
+
+    connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
+    connect(btnFreqSpec, &QPushButton::clicked, this, [this] { btnFreqSpecClick(); });
+    connect(btnOfflineAvg, &QPushButton::clicked, this, [this] { btnGoOfflAvgClick(); });
+    connect(btnCalcPlots, &QPushButton::clicked, this, [this] { btnCalcPlotsClick(); });
+    connect(btnNextGrp, &QPushButton::clicked, this, [this] { btnNextGrpClick(); });
+    connect(btnExamParams, &QPushButton::clicked, this, [this] { btnExamParamsClick(); });
+    connect(btnLeaveProg, &QPushButton::clicked, this, [this] { btnLeaveProgClick(); });
+    for (QPushButton *button : {btnLoadTest, btnDBServ})
+        connect(button, &QPushButton::clicked, this, [this, button] { ModeBtnClick(button); });
+}

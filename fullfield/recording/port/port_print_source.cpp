@@ -1,0 +1,60 @@
+// The printout's view of the Analysis page: the tables and the curve plots.
+
+#include "common/plot/graph2d.h"
+#include "fullfield/recording/port/port_form.h"
+
+#include <QTableWidget>
+
+namespace {
+QTableWidget *GridOf(const TfmPort &Port, TPrintGrid Grid)
+{
+    switch (Grid) {
+    case TPrintGrid::sgData: return Port.sgData;
+    case TPrintGrid::sgControls: return Port.sgControls;
+    case TPrintGrid::sgComments: return Port.sgComments;
+    case TPrintGrid::sgGrpVals: return Port.sgGrpVals;
+    case TPrintGrid::sgNormalData: return Port.sgNormalData;
+    }
+    return nullptr;
+}
+} // namespace
+
+QString TfmPort::GridCell(TPrintGrid Grid, int Col, int Row) const
+{
+    const QTableWidget *grid = GridOf(*this, Grid);
+    const QTableWidgetItem *item = grid ? grid->item(Row, Col) : nullptr;
+    return item ? item->text() : QString();
+}
+
+int TfmPort::GridRowCount(TPrintGrid Grid) const
+{
+    const QTableWidget *grid = GridOf(*this, Grid);
+    return grid ? grid->rowCount() : 0;
+}
+
+int TfmPort::GridColCount(TPrintGrid Grid) const
+{
+    const QTableWidget *grid = GridOf(*this, Grid);
+    return grid ? grid->columnCount() : 0;
+}
+
+bool TfmPort::GridVisible(TPrintGrid Grid) const
+{
+    const QTableWidget *grid = GridOf(*this, Grid);
+    return grid && !grid->isHidden();
+}
+
+TGraph2D *TfmPort::AnalysisPlot(TAnalysisPlot Plot)
+{
+    switch (Plot) {
+    case TAnalysisPlot::spEval: return spEval;
+    case TAnalysisPlot::spEval2: return spEval2->isHidden() ? nullptr : spEval2;
+    case TAnalysisPlot::grEvalRef: return grEvalRef->isHidden() ? nullptr : grEvalRef;
+    }
+    return nullptr;
+}
+
+int TfmPort::AnalysisCurveRows() const
+{
+    return FRowsPerPlot;
+}
