@@ -139,7 +139,8 @@ void TfmPort::UpdateAnalysisPage(int PrintMode)
     UpdateMarkersAndValues();
     int calculated = 0;
     btnCalcPlots->setVisible(record->FindCalculatedStep(record->CurrentGroup, calculated) != nullptr);
-    // 11, 12: the diagram, acuity and images tabs come with their pages.
+    // 11: the diagram and acuity tabs come with their pages.
+    // 12
     if (PrintMode == 0) ShowImagesTab();
 }
 
