@@ -141,7 +141,8 @@ void TfmPort::UpdateAnalysisPage(int PrintMode)
     btnCalcPlots->setVisible(record->FindCalculatedStep(record->CurrentGroup, calculated) != nullptr);
     // 11
     UpdateDiagramTabs();
-    // 12: the images tab comes with its page.
+    // 12
+    if (PrintMode == 0) ShowImagesTab();
 }
 
 void TfmPort::ScaleAnalysisPlots(bool UseGroupScale, int PrintMode, float Scale)

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,8 @@ class QPainter;
 class QPlainTextEdit;
 class QPushButton;
 class QScatterSeries;
+class QFrame;
+class QScrollArea;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
@@ -60,6 +63,9 @@ class TfrHRA2;
 class TfrmCamera;
 class TfrVCImg;
 class TfrZQSLO;
+class TImage;
+class TRangeLegend;
+class TShotThumbnail;
 class TGraph2D;
 class TG380Ctrl;
 class TOstrelLogo;
@@ -875,14 +881,61 @@ public:
     QChartView *ShowVoPDiagram(int Index) override;
     QChartView *AcuityChart() override;
     QString AcuityResultText() const override;
-    // The Images tab and its overlay answer empty until the tab lands
-    // (port_hooks_print_images.cpp).
+    // The Images tab and its overlay (port_images_tab.cpp, port_fundus_overlay.cpp): where the
+    // field map of the current step lies on a picture drawn in Drawn, and the map itself.
     QString SelectedPictureFile() const override;
     bool FundusOverlayVisible() const override;
     QRect GetOverlayRect(const QRect &Drawn) const override;
     void OverlayFundusMap(TCombView &View, TRangeLegend &Legend) override;
     TRangeLegend *FundusLegend() override;
 
+    // --- Analysis page: the Images tab, the stimulus variants and the fundus overlay -----
+    // (port_images_tab.cpp, port_fundus_overlay.cpp; GetOverlayRect and OverlayFundusMap
+    // among the printout's view of the page above)
+    QWidget *tsImages = nullptr; // "Images"
+    TImage *imFundus = nullptr;
+    TCombView *cvFundus = nullptr;
+    TRangeLegend *rlFundus = nullptr;
+    QCheckBox *cbOverlayCurves = nullptr;   // "Curve", hidden
+    QCheckBox *cbOvlGrid = nullptr;         // "Grid"
+    QCheckBox *cbOvlNumbers = nullptr;      // "Numbers"
+    QPushButton *btnOvlColor = nullptr;     // "Set curve color"
+    QPushButton *btnOvlGridColor = nullptr; // "Set grid color"
+    QScrollArea *sbSnapshots = nullptr;
+    QFrame *shFrame = nullptr;
+    QListWidget *rgFixGrps = nullptr;   // "Stimulus and fixation variants"
+    QListWidget *clbImgChans = nullptr; // "Matching Channels:"; curve number as user data
+    QMenu *pmShots = nullptr;
+    QAction *miDelShot = nullptr; // "Delete"
+    // The record's picture files, sorted; the thumbnails in creation order (thumbnail k has
+    // the tag k); the selected one, -1 for none.
+    QStringList FImageFiles;
+    std::vector<TShotThumbnail *> FThumbnails;
+    int FSelectedImage = -1;
+
+    void RefreshImages();
+    TShotThumbnail *GetThumbnail(int K);
+    // Empty when no thumbnail is selected.
+    QString GetSelectedImageFile() const;
+    QString FixationVariantText(const TTestSet *Step) const;
+    void PrepareFixationVariants();
+    void LayoutFundusOverlay();
+    // The Images tab of a screen refresh of the analysis page: shown when the record has pictures.
+    void ShowImagesTab();
+    void imShotClick();
+    void imShotMouseDown(TShotThumbnail *Sender, Qt::MouseButton Button);
+    void miDelShotClick();
+    void rgFixGrpsClick();
+    void clbImgChansClickCheck();
+    void cbOverlayCurvesClick();
+    void cbOvlGridClick();
+    // Both colour buttons.
+    void btnOvlColorClick(QObject *Sender);
+
+private:
+    void CreateImagesTab();
+
+public:
     // --- Owned objects -------------------------------------------------------------------
     TPortData *Record() const { return m_record; }
     TDevCtrl *DevCtrl() const { return m_devCtrl; }

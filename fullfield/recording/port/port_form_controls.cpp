@@ -47,6 +47,7 @@ void TfmPort::CreateControls()
     CreateImagingControls();
     CreateAnalysisControls();
     CreateAnalysisTables();
+    CreateImagesTab();
     CreateStatusBar();
     CreateTimers();
     // The window previews the keys of its controls.
