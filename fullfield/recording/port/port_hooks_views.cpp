@@ -2,6 +2,4 @@
 
 // The pages' views and colours, until they are built here.
 
-void TfmPort::RefreshPages() {}
-
 void TfmPort::CameraChanged(TfrmCamera *, int) {}
