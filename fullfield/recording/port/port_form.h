@@ -298,6 +298,11 @@ public:
     // The Recording page's side of a sweep; the page's plots and counters draw it.
     void ShowSkipCaption(int SkipCount);
     void ShowSweepCurves(const TSweepResult &Result);
+    // The artifact window's edges and the first artifact sample of a channel's sweep.
+    void ShowArtifactTags(TGraph2D *Plot, int Channel, int Start, int End, int Art, int Points);
+    enum TArtifactTag { atStart, atEnd, atPoint };
+    // Tags 61..78 of the biosignal plots, three per channel.
+    static constexpr int ArtifactTag(int Channel, TArtifactTag Which) { return 58 + 3 * Channel + int(Which); }
     void ShowArtifactCounts(const QString &Text);
     // Into lbArtCtrl.
     void ShowArtifactLevel(const QString &Text);
@@ -523,7 +528,7 @@ public:
     QComboBox *cbRepeats = nullptr;
     QCheckBox *cbAutoRange = nullptr; // "Auto Range"
     QWidget *paArtCtrl = nullptr;
-    QLabel *lbArtCtrl = nullptr; // "Artif. detection level: ..."
+    QLabel *lbArtCtrl = nullptr;       // "Artif. detection level: ..."
     QPushButton *btnArtDown = nullptr; // "F10"
     QPushButton *btnArtUp = nullptr;   // "F11"
     QPushButton *btnSetFix = nullptr;  // "Fixation"
