@@ -345,11 +345,27 @@ TEST_F(RunSimulationTest, CleanSweepsFillTheAveragesAndStopTheStep)
 TEST_F(RunSimulationTest, ArtifactsNeverCompleteTheStep)
 {
     TTestSet &step = SimulatedStep(2047 * 50);
+    // Both plot pairs, and an artifact window of 20..200 ms.
+    step.RecBoth = 1;
+    step.ArtMinT = 20;
+    step.ArtMaxT = 200;
     Port().btnStartClick(Port().btnStart);
     (void)Poll(300);
     EXPECT_EQ(Port().RunState(), rsAcquiring);
     EXPECT_EQ(step.GetAverageCount(1), 0);
     EXPECT_GT(step.Channel(1)->RejectCount, 3);
+    // The biosignal plot marks the window's edges and the first sample beyond the limit.
+    const int first = step.TimeToSample(0.02f), last = step.TimeToSample(0.2f);
+    const TGraph2D &bio = *Port().spBio1;
+    const int start = TfmPort::ArtifactTag(1, TfmPort::atStart), end = TfmPort::ArtifactTag(1, TfmPort::atEnd);
+    const int point = TfmPort::ArtifactTag(1, TfmPort::atPoint);
+    EXPECT_EQ(bio.GetTagKind(start), 1);
+    EXPECT_EQ(bio.GetTagIndex(start), first);
+    EXPECT_EQ(bio.GetTagKind(end), 1);
+    EXPECT_EQ(bio.GetTagIndex(end), last);
+    EXPECT_EQ(bio.GetTagKind(point), 4);
+    EXPECT_GE(bio.GetTagIndex(point), first);
+    EXPECT_LE(bio.GetTagIndex(point), last);
     Port().btnStartClick(Port().btnStart);
     EXPECT_EQ(Port().RunState(), rsIdle);
 }
