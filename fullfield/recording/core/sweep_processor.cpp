@@ -55,8 +55,9 @@ int FirstOutside(const float *Values, int First, int Last, float Upper, float Lo
     return 0;
 }
 
-// RemoveMean on the first N arrays, with the same results.
-void RemoveMeans(const TChannelArrays &Arrays, int N, int Count)
+// RemoveMean on the first N arrays, with the same results; where Copies holds an array, the
+// mean-free values go there too.
+void RemoveMeans(const TChannelArrays &Arrays, int N, int Count, const TChannelArrays &Copies = {})
 {
     if (Count < 1 || N < 1) return;
     std::array<double, 2 * TSweepWindow::MaxChannels> sums{};
@@ -73,14 +74,19 @@ void RemoveMeans(const TChannelArrays &Arrays, int N, int Count)
     }
     for (size_t k = 0; k < size_t(N); ++k) {
         float *values = Arrays[k];
+        float *copy = Copies[k];
         const double mean = sums[k] / Count;
         int i = 0;
-        for (; i + kLanes <= Count; i += kLanes)
-            StoreLanes(values + i,
-                       __builtin_convertvector(__builtin_convertvector(LoadLanes(values + i), TDoubleLanes) - mean,
-                                               TFloatLanes));
-        for (; i < Count; ++i)
+        for (; i + kLanes <= Count; i += kLanes) {
+            const TFloatLanes lanes = __builtin_convertvector(
+                __builtin_convertvector(LoadLanes(values + i), TDoubleLanes) - mean, TFloatLanes);
+            StoreLanes(values + i, lanes);
+            if (copy) StoreLanes(copy + i, lanes);
+        }
+        for (; i < Count; ++i) {
             values[i] = static_cast<float>(values[i] - mean);
+            if (copy) copy[i] = values[i];
+        }
     }
 }
 } // namespace
@@ -212,11 +218,20 @@ void TSweepProcessor::Accumulate(float *const *Sweeps, int ChannelCount, TSweepR
         RemoveMeans(means, n, points);
         return;
     }
-    for (int c = 1; c <= ChannelCount; ++c)
-        if (Result.Channels[size_t(c - 1)].Dest) means[size_t(n++)] = Sweeps[c - 1];
+    // The ring of single sweeps takes an accepted sweep as it leaves the mean removal, unless
+    // the acoustic correction shifts it first.
+    const bool ring = !IsCycleMode(mode);
+    const bool shifted = m_window.AEPStep && m_step.GetAEPCorrectionSamples() > 0;
+    TChannelArrays copies{};
+    for (int c = 1; c <= ChannelCount; ++c) {
+        const TSweepChannelResult &r = Result.Channels[size_t(c - 1)];
+        if (!r.Dest) continue;
+        if (ring && r.Accept && !shifted) copies[size_t(n)] = r.Dest;
+        means[size_t(n++)] = Sweeps[c - 1];
+    }
     if (n == 0) return;
     if (m_step.Owner()) m_step.Owner()->Empty = false;
-    RemoveMeans(means, n, points);
+    RemoveMeans(means, n, points, copies);
 
     n = 0;
     for (int c = 1; c <= ChannelCount; ++c) {
@@ -240,7 +255,7 @@ void TSweepProcessor::Accumulate(float *const *Sweeps, int ChannelCount, TSweepR
                 if (mode == StepAvgMode::Alternate) slot = slot == 1 ? 2 : 1;
             }
         } else if (r.Accept) {
-            std::copy(sweep, sweep + points, r.Dest);
+            if (shifted) std::copy(sweep, sweep + points, r.Dest);
             slotCount = 1;
             slot = slot >= int(channel.SlotBuffers.size()) ? 1 : slot + 1;
         } else if (r.Art > 0) {
