@@ -1,6 +1,7 @@
 #include "common/math/averaging.h"
 
 #include "common/log/debug_log.h"
+#include "common/math/float_lanes.h"
 #include "platform/delphi/exceptions.h"
 #include "platform/delphi/format.h"
 
@@ -37,8 +38,17 @@ void AccumulateAverage(const float *src, float *dst, int weight, int count, int 
     }
     const double total = double(avgs) + weight;
     if (total == 0.0) return;
-    for (int i = 0; i < count; ++i)
-        dst[i] = static_cast<float>((double(avgs) * dst[i] + double(weight) * src[i]) / total);
+    const double n = avgs, w = weight;
+    int i = 0;
+    if (src + count <= dst || dst + count <= src) {
+        for (; i + kLanes <= count; i += kLanes) {
+            const TDoubleLanes d = __builtin_convertvector(LoadLanes(dst + i), TDoubleLanes);
+            const TDoubleLanes s = __builtin_convertvector(LoadLanes(src + i), TDoubleLanes);
+            StoreLanes(dst + i, __builtin_convertvector((n * d + w * s) / total, TFloatLanes));
+        }
+    }
+    for (; i < count; ++i)
+        dst[i] = static_cast<float>((n * dst[i] + w * src[i]) / total);
 }
 
 bool IsCurvePresent(const float *curve, int length)

@@ -378,6 +378,10 @@ public:
     void SetChannelAverage(int C, const std::vector<bool> &Selection);
     // C = 0: every channel.
     void ApplyAutoFilters(int C);
+    // What ApplyAutoFilters(0) gives, rebuilding only the displayed averages that may differ
+    // from it: those whose running average changed (bit c - 1 of ChangedMask), inverted ones,
+    // ones cleared for display, and all after a smoothing of their own.
+    void RefreshAutoFilters(uint32_t ChangedMask);
     void SmoothAverages(int Width);
     void InvertChannel(int C);
     bool IsChannelInverted(int C) const;
@@ -430,6 +434,8 @@ private:
     TZQStimSEP &SEPOfStep() const;
     void ClearStepResults(int DropSlot);
     void FilterChannel(TStepChannel &Channel, int DspIndex);
+    // The displayed averages of the channels in Mask (bit c - 1) from their running averages.
+    void RebuildCurves(uint32_t Mask);
     int SampleAfterStimulus(float T) const;
     int PhaseMode() const;
 

@@ -136,18 +136,36 @@ void TTestSet::FilterChannel(TStepChannel &Channel, int DspIndex)
 
 void TTestSet::ApplyAutoFilters(int C)
 {
+    if (C == 0)
+        RebuildCurves(~0u);
+    else if (C >= 1 && C <= MaxChannels)
+        RebuildCurves(1u << (C - 1));
+    else
+        RebuildCurves(0);
+}
+
+void TTestSet::RefreshAutoFilters(uint32_t ChangedMask)
+{
+    if (SmoothPasses != AutoSmooths) ChangedMask = ~0u;
+    for (int c = 1; c <= MaxChannels; ++c) {
+        const TStepChannel *channel = Channel(c);
+        if (channel && (channel->Inverted || channel->SavedSweepCount > 0)) ChangedMask |= 1u << (c - 1);
+    }
+    RebuildCurves(ChangedMask);
+}
+
+void TTestSet::RebuildCurves(uint32_t Mask)
+{
     if (m_sampleCount < 1) return;
     int dspIndex = -1;
-    if (!AutoDSP.isEmpty()) {
+    if (!AutoDSP.isEmpty() && (Mask & ((1u << MaxChannels) - 1))) {
         QStringList names;
         ReadDspFilterNames(names);
         dspIndex = int(names.indexOf(AutoDSP));
     }
-    const int first = C == 0 ? 1 : C;
-    const int last = C == 0 ? MaxChannels : C;
-    for (int c = first; c <= last; ++c) {
+    for (int c = 1; c <= MaxChannels; ++c) {
         TStepChannel *channel = Channel(c);
-        if (!channel) continue;
+        if (!channel || !(Mask & (1u << (c - 1)))) continue;
         if (!channel->RawAverage.empty() && !channel->Curve.empty()) {
             if (channel->SavedSweepCount > 0) {
                 channel->SweepCount = channel->SavedSweepCount;

@@ -2,11 +2,13 @@
 
 #include "common/math/array_ops.h"
 #include "common/math/averaging.h"
+#include "common/math/float_lanes.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // The count of a switched-off channel: never behind.
@@ -15,6 +17,77 @@ constexpr int kOffCount = 999999;
 bool IsCycleMode(int Mode)
 {
     return Mode == StepAvgMode::Repeat || Mode == StepAvgMode::Alternate;
+}
+
+// Per channel up to two arrays: its cycle average and its running average.
+using TChannelArrays = std::array<float *, 2 * TSweepWindow::MaxChannels>;
+
+// The sums of the arrays in K, each added in its own order from the first value on as
+// RemoveMean adds them, in one loop: the additions of the arrays overlap instead of each
+// waiting for the one before.
+template <size_t... K>
+void SumTogether(const TChannelArrays &Arrays, size_t First, int Count, double *Sums, std::index_sequence<K...>)
+{
+    const float *p[] = {Arrays[First + K]...};
+    double s[] = {(void(K), 0.0)...};
+    for (int i = 0; i < Count; ++i)
+        ((s[K] += p[K][i]), ...);
+    ((Sums[First + K] = s[K]), ...);
+}
+
+// The first sample k of First..Last (1-based) above Upper or below Lower; 0 when none. Blocks
+// without one are passed over without a branch per sample.
+int FirstOutside(const float *Values, int First, int Last, float Upper, float Lower)
+{
+    constexpr int kBlock = 4 * kLanes;
+    int k = First;
+    for (; k + kBlock - 1 <= Last; k += kBlock) {
+        const float *v = Values + (k - 1);
+        TMaskLanes outside{};
+        for (int j = 0; j < kBlock; j += kLanes) {
+            const TFloatLanes x = LoadLanes(v + j);
+            outside |= (x > Upper) | (x < Lower);
+        }
+        if (outside[0] | outside[1] | outside[2] | outside[3]) break;
+    }
+    for (; k <= Last; ++k)
+        if (Values[k - 1] > Upper || Values[k - 1] < Lower) return k;
+    return 0;
+}
+
+// RemoveMean on the first N arrays, with the same results; where Copies holds an array, the
+// mean-free values go there too.
+void RemoveMeans(const TChannelArrays &Arrays, int N, int Count, const TChannelArrays &Copies = {})
+{
+    if (Count < 1 || N < 1) return;
+    std::array<double, 2 * TSweepWindow::MaxChannels> sums{};
+    constexpr size_t kGroup = 6;
+    for (size_t a = 0; a < size_t(N); a += kGroup) {
+        switch (std::min(size_t(N) - a, kGroup)) {
+        case 1: SumTogether(Arrays, a, Count, sums.data(), std::make_index_sequence<1>()); break;
+        case 2: SumTogether(Arrays, a, Count, sums.data(), std::make_index_sequence<2>()); break;
+        case 3: SumTogether(Arrays, a, Count, sums.data(), std::make_index_sequence<3>()); break;
+        case 4: SumTogether(Arrays, a, Count, sums.data(), std::make_index_sequence<4>()); break;
+        case 5: SumTogether(Arrays, a, Count, sums.data(), std::make_index_sequence<5>()); break;
+        default: SumTogether(Arrays, a, Count, sums.data(), std::make_index_sequence<6>()); break;
+        }
+    }
+    for (size_t k = 0; k < size_t(N); ++k) {
+        float *values = Arrays[k];
+        float *copy = Copies[k];
+        const double mean = sums[k] / Count;
+        int i = 0;
+        for (; i + kLanes <= Count; i += kLanes) {
+            const TFloatLanes lanes = __builtin_convertvector(
+                __builtin_convertvector(LoadLanes(values + i), TDoubleLanes) - mean, TFloatLanes);
+            StoreLanes(values + i, lanes);
+            if (copy) StoreLanes(copy + i, lanes);
+        }
+        for (; i < Count; ++i) {
+            values[i] = static_cast<float>(values[i] - mean);
+            if (copy) copy[i] = values[i];
+        }
+    }
 }
 } // namespace
 
@@ -45,6 +118,7 @@ TSweepResult TSweepProcessor::Process(float *const *Sweeps, int ChannelCount, bo
         return result;
     }
     result.Outcome = TSweepOutcome::Processed;
+    m_changedMask = 0;
     std::array<int, TSweepWindow::MaxChannels> counts{};
     Gather(ChannelCount, result, counts);
     Level(ChannelCount, result, counts);
@@ -52,7 +126,11 @@ TSweepResult TSweepProcessor::Process(float *const *Sweeps, int ChannelCount, bo
     FindArtifacts(Sweeps, ChannelCount, result);
     CountArtifacts(ChannelCount, result);
     Accumulate(Sweeps, ChannelCount, result);
-    m_step.ApplyAutoFilters(0);
+    // The markers belonged to the averages before this sweep.
+    for (auto &markers : m_step.Markers)
+        markers.fill(0);
+    // Only the displayed averages that this sweep changed are built again.
+    m_step.RefreshAutoFilters(m_changedMask);
     if (!m_window.BioMode) CheckComplete(ChannelCount, result);
     return result;
 }
@@ -107,15 +185,8 @@ void TSweepProcessor::FindArtifacts(float *const *Sweeps, int ChannelCount, TSwe
                     sweep[k - 1] = 0.0f;
             }
         }
-        int &art = Result.Channels[i].Art;
-        art = 0;
-        for (int k = std::max(Result.WindowStart, 1); k <= Result.WindowEnd; ++k) {
-            const float v = sweep[k - 1];
-            if (v > m_window.ArtUpper[i] || v < m_window.ArtLower[i]) {
-                art = k;
-                break;
-            }
-        }
+        Result.Channels[i].Art = FirstOutside(sweep, std::max(Result.WindowStart, 1), Result.WindowEnd,
+                                              m_window.ArtUpper[i], m_window.ArtLower[i]);
     }
 }
 
@@ -134,21 +205,43 @@ void TSweepProcessor::Accumulate(float *const *Sweeps, int ChannelCount, TSweepR
 {
     const int points = m_step.SampleCount();
     const int mode = m_step.AvgMode;
+    // The arrays whose mean goes, gathered so that their sums run side by side.
+    TChannelArrays means{};
+    int n = 0;
+    if (m_window.BioMode) {
+        for (int c = 1; c <= ChannelCount; ++c) {
+            TSweepChannelResult &r = Result.Channels[size_t(c - 1)];
+            if (!r.Dest) continue;
+            r.Dest = Sweeps[c - 1];
+            if (m_window.NoBioDC) means[size_t(n++)] = r.Dest;
+        }
+        RemoveMeans(means, n, points);
+        return;
+    }
+    // The ring of single sweeps takes an accepted sweep as it leaves the mean removal, unless
+    // the acoustic correction shifts it first.
+    const bool ring = !IsCycleMode(mode);
+    const bool shifted = m_window.AEPStep && m_step.GetAEPCorrectionSamples() > 0;
+    TChannelArrays copies{};
+    for (int c = 1; c <= ChannelCount; ++c) {
+        const TSweepChannelResult &r = Result.Channels[size_t(c - 1)];
+        if (!r.Dest) continue;
+        if (ring && r.Accept && !shifted) copies[size_t(n)] = r.Dest;
+        means[size_t(n++)] = Sweeps[c - 1];
+    }
+    if (n == 0) return;
+    if (m_step.Owner()) m_step.Owner()->Empty = false;
+    RemoveMeans(means, n, points, copies);
+
+    n = 0;
     for (int c = 1; c <= ChannelCount; ++c) {
         const size_t i = size_t(c - 1);
         TSweepChannelResult &r = Result.Channels[i];
         if (!r.Dest) continue;
         float *sweep = Sweeps[i];
-        if (m_window.BioMode) {
-            r.Dest = sweep;
-            if (m_window.NoBioDC) RemoveMean(sweep, points);
-            continue;
-        }
-        if (m_step.Owner()) m_step.Owner()->Empty = false;
-        RemoveMean(sweep, points);
         if (m_window.AEPStep) {
-            const int n = m_step.GetAEPCorrectionSamples();
-            if (n > 0) ShiftArrayLeft(sweep, points, n);
+            const int shift = m_step.GetAEPCorrectionSamples();
+            if (shift > 0) ShiftArrayLeft(sweep, points, shift);
         }
         TStepChannel &channel = *m_step.Channel(c);
         int &slot = m_window.CurSlot[i];
@@ -158,11 +251,11 @@ void TSweepProcessor::Accumulate(float *const *Sweeps, int ChannelCount, TSweepR
             if (clean) {
                 AccumulateAverage(sweep, r.Dest, 1, points, slotCount);
                 ++slotCount;
-                RemoveMean(r.Dest, points);
+                means[size_t(n++)] = r.Dest;
                 if (mode == StepAvgMode::Alternate) slot = slot == 1 ? 2 : 1;
             }
         } else if (r.Accept) {
-            std::copy(sweep, sweep + points, r.Dest);
+            if (shifted) std::copy(sweep, sweep + points, r.Dest);
             slotCount = 1;
             slot = slot >= int(channel.SlotBuffers.size()) ? 1 : slot + 1;
         } else if (r.Art > 0) {
@@ -171,9 +264,12 @@ void TSweepProcessor::Accumulate(float *const *Sweeps, int ChannelCount, TSweepR
         }
         if (clean) {
             m_step.AddSweep(c, sweep);
-            RemoveMean(channel.RawAverage.data(), points);
+            means[size_t(n++)] = channel.RawAverage.data();
+            m_changedMask |= 1u << i;
         }
     }
+    // A channel's cycle average and running average are its own: their means go together.
+    RemoveMeans(means, n, points);
 }
 
 void TSweepProcessor::CheckComplete(int ChannelCount, TSweepResult &Result)

@@ -81,4 +81,6 @@ private:
 
     TTestSet &m_step;
     TSweepWindow &m_window;
+    // Bit c - 1: channel c's running average took this sweep.
+    uint32_t m_changedMask = 0;
 };

@@ -318,6 +318,11 @@ public:
     // The Recording page's side of a sweep; the page's plots and counters draw it.
     void ShowSkipCaption(int SkipCount);
     void ShowSweepCurves(const TSweepResult &Result);
+    // The artifact window's edges and the first artifact sample of a channel's sweep.
+    void ShowArtifactTags(TGraph2D *Plot, int Channel, int Start, int End, int Art, int Points);
+    enum TArtifactTag { atStart, atEnd, atPoint };
+    // Tags 61..78 of the biosignal plots, three per channel.
+    static constexpr int ArtifactTag(int Channel, TArtifactTag Which) { return 58 + 3 * Channel + int(Which); }
     void ShowArtifactCounts(const QString &Text);
     // Into lbArtCtrl.
     void ShowArtifactLevel(const QString &Text);

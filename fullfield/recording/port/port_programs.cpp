@@ -14,6 +14,7 @@
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/program_list.h"
 #include "fullfield/recording/port/port_form.h"
+#include "fullfield/recording/startup/main_form.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -88,7 +89,9 @@ void WriteProgIni(const QString &Section, const QString &Key, const QString &Val
 
 void TfmPort::CreateProgramControls()
 {
-    FArguments = QCoreApplication::arguments().mid(1);
+    // The program's own command line: the main block may have been given another than the
+    // process's.
+    FArguments = m_forms.Main ? m_forms.Main->Arguments() : QCoreApplication::arguments().mid(1);
 
     // Favourites: buttons 1..10 in the first panel, 11..20 and 21..30 in panels of their own.
     QWidget *panels[3];

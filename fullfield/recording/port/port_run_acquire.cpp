@@ -3,7 +3,6 @@
 
 #include "fullfield/recording/port/port_form.h"
 
-#include "common/config/base_paths.h"
 #include "common/config/general_data.h"
 #include "common/dialogs/decide_form.h"
 #include "common/dialogs/message_routines.h"
@@ -11,6 +10,7 @@
 #include "common/log/debug_log.h"
 #include "common/translate/translate.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
+#include "devices/adc/sim/stream_name.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "devices/stimpc/sync_msg_io.h"
 #include "devices/stimulus/stim_sep.h"
@@ -211,8 +211,10 @@ void TfmPort::Acquire()
         five ? m_devCtrl->StartSEP5() : m_devCtrl->StartSEP100();
     }
     if (cbDemoRecord->isChecked() && !FBioMode)
+        // The short name comes from a program file: it stays one file name inside "Demos".
         m_devCtrl->SetStreamFile(
-            GetDemoFilePath(m_record->ShortName + QStringLiteral("_s") + QString::number(m_record->CurrentStep)), 0);
+            GetDemoStreamFilePath(m_record->ShortName + QStringLiteral("_s") + QString::number(m_record->CurrentStep)),
+            0);
     else
         m_devCtrl->SetStreamFile(QString(), 0);
 

@@ -33,6 +33,9 @@ constexpr TColor kBrightColour = 0x00000000;   // black
 constexpr TColor kCurveColour = 0x00FFFF00;    // cyan
 constexpr TColor kArtCountColour = 0x000000FF;
 constexpr TColor kCountColour = 0x00000000;
+constexpr TColor kArtTagColour = 0x000000FF;
+constexpr int kTagVerticalLine = 1;
+constexpr int kTagPoint = 4;
 
 void PutCurves(TGraph2D *Plot, int Points, const std::array<const float *, kPlotCurves> &Curves)
 {
@@ -57,33 +60,61 @@ void TfmPort::ShowSweepCurves(const TSweepResult &Result)
     const bool cycles = step->AvgMode == StepAvgMode::Repeat || step->AvgMode == StepAvgMode::Alternate;
     if (!FBioMode && step->AvgMode == StepAvgMode::Alternate) ShowCycleCurves();
     const int points = step->SampleCount();
-    std::array<const float *, kPlotCurves> averages{};
-    std::array<const float *, kPlotCurves> sweeps{};
+    // Per plot (spAvg1, spAvg2, spBio1, spBio2) the curves of the channels shown there.
+    std::array<std::array<const float *, kPlotCurves>, 4> curves{};
+    TGraph2D *const bio[2] = {spBio1, spBio2};
     for (int c = 1; c <= kRunChannels; ++c) {
-        const TSweepChannelResult &r = Result.Channels[size_t(c - 1)];
+        const size_t i = size_t(c - 1);
+        const TSweepChannelResult &r = Result.Channels[i];
         if (!r.Dest) continue;
-        averages[size_t(c - 1)] = FBioMode || !cycles ? step->Curve(c) : r.Dest;
-        sweeps[size_t(c - 1)] = FSweep[size_t(c - 1)].data();
+        const float *average = FBioMode || !cycles ? step->Curve(c) : r.Dest;
+        for (int p : {rpAvg1, rpAvg2})
+            if (FShowFlags[size_t(p)][i]) curves[size_t(p)][i] = average;
         const TColor colour = r.Art > 0            ? kArtifactColour
                               : FDarkRoom          ? kDarkRoomColour
                               : cbBOW->isChecked() ? kBrightColour
                                                    : kCurveColour;
-        for (TGraph2D *plot : {spBio1, spBio2})
+        for (int p : {rpBio1, rpBio2}) {
+            if (!FShowFlags[size_t(p)][i]) continue;
+            curves[size_t(p)][i] = FSweep[i].data();
+            TGraph2D *plot = bio[p - rpBio1];
             plot->SetChanColor(c, colour);
+            ShowArtifactTags(plot, c, Result.WindowStart, Result.WindowEnd, r.Art, points);
+        }
     }
     if (paRecBio->isVisible()) {
-        PutCurves(spBio1, points, sweeps);
-        PutCurves(spBio2, points, sweeps);
+        PutCurves(spBio1, points, curves[rpBio1]);
+        PutCurves(spBio2, points, curves[rpBio2]);
     }
     // Acoustic steps run fast: their averages are redrawn at most every two seconds.
     const qint64 now = Clock().NowMs();
     const bool redraw = !FAEPStep || now - FLastAvgRedraw >= kAEPRedrawMs;
     if (paRecRes->isVisible() && redraw) {
         if (FAEPStep) FLastAvgRedraw = now;
-        PutCurves(spAvg1, points, averages);
-        PutCurves(spAvg2, points, averages);
+        PutCurves(spAvg1, points, curves[rpAvg1]);
+        PutCurves(spAvg2, points, curves[rpAvg2]);
     }
     AutoScaleAverages(false);
+}
+
+void TfmPort::ShowArtifactTags(TGraph2D *Plot, int Channel, int Start, int End, int Art, int Points)
+{
+    // A red line where the artifact window opens and closes when it is narrower than the sweep,
+    // and a red point on the first sample beyond the limits, riding on the channel's curve.
+    const auto line = [&](int Tag, bool Shown, int Index) {
+        Plot->SetTagKind(Tag, Shown ? kTagVerticalLine : 0);
+        if (!Shown) return;
+        Plot->SetTagIndex(Tag, Index);
+        Plot->SetTagColor(Tag, kArtTagColour);
+    };
+    line(ArtifactTag(Channel, atStart), Start >= 2, Start);
+    line(ArtifactTag(Channel, atEnd), End < Points, End);
+    const int point = ArtifactTag(Channel, atPoint);
+    Plot->SetTagKind(point, Art > 0 ? kTagPoint : 0);
+    if (Art <= 0) return;
+    Plot->SetTagIndex(point, Art);
+    Plot->SetTagPlot(point, Channel);
+    Plot->SetTagColor(point, kArtTagColour);
 }
 
 void TfmPort::ShowArtifactCounts(const QString &Text)

@@ -18,6 +18,7 @@
 #include "platform/wait/window_messages.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -153,6 +154,7 @@ void TfmPort::RunAlarmTimer()
     if (!step) return;
     if (m_devCtrl) m_devCtrl->SetFlashButtonNotify(nullptr);
     TfmAlrmTimer alarm(this);
-    (void)alarm.Execute(step->AlarmMinutes * 60, true, FDarkRoom, nullptr);
+    // Its "Impedance" runs the page's own impedance test.
+    (void)alarm.Execute(step->AlarmMinutes * 60, true, FDarkRoom, btnCalImp);
     if (m_devCtrl && pcPort->currentWidget() == tsTest) m_devCtrl->SetFlashButtonNotify(FlashButtonWindow(step));
 }

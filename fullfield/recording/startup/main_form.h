@@ -34,6 +34,8 @@ public:
     // Shows the window modally as About box.
     void ShowAbout();
 
+    // The command line after the program name, as the program was started with it.
+    const QStringList &Arguments() const { return m_arguments; }
     bool SplashMode() const { return FSplashMode; }
     bool Created() const { return FCreated; }
     bool Painted() const { return FPainted; }

@@ -5,13 +5,16 @@
 #include "fullfield/recording/port/port_form.h"
 
 #include "common/config/general_data.h"
+#include "common/controls/col_bit_btn.h"
 #include "common/dialogs/decide_form.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/dialogs/pause_timer_form.h"
 #include "common/plot/graph2d.h"
+#include "common/sound/alarm_timer_form.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/tests/run_polling.h"
 #include "fullfield/recording/tests/vantrel_fixture.h"
 #include "platform/wait/window_messages.h"
 
@@ -24,6 +27,7 @@
 
 namespace {
 constexpr int kExternalCode = 40;
+constexpr int kAutoBioAlarm = 3;
 
 class RunControlTest : public VantrelFixture
 {
@@ -247,6 +251,34 @@ TEST_F(RunControlTest, UsbLoggerTaskDonesPostOneRestart)
     EXPECT_EQ(Port().RunState(), rsIdle);
 }
 
+TEST_F(RunControlTest, AlarmTimerOffersTheImpedanceTest)
+{
+    TTestSet &step = *Program({{}}, false, 1, 0).GetStep(1);
+    step.AutoBioMode = kAutoBioAlarm;
+    step.AlarmMinutes = 2;
+    Port().SetActivePage(Port().tsTest);
+    Port().FStimInitPending = true;
+    Port().StartBioClock->start();
+    int seconds = 0;
+    QStringList shown;
+    {
+        const TScopedModalRunner runner([&](QDialog &Dialog) {
+            shown << Dialog.objectName();
+            if (auto *alarm = qobject_cast<TfmAlrmTimer *>(&Dialog)) {
+                seconds = alarm->AlarmTime();
+                EXPECT_FALSE(alarm->btnCallImp->isHidden());
+                alarm->btnCallImp->click();
+            }
+            return 1;
+        });
+        Port().StartBioClockTimer();
+    }
+    EXPECT_EQ(seconds, 120);
+    // Its "Impedance" ran the page's impedance test, which shows the amplifier form.
+    ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(shown.at(1), QStringLiteral("fmAmplGui"));
+}
+
 TEST_F(RunControlTest, RemoteKeysAndCurrentReports)
 {
     Program({{}, {}}, false, 1, 0);
@@ -294,19 +326,7 @@ protected:
         return step;
     }
 
-    // Polls the simulation as its timer would, with the window's messages, for Polls rounds
-    // or until the run stops; the "Skipping" captions seen on the way.
-    QStringList Poll(int Polls)
-    {
-        QStringList captions;
-        for (int n = 0; n < Polls && Port().RunState() == rsAcquiring; ++n) {
-            Port().DevCtrl()->Simulation().PollTimer();
-            QCoreApplication::sendPostedEvents(&Port());
-            const QString caption = Port().spAvg1->GetCaption(4);
-            if (!caption.isEmpty() && !captions.contains(caption)) captions << caption;
-        }
-        return captions;
-    }
+    QStringList Poll(int Polls) { return PollSimulation(Port(), Polls); }
 };
 
 TEST_F(RunSimulationTest, CleanSweepsFillTheAveragesAndStopTheStep)
@@ -325,11 +345,27 @@ TEST_F(RunSimulationTest, CleanSweepsFillTheAveragesAndStopTheStep)
 TEST_F(RunSimulationTest, ArtifactsNeverCompleteTheStep)
 {
     TTestSet &step = SimulatedStep(2047 * 50);
+    // Both plot pairs, and an artifact window of 20..200 ms.
+    step.RecBoth = 1;
+    step.ArtMinT = 20;
+    step.ArtMaxT = 200;
     Port().btnStartClick(Port().btnStart);
     (void)Poll(300);
     EXPECT_EQ(Port().RunState(), rsAcquiring);
     EXPECT_EQ(step.GetAverageCount(1), 0);
     EXPECT_GT(step.Channel(1)->RejectCount, 3);
+    // The biosignal plot marks the window's edges and the first sample beyond the limit.
+    const int first = step.TimeToSample(0.02f), last = step.TimeToSample(0.2f);
+    const TGraph2D &bio = *Port().spBio1;
+    const int start = TfmPort::ArtifactTag(1, TfmPort::atStart), end = TfmPort::ArtifactTag(1, TfmPort::atEnd);
+    const int point = TfmPort::ArtifactTag(1, TfmPort::atPoint);
+    EXPECT_EQ(bio.GetTagKind(start), 1);
+    EXPECT_EQ(bio.GetTagIndex(start), first);
+    EXPECT_EQ(bio.GetTagKind(end), 1);
+    EXPECT_EQ(bio.GetTagIndex(end), last);
+    EXPECT_EQ(bio.GetTagKind(point), 4);
+    EXPECT_GE(bio.GetTagIndex(point), first);
+    EXPECT_LE(bio.GetTagIndex(point), last);
     Port().btnStartClick(Port().btnStart);
     EXPECT_EQ(Port().RunState(), rsIdle);
 }

@@ -369,3 +369,27 @@ TEST(ArtifactLevels, LimitsAndLabel)
     EXPECT_TRUE(ArtifactLevelText(true, 0.0001f).startsWith(QStringLiteral("Artif. detection level: 100")));
 }
 } // namespace
+
+namespace {
+TEST_F(SweepCoreTest, EverySweepClearsTheMarkersAndShowsTheRunningAverages)
+{
+    TTestSet &step = MakeStep(2, 4, kAvgAuto);
+    (void)Feed({Spike(3, 2 * u), Spike(3, 2 * u)});
+    step.InvertChannel(2);
+    step.Markers[0][0] = 5;
+    // Channel 2 rejects this one (8u beyond the limit of 4u): its running average stays, but
+    // the inverted curve shown for it is its running average again, as after any sweep.
+    (void)Feed({Spike(3, 2 * u), Spike(5, 8 * u)});
+    EXPECT_EQ(step.Markers[0][0], 0);
+    EXPECT_EQ(Count(1), 2);
+    EXPECT_EQ(Count(2), 1);
+    // 2u at sample 3 less the mean of u/4.
+    Sweep expected = Flat(-u / 4);
+    expected[2] = 2 * u - u / 4;
+    for (int c = 1; c <= 2; ++c) {
+        EXPECT_EQ(Raw(c), expected) << c;
+        EXPECT_EQ(Sweep(step.Curve(c), step.Curve(c) + kPoints), expected) << c;
+    }
+    EXPECT_FALSE(step.IsChannelInverted(2));
+}
+} // namespace

@@ -23,9 +23,15 @@ protected:
     // Lays out the configuration for the format and starts the stimulation computer with Script.
     void StartStimulator(bool Sync, const QByteArray &Script)
     {
-        LayOutBase(SysIni(QStringLiteral("[Basics]\nStimulatorPC=1\nDefComToStim=COM9\n") +
-                          (Sync ? QStringLiteral("SyncVersion=1\n") : QString()) +
-                          QStringLiteral("[SerialPorts]\nCOM9=") + Link() + QLatin1Char('\n')));
+        StartStimulatorOn(SysIni(QStringLiteral("[Basics]\nStimulatorPC=1\nDefComToStim=COM9\n") +
+                                 (Sync ? QStringLiteral("SyncVersion=1\n") : QString()) +
+                                 QStringLiteral("[SerialPorts]\nCOM9=") + Link() + QLatin1Char('\n')),
+                          Script);
+    }
+    // The same with a system configuration of the test's own (its COM9 is Link()).
+    void StartStimulatorOn(const QString &SystemIni, const QByteArray &Script)
+    {
+        LayOutBase(SystemIni);
         const QString script = Root + QStringLiteral("/script.txt");
         WriteBytes(script, Script);
         m_lorvex = std::make_unique<TLorvexChild>(
