@@ -8,7 +8,7 @@
 #include "fullfield/model/step/test_set.h"
 
 #include <algorithm>
-#include <utility>
+#include <cstring>
 
 namespace {
 // The count of a switched-off channel: never behind.
@@ -22,17 +22,33 @@ bool IsCycleMode(int Mode)
 // Per channel up to two arrays: its cycle average and its running average.
 using TChannelArrays = std::array<float *, 2 * TSweepWindow::MaxChannels>;
 
-// The sums of the arrays in K, each added in its own order from the first value on as
-// RemoveMean adds them, in one loop: the additions of the arrays overlap instead of each
-// waiting for the one before.
-template <size_t... K>
-void SumTogether(const TChannelArrays &Arrays, size_t First, int Count, double *Sums, std::index_sequence<K...>)
+// The sum of an array in double, in eight running partial sums so that the additions overlap
+// instead of each waiting for the one before. The order differs from a plain loop only in the
+// last bits of the double, far below a float sample's resolution. Two-lane vectors, which stay in
+// registers without AVX.
+double SumOf(const float *Values, int Count)
 {
-    const float *p[] = {Arrays[First + K]...};
-    double s[] = {(void(K), 0.0)...};
-    for (int i = 0; i < Count; ++i)
-        ((s[K] += p[K][i]), ...);
-    ((Sums[First + K] = s[K]), ...);
+    using TFloatPair = float __attribute__((vector_size(8)));
+    using TDoublePair = double __attribute__((vector_size(16)));
+    constexpr int kStep = 8;
+    TDoublePair a{}, b{}, c{}, d{};
+    const auto pair = [](const float *p) {
+        TFloatPair f;
+        std::memcpy(&f, p, sizeof f);
+        return __builtin_convertvector(f, TDoublePair);
+    };
+    int i = 0;
+    for (; i + kStep <= Count; i += kStep) {
+        a += pair(Values + i);
+        b += pair(Values + i + 2);
+        c += pair(Values + i + 4);
+        d += pair(Values + i + 6);
+    }
+    const TDoublePair all = (a + b) + (c + d);
+    double sum = all[0] + all[1];
+    for (; i < Count; ++i)
+        sum += Values[i];
+    return sum;
 }
 
 // The first sample k of First..Last (1-based) above Upper or below Lower; 0 when none. Blocks
@@ -55,27 +71,15 @@ int FirstOutside(const float *Values, int First, int Last, float Upper, float Lo
     return 0;
 }
 
-// RemoveMean on the first N arrays, with the same results; where Copies holds an array, the
+// The mean of each of the first N arrays taken away, as RemoveMean does; where Copies holds an array, the
 // mean-free values go there too.
 void RemoveMeans(const TChannelArrays &Arrays, int N, int Count, const TChannelArrays &Copies = {})
 {
     if (Count < 1 || N < 1) return;
-    std::array<double, 2 * TSweepWindow::MaxChannels> sums{};
-    constexpr size_t kGroup = 6;
-    for (size_t a = 0; a < size_t(N); a += kGroup) {
-        switch (std::min(size_t(N) - a, kGroup)) {
-        case 1: SumTogether(Arrays, a, Count, sums.data(), std::make_index_sequence<1>()); break;
-        case 2: SumTogether(Arrays, a, Count, sums.data(), std::make_index_sequence<2>()); break;
-        case 3: SumTogether(Arrays, a, Count, sums.data(), std::make_index_sequence<3>()); break;
-        case 4: SumTogether(Arrays, a, Count, sums.data(), std::make_index_sequence<4>()); break;
-        case 5: SumTogether(Arrays, a, Count, sums.data(), std::make_index_sequence<5>()); break;
-        default: SumTogether(Arrays, a, Count, sums.data(), std::make_index_sequence<6>()); break;
-        }
-    }
     for (size_t k = 0; k < size_t(N); ++k) {
         float *values = Arrays[k];
         float *copy = Copies[k];
-        const double mean = sums[k] / Count;
+        const double mean = SumOf(values, Count) / Count;
         int i = 0;
         for (; i + kLanes <= Count; i += kLanes) {
             const TFloatLanes lanes = __builtin_convertvector(
