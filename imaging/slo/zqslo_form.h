@@ -155,10 +155,14 @@ public:
     QAction *miOnOffSeg;
     QTimer *tiShot;
 
+public slots:
+    // "Take picture": the next tick of the picture timer takes one; the main window arms it at
+    // every recording start.
+    void btnShotClick();
+
 private slots:
     void tbMinChange(int Value);
     void tbMaxChange(int Value);
-    void btnShotClick();
     void tiShotTimer();
     void btnStartStopClick();
     void btnMoveXmClick();

@@ -17,6 +17,7 @@
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
+#include "imaging/slo/zqslo_form.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/ui/message_dialogs.h"
@@ -80,6 +81,9 @@ void TfmPort::btnStartClick(QObject *Sender)
     if (!DecideNewOrOverwrite()) {
         WriteDebugLine(kLogCMD, QStringLiteral("Exit start (checkrunnew)"));
     } else if (step) {
+        if (TfrZQSLO *slo = SLOFrame())
+            slo->ShowWarning(step->StimCode() == StepCode::FocalSpot && step->SpotEnum,
+                             QStringLiteral("Warning: numbers/grid visible on stimulator!"));
         if (FRunState != rsIdle && FBioMode)
             StopAcquisition();
         else
@@ -129,6 +133,10 @@ void TfmPort::Acquire()
         return;
     }
     WriteDebugLine(kLogCMD, QStringLiteral("\"Acquire\" called"));
+    if (TfrZQSLO *slo = SLOFrame()) {
+        slo->StartLive();
+        slo->btnShotClick();
+    }
     TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
     if (!step || !m_devCtrl) return;
     TGeneralData &g = GeneralData();

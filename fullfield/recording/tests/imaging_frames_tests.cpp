@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -280,6 +282,35 @@ TEST_F(ImagingFrames, ATrackingArtifactCountsTheNextSweepAsRejectedButAveragesIt
     EXPECT_EQ(Step().Channel(1)->RejectCount, 1);
     EXPECT_EQ(Step().GetAverageCount(1), 1);
     EXPECT_FALSE(Port().FTrackingArtifact) << "one sweep only";
+}
+
+TEST_F(ImagingFrames, ARecordingStartRunsTheScanningLaserPictureAndItsWarning)
+{
+    UseSwitches({.ZQSLO = true});
+    SelectPatient(kPatNo);
+    Step().SetStimCode(kFocalSpot);
+    Port().OpenImagingFrame();
+    TfrZQSLO *frame = Port().SLOFrame();
+    ASSERT_TRUE(frame);
+    frame->StopLive();
+
+    for (const bool numbers : {true, false}) {
+        SCOPED_TRACE(numbers);
+        Step().SpotEnum = numbers;
+        Port().btnStartClick(Port().btnStart);
+        ASSERT_EQ(Port().RunState(), rsAcquiring);
+        EXPECT_TRUE(frame->IsLive());
+        EXPECT_TRUE(frame->tiShot->isActive());
+        EXPECT_FALSE(frame->btnShot->isEnabled()) << "a picture is armed";
+        EXPECT_EQ(frame->lbWarning->isVisibleTo(frame), numbers);
+        if (numbers) {
+            EXPECT_EQ(frame->lbWarning->text(), QStringLiteral("Warning: numbers/grid visible on stimulator!"));
+        }
+        Port().btnStartClick(Port().btnStart);
+        EXPECT_EQ(Port().RunState(), rsIdle);
+        frame->StopLive();
+        frame->btnShot->setEnabled(true);
+    }
 }
 
 } // namespace
