@@ -1,7 +1,7 @@
+#include "fullfield/model/testkit/acuity_steps.h"
 #include "fullfield/model/testkit/model_fixture.h"
 
 #include "fullfield/model/acuity/acuity.h"
-#include "fullfield/model/spectra/spectrum_analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,7 @@ namespace {
 // One step per element: a check size giving SF cycles per degree (1800 / PatternSecs with a
 // modulated pattern), value 1 the first-harmonic amplitude, value 2 the phase, and a spectrum
 // whose response line 3 has the noise as both neighbours.
-struct TElement
-{
-    int PatternSecs;
-    float Amplitude, Noise, Phase;
-};
+using TElement = TAcuityElement;
 
 class AcuityTest : public ModelFixture
 {
@@ -29,20 +25,7 @@ protected:
             record.AddStep(QString());
         for (size_t i = 0; i < Elements.size(); ++i) {
             const TElement &e = Elements[i];
-            TTestSet &step = *record.GetStep(int(i + 1));
-            step.SetStimCode(Freiburg ? 3 : 1);
-            step.PatternSecs = e.PatternSecs;
-            step.CBMod = 1;
-            step.SetNumValues(2);
-            step.Value[0].VOp = 6;
-            step.Values[0][0] = e.Amplitude;
-            step.Values[0][1] = e.Phase;
-            auto spectrum = std::make_unique<TSpecAnalyze>();
-            spectrum->Magnitude = {0, e.Noise, e.Amplitude, e.Noise, 0};
-            spectrum->LineCount = 5;
-            spectrum->H1Line = 3;
-            step.SetSpectrum(1, std::move(spectrum));
-            step.ValuesOutOfDate = false;
+            FillAcuityStep(*record.GetStep(int(i + 1)), e, Freiburg ? 3 : 1);
         }
         record.Acuity = std::make_unique<TAcuity>();
         Acuity().SetRecord(&record);

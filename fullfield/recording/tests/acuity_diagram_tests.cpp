@@ -1,8 +1,8 @@
 #include "fullfield/model/acuity/acuity.h"
-#include "fullfield/model/spectra/spectrum_analysis.h"
+#include "fullfield/model/testkit/acuity_steps.h"
 #include "fullfield/recording/core/acuity_diagram.h"
+#include "fullfield/recording/tests/analysis_page_fixture.h"
 #include "fullfield/recording/tests/step_fixture.h"
-#include "fullfield/recording/tests/vantrel_fixture.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -184,59 +184,23 @@ namespace {
 // One step per element: the check size that gives the spatial frequency (1800 / PatternSecs
 // cpd with a modulated pattern), value 1 the amplitude, value 2 the phase, and a spectrum whose
 // response line has the noise on both sides.
-struct TElement
-{
-    int PatternSecs;
-    float Amplitude, Noise, Phase;
-};
+using TElement = TAcuityElement;
 
 // 20 uV - 0.5 uV per cpd from 1 cpd on; the 24-cpd step ends the linear fit (SNR 1.6): the
 // line reaches 0 at 40 cpd.
 const std::vector<TElement> kLinear = {{3600, 3e-6f, 1e-6f, 5},  {1800, 19.5e-6f, 1e-6f, 10}, {900, 19e-6f, 1e-6f, 20},
                                        {450, 18e-6f, 1e-6f, 30}, {225, 16e-6f, 1e-6f, 40},    {75, 8e-6f, 5e-6f, 50}};
 
-class AcuityTab : public VantrelFixture
+class AcuityTab : public AnalysisWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        VantrelFixture::SetUp();
-        LayOutBase(SysIni(QStringLiteral("[Basics]\nStimulatorPC=0\n")));
-        Launch();
-        Port().pcPort->setCurrentWidget(Port().tsEval);
-        Port().show();
-        Port().resize(1280, 1024);
-        Rec().ClearGroups();
-        Rec().ClearSteps();
-        Rec().AddGroup(QStringLiteral("G1"), -1);
-        Rec().CurrentGroup = 1;
-    }
-    void TearDown() override
-    {
-        Finish();
-        VantrelFixture::TearDown();
-    }
-
-    TPortData &Rec() { return *Port().Record(); }
+    void SetUp() override { AnalysisWindowFixture::SetUp(); }
     TAcuity &Acuity() { return *Rec().Acuity; }
 
     void Build(const std::vector<TElement> &Elements, int StimCode)
     {
         for (const TElement &e : Elements) {
-            TTestSet &step = *Rec().AddStep(QString());
-            step.SetStimCode(uint8_t(StimCode));
-            step.PatternSecs = e.PatternSecs;
-            step.CBMod = 1;
-            step.SetNumValues(2);
-            step.Value[0].VOp = 6;
-            step.Values[0][0] = e.Amplitude;
-            step.Values[0][1] = e.Phase;
-            auto spectrum = std::make_unique<TSpecAnalyze>();
-            spectrum->Magnitude = {0, e.Noise, e.Amplitude, e.Noise, 0};
-            spectrum->LineCount = 5;
-            spectrum->H1Line = 3;
-            step.SetSpectrum(1, std::move(spectrum));
-            step.ValuesOutOfDate = false;
+            FillAcuityStep(*Rec().AddStep(QString()), e, StimCode);
         }
         Rec().Acuity = std::make_unique<TAcuity>();
         Acuity().SetRecord(&Rec());

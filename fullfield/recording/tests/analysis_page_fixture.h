@@ -14,9 +14,9 @@
 
 inline constexpr uint8_t kExternalTrigger = 40;
 
-// The main window with a record built in memory: steps of one group, each with its channels,
-// a known curve and one sweep.
-class AnalysisPage : public VantrelFixture
+// The main window of a started program on its Analysis page, with its record emptied to one
+// group "G1" that a test fills with steps.
+class AnalysisWindowFixture : public VantrelFixture
 {
 protected:
     void SetUp() override
@@ -25,13 +25,11 @@ protected:
         LayOutBase(SysIni(QStringLiteral("[Basics]\nStimulatorPC=0\n")));
         Launch();
         Port().pcPort->setCurrentWidget(Port().tsEval);
-        Port().pcTabs->setCurrentWidget(Port().tsCurves);
         Port().show();
         Port().resize(1280, 1024);
         QApplication::processEvents();
         Rec().ClearGroups();
         Rec().ClearSteps();
-        Rec().ShortName = QStringLiteral("ERG");
         Rec().TechChans = TTestSet::MaxChannels;
         Rec().AddGroup(QStringLiteral("G1"), -1);
         Rec().CurrentGroup = 1;
@@ -43,6 +41,19 @@ protected:
     }
 
     TPortData &Rec() { return *Port().Record(); }
+};
+
+// The main window with a record built in memory: steps of one group, each with its channels,
+// a known curve and one sweep.
+class AnalysisPage : public AnalysisWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        AnalysisWindowFixture::SetUp();
+        Port().pcTabs->setCurrentWidget(Port().tsCurves);
+        Rec().ShortName = QStringLiteral("ERG");
+    }
 
     // A step of 0.2 s in 201 samples with Channels channels of Range volts, a sine sweep.
     TTestSet &AddStep(int Channels, float Range = 1e-3f, float PreTrigger = 0.02f, int Points = 4)

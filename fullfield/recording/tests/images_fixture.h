@@ -2,7 +2,7 @@
 
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
-#include "fullfield/recording/tests/vantrel_fixture.h"
+#include "fullfield/recording/tests/analysis_page_fixture.h"
 
 #include <QApplication>
 #include <QColor>
@@ -16,36 +16,18 @@
 
 // The main window on its Analysis page with a record of one group of spot-hexagon steps built
 // in memory, and an image folder for the pictures of a new examination.
-class ImagesFixture : public VantrelFixture
+class ImagesFixture : public AnalysisWindowFixture
 {
 protected:
     static constexpr int kSpotHexagon = 81;
 
     void SetUp() override
     {
-        VantrelFixture::SetUp();
-        LayOutBase(SysIni(QStringLiteral("[Basics]\nStimulatorPC=0\n")));
-        Launch();
-        Port().pcPort->setCurrentWidget(Port().tsEval);
-        Port().show();
-        Port().resize(1280, 1024);
-        QApplication::processEvents();
-        Rec().ClearGroups();
-        Rec().ClearSteps();
-        Rec().TechChans = TTestSet::MaxChannels;
-        Rec().AddGroup(QStringLiteral("G1"), -1);
-        Rec().CurrentGroup = 1;
+        AnalysisWindowFixture::SetUp();
         Shots = Root + QStringLiteral("/shots");
         ASSERT_TRUE(QDir().mkpath(Shots));
         Rec().ImageFolder = Shots;
     }
-    void TearDown() override
-    {
-        Finish();
-        VantrelFixture::TearDown();
-    }
-
-    TPortData &Rec() { return *Port().Record(); }
 
     // A spot-hexagon step of the group in layout Res with its fixation segment and its spot;
     // each of Channels channels holds one sweep of 101 samples at Level volts, or none.

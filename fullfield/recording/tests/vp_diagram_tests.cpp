@@ -3,7 +3,7 @@
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/controls/diagram_chart.h"
 #include "fullfield/recording/core/vop_diagram.h"
-#include "fullfield/recording/tests/vantrel_fixture.h"
+#include "fullfield/recording/tests/analysis_page_fixture.h"
 #include "platform/testkit/qstring_printer.h"
 
 #include <QAbstractButton>
@@ -145,22 +145,13 @@ constexpr uint8_t kExternalTrigger = 40;
 
 // The main window with a group of two one-channel steps whose point 1 lies at 10 and 20 ms,
 // and two diagrams of that latency: one with a normal mean, one without.
-class VoPTab : public VantrelFixture
+class VoPTab : public AnalysisWindowFixture
 {
 protected:
     void SetUp() override
     {
-        VantrelFixture::SetUp();
-        LayOutBase(SysIni(QStringLiteral("[Basics]\nStimulatorPC=0\n")));
-        Launch();
-        Port().pcPort->setCurrentWidget(Port().tsEval);
-        Port().show();
-        Port().resize(1280, 1024);
-        Rec().ClearGroups();
-        Rec().ClearSteps();
+        AnalysisWindowFixture::SetUp();
         Rec().ShortName = QStringLiteral("VEP");
-        Rec().AddGroup(QStringLiteral("G1"), -1);
-        Rec().CurrentGroup = 1;
         AddStep(11);
         AddStep(21);
         TEvalGrp &group = *Rec().GetCurrentGroup();
@@ -178,13 +169,6 @@ protected:
         plain.Series = {{QStringLiteral("t1"), 1}, {QStringLiteral("t1"), 2}};
         group.SelectedDiagram = 0;
     }
-    void TearDown() override
-    {
-        Finish();
-        VantrelFixture::TearDown();
-    }
-
-    TPortData &Rec() { return *Port().Record(); }
 
     // 0.2 s in 201 samples: the marker at sample M lies at M - 1 ms.
     void AddStep(int Marker)
