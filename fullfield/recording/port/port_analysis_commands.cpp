@@ -27,16 +27,6 @@
 namespace {
 constexpr int kMrYes = 6;
 
-// The printout's grid style for a group's print grid setting.
-uint8_t PrintGridStyle(int PrintGrid)
-{
-    switch (PrintGrid) {
-    case 1: return 2;
-    case 2: return 1;
-    case 3: return 3;
-    default: return 0;
-    }
-}
 } // namespace
 
 void TfmPort::btnPrintClick()
@@ -75,7 +65,7 @@ void TfmPort::OpenPrintDialog()
         dialog.PortPrint->PrintMode = tab == QLatin1String("tsAcuity")   ? pmAcuity
                                       : tab == QLatin1String("tsImages") ? pmFundusOverlay
                                                                          : pmNormal;
-        dialog.PortPrint->GridStyle = PrintGridStyle(group ? group->PrintGrid : 0);
+        dialog.PortPrint->GridStyle = TPortPrint::MappedPrintGrid(group ? group->PrintGrid : 0);
         dialog.PortPrint->OEMLogo = logo;
         dialog.PortPrint->ShowOEMLogo = !logo.isEmpty();
         RunModal(dialog);

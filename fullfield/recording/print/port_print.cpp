@@ -13,9 +13,9 @@ namespace {
 constexpr int kLogPrint = 0x2000000;
 const QString kCsvVersion = QStringLiteral("2.1");
 const QString kProgramName = QStringLiteral("DAVIdidi");
+} // namespace
 
-// The group's print grid as the plot's grid style.
-uint8_t MappedPrintGrid(int PrintGrid)
+uint8_t TPortPrint::MappedPrintGrid(int PrintGrid)
 {
     switch (PrintGrid) {
     case 1: return 2;
@@ -24,7 +24,6 @@ uint8_t MappedPrintGrid(int PrintGrid)
     default: return 0;
     }
 }
-} // namespace
 
 TPortPrint::TPortPrint(QObject *Owner) : TCheckPrint(Owner)
 {

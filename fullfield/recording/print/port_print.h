@@ -45,6 +45,8 @@ public:
     // Table feeding GetTableCell.
     enum TTableKind : uint8_t { tkNone = 0, tkControls = 1, tkGroupValues = 2, tkValues = 3, tkNormals = 4 };
     static constexpr int MaxPages = 40;
+    // A group's print grid setting as the plot's grid style.
+    static uint8_t MappedPrintGrid(int PrintGrid);
 
     explicit TPortPrint(QObject *Owner = nullptr);
     ~TPortPrint() override;
