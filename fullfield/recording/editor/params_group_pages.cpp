@@ -3,7 +3,7 @@
 
 #include "fullfield/recording/editor/params_form.h"
 
-#include "common/controls/named.h"
+#include "common/controls/named_controls.h"
 #include "common/dialogs/color_chooser.h"
 #include "common/translate/translate.h"
 #include "fullfield/model/dialogs/cex_hlp_form.h"
@@ -93,16 +93,6 @@ void SetCell(QTableWidget *Grid, int Row, int Col, const QString &Text, bool Edi
     if (!Editable) item->setFlags(Qt::ItemIsEnabled);
 }
 
-QLineEdit *NewEdit(QWidget *Parent, const char *Name)
-{
-    return Named(new QLineEdit(Parent), Name);
-}
-
-QCheckBox *NewCheck(QWidget *Parent, const char *Name, const char *Caption)
-{
-    return Named(new QCheckBox(QString::fromLatin1(Caption), Parent), Name);
-}
-
 QTableWidget *NewGrid(QWidget *Parent, const char *Name, int Rows, int Cols)
 {
     auto *grid = Named(new QTableWidget(Rows, Cols, Parent), Name);
@@ -121,8 +111,8 @@ void TfmParams::BuildGroupPages()
     auto *layout = new QVBoxLayout(tsGrpParams);
     gbGroupId = Named(new QGroupBox(QStringLiteral("Group Identifier"), tsGrpParams), "gbGroupId");
     auto *id = new QFormLayout(gbGroupId);
-    edGShort = NewEdit(gbGroupId, "edGShort");
-    edGDesc = NewEdit(gbGroupId, "edGDesc");
+    edGShort = NamedEdit(gbGroupId, "edGShort");
+    edGDesc = NamedEdit(gbGroupId, "edGDesc");
     id->addRow(QStringLiteral("Group Name"), edGShort);
     id->addRow(QStringLiteral("Description"), edGDesc);
     layout->addWidget(gbGroupId);
@@ -147,21 +137,21 @@ void TfmParams::BuildGroupPages()
                            QStringLiteral("B - Group Normal (if > 0, else C)"),
                            QStringLiteral("C - Current Analysis Scale")});
     pf->addRow(QStringLiteral("Scaling"), cbScaleType);
-    edYPrintGrid = NewEdit(p, "edYPrintGrid");
+    edYPrintGrid = NamedEdit(p, "edYPrintGrid");
     pf->addRow(QStringLiteral("Print Y-Grid Voltage for A,B (0=Auto)"), edYPrintGrid);
-    edGroupNormal = NewEdit(p, "edGroupNormal");
+    edGroupNormal = NamedEdit(p, "edGroupNormal");
     pf->addRow(QStringLiteral("Default group normal (per chan.)"), edGroupNormal);
-    edSpecVMax = NewEdit(p, "edSpecVMax");
+    edSpecVMax = NamedEdit(p, "edSpecVMax");
     pf->addRow(QStringLiteral("V-Max for spectral data (0=Auto)"), edSpecVMax);
-    cbPrintNormVals = NewCheck(p, "cbPrintNormVals", "Normal value table");
-    cbPrintParams = NewCheck(p, "cbPrintParams", "Examination parameters");
-    cbSpec = NewCheck(p, "cbSpec", "Spectral data");
+    cbPrintNormVals = NamedCheck(p, "cbPrintNormVals", "Normal value table");
+    cbPrintParams = NamedCheck(p, "cbPrintParams", "Examination parameters");
+    cbSpec = NamedCheck(p, "cbSpec", "Spectral data");
     for (QCheckBox *box : {cbPrintNormVals, cbPrintParams, cbSpec})
         pf->addRow(box);
     paSpecSize = Named(new QWidget(p), "paSpecSize");
     auto *spectrumRow = new QHBoxLayout(paSpecSize);
-    edSDimX = NewEdit(paSpecSize, "edSDimX");
-    edSDimY = NewEdit(paSpecSize, "edSDimY");
+    edSDimX = NamedEdit(paSpecSize, "edSDimX");
+    edSDimY = NamedEdit(paSpecSize, "edSDimY");
     cbSpecLayout = Named(new QComboBox(paSpecSize), "cbSpecLayout");
     cbSpecLayout->addItems(
         {QStringLiteral("Base sp. + harm."), QStringLiteral("Base spectrum"), QStringLiteral("Basew. + neighb. ")});
@@ -170,14 +160,14 @@ void TfmParams::BuildGroupPages()
     spectrumRow->addWidget(new QLabel(QStringLiteral("Spectrum layout"), paSpecSize));
     spectrumRow->addWidget(cbSpecLayout);
     pf->addRow(paSpecSize);
-    cbPageBreak = NewCheck(p, "cbPageBreak", "Print: Force Page Break After Group");
+    cbPageBreak = NamedCheck(p, "cbPageBreak", "Print: Force Page Break After Group");
     pf->addRow(cbPageBreak);
-    edSpaceBefore = NewEdit(p, "edSpaceBefore");
+    edSpaceBefore = NamedEdit(p, "edSpaceBefore");
     pf->addRow(QStringLiteral("Comment space before print (% of Page)"), edSpaceBefore);
     gbTypical = Named(new QGroupBox(QStringLiteral("Typical curves"), p), "gbTypical");
     auto *typ = new QHBoxLayout(gbTypical);
-    cbRefPlots = NewCheck(gbTypical, "cbRefPlots", "Show and print");
-    cbRefTags = NewCheck(gbTypical, "cbRefTags", "Show markers");
+    cbRefPlots = NamedCheck(gbTypical, "cbRefPlots", "Show and print");
+    cbRefTags = NamedCheck(gbTypical, "cbRefTags", "Show markers");
     typ->addWidget(cbRefPlots);
     typ->addWidget(cbRefTags);
     pf->addRow(gbTypical);
@@ -188,17 +178,17 @@ void TfmParams::BuildGroupPages()
     cbPrintGrid->addItems(
         {QStringLiteral("Lines"), QStringLiteral("Crosses"), QStringLiteral("Dots"), QStringLiteral("Axis marker")});
     pf->addRow(QStringLiteral("Grid"), cbPrintGrid);
-    edDimX = NewEdit(p, "edDimX");
-    edDimY = NewEdit(p, "edDimY");
+    edDimX = NamedEdit(p, "edDimX");
+    edDimY = NamedEdit(p, "edDimY");
     auto *dims = new QHBoxLayout;
     dims->addWidget(edDimX);
     dims->addWidget(edDimY);
     pf->addRow(QStringLiteral("Dimension (0 = Auto)"), dims);
-    edEvalPerc = NewEdit(p, "edEvalPerc");
-    edPrintPerc = NewEdit(p, "edPrintPerc");
+    edEvalPerc = NamedEdit(p, "edEvalPerc");
+    edPrintPerc = NamedEdit(p, "edPrintPerc");
     pf->addRow(QStringLiteral("Screen time window [%]"), edEvalPerc);
     pf->addRow(QStringLiteral("Print time window [%]"), edPrintPerc);
-    cbShowSNR = NewCheck(p, "cbShowSNR", "Show SNR at curves");
+    cbShowSNR = NamedCheck(p, "cbShowSNR", "Show SNR at curves");
     pf->addRow(cbShowSNR);
     cbNormal = Named(new QComboBox(p), "cbNormal");
     cbNormal->setEditable(true);
@@ -219,7 +209,7 @@ void TfmParams::BuildGroupPages()
     pv->addWidget(lbValues, 1, 1);
     pv->addWidget(lbGrpVals, 1, 2);
     pv->addWidget(new QLabel(QStringLiteral("Find this point first (0=off):  #"), v), 2, 0);
-    edMajorPoint = NewEdit(v, "edMajorPoint");
+    edMajorPoint = NamedEdit(v, "edMajorPoint");
     pv->addWidget(edMajorPoint, 2, 1);
     pv->addWidget(new QLabel(QStringLiteral("Push \"Save Changes\" to make the settings permanent"), v), 3, 0, 1, 3);
     pv->addWidget(new QLabel(QStringLiteral("Click to select, right click to activate/deactivate, double click to "
@@ -253,8 +243,8 @@ void TfmParams::BuildGroupPages()
     for (const char *note :
          {"Empty formula: Average is calculated", "C1..Cx: Amplitude values of curve 1..x,", "Formula variables:"})
         cc->addWidget(new QLabel(QString::fromLatin1(note), tsCalcCurves));
-    cbAllowSpecCalc = NewCheck(tsCalcCurves, "cbAllowSpecCalc", "Allow spectral analysis for calc. curves");
-    cbPrintSpecCalc = NewCheck(tsCalcCurves, "cbPrintSpecCalc", "Print FFT Data for calc. curves");
+    cbAllowSpecCalc = NamedCheck(tsCalcCurves, "cbAllowSpecCalc", "Allow spectral analysis for calc. curves");
+    cbPrintSpecCalc = NamedCheck(tsCalcCurves, "cbPrintSpecCalc", "Print FFT Data for calc. curves");
     cc->addWidget(cbAllowSpecCalc);
     cc->addWidget(cbPrintSpecCalc);
     auto *ccButtons = new QHBoxLayout;
@@ -282,8 +272,8 @@ void TfmParams::BuildGroupPages()
     mmSplitHelp->setReadOnly(true);
     sp->addWidget(mmSplitHelp, 1, 1);
     auto *titles = new QFormLayout;
-    edLeftColNm = NewEdit(tsSplit, "edLeftColNm");
-    edRightColNm = NewEdit(tsSplit, "edRightColNm");
+    edLeftColNm = NamedEdit(tsSplit, "edLeftColNm");
+    edRightColNm = NamedEdit(tsSplit, "edRightColNm");
     titles->addRow(QStringLiteral("Left split screen column title"), edLeftColNm);
     titles->addRow(QStringLiteral("Right split screen column title"), edRightColNm);
     sp->addLayout(titles, 2, 1);
@@ -302,25 +292,25 @@ void TfmParams::BuildGroupPages()
     lbVOPs = Named(new QListWidget(d), "lbVOPs");
     vp->addWidget(lbVOPs, 3, 0, 4, 1);
     auto *vf = new QFormLayout;
-    edVOPCnt = NewEdit(d, "edVOPCnt");
+    edVOPCnt = NamedEdit(d, "edVOPCnt");
     btnSetVOPCnt = Named(new QPushButton(QStringLiteral("Adjust"), d), "btnSetVOPCnt");
     vf->addRow(QStringLiteral("No. of diagrams"), edVOPCnt);
     vf->addRow(btnSetVOPCnt);
-    edVOPCaption = NewEdit(d, "edVOPCaption");
+    edVOPCaption = NamedEdit(d, "edVOPCaption");
     vf->addRow(QStringLiteral("Diagram Caption"), edVOPCaption);
-    cbVOPPrint = NewCheck(d, "cbVOPPrint", "Print Diagram");
+    cbVOPPrint = NamedCheck(d, "cbVOPPrint", "Print Diagram");
     vf->addRow(cbVOPPrint);
-    edParCnt = NewEdit(d, "edParCnt");
-    edTraceCnt = NewEdit(d, "edTraceCnt");
+    edParCnt = NamedEdit(d, "edParCnt");
+    edTraceCnt = NamedEdit(d, "edTraceCnt");
     vf->addRow(QStringLiteral("Parameter count"), edParCnt);
     vf->addRow(QStringLiteral("# V/P traces"), edTraceCnt);
     btnFixCounts = Named(new QPushButton(QStringLiteral("Fix counts"), d), "btnFixCounts");
     vf->addRow(btnFixCounts);
-    edPName = NewEdit(d, "edPName");
+    edPName = NamedEdit(d, "edPName");
     vf->addRow(QStringLiteral("Parameter name"), edPName);
-    edPUnit = NewEdit(d, "edPUnit");
+    edPUnit = NamedEdit(d, "edPUnit");
     cbPScale = Named(new QComboBox(d), "cbPScale");
-    edVUnit = NewEdit(d, "edVUnit");
+    edVUnit = NamedEdit(d, "edVUnit");
     cbVScale = Named(new QComboBox(d), "cbVScale");
     for (QComboBox *box : {cbPScale, cbVScale})
         for (const TScaleEntry &entry : kScales)

@@ -3,7 +3,7 @@
 #include "fullfield/recording/editor/params_form.h"
 
 #include "common/config/general_data.h"
-#include "common/controls/named.h"
+#include "common/controls/named_controls.h"
 #include "common/convert/scale_steps.h"
 #include "common/convert/si_text.h"
 #include "common/dialogs/message_routines.h"
@@ -68,16 +68,6 @@ int IntOf(const QLineEdit *Edit, int Default)
     return StrToIntDef(Edit->text().trimmed(), Default);
 }
 
-QLineEdit *NewEdit(QWidget *Parent, const char *Name)
-{
-    return Named(new QLineEdit(Parent), Name);
-}
-
-QCheckBox *NewCheck(QWidget *Parent, const char *Name, const char *Caption)
-{
-    return Named(new QCheckBox(QString::fromLatin1(Caption), Parent), Name);
-}
-
 QComboBox *NewCombo(QWidget *Parent, const char *Name, const QStringList &Items)
 {
     auto *box = Named(new QComboBox(Parent), Name);
@@ -107,18 +97,18 @@ void TfmParams::BuildStepControlsPage()
     cbMonProgs = Named(new QComboBox(p), "cbMonProgs");
     grid->addWidget(lbMonProgs, row, 0);
     grid->addWidget(cbMonProgs, row++, 1);
-    edSShort = NewEdit(p, "edSShort");
+    edSShort = NamedEdit(p, "edSShort");
     add("Step Name", edSShort);
-    edSDesc = NewEdit(p, "edSDesc");
+    edSDesc = NamedEdit(p, "edSDesc");
     add("Analyse/Print descript.", edSDesc);
-    edStimRate = NewEdit(p, "edStimRate");
+    edStimRate = NamedEdit(p, "edStimRate");
     lbStimRateUnit = Named(new QLabel(QStringLiteral("[Hz]"), p), "lbStimRateUnit");
     add("Stimulus Frequency", edStimRate, lbStimRateUnit);
-    edStimInt = NewEdit(p, "edStimInt");
+    edStimInt = NamedEdit(p, "edStimInt");
     add("Cycle Time", edStimInt, new QLabel(QStringLiteral("[s]"), p));
     btnMeasFr = Named(new QPushButton(QStringLiteral("Measure"), p), "btnMeasFr");
     grid->addWidget(btnMeasFr, row++, 1);
-    edPlotTime = NewEdit(p, "edPlotTime");
+    edPlotTime = NamedEdit(p, "edPlotTime");
     add("Plot Time", edPlotTime, new QLabel(QStringLiteral("[msec]"), p));
     lbSampleInfo = Named(new QLabel(p), "lbSampleInfo");
     add("Samplefreq. / Dist.", lbSampleInfo);
@@ -126,31 +116,31 @@ void TfmParams::BuildStepControlsPage()
     add("Plot Points", lbPlotPoints);
     lbFrame = Named(new QLabel(p), "lbFrame");
     grid->addWidget(lbFrame, row++, 1);
-    edBlinds = NewEdit(p, "edBlinds");
+    edBlinds = NamedEdit(p, "edBlinds");
     add("Blind Cycles Before", edBlinds);
-    edClrTime = NewEdit(p, "edClrTime");
+    edClrTime = NamedEdit(p, "edClrTime");
     add("Clear after trig. [ms]", edClrTime);
-    cbAutorange = NewCheck(p, "cbAutorange", "Autorange");
-    cbRedlight = NewCheck(p, "cbRedlight", "Redlight step");
-    cbClearOnStart = NewCheck(p, "cbClearOnStart", "Clear before Start");
-    cbSingleShots = NewCheck(p, "cbSingleShots", "Single Shots");
+    cbAutorange = NamedCheck(p, "cbAutorange", "Autorange");
+    cbRedlight = NamedCheck(p, "cbRedlight", "Redlight step");
+    cbClearOnStart = NamedCheck(p, "cbClearOnStart", "Clear before Start");
+    cbSingleShots = NamedCheck(p, "cbSingleShots", "Single Shots");
     for (QCheckBox *box : {cbAutorange, cbRedlight, cbClearOnStart, cbSingleShots})
         grid->addWidget(box, row++, 1);
     cbOnLoad = NewCombo(p, "cbOnLoad",
                         {QStringLiteral("None"), QStringLiteral("Show Biosignal"), QStringLiteral("Impedance Check"),
                          QStringLiteral("Alarm Timer"), QStringLiteral("Start")});
     add("Action after load", cbOnLoad);
-    edAlarm = NewEdit(p, "edAlarm");
+    edAlarm = NamedEdit(p, "edAlarm");
     lbAlarmUnit = Named(new QLabel(QStringLiteral("[min]"), p), "lbAlarmUnit");
     grid->addWidget(edAlarm, row, 1);
     grid->addWidget(lbAlarmUnit, row++, 2);
     cbIRCam = Named(new QComboBox(p), "cbIRCam");
     add("IR Camera", cbIRCam);
-    cbImpEnable = NewCheck(p, "cbImpEnable", "Allow Impedance Test");
+    cbImpEnable = NamedCheck(p, "cbImpEnable", "Allow Impedance Test");
     grid->addWidget(cbImpEnable, row++, 1);
     cbActionAfterImp = NewCombo(p, "cbActionAfterImp", {QStringLiteral("None"), QStringLiteral("Show Biosignal")});
     add("Action after imped.", cbActionAfterImp);
-    edElecImg = NewEdit(p, "edElecImg");
+    edElecImg = NamedEdit(p, "edElecImg");
     add("Electrode pos. image/ctrl", edElecImg);
     cbRecSplit = NewCombo(p, "cbRecSplit", {QStringLiteral("Default"), QStringLiteral("Yes"), QStringLiteral("No")});
     add("Split screen", cbRecSplit);
@@ -158,20 +148,20 @@ void TfmParams::BuildStepControlsPage()
                          {QStringLiteral("Default"), QStringLiteral("Yes"), QStringLiteral("No"),
                           QStringLiteral("Analyse+Bio"), QStringLiteral("Analyse only")});
     add("Avg. + Biosignal during record", cbRecBoth);
-    cbRecVertical = NewCheck(p, "cbRecVertical", "Avg/Bio side by side");
+    cbRecVertical = NamedCheck(p, "cbRecVertical", "Avg/Bio side by side");
     grid->addWidget(cbRecVertical, row++, 1);
-    edSAStepReps = NewEdit(p, "edSAStepReps");
+    edSAStepReps = NamedEdit(p, "edSAStepReps");
     add("Step repeat count", edSAStepReps);
-    edSASPause = NewEdit(p, "edSASPause");
+    edSASPause = NamedEdit(p, "edSASPause");
     add("Pause before next step [s]", edSASPause);
-    cbNextStepOnStop = NewCheck(p, "cbNextStepOnStop", "Next step on stop");
+    cbNextStepOnStop = NamedCheck(p, "cbNextStepOnStop", "Next step on stop");
     grid->addWidget(cbNextStepOnStop, row++, 1);
-    edAutoSmooth = NewEdit(p, "edAutoSmooth");
+    edAutoSmooth = NamedEdit(p, "edAutoSmooth");
     add("Smooth", edAutoSmooth);
     cbDSPNames = Named(new QComboBox(p), "cbDSPNames");
     cbDSPNames->setEditable(true);
     add("DSP", cbDSPNames);
-    cbBaselineFlt = NewCheck(p, "cbBaselineFlt", "Baseline Correct");
+    cbBaselineFlt = NamedCheck(p, "cbBaselineFlt", "Baseline Correct");
     grid->addWidget(cbBaselineFlt, row++, 1);
 
     // Second column: averager, artifact detection, pretrigger, amplifier.
@@ -186,26 +176,26 @@ void TfmParams::BuildStepControlsPage()
                       "rgAvgMode");
     avg->addWidget(rgAvgMode, 0, 0, 1, 2);
     lbAvgs = Named(new QLabel(QStringLiteral("Auto-averages"), gbAverager), "lbAvgs");
-    edAvgs = NewEdit(gbAverager, "edAvgs");
+    edAvgs = NamedEdit(gbAverager, "edAvgs");
     avg->addWidget(lbAvgs, 1, 0);
     avg->addWidget(edAvgs, 1, 1);
     lbMSlots = Named(new QLabel(QStringLiteral("Cycles (2..4)"), gbAverager), "lbMSlots");
-    edMSlots = NewEdit(gbAverager, "edMSlots");
+    edMSlots = NamedEdit(gbAverager, "edMSlots");
     avg->addWidget(lbMSlots, 2, 0);
     avg->addWidget(edMSlots, 2, 1);
     paCorrel = Named(new QWidget(gbAverager), "paCorrel");
     auto *correl = new QHBoxLayout(paCorrel);
     correl->addWidget(new QLabel(QStringLiteral("Correl.Window  [ms]"), paCorrel));
-    edCWinFr = NewEdit(paCorrel, "edCWinFr");
-    edCWinTo = NewEdit(paCorrel, "edCWinTo");
+    edCWinFr = NamedEdit(paCorrel, "edCWinFr");
+    edCWinTo = NamedEdit(paCorrel, "edCWinTo");
     correl->addWidget(edCWinFr);
     correl->addWidget(edCWinTo);
     correl->addWidget(new QLabel(QStringLiteral("Threshold [%]"), paCorrel));
-    edCThreshold = NewEdit(paCorrel, "edCThreshold");
+    edCThreshold = NamedEdit(paCorrel, "edCThreshold");
     correl->addWidget(edCThreshold);
     avg->addWidget(paCorrel, 3, 0, 1, 2);
     avg->addWidget(new QLabel(QStringLiteral("Shadow Step (0=off)"), gbAverager), 4, 0);
-    edShadow = NewEdit(gbAverager, "edShadow");
+    edShadow = NamedEdit(gbAverager, "edShadow");
     avg->addWidget(edShadow, 4, 1);
     lbShadowMatch = Named(new QLabel(gbAverager), "lbShadowMatch");
     avg->addWidget(lbShadowMatch, 5, 0, 1, 2);
@@ -218,7 +208,7 @@ void TfmParams::BuildStepControlsPage()
                       "rgArtMode");
     art->addWidget(rgArtMode, 0, 0, 1, 3);
     lbArtMax = Named(new QLabel(QStringLiteral("Reject above:"), gbArtCtrl), "lbArtMax");
-    edArtMax = NewEdit(gbArtCtrl, "edArtMax");
+    edArtMax = NamedEdit(gbArtCtrl, "edArtMax");
     edArtMax->setReadOnly(true);
     btnArtUp = Named(new QPushButton(QStringLiteral("^"), gbArtCtrl), "btnArtUp");
     btnArtDown = Named(new QPushButton(QStringLiteral("v"), gbArtCtrl), "btnArtDown");
@@ -227,8 +217,8 @@ void TfmParams::BuildStepControlsPage()
     art->addWidget(btnArtUp, 1, 2);
     art->addWidget(btnArtDown, 1, 3);
     art->addWidget(new QLabel(QStringLiteral("Detection time window [ms], 0-0=whole curve:"), gbArtCtrl), 2, 0, 1, 4);
-    edArtMinT = NewEdit(gbArtCtrl, "edArtMinT");
-    edArtMaxT = NewEdit(gbArtCtrl, "edArtMaxT");
+    edArtMinT = NamedEdit(gbArtCtrl, "edArtMinT");
+    edArtMaxT = NamedEdit(gbArtCtrl, "edArtMaxT");
     art->addWidget(edArtMinT, 3, 0);
     art->addWidget(edArtMaxT, 3, 1);
     right->addWidget(gbArtCtrl);
@@ -236,12 +226,12 @@ void TfmParams::BuildStepControlsPage()
     auto *gbPreTrigger =
         Named(new QGroupBox(QStringLiteral("Pretrigger (requires SBC stimulator)"), p), "gbPreTrigger");
     auto *pre = new QHBoxLayout(gbPreTrigger);
-    edPreTrigger = NewEdit(gbPreTrigger, "edPreTrigger");
+    edPreTrigger = NamedEdit(gbPreTrigger, "edPreTrigger");
     pre->addWidget(edPreTrigger);
     pre->addWidget(new QLabel(QStringLiteral("[ms]"), gbPreTrigger));
     lbPreTrgNA = Named(new QLabel(QStringLiteral("Pretrg. n/a!"), gbPreTrigger), "lbPreTrgNA");
     pre->addWidget(lbPreTrgNA);
-    cbPreTrgAll = NewCheck(gbPreTrigger, "cbPreTrgAll", "Apply to all steps in group");
+    cbPreTrgAll = NamedCheck(gbPreTrigger, "cbPreTrgAll", "Apply to all steps in group");
     pre->addWidget(cbPreTrgAll);
     right->addWidget(gbPreTrigger);
 

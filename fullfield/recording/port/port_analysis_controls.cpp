@@ -1,4 +1,4 @@
-#include "common/controls/named.h"
+#include "common/controls/named_controls.h"
 #include "common/plot/graph2d.h"
 #include "fullfield/recording/port/port_form.h"
 
@@ -11,18 +11,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-namespace {
-QPushButton *Button(QWidget *Parent, const char *Name, const QString &Caption)
-{
-    return Named(new QPushButton(Caption, Parent), Name);
-}
-
-QCheckBox *CheckBox(QWidget *Parent, const char *Name, const QString &Caption)
-{
-    return Named(new QCheckBox(Caption, Parent), Name);
-}
-} // namespace
 
 // The controls of the Curves tab below the plot panel: the curve and marker selectors and the
 // editing controls; the plots themselves come with the recording page, which borrows them.
@@ -44,25 +32,25 @@ void TfmPort::CreateAnalysisControls()
     auto *checks = new QVBoxLayout;
     rgSelChan = Named(new QListWidget(paEvalCurveCtrls), "rgSelChan");
     rgSelMarker = Named(new QListWidget(paEvalCurveCtrls), "rgSelMarker");
-    cbManual = CheckBox(paEvalCurveCtrls, "cbManual", QStringLiteral("Manual"));
-    cbNoMarker = CheckBox(paEvalCurveCtrls, "cbNoMarker", QStringLiteral("Curve Not Evaluated"));
-    cbShowRanges = CheckBox(paEvalCurveCtrls, "cbShowRanges", QStringLiteral("Marker Ranges"));
-    cbZTM = CheckBox(paEvalCurveCtrls, "cbZTM", QStringLiteral("Zero-Tail Start Marker"));
+    cbManual = NamedCheck(paEvalCurveCtrls, "cbManual", QStringLiteral("Manual"));
+    cbNoMarker = NamedCheck(paEvalCurveCtrls, "cbNoMarker", QStringLiteral("Curve Not Evaluated"));
+    cbShowRanges = NamedCheck(paEvalCurveCtrls, "cbShowRanges", QStringLiteral("Marker Ranges"));
+    cbZTM = NamedCheck(paEvalCurveCtrls, "cbZTM", QStringLiteral("Zero-Tail Start Marker"));
     auto *zoom = new QHBoxLayout;
-    btnEPlus = Button(paEvalCurveCtrls, "btnEPlus", QStringLiteral("+"));
-    btnEMinus = Button(paEvalCurveCtrls, "btnEMinus", QStringLiteral("-"));
-    btnZoomReset = Button(paEvalCurveCtrls, "btnZoomReset", QStringLiteral("1:1"));
+    btnEPlus = NamedButton(paEvalCurveCtrls, "btnEPlus", QStringLiteral("+"));
+    btnEMinus = NamedButton(paEvalCurveCtrls, "btnEMinus", QStringLiteral("-"));
+    btnZoomReset = NamedButton(paEvalCurveCtrls, "btnZoomReset", QStringLiteral("1:1"));
     udEvalPlots = Named(new QSpinBox(paEvalCurveCtrls), "udEvalPlots");
     udEvalPlots->setRange(-1000000, 1000000);
     for (QWidget *w : {static_cast<QWidget *>(btnEPlus), static_cast<QWidget *>(btnEMinus),
                        static_cast<QWidget *>(btnZoomReset), static_cast<QWidget *>(udEvalPlots)})
         zoom->addWidget(w);
-    btnNextEPlot = Button(paEvalCurveCtrls, "btnNextEPlot", QStringLiteral("Next"));
-    btnNextGrp = Button(paEvalCurveCtrls, "btnNextGrp", QStringLiteral("Next Group"));
-    btnPrint = Button(paEvalCurveCtrls, "btnPrint", QStringLiteral("Printout"));
-    btnCalcPlots = Button(paEvalCurveCtrls, "btnCalcPlots", QStringLiteral("Calc. Plots"));
-    btnFreqSpec = Button(paEvalCurveCtrls, "btnFreqSpec", QStringLiteral("Spectrum"));
-    btnOfflineAvg = Button(paEvalCurveCtrls, "btnOfflineAvg", QStringLiteral("Offline Averaging"));
+    btnNextEPlot = NamedButton(paEvalCurveCtrls, "btnNextEPlot", QStringLiteral("Next"));
+    btnNextGrp = NamedButton(paEvalCurveCtrls, "btnNextGrp", QStringLiteral("Next Group"));
+    btnPrint = NamedButton(paEvalCurveCtrls, "btnPrint", QStringLiteral("Printout"));
+    btnCalcPlots = NamedButton(paEvalCurveCtrls, "btnCalcPlots", QStringLiteral("Calc. Plots"));
+    btnFreqSpec = NamedButton(paEvalCurveCtrls, "btnFreqSpec", QStringLiteral("Spectrum"));
+    btnOfflineAvg = NamedButton(paEvalCurveCtrls, "btnOfflineAvg", QStringLiteral("Offline Averaging"));
     side->addWidget(rgSelChan, 2);
     side->addWidget(rgSelMarker, 1);
     for (QWidget *w : {static_cast<QWidget *>(cbManual), static_cast<QWidget *>(cbNoMarker),

@@ -1,4 +1,4 @@
-#include "common/controls/named.h"
+#include "common/controls/named_controls.h"
 #include "common/controls/ostrel_logo.h"
 #include "common/translate/translate.h"
 #include "fullfield/recording/controls/status_panel.h"
@@ -26,16 +26,6 @@ QWidget *Page(QTabWidget *Tabs, const char *Name, const char *Caption)
     auto *page = Named(new QWidget(Tabs), Name);
     Tabs->addTab(page, QString::fromLatin1(Caption));
     return page;
-}
-
-QPushButton *Button(QWidget *Parent, const char *Name, const char *Caption)
-{
-    return Named(new QPushButton(QString::fromLatin1(Caption), Parent), Name);
-}
-
-QCheckBox *CheckBox(QWidget *Parent, const char *Name, const char *Caption)
-{
-    return Named(new QCheckBox(QString::fromLatin1(Caption), Parent), Name);
 }
 } // namespace
 
@@ -67,9 +57,9 @@ void TfmPort::CreatePages()
 
     pnlRc = Named(new TOstrelLogo(tsMainMenu), "pnlRc");
     gbFavs = Named(new QGroupBox(tsMainMenu), "gbFavs");
-    btnLoadTest = Button(tsMainMenu, "btnLoadTest", "Load Examination");
-    btnDBServ = Button(tsMainMenu, "btnDBServ", "Database Service");
-    btnNewTest = Button(tsMainMenu, "btnNewTest", "New Test");
+    btnLoadTest = NamedButton(tsMainMenu, "btnLoadTest", "Load Examination");
+    btnDBServ = NamedButton(tsMainMenu, "btnDBServ", "Database Service");
+    btnNewTest = NamedButton(tsMainMenu, "btnNewTest", "New Test");
     lbProgHint = Named(new QLabel(tsMainMenu), "lbProgHint");
 
     paMLeft = Named(new QWidget(tsTest), "paMLeft");
@@ -78,15 +68,15 @@ void TfmPort::CreatePages()
     paTestCtrls = Named(new QWidget(tsTest), "paTestCtrls");
     paIRCam = Named(new QWidget(tsTest), "paIRCam");
     auto *testLayout = new QVBoxLayout(paTestCtrls);
-    cbIRCamera = CheckBox(paTestCtrls, "cbIRCamera", "IR Camera");
-    cbVisucam = CheckBox(paTestCtrls, "cbVisucam", "Visucam IR Image");
-    cbGFIllumin = CheckBox(paTestCtrls, "cbGFIllumin", "GF Illumin.");
+    cbIRCamera = NamedCheck(paTestCtrls, "cbIRCamera", "IR Camera");
+    cbVisucam = NamedCheck(paTestCtrls, "cbVisucam", "Visucam IR Image");
+    cbGFIllumin = NamedCheck(paTestCtrls, "cbGFIllumin", "GF Illumin.");
     connect(cbGFIllumin, &QCheckBox::clicked, this, &TfmPort::cbGFIlluminClick);
-    btnStart = Button(paTestCtrls, "btnStart", "Start (F2)");
-    btnNext = Button(paTestCtrls, "btnNext", "Next Step (F3)");
-    btnClear = Button(paTestCtrls, "btnClear", "Delete (F4)");
-    btnBioOn = Button(paTestCtrls, "btnBioOn", "Start Biosignal");
-    btnCallAmpl = Button(paTestCtrls, "btnCallAmpl", "Amplifier");
+    btnStart = NamedButton(paTestCtrls, "btnStart", "Start (F2)");
+    btnNext = NamedButton(paTestCtrls, "btnNext", "Next Step (F3)");
+    btnClear = NamedButton(paTestCtrls, "btnClear", "Delete (F4)");
+    btnBioOn = NamedButton(paTestCtrls, "btnBioOn", "Start Biosignal");
+    btnCallAmpl = NamedButton(paTestCtrls, "btnCallAmpl", "Amplifier");
     clbTests = Named(new QListWidget(paTestCtrls), "clbTests");
     for (QWidget *w :
          {static_cast<QWidget *>(cbIRCamera), static_cast<QWidget *>(cbVisucam), static_cast<QWidget *>(cbGFIllumin),
@@ -103,16 +93,16 @@ void TfmPort::CreatePages()
     paEvalCtrls = Named(new QWidget(tsEval), "paEvalCtrls");
     auto *evalLayout = new QVBoxLayout(paEvalCtrls);
     lbEvalGrp = Named(new QLabel(paEvalCtrls), "lbEvalGrp");
-    cbSplit = CheckBox(paEvalCtrls, "cbSplit", "Split Screen");
+    cbSplit = NamedCheck(paEvalCtrls, "cbSplit", "Split Screen");
     lbFilters = Named(new QListWidget(paEvalCtrls), "lbFilters");
     lbDSP = Named(new QLabel(QStringLiteral("DSP Filters"), paEvalCtrls), "lbDSP");
     cbDSPFilters = Named(new QComboBox(paEvalCtrls), "cbDSPFilters");
-    btnDSPFlt = Button(paEvalCtrls, "btnDSPFlt", "DSP Filter");
-    btnDefDSP = Button(paEvalCtrls, "btnDefDSP", "Define DSP");
-    btnCpyRes = Button(paEvalCtrls, "btnCpyRes", "To Clipbd. ");
-    btnParams = Button(paEvalCtrls, "btnParams", "Parameters");
-    btnExamParams = Button(paEvalCtrls, "btnExamParams", "Exam. Parameters");
-    btnLeaveProg = Button(tsEval, "btnLeaveProg", "Return to Main Menu");
+    btnDSPFlt = NamedButton(paEvalCtrls, "btnDSPFlt", "DSP Filter");
+    btnDefDSP = NamedButton(paEvalCtrls, "btnDefDSP", "Define DSP");
+    btnCpyRes = NamedButton(paEvalCtrls, "btnCpyRes", "To Clipbd. ");
+    btnParams = NamedButton(paEvalCtrls, "btnParams", "Parameters");
+    btnExamParams = NamedButton(paEvalCtrls, "btnExamParams", "Exam. Parameters");
+    btnLeaveProg = NamedButton(tsEval, "btnLeaveProg", "Return to Main Menu");
     for (QWidget *w :
          {static_cast<QWidget *>(lbEvalGrp), static_cast<QWidget *>(cbSplit), static_cast<QWidget *>(lbFilters),
           static_cast<QWidget *>(lbDSP), static_cast<QWidget *>(cbDSPFilters), static_cast<QWidget *>(btnDSPFlt),
@@ -128,16 +118,17 @@ void TfmPort::CreatePages()
     tsProgConfig = Page(pcCtrls, "tsProgConfig", "Program Configuration");
     tsMaintain = Page(pcCtrls, "tsMaintain", "Maintenance");
     auto *maintainLayout = new QVBoxLayout(tsMaintain);
-    cbBOW = CheckBox(tsMaintain, "cbBOW", "Reversed Curve Backgrounds (Bright Background)");
-    cbManualRedlight = CheckBox(tsMaintain, "cbManualRedlight", "Manual \"redlight\" control");
-    cbNoDSP = CheckBox(tsMaintain, "cbNoDSP", "No DSP Filters ");
-    cbNoBioDC = CheckBox(tsMaintain, "cbNoBioDC", "Remove DC offset in bio signal");
-    cbSplitRecWin = CheckBox(tsMaintain, "cbSplitRecWin", "Default split screen in record window if dual channel mode");
+    cbBOW = NamedCheck(tsMaintain, "cbBOW", "Reversed Curve Backgrounds (Bright Background)");
+    cbManualRedlight = NamedCheck(tsMaintain, "cbManualRedlight", "Manual \"redlight\" control");
+    cbNoDSP = NamedCheck(tsMaintain, "cbNoDSP", "No DSP Filters ");
+    cbNoBioDC = NamedCheck(tsMaintain, "cbNoBioDC", "Remove DC offset in bio signal");
+    cbSplitRecWin =
+        NamedCheck(tsMaintain, "cbSplitRecWin", "Default split screen in record window if dual channel mode");
     cbBioPlusEval =
-        CheckBox(tsMaintain, "cbBioPlusEval", "Default view is both bio-curves and averages in record window");
-    cbForcePupilSize = CheckBox(tsMaintain, "cbForcePupilSize", "Force to fill pupil size info before save/print");
-    cbCpyClpBrd = CheckBox(tsMaintain, "cbCpyClpBrd", "Enable \"Copy to clipboard\" function");
-    cbDemoRecord = CheckBox(tsMaintain, "cbDemoRecord", "Record curves for demo ");
+        NamedCheck(tsMaintain, "cbBioPlusEval", "Default view is both bio-curves and averages in record window");
+    cbForcePupilSize = NamedCheck(tsMaintain, "cbForcePupilSize", "Force to fill pupil size info before save/print");
+    cbCpyClpBrd = NamedCheck(tsMaintain, "cbCpyClpBrd", "Enable \"Copy to clipboard\" function");
+    cbDemoRecord = NamedCheck(tsMaintain, "cbDemoRecord", "Record curves for demo ");
     gbDebug = Named(new QGroupBox(QStringLiteral("Debug Switches (Error tracking)"), tsMaintain), "gbDebug");
     for (QWidget *w :
          {static_cast<QWidget *>(cbBOW), static_cast<QWidget *>(cbManualRedlight), static_cast<QWidget *>(cbNoDSP),
@@ -149,7 +140,7 @@ void TfmPort::CreatePages()
     auto *userPanel = Named(new QWidget(tsCtrls), "paUser");
     auto *userLayout = new QHBoxLayout(userPanel);
     lbUser = Named(new QLabel(userPanel), "lbUser");
-    BitBtn8 = Button(userPanel, "BitBtn8", "Show About-Window");
+    BitBtn8 = NamedButton(userPanel, "BitBtn8", "Show About-Window");
     userLayout->addWidget(lbUser);
     userLayout->addStretch();
     userLayout->addWidget(BitBtn8);

@@ -2,6 +2,7 @@
 // Configuration" tab, previewing a program and taking one over for an examination.
 
 #include "common/config/general_data.h"
+#include "common/controls/named_controls.h"
 #include "common/dialogs/message_routines.h"
 #include "common/files/file_chooser.h"
 #include "common/files/path_names.h"
@@ -49,11 +50,6 @@ template <class T> T *Named(T *Widget, const QString &Name)
     return Widget;
 }
 
-QPushButton *Button(QWidget *Parent, const char *Name, const char *Caption)
-{
-    return Named(new QPushButton(QString::fromLatin1(Caption), Parent), QLatin1String(Name));
-}
-
 QAction *Action(QMenu *Menu, const char *Name, const char *Caption)
 {
     QAction *action = Menu->addAction(QString::fromLatin1(Caption));
@@ -84,7 +80,6 @@ void WriteProgIni(const QString &Section, const QString &Key, const QString &Val
         WriteDebugLine(kLogWorkflow, e.Message());
     }
 }
-
 } // namespace
 
 void TfmPort::CreateProgramControls()
@@ -105,7 +100,7 @@ void TfmPort::CreateProgramControls()
     paFav3 = panels[2];
     for (int n = 1; n <= kFavoriteButtons; ++n) {
         const int inPanel = (n - 1) % kFavPerPanel;
-        auto *button = Button(panels[(n - 1) / kFavPerPanel], "", "Empty");
+        auto *button = NamedButton(panels[(n - 1) / kFavPerPanel], "", "Empty");
         button->setObjectName(QStringLiteral("btnP%1").arg(n));
         button->setGeometry(kFavGap + inPanel % kFavColumns * (kFavWidth + kFavGap),
                             kFavGap + inPanel / kFavColumns * (kFavHeight + kFavGap), kFavWidth, kFavHeight);
@@ -124,10 +119,10 @@ void TfmPort::CreateProgramControls()
     lists->addWidget(lbProgFiles, 1);
     dirLayout->addLayout(lists, 1);
     auto *dirButtons = new QHBoxLayout;
-    btnProgramDir = Button(gbProgDir, "btnProgramDir", "Select program directory");
+    btnProgramDir = NamedButton(gbProgDir, "btnProgramDir", "Select program directory");
     cbReadSub = Named(new QCheckBox(QStringLiteral("Include Subdirectories"), gbProgDir), QStringLiteral("cbReadSub"));
-    btnExclSubdirs = Button(gbProgDir, "btnExclSubdirs", "Subdirectories...");
-    btnRestoreProgs = Button(gbProgDir, "btnRestoreProgs", "Restore All Original Programs");
+    btnExclSubdirs = NamedButton(gbProgDir, "btnExclSubdirs", "Subdirectories...");
+    btnRestoreProgs = NamedButton(gbProgDir, "btnRestoreProgs", "Restore All Original Programs");
     for (QWidget *w : {static_cast<QWidget *>(btnProgramDir), static_cast<QWidget *>(cbReadSub),
                        static_cast<QWidget *>(btnExclSubdirs), static_cast<QWidget *>(btnRestoreProgs)})
         dirButtons->addWidget(w);
@@ -152,9 +147,9 @@ void TfmPort::CreateProgramControls()
     edPDesc = Named(new QLineEdit(gbGenProg), QStringLiteral("edPDesc"));
     edSavProg = Named(new QLineEdit(gbGenProg), QStringLiteral("edSavProg"));
     edDestDir = Named(new QLineEdit(gbGenProg), QStringLiteral("edDestDir"));
-    btnSavePrg = Button(gbGenProg, "btnSavePrg", "Save program");
-    btnCloseGen = Button(gbGenProg, "btnCloseGen", "Cancel");
-    btnBrowse = Button(gbGenProg, "btnBrowse", "Browse");
+    btnSavePrg = NamedButton(gbGenProg, "btnSavePrg", "Save program");
+    btnCloseGen = NamedButton(gbGenProg, "btnCloseGen", "Cancel");
+    btnBrowse = NamedButton(gbGenProg, "btnBrowse", "Browse");
     gen->addWidget(lbCpySteps, 0, 0, 1, 3);
     gen->addWidget(new QLabel(QStringLiteral("Name (Short)"), gbGenProg), 1, 0);
     gen->addWidget(edPName, 1, 1);
@@ -169,8 +164,8 @@ void TfmPort::CreateProgramControls()
     steps->addWidget(gbGenProg);
     layout->addLayout(steps, 2);
 
-    btnDB = Button(paEvalCtrls, "btnDB", "Save Examination");
-    btnShowPat = Button(paEvalCtrls, "btnShowPat", "Patient Data");
+    btnDB = NamedButton(paEvalCtrls, "btnDB", "Save Examination");
+    btnShowPat = NamedButton(paEvalCtrls, "btnShowPat", "Patient Data");
     if (auto *evalLayout = qobject_cast<QVBoxLayout *>(paEvalCtrls->layout())) {
         evalLayout->addWidget(btnDB);
         evalLayout->addWidget(btnShowPat);
