@@ -101,7 +101,8 @@ void TfmPort::UpdateMarkersAndValues()
         if (sweeps && curve && miOffsetLine->isChecked()) {
             const int line = EvalOffsetLineTag(FTagBlock, row);
             int at = 0;
-            const float median = FindMedian(curve, 0, std::max(1, step->SampleCount() / 12), at);
+            // The median of the first twelfth of the samples (1-based index).
+            const float median = FindMedian(curve, 1, std::max(1, step->SampleCount() / 12), at);
             plot->SetTagKind(line, 3);
             plot->SetTagPlot(line, 0);
             plot->SetTagValue(line, offset + scale * median);
