@@ -102,9 +102,10 @@ namespace {
 // lengths in use are few and plans are cheap to keep.
 fftw_plan SharedComplexPlan(int length, int sign)
 {
-    static std::map<std::pair<int, int>, fftw_plan> plans;
+    // Kept reachable to the end of the process, so that the leak check does not count them.
+    static auto *plans = new std::map<std::pair<int, int>, fftw_plan>;
     std::lock_guard lock(PlannerMutex());
-    fftw_plan &plan = plans[{length, sign}];
+    fftw_plan &plan = (*plans)[{length, sign}];
     if (!plan) {
         std::unique_ptr<fftw_complex, TFftwFree> scratch(
             static_cast<fftw_complex *>(fftw_malloc(sizeof(fftw_complex) * length)));
