@@ -135,6 +135,8 @@ TEST_F(DbService, MenuFollowsCheckTypeAndPrototype)
         SCOPED_TRACE(c.Type.toStdString() + (c.StaleProto ? " stale prototype" : ""));
         if (c.StaleProto) {
             form.reset();
+            hooks.reset(); // they unhook themselves from the module
+            batch.reset();
             dm.reset();
             CreateCatalogueVariant(D + QStringLiteral("/Redivedi.pro"), QStringLiteral("EXAMINS.DB"),
                                    TableVersion(QStringLiteral("1.5")));

@@ -37,7 +37,7 @@ QByteArray Floats(const std::vector<float> &Values)
 
 bool SameBits(const std::vector<float> &A, const std::vector<float> &B)
 {
-    return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(float)) == 0;
+    return A.size() == B.size() && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(float)) == 0);
 }
 
 class ExamStorage : public StorageFixture
