@@ -7,6 +7,7 @@
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "fullfield/model/record/port_data.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/program_list.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 const QString kCommon = QStringLiteral("Common");
 const QString kFavorite = QStringLiteral("Favorite");
 // What a missing Step<n>/File reads as; it ends the step list.

@@ -2,6 +2,7 @@
 
 #include "common/files/dir_copy.h"
 #include "common/log/debug_log.h"
+#include "fullfield/recording/core/log_levels.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 
 namespace {
-constexpr int kLogFolders = 0x8000;
 
 QString Clean(const QString &Path)
 {
@@ -66,7 +66,7 @@ TProgramFolders PrepareProgramFolders(const QString &AppFolder, const QString &C
     }
     if (!QFileInfo(folders.StdProgsDir).isDir()) {
         if (!IsInside(folders.ProgramDir, AppFolder)) {
-            WriteDebugLine(kLogFolders,
+            WriteDebugLine(kLogWorkflow,
                            QStringLiteral("Program folder outside the program folder not kept in STDPROGS: ") +
                                folders.ProgramDir);
         } else if (QDir().mkpath(folders.StdProgsDir)) {
@@ -74,7 +74,7 @@ TProgramFolders PrepareProgramFolders(const QString &AppFolder, const QString &C
             (void)CopyDirTreeEx(folders.ProgramDir, folders.StdProgsDir, QStringLiteral("*.*"), 0, 0, {}, false, true,
                                 false, failed);
             if (failed)
-                WriteDebugLine(kLogFolders, QStringLiteral("Not every program copied into ") + folders.StdProgsDir);
+                WriteDebugLine(kLogWorkflow, QStringLiteral("Not every program copied into ") + folders.StdProgsDir);
             RemoveWriteBits(folders.StdProgsDir);
             folders.StdProgsCopied = true;
         }

@@ -6,6 +6,7 @@
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "platform/delphi/format.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 const QString kProgramMask = QStringLiteral("*.rpp");
 const QString kRpp = QStringLiteral(".rpp");
 

@@ -6,10 +6,7 @@
 #include "devices/amplifier/ampl_gui_form.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
-
-namespace {
-constexpr int kLogWorkflow = 0x8000;
-} // namespace
+#include "fullfield/recording/core/log_levels.h"
 
 void TfmPort::ProgramAmplifier()
 {

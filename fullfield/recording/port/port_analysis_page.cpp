@@ -11,6 +11,8 @@
 #include "fullfield/recording/core/analysis_layout.h"
 #include "fullfield/recording/port/port_form.h"
 
+#include "fullfield/recording/core/log_levels.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLayout>
@@ -24,7 +26,6 @@
 #include <optional>
 
 namespace {
-constexpr int kLogCommands = 0x8000;
 const QString kZoomSection = QStringLiteral("AZooms");
 
 // Curves of the group's steps before the 24-curve cut of the record.
@@ -41,7 +42,7 @@ void TfmPort::UpdateAnalysisPage(int PrintMode)
 {
     TPortData *record = Record();
     // 1
-    WriteDebugLine(kLogCommands, QStringLiteral("Update Eval. page, Print Mode=") + QString::number(PrintMode));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Update Eval. page, Print Mode=") + QString::number(PrintMode));
     FPrintMode = PrintMode != 0;
     if (!record) return;
     btnNextGrp->setVisible(record->GetGroupCount() > 1);

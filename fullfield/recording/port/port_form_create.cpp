@@ -21,6 +21,7 @@
 #include "fullfield/model/calc/calc_express.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/prog_settings.h"
 #include "fullfield/recording/core/program_folders.h"
 #include "fullfield/recording/core/program_switches.h"
@@ -47,7 +48,6 @@ namespace {
 TfmPort *g_fmPort = nullptr;
 
 constexpr int kLogG380 = 0x200;
-constexpr int kLogSBC = 0x100;
 constexpr int kG380DevId = 20;
 // The link's greeting waits this long for its reply in the old format.
 constexpr int kAliveWaitMs = 300;

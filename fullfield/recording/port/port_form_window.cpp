@@ -8,6 +8,7 @@
 #include "common/translate/translate.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "fullfield/model/record/port_data.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/prog_settings.h"
 #include "fullfield/recording/core/program_switches.h"
 #include "platform/clock/clock.h"
@@ -26,10 +27,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-
-namespace {
-constexpr int kLogCDT = 0x10000;
-} // namespace
 
 void TfmPort::closeEvent(QCloseEvent *Event)
 {

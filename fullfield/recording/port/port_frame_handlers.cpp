@@ -10,6 +10,7 @@
 #include "devices/spot/free_spot_form.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "imaging/fundus/fundus_frame_form.h"
 #include "imaging/slo/zqslo_form.h"
 #include "mfcommon/display/controls/comb_view.h"
@@ -20,7 +21,6 @@
 #include <cmath>
 
 namespace {
-constexpr int kLogWorkflow = 0x8000;
 // A fixation that went through the step's -1..1 positions and back differs by rounding only.
 constexpr float kFixationTolerance = 1e-5f;
 

@@ -14,6 +14,8 @@
 #include "mfcommon/display/controls/comb_view.h"
 #include "mfcommon/display/controls/range_legend.h"
 
+#include "fullfield/recording/core/log_levels.h"
+
 #include <QCheckBox>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -23,7 +25,6 @@
 #include <vector>
 
 namespace {
-constexpr int kLogWorkflow = 0x8000;
 const QString kOverlaySection = QStringLiteral("OVL");
 // The legend's bar beside the lower left corner of the picture.
 constexpr int kLegendWidth = 60;

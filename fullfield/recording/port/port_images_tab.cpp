@@ -19,6 +19,8 @@
 #include "mfcommon/display/controls/range_legend.h"
 #include "platform/ui/message_dialogs.h"
 
+#include "fullfield/recording/core/log_levels.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QEvent>
@@ -39,7 +41,6 @@
 #include <functional>
 
 namespace {
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kSnapshotColumnsWidth = kThumbnailsPerRow * kThumbnailPitch + 2;
 const QString kOverlaySection = QStringLiteral("OVL");
 const QString kSloSection = QStringLiteral("ZQSLO");

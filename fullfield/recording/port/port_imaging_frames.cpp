@@ -10,6 +10,7 @@
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/prog_settings.h"
 #include "fullfield/recording/core/program_switches.h"
 #include "imaging/camera/camera_form.h"
@@ -30,7 +31,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kLogWorkflow = 0x8000;
 // Screens taller than this get the HRA2 frame's large layout.
 constexpr int kTallScreen = 1000;
 // The scanning-laser frame's modes.

@@ -10,6 +10,8 @@
 #include "fullfield/recording/port/port_form.h"
 #include "platform/wait/wait.h"
 
+#include "fullfield/recording/core/log_levels.h"
+
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
@@ -18,7 +20,6 @@
 #include <vector>
 
 namespace {
-constexpr int kLogWorkflow = 0x8000;
 constexpr uint8_t kCmdImpedanceStart = 99;
 constexpr uint8_t kCmdImpedanceValue = 100;
 constexpr uint8_t kReplyAcknowledge = 241;

@@ -6,16 +6,13 @@
 #include "common/log/debug_log.h"
 #include "devices/stimpc/sync_msg_io.h"
 #include "fullfield/model/dialogs/front_notify_form.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/port/scoped_disable.h"
 
 #include <QPushButton>
 #include <QTabWidget>
 
 #include <exception>
-
-namespace {
-constexpr int kLogWorkflow = 0x8000;
-} // namespace
 
 void TfmPort::InitProgramAndStatus()
 {

@@ -12,6 +12,7 @@
 #include "devices/adc/sim/sim_sigs_form.h"
 #include "devices/stimpc/stim_commands.h"
 #include "fullfield/recording/core/editor_command.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/prog_settings.h"
 #include "fullfield/recording/editor/leave_watch.h"
 #include "fullfield/recording/maintenance/ini_edit_form.h"
@@ -32,10 +33,7 @@
 
 namespace {
 // The log bits of the debug switches.
-constexpr int kLogADU = 0x400;
 constexpr int kLogVCP = 0x4000;
-constexpr int kLogSBC = 0x100;
-constexpr int kLogCommands = 0x8000;
 constexpr int kLogCmdDetails = 0x10000;
 // The stimulation computer acknowledges the calibration screen like any command.
 constexpr int kCalibrateWaitMs = 2000;
@@ -170,7 +168,7 @@ void TfmPort::tsMaintainShow()
     const std::pair<QCheckBox *, int> boxes[] = {{cbDEBADU, kLogADU},
                                                  {cbDEBSBC, kLogSBC},
                                                  {cbDEBVCP, kLogVCP},
-                                                 {cbDEBCMDS, kLogCommands},
+                                                 {cbDEBCMDS, kLogWorkflow},
                                                  {cbDEBCDET, kLogCmdDetails}};
     for (const auto &[box, bit] : boxes) {
         const QSignalBlocker block(box);
@@ -188,7 +186,7 @@ void TfmPort::btnSetDebugClick()
     const std::pair<const QCheckBox *, int> boxes[] = {{cbDEBADU, kLogADU},
                                                        {cbDEBVCP, kLogVCP},
                                                        {cbDEBSBC, kLogSBC},
-                                                       {cbDEBCMDS, kLogCommands},
+                                                       {cbDEBCMDS, kLogWorkflow},
                                                        {cbDEBCDET, kLogCmdDetails}};
     for (const auto &[box, bit] : boxes)
         if (box->isChecked()) mask |= bit;

@@ -11,6 +11,8 @@
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/port/port_form.h"
 
+#include "fullfield/recording/core/log_levels.h"
+
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 constexpr uint8_t kFlashUnitCode = 27;
 constexpr uint8_t kFlashUnitModule = 9;
 

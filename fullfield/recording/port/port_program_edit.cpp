@@ -23,6 +23,8 @@
 #include "platform/ui/message_dialogs.h"
 #include "platform/wait/wait.h"
 
+#include "fullfield/recording/core/log_levels.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -35,7 +37,6 @@
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 // How long the editor button waits for a biosignal run to stop.
 constexpr int kStopWaitMs = 2000;
 

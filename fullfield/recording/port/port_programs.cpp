@@ -17,6 +17,8 @@
 #include "fullfield/recording/port/port_form.h"
 #include "fullfield/recording/startup/main_form.h"
 
+#include "fullfield/recording/core/log_levels.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -34,7 +36,6 @@
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kFavWidth = 120;
 constexpr int kFavHeight = 32;
 constexpr int kFavGap = 8;

@@ -12,13 +12,14 @@
 #include "fullfield/recording/core/program_switches.h"
 #include "fullfield/recording/port/port_form.h"
 
+#include "fullfield/recording/core/log_levels.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 
 namespace {
-constexpr int kLogWorkflow = 0x8000;
 constexpr TColor kSilver = 0xC0C0C0;
 constexpr TColor kRed = 0x0000FF;
 constexpr TColor kGreen = 0x008000;

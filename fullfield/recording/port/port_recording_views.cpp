@@ -6,6 +6,8 @@
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/port/port_form.h"
 
+#include "fullfield/recording/core/log_levels.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QTabWidget>
@@ -13,7 +15,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kLogWorkflow = 0x8000;
 constexpr uint8_t kViewChanging = 5;
 constexpr int kTagText = 11;
 constexpr int kCycleCurves = 4;

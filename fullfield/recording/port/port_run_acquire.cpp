@@ -17,6 +17,7 @@
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "imaging/slo/zqslo_form.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/delphi_math.h"
@@ -27,8 +28,6 @@
 #include <QTimer>
 
 namespace {
-constexpr int kLogCMD = 0x8000;
-constexpr int kLogCDT = 0x10000;
 // Less than this much of a day since its creation: the examination may still be overwritten.
 constexpr double kOverwriteDays = 0.04;
 constexpr uint8_t kCmdStart = 34;
@@ -61,7 +60,7 @@ void TfmPort::btnStartClick(QObject *Sender)
     FBusy = true;
     btnStart->setEnabled(false);
     StartBioClock->stop();
-    WriteDebugLine(kLogCMD, QStringLiteral("\"Start/Stop\" clicked, Btn state=") + btnStart->text());
+    WriteDebugLine(kLogWorkflow, QStringLiteral("\"Start/Stop\" clicked, Btn state=") + btnStart->text());
     SwitchOffGFIllumination();
     FStopRequested = false;
     TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
@@ -79,7 +78,7 @@ void TfmPort::btnStartClick(QObject *Sender)
         return;
     }
     if (!DecideNewOrOverwrite()) {
-        WriteDebugLine(kLogCMD, QStringLiteral("Exit start (checkrunnew)"));
+        WriteDebugLine(kLogWorkflow, QStringLiteral("Exit start (checkrunnew)"));
     } else if (step) {
         if (TfrZQSLO *slo = SLOFrame())
             slo->ShowWarning(step->StimCode() == StepCode::FocalSpot && step->SpotEnum,
@@ -132,7 +131,7 @@ void TfmPort::Acquire()
         WriteDebugLine(kLogCDT, QStringLiteral("aquire: stopping"));
         return;
     }
-    WriteDebugLine(kLogCMD, QStringLiteral("\"Acquire\" called"));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("\"Acquire\" called"));
     if (TfrZQSLO *slo = SLOFrame()) {
         slo->StartLive();
         slo->btnShotClick();

@@ -9,6 +9,7 @@
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/wait/window_messages.h"
 
@@ -20,9 +21,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kLogADU = 0x400;
-constexpr int kLogCDT = 0x10000;
-constexpr int kLogRemote = 0x200000;
 constexpr int kServiceDone = 2;
 constexpr int kDataAvailable = 1;
 constexpr int kRemoteStart = 1;

@@ -2,13 +2,10 @@
 
 #include "common/log/debug_log.h"
 #include "common/translate/translate.h"
+#include "fullfield/recording/core/log_levels.h"
 
 #include <QListWidget>
 #include <QPushButton>
-
-namespace {
-constexpr int kLogCDT = 0x10000;
-} // namespace
 
 void TfmPort::SetRunState(uint8_t State)
 {

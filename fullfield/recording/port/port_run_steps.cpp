@@ -14,6 +14,7 @@
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/auto_run.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "imaging/camera/camera_form.h"
 #include "platform/ui/message_dialogs.h"
 #include "platform/wait/wait.h"
@@ -28,7 +29,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kLogCMD = 0x8000;
 constexpr int kBeepWaitMs = 700;
 constexpr int kBioPollMs = 500;
 constexpr int kBioClockMs = 2000;
@@ -50,7 +50,7 @@ void TfmPort::btnNextClick(QObject *Sender)
     bool goOn = false;
     int pause = 0;
     if (Sender == btnNext) {
-        WriteDebugLine(kLogCMD, QStringLiteral("\"Next step\" clicked"));
+        WriteDebugLine(kLogWorkflow, QStringLiteral("\"Next step\" clicked"));
         if (!m_record->AutoRestart) {
             GoToNextStep();
         } else {
@@ -136,7 +136,7 @@ bool TfmPort::RunAutoPause(int Seconds)
 void TfmPort::btnClearClick(QObject *Sender)
 {
     if (CommandInFlight() || !m_record) return;
-    WriteDebugLine(kLogCMD, QStringLiteral("Clear or F5 clicked"));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Clear or F5 clicked"));
     TTestSet *step = m_record->GetCurrentStep();
     if (!step) return;
     const bool repeated = step->AvgMode == StepAvgMode::Repeat;
@@ -172,7 +172,7 @@ void TfmPort::btnClearClick(QObject *Sender)
 void TfmPort::btnBioClick()
 {
     if (CommandInFlight()) return;
-    WriteDebugLine(kLogCMD, QStringLiteral("\"Bio\" clicked"));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("\"Bio\" clicked"));
     SetBioWanted(!FBioWanted);
     if (!FBioWanted && FBioMode && FRunState == rsAcquiring)
         StopAcquisition();
@@ -183,10 +183,10 @@ void TfmPort::btnBioClick()
 void TfmPort::StartBiosignal()
 {
     if (FBusy) {
-        WriteDebugLine(kLogCMD, QStringLiteral("Start bio acqisition skipped - already starting"));
+        WriteDebugLine(kLogWorkflow, QStringLiteral("Start bio acqisition skipped - already starting"));
         return;
     }
-    WriteDebugLine(kLogCMD, QStringLiteral("Start bio acqisition"));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Start bio acqisition"));
     SwitchOffGFIllumination();
     FBioMode = true;
     SelectRecordingView();

@@ -10,13 +10,12 @@
 #include "devices/stimpc/stim_commands.h"
 #include "devices/stimpc/sync_msg_io.h"
 #include "fullfield/model/record/port_data.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/program_switches.h"
 #include "fullfield/recording/core/stim_replies.h"
 #include "platform/wait/wait.h"
 
 namespace {
-constexpr int kLogSBC = 0x100;
-constexpr int kLogCDT = 0x10000;
 
 QString Hex(int Value, int Digits)
 {

@@ -14,6 +14,7 @@
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/sep_current.h"
 #include "fullfield/recording/core/step_hardware.h"
 #include "fullfield/recording/core/stim_block.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 constexpr uint8_t kCmdStimulusBlock = 17;
 constexpr uint8_t kCmdFixation = 64;
 constexpr uint8_t kCmdSpotHexagon = 84;

@@ -13,6 +13,7 @@
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/artifact_levels.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/format.h"
 #include "platform/wait/window_messages.h"
@@ -24,9 +25,7 @@
 #include <algorithm>
 
 namespace {
-constexpr int kLogCDT = 0x10000;
 constexpr int kLogSEPChange = 0x80000;
-constexpr int kLogRemote = 0x200000;
 constexpr qint64 kSEPPollMs = 2000;
 constexpr int kSEPUnknown = 999999;
 } // namespace

@@ -4,13 +4,13 @@
 #include "common/version/version_info.h"
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/print/port_print_source.h"
 #include "platform/delphi/delphi_math.h"
 
 #include <QPainter>
 
 namespace {
-constexpr int kLogPrint = 0x2000000;
 const QString kCsvVersion = QStringLiteral("2.1");
 const QString kProgramName = QStringLiteral("DAVIdidi");
 } // namespace

@@ -16,6 +16,8 @@
 #include "records/print/preview_form.h"
 #include "records/print/print_targets.h"
 
+#include "fullfield/recording/core/log_levels.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -31,7 +33,6 @@
 #include <exception>
 
 namespace {
-constexpr int kLogPrint = 0x2000000;
 const QString kPrintToCS = QStringLiteral("PrintToCS");
 const QString kProgramName = QStringLiteral("DAVIdidi");
 const QString kPdfAuthor = QStringLiteral("Ostrel");

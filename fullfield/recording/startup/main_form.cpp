@@ -15,6 +15,7 @@
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "fullfield/recording/core/link_labels.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/program_switches.h"
 #include "fullfield/recording/core/stimulator_program.h"
 #include "fullfield/recording/port/port_form.h"
@@ -39,8 +40,6 @@
 
 namespace {
 TfmMain *g_fmMain = nullptr;
-
-constexpr int kLogParams = 0x8000;
 
 // The eye of the title area, drawn rather than carried as a picture.
 QPixmap EyePicture()
@@ -207,24 +206,24 @@ void TfmMain::ReadSwitches()
         const QString upper = argument.toUpper();
         if (upper == QLatin1String("VISUCAM")) {
             switches.Visucam = true;
-            WriteDebugLine(kLogParams, QStringLiteral("Param: Visucam"));
+            WriteDebugLine(kLogWorkflow, QStringLiteral("Param: Visucam"));
         } else if (upper == QLatin1String("HRA2")) {
             switches.HRA2 = true;
-            WriteDebugLine(kLogParams, QStringLiteral("Param: HRAII"));
+            WriteDebugLine(kLogWorkflow, QStringLiteral("Param: HRAII"));
         } else if (upper == QLatin1String("ZQSLO")) {
             if (PrimaryScreenSize().height() <= kSLOMinScreenHeight) {
                 ShowTranslatedMessage(
                     QStringLiteral("Display resolution must be at least 1280x1024 pixel to run the SLO option!"));
             } else {
                 switches.ZQSLO = true;
-                WriteDebugLine(kLogParams, QStringLiteral("Param: ZQ SLO"));
+                WriteDebugLine(kLogWorkflow, QStringLiteral("Param: ZQ SLO"));
             }
         } else if (upper == QLatin1String("LOCK")) {
             switches.LockedMode = true;
-            WriteDebugLine(kLogParams, QStringLiteral("Param: Locked mode"));
+            WriteDebugLine(kLogWorkflow, QStringLiteral("Param: Locked mode"));
         } else if (upper == QLatin1String("OLDMSGS")) {
             switches.OldMsgFormat = true;
-            WriteDebugLine(kLogParams, QStringLiteral("Param: Old message format to SBC"));
+            WriteDebugLine(kLogWorkflow, QStringLiteral("Param: Old message format to SBC"));
         } else {
             // A program name as first argument lands here too; the main window loads it later.
             ShowMessageText(TranslateText(QStringLiteral("Unknon program parameter: ")) + argument);
