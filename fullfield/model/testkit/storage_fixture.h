@@ -21,6 +21,23 @@
 #include <memory>
 #include <optional>
 
+// The load dialog's answer that picks examination CheckNo of patient PatNo.
+inline int ChooseExam(TDM1 &Module, int PatNo, int CheckNo)
+{
+    return Module.tbPatients.Locate(QStringLiteral("PatNo"), {PatNo}) &&
+                   Module.tbExamins.Locate(QStringLiteral("CheckNo"), {CheckNo})
+               ? int(mrOk)
+               : int(mrCancel);
+}
+
+// The load dialog answered by a script.
+class TScriptedLoadChooser : public TLoadChooser
+{
+public:
+    std::function<int(TDM1 &)> Script;
+    int Choose(TDM1 &Module, TLoadDialogMode) override { return Script(Module); }
+};
+
 class StorageFixture : public OpenDbFixture
 {
 protected:
@@ -136,20 +153,11 @@ protected:
         return true;
     }
 
-    // The load dialog's answer that picks examination CheckNo of patient PatNo.
-    static int ChooseExam(TDM1 &Module, int PatNo, int CheckNo)
-    {
-        return Module.tbPatients.Locate(QStringLiteral("PatNo"), {PatNo}) &&
-                       Module.tbExamins.Locate(QStringLiteral("CheckNo"), {CheckNo})
-                   ? int(mrOk)
-                   : int(mrCancel);
-    }
-
     // Loads rows 1..Rows of the examination into a new record through the load dialog, stopping
     // at the first failing row.
     std::unique_ptr<TPortData> Load(int PatNo, int CheckNo, int Rows, bool *Ok = nullptr)
     {
-        TChooser chooser;
+        TScriptedLoadChooser chooser;
         chooser.Script = [&](TDM1 &m) { return ChooseExam(m, PatNo, CheckNo); };
         TScopedLoadChooser scope(chooser);
         auto record = NewRecord();
@@ -162,14 +170,6 @@ protected:
         if (Ok) *Ok = true;
         return record;
     }
-
-    // The load dialog answered by a script.
-    class TChooser : public TLoadChooser
-    {
-    public:
-        std::function<int(TDM1 &)> Script;
-        int Choose(TDM1 &Module, TLoadDialogMode) override { return Script(Module); }
-    };
 
 private:
     TStimDevs m_devices;

@@ -61,7 +61,7 @@ protected:
 
     std::unique_ptr<TPortData> LoadExam(int PatNo, int CheckNo)
     {
-        TChooser chooser;
+        TScriptedLoadChooser chooser;
         chooser.Script = [&](TDM1 &Module) { return ChooseExam(Module, PatNo, CheckNo); };
         TScopedLoadChooser scope(chooser);
         TExamLoadContext context;
@@ -181,7 +181,7 @@ TEST_F(ExamStorageTest, ALoadThatFailsAtRowTwoKeepsStepOneFinished)
 
 TEST_F(ExamStorageTest, ACancelledLoadGivesNoRecord)
 {
-    TChooser chooser;
+    TScriptedLoadChooser chooser;
     chooser.Script = [](TDM1 &) { return int(mrCancel); };
     TScopedLoadChooser scope(chooser);
     EXPECT_EQ(LoadExamination(*dm, TExamLoadContext{}), nullptr);

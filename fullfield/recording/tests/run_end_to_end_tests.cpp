@@ -9,11 +9,11 @@
 #include "devices/adc/sim/sim_sigs_form.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/model/testkit/storage_fixture.h"
 #include "fullfield/recording/tests/run_polling.h"
 #include "fullfield/recording/tests/vantrel_link_fixture.h"
 #include "platform/testkit/db_tables.h"
 #include "records/db/dm1.h"
-#include "records/db/load_chooser.h"
 #include "records/patient/patient_form.h"
 
 #include <QAbstractButton>
@@ -64,23 +64,6 @@ TFrame ParseFrame(const QString &Line)
     frame.Data = bytes.mid(kFrameHeader);
     return frame;
 }
-
-// The load dialog answered with the examination just stored.
-class TStoredExamChooser : public TLoadChooser
-{
-public:
-    TStoredExamChooser(int PatNo, int CheckNo) : m_patNo(PatNo), m_checkNo(CheckNo) {}
-    int Choose(TDM1 &Module, TLoadDialogMode) override
-    {
-        return Module.tbPatients.Locate(QStringLiteral("PatNo"), {m_patNo}) &&
-                       Module.tbExamins.Locate(QStringLiteral("CheckNo"), {m_checkNo})
-                   ? int(mrOk)
-                   : int(mrCancel);
-    }
-
-private:
-    int m_patNo, m_checkNo;
-};
 
 class RunEndToEnd : public VantrelLink
 {
@@ -298,7 +281,9 @@ TEST_F(RunEndToEnd, AStepIsRecordedStoredAndLoadedAgain)
     }
 
     // Loaded again through the load dialog.
-    TStoredExamChooser chooser(port.Record()->GetPatNo(), port.Record()->CheckNo);
+    TScriptedLoadChooser chooser;
+    const int patNo = port.Record()->GetPatNo(), checkNo = port.Record()->CheckNo;
+    chooser.Script = [&](TDM1 &Module) { return ChooseExam(Module, patNo, checkNo); };
     std::unique_ptr<TPortData> loaded;
     {
         const TScopedLoadChooser scope(chooser);
