@@ -167,6 +167,8 @@ QString TG380Ctrl::SendCommand(const QString &Text)
         LogG380(QStringLiteral("COMMAND: ") + QString::number(clean.Cut) + QStringLiteral(" characters cut off"));
     LogG380(QStringLiteral("COMMAND: ZQ") + text + QStringLiteral("<CR>"));
     if (!IsConnected()) return kOK;
+    // Bytes of an earlier exchange must not run into this command's reply.
+    m_parser.Reset();
     try {
         const QByteArray line = G380CommandLine(text);
         if (WriteString(QString::fromLatin1(line)) < int(line.size())) {

@@ -92,14 +92,27 @@ TEST_F(G380, RepliesAreLinesInOrderAndTimeOut)
     // The late reply comes first and is taken for the next command.
     EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("C")), QStringLiteral("LATE"));
     EXPECT_EQ(Ctrl->ReadReply(), QStringLiteral("NOW"));
-    EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("D")), QString());
-    EXPECT_EQ(Ctrl->LastReply(), QString());
-    // A reply without its leading CR LF is not a reply.
+    // An empty frame is no reply.
+    EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("D")), QStringLiteral("TIMEOUT"));
+    EXPECT_EQ(Ctrl->LastReply(), QStringLiteral("TIMEOUT"));
+    // A reply without its leading CR LF is not a reply, and the next ones still are.
     EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("A")), QStringLiteral("TIMEOUT"));
-    EXPECT_EQ(Sim.Lines, (QStringList{"B", "C", "D", "A"}));
+    EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("Z")), QStringLiteral("OK"));
+    EXPECT_EQ(Sim.Lines, (QStringList{"B", "C", "D", "A", "Z"}));
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("COMMAND: ZQA<CR>")));
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("ANSWER : NOW")));
     EXPECT_GE(CountLog(QStringLiteral("TIMEOUT")), 2);
+}
+
+TEST_F(G380, ACutReplyDoesNotRunIntoTheNext)
+{
+    Connect(QStringLiteral("GFG382,C090101"));
+    ASSERT_TRUE(Ctrl->IsConnected());
+    Sim.ScriptReply(QStringLiteral("B"), TSimG380Reply::RawBytes(QStringLiteral("\r\nPAR")));
+    EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("B")), QStringLiteral("TIMEOUT"));
+    EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("C")), QStringLiteral("OK"));
+    EXPECT_TRUE(Ctrl->ProgramFlash(0x83000000, 100));
+    EXPECT_TRUE(Messages.isEmpty());
 }
 
 TEST_F(G380, ByteDumpOnlyWithTheStreamBit)
