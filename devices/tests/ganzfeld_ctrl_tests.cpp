@@ -4,6 +4,7 @@
 #include "devices/ganzfeld/g380_selection.h"
 #include "devices/testkit/pty_peer.h"
 #include "devices/testkit/sim_ganzfeld.h"
+#include "devices/usb/stimulator_link.h"
 #include "platform/clock/clock.h"
 #include "platform/testkit/files.h"
 #include "usb_test_support.h"
@@ -113,6 +114,59 @@ TEST_F(G380, ACutReplyDoesNotRunIntoTheNext)
     EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("C")), QStringLiteral("OK"));
     EXPECT_TRUE(Ctrl->ProgramFlash(0x83000000, 100));
     EXPECT_TRUE(Messages.isEmpty());
+}
+
+TEST_F(G380, ALostPortFailsItsCommandsUntilItIsBackAndProgrammedAgain)
+{
+    using TState = TStimulatorLink::TState;
+    Connect(QStringLiteral("GFG382,C090101"));
+    ASSERT_TRUE(Ctrl->IsConnected());
+    TStimulatorLink link(QStringLiteral("G380"));
+    EXPECT_EQ(link.Check(Ctrl.get()), TState::Ready);
+    EXPECT_FALSE(link.TakeLossNotice());
+
+    Com5->Unplug();
+    Ctrl->PollTimer();
+    ASSERT_TRUE(Ctrl->IsLost());
+    EXPECT_EQ(link.Check(Ctrl.get()), TState::Lost);
+    EXPECT_TRUE(link.IsLost());
+    // Told once, however often it is looked at.
+    EXPECT_TRUE(link.TakeLossNotice());
+    EXPECT_EQ(link.Check(Ctrl.get()), TState::Lost);
+    EXPECT_FALSE(link.TakeLossNotice());
+    // Nothing reaches the device, and nothing seems to.
+    EXPECT_FALSE(Ctrl->ProgramFlash(0x83000000, 100));
+    EXPECT_NE(Ctrl->SendCommand(QStringLiteral("Z")), QStringLiteral("OK"));
+    EXPECT_TRUE(Sim.Lines.isEmpty());
+    EXPECT_TRUE(Messages.isEmpty());
+
+    Com5->Replug();
+    Ctrl->PollTimer();
+    ASSERT_TRUE(Ctrl->IsConnected());
+    EXPECT_EQ(link.Check(Ctrl.get()), TState::Reopened);
+    EXPECT_FALSE(link.IsLost());
+    EXPECT_TRUE(link.IsPending());
+    EXPECT_FALSE(link.TakeLossNotice());
+    link.Programmed(false);
+    EXPECT_EQ(link.Check(Ctrl.get()), TState::Reopened);
+    link.Programmed(Ctrl->ProgramFlash(0x83000000, 100));
+    EXPECT_EQ(Sim.Lines, (QStringList{"Z", "V=N", "R=N", "B=N", "H=N", "L=N", "X=B,3"}));
+    EXPECT_EQ(link.Check(Ctrl.get()), TState::Ready);
+    EXPECT_FALSE(link.IsPending());
+
+    // Lost and back between two looks: told all the same, and programmed again.
+    Com5->Unplug();
+    Ctrl->PollTimer();
+    Com5->Replug();
+    Ctrl->PollTimer();
+    ASSERT_TRUE(Ctrl->IsConnected());
+    EXPECT_EQ(link.Check(Ctrl.get()), TState::Reopened);
+    EXPECT_TRUE(link.TakeLossNotice());
+
+    // A port closed on purpose is no loss.
+    Ctrl->Disconnect();
+    EXPECT_FALSE(Ctrl->IsLost());
+    EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("Z")), QStringLiteral("OK"));
 }
 
 TEST_F(G380, ByteDumpOnlyWithTheStreamBit)
