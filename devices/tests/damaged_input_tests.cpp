@@ -83,7 +83,8 @@ TEST_F(DamagedInput, GanzfeldReplyLines)
             if (!parser.Feed(uint8_t(c))) continue;
             ++lines;
             const QString &line = parser.Line();
-            EXPECT_FALSE(line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')));
+            // A stray CR or LF is text; only the CR LF pair ends a line.
+            EXPECT_FALSE(line.contains(QStringLiteral("\r\n")));
             EXPECT_FALSE(line.isEmpty());
             (void)G380ModelNumber(line);
             (void)G380FirmwareDate(line);
