@@ -17,7 +17,7 @@
 
 inline QString ScipyReferenceScript()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/dsp_scipy_reference.py");
+    return QStringLiteral(OSTREL_TESTKIT_DIR "/dsp_scipy_reference.py");
 }
 
 // The Debian interpreter first: python3-scipy is installed for it, while a python3 earlier in

@@ -22,7 +22,8 @@ protected:
         LayOutBase(SysIni(QStringLiteral("[Basics]\nStimulatorPC=0\n[Stimulators]\nMonitor=1\nGanzfeld G380=1\n"
                                          "[SerialPorts]\nCOM5=/dev/null\n[USB_VCP1]\nFixPort=COM5\n")));
         m_ports = std::make_unique<TFakeSerialPorts>();
-        Com5 = &m_ports->Add(QStringLiteral("COM5"));
+        // By its device path: the configuration that maps COM5 is only read at the launch.
+        Com5 = &m_ports->Add(QStringLiteral("/dev/null"));
         Sim.Serve(*Com5);
     }
 
