@@ -171,7 +171,7 @@ void TfmDBStd::BuildForm()
 
     auto *patients = new QVBoxLayout(gbPatients);
     patients->addWidget(DBGridPatients, 1);
-    patients->addWidget(pnPatientsForm);
+    patients->addWidget(pnPatientsForm, 1);
     patients->addWidget(pnButtonsPatients);
     patients->addWidget(pnMemoPatients);
 
@@ -304,10 +304,13 @@ void TfmDBStd::ApplySortOrder(bool Write)
     }
 }
 
+// The patient form takes the place of the grid: beside the tall memo both would not fit the
+// fixed window.
 void TfmDBStd::btnDisplayFormClick()
 {
     btnDisplayForm->setChecked(true);
     gbExamins->hide();
+    DBGridPatients->hide();
     pnMemoPatients->setFixedHeight(kFormViewMemoHeight);
     pnPatientsForm->show();
 }
@@ -317,6 +320,7 @@ void TfmDBStd::btnDisplayTableClick()
     btnDisplayTable->setChecked(true);
     pnMemoPatients->setFixedHeight(m_memoPatientsHeight);
     pnPatientsForm->hide();
+    DBGridPatients->show();
     gbExamins->setVisible(WorkCheckType() != kNON);
 }
 

@@ -22,6 +22,7 @@
 #include "records/testkit/catalogue_variant.h"
 #include "records/testkit/open_db_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,26 @@ QStringList BoxTexts(const TBoxes &Boxes)
     for (const QString &t : Boxes.Texts())
         texts << Box(t);
     return texts;
+}
+
+// The visible children that stick out of their parent's rectangle.
+QStringList Clipped(const QWidget &Top)
+{
+    QStringList clipped;
+    for (const QWidget *w : Top.findChildren<QWidget *>()) {
+        if (w->isWindow() || !w->isVisibleTo(&Top)) continue;
+        const QRect g = w->geometry();
+        const QString name = w->objectName().isEmpty() ? QLatin1String(w->metaObject()->className()) : w->objectName();
+        if (!w->parentWidget()->rect().contains(g))
+            clipped << QStringLiteral("%1 at %2,%3 %4x%5 in %6")
+                           .arg(name)
+                           .arg(g.x())
+                           .arg(g.y())
+                           .arg(g.width())
+                           .arg(g.height())
+                           .arg(w->parentWidget()->objectName());
+    }
+    return clipped;
 }
 
 class DbService : public OpenDbFixture
@@ -154,6 +176,22 @@ TEST_F(DbService, MenuFollowsCheckTypeAndPrototype)
             EXPECT_FALSE(form->gbExamins->isVisible());
         }
         EXPECT_FALSE(form->DBGridPatients->ReadOnly());
+    }
+}
+
+TEST_F(DbService, BothViewsFitTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenService());
+    StoreExam(QStringLiteral("Smith"), QStringLiteral("Anna"), EncodeDate(1980, 5, 2), QStringLiteral("F"));
+    ASSERT_EQ(form->size(), QSize(900, 700));
+    for (const bool formView : {true, false}) {
+        SCOPED_TRACE(formView ? "form view" : "table view");
+        (formView ? form->btnDisplayForm : form->btnDisplayTable)->click();
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(form->pnPatientsForm->isVisible(), formView);
+        EXPECT_EQ(form->gbExamins->isVisible(), !formView);
+        EXPECT_EQ(Clipped(*form), QStringList());
     }
 }
 
