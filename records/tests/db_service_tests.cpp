@@ -7,6 +7,7 @@
 #include "common/dialogs/modal_runner.h"
 #include "common/ini/ext_inifile.h"
 #include "common/testkit/scripted_choosers.h"
+#include "platform/db/dataset_model.h"
 #include "platform/testkit/db_tables.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/qstring_printer.h"
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -192,6 +194,58 @@ TEST_F(DbService, BothViewsFitTheWindow)
         EXPECT_EQ(form->pnPatientsForm->isVisible(), formView);
         EXPECT_EQ(form->gbExamins->isVisible(), !formView);
         EXPECT_EQ(Clipped(*form), QStringList());
+    }
+}
+
+TEST_F(DbService, ExaminationsStoredByAnotherWorkstationShow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenService());
+    const int smith =
+        StoreExam(QStringLiteral("Smith"), QStringLiteral("Anna"), EncodeDate(1980, 5, 2), QStringLiteral("F"));
+    const int miller =
+        StoreExam(QStringLiteral("Miller"), QStringLiteral("Carl"), EncodeDate(1970, 1, 9), QStringLiteral("M"));
+    QWidget elsewhere;
+    elsewhere.show();
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> Action;
+    };
+    const TCase cases[] = {
+        {"dialog activated",
+         [&] {
+             elsewhere.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+             form->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+         }},
+        {"another patient and back",
+         [&] {
+             ASSERT_TRUE(dm->tbPatients.Locate(QStringLiteral("PatNo"), {miller}));
+             ASSERT_TRUE(dm->tbPatients.Locate(QStringLiteral("PatNo"), {smith}));
+         }},
+        {"patient order chosen",
+         [&] {
+             const int other = form->cbPatSort->currentIndex() == 0 ? 1 : 0;
+             form->cbPatSort->setCurrentIndex(other);
+             form->cbPatSortChange(other);
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(dm->tbPatients.Locate(QStringLiteral("PatNo"), {smith}));
+        const int rows = form->DBGridExamins->Model()->rowCount();
+        {
+            TFolderTable examins(Work(), QStringLiteral("EXAMINS.DB"));
+            examins->Append();
+            examins->FieldByName(QStringLiteral("PatNo"))->SetAsInteger(smith);
+            examins->FieldByName(QStringLiteral("CheckType"))->SetAsString(QStringLiteral("RURI"));
+            examins->Post();
+        }
+        ASSERT_EQ(form->DBGridExamins->Model()->rowCount(), rows) << "shown before";
+        c.Action();
+        EXPECT_EQ(dm->tbPatients.FieldByName(QStringLiteral("PatNo"))->AsInteger(), smith);
+        EXPECT_EQ(form->DBGridExamins->Model()->rowCount(), rows + 1);
     }
 }
 
