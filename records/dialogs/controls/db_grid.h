@@ -42,8 +42,8 @@ private:
     void SizeColumns();
     void ColumnResized(int Column, int NewWidth);
 
-    // The width of a field's column and what it was sized from; kept across model resets,
-    // which give every column the header's default width.
+    // The width of a field's column and what it was sized from, so that a rebuilt model (rows
+    // added, fields shown or hidden) gets the same widths back.
     struct TColumnWidth
     {
         int DisplayWidth = 0;
