@@ -181,6 +181,7 @@ void TfmDSCtrls::cbCamLst1Change(int Item)
     } else {
         slot.Index = 0;
         slot.Device = QStringLiteral("Off");
+        SetCell(m_row, 2, slot.Device);
         SetCell(m_row, 3, QString());
         FillFormats(0, -1);
     }

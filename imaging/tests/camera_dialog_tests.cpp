@@ -76,6 +76,26 @@ TEST_F(CameraDialog, AnUnusableDeviceLeavesTheSlotUnassigned)
     EXPECT_EQ(Cell(d, 2, 3), "MJPG 1280x720 30 fps");
 }
 
+TEST_F(CameraDialog, ChoosingOffShowsOffInTheGrid)
+{
+    struct TCase
+    {
+        const char *Name;
+        int Item; // 0 "Off", 2 the device that could not be opened
+    };
+    for (const TCase c : {TCase{"Off", 0}, TCase{"n/a device", 2}}) {
+        SCOPED_TRACE(c.Name);
+        AssignTwoSlots();
+        MakeFrame();
+        TfmDSCtrls d(Frame->CameraTable, Frame->DeviceList);
+        d.StrGridCameras->setCurrentCell(0, 0);
+        d.cbCamLst1Change(c.Item);
+        EXPECT_EQ(Frame->CameraTable.Slot(1).Device, "Off");
+        EXPECT_EQ((QStringList{Cell(d, 1, 2), Cell(d, 1, 3)}), (QStringList{"Off", ""}));
+        EXPECT_EQ(Cell(d, 2, 2), "Room Cam") << "other rows stay";
+    }
+}
+
 TEST_F(CameraDialog, TheNameIsWrittenOnLeavingItsBox)
 {
     MakeFrame();

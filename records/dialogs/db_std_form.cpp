@@ -5,6 +5,7 @@
 #include "common/dialogs/modal_runner.h"
 #include "common/help/context_help.h"
 #include "common/ini/ext_inifile.h"
+#include "common/log/debug_log.h"
 #include "common/stimdevs/animal_birth_year.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
@@ -14,6 +15,7 @@
 #include "platform/delphi/format_settings.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/batch/batch_abort.h"
+#include "records/db/db_files.h"
 #include "records/db/db_messages.h"
 #include "records/db/dm1.h"
 #include "records/dialogs/controls/db_edits.h"
@@ -171,7 +173,7 @@ void TfmDBStd::BuildForm()
 
     auto *patients = new QVBoxLayout(gbPatients);
     patients->addWidget(DBGridPatients, 1);
-    patients->addWidget(pnPatientsForm);
+    patients->addWidget(pnPatientsForm, 1);
     patients->addWidget(pnButtonsPatients);
     patients->addWidget(pnMemoPatients);
 
@@ -231,6 +233,10 @@ void TfmDBStd::BuildForm()
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &TfmDBStd::btnCancelClick);
     connect(DBGridPatients, &TDBGrid::Entered, this, &TfmDBStd::DBGridPatientsEnter);
+    m_patientsLink.OnChange = [this] {
+        if (isVisible()) RefreshExamins();
+    };
+    m_patientsLink.SetDataSource(m_sources.Patients);
     m_examinsLink.OnChange = [this] { DBGridExaminsDrawColumnCell(); };
     m_checksLink.OnChange = [this] { DBGridExaminsDrawColumnCell(); };
     m_examinsLink.SetDataSource(m_sources.Examins);
@@ -281,7 +287,27 @@ void TfmDBStd::FormActivate()
     ApplySortOrder(false);
     SetBatchAbortFlag(false);
     unsetCursor();
+    RefreshExamins();
     DBGridExaminsDrawColumnCell();
+}
+
+void TfmDBStd::changeEvent(QEvent *Event)
+{
+    QDialog::changeEvent(Event);
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow()) RefreshExamins();
+}
+
+// Another workstation on the same database may have stored examinations since the rows were
+// read; a pending edit is left alone.
+void TfmDBStd::RefreshExamins()
+{
+    TDataSet *examins = m_sources.Examins ? m_sources.Examins->DataSet() : nullptr;
+    if (!examins || !examins->Active() || examins->State() != TDataSetState::dsBrowse) return;
+    try {
+        examins->Refresh();
+    } catch (const Exception &e) {
+        WriteDebugLine(kDBLogLevel, QStringLiteral("Refreshing the examinations: ") + e.Message());
+    }
 }
 
 void TfmDBStd::cbPatSortChange(int)
@@ -304,10 +330,13 @@ void TfmDBStd::ApplySortOrder(bool Write)
     }
 }
 
+// The patient form takes the place of the grid: beside the tall memo both would not fit the
+// fixed window.
 void TfmDBStd::btnDisplayFormClick()
 {
     btnDisplayForm->setChecked(true);
     gbExamins->hide();
+    DBGridPatients->hide();
     pnMemoPatients->setFixedHeight(kFormViewMemoHeight);
     pnPatientsForm->show();
 }
@@ -317,6 +346,7 @@ void TfmDBStd::btnDisplayTableClick()
     btnDisplayTable->setChecked(true);
     pnMemoPatients->setFixedHeight(m_memoPatientsHeight);
     pnPatientsForm->hide();
+    DBGridPatients->show();
     gbExamins->setVisible(WorkCheckType() != kNON);
 }
 

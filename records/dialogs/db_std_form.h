@@ -102,6 +102,7 @@ protected:
     // The patient form's birth-date check at closing; false keeps the form open.
     bool FormClose();
     void showEvent(QShowEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     // The check type the dialog works with: the working process's.
     QString WorkCheckType() const;
@@ -111,6 +112,7 @@ private:
     void BuildForm();
     void FormCreate(const QString &Caption);
     void ApplySortOrder(bool Write);
+    void RefreshExamins();
 
     TDM1 &m_module;
     TDBSources m_sources;
@@ -118,6 +120,7 @@ private:
     bool m_veterinary = false;
     int m_memoPatientsHeight = 0;
     QButtonGroup *m_viewGroup = nullptr;
+    TNotifyDataLink m_patientsLink;
     TNotifyDataLink m_examinsLink;
     TNotifyDataLink m_checksLink;
 };

@@ -7,6 +7,7 @@
 #include "common/dialogs/modal_runner.h"
 #include "common/ini/ext_inifile.h"
 #include "common/testkit/scripted_choosers.h"
+#include "platform/db/dataset_model.h"
 #include "platform/testkit/db_tables.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/qstring_printer.h"
@@ -22,6 +23,7 @@
 #include "records/testkit/catalogue_variant.h"
 #include "records/testkit/open_db_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -31,6 +33,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +53,26 @@ QStringList BoxTexts(const TBoxes &Boxes)
     for (const QString &t : Boxes.Texts())
         texts << Box(t);
     return texts;
+}
+
+// The visible children that stick out of their parent's rectangle.
+QStringList Clipped(const QWidget &Top)
+{
+    QStringList clipped;
+    for (const QWidget *w : Top.findChildren<QWidget *>()) {
+        if (w->isWindow() || !w->isVisibleTo(&Top)) continue;
+        const QRect g = w->geometry();
+        const QString name = w->objectName().isEmpty() ? QLatin1String(w->metaObject()->className()) : w->objectName();
+        if (!w->parentWidget()->rect().contains(g))
+            clipped << QStringLiteral("%1 at %2,%3 %4x%5 in %6")
+                           .arg(name)
+                           .arg(g.x())
+                           .arg(g.y())
+                           .arg(g.width())
+                           .arg(g.height())
+                           .arg(w->parentWidget()->objectName());
+    }
+    return clipped;
 }
 
 class DbService : public OpenDbFixture
@@ -154,6 +178,74 @@ TEST_F(DbService, MenuFollowsCheckTypeAndPrototype)
             EXPECT_FALSE(form->gbExamins->isVisible());
         }
         EXPECT_FALSE(form->DBGridPatients->ReadOnly());
+    }
+}
+
+TEST_F(DbService, BothViewsFitTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenService());
+    StoreExam(QStringLiteral("Smith"), QStringLiteral("Anna"), EncodeDate(1980, 5, 2), QStringLiteral("F"));
+    ASSERT_EQ(form->size(), QSize(900, 700));
+    for (const bool formView : {true, false}) {
+        SCOPED_TRACE(formView ? "form view" : "table view");
+        (formView ? form->btnDisplayForm : form->btnDisplayTable)->click();
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(form->pnPatientsForm->isVisible(), formView);
+        EXPECT_EQ(form->gbExamins->isVisible(), !formView);
+        EXPECT_EQ(Clipped(*form), QStringList());
+    }
+}
+
+TEST_F(DbService, ExaminationsStoredByAnotherWorkstationShow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenService());
+    const int smith =
+        StoreExam(QStringLiteral("Smith"), QStringLiteral("Anna"), EncodeDate(1980, 5, 2), QStringLiteral("F"));
+    const int miller =
+        StoreExam(QStringLiteral("Miller"), QStringLiteral("Carl"), EncodeDate(1970, 1, 9), QStringLiteral("M"));
+    QWidget elsewhere;
+    elsewhere.show();
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> Action;
+    };
+    const TCase cases[] = {
+        {"dialog activated",
+         [&] {
+             elsewhere.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+             form->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+         }},
+        {"another patient and back",
+         [&] {
+             ASSERT_TRUE(dm->tbPatients.Locate(QStringLiteral("PatNo"), {miller}));
+             ASSERT_TRUE(dm->tbPatients.Locate(QStringLiteral("PatNo"), {smith}));
+         }},
+        {"patient order chosen",
+         [&] {
+             const int other = form->cbPatSort->currentIndex() == 0 ? 1 : 0;
+             form->cbPatSort->setCurrentIndex(other);
+             form->cbPatSortChange(other);
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(dm->tbPatients.Locate(QStringLiteral("PatNo"), {smith}));
+        const int rows = form->DBGridExamins->Model()->rowCount();
+        {
+            TFolderTable examins(Work(), QStringLiteral("EXAMINS.DB"));
+            examins->Append();
+            examins->FieldByName(QStringLiteral("PatNo"))->SetAsInteger(smith);
+            examins->FieldByName(QStringLiteral("CheckType"))->SetAsString(QStringLiteral("RURI"));
+            examins->Post();
+        }
+        ASSERT_EQ(form->DBGridExamins->Model()->rowCount(), rows) << "shown before";
+        c.Action();
+        EXPECT_EQ(dm->tbPatients.FieldByName(QStringLiteral("PatNo"))->AsInteger(), smith);
+        EXPECT_EQ(form->DBGridExamins->Model()->rowCount(), rows + 1);
     }
 }
 

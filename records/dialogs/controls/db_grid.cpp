@@ -1,10 +1,14 @@
 #include "records/dialogs/controls/db_grid.h"
 
 #include "platform/db/dataset_model.h"
+#include "platform/db/field.h"
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QStyle>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 // The combo editor of the columns with a pick list.
@@ -56,8 +60,16 @@ TDBGrid::TDBGrid(QWidget *Parent) : QTableView(Parent), m_model(new TDataSetMode
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &Current) {
         if (!m_following && Current.isValid()) m_model->SetCurrentRow(Current.row());
     });
+    // The header's own reset may resize sections; only the operator's resizing is kept.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_sizing = true; });
     // A reset drops the selection; the cursor's row is selected again.
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { FollowCursor(m_model->CurrentRow()); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        SizeColumns();
+        FollowCursor(m_model->CurrentRow());
+    });
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, &TDBGrid::SizeColumns);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int Column, int, int NewWidth) { ColumnResized(Column, NewWidth); });
 }
 
 TDBGrid::~TDBGrid() = default;
@@ -65,6 +77,7 @@ TDBGrid::~TDBGrid() = default;
 void TDBGrid::SetDataSource(TDataSource *Source)
 {
     m_model->SetDataSource(Source);
+    SizeColumns();
     FollowCursor(m_model->CurrentRow());
 }
 
@@ -105,6 +118,35 @@ void TDBGrid::focusInEvent(QFocusEvent *Event)
 {
     emit Entered();
     QTableView::focusInEvent(Event);
+}
+
+void TDBGrid::SizeColumns()
+{
+    m_sizing = true;
+    const int charWidth = fontMetrics().averageCharWidth();
+    // The cell's text margins on both sides and the grid line.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const TField *field = m_model->ColumnField(column);
+        if (!field) continue;
+        TColumnWidth &kept = m_columnWidths[field->FieldName()];
+        if (kept.Width <= 0 || kept.DisplayWidth != field->DisplayWidth() || kept.Title != field->DisplayLabel()) {
+            kept.DisplayWidth = field->DisplayWidth();
+            kept.Title = field->DisplayLabel();
+            kept.Width = std::max(kept.DisplayWidth * charWidth + margin, horizontalHeader()->sectionSizeHint(column));
+        }
+        setColumnWidth(column, kept.Width);
+    }
+    m_sizing = false;
+}
+
+void TDBGrid::ColumnResized(int Column, int NewWidth)
+{
+    if (m_sizing) return;
+    const TField *field = m_model->ColumnField(Column);
+    if (!field) return;
+    auto kept = m_columnWidths.find(field->FieldName());
+    if (kept != m_columnWidths.end()) kept->Width = NewWidth;
 }
 
 void TDBGrid::FollowCursor(int Row)

@@ -8,7 +8,9 @@ class TDataSetModel;
 class TDataSource;
 
 // Data-aware grid: the rows of a data source with its current row selected; picking a row
-// makes it current. A column may carry a pick list, which becomes its combo editor.
+// makes it current. A column may carry a pick list, which becomes its combo editor. Columns
+// are as wide as their field's display width in characters, and never narrower than their
+// title.
 class TDBGrid : public QTableView
 {
     Q_OBJECT
@@ -37,7 +39,20 @@ protected:
 
 private:
     void FollowCursor(int Row);
+    void SizeColumns();
+    void ColumnResized(int Column, int NewWidth);
+
+    // The width of a field's column and what it was sized from, so that a rebuilt model (rows
+    // added, fields shown or hidden) gets the same widths back.
+    struct TColumnWidth
+    {
+        int DisplayWidth = 0;
+        QString Title;
+        int Width = 0;
+    };
     TDataSetModel *m_model;
+    QHash<QString, TColumnWidth> m_columnWidths;
+    bool m_sizing = false;
     QHash<int, QStringList> m_pickLists;
     bool m_following = false;
 };
