@@ -323,9 +323,12 @@ void TfmParams::RefreshAll()
 
 void TfmParams::ShowStimulusPage(QWidget *Page, TTestSet &Step)
 {
-    const int index = pgTestSettings->indexOf(Page);
-    pgTestSettings->setTabVisible(index, true);
-    if (Page != tsExtDevices && index != 1) pgTestSettings->tabBar()->moveTab(index, 1);
+    // Moved while still hidden: a move only shifts the tab rectangles it finds, so a tab shown
+    // first and moved after keeps a stale place (drawn over "Step Controls"); showing lays the
+    // bar out anew.
+    if (const int index = pgTestSettings->indexOf(Page); Page != tsExtDevices && index != 1)
+        pgTestSettings->tabBar()->moveTab(index, 1);
+    pgTestSettings->setTabVisible(pgTestSettings->indexOf(Page), true);
     if (Page == tsScreenStim) return;
     if (Page == tsGanzfeld) ShowGanzfeldPage(Step);
     if (Page == tsG380) ShowG380Page(Step);
