@@ -6,6 +6,8 @@
 
 #include "common/dialogs/ini_strings.h"
 #include "common/dialogs/modal_runner.h"
+#include "common/testkit/click_visible.h"
+#include "devices/amplifier/ampl_setup_form.h"
 #include "fullfield/model/dialogs/sel_fav_form.h"
 #include "fullfield/model/dialogs/sv_step_form.h"
 #include "fullfield/model/record/port_data.h"
@@ -15,7 +17,9 @@
 #include "platform/testkit/files.h"
 #include "records/patient/patient_form.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,8 +27,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -331,6 +337,66 @@ TEST_F(PortProgramsTest, CopyingAProgramAndOneOfItsSteps)
     EXPECT_EQ(port.FPreview->GetStep(3)->GroupNo(), port.FPreview->GetStep(1)->GroupNo());
     EXPECT_TRUE(QFile::exists(Programs() + QStringLiteral("copy_3.rpt")));
     EXPECT_EQ(port.lbCpySteps->count(), 3);
+}
+
+// The program editor opened from the Recording page on the examination's program, shown as
+// the operator sees it; Edit runs in it before "Close" is clicked.
+void EditExaminationProgram(TfmPort &Port, const std::function<void(TfmParams &)> &Edit,
+                            const TModalRunner &Others = {})
+{
+    TScopedModalRunner runner([&](QDialog &Dialog) {
+        auto *editor = qobject_cast<TfmParams *>(&Dialog);
+        if (!editor) return Others ? Others(Dialog) : int(QDialog::Rejected);
+        editor->show();
+        QApplication::setActiveWindow(editor);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+        Edit(*editor);
+        EXPECT_TRUE(ClickVisible(editor->btnClose));
+        return editor->result();
+    });
+    QMetaObject::invokeMethod(&Port, "btnParamsClick", Qt::DirectConnection);
+}
+
+TEST_F(PortProgramsTest, AnAmplifierChangeInTheEditorStaysOnEveryStepOfTheGroup)
+{
+    WriteProgram(QStringLiteral("two.rpp"), QStringLiteral("Two"), 2);
+    Scanned();
+    TakeOver(0);
+    TPortData &record = *Port().Record();
+    ASSERT_EQ(record.GetStepCount(), 2);
+    for (int n : {1, 2}) {
+        TTestSet &step = *record.GetStep(n);
+        step.AmplChannel[0] = TAmplChannel{QStringLiteral("OD"), true, 100e-6f, 1, 300, QString()};
+        step.AmplChannel[1] = TAmplChannel{QStringLiteral("OS"), true, 100e-6f, 1, 300, QString()};
+        step.UpdateChannels();
+    }
+    // On the group's master step and on the other step of the group.
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        QString summary;
+        EditExaminationProgram(
+            Port(),
+            [&](TfmParams &Editor) {
+                Editor.lbTests->setCurrentRow(n - 1);
+                emit Editor.lbTests->itemClicked(Editor.lbTests->currentItem());
+                ASSERT_TRUE(ClickVisible(Editor.btnCallAmpl));
+                summary = Editor.mmAmpl->toPlainText();
+            },
+            [n](QDialog &Dialog) {
+                auto &setup = dynamic_cast<TfmAmplSetup &>(Dialog);
+                setup.show();
+                QComboBox *highCut = setup.cbHighCut[1];
+                highCut->setCurrentIndex(highCut->findText(n == 1 ? QStringLiteral("100") : QStringLiteral("200")));
+                EXPECT_TRUE(ClickVisible(setup.btnDone));
+                return setup.result();
+            });
+        const float expected = n == 1 ? 100 : 200;
+        EXPECT_TRUE(summary.contains(QStringLiteral("2 OS")) &&
+                    summary.contains(QString::number(expected) + QStringLiteral("Hz")))
+            << qPrintable(summary);
+        for (int s : {1, 2})
+            EXPECT_EQ(record.GetStep(s)->AmplChannel[1].LPass, expected) << "step " << s;
+    }
 }
 
 TEST_F(PortProgramsTest, TheLastStepOfAProgramStays)
