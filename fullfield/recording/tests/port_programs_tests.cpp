@@ -339,6 +339,31 @@ TEST_F(PortProgramsTest, CopyingAProgramAndOneOfItsSteps)
     EXPECT_EQ(port.lbCpySteps->count(), 3);
 }
 
+TEST_F(PortProgramsTest, CopyingAStepIntoANewProgramLeavesTheSourceAlone)
+{
+    WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 2);
+    const auto bytes = [](const QString &Path) {
+        QFile file(Path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray source = bytes(Programs() + QStringLiteral("flash.rpp"));
+    TfmPort &port = Scanned();
+    port.lbProgsAvail->setCurrentRow(0);
+    emit port.lbProgsAvail->itemClicked(port.lbProgsAvail->item(0));
+    port.miCpProgClick();
+    port.edSavProg->setText(QStringLiteral("copy"));
+    TScopedModalRunner runner([](QDialog &) { return int(mrOk); });
+    port.lbCpySteps->setCurrentRow(0);
+    port.miCpyStepClick();
+
+    EXPECT_EQ(bytes(Programs() + QStringLiteral("flash.rpp")), source);
+    EXPECT_FALSE(QFile::exists(Programs() + QStringLiteral("flash_3.rpt")));
+    TPortData copy;
+    ASSERT_TRUE(copy.LoadProgramFile(Programs() + QStringLiteral("copy.rpp")));
+    EXPECT_EQ(copy.GetStepCount(), 3);
+    EXPECT_EQ(port.lbCpySteps->count(), 3);
+}
+
 // The program editor opened from the Recording page on the examination's program, shown as
 // the operator sees it; Edit runs in it before "Close" is clicked.
 void EditExaminationProgram(TfmPort &Port, const std::function<void(TfmParams &)> &Edit,
