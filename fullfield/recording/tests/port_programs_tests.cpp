@@ -424,6 +424,21 @@ TEST_F(PortProgramsTest, AnAmplifierChangeInTheEditorStaysOnEveryStepOfTheGroup)
     }
 }
 
+TEST_F(PortProgramsTest, AStepRenamedInTheEditorIsListedByItsNewName)
+{
+    WriteProgram(QStringLiteral("two.rpp"), QStringLiteral("Two"), 2);
+    Scanned();
+    TakeOver(0);
+    ASSERT_EQ(Port().clbTests->count(), 2);
+    EditExaminationProgram(Port(), [](TfmParams &Editor) {
+        Editor.edSShort->setFocus();
+        Editor.edSShort->setText(QStringLiteral("Renamed"));
+        Editor.lbTests->setFocus();
+    });
+    EXPECT_EQ(Port().clbTests->item(0)->text(), QStringLiteral("Renamed"));
+    EXPECT_EQ(Port().clbTests->item(1)->text(), QStringLiteral("S2"));
+}
+
 TEST_F(PortProgramsTest, TheLastStepOfAProgramStays)
 {
     WriteProgram(QStringLiteral("one.rpp"), QStringLiteral("One"), 1);
