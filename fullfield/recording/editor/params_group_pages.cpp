@@ -213,7 +213,7 @@ void TfmParams::BuildGroupPages()
     pv->addWidget(edMajorPoint, 2, 1);
     pv->addWidget(new QLabel(QStringLiteral("Push \"Save Changes\" to make the settings permanent"), v), 3, 0, 1, 3);
     pv->addWidget(new QLabel(QStringLiteral("Click to select, right click to activate/deactivate, double click to "
-                                            "edit points && values!"),
+                                            "edit points & values!"),
                              v),
                   4, 0, 1, 3);
     pmPoint = Named(new QMenu(this), "pmPoint");
@@ -236,6 +236,9 @@ void TfmParams::BuildGroupPages()
     // "Calculated Curves".
     auto *cc = new QVBoxLayout(tsCalcCurves);
     sgCalcPlots = NewGrid(tsCalcCurves, "sgCalcPlots", kCalcRows, 4);
+    // Columns as wide as their titles and entries; the last takes the rest of the grid.
+    sgCalcPlots->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    sgCalcPlots->horizontalHeader()->setStretchLastSection(true);
     cc->addWidget(sgCalcPlots);
     ceCalcPlotList = Named(new QListWidget(this), "ceCalcPlotList");
     ceCalcPlotList->setWindowFlags(Qt::Popup);
