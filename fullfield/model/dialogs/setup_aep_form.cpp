@@ -118,7 +118,9 @@ void TfrmSetupAEP::LoadAmplitudeLists()
 
 void TfrmSetupAEP::LoadSettings(const TAEPSettings &Settings)
 {
-    rgAEPSideButtons->button((Settings.Program & kLeftBit) ? kSideLeft : kSideRight)->setChecked(true);
+    m_shownProgram = Settings.Program;
+    m_shownSide = (Settings.Program & kLeftBit) ? kSideLeft : kSideRight;
+    rgAEPSideButtons->button(m_shownSide)->setChecked(true);
     const int noise = Settings.Program & kAmplitudeMask;
     const int pulse = (Settings.Program >> kPulseShift) & kAmplitudeMask;
     edAEPNAmpl->setText(QString::number(noise));
@@ -131,7 +133,12 @@ void TfrmSetupAEP::LoadSettings(const TAEPSettings &Settings)
 
 bool TfrmSetupAEP::SaveSettings(TAEPSettings &Settings)
 {
-    const int side = rgAEPSideButtons->checkedId() == kSideLeft ? kLeftBit | kLeftBit2 : kRightBit;
+    const int sideId = rgAEPSideButtons->checkedId() == kSideLeft ? kSideLeft : kSideRight;
+    // A word whose side bits do not match the side shown (no side bit at all, both) keeps them
+    // until the operator picks a side: showing the page alone must not change the step.
+    const int amplitudes = kAmplitudeMask | (kAmplitudeMask << kPulseShift);
+    const int side = sideId != m_shownSide ? (sideId == kSideLeft ? kLeftBit | kLeftBit2 : kRightBit)
+                                           : (m_shownProgram & ~amplitudes);
     const int word = side | (LimitedAmplitude(*edAEPNAmpl) & kAmplitudeMask) |
                      ((LimitedAmplitude(*edAEPPAmpl) & kAmplitudeMask) << kPulseShift);
     const int distance = StrToIntDef(edAEPDist->text().trimmed(), 0);
@@ -139,6 +146,8 @@ bool TfrmSetupAEP::SaveSettings(TAEPSettings &Settings)
     Settings.Program = word;
     Settings.CorrLen = distance;
     Settings.Spare = m_spare;
+    m_shownProgram = word;
+    m_shownSide = sideId;
     return true;
 }
 

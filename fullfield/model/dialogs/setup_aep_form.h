@@ -47,5 +47,8 @@ private slots:
 
 private:
     int m_spare = 0;
+    // The program word as loaded or last saved, and the side its controls showed.
+    int m_shownProgram = 0;
+    int m_shownSide = 0;
     float m_sampleInterval = 0;
 };

@@ -263,6 +263,34 @@ TEST_F(AepFrameTest, DistanceShowsTheCorrection)
     EXPECT_EQ(frame.lbAEPCorr->text(), QStringLiteral("Correction: 2.000ms, 20Samples"));
 }
 
+TEST_F(AepFrameTest, AWordShownAndSavedUnchangedStaysAsItIs)
+{
+    // Words whose side bits the two buttons cannot show exactly: none, the left bit alone, both
+    // sides, a bit above the fields.
+    const struct
+    {
+        int Program, Side;
+    } cases[] = {{0, 0},
+                 {1 << 24, 1},
+                 {(1 << 24) | (1 << 25) | (1 << 26) | 7, 1},
+                 {int(0x80000000u) | (1 << 25) | (300 << 12), 0}};
+    for (const auto &c : cases) {
+        TfrmSetupAEP frame;
+        TAEPSettings aep;
+        aep.Program = c.Program;
+        frame.LoadSettings(aep);
+        EXPECT_EQ(frame.rgAEPSideButtons->checkedId(), c.Side) << c.Program;
+        EXPECT_FALSE(frame.SaveSettings(aep)) << c.Program;
+        EXPECT_EQ(aep.Program, c.Program);
+
+        // A side picked by the operator writes that side's bits.
+        frame.rgAEPSideButtons->button(1 - c.Side)->click();
+        EXPECT_TRUE(frame.SaveSettings(aep)) << c.Program;
+        EXPECT_EQ(aep.Program & 0x7000000, c.Side == 0 ? (1 << 24) | (1 << 26) : 1 << 25) << c.Program;
+        EXPECT_EQ(aep.Program & 0xFFFFFF, c.Program & 0xFFFFFF);
+    }
+}
+
 TEST_F(AepFrameTest, SaveWritesTheSideBitsAndTellsAChange)
 {
     TfrmSetupAEP frame;

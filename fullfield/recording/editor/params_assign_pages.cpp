@@ -97,6 +97,8 @@ void TfmParams::BuildAssignPages()
     xsgPatParams->setHorizontalHeaderLabels(
         {QStringLiteral("Parameter"), QStringLiteral("Usage"), QStringLiteral("Default value")});
     xsgPatParams->verticalHeader()->setVisible(false);
+    // The usage selectors show their whole text.
+    xsgPatParams->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     pp->addWidget(xsgPatParams, 1);
     cbPPDefault = Named(new QComboBox(gbPatParams), "cbPPDefault");
     cbPPDefault->setEditable(true);

@@ -34,11 +34,15 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr int kKeyF1 = Qt::Key_F1;
@@ -46,6 +50,18 @@ constexpr int kDevMonitor = 1;
 // The stimulators whose trigger rate "Measure" takes over.
 constexpr int kDevPatternHH = 0x21;
 constexpr int kDevExternal = 0xF0;
+
+// At least as wide as the longest line with the item margins, the frame and a scroll bar, so
+// step and group names are not cut.
+void FitListToLines(QListWidget &List)
+{
+    const QFontMetrics metrics(List.font());
+    int widest = 0;
+    for (int i = 0; i < List.count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(List.item(i)->text()));
+    const int margin = List.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &List) + 1;
+    List.setMinimumWidth(widest + 2 * margin + 2 * List.frameWidth() + List.verticalScrollBar()->sizeHint().width());
+}
 
 QWidget *NewPage(QTabWidget *Tabs, const char *Name, const QString &Caption)
 {
@@ -300,6 +316,7 @@ void TfmParams::FillStepList()
                          QString::number(group));
     }
     if (FRecord->CurrentStep >= 1) lbTests->setCurrentRow(FRecord->CurrentStep - 1);
+    FitListToLines(*lbTests);
 }
 
 void TfmParams::FillGroupList()
@@ -310,6 +327,7 @@ void TfmParams::FillGroupList()
     for (int g = 1; g <= FRecord->GetGroupCount(); ++g)
         lbGrps->addItem(QString::number(g) + QStringLiteral(": ") + FRecord->GetGroupName(g));
     if (FRecord->CurrentGroup >= 1) lbGrps->setCurrentRow(FRecord->CurrentGroup - 1);
+    FitListToLines(*lbGrps);
 }
 
 void TfmParams::RefreshAll()
@@ -323,9 +341,12 @@ void TfmParams::RefreshAll()
 
 void TfmParams::ShowStimulusPage(QWidget *Page, TTestSet &Step)
 {
-    const int index = pgTestSettings->indexOf(Page);
-    pgTestSettings->setTabVisible(index, true);
-    if (Page != tsExtDevices && index != 1) pgTestSettings->tabBar()->moveTab(index, 1);
+    // Moved while still hidden: a move only shifts the tab rectangles it finds, so a tab shown
+    // first and moved after keeps a stale place (drawn over "Step Controls"); showing lays the
+    // bar out anew.
+    if (const int index = pgTestSettings->indexOf(Page); Page != tsExtDevices && index != 1)
+        pgTestSettings->tabBar()->moveTab(index, 1);
+    pgTestSettings->setTabVisible(pgTestSettings->indexOf(Page), true);
     if (Page == tsScreenStim) return;
     if (Page == tsGanzfeld) ShowGanzfeldPage(Step);
     if (Page == tsG380) ShowG380Page(Step);

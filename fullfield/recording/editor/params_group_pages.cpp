@@ -213,7 +213,7 @@ void TfmParams::BuildGroupPages()
     pv->addWidget(edMajorPoint, 2, 1);
     pv->addWidget(new QLabel(QStringLiteral("Push \"Save Changes\" to make the settings permanent"), v), 3, 0, 1, 3);
     pv->addWidget(new QLabel(QStringLiteral("Click to select, right click to activate/deactivate, double click to "
-                                            "edit points && values!"),
+                                            "edit points & values!"),
                              v),
                   4, 0, 1, 3);
     pmPoint = Named(new QMenu(this), "pmPoint");
@@ -236,6 +236,9 @@ void TfmParams::BuildGroupPages()
     // "Calculated Curves".
     auto *cc = new QVBoxLayout(tsCalcCurves);
     sgCalcPlots = NewGrid(tsCalcCurves, "sgCalcPlots", kCalcRows, 4);
+    // Columns as wide as their titles and entries; the last takes the rest of the grid.
+    sgCalcPlots->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    sgCalcPlots->horizontalHeader()->setStretchLastSection(true);
     cc->addWidget(sgCalcPlots);
     ceCalcPlotList = Named(new QListWidget(this), "ceCalcPlotList");
     ceCalcPlotList->setWindowFlags(Qt::Popup);
@@ -651,14 +654,15 @@ void FillNormalSelector(QComboBox &Box, const TPortData &Record)
 
 void TfmParams::lbPointsDblClick()
 {
-    TTestSet *step = Step();
+    // The group's points live in its master step; the copy below hands them to the others.
+    TTestSet *master = FRecord ? FRecord->GetMasterStep() : nullptr;
     const int p = lbPoints->currentRow();
-    if (!step || p < 0 || !step->Point[size_t(p)].Active) return;
+    if (!master || p < 0 || !master->Point[size_t(p)].Active) return;
     QStringList curves;
     FRecord->GetGroupCurveNames(curves);
     TfmPointDef form(this);
     FillNormalSelector(*form.cbTNormal, *FRecord);
-    if (form.ShowPoint(step->Point[size_t(p)], curves) != QDialog::Accepted) return;
+    if (form.ShowPoint(master->Point[size_t(p)], curves) != QDialog::Accepted) return;
     FRecord->CopyMasterSettings();
     MarkRecord();
     ShowPointValueLists();
@@ -666,14 +670,13 @@ void TfmParams::lbPointsDblClick()
 
 void TfmParams::lbGrpValsDblClick(QListWidget *List)
 {
-    TTestSet *step = Step();
     TTestSet *master = FRecord ? FRecord->GetMasterStep() : nullptr;
     TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
     QListWidgetItem *item = List->currentItem();
-    if (!step || !master || !group || !item) return;
+    if (!master || !group || !item) return;
     const int n = item->text().mid(1, 2).toInt();
     if (n < 1 || n > TEvalGrp::MaxGroupValues) return;
-    TTestValue *value = List == lbValues ? &step->Value[size_t(n - 1)] : nullptr;
+    TTestValue *value = List == lbValues ? &master->Value[size_t(n - 1)] : nullptr;
     TGrpValDef *groupValue = List == lbGrpVals ? &group->GroupVal[size_t(n - 1)] : nullptr;
     if ((value && !value->Active) || (groupValue && !groupValue->Active)) return;
     QStringList curves;

@@ -883,6 +883,16 @@ void TfmParams::btnCallAmplClick()
     for (size_t c = 0; c < channels.size(); ++c)
         step->AmplChannel[c] = channels[c];
     step->UpdateChannels();
+    // Range and band of a group's channels are its master step's: every page filling copies them
+    // from there, which would undo the change on any other step of the group.
+    if (TTestSet *master = FRecord->GetMasterStep(); master && master != step) {
+        for (size_t c = 0; c < channels.size(); ++c) {
+            master->AmplChannel[c].Range = channels[c].Range;
+            master->AmplChannel[c].HPass = channels[c].HPass;
+            master->AmplChannel[c].LPass = channels[c].LPass;
+        }
+        FRecord->CopyMasterSettings();
+    }
     if (step->GetChannelMask() != oldMask) {
         // Curve numbers follow the channels, so the groups are assigned anew.
         GeneralData().ChannelMask = step->GetChannelMask();

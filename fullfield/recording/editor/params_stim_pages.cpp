@@ -120,8 +120,9 @@ void TfmParams::BuildStimulatorPages()
                                       QStringLiteral("Extern")},
                                      tsExtDevices),
                      "rgExtOut");
-    ext->addWidget(rgExtSrc);
-    ext->addWidget(rgExtOut);
+    // At the top, each group as high as its buttons: stretched, they spread over the page.
+    ext->addWidget(rgExtSrc, 0, Qt::AlignTop);
+    ext->addWidget(rgExtOut, 0, Qt::AlignTop);
     ext->addStretch(1);
 
     // "Patt.-Fl. HH".

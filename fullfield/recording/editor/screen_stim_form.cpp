@@ -23,9 +23,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -47,10 +49,18 @@ QGroupBox *RadioGroup(QWidget *Parent, const char *Name, const QString &Caption,
     return box;
 }
 
+// The fixed inner margin a line edit keeps on each side of its text.
+constexpr int kEditTextMargin = 2;
+
 QLineEdit *Edit(QWidget *Parent, const char *Name, int Width = 50)
 {
     auto *ed = Named(new QLineEdit(Parent), Name);
-    ed->setMaximumWidth(Width);
+    // Room for five digits ("1000" mm and more) with the frame and the text margins, whatever
+    // the font: a narrower edit scrolls its first digit out of sight.
+    const int frame = ed->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, ed);
+    const int fits = ed->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 2 * frame + 2 * kEditTextMargin + 1;
+    ed->setMinimumWidth(fits);
+    ed->setMaximumWidth(std::max(Width, fits));
     return ed;
 }
 

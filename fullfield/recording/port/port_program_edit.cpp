@@ -81,6 +81,21 @@ QString CheckedProgramName(const QLineEdit &Edit)
     return name;
 }
 
+// Makes the preview the program of the step-list fields (name, folder, captions), so that what is
+// written next goes there; false when the folder is not there and cannot be made.
+bool TakeNewProgramName(TfmPort &Port, const QString &Name)
+{
+    TPortData &preview = *Port.FPreview;
+    QString folder = Port.edDestDir->text().trimmed();
+    if (folder.isEmpty()) folder = preview.ProgramDir;
+    if (EnsureDirExists(folder) != kDirExists) return false;
+    preview.ShortName = Port.edPName->text();
+    preview.Description = Port.edPDesc->text();
+    preview.ProgramFile = Name + QStringLiteral(".rpp");
+    preview.ProgramDir = IncludeBackslash(NormalizeSlashes(folder));
+    return true;
+}
+
 } // namespace
 
 void TfmPort::miCpProgClick()
@@ -108,13 +123,7 @@ void TfmPort::btnSavePrgClick()
     if (!FPreview) return;
     const QString name = CheckedProgramName(*edSavProg);
     if (name.isEmpty()) return;
-    QString folder = edDestDir->text().trimmed();
-    if (folder.isEmpty()) folder = FPreview->ProgramDir;
-    if (EnsureDirExists(folder) != kDirExists) return;
-    FPreview->ShortName = edPName->text();
-    FPreview->Description = edPDesc->text();
-    FPreview->ProgramFile = name + QStringLiteral(".rpp");
-    FPreview->ProgramDir = IncludeBackslash(NormalizeSlashes(folder));
+    if (!TakeNewProgramName(*this, name)) return;
     if (!FPreview->SaveProgramFiles())
         ShowMessageText(QStringLiteral("Program not saved: a file in ") + FPreview->ProgramDir +
                         QStringLiteral(" could not be written. Check that the folder is writable."));
@@ -173,6 +182,8 @@ void TfmPort::miCpyStepClick()
     const QString shortName = dialog.edNewStepShort->text();
     const QString descModifier = dialog.edNewStepDesc->text();
     const int group = source->GroupNo();
+    // A copy to a new program writes the new program; the one it came from stays as it is.
+    if (!edSavProg->isReadOnly() && !TakeNewProgramName(*this, name)) return;
     if (!FPreview->SaveProgramFiles())
         WriteDebugLine(kLogWorkflow, QStringLiteral("program not saved before the copy"));
     TTestSet *added = FPreview->AddStep(shortName);

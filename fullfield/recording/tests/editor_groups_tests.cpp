@@ -1,11 +1,15 @@
 #include "editor_fixture.h"
 
+#include "common/dialogs/modal_runner.h"
 #include "common/testkit/scripted_choosers.h"
+#include "fullfield/model/dialogs/point_def_form.h"
+#include "fullfield/model/dialogs/val_def_form.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -208,4 +212,43 @@ TEST_F(EditorGroupsTest, PointMenuFollowsTheMasterStep)
     EXPECT_TRUE(Record().GetStep(1)->Point[0].Active);
     EXPECT_TRUE(Record().GetStep(2)->Point[0].Active) << "copied from the master step";
     EXPECT_TRUE(Record().Modified);
+}
+
+TEST_F(EditorGroupsTest, ADefinitionEditedOnAnotherStepOfTheGroupStays)
+{
+    // Step 2 shares group 1 with its master step 1; the edit must survive the copy from the master.
+    struct TCase
+    {
+        const char *Name;
+        bool Point;
+    };
+    for (const TCase c : {TCase{"point", true}, TCase{"value", false}}) {
+        SCOPED_TRACE(c.Name);
+        Record().GetStep(1)->Point[0].Active = true;
+        Record().GetStep(1)->Value[0].Active = true;
+        Record().CopyMasterSettings();
+        TfmParams &form = Open();
+        ClickStep(2);
+        ShowGroupPage(form.tsPointsValues);
+        const TScopedModalRunner runner([](QDialog &Dialog) {
+            if (auto *point = qobject_cast<TfmPointDef *>(&Dialog)) {
+                point->edPointID->setText(QStringLiteral("N35"));
+                point->btnApplyPoint->click();
+            } else if (auto *value = qobject_cast<TfmValDef *>(&Dialog)) {
+                value->edValID->setText(QStringLiteral("Amp"));
+                value->btnApplyVal->click();
+            }
+            return int(QDialog::Accepted);
+        });
+        QListWidget *list = c.Point ? form.lbPoints : form.lbValues;
+        list->setCurrentRow(0);
+        emit list->itemDoubleClicked(list->item(0));
+
+        const QString id = c.Point ? QStringLiteral("N35") : QStringLiteral("Amp");
+        for (int n : {1, 2}) {
+            const TTestSet &step = *Record().GetStep(n);
+            EXPECT_EQ(c.Point ? step.Point[0].ID : step.Value[0].ID, id) << "step " << n;
+        }
+        EXPECT_EQ(list->item(0)->text(), (c.Point ? QStringLiteral("P01: ") : QStringLiteral("V01: ")) + id);
+    }
 }

@@ -1,5 +1,8 @@
 #include "editor_fixture.h"
 
+#include "common/testkit/click_visible.h"
+#include "fullfield/model/step/step_codes.h"
+#include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/program_switches.h"
 
 #include <QCheckBox>
@@ -104,6 +107,37 @@ TEST_F(EditorWindowTest, ShowsOneStimulusPageByStimulusCode)
     Record().GetStep(1)->SetStimCode(40);
     form.ShowStep();
     EXPECT_EQ(VisibleTabs(*form.pgTestSettings), QStringList{QStringLiteral("tsStepControls")});
+}
+
+TEST_F(EditorWindowTest, EveryStimulusPageHasATabToClick)
+{
+    // Step 3 with the code of the page under test; steps 1 and 2 are monitor steps.
+    const struct
+    {
+        int Code;
+        const char *Page;
+    } cases[] = {{StepCode::G380, "tsG380"}, {StepCode::Acoustic, "tsAEP"}, {StepCode::GanzfeldFlash, "tsGanzfeld"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Page);
+        Record().GetStep(3)->SetStimCode(uint8_t(c.Code));
+        Record().SetCurrentStep(3);
+        TfmParams &form = Open();
+        QTabBar *tabs = form.pgTestSettings->tabBar();
+        const auto click = [&](const char *Name) {
+            QWidget *page = form.pgTestSettings->findChild<QWidget *>(QLatin1String(Name));
+            const int index = form.pgTestSettings->indexOf(page);
+            ASSERT_TRUE(ClickVisible(tabs, tabs->tabRect(index).center())) << Name;
+            EXPECT_EQ(form.pgTestSettings->currentWidget(), page) << Name;
+            ASSERT_TRUE(ClickVisible(tabs, tabs->tabRect(0).center()));
+            EXPECT_EQ(form.pgTestSettings->currentWidget(), form.tsStepControls) << Name;
+        };
+        // Opened on the step, after a monitor step, and back on the step.
+        click(c.Page);
+        ClickStep(1);
+        click("tsScreenStim");
+        ClickStep(3);
+        click(c.Page);
+    }
 }
 
 TEST_F(EditorWindowTest, AStepOnADeviceOfNoItemTakesTheLastItem)

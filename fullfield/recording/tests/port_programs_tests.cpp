@@ -6,6 +6,8 @@
 
 #include "common/dialogs/ini_strings.h"
 #include "common/dialogs/modal_runner.h"
+#include "common/testkit/click_visible.h"
+#include "devices/amplifier/ampl_setup_form.h"
 #include "fullfield/model/dialogs/sel_fav_form.h"
 #include "fullfield/model/dialogs/sv_step_form.h"
 #include "fullfield/model/record/port_data.h"
@@ -15,7 +17,9 @@
 #include "platform/testkit/files.h"
 #include "records/patient/patient_form.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,8 +27,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -331,6 +337,106 @@ TEST_F(PortProgramsTest, CopyingAProgramAndOneOfItsSteps)
     EXPECT_EQ(port.FPreview->GetStep(3)->GroupNo(), port.FPreview->GetStep(1)->GroupNo());
     EXPECT_TRUE(QFile::exists(Programs() + QStringLiteral("copy_3.rpt")));
     EXPECT_EQ(port.lbCpySteps->count(), 3);
+}
+
+TEST_F(PortProgramsTest, CopyingAStepIntoANewProgramLeavesTheSourceAlone)
+{
+    WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 2);
+    const auto bytes = [](const QString &Path) {
+        QFile file(Path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray source = bytes(Programs() + QStringLiteral("flash.rpp"));
+    TfmPort &port = Scanned();
+    port.lbProgsAvail->setCurrentRow(0);
+    emit port.lbProgsAvail->itemClicked(port.lbProgsAvail->item(0));
+    port.miCpProgClick();
+    port.edSavProg->setText(QStringLiteral("copy"));
+    TScopedModalRunner runner([](QDialog &) { return int(mrOk); });
+    port.lbCpySteps->setCurrentRow(0);
+    port.miCpyStepClick();
+
+    EXPECT_EQ(bytes(Programs() + QStringLiteral("flash.rpp")), source);
+    EXPECT_FALSE(QFile::exists(Programs() + QStringLiteral("flash_3.rpt")));
+    TPortData copy;
+    ASSERT_TRUE(copy.LoadProgramFile(Programs() + QStringLiteral("copy.rpp")));
+    EXPECT_EQ(copy.GetStepCount(), 3);
+    EXPECT_EQ(port.lbCpySteps->count(), 3);
+}
+
+// The program editor opened from the Recording page on the examination's program, shown as
+// the operator sees it; Edit runs in it before "Close" is clicked.
+void EditExaminationProgram(TfmPort &Port, const std::function<void(TfmParams &)> &Edit,
+                            const TModalRunner &Others = {})
+{
+    TScopedModalRunner runner([&](QDialog &Dialog) {
+        auto *editor = qobject_cast<TfmParams *>(&Dialog);
+        if (!editor) return Others ? Others(Dialog) : int(QDialog::Rejected);
+        editor->show();
+        QApplication::setActiveWindow(editor);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+        Edit(*editor);
+        EXPECT_TRUE(ClickVisible(editor->btnClose));
+        return editor->result();
+    });
+    QMetaObject::invokeMethod(&Port, "btnParamsClick", Qt::DirectConnection);
+}
+
+TEST_F(PortProgramsTest, AnAmplifierChangeInTheEditorStaysOnEveryStepOfTheGroup)
+{
+    WriteProgram(QStringLiteral("two.rpp"), QStringLiteral("Two"), 2);
+    Scanned();
+    TakeOver(0);
+    TPortData &record = *Port().Record();
+    ASSERT_EQ(record.GetStepCount(), 2);
+    for (int n : {1, 2}) {
+        TTestSet &step = *record.GetStep(n);
+        step.AmplChannel[0] = TAmplChannel{QStringLiteral("OD"), true, 100e-6f, 1, 300, QString()};
+        step.AmplChannel[1] = TAmplChannel{QStringLiteral("OS"), true, 100e-6f, 1, 300, QString()};
+        step.UpdateChannels();
+    }
+    // On the group's master step and on the other step of the group.
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        QString summary;
+        EditExaminationProgram(
+            Port(),
+            [&](TfmParams &Editor) {
+                Editor.lbTests->setCurrentRow(n - 1);
+                emit Editor.lbTests->itemClicked(Editor.lbTests->currentItem());
+                ASSERT_TRUE(ClickVisible(Editor.btnCallAmpl));
+                summary = Editor.mmAmpl->toPlainText();
+            },
+            [n](QDialog &Dialog) {
+                auto &setup = dynamic_cast<TfmAmplSetup &>(Dialog);
+                setup.show();
+                QComboBox *highCut = setup.cbHighCut[1];
+                highCut->setCurrentIndex(highCut->findText(n == 1 ? QStringLiteral("100") : QStringLiteral("200")));
+                EXPECT_TRUE(ClickVisible(setup.btnDone));
+                return setup.result();
+            });
+        const float expected = n == 1 ? 100 : 200;
+        EXPECT_TRUE(summary.contains(QStringLiteral("2 OS")) &&
+                    summary.contains(QString::number(expected) + QStringLiteral("Hz")))
+            << qPrintable(summary);
+        for (int s : {1, 2})
+            EXPECT_EQ(record.GetStep(s)->AmplChannel[1].LPass, expected) << "step " << s;
+    }
+}
+
+TEST_F(PortProgramsTest, AStepRenamedInTheEditorIsListedByItsNewName)
+{
+    WriteProgram(QStringLiteral("two.rpp"), QStringLiteral("Two"), 2);
+    Scanned();
+    TakeOver(0);
+    ASSERT_EQ(Port().clbTests->count(), 2);
+    EditExaminationProgram(Port(), [](TfmParams &Editor) {
+        Editor.edSShort->setFocus();
+        Editor.edSShort->setText(QStringLiteral("Renamed"));
+        Editor.lbTests->setFocus();
+    });
+    EXPECT_EQ(Port().clbTests->item(0)->text(), QStringLiteral("Renamed"));
+    EXPECT_EQ(Port().clbTests->item(1)->text(), QStringLiteral("S2"));
 }
 
 TEST_F(PortProgramsTest, TheLastStepOfAProgramStays)
