@@ -187,6 +187,13 @@ public:
     // before it begins; a write that fails after them leaves its error text in the record's
     // LastError. The loads show the load dialog through load_chooser.h.
     [[nodiscard]] bool WriteInDB(TSIROdata &Record, int StepIndex);
+    // Steps 1..StepCount of Record's examination in one transaction: all of them are stored, or
+    // nothing of this call is, and the record and the process are as before it. SelectStep(n)
+    // makes step n the record's current one before it is written. FailedStep: 0 when stored,
+    // else the step that failed (1 also when the whole could not be committed); each failure is
+    // reported as WriteInDB reports it.
+    [[nodiscard]] bool WriteExamStepsInDB(TSIROdata &Record, int StepCount, const std::function<void(int)> &SelectStep,
+                                          int &FailedStep);
     [[nodiscard]] bool WriteExamInDB(TSIROdata &Record);
     [[nodiscard]] bool WriteInDBPat(TSIROdata &Record);
     [[nodiscard]] bool ReadFromDB(TSIROdata &Record);

@@ -111,10 +111,11 @@ bool TDM1::LoadTypicalCurve(const QString &Program, TRefPlotData &Curve)
     const QString key = NormalizeRefPlotKey(Curve.Key);
     try {
         if (!LocateCurve(tbRPlots, program, key)) return false;
-        const int count = std::max(0, tbRPlots.FieldByName(QStringLiteral("sacnt"))->AsInteger());
+        const int count = tbRPlots.FieldByName(QStringLiteral("sacnt"))->AsInteger();
         const QByteArray blob = tbRPlots.FieldByName(QStringLiteral("pblob"))->AsBlob();
         // The count of a damaged row is checked against the stored bytes before a buffer of
         // that size is made.
+        if (count < 0) throw Exception(QStringLiteral("%1 has the sample count %2").arg(key).arg(count));
         if (blob.size() / 4 < qsizetype(count))
             throw Exception(QStringLiteral("%1 holds %2 bytes for %3 samples").arg(key).arg(blob.size()).arg(count));
         Curve.Key = key;

@@ -1,7 +1,8 @@
 // Storing patients and examinations: the patient alone, the first step of an examination with
-// its patient, and every later step. Each call that writes runs in one transaction across the
-// working database's tables; a failure rolls all of it back, puts the record and the process
-// as they were, and only then reports, so no box is open while the tables are locked.
+// its patient, every later step, and a whole examination at once. Each call that writes runs
+// in one transaction across the working database's tables; a failure rolls all of it back,
+// puts the record and the process as they were, and only then reports, so no box is open
+// while the tables are locked.
 
 #include "common/dialogs/message_routines.h"
 #include "common/log/debug_log.h"
@@ -179,6 +180,104 @@ bool PositionFirstStep(TDM1 &Module, TSIROdata &Record, TFailure &Failure)
     return false;
 }
 
+// Inside the transaction, after the patient: the examination with its first check row, the
+// examination header and the step's own data.
+bool WriteFirstStep(TDM1 &Module, TSIROdata &Record, TFailure &Failure)
+{
+    TDBProcess &process = Module.DBProcess;
+    process.Now = Clock().Now();
+    process.CheckIdx = 1;
+    process.State = psOpen;
+    if (!PositionFirstStep(Module, Record, Failure)) return false;
+    Record.CheckIndex = -1;
+    const QString alias = process.Examins->DatabaseName();
+    if (!StoreExamHeader(Record, *process.Examins)) {
+        Failure.Set(TFailure::fkWarning,
+                    QStringLiteral("WriteInDB:`") + alias + QStringLiteral(".tbExamins:") + Record.TakeLastError(),
+                    TableWarning("Write: \"%s\" table of examinations.", alias));
+        return false;
+    }
+    if (!WriteCheckRow(Record, *process.Checks)) {
+        Failure.Set(TFailure::fkWarning,
+                    QStringLiteral("WriteInDB: ") + process.Checks->DatabaseName() + QStringLiteral(".tbChecks:") +
+                        Record.TakeLastError(),
+                    TableWarning("Write: \"%s\" table of checks.", process.Checks->DatabaseName()));
+        return false;
+    }
+    return true;
+}
+
+void SetFirstStepRaised(TFailure &Failure, const QString &Alias, const QString &Error)
+{
+    Failure.Set(TFailure::fkWarning, QStringLiteral("WriteInDB: ") + Alias + kCR + Error,
+                TableWarning("Write: \"%s\" table of examinations.", Alias));
+}
+
+// A later step needs the process on its examination, and a check row of its own or the next
+// one after the stored steps. Existing: the step has its row already.
+bool PositionLaterStep(TDM1 &Module, TSIROdata &Record, int StepIndex, bool &Existing, TFailure &Failure)
+{
+    TDBProcess &process = Module.DBProcess;
+    const auto refuse = [&Failure](const char *Text) {
+        Failure.Set(TFailure::fkPlain, QString(), QString::fromLatin1(Text));
+        return false;
+    };
+    if (process.State != psPositioned) return refuse("WriteInDB: Checktype/State error");
+    if (!Module.LocatePat(process, *Module.Record())) return refuse("WriteInDB: Locate Pat. failed");
+    if (!Module.LocateExamin(process, Record)) return refuse("WriteInDB: Locate Exam. failed");
+    process.CheckIdx = StepIndex;
+    Existing = Module.LocateCheck(process);
+    if (!Existing && !Module.LocateLastCheck(process)) return refuse("WriteInDB: LocateNextCheck failed");
+    return true;
+}
+
+// What a failed later step takes back besides the rows.
+struct TLaterStepFailure
+{
+    bool AppendFailed = false;
+    bool CheckFailed = false;
+};
+
+// Inside the transaction: the check row of a later step (appended unless it exists), the
+// examination header and the step's own data.
+bool WriteLaterStep(TDM1 &Module, TSIROdata &Record, bool Existing, TFailure &Failure, TLaterStepFailure &Outcome)
+{
+    TDBProcess &process = Module.DBProcess;
+    const QString alias = process.Checks->DatabaseName();
+    if (!Existing && !Module.AppendDBChecks(process)) {
+        Outcome.AppendFailed = true;
+        Failure.Set(TFailure::fkPlain, QString(), QStringLiteral("WriteInDB: AppendDBChecks failed"));
+        return false;
+    }
+    if (!StoreExamHeader(Record, *process.Examins)) {
+        const QString text = alias + QStringLiteral(" WriteIdx (exam): ") + Record.TakeLastError();
+        Failure.Set(TFailure::fkError, text, text);
+        return false;
+    }
+    if (!WriteCheckRow(Record, *process.Checks)) {
+        Outcome.CheckFailed = true;
+        const QString text = alias + QStringLiteral(" WriteIdx (chk): ") + Record.TakeLastError();
+        Failure.Set(TFailure::fkError, text, text);
+        return false;
+    }
+    return true;
+}
+
+void SetLaterStepRaised(TFailure &Failure, const QString &Alias, const QString &Error)
+{
+    const QString text = Alias + QStringLiteral(" WriteIdx: ") + Error;
+    Failure.Set(TFailure::fkError, text, text);
+}
+
+// The module's working record as a store of Record finds it: its own patient, nothing else.
+void PrepareWorkRecord(TDM1 &Module, TSIROdata &Record)
+{
+    TSIROdata &work = *Module.Record();
+    if (&work == &Record) return;
+    work.Clear();
+    work.Patient = Record.Patient;
+}
+
 } // namespace
 
 bool TDM1::WriteInDBPat(TSIROdata &Record)
@@ -219,33 +318,10 @@ bool TDM1::WriteExamInDB(TSIROdata &Record)
     const bool stored = RunInTransaction(
         tbPatients,
         [&] {
-            if (!WritePreparedPatient(*this, Record, found, writeRow, failure)) return false;
-            DBProcess.Now = Clock().Now();
-            DBProcess.CheckIdx = 1;
-            DBProcess.State = psOpen;
-            if (!PositionFirstStep(*this, Record, failure)) return false;
-            Record.CheckIndex = -1;
-            const QString alias = DBProcess.Examins->DatabaseName();
-            if (!StoreExamHeader(Record, *DBProcess.Examins)) {
-                failure.Set(TFailure::fkWarning,
-                            QStringLiteral("WriteInDB:`") + alias + QStringLiteral(".tbExamins:") +
-                                Record.TakeLastError(),
-                            TableWarning("Write: \"%s\" table of examinations.", alias));
-                return false;
-            }
-            if (!WriteCheckRow(Record, *DBProcess.Checks)) {
-                failure.Set(TFailure::fkWarning,
-                            QStringLiteral("WriteInDB: ") + DBProcess.Checks->DatabaseName() +
-                                QStringLiteral(".tbChecks:") + Record.TakeLastError(),
-                            TableWarning("Write: \"%s\" table of checks.", DBProcess.Checks->DatabaseName()));
-                return false;
-            }
-            return true;
+            return WritePreparedPatient(*this, Record, found, writeRow, failure) &&
+                   WriteFirstStep(*this, Record, failure);
         },
-        [&](const QString &Error) {
-            failure.Set(TFailure::fkWarning, QStringLiteral("WriteInDB: ") + tbExamins.DatabaseName() + kCR + Error,
-                        TableWarning("Write: \"%s\" table of examinations.", tbExamins.DatabaseName()));
-        });
+        [&](const QString &Error) { SetFirstStepRaised(failure, tbExamins.DatabaseName(), Error); });
     if (stored) {
         Record.CheckIndex = 1;
         return true;
@@ -261,72 +337,93 @@ bool TDM1::WriteExamInDB(TSIROdata &Record)
 bool TDM1::WriteInDB(TSIROdata &Record, int StepIndex)
 {
     if (!StoreAndLoadAllowed(DBProcess) || !this->Record()) return false;
-    TSIROdata &work = *this->Record();
-    if (&work != &Record) {
-        work.Clear();
-        work.Patient = Record.Patient;
-    }
+    PrepareWorkRecord(*this, Record);
     if (StepIndex == 1) return WriteExamInDB(Record);
     if (StepIndex < 1) {
         WriteDebugLine(kDBLogLevel, QStringLiteral("WriteInDB: no step %1").arg(StepIndex));
         return false;
     }
-    if (DBProcess.State != psPositioned) {
-        ShowTranslatedMessage(QStringLiteral("WriteInDB: Checktype/State error"));
-        return false;
-    }
-    if (!LocatePat(DBProcess, work)) {
-        ShowTranslatedMessage(QStringLiteral("WriteInDB: Locate Pat. failed"));
-        return false;
-    }
-    if (!LocateExamin(DBProcess, Record)) {
-        ShowTranslatedMessage(QStringLiteral("WriteInDB: Locate Exam. failed"));
-        return false;
-    }
-    DBProcess.CheckIdx = StepIndex;
-    const bool existing = LocateCheck(DBProcess);
-    if (!existing && !LocateLastCheck(DBProcess)) {
-        ShowTranslatedMessage(QStringLiteral("WriteInDB: LocateNextCheck failed"));
+    TFailure failure;
+    bool existing = false;
+    if (!PositionLaterStep(*this, Record, StepIndex, existing, failure)) {
+        failure.Report();
         return false;
     }
 
     const TRecordSnapshot before(Record);
     const QString alias = DBProcess.Checks->DatabaseName();
-    TFailure failure;
-    bool appendFailed = false;
-    bool checkFailed = false;
+    TLaterStepFailure outcome;
     const bool stored = RunInTransaction(
-        *DBProcess.Checks,
-        [&] {
-            if (!existing && !AppendDBChecks(DBProcess)) {
-                appendFailed = true;
-                failure.Set(TFailure::fkPlain, QString(), QStringLiteral("WriteInDB: AppendDBChecks failed"));
-                return false;
-            }
-            if (!StoreExamHeader(Record, *DBProcess.Examins)) {
-                const QString text = alias + QStringLiteral(" WriteIdx (exam): ") + Record.TakeLastError();
-                failure.Set(TFailure::fkError, text, text);
-                return false;
-            }
-            if (!WriteCheckRow(Record, *DBProcess.Checks)) {
-                checkFailed = true;
-                const QString text = alias + QStringLiteral(" WriteIdx (chk): ") + Record.TakeLastError();
-                failure.Set(TFailure::fkError, text, text);
-                return false;
-            }
-            return true;
-        },
-        [&](const QString &Error) {
-            const QString text = alias + QStringLiteral(" WriteIdx: ") + Error;
-            failure.Set(TFailure::fkError, text, text);
-        });
+        *DBProcess.Checks, [&] { return WriteLaterStep(*this, Record, existing, failure, outcome); },
+        [&](const QString &Error) { SetLaterStepRaised(failure, alias, Error); });
     if (stored) {
         Record.CheckIndex = StepIndex;
         return true;
     }
     before.Restore(Record);
-    if (checkFailed) Record.CheckIndex = -1;
-    if (appendFailed) DBProcess.State = psOpen;
+    if (outcome.CheckFailed) Record.CheckIndex = -1;
+    if (outcome.AppendFailed) DBProcess.State = psOpen;
+    failure.Report();
+    Record.LastError = failure.Text();
+    return false;
+}
+
+bool TDM1::WriteExamStepsInDB(TSIROdata &Record, int StepCount, const std::function<void(int)> &SelectStep,
+                              int &FailedStep)
+{
+    FailedStep = 0;
+    if (StepCount < 1) return true;
+    FailedStep = 1;
+    if (!StoreAndLoadAllowed(DBProcess) || !this->Record()) return false;
+    SelectStep(1);
+    if (this->Record() != &Record) this->Record()->Clear();
+    const TRecordSnapshot before(Record);
+    // Each step's write marks the record unmodified; a rolled-back save leaves it as it was.
+    const bool modified = Record.Modified;
+    bool found = false;
+    bool writeRow = false;
+    if (!PreparePatientWrite(*this, Record, found, writeRow)) return false;
+
+    // Every step inside the one transaction: a failure or a crash at any point leaves the
+    // database as it was before the save.
+    TFailure failure;
+    int step = 1;
+    const bool stored = RunInTransaction(
+        tbPatients,
+        [&] {
+            if (!WritePreparedPatient(*this, Record, found, writeRow, failure) ||
+                !WriteFirstStep(*this, Record, failure))
+                return false;
+            Record.CheckIndex = 1;
+            for (step = 2; step <= StepCount; ++step) {
+                SelectStep(step);
+                PrepareWorkRecord(*this, Record);
+                bool existing = false;
+                TLaterStepFailure outcome;
+                if (!PositionLaterStep(*this, Record, step, existing, failure) ||
+                    !WriteLaterStep(*this, Record, existing, failure, outcome))
+                    return false;
+                Record.CheckIndex = step;
+            }
+            // A commit that fails loses every step: reported as an aborted store.
+            step = 1;
+            return true;
+        },
+        [&](const QString &Error) {
+            if (step == 1)
+                SetFirstStepRaised(failure, tbExamins.DatabaseName(), Error);
+            else
+                SetLaterStepRaised(failure, DBProcess.Checks->DatabaseName(), Error);
+        });
+    if (stored) {
+        FailedStep = 0;
+        return true;
+    }
+    FailedStep = step;
+    before.Restore(Record);
+    Record.Modified = modified;
+    Record.CheckIndex = -1;
+    DBProcess.State = psOpen;
     failure.Report();
     Record.LastError = failure.Text();
     return false;

@@ -1107,7 +1107,7 @@ TEST_F(StoreTest, TypicalCurvesByProgramAndKey)
     EXPECT_EQ(keys, QStringList{"SCOTOPIC01"});
 }
 
-TEST_F(StoreTest, TypicalCurveWithMoreSamplesThanItsRowHoldsIsRefused)
+TEST_F(StoreTest, TypicalCurveWithADamagedSampleCountIsRefused)
 {
     Open();
     TRefPlotData curve;
@@ -1120,16 +1120,22 @@ TEST_F(StoreTest, TypicalCurveWithMoreSamplesThanItsRowHoldsIsRefused)
 
     // The row's count against its 12 bytes of samples: a damaged count is refused before any
     // buffer of that size is made; a smaller one reads its share.
+    const QString tooMany = QStringLiteral("SCOTOPIC01 holds 12 bytes for %1 samples");
+    const QString negative = QStringLiteral("SCOTOPIC01 has the sample count %1");
     const struct
     {
         int Count;
         bool Loaded;
         std::vector<float> Samples;
+        QString Error;
     } cases[] = {
-        {2147483647, false, {7.0f}},
-        {4, false, {7.0f}},
-        {3, true, {1.0f, -2.5f, 0.0f}},
-        {2, true, {1.0f, -2.5f}},
+        {2147483647, false, {7.0f}, tooMany},
+        {4, false, {7.0f}, tooMany},
+        {3, true, {1.0f, -2.5f, 0.0f}, QString()},
+        {2, true, {1.0f, -2.5f}, QString()},
+        {0, true, {}, QString()},
+        {-5, false, {7.0f}, negative},
+        {-2147483647 - 1, false, {7.0f}, negative},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(dm->tbRPlots.Locate(QStringLiteral("progr;rpkey"), {QStringLiteral("RURI"), curve.Key}));
@@ -1147,9 +1153,8 @@ TEST_F(StoreTest, TypicalCurveWithMoreSamplesThanItsRowHoldsIsRefused)
             EXPECT_TRUE(boxes.Texts().isEmpty());
             EXPECT_EQ(loaded.SampleCount, c.Count);
         } else {
-            EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Error on loading typical curve record: SCOTOPIC01 "
-                                                                "holds 12 bytes for %1 samples")
-                                                     .arg(c.Count)});
+            EXPECT_EQ(boxes.Texts(),
+                      QStringList{QStringLiteral("Error on loading typical curve record: ") + c.Error.arg(c.Count)});
             EXPECT_EQ(loaded.SampleCount, 1) << "a refused row leaves the curve as it was";
             EXPECT_EQ(loaded.Description, QString());
         }

@@ -21,7 +21,12 @@ enum TPointOp { kMinimum = 0, kMaximum = 1, kBaseline = 2, kOnset = 3 };
 
 int TTestSet::SampleAfterStimulus(float T) const
 {
-    return int(Round((double(GetTimeOffset()) + T) / GetSampleInterval())) + 1;
+    // A time from a file or the point dialog may lie far beyond the sweep, or be no number:
+    // kept within a sample of either end, where the callers' clamp takes it.
+    double position = (double(GetTimeOffset()) + T) / GetSampleInterval();
+    if (std::isnan(position)) position = 0;
+    position = std::clamp(position, -1.0, double(std::max(m_sampleCount, 0)));
+    return int(Round(position)) + 1;
 }
 
 float TTestSet::GetOnsetBaseline(int C, int &Sample) const
@@ -29,7 +34,7 @@ float TTestSet::GetOnsetBaseline(int C, int &Sample) const
     Sample = 1;
     const float *curve = Curve(C);
     if (!curve) return 0;
-    const int first = int(Round(double(GetTimeOffset()) / GetSampleInterval())) + 1;
+    const int first = SampleAfterStimulus(0);
     const int count = std::min(m_sampleCount - first, kMaxBaselineSamples);
     if (count < 2 || first < 1) return curve[0];
     return FindMedian(curve, first, count, Sample);
@@ -55,6 +60,8 @@ void TTestSet::FindMarker(int P, int C)
     int &marker = Markers[size_t(C - 1)][size_t(P - 1)];
     const bool manual = ManualMarker[size_t(C - 1)][size_t(P - 1)];
     ValuesOutOfDate = true;
+    // A stored marker, set by hand, may lie beyond the sweep.
+    marker = std::clamp(marker, 0, m_sampleCount);
 
     if (point.Op == kBaseline) {
         GetOnsetBaseline(C, marker);
@@ -83,7 +90,7 @@ void TTestSet::FindMarker(int P, int C)
     int s2 = std::clamp(SampleAfterStimulus(point.TMax / 1000), 1, m_sampleCount);
     // Points before the major point lie before its marker, points after it after.
     const int major = m_majorPoint > 0 && Point[size_t(m_majorPoint - 1)].Active ? m_majorPoint : 0;
-    const int majorMarker = major > 0 ? Markers[size_t(C - 1)][size_t(major - 1)] : 0;
+    const int majorMarker = major > 0 ? std::clamp(Markers[size_t(C - 1)][size_t(major - 1)], 0, m_sampleCount) : 0;
     if (major > 0 && majorMarker > 0 && P != major) {
         if (P < major) {
             s1 = std::min(s1, majorMarker - 1);

@@ -59,7 +59,7 @@ QString TTestSet::PatternStimulusText() const
     switch (StimCode()) {
     case StepCode::PatternReversal:
         if (CBFixDimEnbl) {
-            const QString checks = QString::number(2 * CBFixDim);
+            const QString checks = QString::number(2 * qint64(CBFixDim)); // a file may hold any int
             const double degrees = std::atan2(double(HalfHeight), double(Distance) * CBFixDim) * 180 / std::numbers::pi;
             return QStringLiteral("Mon. Patt. Rev. ") + checks + QLatin1Char('x') + checks + QStringLiteral(", ") +
                    AngleText(degrees);

@@ -28,6 +28,14 @@ const std::vector<TDescriptionCase> kDescriptions = {
          s.Distance = 1000;
      },
      "Mon. Patt. Rev. 8x8, 1°43' 2rps"},
+    {"reversal of the most checks a file can hold", StepFileFixture::kMonitorDev, 1,
+     [](TTestSet &s) {
+         s.CBFixDimEnbl = true;
+         s.CBFixDim = 2147483647;
+         s.HalfHeight = 120;
+         s.Distance = 1000;
+     },
+     "Mon. Patt. Rev. 4294967294x4294967294, 0° 2rps"},
     {"flash", StepFileFixture::kMonitorDev, 2,
      [](TTestSet &s) {
          s.PatternLocation = 1;

@@ -1,5 +1,7 @@
 #include "markers_fixture.h"
 
+#include <limits>
+
 namespace {
 
 enum { kMin = 0, kMax = 1, kBase = 2, kOnset = 3 };
@@ -23,6 +25,53 @@ TEST_F(StepMarkersTest, SearchesTheWindowAfterTheStimulusForTheFirstExtreme)
     EXPECT_EQ(Marker(step, 1, 3), 71) << "the window's start";
     EXPECT_EQ(Marker(step, 1, 4), 25) << "the window clamped to the sweep";
     EXPECT_TRUE(step.ValuesOutOfDate);
+}
+
+TEST_F(StepMarkersTest, WindowsFarBeyondTheSweepAreClampedToIt)
+{
+    TTestSet &step = TimedStep();
+    SetCurve(step, 1, {{1, 6}, {30, -5}, {201, -2}});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        uint8_t Op;
+        float TMin, TMax;
+        int Marker;
+    } cases[] = {
+        {kMin, 1e20f, 1e20f, 201},  // the point dialog takes "1e20"
+        {kMin, 3e9f, 4e9f, 201},    // beyond the sweep, and beyond an int of samples
+        {kMax, -1e20f, -1e20f, 1},  // wholly before the sweep
+        {kMin, -1e20f, 1e20f, 30},  // the whole sweep
+        {kMax, -inf, inf, 1},       // the whole sweep, without end
+        {kMin, nan, 5000, 30},      // no number: from the stimulus
+        {kMin, 1e20f, -1e20f, 201}, // ends before it starts
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.TMin << ".." << c.TMax);
+        SetPoint(step, 1, c.Op, c.TMin, c.TMax);
+        Marker(step, 1, 1) = 0;
+        EXPECT_NO_THROW(step.AutoSetMarkers());
+        EXPECT_EQ(Marker(step, 1, 1), c.Marker);
+    }
+}
+
+TEST_F(StepMarkersTest, StoredMarkersBeyondTheSweepAreClampedToIt)
+{
+    TTestSet &step = TimedStep();
+    SetCurve(step, 1, {{40, -3}, {60, 9}});
+    SetPoint(step, 1, kMax, 20, 60); // the major point, set by hand far beyond the sweep
+    SetPoint(step, 2, kMin, 20, 60); // after it: nothing is left of its window but the end
+    SetPoint(step, 3, kMin, 20, 60); // set by hand before the sweep
+    step.SetMajorPoint(1);
+    Marker(step, 1, 1) = std::numeric_limits<int>::max();
+    step.ManualMarker[0][0] = true;
+    Marker(step, 1, 3) = std::numeric_limits<int>::min();
+    step.ManualMarker[0][2] = true;
+    step.AutoSetMarkers();
+    EXPECT_EQ(Marker(step, 1, 1), 201);
+    EXPECT_EQ(Marker(step, 1, 2), 201);
+    EXPECT_EQ(Marker(step, 1, 3), 0) << "no marker";
 }
 
 TEST_F(StepMarkersTest, CutsTheWindowsAtTheMajorPointsMarker)

@@ -59,23 +59,20 @@ bool StoreExamination(TDM1 &Module, TPortData &Record, bool SaveRaw)
     Record.SaveRaw = SaveRaw;
     const int step = Record.CurrentStep;
     const int group = Record.CurrentGroup;
+    int steps = 0;
+    while (steps < Record.GetStepCount() && !Record.GetStep(steps + 1)->IsCalculated)
+        ++steps;
     int failedStep = 0;
     QString error;
     {
         const TWaitCursor wait;
-        for (int n = 1; n <= Record.GetStepCount(); ++n) {
-            if (Record.GetStep(n)->IsCalculated) break;
-            Record.SetCurrentStep(n);
-            if (!Module.WriteInDB(Record, n)) {
-                failedStep = n;
-                error = Record.TakeLastError();
-                break;
-            }
-        }
+        if (!Module.WriteExamStepsInDB(
+                Record, steps, [&Record](int N) { Record.SetCurrentStep(N); }, failedStep))
+            error = Record.TakeLastError();
         if (failedStep == 0 && !wasStored) AddImageFolderPictures(Module, Record);
     }
-    // Writing step 1 marks the record stored; a later failure must not leave it so, or quitting
-    // would take the partial examination for saved.
+    // A failed store leaves nothing of itself in the database; the record's data is then not
+    // what the database holds, and quitting must not take it for saved.
     Record.Stored = failedStep == 0;
     Record.SetCurrentStep(step);
     Record.CurrentGroup = group;

@@ -15,10 +15,10 @@ class TPortData;
 // The description of the pictures the scanning-laser frame left in an image folder.
 inline constexpr const char *kFundusPictureDescription = "ZIVIzud fundus image";
 
-// Writes steps 1, 2, ... up to the first calculated step, showing the outcome in a box. The
-// record's stored flag is true afterwards only when every step was written; rows written
-// before a failing step stay in the database. A record stored for the first time gets the
-// JPEG pictures of its image folder. The current step and group are kept. True when stored.
+// Writes steps 1, 2, ... up to the first calculated step in one transaction, showing the outcome
+// in a box: every step is stored, or nothing of this save is and the record's stored flag is
+// false. A record stored for the first time gets the JPEG pictures of its image folder. The
+// current step and group are kept. True when stored.
 [[nodiscard]] bool StoreExamination(TDM1 &Module, TPortData &Record, bool SaveRaw);
 
 // What a loaded record takes from the window.

@@ -1,5 +1,6 @@
 #include "common/convert/scale_steps.h"
 #include "common/convert/si_text.h"
+#include "common/dialogs/message_routines.h"
 #include "common/math/statistics.h"
 #include "common/plot/graph2d.h"
 #include "fullfield/model/record/eval_grp.h"
@@ -59,8 +60,18 @@ void TfmPort::UpdateMarkersAndValues()
     if (!group) return;
     record->ComputeCalculatedCurves();
     record->ComputeSpectra();
-    for (int k = 1; k <= record->GetGroupStepCount(); ++k)
-        if (TTestSet *step = record->GetGroupStep(k); step && step->HasAverages()) step->AutoSetMarkers();
+    // A step whose markers cannot be set keeps the ones it has; the others are set all the same.
+    QString failure;
+    for (int k = 1; k <= record->GetGroupStepCount(); ++k) {
+        TTestSet *step = record->GetGroupStep(k);
+        if (!step || !step->HasAverages()) continue;
+        try {
+            step->AutoSetMarkers();
+        } catch (const Exception &Error) {
+            failure = Error.Message();
+        }
+    }
+    if (!failure.isEmpty()) ShowMessageText(failure);
     BuildNormalBoxes(false);
     const int selected = SelectedCurve();
     const int selectedPoint = rgSelMarker->currentRow() + 1;

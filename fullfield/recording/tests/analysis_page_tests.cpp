@@ -9,6 +9,7 @@
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/core/analysis_layout.h"
 #include "fullfield/recording/tests/analysis_page_fixture.h"
 
 #include <QApplication>
@@ -225,6 +226,18 @@ TEST_F(AnalysisPage, RangeEdgeIsStoredInWholeMillisecondsAndSwappedRangesShow)
     EXPECT_FLOAT_EQ(step.Point[0].TMin, float(s - 1 - 20));
     Port().spEvalMouseUp(&plot, x, bottom);
     EXPECT_EQ(Port().spEval->GetTagIndex(380), s);
+}
+
+TEST_F(AnalysisPage, APointWindowBeyondTheSweepPutsTheMarkerAtItsEnd)
+{
+    TTestSet &step = AddStep(1);
+    step.Point[0].TMin = 1e20f;
+    step.Point[0].TMax = 1e20f;
+    ClearBoxes();
+    EXPECT_NO_THROW(Port().UpdateAnalysisPage(0));
+    EXPECT_EQ(step.Markers[0][0], 201);
+    EXPECT_EQ(Port().spEval->GetTagIndex(EvalMarkerTag(Port().FTagBlock, 1, 1)), 201);
+    EXPECT_TRUE(Boxes().isEmpty()) << Boxes().join('|').toStdString();
 }
 
 TEST_F(AnalysisPage, NextSkipsCurvesWithoutDataAndWraps)

@@ -8,6 +8,17 @@
 #include "platform/testkit/files.h"
 
 #include <QDir>
+#include <QSet>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <thread>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +64,30 @@ protected:
         return rows;
     }
 
+    // Every row of the tables a save writes as "field=value" lines, read through a connection
+    // of their own.
+    using TTables = std::map<QString, QStringList>;
+    TTables Tables() const
+    {
+        TTables tables;
+        for (const char *name : {"PATIENTS.DB", "EXAMINS.DB", "Ruri.db"}) {
+            TFolderTable table(Work(), QString::fromLatin1(name));
+            QStringList &rows = tables[QString::fromLatin1(name)];
+            for (table->First(); !table->Eof(); table->Next()) {
+                QStringList row;
+                for (int i = 0; i < table->FieldCount(); ++i) {
+                    const QVariant value = table->Fields(i)->Value();
+                    row << table->Fields(i)->FieldName() + QLatin1Char('=') +
+                               (value.typeId() == QMetaType::QByteArray
+                                    ? QString::fromLatin1(value.toByteArray().toHex())
+                                    : value.toString());
+                }
+                rows << row.join(QLatin1Char(' '));
+            }
+        }
+        return tables;
+    }
+
     void Pictures(const QString &Folder, const QStringList &Names)
     {
         for (const QString &name : Names)
@@ -88,32 +123,139 @@ TEST_F(ExamStorageTest, StoresTheStepsBeforeTheCalculatedOne)
     EXPECT_EQ(record->CurrentStep, 2) << "the step shown before stays current";
 }
 
-TEST_F(ExamStorageTest, AFailingStepStopsTheStoreAndLeavesTheRecordUnsaved)
+TEST_F(ExamStorageTest, AFailingStepLeavesNothingOfTheSave)
 {
-    TFailingRecord record;
-    record.DBProgsDir = DBProgs();
-    FillExam(record, 3);
-    Patient(record);
-    record.FailingStep = 2;
+    // A stored examination of three steps, saved again after a minute.
+    TFailingRecord stored;
+    stored.DBProgsDir = DBProgs();
+    FillExam(stored, 3);
+    Patient(stored);
+    ASSERT_TRUE(StoreExamination(*dm, stored, false));
+    const int storedCheckNo = stored.CheckNo;
 
-    EXPECT_FALSE(StoreExamination(*dm, record, false));
+    const struct
+    {
+        bool Again; // the stored examination, else a new one of the same patient
+        int FailingStep;
+        QString Message;
+    } cases[] = {
+        {false, 1, QStringLiteral("DB store operation aborted: ")},
+        {false, 2, QStringLiteral("Error during store in step 2: ")},
+        {false, 3, QStringLiteral("Error during store in step 3: ")},
+        {true, 3, QStringLiteral("Error during store in step 3: ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.FailingStep);
+        m_clock.Advance(60000);
+        const TTables before = Tables();
+        TFailingRecord fresh;
+        fresh.DBProgsDir = DBProgs();
+        FillExam(fresh, 3);
+        Patient(fresh);
+        TFailingRecord &record = c.Again ? stored : fresh;
+        record.FailingStep = c.FailingStep;
+        // Data that differs from the stored rows, so a step written over them shows.
+        FillStep(*record.GetStep(1), 7);
+        record.Comment = QStringLiteral("second thoughts");
+        record.Modified = true;
+        boxes.Clear();
 
-    const QString last = boxes.Texts().last();
-    EXPECT_TRUE(last.startsWith(QStringLiteral("Error during store in step 2: "))) << last.toStdString();
-    EXPECT_TRUE(last.contains(QStringLiteral("injected fault"))) << last.toStdString();
-    EXPECT_FALSE(record.Stored) << "a partial examination must not pass for saved";
-    EXPECT_EQ(Rows(record.CheckNo), 1) << "the row written before stays";
+        EXPECT_FALSE(StoreExamination(*dm, record, false));
 
-    // The first step failing names the abort.
-    TFailingRecord first;
-    first.DBProgsDir = DBProgs();
-    FillExam(first, 1);
-    Patient(first);
-    first.FailingStep = 1;
-    EXPECT_FALSE(StoreExamination(*dm, first, false));
-    EXPECT_TRUE(boxes.Texts().last().startsWith(QStringLiteral("DB store operation aborted: ")))
-        << boxes.Texts().last().toStdString();
-    EXPECT_FALSE(first.Stored);
+        const QString last = boxes.Texts().isEmpty() ? QString() : boxes.Texts().last();
+        EXPECT_TRUE(last.startsWith(c.Message)) << last.toStdString();
+        EXPECT_TRUE(last.contains(QStringLiteral("injected fault"))) << last.toStdString();
+        EXPECT_FALSE(record.Stored) << "the record's data is not what the database holds";
+        EXPECT_TRUE(record.Modified);
+        EXPECT_EQ(record.CheckNo, c.Again ? storedCheckNo : 0);
+        EXPECT_EQ(Tables(), before);
+    }
+    // The stored examination can still be saved whole.
+    stored.FailingStep = 0;
+    EXPECT_TRUE(StoreExamination(*dm, stored, false));
+    EXPECT_EQ(Rows(storedCheckNo), 3);
+}
+
+// A record that tells on a pipe each time one of its steps is about to be written.
+class TTellingRecord : public TPortData
+{
+public:
+    int Pipe = -1;
+    bool WriteCheck(TDataSet &Checks) override
+    {
+        const char byte = char('0' + CurrentStep);
+        if (::write(Pipe, &byte, 1) != 1) _exit(12);
+        return TPortData::WriteCheck(Checks);
+    }
+};
+
+TEST_F(ExamStorageTest, AKilledSaveLeavesEveryExaminationWholeOrAbsent)
+{
+    constexpr int kSteps = 3;
+    constexpr int kKills = 16;
+    // No connection crosses a fork.
+    dm.reset();
+    std::mt19937 dice(6712);
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE(kill);
+        // Each writer's examinations are a day after the last one's.
+        m_clock.Advance(24 * 3600 * 1000);
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipe[0]);
+            work = std::make_unique<TInfoRecord>(QStringLiteral("RURI"));
+            dm = std::make_unique<TDM1>();
+            if (!dm->OpenDatabase(*work, QStringLiteral("RURI"))) _exit(10);
+            dm->SaveNewWithoutAsking = true;
+            for (;;) {
+                m_clock.Advance(60000);
+                TTellingRecord record;
+                record.Pipe = pipe[1];
+                record.DBProgsDir = DBProgs();
+                FillExam(record, kSteps);
+                Patient(record);
+                if (!StoreExamination(*dm, record, false)) _exit(11);
+            }
+        }
+        ::close(pipe[1]);
+        // Killed after a random number of step writes and a random moment more: before, inside
+        // or after the commit of a save.
+        const int writes = 1 + int(dice() % (2 * kSteps));
+        const auto pause = std::chrono::microseconds(dice() % 20000);
+        int seen = 0;
+        pollfd wait{pipe[0], POLLIN, 0};
+        char byte = 0;
+        while (seen < writes && ::poll(&wait, 1, 60000) == 1 && ::read(pipe[0], &byte, 1) == 1)
+            ++seen;
+        std::this_thread::sleep_for(pause);
+        ::kill(child, SIGKILL);
+        ::close(pipe[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_EQ(seen, writes) << "the writer ended with " << WEXITSTATUS(status);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+
+    // Another program opens the database: each examination has all its steps, or is absent.
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFolderTable examins(Work(), QStringLiteral("EXAMINS.DB"));
+    QSet<int> checkNos;
+    for (examins->First(); !examins->Eof(); examins->Next())
+        checkNos << examins->FieldByName(QStringLiteral("CheckNo"))->AsInteger();
+    std::map<int, QList<int>> steps;
+    TFolderTable checks(Work(), QStringLiteral("Ruri.db"), QStringLiteral("CheckNo;CheckIdx"));
+    for (checks->First(); !checks->Eof(); checks->Next())
+        steps[checks->FieldByName(QStringLiteral("CheckNo"))->AsInteger()]
+            << checks->FieldByName(QStringLiteral("CheckIdx"))->AsInteger();
+    const QList<int> whole{1, 2, 3};
+    for (const int checkNo : checkNos)
+        EXPECT_EQ(steps[checkNo], whole) << "examination " << checkNo;
+    for (const auto &[checkNo, indexes] : steps)
+        EXPECT_TRUE(checkNos.contains(checkNo)) << "steps without examination " << checkNo;
+    EXPECT_FALSE(checkNos.isEmpty()) << "no save got through between the kills";
 }
 
 TEST_F(ExamStorageTest, TheImageFolderIsAttachedOnTheFirstStoreOnly)
