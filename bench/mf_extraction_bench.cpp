@@ -175,9 +175,10 @@ void Extract(benchmark::State &State, const std::string &Key, TRun Run)
     if (Run == TRun::Direct) {
         c.DirectSeconds = seconds;
         if (c.Reference.empty()) c.Reference = result;
-    } else if (c.DirectSeconds > 0) {
-        State.counters["direct_ratio"] = c.DirectSeconds / seconds;
     }
+    // Every run carries the same counters (the CSV output refuses a counter that the first run
+    // lacked); 0 when no direct run of the case came before.
+    State.counters["direct_ratio"] = c.DirectSeconds > 0 ? c.DirectSeconds / seconds : 0.0;
     const std::string mismatch = Mismatch(c, result);
     if (!mismatch.empty()) State.SkipWithError(mismatch.c_str());
     State.SetItemsProcessed(int64_t(State.iterations()) * kChannels * int64_t(c.Mode.Shifts.size()));

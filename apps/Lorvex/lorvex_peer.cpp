@@ -103,7 +103,9 @@ void TLorvexPeer::SendUnsolicited(const TUnsolicitedFrame &Frame)
     case TUnsolicitedFrame::TKind::SbcInfo: Send(C_SBCINFO, Frame.Text.toLatin1() + '\0'); break;
     case TUnsolicitedFrame::TKind::Loop: Send(C_LOOP, {}); break;
     case TUnsolicitedFrame::TKind::AckError: Send(C_ACK, QByteArray(1, char(Frame.Byte))); break;
-    case TUnsolicitedFrame::TKind::Unknown: Send(Frame.Code, QByteArray(2, char(Frame.Byte))); break;
+    case TUnsolicitedFrame::TKind::Unknown:
+        Send(Frame.Code, Frame.Data ? *Frame.Data : QByteArray(2, char(Frame.Byte)));
+        break;
     }
 }
 

@@ -1,7 +1,9 @@
 #include "apps/Lorvex/test_script.h"
 
+#include "devices/stimpc/as_frame.h"
 #include "devices/stimpc/stim_commands.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -34,6 +36,24 @@ uint8_t CommandIn(const QJsonObject &Object, const QString &Key)
         return uint8_t(code);
     }
     return uint8_t(IntIn(Object, Key, 0, 255));
+}
+
+// The data bytes of a frame: whole numbers 0..255, as many as either format can carry.
+QByteArray BytesIn(const QJsonObject &Object, const QString &Key)
+{
+    const QJsonValue value = Object.value(Key);
+    if (!value.isArray()) throw TScriptError{QStringLiteral("\"%1\" must be a list of bytes").arg(Key)};
+    const QJsonArray list = value.toArray();
+    if (list.size() > ASPeerMaxSendData)
+        throw TScriptError{QStringLiteral("\"%1\" has more than %2 bytes").arg(Key).arg(ASPeerMaxSendData)};
+    QByteArray bytes;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const double number = list.at(i).toDouble(-1);
+        if (!list.at(i).isDouble() || number != double(qint64(number)) || number < 0 || number > 255)
+            throw TScriptError{QStringLiteral("\"%1\" item %2 is not a byte 0..255").arg(Key).arg(i + 1)};
+        bytes.append(char(uint8_t(number)));
+    }
+    return bytes;
 }
 
 void CheckKeys(const QJsonObject &Object, const QStringList &Known)
@@ -89,7 +109,7 @@ TAliveOverride ParseAlive(const QJsonValue &Value)
 
 TUnsolicitedFrame ParseSend(const QJsonObject &Object)
 {
-    CheckKeys(Object, {"send", "at", "after", "text", "byte", "code"});
+    CheckKeys(Object, {"send", "at", "after", "text", "byte", "code", "data"});
     TUnsolicitedFrame frame;
     const QString kind = Object.value(QStringLiteral("send")).toString();
     if (kind == QLatin1String("alive"))
@@ -116,6 +136,11 @@ TUnsolicitedFrame ParseSend(const QJsonObject &Object)
         throw TScriptError{QStringLiteral("\"text\" is longer than 127 characters")};
     if (Object.contains(QStringLiteral("byte"))) frame.Byte = uint8_t(IntIn(Object, QStringLiteral("byte"), 0, 255));
     if (Object.contains(QStringLiteral("code"))) frame.Code = CommandIn(Object, QStringLiteral("code"));
+    if (Object.contains(QStringLiteral("data"))) {
+        if (frame.Kind != TUnsolicitedFrame::TKind::Unknown)
+            throw TScriptError{QStringLiteral("\"data\" belongs to an \"unknown\" frame only")};
+        frame.Data = BytesIn(Object, QStringLiteral("data"));
+    }
     return frame;
 }
 } // namespace

@@ -16,7 +16,9 @@
 //   {"alive": {"version": 1024, "flags": 1, "screencode": 3, "bytes": 5}}
 //   {"send": "sbcinfo", "text": "hello", "at": 500}                  500 ms after the start
 //   {"send": "ackerror", "byte": 2, "after": 3}                      after the 3rd command
-//     sends: "alive", "sbcinfo", "loop", "ackerror", "unknown" (code 0..255, default 0x77)
+//   {"send": "unknown", "code": 119, "data": [1, 2, 3], "at": 0}      with these data bytes
+//     sends: "alive", "sbcinfo", "loop", "ackerror", "unknown" (code 0..255, default 0x77;
+//     data 0..510 bytes, default two bytes "byte")
 struct TReplyRule
 {
     enum class TFault { Silence, Late, BadChecksum, BadLength, ErrorByte };
@@ -36,6 +38,7 @@ struct TUnsolicitedFrame
     QString Text;
     uint8_t Byte = 1;
     uint8_t Code = 0x77;
+    std::optional<QByteArray> Data; // of an unknown frame
 };
 
 struct TAliveOverride

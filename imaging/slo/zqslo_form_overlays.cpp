@@ -34,6 +34,17 @@ constexpr double kDotMax = 0.5;
 constexpr double kDotMin = 0.025;
 constexpr int kCrossGap = 20;
 constexpr int kDotRadius = 5;
+// Far beyond any overlay, yet safe for integer sums and the painter.
+constexpr double kMaxDisplacement = 1e5;
+
+// The library's displacement may be anything a float holds: NaN and infinities are no
+// position at all, a finite one is kept within reach of the painter.
+bool DrawableDisplacement(float Value, int &Pixels)
+{
+    if (!std::isfinite(Value)) return false;
+    Pixels = int(Round(std::clamp(double(Value), -kMaxDisplacement, kMaxDisplacement)));
+    return true;
+}
 } // namespace
 
 void TfrZQSLO::PlaceGrid(bool Store)
@@ -248,9 +259,12 @@ void TfrZQSLO::pbTrackerPaint(QPainter &Canvas)
     Canvas.drawEllipse(m_trackCentre, m_trackRadius, m_trackRadius);
     const TZIVIzudTrackResult &result = link->TrackingResult();
     bool outside = false;
-    if (result.Succeeded()) {
-        const int px = m_trackCentre.x() + int(Round(result.Dx()));
-        const int py = m_trackCentre.y() + int(Round(result.Dy()));
+    int dx = 0, dy = 0;
+    const bool tracked =
+        result.Succeeded() && DrawableDisplacement(result.Dx(), dx) && DrawableDisplacement(result.Dy(), dy);
+    if (tracked) {
+        const int px = m_trackCentre.x() + dx;
+        const int py = m_trackCentre.y() + dy;
         const QColor blue(0, 191, 255);
         Canvas.setPen(QPen(blue, 3));
         const int w = pbTracker->width();
@@ -263,7 +277,7 @@ void TfrZQSLO::pbTrackerPaint(QPainter &Canvas)
         Canvas.drawEllipse(QPoint(px, py), kDotRadius, kDotRadius);
         outside = std::hypot(double(px - m_trackCentre.x()), double(py - m_trackCentre.y())) > m_trackRadius;
     }
-    if ((!result.Succeeded() || outside) && cbTrackArts->isChecked()) {
+    if ((!tracked || outside) && cbTrackArts->isChecked()) {
         if (OnTrackingArtifact) OnTrackingArtifact(this);
         opRunning->setVisible(opRunning->isHidden());
     } else {

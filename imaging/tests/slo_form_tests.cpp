@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -281,13 +282,18 @@ TEST_F(SloFrameTest, GreyBarsPushEachOtherAndStoreBoth)
     EXPECT_EQ(ZIVIzud()->PixelRange(), 1);
 }
 
-TEST_F(SloFrameTest, TrackedPointOutsideTheRadiusIsAnArtifact)
+// A displacement that is no number, or one far beyond the overlay, is drawn without raising
+// out of the paint: the first counts as a failed comparison, the second as outside.
+TEST_F(SloFrameTest, TrackedPointOutsideTheRadiusOrUnusableIsAnArtifact)
 {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
     const struct
     {
-        double Dx;
+        double Dx, Dy;
         int Artifacts;
-    } cases[] = {{101, 2}, {100, 0}};
+    } cases[] = {{101, 0, 2},   {100, 0, 0},  {kNaN, 0, 2},  {0, kNaN, 2}, {kInf, 0, 2},
+                 {0, -kInf, 2}, {1e30, 0, 2}, {0, -1e30, 2}, {3e9, 3e9, 2}};
     int patient = 20;
     for (const auto &c : cases) {
         m_frame.reset();
@@ -296,7 +302,7 @@ TEST_F(SloFrameTest, TrackedPointOutsideTheRadiusIsAnArtifact)
         frame.Setup(Patient(++patient), QString(), 1); // another patient: the picture starts
         frame.show();
         ASSERT_TRUE(WaitUntil([] { return !ZIVIzud()->LastPicture().isNull(); }));
-        m_control(zscFixedDisplacement, 1, c.Dx, 0);
+        m_control(zscFixedDisplacement, 1, c.Dx, c.Dy);
         int artifacts = 0;
         frame.SetOnTrackingArtifact([&artifacts](TfrZQSLO *) { ++artifacts; });
         frame.cbTrackArts->setChecked(true);
@@ -308,9 +314,9 @@ TEST_F(SloFrameTest, TrackedPointOutsideTheRadiusIsAnArtifact)
         frame.pbTracker->grab();
         const bool shown = !frame.opRunning->isHidden();
         frame.pbTracker->grab();
-        EXPECT_EQ(artifacts, c.Artifacts) << c.Dx;
+        EXPECT_EQ(artifacts, c.Artifacts) << c.Dx << ", " << c.Dy;
         // "TA" blinks with every artifact and stays hidden without one.
-        EXPECT_EQ(frame.opRunning->isHidden(), c.Artifacts ? shown : true) << c.Dx;
+        EXPECT_EQ(frame.opRunning->isHidden(), c.Artifacts ? shown : true) << c.Dx << ", " << c.Dy;
         if (!c.Artifacts) {
             EXPECT_FALSE(shown);
         }

@@ -89,11 +89,11 @@ TEST_F(LorvexProcess, SyncLinkGetsEveryReplyAndTheScriptedFaults)
     const auto child = Start("{\"command\": \"C_MIRROR\", \"nth\": 1, \"fault\": \"silence\"}\n"
                              "{\"command\": \"C_NEWFIX\", \"nth\": 1, \"fault\": \"badsum\"}\n"
                              "{\"command\": \"C_SPOT\", \"nth\": 1, \"fault\": \"late\", \"ms\": 2100}\n"
-                             "{\"alive\": {\"version\": 1040}}\n"
+                             "{\"alive\": {\"version\": 1040, \"flags\": 0}}\n"
                              "{\"send\": \"sbcinfo\", \"text\": \"hello\", \"after\": 1}\n"
                              "{\"send\": \"loop\", \"after\": 1}\n"
                              "{\"send\": \"ackerror\", \"byte\": 2, \"after\": 1}\n"
-                             "{\"send\": \"unknown\", \"code\": 119, \"after\": 2}\n");
+                             "{\"send\": \"unknown\", \"code\": 119, \"data\": [1, 2, 3], \"after\": 2}\n");
     ASSERT_TRUE(QFileInfo(Link()).isSymLink());
 
     TSyncMsgIO io;
@@ -109,7 +109,7 @@ TEST_F(LorvexProcess, SyncLinkGetsEveryReplyAndTheScriptedFaults)
     // four frames that arrive during a send).
     ASSERT_TRUE(WaitUntil([&] { return m_received.size() >= 4; }));
     EXPECT_EQ(Commands(m_received), (QList<uint8_t>{C_ALIVE, C_SBCINFO, C_LOOP, C_ACK}));
-    EXPECT_EQ(m_received.at(0).Data, QByteArray("\x3C\x00\x10\x04\x01\x00\x00", 7));
+    EXPECT_EQ(m_received.at(0).Data, QByteArray("\x3C\x00\x10\x04\x00\x00\x00", 7));
     EXPECT_EQ(m_received.at(1).Data, QByteArray("hello", 6));
     EXPECT_EQ(m_received.at(3).Data, QByteArray(1, '\x02'));
 
@@ -121,6 +121,7 @@ TEST_F(LorvexProcess, SyncLinkGetsEveryReplyAndTheScriptedFaults)
     EXPECT_TRUE(io.SendBreak());
     ASSERT_TRUE(WaitUntil([&] { return m_received.size() >= 4; }));
     EXPECT_EQ(Commands(m_received), (QList<uint8_t>{C_ACK, 0x77, C_ACK, C_ACK}));
+    EXPECT_EQ(m_received.at(1).Data, QByteArray("\x01\x02\x03", 3));
 
     {
         // No reply will come: let the two-second waits pass on a clock that steps.

@@ -11,7 +11,9 @@ TEST(TestScript, ReadsRulesAliveFieldsAndSends)
                             "{\"command\": 240, \"every\": true, \"fault\": \"error\", \"byte\": 3}\n"
                             "{\"alive\": {\"version\": 1024, \"bytes\": 5}}\n"
                             "{\"send\": \"sbcinfo\", \"text\": \"hello\", \"at\": 500}\n"
-                            "{\"send\": \"unknown\", \"code\": \"0x77\", \"after\": 3}\n";
+                            "{\"send\": \"unknown\", \"code\": \"0x77\", \"after\": 3}\n"
+                            "{\"send\": \"unknown\", \"data\": [0, 7, 255], \"after\": 4}\n"
+                            "{\"send\": \"unknown\", \"data\": [], \"after\": 5}\n";
     TTestScript script;
     QString error;
     ASSERT_TRUE(ParseTestScript(text, script, error)) << error.toStdString();
@@ -27,11 +29,14 @@ TEST(TestScript, ReadsRulesAliveFieldsAndSends)
     EXPECT_EQ(script.Alive.Version, uint16_t(1024));
     EXPECT_EQ(script.Alive.ByteCount, 5);
     EXPECT_FALSE(script.Alive.DevFlags);
-    ASSERT_EQ(script.Sends.size(), 2);
+    ASSERT_EQ(script.Sends.size(), 4);
     EXPECT_EQ(script.Sends.at(0).AtMs, 500);
     EXPECT_EQ(script.Sends.at(0).Text, QStringLiteral("hello"));
     EXPECT_EQ(script.Sends.at(1).After, 3);
     EXPECT_EQ(script.Sends.at(1).Code, 0x77);
+    EXPECT_FALSE(script.Sends.at(1).Data);
+    EXPECT_EQ(script.Sends.at(2).Data, QByteArray("\x00\x07\xFF", 3));
+    EXPECT_EQ(script.Sends.at(3).Data, QByteArray());
 }
 
 TEST(TestScript, BadLinesGiveTheirLineAndReason)
@@ -58,6 +63,10 @@ TEST(TestScript, BadLinesGiveTheirLineAndReason)
         {"{\"send\": \"loop\", \"at\": 70000}", "line 2: \"at\" is 70000, outside 0..60000"},
         {"{\"send\": \"shout\", \"at\": 1}", "line 2: unknown frame \"shout\""},
         {"{\"send\": \"loop\", \"at\": 1, \"colour\": 2}", "line 2: unknown key \"colour\""},
+        {"{\"send\": \"unknown\", \"at\": 1, \"data\": 3}", "line 2: \"data\" must be a list of bytes"},
+        {"{\"send\": \"unknown\", \"at\": 1, \"data\": [1, 256]}", "line 2: \"data\" item 2 is not a byte 0..255"},
+        {"{\"send\": \"unknown\", \"at\": 1, \"data\": [\"1\"]}", "line 2: \"data\" item 1 is not a byte 0..255"},
+        {"{\"send\": \"loop\", \"at\": 1, \"data\": [1]}", "line 2: \"data\" belongs to an \"unknown\" frame only"},
         {"{\"hello\": 1}", "line 2: needs \"command\", \"alive\" or \"send\""},
         {"[1, 2]", "line 2: not a JSON object"},
     };
@@ -75,6 +84,11 @@ TEST(TestScript, BadLinesGiveTheirLineAndReason)
     QString error;
     EXPECT_FALSE(ParseTestScript("{\"command\": 34,", script, error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("line 1: "))) << error.toStdString();
+    QByteArray tooLong = "{\"send\": \"unknown\", \"at\": 1, \"data\": [0";
+    for (int i = 1; i <= 510; ++i)
+        tooLong += ", 0";
+    EXPECT_FALSE(ParseTestScript(tooLong + "]}", script, error));
+    EXPECT_EQ(error, QStringLiteral("line 1: \"data\" has more than 510 bytes"));
 }
 
 TEST(TestScript, CommandNamesAndNumbers)

@@ -1,6 +1,7 @@
 // The command buttons of the Analysis page: print, spectrum, offline averaging, calculated
 // curves, next group, examination parameters and the return to the main menu.
 
+#include "common/dialogs/handler_guard.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/plot/graph2d.h"
@@ -9,6 +10,7 @@
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/prog_settings.h"
 #include "fullfield/recording/offline/offl_avg_form.h"
 #include "fullfield/recording/port/port_form.h"
@@ -76,37 +78,40 @@ void TfmPort::OpenPrintDialog()
 
 void TfmPort::btnFreqSpecClick()
 {
-    TPortData *record = Record();
-    if (!record) return;
-    // The spectrum window numbers the curves as the unsplit selector does.
-    const bool split = cbSplit->isChecked();
-    const int selected = rgSelChan->currentRow();
-    const auto refresh = [this, selected] {
-        UpdateAnalysisPage(0);
-        if (selected < 0 || selected >= rgSelChan->count()) return;
-        rgSelChan->setCurrentRow(selected);
-        rgSelChanClick();
-    };
-    if (split) {
-        cbSplit->setChecked(false);
-        refresh();
-    }
-    {
-        QWidget holder;
-        QButtonGroup selector;
-        for (int i = 0; i < rgSelChan->count(); ++i) {
-            auto *button = new QRadioButton(rgSelChan->item(i)->text(), &holder);
-            selector.addButton(button, i);
-            button->setChecked(i == rgSelChan->currentRow());
+    RunGuarded(kLogWorkflow, QStringLiteral("btnFreqSpecClick"), [this] {
+        TPortData *record = Record();
+        if (!record) return;
+        // The spectrum window numbers the curves as the unsplit selector does.
+        const bool split = cbSplit->isChecked();
+        const int selected = rgSelChan->currentRow();
+        const auto refresh = [this, selected] {
+            UpdateAnalysisPage(0);
+            if (selected < 0 || selected >= rgSelChan->count()) return;
+            rgSelChan->setCurrentRow(selected);
+            rgSelChanClick();
+        };
+        if (split) {
+            cbSplit->setChecked(false);
+            refresh();
         }
-        TfmSpec form(this);
-        form.SetRecord(record, &selector);
-        RunModal(form);
-    }
-    if (split) {
-        cbSplit->setChecked(true);
-        refresh();
-    }
+        // The split selector comes back whatever the window did.
+        RunGuarded(kLogWorkflow, QStringLiteral("fmSpec"), [this, record] {
+            QWidget holder;
+            QButtonGroup selector;
+            for (int i = 0; i < rgSelChan->count(); ++i) {
+                auto *button = new QRadioButton(rgSelChan->item(i)->text(), &holder);
+                selector.addButton(button, i);
+                button->setChecked(i == rgSelChan->currentRow());
+            }
+            TfmSpec form(this);
+            form.SetRecord(record, &selector);
+            RunModal(form);
+        });
+        if (split) {
+            cbSplit->setChecked(true);
+            refresh();
+        }
+    });
 }
 
 void TfmPort::btnGoOfflAvgClick()

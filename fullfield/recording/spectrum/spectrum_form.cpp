@@ -4,10 +4,12 @@
 #include "common/controls/named.h"
 #include "common/dialogs/context_help_hook.h"
 #include "common/dialogs/form_placement.h"
+#include "common/dialogs/handler_guard.h"
 #include "common/dialogs/quiet_selection.h"
 #include "common/ini/ext_inifile.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
+#include "fullfield/recording/core/log_levels.h"
 #include "platform/delphi/tcolor.h"
 
 #include <QAbstractButton>
@@ -241,7 +243,7 @@ void TfmSpec::FormShow()
         return;
     }
     // With no plot selected the panels tell that there is nothing to show.
-    ShowSpectrum();
+    GuardedShowSpectrum(QStringLiteral("FormShow"));
     if (!m_selChanClick)
         m_selChanClick = connect(rgSelChanButtons, &QButtonGroup::idClicked, this, &TfmSpec::rgSelChanClick);
 }
@@ -259,9 +261,15 @@ bool TfmSpec::FormKeyDown(QKeyEvent *Event)
     return true;
 }
 
+void TfmSpec::GuardedShowSpectrum(const QString &Where)
+{
+    // A record's values must not end the program from a handler; the panels say "no data".
+    if (!RunGuarded(kLogWorkflow, Where, [this] { ShowSpectrum(); })) ShowNoData(true);
+}
+
 void TfmSpec::rgSelChanClick()
 {
-    ShowSpectrum();
+    GuardedShowSpectrum(QStringLiteral("rgSelChanClick"));
 }
 
 void TfmSpec::rgVModeClick()
@@ -269,12 +277,12 @@ void TfmSpec::rgVModeClick()
     static constexpr TLineType kLineTypes[] = {ltUniPeekRoof, ltUniPeek, ltPlot};
     const int mode = GetRadioGroupIndex(rgVModeButtons);
     if (mode >= 0 && mode < 3) grSpec->SetLineType(kLineTypes[mode]);
-    ShowSpectrum();
+    GuardedShowSpectrum(QStringLiteral("rgVModeClick"));
 }
 
 void TfmSpec::rgPhaseClick()
 {
-    ShowSpectrum();
+    GuardedShowSpectrum(QStringLiteral("rgPhaseClick"));
 }
 
 void TfmSpec::SetLabelColor(QLabel *Label, TColor Color)

@@ -90,6 +90,8 @@ private:
     // Replaces the selector's buttons by one per caption.
     void SetSelectorItems(const QStringList &Captions);
 
+    // ShowSpectrum from a handler: a failure is logged and shown, and the panels say no data.
+    void GuardedShowSpectrum(const QString &Where);
     // The steps of ShowSpectrum.
     void ShowTimeCurve(const TTestSet &Step, const TSpecAnalyze &Spectrum);
     void ShowSpectrumCurve(const TTestSet &Step, const TSpecAnalyze &Spectrum);

@@ -6,7 +6,6 @@
 #include "common/convert/si_text.h"
 #include "common/convert/unit_convert.h"
 #include "common/dialogs/quiet_selection.h"
-#include "common/math/array_ops.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "fullfield/model/record/eval_grp.h"
@@ -20,6 +19,9 @@
 #include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr TColor kCurveColor = clAqua;
@@ -40,9 +42,25 @@ constexpr int kRadians = 0, kDegrees = 1, kTime = 2;
 // refuses; it is shown in a range of one microvolt around its value instead.
 constexpr float kSmallestRange = 1e-12f;
 constexpr float kFlatHalfRange = 1e-6f;
+constexpr float kFlatRelativeHalfRange = 1e-6f;
 
 // Sets a range whatever the plot's range was before: each bound alone would swap with the old
 // other bound when it lies beyond it.
+// The range of the finite samples: a NaN or infinite sample has no place on the axis (the plot
+// leaves it out of the curve). False when no sample is finite.
+bool FiniteRange(const float *Values, int Count, float &Min, float &Max)
+{
+    bool any = false;
+    for (int i = 0; i < Count; ++i) {
+        const float v = Values[i];
+        if (!std::isfinite(v)) continue;
+        if (!any || v < Min) Min = v;
+        if (!any || v > Max) Max = v;
+        any = true;
+    }
+    return any;
+}
+
 void SetValueRange(TGraph2D &Plot, float Min, float Max)
 {
     Plot.SetSampleMax(Max);
@@ -103,12 +121,18 @@ void TfmSpec::ShowTimeCurve(const TTestSet &Step, const TSpecAnalyze &Spectrum)
 {
     const int n = Spectrum.FFTLength;
     float min = 0, max = 0;
-    int minIndex = 0, maxIndex = 0;
-    FindMinMax(Spectrum.Input, n, min, max, minIndex, maxIndex);
-    if (max - min < kSmallestRange) {
-        const float middle = (min + max) / 2;
-        min = middle - kFlatHalfRange;
-        max = middle + kFlatHalfRange;
+    if (!FiniteRange(Spectrum.Input, n, min, max)) min = max = 0;
+    // A span beyond the float range (samples near both ends of it) is as unusable as none.
+    if (!(max - min >= kSmallestRange && std::isfinite(max - min))) {
+        const float middle = min / 2 + max / 2;
+        // A large value would swallow the fixed half range.
+        const float half = std::max(kFlatHalfRange, std::fabs(middle) * kFlatRelativeHalfRange);
+        min = middle - half;
+        max = middle + half;
+        if (!std::isfinite(max - min)) {
+            min = -kFlatHalfRange;
+            max = kFlatHalfRange;
+        }
     }
     TGraph2D &plot = *grTime;
     ShowCurve(plot, n, Spectrum.Input);
@@ -123,7 +147,7 @@ void TfmSpec::ShowTimeCurve(const TTestSet &Step, const TSpecAnalyze &Spectrum)
 
     // One tick per stimulus period, from the first stimulus after the pretrigger on.
     plot.SetTagPlot(kTickTag, 0);
-    plot.SetTagValue(kTickTag, (min + max) / 2);
+    plot.SetTagValue(kTickTag, min / 2 + max / 2);
     plot.SetTagColor(kTickTag, clWhite);
     plot.SetTagIndex(kTickTag, int(Round(double(Step.PreTrigger() + Spectrum.Period) / interval)));
     plot.SetTagStep(kTickTag, float(1.0 / (double(interval) * Step.StimRate())));
@@ -134,7 +158,8 @@ void TfmSpec::ShowSpectrumCurve(const TTestSet &Step, const TSpecAnalyze &Spectr
 {
     const TEvalGrp *group = m_record->GetCurrentGroup();
     float max = group && group->SpecPrintVMax > 0 ? group->SpecPrintVMax : Spectrum.MaxMagnitude * kSpectrumHeadroom;
-    if (max < kSmallestRange) max = kFlatHalfRange;
+    // A spectrum of non-finite samples has no maximum to scale to.
+    if (!(max >= kSmallestRange && std::isfinite(max))) max = kFlatHalfRange;
     const int lines = ShownLineCount(Spectrum, !paHarmonics->isHidden());
     TGraph2D &plot = *grSpec;
     ShowCurve(plot, lines, Spectrum.Magnitude.data());

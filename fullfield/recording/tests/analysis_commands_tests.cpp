@@ -6,6 +6,7 @@
 #include "fullfield/recording/print/print_query_form.h"
 #include "fullfield/recording/spectrum/spectrum_form.h"
 #include "fullfield/recording/tests/analysis_page_fixture.h"
+#include "platform/delphi/exceptions.h"
 #include "records/db/dm1.h"
 
 #include <QButtonGroup>
@@ -154,6 +155,23 @@ TEST_F(AnalysisCommands, SpectrumGetsTheUnsplitSelectorAndSplitComesBack)
     EXPECT_EQ(buttons, 3);
     EXPECT_EQ(checked, 2);
     EXPECT_FALSE(splitDuring);
+    EXPECT_TRUE(Port().cbSplit->isChecked());
+}
+
+// A failure inside the spectrum window ends the command, not the program: its text is shown
+// and the split selector comes back.
+TEST_F(AnalysisCommands, SpectrumFailureIsShownAndSplitComesBack)
+{
+    AddStep(3);
+    TEvalGrp &group = *Rec().GetCurrentGroup();
+    group.SplitL[0] = 1;
+    group.SplitR[0] = 2;
+    Port().cbSplit->setChecked(true);
+    Port().UpdateAnalysisPage(0);
+    OnDialog = [](QDialog &) { throw Exception(QStringLiteral("GridSizeY must be greater than 0")); };
+    Port().btnFreqSpec->setEnabled(true);
+    EXPECT_NO_THROW(Port().btnFreqSpec->click());
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("GridSizeY must be greater than 0")));
     EXPECT_TRUE(Port().cbSplit->isChecked());
 }
 

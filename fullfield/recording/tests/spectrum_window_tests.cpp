@@ -5,6 +5,7 @@
 #include "common/plot/graph2d.h"
 #include "fullfield/model/spectra/dsx_fast_fourier.h"
 #include "fullfield/model/spectra/spectrum_analysis.h"
+#include "platform/ui/message_dialogs.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -15,6 +16,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 using SpectrumWindowTest = SpectrumFixture;
@@ -265,6 +270,48 @@ TEST_F(SpectrumWindowTest, FlatCurveAndZeroSpectrumOpen)
         EXPECT_EQ(form->grTime->GetCaption(0), QStringLiteral("250.00nV/div")) << c.What; // 2 uV / 6
         EXPECT_NEAR(form->grSpec->SampleMax(), c.SpecMax, 1e-9) << c.What;
         EXPECT_EQ(form->grSpec->GetCaption(0), Micro(c.SpecCaption)) << c.What;
+    }
+}
+
+// A sample that is no number, or no finite one, has no place on the time axis: the window
+// opens with the range of the finite samples (a flat one when none is left) and finite grid
+// steps, and no box tells of a failure.
+TEST_F(SpectrumWindowTest, NonFiniteSamplesOpenWithAFiniteRange)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct TCase
+    {
+        const char *What;
+        float Value;
+        bool Everywhere;
+    };
+    const TCase cases[] = {{"one NaN", kNaN, false},    {"one +inf", kInf, false}, {"one -inf", -kInf, false},
+                           {"all NaN", kNaN, true},     {"all +inf", kInf, true},  {"one huge", 3e38f, false},
+                           {"all huge", -3.4e38f, true}};
+    for (const TCase &c : cases) {
+        TRecordingResponder boxes;
+        TTestSet &step = SteadyStep(HarmonicWaves(1));
+        std::vector<float> sweep(size_t(step.SampleCount()));
+        for (size_t i = 0; i < sweep.size(); ++i)
+            sweep[i] = c.Everywhere || i == 1000 ? c.Value : float(10 * kMicro * std::cos(0.1 * double(i)));
+        step.ClearChannelAverage(1, 0, false);
+        step.AddSweep(1, sweep.data());
+        step.ApplyAutoFilters(1);
+        TfmSpec *form = nullptr;
+        EXPECT_NO_THROW(form = &OpenWindow(ItemOf(step, 1))) << c.What;
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << c.What << ": " << boxes.Texts().join(' ').toStdString();
+        for (const TGraph2D *plot : {form->grTime, form->grSpec}) {
+            EXPECT_TRUE(std::isfinite(plot->SampleMin()) && std::isfinite(plot->SampleMax())) << c.What;
+            EXPECT_LT(plot->SampleMin(), plot->SampleMax()) << c.What;
+            EXPECT_TRUE(std::isfinite(plot->GridSizeY()) && plot->GridSizeY() > 0) << c.What;
+        }
+        if (!c.Everywhere && std::isnan(c.Value)) {
+            // The cosine alone sets the range.
+            EXPECT_NEAR(form->grTime->SampleMin(), -10e-6f, 1e-7) << c.What;
+            EXPECT_NEAR(form->grTime->SampleMax(), 10e-6f, 1e-7) << c.What;
+        }
     }
 }
 

@@ -39,13 +39,16 @@ double TRangeLegend::FitScale(double Pixels, double Range)
     const double Q = std::max(1.0, Pixels / L);
     const double X = std::fabs(Range) / Q;
     if (!(X > 0)) return 0;
+    // The logarithm of a round value (0.005, 500) may land a hair below its decade or below
+    // log10(5): such a value still fits itself.
+    constexpr double kTolerance = 1e-9;
     const double E = std::log10(X);
-    const double N = std::floor(E);
+    const double N = std::floor(E + kTolerance);
     const double F = E - N;
     double Value = std::pow(10.0, N);
-    if (F >= std::log10(5.0))
+    if (F >= std::log10(5.0) - kTolerance)
         Value *= 5;
-    else if (F >= std::log10(2.0))
+    else if (F >= std::log10(2.0) - kTolerance)
         Value *= 2;
     if (Range < 0) Value = -Value;
     SetSize(int(Round(Pixels * Value / Range)));

@@ -26,6 +26,15 @@ TEST(RangeLegend, FitScaleChoosesTheLargestRoundValueThatFits)
         {"x = 4.99", loHorizontal, 50, 10, 4.99, 2, 4},
         {"x = 5", loHorizontal, 50, 10, 5, 5, 10},
         {"x = 0.03", loHorizontal, 50, 10, 0.03, 0.02, 7},
+        // Round values fit themselves, though their logarithms fall a hair short.
+        {"x = 0.005", loHorizontal, 50, 10, 0.005, 0.005, 10},
+        {"x = 0.05", loHorizontal, 50, 10, 0.05, 0.05, 10},
+        {"x = 0.5", loHorizontal, 50, 10, 0.5, 0.5, 10},
+        {"x = 50", loHorizontal, 50, 10, 50, 50, 10},
+        {"x = 500", loHorizontal, 50, 10, 500, 500, 10},
+        {"x = 5000", loHorizontal, 50, 10, 5000, 5000, 10},
+        {"x = 0.002", loHorizontal, 50, 10, 0.002, 0.002, 10},
+        {"x = 0.001", loHorizontal, 50, 10, 0.001, 0.001, 10},
         {"legend of one pixel", loHorizontal, 1, 40, 7, 0, 20},
         {"empty range", loVertical, 51, 40, 0, 0, 20},
     };
