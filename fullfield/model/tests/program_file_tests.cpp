@@ -377,6 +377,28 @@ TEST_F(ProgramFileTest, AProgramSavedLoadsBackTheSame)
     EXPECT_EQ(copy->GetPatParamValue(QStringLiteral("Eye")), QStringLiteral("OD"));
 }
 
+TEST_F(ProgramFileTest, AProgramIsSavedOverItsOwnFileWhateverItsCase)
+{
+    CopySample();
+    ASSERT_TRUE(QFile::rename(BaseFile(QStringLiteral("sample_program.rpp")), BaseFile(QStringLiteral("Perg.RPP"))));
+    const QString oldStep = WriteFile("PERG_1.RPT", "[Common]\nShortName=OLD\n");
+    TPortData &record = Record();
+    ASSERT_TRUE(record.LoadProgramFile(BaseFile(QStringLiteral("Perg.RPP"))));
+    ASSERT_TRUE(record.SaveProgramFiles());
+
+    EXPECT_EQ(record.ProgramFile, QStringLiteral("Perg.RPP"));
+    EXPECT_EQ(record.GetStep(1)->FileName, oldStep);
+    EXPECT_EQ(record.GetStep(2)->FileName, BaseFile(QStringLiteral("perg_2.rpt"))) << "a new file is lower case";
+    for (const char *twin : {"perg.rpp", "perg_1.rpt"})
+        EXPECT_FALSE(QFileInfo::exists(BaseFile(QLatin1String(twin)))) << twin;
+    const TMemIniFile written(BaseFile(QStringLiteral("Perg.RPP")));
+    EXPECT_EQ(written.ReadString(QStringLiteral("Common"), QStringLiteral("Favorite"), QString()), QStringLiteral("3"));
+    EXPECT_EQ(written.ReadString(QStringLiteral("Step1"), QStringLiteral("File"), QString()),
+              QStringLiteral("PERG_1.RPT"));
+    EXPECT_EQ(TMemIniFile(oldStep).ReadString(QStringLiteral("Common"), QStringLiteral("ShortName"), QString()),
+              record.GetStep(1)->ShortName);
+}
+
 TEST_F(ProgramFileTest, ReadOnlyProgramsAndStoredTextsWriteNothing)
 {
     TPortData &record = Record();
