@@ -399,6 +399,39 @@ TEST_F(ProgramFileTest, AProgramIsSavedOverItsOwnFileWhateverItsCase)
               record.GetStep(1)->ShortName);
 }
 
+TEST_F(ProgramFileTest, DiagramCountsAreHeldToWhatTheEditorOffers)
+{
+    const QString program = CopySample();
+    QFile sample(program);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray text = sample.readAll();
+    sample.close();
+    const struct
+    {
+        const char *SerCnt, *ParCnt;
+        int Series, Params;
+    } cases[] = {
+        {"1", "2000000000", 1, 50}, {"1", "3000000", 1, 50}, {"50000", "50000", 50, 50},
+        {"3", "-5", 0, 0},          {"-7", "4", 0, 4},       {"50", "50", 50, 50},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.SerCnt << " x " << c.ParCnt);
+        QByteArray changed = text;
+        changed.replace("SerCnt=1\nParCnt=2\n", QByteArray("SerCnt=") + c.SerCnt + "\nParCnt=" + c.ParCnt + "\n");
+        ASSERT_NE(changed, text);
+        WriteFile("sample_program.rpp", changed);
+        auto record = std::make_unique<TPortData>();
+        ASSERT_TRUE(record->LoadProgramFile(program));
+        const TVoPDef &diagram = *record->GetGroup(1)->GetDiagram(0);
+        EXPECT_EQ(diagram.ParCnt, c.Params);
+        EXPECT_EQ(diagram.Params.size(), size_t(c.Params));
+        EXPECT_EQ(diagram.Series.size(), size_t(c.Params * c.Series));
+        const auto ini = record->BuildProgramIni(BaseFile(QStringLiteral("out.rpp")));
+        ASSERT_NE(ini, nullptr);
+        EXPECT_EQ(ini->ReadInteger(QStringLiteral("VP1_1"), QStringLiteral("ParCnt"), -1), c.Params);
+    }
+}
+
 TEST_F(ProgramFileTest, ReadOnlyProgramsAndStoredTextsWriteNothing)
 {
     TPortData &record = Record();
