@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -153,6 +154,29 @@ QChar CsvSeparator()
     return text.isEmpty() ? QLatin1Char(',') : text.at(0);
 }
 
+// True when Path lies in Folder or below it, links resolved.
+bool LiesIn(const QString &Path, const QString &Folder)
+{
+    const QString file = QFileInfo(Path).canonicalFilePath();
+    const QString folder = Folder.isEmpty() ? QString() : QFileInfo(Folder).canonicalFilePath();
+    return !file.isEmpty() && !folder.isEmpty() && file.startsWith(IncludeBackslash(folder));
+}
+
+// The folders a program's normal file may lie in: the program's own, the normals folder and
+// the program folders beside the program (the configured one, else PROGRAMS, and STDPROGS),
+// so that a stored examination still finds the file beside its original program.
+QStringList NormalFolders(const QString &ProgramFolder)
+{
+    const QString home = ::ProgramDir();
+    const TExtInifile *progIni = GeneralData().ProgIni;
+    QString programs =
+        progIni ? progIni->ReadString(QStringLiteral("Controls"), QStringLiteral("ProgramDir"), QString()).trimmed()
+                : QString();
+    if (programs.isEmpty()) programs = ExistingNameIn(home, QStringLiteral("PROGRAMS"));
+    return {ProgramFolder, TPortData::NormalsDir(), NormalizeSlashes(programs),
+            ExistingNameIn(home, QStringLiteral("STDPROGS"))};
+}
+
 } // namespace
 
 QString TPortData::NormalsDir()
@@ -185,7 +209,7 @@ bool TPortData::ParseNormalEntry(const QStringList &Fields)
     return true;
 }
 
-void TPortData::LoadNormalFile(const QString &Name)
+void TPortData::LoadNormalFile(const QString &Name, bool FromProgram)
 {
     // Name is often NormalFile itself, which the clearing empties.
     const QString name = Name.trimmed();
@@ -193,10 +217,15 @@ void TPortData::LoadNormalFile(const QString &Name)
     NormalFile = name;
     if (NormalFile.isEmpty()) return;
 
-    // A name with its folder is taken as it stands; otherwise beside the program file, then
-    // in the folder of normals beside the program.
+    // A name with its folder is taken as it stands, a program's only when it lies in one of the
+    // program folders. Otherwise its bare name is looked for beside the program file, then in the folder of
+    // normals beside the program.
     QString path = NormalizeSlashes(NormalFile);
-    if (!(QFileInfo(path).isAbsolute() && QFileInfo::exists(path))) {
+    const bool asItStands = QFileInfo(path).isAbsolute() && QFileInfo::exists(path) &&
+                            (!FromProgram || std::ranges::any_of(NormalFolders(ProgramDir), [&](const QString &Folder) {
+                                return LiesIn(path, Folder);
+                            }));
+    if (!asItStands) {
         const QString bare = path.section(QLatin1Char('/'), -1);
         QString dir = ProgramDir;
         if (dir.endsWith(QLatin1Char('/'))) dir.chop(1);

@@ -319,7 +319,7 @@ void TPortData::FinishProgramLoad()
         ReadGroupSecondPhase(ini, g, *GetGroup(g));
     }
     UpdateEmptyFlag();
-    LoadNormalFile(NormalFile);
+    LoadNormalFile(NormalFile, true);
     CurrentGroup = current;
     CheckAcuityProgram(ini);
 }

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -397,6 +398,50 @@ TEST_F(ProgramFileTest, AProgramIsSavedOverItsOwnFileWhateverItsCase)
               QStringLiteral("PERG_1.RPT"));
     EXPECT_EQ(TMemIniFile(oldStep).ReadString(QStringLiteral("Common"), QStringLiteral("ShortName"), QString()),
               record.GetStep(1)->ShortName);
+}
+
+TEST_F(ProgramFileTest, AProgramsNormalFileIsOnlyReadFromTheProgramFolders)
+{
+    const QString program = CopySample();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString outside = elsewhere.filePath(QStringLiteral("secret.ini"));
+    const QString twin = elsewhere.filePath(QStringLiteral("sample_normals.ini"));
+    for (const QString &path : {outside, twin}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Normal1]\nKey=SECRET\n[Normal2]\nKey=S2\n[Normal3]\nKey=S3\n[Normal4]\nKey=S4\n");
+    }
+    const QString beside = BaseFile(QStringLiteral("sample_normals.ini"));
+    const struct
+    {
+        QString Named;
+        QString Loaded; // empty: none
+    } cases[] = {
+        {outside, QString()},
+        {twin, beside}, // its bare name, beside the program
+        {beside, beside},
+    };
+    QFile sample(program);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray text = sample.readAll();
+    sample.close();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Named.toStdString());
+        QByteArray changed = text;
+        changed.replace("NormalFile=sample_normals.ini", "NormalFile=" + c.Named.toUtf8());
+        WriteFile("sample_program.rpp", changed);
+        auto record = std::make_unique<TPortData>();
+        ASSERT_TRUE(record->LoadProgramFile(program));
+        if (c.Loaded.isEmpty()) {
+            EXPECT_EQ(record->NormalCount, 0);
+        } else {
+            EXPECT_EQ(record->NormalFile, c.Loaded);
+            EXPECT_GT(record->NormalCount, 0);
+        }
+        for (int n = 0; n < record->NormalCount; ++n)
+            EXPECT_NE(record->Normals[size_t(n)].Key, QStringLiteral("SECRET"));
+    }
 }
 
 TEST_F(ProgramFileTest, DiagramCountsAreHeldToWhatTheEditorOffers)
