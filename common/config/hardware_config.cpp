@@ -15,6 +15,7 @@
 
 namespace {
 constexpr int kLogDevCtrl = 0x1000;
+constexpr double kMaxAduRange = 1000;
 const QString kMeasureHW = QStringLiteral("MeasureHW");
 const QString kC2 = QStringLiteral("C2");
 
@@ -84,6 +85,12 @@ void ReadAduScaling(TGeneralData &data)
     if (range < 0) {
         range = 5;
         GuardedWriteFloat(ini, kMeasureHW, QStringLiteral("ADURange"), range);
+    } else if (!(range <= kMaxAduRange)) {
+        // No A/D unit measures such a range; the gains and scales derived from it would not
+        // be numbers. The file keeps its value for the administrator to mend.
+        WriteDebugLine(kLogDevCtrl, QStringLiteral("MeasureHW/ADURange=") + QString::number(range) +
+                                        QStringLiteral(" beyond 1000 V, 5 V used"));
+        range = 5;
     }
     data.AduRange = float(range);
     data.AduDigits = GuardedReadOrAddInteger(ini, kMeasureHW, QStringLiteral("ADUDigits"), 2048);

@@ -203,6 +203,9 @@ TEST_F(Startup, AduScaling)
         {"ADU=1\nADURange=10\nADUDigits=4096\nAmpFactor=2\n", 10, 4096, 0.001220703125f, 819.2f, "10"},
         {"ADU=1\nADURange=2,5\nADUDigits=1000\nAmpFactor=100\n", 2.5f, 1000, 0.000025f, 40000.0f, "2,5"},
         {"ADU=0\nADURange=8\nAmpFactor=0.01\n", 8, 2048, 0.390625f, 2.56f, "8"},
+        // A range no unit has: the default serves and the file keeps its text.
+        {"ADU=1\nADURange=1e30\n", 5, 2048, 0.00244140625f, 409.6f, "1e30"},
+        {"ADU=1\nADURange=1e300\n", 5, 2048, 0.00244140625f, 409.6f, "1e300"},
         // The data logger II has its own range, whatever the file says.
         {"ADU=3\nADURange=1\nADUDigits=10\n", 10, 65535, 0.00030518044f, 3276.75f, "1"},
     };

@@ -11,11 +11,15 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 // A table ends at the first value below this.
 constexpr double kTableEnd = 1e-10;
+// No range in volts nor corner in Hz comes near this; beyond it the register codes and the
+// correction section names could not be computed.
+constexpr double kMaxTableValue = 1e6;
 
 constexpr std::array<float, TAmplCtrl1::MaxRanges> kDefaultRanges = {20e-6f, 50e-6f, 100e-6f, 200e-6f, 500e-6f,
                                                                      1e-3f,  2e-3f,  5e-3f,   10e-3f};
@@ -39,6 +43,13 @@ template <typename TGet> int IndexOf(float Value, int Count, TGet Entry)
     for (int i = 1; i <= Count; ++i)
         if (Entry(i) >= Value) return i;
     return Count;
+}
+
+// Rounded for a section name or a log line; a value beyond every table is clamped, not an
+// error: no section can carry it anyway.
+int64_t RoundedClamped(double Value)
+{
+    return std::isnan(Value) ? 0 : Round(std::clamp(Value, -1e15, 1e15));
 }
 
 void FillList(QStringList &Strings, int Count, const std::function<QString(int)> &Text)
@@ -126,40 +137,53 @@ TAmplCtrl1::TAmplCtrl1()
 
 void TAmplCtrl1::LoadTables(const TCustomIniFile *File)
 {
-    const auto value = [File](const QString &Section, const QString &Key, int i, float Default) {
-        if (!File) return Default;
-        return float(File->ReadFloat(Section, Key + QString::number(i), 0));
+    // Values from the file end the table below kTableEnd; a value beyond kMaxTableValue (or
+    // not a number) is left out with a log line, the entries after it still count.
+    const auto value = [File](const QString &Section, const QString &Key, int i, float Default, float &Value) {
+        if (!File) {
+            Value = Default;
+            return true;
+        }
+        const double v = File->ReadFloat(Section, Key + QString::number(i), 0);
+        if (v < kTableEnd || v <= kMaxTableValue) {
+            Value = float(v);
+            return true;
+        }
+        WriteDebugLine(kLogAmplifier, Format(QStringLiteral("amplctrl.ini: [%s] %s%d=%s beyond %s, left out"),
+                                             {Section, Key, i, FloatToStr(v), FloatToStr(kMaxTableValue)}));
+        return false;
     };
+    float v = 0;
     m_rangeCount = 0;
     for (int i = 1; i <= MaxRanges; ++i) {
-        const float v = value(QStringLiteral("Ranges"), QStringLiteral("R"), i, kDefaultRanges[size_t(i - 1)]);
+        if (!value(QStringLiteral("Ranges"), QStringLiteral("R"), i, kDefaultRanges[size_t(i - 1)], v)) continue;
         if (v < kTableEnd) break;
-        m_rangeCount = i;
         m_slot.SetGain(1, RangeToGain(v));
         const TRangeEntry entry{v, m_slot.GetPrex10(1), m_slot.GetPostx10A(1), m_slot.GetPostx10B(1),
                                 m_slot.GetPostAmpl(1)};
         for (auto &table : m_ranges)
-            table[size_t(i - 1)] = entry;
+            table[size_t(m_rangeCount)] = entry;
+        ++m_rangeCount;
     }
     m_highPassCount = 0;
     for (int i = 1; i <= MaxHighPasses; ++i) {
-        const float v = value(QStringLiteral("HighPass"), QStringLiteral("HP"), i, kDefaultHighPasses[size_t(i - 1)]);
+        if (!value(QStringLiteral("HighPass"), QStringLiteral("HP"), i, kDefaultHighPasses[size_t(i - 1)], v)) continue;
         if (v < kTableEnd) break;
-        m_highPassCount = i;
         m_slot.SetHighPass(1, v);
         const THighPassEntry entry{v, m_slot.GetPreHPEnable(1), m_slot.GetPreHPRaw(1), m_slot.GetPreHPFact(1)};
         for (auto &table : m_highPasses)
-            table[size_t(i - 1)] = entry;
+            table[size_t(m_highPassCount)] = entry;
+        ++m_highPassCount;
     }
     m_lowPassCount = 0;
     for (int i = 1; i <= MaxLowPasses; ++i) {
-        const float v = value(QStringLiteral("LowPass"), QStringLiteral("LP"), i, kDefaultLowPasses[size_t(i - 1)]);
+        if (!value(QStringLiteral("LowPass"), QStringLiteral("LP"), i, kDefaultLowPasses[size_t(i - 1)], v)) continue;
         if (v < kTableEnd) break;
-        m_lowPassCount = i;
         m_slot.SetLowPass(1, v);
         const TLowPassEntry entry{v, m_slot.GetPostLPRaw(1), m_slot.GetPostLPFact(1)};
         for (auto &table : m_lowPasses)
-            table[size_t(i - 1)] = entry;
+            table[size_t(m_lowPassCount)] = entry;
+        ++m_lowPassCount;
     }
 }
 
@@ -215,7 +239,8 @@ void TAmplCtrl1::ApplyCorrections(int Module)
         const QString side = QString::number(s) + QLatin1Char('_');
         for (int i = 1; i <= m_rangeCount; ++i) {
             TRangeEntry &entry = m_ranges[size_t(c - 1)][size_t(i - 1)];
-            const QString section = QStringLiteral("AMPL_") + side + QString::number(Round(RangeToGain(entry.Range)));
+            const QString section =
+                QStringLiteral("AMPL_") + side + QString::number(RoundedClamped(RangeToGain(entry.Range)));
             if (!present(section)) continue;
             entry.Prex10 = ini.ReadBool(section, QStringLiteral("Prex10"), false);
             entry.Postx10A = ini.ReadBool(section, QStringLiteral("Postx10A"), false);
@@ -225,7 +250,7 @@ void TAmplCtrl1::ApplyCorrections(int Module)
         for (int i = 1; i <= m_highPassCount; ++i) {
             THighPassEntry &entry = m_highPasses[size_t(c - 1)][size_t(i - 1)];
             const QString section =
-                QStringLiteral("HPASS_") + side + QString::number(Round(double(entry.HPass) * 1000));
+                QStringLiteral("HPASS_") + side + QString::number(RoundedClamped(double(entry.HPass) * 1000));
             if (!present(section)) continue;
             entry.PreHPFact = ini.ReadInteger(section, QStringLiteral("PreHPFact"), 1);
             entry.PreHPRaw = ini.ReadBool(section, QStringLiteral("PreHPRaw"), false);
@@ -233,7 +258,7 @@ void TAmplCtrl1::ApplyCorrections(int Module)
         }
         for (int i = 1; i <= m_lowPassCount; ++i) {
             TLowPassEntry &entry = m_lowPasses[size_t(c - 1)][size_t(i - 1)];
-            const QString section = QStringLiteral("LPASS_") + side + QString::number(Round(entry.LPass));
+            const QString section = QStringLiteral("LPASS_") + side + QString::number(RoundedClamped(entry.LPass));
             if (!present(section)) continue;
             entry.PostLPFact = ini.ReadInteger(section, QStringLiteral("PostLPFact"), 1);
             entry.PostLPRaw = ini.ReadBool(section, QStringLiteral("PostLPRaw"), false);
@@ -583,7 +608,7 @@ void TAmplCtrl2::ProgramChannels(const TAmplChannels &Channels)
         if (!c.Active) return Format(QStringLiteral("C%d: off, "), {n});
         return Format(QStringLiteral("C%d: +/-%s %s-%sHz, VU=%d"),
                       {n, FormatVolts(0, c.Range), FormatFloat(QStringLiteral("0.###"), c.HPass),
-                       FormatFloat(QStringLiteral("0.#"), c.LPass), Round(RangeToGain(c.Range))});
+                       FormatFloat(QStringLiteral("0.#"), c.LPass), RoundedClamped(RangeToGain(c.Range))});
     };
     for (int m = 1; m <= ModuleCount(); ++m) {
         m_image.fill(0);

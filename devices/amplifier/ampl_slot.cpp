@@ -33,6 +33,14 @@ int Reverse(int Value, int Width)
     return result;
 }
 
+// Far beyond every limit of the chain and the scales, yet safe to round: a value from a
+// damaged file selects the same end of the chain as any other huge value.
+double RoundableValue(double Value)
+{
+    if (std::isnan(Value)) return 0;
+    return std::clamp(Value, -1e15, 1e15);
+}
+
 } // namespace
 
 TAmplSlot::TAmplSlot()
@@ -230,7 +238,7 @@ void TAmplSlot::SetInputMode(int Side, int Mode)
 void TAmplSlot::SetGain(int Side, double Gain)
 {
     const auto realised = [](int k, int64_t n) { return kGainBase * std::pow(10.0, k) * kMaxCode10 / double(n); };
-    const int64_t rounded = Round(Gain);
+    const int64_t rounded = Round(RoundableValue(Gain));
     int k = 3;
     int64_t divider = 1;
     if (rounded <= kMinGainOfChain) {
@@ -297,7 +305,7 @@ void TAmplSlot::SetHighPass(int Side, double Frequency)
 
 void TAmplSlot::SetLowPass(int Side, double Frequency)
 {
-    const double f = Frequency;
+    const double f = RoundableValue(Frequency);
     const int64_t a = Round(f / kLowScale * kMaxCode10);
     const int64_t b = Round(f / kHighScale * kMaxCode10);
     bool highScale = false;

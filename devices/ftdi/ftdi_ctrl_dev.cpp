@@ -157,10 +157,22 @@ bool TFTDICtrlDev::WriteAndWait(int Address, uint16_t ExpectedReply, int Length)
     m_expectedAddress = Address;
     if (m_ctrlDev->Write(m_send.data(), Length) < Length) {
         Log(QStringLiteral("Com write error"));
+        DropPartialFrame();
         return false;
     }
     WaitProcessingMessages(m_replyTimeout, [this] { return m_expectedReply == ZQNoReply || m_handlerFailed; });
-    return m_expectedReply == ZQNoReply;
+    if (m_expectedReply == ZQNoReply) return true;
+    DropPartialFrame();
+    return false;
+}
+
+void TFTDICtrlDev::DropPartialFrame()
+{
+    // The rest of a reply cut short would otherwise take the start of the next reply as its
+    // own bytes, and that command would fail too.
+    if (!m_parser.InFrame()) return;
+    Log(QStringLiteral("partial frame dropped"));
+    m_parser.Reset();
 }
 
 void TFTDICtrlDev::DataReceived(const uint8_t *Data, int Count)

@@ -86,6 +86,7 @@ protected:
 private:
     void ProcessFrame();
     bool WriteAndWait(int Address, uint16_t ExpectedReply, int Length);
+    void DropPartialFrame();
     QString FrameDump(int Length) const;
 
     TFTDIDev *m_ctrlDev = nullptr;

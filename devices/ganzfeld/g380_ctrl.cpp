@@ -166,7 +166,15 @@ QString TG380Ctrl::SendCommand(const QString &Text)
     if (clean.Cut > 0)
         LogG380(QStringLiteral("COMMAND: ") + QString::number(clean.Cut) + QStringLiteral(" characters cut off"));
     LogG380(QStringLiteral("COMMAND: ZQ") + text + QStringLiteral("<CR>"));
+    if (IsLost()) {
+        // A device lost during the session must not seem to take its settings.
+        LogG380(QStringLiteral("COMMAND: port lost, not sent"));
+        m_lastReply = QStringLiteral("TIMEOUT");
+        return m_lastReply;
+    }
     if (!IsConnected()) return kOK;
+    // Bytes of an earlier exchange must not run into this command's reply.
+    m_parser.Reset();
     try {
         const QByteArray line = G380CommandLine(text);
         if (WriteString(QString::fromLatin1(line)) < int(line.size())) {
@@ -416,7 +424,7 @@ bool TG380Ctrl::RunSequence(const TG380Sequence &Sequence)
         if (command.Rule == TG380ReplyRule::Required) return false;
         if (command.Rule == TG380ReplyRule::EndsList) listEnded = true;
     }
-    return m_lastReply == kOK || !IsConnected();
+    return m_lastReply == kOK || (!IsConnected() && !IsLost());
 }
 
 bool TG380Ctrl::ProgramDevice(bool VFlag, bool Reset)

@@ -13,7 +13,8 @@
 // The maker's Ganzfeld stimulator on its USB virtual COM port ("USB_VCP1"): a text protocol of
 // "ZQ" commands ended by CR and one reply line each. Identifies the device at Connect, keeps
 // its capability word and LED configuration, and programs the stimulation modes. While the
-// device is absent every command answers "OK" without being sent. GUI thread only.
+// device is absent every command answers "OK" without being sent; while a port lost during the
+// session waits to be reopened, every command fails with "TIMEOUT". GUI thread only.
 class TG380Ctrl : public TUSBCPort
 {
 public:
@@ -30,7 +31,7 @@ public:
     void Disconnect();
 
     // Sends "ZQ" + the text + CR and gives the reply line, "TIMEOUT", or "ER" for a short
-    // write; "OK" unsent while the port is closed.
+    // write; "OK" unsent while the port is closed, "TIMEOUT" unsent while it is lost.
     QString SendCommand(const QString &Text);
     // The next reply line, or "TIMEOUT" after ReplyTimeoutMs.
     QString ReadReply();

@@ -38,8 +38,10 @@ bool TG380LineParser::Feed(uint8_t Byte)
         }
         return false;
     case 3:
+        // CR LF before any text is a frame start, not an empty reply: an unframed line left
+        // the parser here, and the next framed reply must still be read whole.
         if (Byte == '\r')
-            m_state = 5;
+            m_state = m_bytes.isEmpty() ? 2 : 5;
         else
             m_bytes.append(char(Byte));
         return false;

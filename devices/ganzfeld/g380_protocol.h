@@ -49,7 +49,8 @@ TG380CommandText CleanG380CommandText(const QString &Text);
 // "ZQ" + text + CR.
 QByteArray G380CommandLine(const QString &CleanText);
 
-// The reply framing: CR LF text CR LF. Bytes outside such a frame are dropped.
+// The reply framing: CR LF text CR LF. Bytes outside such a frame are dropped, and so is an
+// empty frame, which could not be told from the end of an unframed line.
 class TG380LineParser
 {
 public:

@@ -38,6 +38,12 @@ QString PrintableText(const uint8_t *Bytes, int Offset, int Count)
 
 TUSBSep::TUSBSep(QObject *Owner, std::unique_ptr<TSerialTransport> Transport) : TZQUSBDev(Owner, std::move(Transport))
 {
+    SetFailWhileLost(true);
+    // The reopen resets the device (DTR pulse): it is off until it is programmed again.
+    SetOnReconnect([this](TSmallCPort *) {
+        m_deviceOn = false;
+        m_running = false;
+    });
 }
 
 TUSBSep::~TUSBSep()

@@ -73,8 +73,9 @@ void TSmallCPort::Open(const QString &Name)
     if (!m_keepOpen) {
         m_keepOpen = true;
         if (const TPortEvent handler = m_onOpen) handler(this);
-    } else if (const TPortEvent handler = m_onReconnect) {
-        handler(this);
+    } else {
+        ++m_reopens;
+        if (const TPortEvent handler = m_onReconnect) handler(this);
     }
 }
 

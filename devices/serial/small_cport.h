@@ -71,6 +71,10 @@ public:
     bool ResetOnReopen() const { return m_resetOnReopen; }
     // Set by the first successful open, cleared by Close.
     bool KeepOpen() const { return m_keepOpen; }
+    // Lost by an error and waiting to be reopened, as against closed on purpose.
+    bool IsLost() const { return m_keepOpen && !IsOpen(); }
+    // How often a lost port was opened again.
+    int Reopens() const { return m_reopens; }
 
     // The poll timer's handler: the pending reconnect call, then the input drained, or a
     // reopen attempt while the port is lost. The timer calls it at every tick while the port
@@ -101,6 +105,7 @@ private:
     TSerialLineSettings m_settings;
     uint32_t m_reserved = 0;
     bool m_keepOpen = false;
+    int m_reopens = 0;
     bool m_reconnectPending = false;
     bool m_resetOnReopen = false;
     bool m_drainPosted = false;

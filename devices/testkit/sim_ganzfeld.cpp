@@ -47,6 +47,10 @@ QByteArray TSimGanzfeld::Answer(const QString &Command)
         for (const QString &text : reply.Texts)
             bytes += text.toLatin1() + QByteArrayLiteral("\r\n");
         break;
+    case TSimG380Reply::Raw:
+        for (const QString &text : reply.Texts)
+            bytes += text.toLatin1();
+        break;
     case TSimG380Reply::Silent: break;
     }
     return bytes;

@@ -19,6 +19,7 @@ struct TSimG380Reply
         Silent,   // nothing
         Late,     // held back and sent just before the answer to the next command
         Unframed, // text CR LF without the leading CR LF
+        Raw,      // the text's bytes as they stand, a reply cut short for instance
     };
     TKind Kind = Lines;
     QStringList Texts;
@@ -29,6 +30,7 @@ struct TSimG380Reply
     static TSimG380Reply None() { return {Silent, {}}; }
     static TSimG380Reply LateText(const QString &Text) { return {Late, {Text}}; }
     static TSimG380Reply UnframedText(const QString &Text) { return {Unframed, {Text}}; }
+    static TSimG380Reply RawBytes(const QString &Text) { return {Raw, {Text}}; }
 };
 
 // The Ganzfeld stimulator as the driver meets it: reads "ZQ" command lines up to CR, records

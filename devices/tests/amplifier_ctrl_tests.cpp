@@ -286,6 +286,38 @@ TEST_F(AmplCtrlTest, TableFileWithThreeRangesOffersThree)
     EXPECT_EQ(r.PostAmpl, 818);
 }
 
+TEST_F(AmplCtrlTest, UnusableTableValuesAreLeftOutAndTheOthersKept)
+{
+    // A correction file makes the section names of every entry be computed too.
+    WriteBytes(Dir() + QStringLiteral("/amplcorr1.ini"), "[LPASS_1_300]\nPostLPFact=5\n");
+    WriteBytes(Dir() + QStringLiteral("/amplctrl.ini"), "[Ranges]\nR1=1e-4\nR2=1e30\nR3=0.01\n"
+                                                        "[HighPass]\nHP1=1e30\nHP2=5e18\nHP3=50\n"
+                                                        "[LowPass]\nLP1=1e30\nLP2=5e18\nLP3=300\n");
+    TAmplCtrl1 ctrl;
+    ctrl.LoadSettings();
+    EXPECT_EQ(ctrl.GetRangeCount(), 2);
+    EXPECT_FLOAT_EQ(ctrl.GetRangeValue(1, 2), 0.01f);
+    EXPECT_EQ(ctrl.GetHighPassCount(), 1);
+    EXPECT_FLOAT_EQ(ctrl.GetHighPassValue(1, 1), 50);
+    ASSERT_EQ(ctrl.GetLowPassCount(), 1);
+    EXPECT_FLOAT_EQ(ctrl.GetLowPassValue(1, 1), 300);
+    EXPECT_EQ(ctrl.LowPassEntry(1, 1).PostLPFact, 5);
+    EXPECT_EQ(CountLog(QStringLiteral("amplctrl.ini: [LowPass] LP1=1E30 beyond 1000000, left out")), 1)
+        << LogTexts().join(u'\n').toStdString();
+}
+
+TEST_F(AmplCtrlTest, AHugeAduRangeDoesNotEndTheTables)
+{
+    GeneralData().AduRange = 1e30f;
+    WriteBytes(Dir() + QStringLiteral("/amplcorr1.ini"), "[AMPL_1_150]\nPostAmpl=5\n");
+    TAmplCtrl1 ctrl;
+    ctrl.LoadSettings();
+    EXPECT_EQ(ctrl.GetRangeCount(), 9);
+    // Every gain beyond the chain takes its greatest stage.
+    EXPECT_EQ(ctrl.RangeEntry(1, 1).PostAmpl, 1);
+    EXPECT_TRUE(ctrl.RangeEntry(1, 1).Postx10B);
+}
+
 TEST_F(AmplCtrlTest, CorrectionFileTrimsItsModuleOnly)
 {
     GeneralData().ChannelCount = 4;

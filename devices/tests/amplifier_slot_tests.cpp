@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -201,6 +202,9 @@ TEST(AmplSlot, SetGainPicksTheNearestStageAndDivider)
         {5000, true, true, false, 818},  // 4092000/818 = 5002.4 beats 409200/82 = 4990.2
         {250000, true, true, true, 164}, // stage 0 unusable, stage 3 nearest
         {50000000, true, true, true, 1}, // above the chain's greatest gain
+        {1e30, true, true, true, 1},
+        {std::numeric_limits<double>::infinity(), true, true, true, 1},
+        {std::numeric_limits<double>::quiet_NaN(), false, false, false, 1023},
     };
     for (const TGainCase &c : cases) {
         SCOPED_TRACE(c.Gain);
@@ -250,11 +254,14 @@ struct TLowPassCase
 TEST(AmplSlot, SetLowPassPicksScaleAndDivider)
 {
     const TLowPassCase cases[] = {
-        {300, false, 679},  // 452 Hz scale: 300.01 Hz against 301.4 Hz
-        {5000, true, 514},  // beyond the 452 Hz scale
-        {30, false, 68},    // 30/452*1023 = 67.9
-        {0, false, 30},     // code 0 is raised to the least divider
-        {10000, true, 1023} // beyond the 9947 Hz scale
+        {300, false, 679},   // 452 Hz scale: 300.01 Hz against 301.4 Hz
+        {5000, true, 514},   // beyond the 452 Hz scale
+        {30, false, 68},     // 30/452*1023 = 67.9
+        {0, false, 30},      // code 0 is raised to the least divider
+        {10000, true, 1023}, // beyond the 9947 Hz scale
+        {5e18, true, 1023},  // corners from a damaged table
+        {1e30, true, 1023},  //
+        {std::numeric_limits<double>::quiet_NaN(), false, 30},
     };
     for (const TLowPassCase &c : cases) {
         SCOPED_TRACE(c.Frequency);

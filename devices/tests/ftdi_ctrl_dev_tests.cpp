@@ -180,6 +180,29 @@ TEST_F(FTDICtrlDev, SilenceTimesOutAfterOneWrite)
     EXPECT_TRUE(Dev->IsConnected());
 }
 
+TEST_F(FTDICtrlDev, AReplyCutShortIsDroppedWhenTheWaitEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    // Each reply arrives inside the wait, which then times out unless the reply ended it.
+    const auto answer = [&](const QByteArray &Bytes) {
+        QTimer::singleShot(0, [&, Bytes] {
+            Receive(Bytes);
+            clock.Advance(1001);
+        });
+    };
+    answer(Ack(8).left(8));
+    EXPECT_FALSE(Dev->SendCommand(8, 0x30, 1));
+    EXPECT_EQ(Dev->ParserState(), 1);
+    EXPECT_EQ(CountLog(QStringLiteral("LX2001 (Dev 8): partial frame dropped")), 1)
+        << LogTexts().join(u'\n').toStdString();
+    answer(Ack(8));
+    EXPECT_TRUE(Dev->SendCommand(8, 0x30, 1));
+    answer(Frame(8, 0x22));
+    EXPECT_TRUE(Dev->SendCommand(8, 0x21, 0x22));
+}
+
 TEST_F(FTDICtrlDev, AShortWriteFails)
 {
     ASSERT_NO_FATAL_FAILURE(Connect());

@@ -4,6 +4,7 @@
 #include "devices/ganzfeld/g380_selection.h"
 #include "devices/testkit/pty_peer.h"
 #include "devices/testkit/sim_ganzfeld.h"
+#include "devices/usb/stimulator_link.h"
 #include "platform/clock/clock.h"
 #include "platform/testkit/files.h"
 #include "usb_test_support.h"
@@ -92,14 +93,80 @@ TEST_F(G380, RepliesAreLinesInOrderAndTimeOut)
     // The late reply comes first and is taken for the next command.
     EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("C")), QStringLiteral("LATE"));
     EXPECT_EQ(Ctrl->ReadReply(), QStringLiteral("NOW"));
-    EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("D")), QString());
-    EXPECT_EQ(Ctrl->LastReply(), QString());
-    // A reply without its leading CR LF is not a reply.
+    // An empty frame is no reply.
+    EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("D")), QStringLiteral("TIMEOUT"));
+    EXPECT_EQ(Ctrl->LastReply(), QStringLiteral("TIMEOUT"));
+    // A reply without its leading CR LF is not a reply, and the next ones still are.
     EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("A")), QStringLiteral("TIMEOUT"));
-    EXPECT_EQ(Sim.Lines, (QStringList{"B", "C", "D", "A"}));
+    EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("Z")), QStringLiteral("OK"));
+    EXPECT_EQ(Sim.Lines, (QStringList{"B", "C", "D", "A", "Z"}));
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("COMMAND: ZQA<CR>")));
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("ANSWER : NOW")));
     EXPECT_GE(CountLog(QStringLiteral("TIMEOUT")), 2);
+}
+
+TEST_F(G380, ACutReplyDoesNotRunIntoTheNext)
+{
+    Connect(QStringLiteral("GFG382,C090101"));
+    ASSERT_TRUE(Ctrl->IsConnected());
+    Sim.ScriptReply(QStringLiteral("B"), TSimG380Reply::RawBytes(QStringLiteral("\r\nPAR")));
+    EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("B")), QStringLiteral("TIMEOUT"));
+    EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("C")), QStringLiteral("OK"));
+    EXPECT_TRUE(Ctrl->ProgramFlash(0x83000000, 100));
+    EXPECT_TRUE(Messages.isEmpty());
+}
+
+TEST_F(G380, ALostPortFailsItsCommandsUntilItIsBackAndProgrammedAgain)
+{
+    using TState = TStimulatorLink::TState;
+    Connect(QStringLiteral("GFG382,C090101"));
+    ASSERT_TRUE(Ctrl->IsConnected());
+    TStimulatorLink link(QStringLiteral("G380"));
+    EXPECT_EQ(link.Check(Ctrl.get()), TState::Ready);
+    EXPECT_FALSE(link.TakeLossNotice());
+
+    Com5->Unplug();
+    Ctrl->PollTimer();
+    ASSERT_TRUE(Ctrl->IsLost());
+    EXPECT_EQ(link.Check(Ctrl.get()), TState::Lost);
+    EXPECT_TRUE(link.IsLost());
+    // Told once, however often it is looked at.
+    EXPECT_TRUE(link.TakeLossNotice());
+    EXPECT_EQ(link.Check(Ctrl.get()), TState::Lost);
+    EXPECT_FALSE(link.TakeLossNotice());
+    // Nothing reaches the device, and nothing seems to.
+    EXPECT_FALSE(Ctrl->ProgramFlash(0x83000000, 100));
+    EXPECT_NE(Ctrl->SendCommand(QStringLiteral("Z")), QStringLiteral("OK"));
+    EXPECT_TRUE(Sim.Lines.isEmpty());
+    EXPECT_TRUE(Messages.isEmpty());
+
+    Com5->Replug();
+    Ctrl->PollTimer();
+    ASSERT_TRUE(Ctrl->IsConnected());
+    EXPECT_EQ(link.Check(Ctrl.get()), TState::Reopened);
+    EXPECT_FALSE(link.IsLost());
+    EXPECT_TRUE(link.IsPending());
+    EXPECT_FALSE(link.TakeLossNotice());
+    link.Programmed(false);
+    EXPECT_EQ(link.Check(Ctrl.get()), TState::Reopened);
+    link.Programmed(Ctrl->ProgramFlash(0x83000000, 100));
+    EXPECT_EQ(Sim.Lines, (QStringList{"Z", "V=N", "R=N", "B=N", "H=N", "L=N", "X=B,3"}));
+    EXPECT_EQ(link.Check(Ctrl.get()), TState::Ready);
+    EXPECT_FALSE(link.IsPending());
+
+    // Lost and back between two looks: told all the same, and programmed again.
+    Com5->Unplug();
+    Ctrl->PollTimer();
+    Com5->Replug();
+    Ctrl->PollTimer();
+    ASSERT_TRUE(Ctrl->IsConnected());
+    EXPECT_EQ(link.Check(Ctrl.get()), TState::Reopened);
+    EXPECT_TRUE(link.TakeLossNotice());
+
+    // A port closed on purpose is no loss.
+    Ctrl->Disconnect();
+    EXPECT_FALSE(Ctrl->IsLost());
+    EXPECT_EQ(Ctrl->SendCommand(QStringLiteral("Z")), QStringLiteral("OK"));
 }
 
 TEST_F(G380, ByteDumpOnlyWithTheStreamBit)

@@ -38,9 +38,12 @@ TEST(G380LineParser, TakesOnlyLinesFramedByCrLf)
         QStringList Expected;
     } cases[] = {
         {"\r\nOK\r\n", {"OK"}},
-        {"\nOK\r\n", {}},   // a lone LF
-        {"OK\r\n", {}},     // no leading CR LF
-        {"\r\n\r\n", {""}}, // an empty reply
+        {"\nOK\r\n", {}}, // a lone LF
+        {"OK\r\n", {}},   // no leading CR LF
+        {"\r\n\r\n", {}}, // an empty frame
+        {"\r\n\r\n\r\nOK\r\n", {"OK"}},
+        {"OK\r\n\r\nOK\r\n", {"OK"}}, // an unframed line, then a framed reply
+        {"OK\r\n\r\nGFG381\r\n\r\nOK\r\n", {"GFG381", "OK"}},
         {"\r\nGFG382,C090101\r\n\r\nOK\r\n", {"GFG382,C090101", "OK"}},
         {"\r\nO\rK\r\nOK\r\n", {"OK"}}, // CR not followed by LF drops the line
         {"junk\r\nER\r\n", {"ER"}},

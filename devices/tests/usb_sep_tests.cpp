@@ -3,6 +3,7 @@
 #include "devices/testkit/message_sink.h"
 #include "devices/testkit/sim_usb_logger.h"
 #include "devices/testkit/sim_usb_sep.h"
+#include "devices/usb/stimulator_link.h"
 #include "platform/testkit/stepping_clock.h"
 #include "platform/testkit/wait_until.h"
 #include "usb_test_support.h"
@@ -69,6 +70,39 @@ TEST_F(UsbSepTest, OpenIdentifiesSwitchesOnAndWritesTheKeys)
     EXPECT_EQ(SysValue(QStringLiteral("USB_SEP_5"), QStringLiteral("Firmware")), QStringLiteral("FW3.04"));
     EXPECT_TRUE(Sep->Identified());
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("Open USB-SEP 5mA")));
+}
+
+TEST_F(UsbSepTest, ALostStimulatorFailsUntilItIsSwitchedOnAndProgrammedAgain)
+{
+    using TState = TStimulatorLink::TState;
+    ASSERT_NO_FATAL_FAILURE(OpenSep());
+    TZQStimSEP5 settings;
+    Settings(settings);
+    ASSERT_TRUE(Sep->Program(settings, false));
+    ASSERT_TRUE(Sep->Start());
+    TStimulatorLink link(QStringLiteral("USB SEP 5mA"));
+    EXPECT_EQ(link.Check(Sep.get()), TState::Ready);
+
+    Com5->Unplug();
+    Sep->PollTimer();
+    ASSERT_TRUE(Sep->IsLost());
+    EXPECT_EQ(link.Check(Sep.get()), TState::Lost);
+    EXPECT_TRUE(link.TakeLossNotice());
+    Sim.Frames.clear();
+    EXPECT_FALSE(Sep->Program(settings, false));
+    EXPECT_FALSE(Sep->Start());
+    EXPECT_TRUE(Sim.Frames.isEmpty());
+
+    Com5->Replug();
+    Sim.Running = false; // the reset on reopen stopped it
+    Sep->PollTimer();
+    ASSERT_TRUE(Sep->IsConnected());
+    EXPECT_EQ(link.Check(Sep.get()), TState::Reopened);
+    // The reopen reset the device: it is switched on again before it is programmed.
+    EXPECT_FALSE(Sep->DeviceIsOn());
+    link.Programmed(Sep->Program(settings, false) && Sep->Start());
+    EXPECT_EQ(Sim.Commands(), QList<uint16_t>({kDV_ON, kRSTAT, kPARAM, kSETCU, kSTATE}));
+    EXPECT_EQ(link.Check(Sep.get()), TState::Ready);
 }
 
 TEST_F(UsbSepTest, WrongDeviceTypeOpensNothing)

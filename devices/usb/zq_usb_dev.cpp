@@ -106,6 +106,11 @@ bool TZQUSBDev::Transmit(uint16_t Command, uint16_t ExpectedReply, int Length, b
     if (DumpBytes()) hex = QStringLiteral("send data: ") + HexDump(m_txFrame.data(), Length, u" ");
     if (!Open) {
         if (!hex.isEmpty()) Log(hex);
+        // A device lost during the session must not seem to take its commands.
+        if (m_failWhileLost && IsLost()) {
+            Log(QStringLiteral("port lost, not sent"));
+            return false;
+        }
         return true;
     }
 

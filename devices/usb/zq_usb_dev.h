@@ -31,7 +31,8 @@ public:
 
     // Sends Command with the payload the caller wrote into TxPayload() (GetCmdDataLen bytes)
     // and waits for ExpectedReply or an acknowledge. True when it was acknowledged without an
-    // error code, and when the port is closed (nothing is then sent).
+    // error code, and when the port is closed (nothing is then sent); with FailWhileLost,
+    // false while a port lost during the session waits to be reopened.
     bool SendCommand(uint16_t Command, uint16_t ExpectedReply);
 
     void SetOnError(TErrorEvent Handler) { m_onError = std::move(Handler); }
@@ -64,6 +65,8 @@ public:
     int ReplyTimeout() const { return m_replyTimeout; }
     void SetReplyTimeout(int Ms) { m_replyTimeout = Ms; }
     void SetSuppressAckErrors(bool Suppress) { m_suppressAckErrors = Suppress; }
+    // Stimulators set it: a stimulus that cannot be sent must not count as programmed.
+    void SetFailWhileLost(bool Fail) { m_failWhileLost = Fail; }
     int ReceiveState() const { return m_reader.State(); }
 
 protected:
@@ -92,6 +95,7 @@ private:
     uint16_t m_ackError = 0;
     int m_replyTimeout = DefaultReplyTimeoutMs;
     bool m_suppressAckErrors = false;
+    bool m_failWhileLost = false;
     TErrorEvent m_onError;
     bool m_errorFlag = false;
     QString m_lastErrorText;

@@ -307,7 +307,8 @@ void TCheckPrint::WriteCSVHeader(const QString &Contents)
                  birthDate + sep + date(true, Header.ExamDate) + sep + field(ShownPatientId()));
     if (!Header.Notice.trimmed().isEmpty()) {
         WriteCSVLine(QStringLiteral("# Diagnosis"));
-        CsvFile->WriteLine(Header.Notice);
+        // One field on one line: a line break of the notice would start an unmarked data line.
+        CsvFile->WriteLine(CsvTextField(Header.Notice));
     }
 }
 

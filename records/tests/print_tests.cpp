@@ -1203,8 +1203,8 @@ TEST_F(PrintTest, ExtendedCsvHeader)
                          comma ? QStringLiteral("Eye Clinic,\"Main St 1, Town\",Dr. Who")
                                : QStringLiteral("Eye Clinic;Main St 1, Town;Dr. Who"),
                          QStringLiteral("# Patient: LastName, FirstName, Sex, DateOfBirth, DateOfExamination, PatId"),
-                         c.Patient, QStringLiteral("# Diagnosis"), QStringLiteral("first; line"),
-                         QStringLiteral("second, line"), QStringLiteral("#  **NO CSV BODY IMPLEMENTATION **")}));
+                         c.Patient, QStringLiteral("# Diagnosis"), QStringLiteral("\"first; line second, line\""),
+                         QStringLiteral("#  **NO CSV BODY IMPLEMENTATION **")}));
     }
     // No contents, no notice, no dates.
     TCheckPrint p;
@@ -1219,6 +1219,37 @@ TEST_F(PrintTest, ExtendedCsvHeader)
     ASSERT_EQ(lines.size(), 6);
     EXPECT_EQ(lines[1], QStringLiteral("# SW_Version: 6.2.0.1"));
     EXPECT_EQ(lines[5], QStringLiteral("Smith,Anna,F,,,12345"));
+}
+
+TEST_F(PrintTest, TheDiagnosisOfTheExtendedCsvStaysOneField)
+{
+    OpenSysIni("[CSVExport]\r\nExtendedMode=1\r\n");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("normal findings"), QStringLiteral("normal findings")},
+        {QStringLiteral("rods reduced\ncones normal"), QStringLiteral("rods reduced cones normal")},
+        {QStringLiteral("a\r\nb\rc\n"), QStringLiteral("a b c ")},
+        {QStringLiteral("left, right"), QStringLiteral("\"left, right\"")},
+        {QStringLiteral("so-called \"flat\"\nERG"), QStringLiteral("\"so-called \"\"flat\"\" ERG\"")},
+    };
+    for (const auto &[notice, written] : cases) {
+        SCOPED_TRACE(notice.toStdString());
+        TCheckPrint p;
+        FillSampleHeader(p.Header);
+        p.Header.Notice = notice;
+        p.CsvSeparator = QLatin1Char(',');
+        const QString file = Path(QStringLiteral("notice.csv"));
+        QFile::remove(file);
+        p.CreateCSVFile(file);
+        p.WriteCSVHeader(QString());
+        p.CloseCSVFile();
+        const QByteArray bytes = ReadBytes(file);
+        EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n")) << "every line ends with CR LF";
+        EXPECT_EQ(bytes.count('\r'), bytes.count("\r\n"));
+        const QStringList lines = FileLines(file);
+        ASSERT_EQ(lines.size(), 8);
+        EXPECT_EQ(lines[6], QStringLiteral("# Diagnosis"));
+        EXPECT_EQ(lines[7], written);
+    }
 }
 
 TEST_F(PrintTest, DecimalSignWhileTheFileIsOpen)

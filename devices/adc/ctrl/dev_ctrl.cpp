@@ -56,6 +56,7 @@ TDevCtrl::TDevCtrl(QObject *Owner)
     m_noHardware.SetErrorHandler([this](const QString &Msg, int) { ReportError(Msg); });
     m_streamWriter.SetErrorHandler([this](const QString &Text) { ReportError(Text); });
     m_seedSource = [] { return QRandomGenerator::global()->generate(); };
+    m_simSignals.SetGains(ChannelGain.data());
 }
 
 TDevCtrl::~TDevCtrl() = default;

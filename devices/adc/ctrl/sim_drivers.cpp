@@ -113,6 +113,12 @@ void TClockedAdcDriver::TimerTick()
     if (!m_timerEnabled && m_onTaskDone) m_onTaskDone();
 }
 
+bool TSimAdcDriver::SetADParameters(const TAdcParameters &Params)
+{
+    m_signals.SetTiming(Params.StimRate, Params.Pretrigger);
+    return TClockedAdcDriver::SetADParameters(Params);
+}
+
 bool TSimAdcDriver::ReadBlock(const TChannelBuffers &Buffers)
 {
     GenerateBlock(Format(), Buffers, m_signals);

@@ -86,6 +86,8 @@ class TSimAdcDriver : public TClockedAdcDriver
 public:
     explicit TSimAdcDriver(TSimSignals &Signals) : m_signals(Signals) {}
     TSimSignals &Signals() { return m_signals; }
+    // Also gives the signals the stimulus timing of the blocks.
+    bool SetADParameters(const TAdcParameters &Params) override;
 
 protected:
     bool ReadBlock(const TChannelBuffers &Buffers) override;

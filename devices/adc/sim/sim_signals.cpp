@@ -21,8 +21,36 @@ void TSimSignals::Reset(uint32_t Seed)
     m_random.SetSeed(Seed);
 }
 
+void TSimSignals::SetTiming(double Rate, uint32_t PretriggerSamples)
+{
+    m_rate = Rate;
+    m_pretrigger = PretriggerSamples;
+}
+
+bool TSimSignals::Responds(int Channel) const
+{
+    return Stimulus.Kind != TSimResponseKind::None && Channel >= 1 && Channel <= Channels &&
+           Records[size_t(Channel - 1)].Wave == swRandom;
+}
+
+void TSimSignals::GenerateResponse(int Channel, float *Samples, uint32_t SampleCount, float SampleDist)
+{
+    SimRecordedSweep(Stimulus, m_rate, SampleCount, SampleDist, std::min(m_pretrigger, SampleCount), m_random,
+                     Samples);
+    const float gain = m_gains ? m_gains[Channel - 1] : 1.0f;
+    const float factor = gain != 0 && std::isfinite(gain) ? 1 / gain : 1.0f;
+    // The A/D saturates at its full scale like the board.
+    const float full = AdcCountsToSignal(2047);
+    for (uint32_t s = 0; s < SampleCount; ++s)
+        Samples[s] = std::clamp(Samples[s] * factor, -full, full);
+}
+
 void TSimSignals::GenerateChannel(int Channel, float *Samples, uint32_t SampleCount, float SampleDist)
 {
+    if (Responds(Channel) && SampleCount > 0) {
+        GenerateResponse(Channel, Samples, SampleCount, SampleDist);
+        return;
+    }
     m_counts.assign(SampleCount, 0);
     GenerateCounts(Channel, m_counts.data(), SampleCount, SampleDist);
     for (uint32_t s = 0; s < SampleCount; ++s)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/adc/sim/sim_format.h"
+#include "devices/adc/sim/sim_responses.h"
 
 #include <array>
 #include <cstddef>
@@ -56,10 +57,18 @@ public:
 
     // Records[n-1] belongs to channel n.
     std::array<TSimSignal, Channels> Records;
+    // The step's stimulus: with a kind, every channel on the random wave records the
+    // response to it instead (the other test waves stay as they are). Reset keeps it.
+    TSimStimulus Stimulus;
 
     // Reset values for all records, random states 0, and the generator's new seed.
     void Reset(uint32_t Seed);
     TSimRandom &Generator() { return m_random; }
+    // The stimulus rate (Hz, 0 for none) and the samples before the trigger of the blocks.
+    void SetTiming(double Rate, uint32_t PretriggerSamples);
+    // The controller's factors from A/D volts to volts at the electrodes, channel 1 first; the
+    // responses are divided by them. Without them the A/D volts are the electrodes' volts.
+    void SetGains(const float *Gains) { m_gains = Gains; }
     int16_t RandomState(int Channel) const { return m_state[size_t(Channel - 1)]; }
 
     // SampleCount samples of channel 1..8 in volts (AdcCountsToSignal of the counts). No
@@ -69,7 +78,13 @@ public:
     void GenerateCounts(int Channel, int32_t *Counts, uint32_t SampleCount, float SampleDist);
 
 private:
+    bool Responds(int Channel) const;
+    void GenerateResponse(int Channel, float *Samples, uint32_t SampleCount, float SampleDist);
+
     TSimRandom m_random;
+    double m_rate = 0;
+    uint32_t m_pretrigger = 0;
+    const float *m_gains = nullptr;
     std::array<int16_t, Channels> m_state{};
     std::vector<int32_t> m_counts; // scratch of GenerateChannel, kept between blocks
 };

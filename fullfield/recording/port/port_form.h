@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/typcurve/ref_plot_data.h"
+#include "devices/usb/stimulator_link.h"
 #include "fullfield/recording/core/analysis_tables.h"
 #include "fullfield/recording/core/display_ranges.h"
 #include "fullfield/recording/core/recording_views.h"
@@ -270,6 +271,12 @@ public:
     bool ProgramG380Mode(bool Force);
     void ProgramG380Step();
     void SwitchOffGFIllumination();
+    // The links to the USB stimulators: a lost one is told once and shown in the status bar,
+    // one that came back is programmed again. False while the current step's stimulator
+    // cannot be trusted with the sweep in hand.
+    bool CheckStimulatorLinks();
+    bool ReprogramG380();
+    bool ReprogramSEP(bool Five);
     // The electrical stimulator's nominal and actual current in the front notification.
     void ShowSEPCurrent(bool Micro);
     void cbGFIlluminClick();
@@ -1051,6 +1058,11 @@ private:
     TForms m_forms;
     std::unique_ptr<TCalcExpress> m_calcExpress;
     TG380Ctrl *m_g380 = nullptr;
+    TStimulatorLink m_g380Link{QStringLiteral("G380")};
+    TStimulatorLink m_sep5Link{QStringLiteral("USB SEP 5mA")};
+    TStimulatorLink m_sep100Link{QStringLiteral("USB SEP 100mA")};
+    // The stimulator status last shown in the status bar, cleared once all links are ready.
+    QString m_linkStatus;
     TContrast *m_contrast = nullptr;
     TPortData *m_record = nullptr;
     TPortData *m_dbRecord = nullptr;

@@ -145,4 +145,5 @@ void TfmPort::ClockEvent()
     } else if (FRunState == rsIdle) {
         SetStatusText(3, QString());
     }
+    (void)CheckStimulatorLinks();
 }

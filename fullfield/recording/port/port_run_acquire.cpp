@@ -10,6 +10,7 @@
 #include "common/log/debug_log.h"
 #include "common/translate/translate.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
+#include "devices/adc/sim/sim_signals.h"
 #include "devices/adc/sim/stream_name.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "devices/stimpc/sync_msg_io.h"
@@ -18,6 +19,7 @@
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/log_levels.h"
+#include "fullfield/recording/core/sim_stimulus.h"
 #include "imaging/slo/zqslo_form.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/delphi_math.h"
@@ -183,6 +185,12 @@ void TfmPort::Acquire()
     const TOpMode opMode = FBioMode ? omSoft : g.AduKind == TAduKind::PciBoard ? omExtern : omContExtern;
     (void)m_devCtrl->SetADParameters(step->GetChannelMask(), uint32_t(step->SampleCount()),
                                      1.0 / double(step->GetSampleRate()), 0, rate, opMode, 1, 1, 0);
+    // Without the hardware the simulated eye answers the step's stimulus at its time offset.
+    TSimSignals &sim = m_devCtrl->SimSignals();
+    sim.Stimulus = SimStimulusOf(*step);
+    const double interval = step->GetSampleInterval();
+    const double stimulusAt = interval > 0 ? double(step->GetTimeOffset()) / interval : 0;
+    sim.SetTiming(rate, stimulusAt > 0 && stimulusAt < step->SampleCount() ? uint32_t(Round(stimulusAt)) : 0);
     WriteDebugLine(kLogCDT, QStringLiteral("aquire: activate events handlers"));
     m_devCtrl->SetOnDataAvail([this](QObject *) { DataAvailable(); });
     m_devCtrl->SetOnTaskDone([this](QObject *) { TaskDone(); });

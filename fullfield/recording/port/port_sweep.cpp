@@ -65,8 +65,11 @@ void TfmPort::ProcessSweep()
     const int channels = std::min(int(FSweep.size()), int(kRunChannels));
     for (int c = 0; c < channels; ++c)
         sweeps[size_t(c)] = FSweep[size_t(c)].data();
+    // A sweep whose stimulator was lost, or not yet programmed again, is held back as if paused.
+    const bool linked = CheckStimulatorLinks();
     TSweepProcessor processor(*step, window);
-    const TSweepResult result = processor.Process(sweeps.data(), channels, FRunState == rsAcquiring, FPaused);
+    const TSweepResult result =
+        processor.Process(sweeps.data(), channels, FRunState == rsAcquiring, FPaused || !linked);
 
     FSkipCount = window.SkipCount;
     FStopRequested = window.StopRequested;

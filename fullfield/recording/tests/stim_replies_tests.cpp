@@ -1,9 +1,13 @@
 #include "fullfield/recording/core/program_switches.h"
 #include "fullfield/recording/core/stim_replies.h"
+#include "platform/testkit/mutations.h"
 
 #include <QByteArray>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 namespace {
 const uint8_t *Bytes(const QByteArray &Data)
@@ -89,4 +93,22 @@ TEST(StimReplies, InfoTextEndsAtItsZeroOrAfter127Characters)
     const QByteArray longText(200, 'x');
     EXPECT_EQ(StimInfoText(Bytes(longText), int(longText.size())).size(), 127);
     EXPECT_EQ(StimInfoText(Bytes(zero), 3), QStringLiteral("rea"));
+}
+
+// Damaged alive and info replies, each in a buffer of exactly its size: decoded without reading
+// beyond it.
+TEST(StimReplies, DamagedRepliesAreReadWithinTheirBytes)
+{
+    const QByteArray good[] = {QByteArray("\x3C\x00\x36\x04\x01\x00\x03", 7),
+                               QByteArray("Stimulator 4.36 ready\0x", 23)};
+    for (const QByteArray &reply : good) {
+        for (const TMutation &m : MutatedVariants(reply, 300, 67)) {
+            const std::vector<uint8_t> bytes(m.Bytes.begin(), m.Bytes.end());
+            const uint8_t *data = bytes.empty() ? nullptr : bytes.data();
+            const TAliveReply alive = DecodeAliveReply(data, int(bytes.size()));
+            EXPECT_TRUE(std::isfinite(alive.FrameFrequency)) << m.Index;
+            EXPECT_GT(alive.ScreenWidth, 0) << m.Index;
+            EXPECT_LE(StimInfoText(data, int(bytes.size())).size(), 127) << m.Index;
+        }
+    }
 }

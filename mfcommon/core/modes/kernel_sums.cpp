@@ -36,8 +36,8 @@ bool TModeGen::CorrelateKernel(const TMfMode &Mode, int Segment, int Offset, std
     const int l = Mode.SeqLen;
     if (l < 1) return true;
     const TSampleRange range = KernelReadRange(Mode, Offset, C, Len);
-    if (Segment < 1 || size_t(Segment) > Mode.Shifts.size() || l > kSeqCapacity || range.First < 0 ||
-        range.Last >= (long long)Data.size())
+    if (Segment < 1 || size_t(Segment) > Mode.Shifts.size() || l > kSeqCapacity || Mode.SamplesPerStep < 0 ||
+        range.First < 0 || range.Last >= (long long)Data.size())
         return false;
     // Double sums: a float running sum over 8191 steps drifts by more than a curve can bear.
     std::vector<double> sums(size_t(Len), 0.0);

@@ -3,6 +3,7 @@
 #include "common/config/general_data.h"
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
+#include "common/log/debug_log.h"
 #include "mfcommon/core/modes/mf_op_modes.h"
 #include "platform/delphi/delphi_math.h"
 
@@ -152,6 +153,10 @@ bool TModeGen::AddModeDefinition(TExtInifile &Ini, const TMfModeDef &Def, bool E
         message = QStringLiteral("ERROR: Bad Repeat-Count for: ");
     else if (Def.MGrad < kMinMGrad || Def.MGrad > kMaxMGrad)
         message = QStringLiteral("ERROR: Bad MGrad for: ");
+    else if (Def.StimBlockLen < 1 || Def.StimBlockLen > kMaxStepFrames)
+        message = QStringLiteral("ERROR: Bad Frame-Count for: ");
+    else if (Def.ExtraFrames > kMaxExtraFrames)
+        message = QStringLiteral("ERROR: Bad Extra-Frames for: ");
     if (!message.isEmpty()) {
         const QString name = mode.Name;
         RemoveLastMode();
@@ -361,6 +366,12 @@ void TModeGen::SetSamplesPerFrameAll(int SamplesPerFrame)
 void TModeGen::SetModeSamplesPerFrame(int Index, int SamplesPerFrame)
 {
     if (Index != kCurrentMode && (Index < 1 || Index > kMaxModes)) return;
+    // The extraction steps through the recording by this many samples.
+    if (SamplesPerFrame < 1) {
+        WriteDebugLine(kExtractionLogLevel,
+                       QStringLiteral("Samples per frame %1 refused, kept as they were").arg(SamplesPerFrame));
+        return;
+    }
     TMfMode &m = Index == kCurrentMode ? Current() : m_modes[size_t(Index - 1)];
     if (m.SamplesPerFrame == SamplesPerFrame || m.IsCycleCoded()) return;
     m.SamplesPerFrame = SamplesPerFrame;

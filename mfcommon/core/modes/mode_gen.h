@@ -16,6 +16,9 @@
 class TExtInifile;
 
 constexpr int kMaxModes = 20;
+// Frames of one m-step as the stimulus masks hold them, and the extra frames a mode may add.
+constexpr int kMaxStepFrames = 16;
+constexpr int kMaxExtraFrames = 255;
 constexpr int kMinMGrad = 7;
 constexpr int kMaxMGrad = 13;
 // Modal result of the mode set-up dialog that deletes the user mode.

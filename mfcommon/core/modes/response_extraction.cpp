@@ -35,6 +35,10 @@ QString LengthProblem(const TMfMode &Mode, int Segment, int RespLen, int CurveLe
         return QStringLiteral("segment %1 outside 1..%2").arg(Segment).arg(Mode.Shifts.size());
     if (Mode.SeqLen < 1 || Mode.SeqLen > kSeqCapacity)
         return QStringLiteral("sequence length %1 outside 1..%2").arg(Mode.SeqLen).arg(kSeqCapacity);
+    if (Mode.SamplesPerFrame < 1 || Mode.SamplesPerStep < 1)
+        return QStringLiteral("samples per frame %1 and per step %2 must be positive")
+            .arg(Mode.SamplesPerFrame)
+            .arg(Mode.SamplesPerStep);
     if (!Curve || RespLen < 1 || CurveLen < RespLen)
         return QStringLiteral("response length %1 does not fit a curve of %2").arg(RespLen).arg(CurveLen);
     const uint32_t kind = Kind(Mode);
@@ -241,6 +245,15 @@ int TModeGen::FoldCycles(const TMfMode &Mode, int Segment, std::span<const float
     const long long n = (long long)b0 * l;
     if (n <= 0 || f == 0) {
         std::fill(Curve, Curve + CurveLen, 0.0f);
+        return 0;
+    }
+    // Beyond twice the sequence a cycle would skip more than one bin per sample.
+    if (f > 2 * l) {
+        std::fill(Curve, Curve + CurveLen, 0.0f);
+        WriteDebugLine(kExtractionLogLevel, QStringLiteral("FoldCycles refused: segment %1 has the shift %2 beyond %3")
+                                                .arg(Segment)
+                                                .arg(shift)
+                                                .arg(2 * l));
         return 0;
     }
     // An inverted segment flickers half a cycle ahead.

@@ -41,6 +41,13 @@ QString SafeModeName(const QString &Name)
     return safe;
 }
 
+// A byte field of a line; a value beyond the byte becomes 0, which the definition check
+// refuses, instead of wrapping into a valid one.
+uint8_t ByteField(int Value)
+{
+    return Value >= 0 && Value <= 0xFF ? uint8_t(Value) : 0;
+}
+
 QString Hex4(uint32_t Value)
 {
     return QStringLiteral("$") + IntToHex(Value & 0xFFFF, 4);
@@ -49,7 +56,12 @@ QString Hex4(uint32_t Value)
 
 void TModeGen::ReadUserModes(TExtInifile &Ini)
 {
-    const int count = Ini.ReadInteger(kMeasure, kUserCount, 0);
+    int count = Ini.ReadInteger(kMeasure, kUserCount, 0);
+    // The table never holds more; a larger count can only come from a damaged file.
+    if (count > kMaxModes) {
+        ShowTranslatedMessage(QStringLiteral("ERROR: To many User-Modes defined!"));
+        count = kMaxModes;
+    }
     for (int k = 1; k <= count; ++k) {
         QString rest = Ini.ReadString(kMeasure, kUserLine + QString::number(k), QString());
         TMfModeDef def;
@@ -71,17 +83,18 @@ void TModeGen::ReadUserModes(TExtInifile &Ini)
             }
             switch (fields) {
             case 2: def.Code = uint16_t(value); break;
-            case 3: def.MGrad = uint8_t(value); break;
-            case 4: def.StimBlockLen = uint8_t(value); break;
+            case 3: def.MGrad = ByteField(value); break;
+            case 4: def.StimBlockLen = ByteField(value); break;
             case 5: def.StimS1 = uint16_t(value); break;
-            case 6: def.RepCount = uint8_t(value); break;
+            case 6: def.RepCount = ByteField(value); break;
             case 7: def.ParamWord = uint16_t(value); break;
             case 8: def.StimS0 = uint16_t(value); break;
             default: break;
             }
         }
         if (fields < kMinUserFields) continue;
-        def.ExtraFrames = uint16_t(Ini.ReadOrAddInteger(kExtraFrames, def.Name, 0));
+        const int extra = Ini.ReadOrAddInteger(kExtraFrames, def.Name, 0);
+        def.ExtraFrames = extra >= 0 && extra <= 0xFFFF ? uint16_t(extra) : uint16_t(0xFFFF);
         AddModeDefinition(Ini, def, true);
     }
 }

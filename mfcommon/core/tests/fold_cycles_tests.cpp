@@ -97,6 +97,29 @@ TEST_F(Fold, SegmentWithoutCyclesGivesZero)
     EXPECT_EQ(curve, std::vector<float>(201, 0.0f));
 }
 
+TEST_F(Fold, ShiftsBeyondTwiceTheSequenceAreRefused)
+{
+    GeneralData().LogMask |= 0x400;
+    const std::vector<float> data = Recording();
+    const struct
+    {
+        int Shift;
+        int Result;
+    } cases[] = {{2100, 201}, {-2100, 201}, {2101, 0}, {-2101, 0}, {32767, 0}, {-32768, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Shift);
+        TMfMode mode = m_mode;
+        mode.Shifts[0] = int16_t(c.Shift);
+        std::vector<float> curve(201, 8.0f);
+        ResetDebugLog();
+        EXPECT_EQ(TModeGen::FoldCycles(mode, 1, data, 0, 201, 201, curve.data()), c.Result);
+        if (c.Result == 0) {
+            EXPECT_EQ(curve, std::vector<float>(201, 0.0f));
+            EXPECT_EQ(DebugLog().filter(QStringLiteral("FoldCycles refused")).size(), 1);
+        }
+    }
+}
+
 TEST_F(Fold, BrokenPreconditionsRaiseAssertionNamingTheUnit)
 {
     const std::vector<float> data = Recording();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <vector>
 
 namespace {
@@ -317,6 +319,9 @@ TEST_F(ModeTable, EachBadDefinitionIsRefusedWithItsMessage)
         {UserDef("NEW", 0x119, 9, 20), "ERROR: Bad Repeat-Count for: NEW"},
         {UserDef("NEW", 0x119, 6), "ERROR: Bad MGrad for: NEW"},
         {UserDef("NEW", 0x119, 14), "ERROR: Bad MGrad for: NEW"},
+        {{"NEW", 0x119, 9, 0, 0x1, 0, 1, 0, 0}, "ERROR: Bad Frame-Count for: NEW"},
+        {{"NEW", 0x119, 9, 17, 0x1, 0, 1, 0, 0}, "ERROR: Bad Frame-Count for: NEW"},
+        {{"NEW", 0x119, 9, 5, 0x1, 0, 1, 0, 256}, "ERROR: Bad Extra-Frames for: NEW"},
     };
     const int count = Gen().ModeCount();
     for (const TBadCase &c : cases) {
@@ -403,4 +408,10 @@ TEST_F(ModeTable, SamplesPerFrameSkipCycleCodedModes)
     EXPECT_EQ(led.SamplesPerStep, 67);
     Gen().SetModeSamplesPerFrame(kCurrentMode, 12);
     EXPECT_EQ(Gen().CurrentMode().SamplesPerStep, 3 * 12 * 4);
+    // No step runs backwards or stands still.
+    for (const int bad : {0, -12, INT_MIN}) {
+        Gen().SetModeSamplesPerFrame(kCurrentMode, bad);
+        EXPECT_EQ(Gen().CurrentMode().SamplesPerFrame, 12) << bad;
+        EXPECT_EQ(Gen().CurrentMode().SamplesPerStep, 3 * 12 * 4) << bad;
+    }
 }

@@ -240,6 +240,24 @@ TEST_F(Extraction, UnfitRequestsAreRefused)
     empty.SeqLen = 0;
     EXPECT_EQ(TModeGen::ExtractResponse(empty, 1, 0, 16, 16, curve.data(), data), 0);
     EXPECT_EQ(std::vector<float>(curve.begin(), curve.begin() + 16), std::vector<float>(16, 0.0f));
+
+    // Negative or zero samples per frame would step backwards out of the recording.
+    for (const TMfMode &base : {fok, sok}) {
+        for (const int perFrame : {-8, 0}) {
+            SCOPED_TRACE(testing::Message() << base.Name.toStdString() << " " << perFrame);
+            TMfMode backwards = base;
+            backwards.SamplesPerFrame = perFrame;
+            backwards.SamplesPerStep = perFrame * (backwards.StimBlockLen + backwards.ExtraFrames);
+            std::fill(curve.begin(), curve.end(), 3.0f);
+            EXPECT_EQ(TModeGen::ExtractResponse(backwards, 1, 0, 32, 64, curve.data(), data), 0);
+            EXPECT_EQ(curve, std::vector<float>(64, 0.0f));
+            EXPECT_EQ(Batch(backwards, data, {}, 32, 64, TKernelPath::Fast, &results).size(), 7u);
+            EXPECT_EQ(results, std::vector<int>(7, 0));
+            std::vector<float> values(16, 1.0f);
+            EXPECT_FALSE(TModeGen::CorrelateKernel(backwards, 1, 0, data, 0, 0, 16, values.data()) &&
+                         backwards.SamplesPerStep < 0);
+        }
+    }
 }
 
 struct TFastCase

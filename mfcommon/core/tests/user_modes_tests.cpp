@@ -125,6 +125,44 @@ TEST_F(UserModes, LinesOfTheIniBecomeUserModes)
     EXPECT_EQ(IniValue(IniPath(), "DSTEPS", "BAD8"), QStringLiteral("0"));
 }
 
+TEST_F(UserModes, LinesBeyondWhatAModeCanHoldAreRefused)
+{
+    struct TCase
+    {
+        QByteArray Line;
+        QByteArray ExtraFrames;
+        QString Message;
+    } cases[] = {
+        {"ZERO;$0179;9;0;$0001;1;$0000;$0000;", "", "ERROR: Bad Frame-Count for: ZERO"},
+        {"WIDE;$0179;9;257;$0001;1;$0000;$0000;", "", "ERROR: Bad Frame-Count for: WIDE"},
+        {"ORDER;$0179;265;5;$0001;1;$0000;$0000;", "", "ERROR: Bad MGrad for: ORDER"},
+        {"REP;$0179;9;5;$0001;257;$0000;$0000;", "", "ERROR: Bad Repeat-Count for: REP"},
+        {"LONG;$0179;9;5;$0001;1;$0000;$0000;", "300", "ERROR: Bad Extra-Frames for: LONG"},
+        {"NEG;$0179;9;5;$0001;1;$0000;$0000;", "-1", "ERROR: Bad Extra-Frames for: NEG"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Line.toStdString());
+        TRecordingResponder boxes;
+        QByteArray ini = "[Measure]\nOP_USER_CNT=1\nOP_USER1=" + c.Line + "\n";
+        if (!c.ExtraFrames.isEmpty())
+            ini += "[DSTEPS]\n" + c.Line.left(c.Line.indexOf(';')) + "=" + c.ExtraFrames + "\n";
+        Build(ini);
+        EXPECT_EQ(boxes.Texts(), QStringList{c.Message});
+        EXPECT_EQ(Gen().IndexOfModeCode(0x179), -1);
+        // Every mode left can be selected.
+        for (int i = 1; i <= Gen().ModeCount(); ++i)
+            Gen().SetMode(i, 19, 75);
+    }
+}
+
+TEST_F(UserModes, ACountBeyondTheTableReadsOnlyWhatItCanHold)
+{
+    Build("[Measure]\nOP_USER_CNT=2000000\nOP_USER1=MYMODE;$0109;9;5;$0001;1;$0000;$0000;\n");
+    EXPECT_EQ(m_boxes.Texts(), QStringList{"ERROR: To many User-Modes defined!"});
+    EXPECT_GT(Gen().IndexOfModeCode(0x109), 0);
+    EXPECT_EQ(IniValue(IniPath(), "Measure", "OP_USER_CNT"), QStringLiteral("2000000"));
+}
+
 TEST_F(UserModes, TheExtraFramesLengthenTheStep)
 {
     Build(kUserIni);
