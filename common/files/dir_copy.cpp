@@ -15,6 +15,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+bool IsIniLockFile(const QString &path)
+{
+    const QString name = QFileInfo(NormalizeSlashes(path)).fileName();
+    const QString suffix = QStringLiteral(".lock");
+    return name.startsWith(QLatin1Char('.')) && name.size() > suffix.size() + 1 && name.endsWith(suffix);
+}
+
 bool CopyOneFile(const QString &src, const QString &dst, bool keepExisting)
 {
     const QString from = NormalizeSlashes(src);
@@ -57,7 +64,8 @@ int CopyDirTreeEx(const QString &src, const QString &dst, const QString &mask, i
     QDir().mkpath(to);
 
     qint64 listedSize = 0;
-    const TFileList entries = ListFiles(from, mask, faAnyFile, !recursive, true, listedSize);
+    TFileList entries = ListFiles(from, mask, faAnyFile, !recursive, true, listedSize);
+    entries.removeIf([](const TFileListEntry &e) { return !e.IsFolder() && IsIniLockFile(e.Name); });
     QList<bool> chosen(entries.size(), true);
 
     if (select) {

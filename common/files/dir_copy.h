@@ -8,6 +8,10 @@
 // Progress of a folder copy: the caller's data, the percentage of bytes copied, the file name.
 using TCopyProgress = std::function<void(int userData, int percent, const QString &fileName)>;
 
+// The lock file the ini layer keeps beside each of its files (".<name>.lock"): no folder copy
+// takes one, as a copied lock would belong to no file of the copy.
+bool IsIniLockFile(const QString &path);
+
 // True on success. With keepExisting an existing dst is left alone and counts as success;
 // otherwise it is replaced, unless it is read-only or the source itself.
 [[nodiscard]] bool CopyOneFile(const QString &src, const QString &dst, bool keepExisting);

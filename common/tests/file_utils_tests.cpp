@@ -316,6 +316,34 @@ TEST_F(FolderFixture, RecursiveCopyReportsProgressByBytes)
     EXPECT_EQ(percents, QList<int>{100});
 }
 
+TEST_F(FolderFixture, FolderCopiesLeaveTheIniLayersLockFilesBehind)
+{
+    const struct
+    {
+        const char *Name;
+        bool Copied;
+    } cases[] = {
+        {".a.txt.lock", false}, {"sub/.prog.rpp.lock", false}, {"x.lock", true}, {".lock", true}, {".lockx", true},
+    };
+    for (const auto &c : cases)
+        WriteBytes(src + QLatin1Char('/') + QLatin1String(c.Name), "l");
+    for (const bool select : {false, true}) {
+        SCOPED_TRACE(select);
+        TScriptedChooser chooser;
+        chooser.pick = [](const QString &) { return true; };
+        const TScopedFileChooser scope(chooser);
+        const QString dst = tmp.path() + (select ? QStringLiteral("/chosen") : QStringLiteral("/all"));
+        bool failed = true;
+        (void)CopyDirTreeEx(src, dst, QStringLiteral("*.*"), faAnyFile, 0, {}, false, true, select, failed);
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(ReadFile(dst + QStringLiteral("/sub/b.txt")), QByteArray("bbbbb"));
+        for (const auto &c : cases)
+            EXPECT_EQ(QFileInfo::exists(dst + QLatin1Char('/') + QLatin1String(c.Name)), c.Copied) << c.Name;
+        for (const QString &line : chooser.shownLines)
+            EXPECT_FALSE(line.contains(QLatin1String(".txt.lock"))) << "not offered either";
+    }
+}
+
 TEST_F(FolderFixture, SelectionCopiesOnlyTheCheckedFiles)
 {
     TScriptedChooser chooser;

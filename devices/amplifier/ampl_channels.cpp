@@ -1,7 +1,7 @@
 #include "devices/amplifier/ampl_channels.h"
 
-#include "common/convert/si_text.h"
 #include "common/ini/ini_file.h"
+#include "platform/delphi/format.h"
 
 #include <algorithm>
 
@@ -23,6 +23,13 @@ QString Key(const char *Name, int N)
 QString DefaultName(int N)
 {
     return QStringLiteral("C") + QString::number(N);
+}
+
+// The seven significant digits a single holds, so that a corner of 1.25 Hz or 12.5 Hz reads
+// back as it was set; the short display texts would round it on every save.
+QString StoredFloat(float Value)
+{
+    return FloatToStrF(Value, TFloatFormat::ffGeneral, 7, 0);
 }
 
 bool ValidNumber(int N)
@@ -94,9 +101,9 @@ void WriteAmplChannel(int N, TCustomIniFile &Ini, const QString &Section, const 
     const TAmplChannel &c = Channels[size_t(N - 1)];
     Ini.WriteBool(section, Key("Enbl", N), c.Active);
     Ini.WriteString(section, Key("Name", N), c.Name);
-    Ini.WriteString(section, Key("Range", N), FloatToText2(c.Range));
-    Ini.WriteString(section, Key("HPass", N), FloatToText2(c.HPass));
-    Ini.WriteString(section, Key("LPass", N), FloatToText2(c.LPass));
+    Ini.WriteString(section, Key("Range", N), StoredFloat(c.Range));
+    Ini.WriteString(section, Key("HPass", N), StoredFloat(c.HPass));
+    Ini.WriteString(section, Key("LPass", N), StoredFloat(c.LPass));
     Ini.WriteString(section, Key("RLCod", N), c.RLCode);
 }
 

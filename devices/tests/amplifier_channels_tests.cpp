@@ -139,4 +139,35 @@ TEST(AmplChannels, WriteErasesTheSectionAndWritesEveryChannel)
     EXPECT_EQ(back[1].RLCode, QStringLiteral("R"));
 }
 
+TEST(AmplChannels, FilterCornersAndRangesKeepTheirValueOverSaves)
+{
+    const struct
+    {
+        float Range, HPass, LPass;
+        const char *Range1, *HPass1, *LPass1;
+    } cases[] = {
+        {0.00125f, 1.25f, 12.5f, "0.00125", "1.25", "12.5"},
+        {5e-5f, 0.05f, 1000, "5E-5", "0.05", "1000"},
+        {0.002f, 0.16f, 312.5f, "0.002", "0.16", "312.5"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.HPass1);
+        TAmplChannels t;
+        SetDefaultAmplChannels(t, c.Range, c.LPass, c.HPass);
+        const auto ini = IniOf({});
+        for (int save = 1; save <= 2; ++save) {
+            WriteAmplChannels(*ini, QString(), t);
+            ReadAmplChannels(*ini, QString(), t, 1, 1, 1);
+        }
+        const QStringList lines = LinesOf(*ini);
+        EXPECT_TRUE(lines.contains(QStringLiteral("Range1=") + QLatin1String(c.Range1)))
+            << lines.join(' ').toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("HPass1=") + QLatin1String(c.HPass1)));
+        EXPECT_TRUE(lines.contains(QStringLiteral("LPass1=") + QLatin1String(c.LPass1)));
+        EXPECT_EQ(t[0].Range, c.Range);
+        EXPECT_EQ(t[0].HPass, c.HPass);
+        EXPECT_EQ(t[0].LPass, c.LPass);
+    }
+}
+
 } // namespace

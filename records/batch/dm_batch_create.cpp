@@ -224,6 +224,7 @@ bool TDMBatch::CopyDirectory(const QString &Source, const QString &Destination)
     const QFileInfoList files =
         QDir(Source).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &file : files) {
+        if (IsIniLockFile(file.filePath())) continue;
         if (!CopyOneFile(file.filePath(), QDir(Destination).filePath(file.fileName()), false)) {
             DBLogException(QStringLiteral("CopyDirectory: Can not move data from ") + Source + QStringLiteral(" to ") +
                            Destination);
@@ -254,6 +255,7 @@ bool TDMBatch::CopyFolderTree(const QString &Source, const QString &Destination,
             if (!QDir().mkpath(target)) return false;
             continue;
         }
+        if (IsIniLockFile(entry.filePath())) continue;
         if (!CopyOneFile(entry.filePath(), target, false)) {
             DBLogException(QStringLiteral("MoveDirectory: Can not copy ") + Quoted(entry.filePath()) +
                            QStringLiteral(" to ") + Quoted(target));

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -93,12 +94,87 @@ QStringList EntryFields(const TNormal &N)
             N.Sex};
 }
 
+// A text field as the CSV export writes it: between quotes, inner quotes doubled, when it holds
+// the separator or a quote; a line break would end the entry and becomes a blank.
+QString CsvField(const QString &Text, QChar Separator)
+{
+    QString text = Text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QChar quote = QLatin1Char('"');
+    if (!text.contains(Separator) && !text.contains(quote)) return text;
+    text.replace(quote, QStringLiteral("\"\""));
+    return quote + text + quote;
+}
+
+// The fields of a line, quoted ones as CsvField writes them; an empty last field is kept, as
+// an entry without a sex ends with the separator.
+QStringList SplitCsvLine(const QString &Line, QChar Separator)
+{
+    const QChar quote = QLatin1Char('"');
+    QStringList fields;
+    QString field;
+    bool fieldStart = true;
+    bool quoted = false;
+    for (qsizetype i = 0; i < Line.size(); ++i) {
+        const QChar c = Line[i];
+        if (quoted) {
+            if (c != quote) {
+                field += c;
+            } else if (i + 1 < Line.size() && Line[i + 1] == quote) {
+                field += quote;
+                ++i;
+            } else {
+                quoted = false;
+            }
+            continue;
+        }
+        if (c == Separator) {
+            fields << field;
+            field.clear();
+            fieldStart = true;
+            continue;
+        }
+        if (fieldStart && c == quote)
+            quoted = true;
+        else
+            field += c;
+        fieldStart = false;
+    }
+    fields << field;
+    return fields;
+}
+
 QChar CsvSeparator()
 {
     const TExtInifile *ini = GeneralData().SysIni;
     const QString text =
         ini ? ini->ReadString(QStringLiteral("CSVExport"), QStringLiteral("Separator"), QString()) : QString();
     return text.isEmpty() ? QLatin1Char(',') : text.at(0);
+}
+
+// True when Path lies in Folder or below it, links resolved.
+bool LiesIn(const QString &Path, const QString &Folder)
+{
+    const QString file = QFileInfo(Path).canonicalFilePath();
+    const QString folder = Folder.isEmpty() ? QString() : QFileInfo(Folder).canonicalFilePath();
+    return !file.isEmpty() && !folder.isEmpty() && file.startsWith(IncludeBackslash(folder));
+}
+
+// The folders a program's normal file may lie in: the program's own, the normals folder and
+// the program folders beside the program (the configured one, else PROGRAMS, and STDPROGS),
+// so that a stored examination still finds the file beside its original program.
+QStringList NormalFolders(const QString &ProgramFolder)
+{
+    const QString home = ::ProgramDir();
+    const TExtInifile *progIni = GeneralData().ProgIni;
+    QString programs =
+        progIni ? progIni->ReadString(QStringLiteral("Controls"), QStringLiteral("ProgramDir"), QString()).trimmed()
+                : QString();
+    if (programs.isEmpty()) programs = ExistingNameIn(home, QStringLiteral("PROGRAMS"));
+    return {ProgramFolder, TPortData::NormalsDir(), NormalizeSlashes(programs),
+            ExistingNameIn(home, QStringLiteral("STDPROGS"))};
 }
 
 } // namespace
@@ -133,7 +209,7 @@ bool TPortData::ParseNormalEntry(const QStringList &Fields)
     return true;
 }
 
-void TPortData::LoadNormalFile(const QString &Name)
+void TPortData::LoadNormalFile(const QString &Name, bool FromProgram)
 {
     // Name is often NormalFile itself, which the clearing empties.
     const QString name = Name.trimmed();
@@ -141,10 +217,15 @@ void TPortData::LoadNormalFile(const QString &Name)
     NormalFile = name;
     if (NormalFile.isEmpty()) return;
 
-    // A name with its folder is taken as it stands; otherwise beside the program file, then
-    // in the folder of normals beside the program.
+    // A name with its folder is taken as it stands, a program's only when it lies in one of the
+    // program folders. Otherwise its bare name is looked for beside the program file, then in the folder of
+    // normals beside the program.
     QString path = NormalizeSlashes(NormalFile);
-    if (!(QFileInfo(path).isAbsolute() && QFileInfo::exists(path))) {
+    const bool asItStands = QFileInfo(path).isAbsolute() && QFileInfo::exists(path) &&
+                            (!FromProgram || std::ranges::any_of(NormalFolders(ProgramDir), [&](const QString &Folder) {
+                                return LiesIn(path, Folder);
+                            }));
+    if (!asItStands) {
         const QString bare = path.section(QLatin1Char('/'), -1);
         QString dir = ProgramDir;
         if (dir.endsWith(QLatin1Char('/'))) dir.chop(1);
@@ -206,7 +287,7 @@ void TPortData::LoadNormalCsv(const QString &Path)
     if (lines.size() <= 1 || !lines.first().contains(QLatin1String("Key"))) return;
     const QChar separator = CsvSeparator();
     for (int i = 1; i < std::min(int(lines.size()), kMaxCsvLines); ++i)
-        if (!ParseNormalEntry(lines[i].split(separator))) throw EConvertError(lines[i]);
+        if (!ParseNormalEntry(SplitCsvLine(lines[i], separator))) throw EConvertError(lines[i]);
 }
 
 bool TPortData::SaveNormalFile(const QString &Path)
@@ -233,15 +314,20 @@ bool TPortData::SaveNormalFile(const QString &Path)
             ok = false;
         }
     } else {
-        const QString sep = CsvSeparator();
+        const QChar separator = CsvSeparator();
+        const QString sep = separator;
         QStringList lines;
         lines << QStringList{QStringLiteral("Key"),       QStringLiteral("Description"), QStringLiteral("VMin [uV]"),
                              QStringLiteral("VMax [uV]"), QStringLiteral("VMean [uV]"),  QStringLiteral("TMin [ms]"),
                              QStringLiteral("TMax [ms]"), QStringLiteral("TMean [ms]"),  QStringLiteral("AgeMin"),
                              QStringLiteral("AgeMax"),    QStringLiteral("Sex")}
                      .join(sep);
-        for (int n = 0; n < NormalCount; ++n)
-            lines << EntryFields(Normals[size_t(n)]).join(sep);
+        for (int n = 0; n < NormalCount; ++n) {
+            QStringList fields = EntryFields(Normals[size_t(n)]);
+            for (QString &field : fields)
+                field = CsvField(field, separator);
+            lines << fields.join(sep);
+        }
         QSaveFile file(path);
         ok = file.open(QIODevice::WriteOnly) &&
              file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()) >= 0 && file.commit();

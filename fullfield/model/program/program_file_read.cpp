@@ -319,7 +319,7 @@ void TPortData::FinishProgramLoad()
         ReadGroupSecondPhase(ini, g, *GetGroup(g));
     }
     UpdateEmptyFlag();
-    LoadNormalFile(NormalFile);
+    LoadNormalFile(NormalFile, true);
     CurrentGroup = current;
     CheckAcuityProgram(ini);
 }
@@ -336,7 +336,7 @@ void TPortData::ReadGroupSecondPhase(const TExtMemInifile &Ini, int G, TEvalGrp 
     Group.ViewScale = GetMaxChannelRange();
     if (Group.GroupNormal == 0) Group.GroupNormal = Group.ViewScale;
     Group.ClearDiagrams();
-    for (int n = 1;; ++n) {
+    for (int n = 1; n <= TEvalGrp::MaxDiagrams; ++n) {
         const QString vp = QStringLiteral("VP%1_%2").arg(G).arg(n);
         const QString name = Ini.ReadString(vp, QStringLiteral("Name"), QString());
         if (name.isEmpty()) break;

@@ -72,16 +72,22 @@ void WriteDiagram(TExtMemInifile &Ini, const QString &Section, const QString &Na
 bool TPortData::SaveProgramFiles()
 {
     if (ReadOnly) return true;
-    // Lower-case names keep programs alike on file systems that tell case apart; the folder
-    // is the operator's and stays as it is.
-    ProgramFile = ProgramFile.toLower();
-    const QString base = ProgramFile.section(QLatin1Char('.'), 0, 0);
+    // New files get lower-case names, so programs stay alike on file systems that tell case
+    // apart; a file that exists in another case (carried over from Windows) is replaced under
+    // its own name rather than getting a twin. The folder is the operator's and stays as it is.
+    const auto existingOrLower = [this](const QString &Name) {
+        const QString found = ExistingNameIn(ProgramDir, Name);
+        return QFileInfo::exists(found) ? QFileInfo(found).fileName() : Name.toLower();
+    };
+    ProgramFile = existingOrLower(ProgramFile);
+    const QString base = ProgramFile.toLower().section(QLatin1Char('.'), 0, 0);
     bool ok = true;
     int number = 0;
     for (int n = 1; n <= GetStepCount(); ++n) {
         TTestSet *step = GetStep(n);
         if (step->IsCalculated) continue;
-        step->FileName = ProgramDir + base + QLatin1Char('_') + QString::number(++number) + QStringLiteral(".rpt");
+        step->FileName =
+            ProgramDir + existingOrLower(base + QLatin1Char('_') + QString::number(++number) + QStringLiteral(".rpt"));
         ok = step->SaveToFile(step->FileName) && ok;
     }
     return WriteProgramFile(ProgramDir + ProgramFile) && ok;

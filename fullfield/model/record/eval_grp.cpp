@@ -4,16 +4,18 @@
 
 void TVoPDef::SetCount(int AParCnt, int ASerCnt)
 {
-    if (AParCnt != ParCnt) {
-        ParCnt = AParCnt;
-        Params.assign(size_t(std::max(ParCnt, 0)), TParam());
+    const int params = std::clamp(AParCnt, 0, MaxCount);
+    const int series = std::clamp(ASerCnt, 0, MaxCount);
+    if (params != ParCnt) {
+        ParCnt = params;
+        Params.assign(size_t(ParCnt), TParam());
     }
-    const int entries = std::max(ParCnt, 0) * std::max(ASerCnt, 0);
+    const int entries = ParCnt * series;
     if (entries != int(Series.size())) {
         Series.clear();
         for (int i = 1; i <= entries; ++i)
             Series.push_back({QString::number(i), 0});
-        SerCnt = ASerCnt;
+        SerCnt = series;
     }
 }
 

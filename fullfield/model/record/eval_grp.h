@@ -40,6 +40,8 @@ class TVoPDef
 {
 public:
     static constexpr int MaxUnitLength = 10;
+    // Parameters and series, as many as the program editor offers.
+    static constexpr int MaxCount = 50;
 
     struct TParam
     {
@@ -68,7 +70,7 @@ public:
     bool Print = false;
 
     // A changed parameter count reallocates the parameters; a changed entry count refills the
-    // series with "1", "2", ... and curve 0.
+    // series with "1", "2", ... and curve 0. Both counts are held to 0..MaxCount.
     void SetCount(int AParCnt, int ASerCnt);
 };
 
@@ -81,6 +83,7 @@ public:
     static constexpr int MaxCurves = 24;
     static constexpr int MaxGroupValues = 8;
     static constexpr int MaxCalcPlots = 6;
+    static constexpr int MaxDiagrams = 50; // as many as the program editor offers
     static constexpr int MinViewPerc = 30;
     static constexpr int MaxViewPerc = 100;
     static constexpr int DefaultPrintColour = 0xFF0000;

@@ -1,6 +1,7 @@
 #include "fullfield/model/record/port_data.h"
 
 #include "common/config/general_data.h"
+#include "common/files/path_names.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "fullfield/model/acuity/acuity.h"
@@ -23,10 +24,11 @@ constexpr uint8_t kEditableParam = 2;
 constexpr int kStepNumberDigits = 2;
 
 // The folder of stored program texts: beside the program, or under the data folder when the
-// program folder cannot be written; never the program folder itself.
+// program folder cannot be written; never the program folder itself. The recording's DBPROGS
+// is the same folder, whatever case made it first.
 QString MakeDBProgsDir()
 {
-    const QString dir = WritableProgramDir() + QStringLiteral("/DBProgs/");
+    const QString dir = IncludeBackslash(ExistingNameIn(WritableProgramDir(), QStringLiteral("DBProgs")));
     QDir().mkpath(dir);
     return dir;
 }

@@ -245,7 +245,9 @@ public:
 
     // Normal values.
     void ClearNormals();
-    void LoadNormalFile(const QString &Name);
+    // FromProgram: the name a program file gives, looked for in the program folders only, so
+    // that a program file cannot make any readable file the table.
+    void LoadNormalFile(const QString &Name, bool FromProgram = false);
     [[nodiscard]] bool SaveNormalFile(const QString &Path);
     bool ParseNormalEntry(const QStringList &Fields);
     bool FindNormal(const QString &Key, TNormal &Entry) const;

@@ -111,6 +111,9 @@ struct TTestSetFields
     static constexpr int MaxAmplChannels = 8;
     static constexpr int MaxPoints = 12;
     static constexpr int MaxValues = 8;
+    // Offline averaging keeps one slot per sweep, as many as the editor and the offline
+    // averaging window handle.
+    static constexpr int MaxSlots = 200;
 
     // Identity and state.
     QString FileName = QStringLiteral("TEMP.rpt");
@@ -454,6 +457,9 @@ private:
     void ReadBackLight(const TExtMemInifile &Ini);
     void ReadPointsAndValues(const TExtMemInifile &Ini);
     void ReadPatientDefaults(const TExtMemInifile &Ini);
+    // Value held to the editor's range Min..Max; a value outside it keeps the editor's message
+    // for the operator.
+    int InEditorRange(int Value, int Min, int Max, const char *Title);
     void WriteSections(TExtMemInifile &Ini);
     void WriteStimulusSections(TExtMemInifile &Ini);
     void WriteGanzfeldSections(TExtMemInifile &Ini) const;
@@ -485,4 +491,5 @@ private:
     int m_numPoints = MaxPoints;
     int m_majorPoint = 0;
     int m_numValues = MaxValues;
+    QStringList m_rangeMessages; // of the file being read
 };

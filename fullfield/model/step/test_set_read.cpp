@@ -6,6 +6,7 @@
 #include "common/config/general_data.h"
 #include "common/config/hardware_config.h"
 #include "common/config/settings_access.h"
+#include "common/dialogs/message_routines.h"
 #include "common/files/path_names.h"
 #include "common/geometry/comb_layout.h"
 #include "common/ini/ext_inifile.h"
@@ -35,6 +36,11 @@ constexpr double kUsPerSecond = 1e6;
 constexpr int kMaxDelayUs = 5000000;
 constexpr int kMaxRepeatSlots = 4;
 constexpr int kOfflineSlotsWithoutMode = 8;
+// The program editor's ranges.
+constexpr int kMaxAverages = 10000;
+constexpr int kMaxSmooths = 100;
+constexpr int kMaxAlarmMinutes = 600;
+constexpr int kMaxBlinds = 99;
 constexpr int kAlternateSlots = 2;
 constexpr int kFlashOnTimeStep = 50; // ms
 constexpr int kMinFlashOnTime = 100; // ms
@@ -114,6 +120,7 @@ bool TTestSet::ReadFromIni(TExtMemInifile &Ini)
     Ini.ReadSections(sections);
     if (!sections.contains(kCommon, Qt::CaseInsensitive)) return false;
     FileName = Ini.FileName();
+    m_rangeMessages.clear();
 
     ReadCommonSection(Ini);
     ReadChannelSections(Ini);
@@ -129,10 +136,29 @@ bool TTestSet::ReadFromIni(TExtMemInifile &Ini)
     ReadPointsAndValues(Ini);
     ReadPatientDefaults(Ini);
     FFTFreqHigh = float(Ini.ReadInteger(QStringLiteral("FFT"), QStringLiteral("FreqHigh"), 100));
+    if (!m_rangeMessages.isEmpty()) {
+        // One box for the file: the step is usable, the operator learns what was changed.
+        const QString text = FileName + QLatin1Char('\n') + m_rangeMessages.join(QLatin1Char('\n'));
+        WriteDebugLine(kCommandLogLevel, QStringLiteral("Step file values out of range: ") + text);
+        ShowMessageText(text);
+        m_rangeMessages.clear();
+    }
 
     // A file that could not be read is never replaced by the defaults.
     if (WriteBackAfterRead) (void)SaveToFile(FileName);
     return true;
+}
+
+int TTestSet::InEditorRange(int Value, int Min, int Max, const char *Title)
+{
+    if (Value >= Min && Value <= Max) return Value;
+    // The wording of the editor's box for an invalid entry.
+    m_rangeMessages << TranslateText(QLatin1String(Title)) + QStringLiteral(": \"") + QString::number(Value) +
+                           QStringLiteral("\" ") +
+                           TranslateText(QStringLiteral("is illegal or invalid input - Enter new value!")) +
+                           QLatin1Char('\n') + TranslateText(QStringLiteral("Valid Range:")) + QStringLiteral(": ") +
+                           QString::number(Min) + QStringLiteral(" - ") + QString::number(Max);
+    return std::clamp(Value, Min, Max);
 }
 
 void TTestSet::ReadCommonSection(const TExtMemInifile &Ini)
@@ -205,6 +231,8 @@ void TTestSet::ReadAveraging(const TExtMemInifile &Ini)
             AvgMode = StepAvgMode::Auto;
         }
     }
+    Averages = InEditorRange(Averages, 1, AvgMode == StepAvgMode::Offline ? int(MaxSlots) : kMaxAverages, "Averages");
+    if (AvgMode == StepAvgMode::Offline && Ini.ValueExists(avg, QStringLiteral("Mode"))) slotCount = Averages;
     Shadow = Ini.ReadInteger(avg, QStringLiteral("Shadow"), 0);
     SetSlotCount(std::max(slotCount, 1));
     UpdateChannels();
@@ -215,18 +243,29 @@ void TTestSet::ReadRecording(const TExtMemInifile &Ini)
     const QString avg = QStringLiteral("AVG");
     SetPlotTime(float(Ini.ReadInteger(kCommon, QStringLiteral("PlotTime"), 250)) / kMsPerSecond);
     SetClearTime(float(Ini.ReadFloat(kCommon, QStringLiteral("ClearTime"), 0)) / kMsPerSecond);
-    // After the sweep length, which resets the window.
-    CorrWinFr = float(Ini.ReadFloat(avg, QStringLiteral("CorrWinFr"), 0)) / kMsPerSecond;
-    CorrWinTo =
-        float(Ini.ReadFloat(avg, QStringLiteral("CorrWinTo"), double(PlotTime()) * kMsPerSecond)) / kMsPerSecond;
+    // After the sweep length, which resets the window. The editor keeps the window in whole
+    // milliseconds inside the sweep, from before to.
+    const int sweepMs = int(Round(double(PlotTime()) * kMsPerSecond));
+    const auto windowMs = [&](const char *Key, double Default, int Min) {
+        const double ms = Ini.ReadFloat(avg, QLatin1String(Key), Default);
+        const int whole = std::isfinite(ms) && std::abs(ms) < 1e9 ? int(Round(ms)) : sweepMs + 1;
+        return InEditorRange(whole, Min, sweepMs, "Correl.Window  [ms]");
+    };
+    const int fromMs = windowMs("CorrWinFr", 0, 0);
+    const int toMs = windowMs("CorrWinTo", sweepMs, fromMs);
+    CorrWinFr = float(fromMs) / kMsPerSecond;
+    CorrWinTo = float(toMs) / kMsPerSecond;
     CorrThreshold = std::clamp(Ini.ReadInteger(avg, QStringLiteral("CorrThreshold"), 80), 20, 100);
-    AutoSmooths = Ini.ReadInteger(kCommon, QStringLiteral("AutoSmooths"), 0);
+    AutoSmooths =
+        InEditorRange(Ini.ReadInteger(kCommon, QStringLiteral("AutoSmooths"), 0), 0, kMaxSmooths, "Auto-Smooth Count");
     AutoDSP = Ini.ReadString(kCommon, QStringLiteral("AutoDSP"), QString());
     AllowBioWin = Ini.ReadBool(kCommon, QStringLiteral("AllowBioWin"), true);
     // 4 is the "Start" mode of the program editor and the run control.
     AutoBioMode = Ini.ReadIntegerInRange(kCommon, QStringLiteral("AutoBioMode"), 0, 4, 1);
-    AlarmMinutes = Ini.ReadInteger(kCommon, QStringLiteral("AlarmMinutes"), 5);
-    BlindsBefore = Ini.ReadInteger(kCommon, QStringLiteral("BlindsBefore"), 0);
+    AlarmMinutes =
+        InEditorRange(Ini.ReadInteger(kCommon, QStringLiteral("AlarmMinutes"), 5), 0, kMaxAlarmMinutes, "Alarm Timer");
+    BlindsBefore = InEditorRange(Ini.ReadInteger(kCommon, QStringLiteral("BlindsBefore"), 0), 0, kMaxBlinds,
+                                 "Blind cycles before - Count");
     AudioChan = Ini.ReadInteger(kCommon, QStringLiteral("AudioChan"), 0);
     IRCam = Ini.ReadInteger(kCommon, QStringLiteral("IRCam"), 0);
     AutoRange = Ini.ReadBool(kCommon, QStringLiteral("AutoRange"), false);

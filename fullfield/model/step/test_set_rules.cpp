@@ -197,7 +197,7 @@ void TTestSet::SetSampleCount(int N)
 void TTestSet::SetSlotCount(int N)
 {
     if (N == m_slots) return;
-    m_slots = std::max(N, 0);
+    m_slots = std::clamp(N, 0, MaxSlots);
     AllocateBuffers(m_sampleCount);
 }
 

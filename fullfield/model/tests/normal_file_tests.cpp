@@ -232,6 +232,45 @@ TEST_F(NormalFileTest, TheWriterUsesPointsAndOneLetterSexes)
     EXPECT_FLOAT_EQ(again.Normals[2].VMax, 12.3e-6f);
 }
 
+TEST_F(NormalFileTest, CsvTextsWithTheSeparatorOrQuotesReadBackAsWritten)
+{
+    const struct
+    {
+        const char *SysIni;
+        const char *Key, *Desc;
+        const char *Line;     // the entry as the file holds it
+        const char *DescBack; // the line break became a blank
+    } cases[] = {
+        {"", "P50, pattern", "amplitude, P50\n", "\"P50, pattern\",\"amplitude, P50 \",1.5,6.5,4,45,55.5,50,0,0,F",
+         "amplitude, P50 "},
+        {"[CSVExport]\nSeparator=;\n", "P50, pattern", "amplitude; \"P50\"",
+         "P50, pattern;\"amplitude; \"\"P50\"\"\";1.5;6.5;4;45;55.5;50;0;0;F", "amplitude; \"P50\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Line);
+        UseSysIni(c.SysIni);
+        TPortData &record = Record();
+        record.ClearNormals();
+        ASSERT_TRUE(record.ParseNormalEntry({QString::fromUtf8(c.Key), QString::fromUtf8(c.Desc), "1.5", "6.5", "4",
+                                             "45", "55.5", "50", "0", "0", "F"}));
+        const QString csv = BaseFile(QStringLiteral("texts.csv"));
+        ASSERT_TRUE(record.SaveNormalFile(csv));
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[1], QString::fromUtf8(c.Line));
+
+        record.LoadNormalFile(csv);
+        ASSERT_EQ(record.NormalCount, 1);
+        EXPECT_EQ(record.Normals[0].Key, QString::fromUtf8(c.Key));
+        EXPECT_EQ(record.Normals[0].Desc, QString::fromUtf8(c.DescBack));
+        EXPECT_FLOAT_EQ(record.Normals[0].VMin, 1.5e-6f);
+        EXPECT_FLOAT_EQ(record.Normals[0].TMax, 0.0555f);
+        EXPECT_EQ(record.Normals[0].Sex, QStringLiteral("F"));
+    }
+}
+
 TEST_F(NormalFileTest, PointsAndValuesFindTheirEntriesThroughTheMasterStep)
 {
     TPortData &record = Record();

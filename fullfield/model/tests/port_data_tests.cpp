@@ -2,6 +2,10 @@
 
 #include "fullfield/model/record/eval_grp.h"
 #include "platform/paths/paths.h"
+#include "platform/testkit/env_guard.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 using PortDataTest = ModelFixture;
 
@@ -34,6 +38,23 @@ TEST_F(PortDataTest, NewRecordHoldsTheDefaultProgram)
     EXPECT_EQ(record.CurrentGroup, 1);
     EXPECT_EQ(record.CurrentStep, 1);
     EXPECT_TRUE(record.IsDefaultProgram);
+}
+
+TEST_F(PortDataTest, TheFolderOfStoredProgramsIsFoundWhateverItsCase)
+{
+    for (const char *existing : {"DBPROGS", "dbprogs", ""}) {
+        SCOPED_TRACE(existing);
+        QTemporaryDir program;
+        ASSERT_TRUE(program.isValid());
+        const TEnvGuard env("OSTREL_PROGRAM_DIR", QFile::encodeName(program.path()));
+        const QString name = *existing ? QLatin1String(existing) : QStringLiteral("DBProgs");
+        if (*existing) {
+            ASSERT_TRUE(QDir(program.path()).mkdir(name));
+        }
+        const TPortData record;
+        EXPECT_EQ(record.DBProgsDir, program.path() + QLatin1Char('/') + name + QLatin1Char('/'));
+        EXPECT_EQ(QDir(program.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{name});
+    }
 }
 
 TEST_F(PortDataTest, StepsAreNumberedAndNamedInProgramOrder)

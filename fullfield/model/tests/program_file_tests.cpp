@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -375,6 +376,105 @@ TEST_F(ProgramFileTest, AProgramSavedLoadsBackTheSame)
     EXPECT_FLOAT_EQ(b.Params[1].Mean, a.Params[1].Mean);
     EXPECT_EQ(b.Series[0].Value, a.Series[0].Value);
     EXPECT_EQ(copy->GetPatParamValue(QStringLiteral("Eye")), QStringLiteral("OD"));
+}
+
+TEST_F(ProgramFileTest, AProgramIsSavedOverItsOwnFileWhateverItsCase)
+{
+    CopySample();
+    ASSERT_TRUE(QFile::rename(BaseFile(QStringLiteral("sample_program.rpp")), BaseFile(QStringLiteral("Perg.RPP"))));
+    const QString oldStep = WriteFile("PERG_1.RPT", "[Common]\nShortName=OLD\n");
+    TPortData &record = Record();
+    ASSERT_TRUE(record.LoadProgramFile(BaseFile(QStringLiteral("Perg.RPP"))));
+    ASSERT_TRUE(record.SaveProgramFiles());
+
+    EXPECT_EQ(record.ProgramFile, QStringLiteral("Perg.RPP"));
+    EXPECT_EQ(record.GetStep(1)->FileName, oldStep);
+    EXPECT_EQ(record.GetStep(2)->FileName, BaseFile(QStringLiteral("perg_2.rpt"))) << "a new file is lower case";
+    for (const char *twin : {"perg.rpp", "perg_1.rpt"})
+        EXPECT_FALSE(QFileInfo::exists(BaseFile(QLatin1String(twin)))) << twin;
+    const TMemIniFile written(BaseFile(QStringLiteral("Perg.RPP")));
+    EXPECT_EQ(written.ReadString(QStringLiteral("Common"), QStringLiteral("Favorite"), QString()), QStringLiteral("3"));
+    EXPECT_EQ(written.ReadString(QStringLiteral("Step1"), QStringLiteral("File"), QString()),
+              QStringLiteral("PERG_1.RPT"));
+    EXPECT_EQ(TMemIniFile(oldStep).ReadString(QStringLiteral("Common"), QStringLiteral("ShortName"), QString()),
+              record.GetStep(1)->ShortName);
+}
+
+TEST_F(ProgramFileTest, AProgramsNormalFileIsOnlyReadFromTheProgramFolders)
+{
+    const QString program = CopySample();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString outside = elsewhere.filePath(QStringLiteral("secret.ini"));
+    const QString twin = elsewhere.filePath(QStringLiteral("sample_normals.ini"));
+    for (const QString &path : {outside, twin}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Normal1]\nKey=SECRET\n[Normal2]\nKey=S2\n[Normal3]\nKey=S3\n[Normal4]\nKey=S4\n");
+    }
+    const QString beside = BaseFile(QStringLiteral("sample_normals.ini"));
+    const struct
+    {
+        QString Named;
+        QString Loaded; // empty: none
+    } cases[] = {
+        {outside, QString()},
+        {twin, beside}, // its bare name, beside the program
+        {beside, beside},
+    };
+    QFile sample(program);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray text = sample.readAll();
+    sample.close();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Named.toStdString());
+        QByteArray changed = text;
+        changed.replace("NormalFile=sample_normals.ini", "NormalFile=" + c.Named.toUtf8());
+        WriteFile("sample_program.rpp", changed);
+        auto record = std::make_unique<TPortData>();
+        ASSERT_TRUE(record->LoadProgramFile(program));
+        if (c.Loaded.isEmpty()) {
+            EXPECT_EQ(record->NormalCount, 0);
+        } else {
+            EXPECT_EQ(record->NormalFile, c.Loaded);
+            EXPECT_GT(record->NormalCount, 0);
+        }
+        for (int n = 0; n < record->NormalCount; ++n)
+            EXPECT_NE(record->Normals[size_t(n)].Key, QStringLiteral("SECRET"));
+    }
+}
+
+TEST_F(ProgramFileTest, DiagramCountsAreHeldToWhatTheEditorOffers)
+{
+    const QString program = CopySample();
+    QFile sample(program);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray text = sample.readAll();
+    sample.close();
+    const struct
+    {
+        const char *SerCnt, *ParCnt;
+        int Series, Params;
+    } cases[] = {
+        {"1", "2000000000", 1, 50}, {"1", "3000000", 1, 50}, {"50000", "50000", 50, 50},
+        {"3", "-5", 0, 0},          {"-7", "4", 0, 4},       {"50", "50", 50, 50},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.SerCnt << " x " << c.ParCnt);
+        QByteArray changed = text;
+        changed.replace("SerCnt=1\nParCnt=2\n", QByteArray("SerCnt=") + c.SerCnt + "\nParCnt=" + c.ParCnt + "\n");
+        ASSERT_NE(changed, text);
+        WriteFile("sample_program.rpp", changed);
+        auto record = std::make_unique<TPortData>();
+        ASSERT_TRUE(record->LoadProgramFile(program));
+        const TVoPDef &diagram = *record->GetGroup(1)->GetDiagram(0);
+        EXPECT_EQ(diagram.ParCnt, c.Params);
+        EXPECT_EQ(diagram.Params.size(), size_t(c.Params));
+        EXPECT_EQ(diagram.Series.size(), size_t(c.Params * c.Series));
+        const auto ini = record->BuildProgramIni(BaseFile(QStringLiteral("out.rpp")));
+        ASSERT_NE(ini, nullptr);
+        EXPECT_EQ(ini->ReadInteger(QStringLiteral("VP1_1"), QStringLiteral("ParCnt"), -1), c.Params);
+    }
 }
 
 TEST_F(ProgramFileTest, ReadOnlyProgramsAndStoredTextsWriteNothing)

@@ -3,10 +3,12 @@
 #include "common/log/debug_log.h"
 #include "common/stimdevs/def_dc.h"
 #include "common/version/version_info.h"
+#include "common/xml/xml_protocol.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "devices/pattern/intensity_list.h"
 #include "devices/stimulus/stim_sep.h"
 #include "platform/testkit/files.h"
+#include "platform/ui/message_dialogs.h"
 
 #include <QFileInfo>
 
@@ -411,6 +413,77 @@ TEST_F(StepFileReader, SystemConfigurationSuppliesTheDefaults)
     TExtInifile sys(SysIniPath());
     EXPECT_EQ(sys.ReadString(QStringLiteral("CRT"), QStringLiteral("Zoom"), QString()), QStringLiteral("100"));
     EXPECT_EQ(sys.ReadString(QStringLiteral("ZQSEP"), QStringLiteral("TriggerEdge01"), QString()), QStringLiteral("0"));
+}
+
+TEST_F(StepFileReader, ValuesBeyondTheEditorsRangesAreHeldToItWithItsMessage)
+{
+    const struct
+    {
+        std::vector<TKeyText> Keys;
+        double (*Get)(const TTestSet &);
+        double Expected;
+        const char *Message; // empty: none
+    } cases[] = {
+        {{{"AVG", "Mode", "OFFL"}, {"Common", "Averages", "2000000000"}},
+         [](const TTestSet &s) { return double(s.PSlots()); },
+         200,
+         "Averages: \"2000000000\" is illegal or invalid input - Enter new value!\nValid Range:: 1 - 200"},
+        {{{"AVG", "Mode", "OFFL"}, {"Common", "Averages", "1000000"}},
+         [](const TTestSet &s) { return double(s.Averages); },
+         200,
+         "Averages"},
+        {{{"AVG", "Mode", "OFFL"}, {"Common", "Averages", "200"}},
+         [](const TTestSet &s) { return double(s.PSlots()); },
+         200,
+         ""},
+        {{{"Common", "Averages", "2000000000"}},
+         [](const TTestSet &s) { return double(s.Averages); },
+         10000,
+         "Valid Range:: 1 - 10000"},
+        {{{"Common", "AutoSmooths", "999999"}},
+         [](const TTestSet &s) { return double(s.AutoSmooths); },
+         100,
+         "Auto-Smooth Count: \"999999\""},
+        {{{"Common", "AutoSmooths", "-1"}},
+         [](const TTestSet &s) { return double(s.AutoSmooths); },
+         0,
+         "Auto-Smooth Count"},
+        {{{"AVG", "CorrWinFr", "1E+38"}},
+         [](const TTestSet &s) { return double(s.CorrWinFr); },
+         0.25,
+         "Correl.Window  [ms]"},
+        {{{"AVG", "CorrWinFr", "nan"}}, [](const TTestSet &s) { return double(s.CorrWinFr); }, 0.0, ""},
+        {{{"AVG", "CorrWinTo", "-5"}},
+         [](const TTestSet &s) { return double(s.CorrWinTo); },
+         0.02,
+         "Valid Range:: 20 - 250"},
+        {{{"AVG", "CorrWinTo", "250"}}, [](const TTestSet &s) { return double(s.CorrWinTo); }, 0.25, ""},
+        {{{"Common", "AlarmMinutes", "100000"}},
+         [](const TTestSet &s) { return double(s.AlarmMinutes); },
+         600,
+         "Alarm Timer"},
+        {{{"Common", "BlindsBefore", "-3"}},
+         [](const TTestSet &s) { return double(s.BlindsBefore); },
+         0,
+         "Blind cycles before - Count"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Keys.back().Key << "=" << c.Keys.back().Text);
+        TRecordingResponder boxes;
+        TTestSet &step = ReadSample(c.Keys);
+        EXPECT_NEAR(c.Get(step), c.Expected, 1e-6);
+        if (*c.Message) {
+            ASSERT_EQ(boxes.Texts().size(), 1);
+            EXPECT_TRUE(boxes.Texts()[0].startsWith(SamplePath())) << boxes.Texts()[0].toStdString();
+            EXPECT_TRUE(boxes.Texts()[0].contains(QString::fromUtf8(c.Message))) << boxes.Texts()[0].toStdString();
+        } else {
+            EXPECT_EQ(boxes.Texts(), QStringList());
+        }
+        // What was read can be stored again.
+        EXPECT_NE(step.WriteToIni(StepPath("again.rpt")), nullptr);
+        TXProtocol protocol(nullptr, QStringLiteral("exam"), QStringLiteral("1"));
+        EXPECT_NO_THROW(step.WriteXml(protocol, protocol.Root().FindOrAddChild(QStringLiteral("Step1"))));
+    }
 }
 
 TEST_F(StepFileReader, ZoomAndScreenHeightOutsideTheirRanges)

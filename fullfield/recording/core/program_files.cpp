@@ -86,6 +86,7 @@ bool RestoreAllPrograms(const QString &StdDir, const QString &ProgramDir)
     bool ok = true;
     qint64 size = 0;
     for (const TFileListEntry &entry : ListFiles(source, QStringLiteral("*.*"), faAnyFile, true, false, size)) {
+        if (IsIniLockFile(entry.Name)) continue;
         QFile copy(target + entry.Name);
         // The delivered copies are read-only; the working ones must take edits again. A file
         // that was not replaced keeps its permissions.

@@ -313,7 +313,16 @@ bool TfmPort::LoadProgramEntry(int Index, bool TakeOver)
     record->GanzfeldCtrl = m_g380;
     record->SetFrameFrequency(FStimValues.FrameFrequency);
     WriteDebugLine(kLogWorkflow, QStringLiteral("load program: ") + relName);
-    const bool loaded = record->LoadProgramFile(FProgramDir + relName);
+    bool loaded = false;
+    try {
+        loaded = record->LoadProgramFile(FProgramDir + relName);
+    } catch (const std::exception &e) {
+        // A damaged file must not end the program: it is not taken and the operator is told.
+        WriteDebugLine(kLogWorkflow, QStringLiteral("program not loaded: ") + relName + QStringLiteral(": ") +
+                                         QString::fromUtf8(e.what()));
+        ShowMessageText(TranslateText(QStringLiteral("unable to load this program file")) + QStringLiteral(": ") +
+                        relName);
+    }
     FMuteMask = 0;
     lbStepsAvail->clear();
     lbSelSettings->clear();
