@@ -23,8 +23,8 @@ TFieldDef Def(const char *name, TFieldType type, int size = 0)
 }
 
 // A patient table of a million rows in the shape of the database module's, made once: as
-// the layer makes it, and as a file made before the case-folded index existed (opened
-// read-only, so it stays so).
+// the layer makes it (folded columns), and as earlier versions made it, with expression
+// indexes on the folding function (opened read-only, so it stays so).
 class TPatientBase
 {
 public:
@@ -34,10 +34,9 @@ public:
             const QString folder = m_dir.filePath(QString::fromLatin1(name));
             QDir().mkpath(folder);
             m_session.SetAliasPath(QString::fromLatin1(name), folder);
-            Fill(QString::fromLatin1(name), folder);
+            Fill(QString::fromLatin1(name), folder, QByteArray(name) == "legacy");
         }
-        TDbConnection legacy(m_dir.filePath("legacy/PATIENTS.DB"), TOpenMode::ReadWrite);
-        legacy.Exec(QStringLiteral("DROP INDEX \"ostrel_fold_name\"; DROP INDEX \"ostrel_fold_patkey\""));
+        Open("current"); // fills the folded columns of the rows written by plain SQL
     }
 
     std::unique_ptr<TTable> Open(const char *alias)
@@ -52,7 +51,7 @@ public:
     }
 
 private:
-    void Fill(const QString &alias, const QString &folder)
+    void Fill(const QString &alias, const QString &folder, bool expressionIndexes)
     {
         using T = TFieldType;
         TTable table(&m_session);
@@ -68,6 +67,12 @@ private:
                              {QStringLiteral("ByPatKey"), QStringLiteral("PatKey;Name;CName"), {}}};
         table.CreateTable();
         TDbConnection file(QDir(folder).filePath(QStringLiteral("PATIENTS.DB")), TOpenMode::ReadWrite);
+        if (expressionIndexes)
+            for (const char *field : {"name", "patkey"})
+                file.Exec(QStringLiteral("DROP TRIGGER ostrel_fold_%1_blank; DROP INDEX ostrel_fold_%1_index; "
+                                         "ALTER TABLE patients DROP COLUMN ostrel_fold_%1; "
+                                         "CREATE INDEX ostrel_fold_%1 ON patients (ostrel_fold(%1))")
+                              .arg(QString::fromLatin1(field)));
         file.Exec(QStringLiteral("PRAGMA synchronous = OFF; BEGIN; "
                                  "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
                                  "INSERT INTO patients (LastCheck, Name, CName, BDate, Sex, PatKey) "
@@ -108,11 +113,12 @@ void BM_LocateCaseInsensitivePartialMiss(benchmark::State &state)
 }
 BENCHMARK(BM_LocateCaseInsensitivePartialMiss)->Unit(benchmark::kMillisecond);
 
-// A file without the case-folded index, opened read-only: every row is read.
-void BM_LocateCaseInsensitiveMissWithoutFoldedIndex(benchmark::State &state)
+// The same search on a file of earlier versions, whose expression index on the folding
+// function other programs could not use; opened read-only, it is searched through that index.
+void BM_LocateCaseInsensitiveMissOnExpressionIndex(benchmark::State &state)
 {
     LocateMiss(state, "legacy", TLocateOption::loCaseInsensitive);
 }
-BENCHMARK(BM_LocateCaseInsensitiveMissWithoutFoldedIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocateCaseInsensitiveMissOnExpressionIndex)->Unit(benchmark::kMillisecond);
 
 } // namespace

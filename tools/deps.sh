@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-serialport-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsqlite3-dev libfftw3-dev libasound2-dev libgif-dev libimagequant-dev qt6-charts-dev libqt6opengl6-dev
+  libsqlite3-dev sqlite3 libfftw3-dev libasound2-dev libgif-dev libimagequant-dev qt6-charts-dev libqt6opengl6-dev
   libv4l-dev libdc1394-dev libzip-dev
   poppler-utils python3-scipy
   xvfb xauth fonts-liberation2

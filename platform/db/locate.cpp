@@ -1,7 +1,7 @@
 #include "platform/db/locate.h"
 
 QString MatchSql(const QString &table, const QString &column, TFieldType type, const QVariant &wanted,
-                 TLocateOptions options, QVariantList &binds)
+                 TLocateOptions options, QVariantList &binds, const QString &foldColumn)
 {
     const bool text = IsTextType(type);
     const bool partial = text && options.testFlag(TLocateOption::loPartialKey);
@@ -13,10 +13,26 @@ QString MatchSql(const QString &table, const QString &column, TFieldType type, c
         if (IsBinaryType(type)) return QStringLiteral("(%1 IS NULL OR length(%1) = 0)").arg(column);
         return QStringLiteral("%1 IS NULL").arg(column);
     }
+    if (fold && !foldColumn.isEmpty()) {
+        // The rows to test come from the index of the folded column; a blank value (a row
+        // that another program wrote) is folded from the field here.
+        if (partial) {
+            // The folded texts that start with the folded key lie between it and it followed
+            // by the byte 0xFF, which no UTF-8 text holds; values stored as BLOB sort after
+            // every text.
+            binds << wanted << wanted << wanted;
+            return QStringLiteral("rowid IN (SELECT rowid FROM %1 WHERE %3 >= ostrel_fold(?) AND "
+                                  "%3 < ostrel_fold(?) || x'FF' UNION ALL SELECT rowid FROM %1 WHERE %3 >= x'' "
+                                  "UNION ALL SELECT rowid FROM %1 WHERE %3 IS NULL) AND "
+                                  "ostrel_startswith(coalesce(%3, ostrel_fold(%2)), ostrel_fold(?))")
+                .arg(table, column, foldColumn);
+        }
+        binds << wanted << wanted;
+        return QStringLiteral("rowid IN (SELECT rowid FROM %1 WHERE %3 = ostrel_fold(?) UNION ALL SELECT rowid FROM "
+                              "%1 WHERE %3 IS NULL AND ostrel_fold(%2) = ostrel_fold(?))")
+            .arg(table, column, foldColumn);
+    }
     if (partial && fold) {
-        // The folded texts that start with the folded key lie between it and it followed by the
-        // byte 0xFF, which no UTF-8 text holds; values stored as BLOB sort after every text. So
-        // the rows to test come from two ranges of the folded index.
         binds << wanted << wanted << wanted;
         return QStringLiteral("rowid IN (SELECT rowid FROM %1 WHERE ostrel_fold(%2) >= ostrel_fold(?) AND "
                               "ostrel_fold(%2) < ostrel_fold(?) || x'FF' UNION ALL SELECT rowid FROM %1 WHERE "

@@ -28,9 +28,10 @@ using TFilterTerms = QList<TFilterTerm>;
 
 // The SQL condition for one field of `table` (quoted and qualified): `column` is the quoted
 // column name; the values to bind are appended to `binds` in order of their "?". The
-// case-insensitive conditions are written so that the case-folded index of the column
-// (meta_table.h) serves them where the file has one.
+// case-insensitive conditions use the field's folded column (meta_table.h, quoted) and its
+// index where the file has one; without, the expression index of an older file that cannot
+// be converted (read-only) serves them.
 QString MatchSql(const QString &table, const QString &column, TFieldType type, const QVariant &wanted,
-                 TLocateOptions options, QVariantList &binds);
+                 TLocateOptions options, QVariantList &binds, const QString &foldColumn = QString());
 // The same rule on a value in memory.
 bool ValueMatches(TFieldType type, const QVariant &stored, const QVariant &wanted, TLocateOptions options);

@@ -63,17 +63,49 @@ QStringList FoldedFields(const TFieldDefs &fields, const TIndexDefs &indexes)
     return names;
 }
 
-QString FoldedIndexName(const QString &field)
+const QLatin1String kFoldPrefix("ostrel_fold_");
+
+// The expression index on the folding function that files of earlier versions hold.
+QString ExpressionIndexName(const QString &field)
 {
-    return QStringLiteral("ostrel_fold_") + field.toLower();
+    return kFoldPrefix + field.toLower();
 }
 
-bool SchemaHasIndex(TDbConnection &connection, const QString &schema, const QString &index)
+QString FoldIndexName(const QString &field)
+{
+    return FoldColumnName(field) + QLatin1String("_index");
+}
+
+QString FoldTriggerName(const QString &field)
+{
+    return FoldColumnName(field) + QLatin1String("_blank");
+}
+
+bool SchemaHasObject(TDbConnection &connection, const QString &schema, const char *type, const QString &name)
 {
     TDbStatement query(connection,
-                       QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE")
+                       QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = ?1 AND name = ?2 COLLATE NOCASE")
                            .arg(QuoteIdentifier(schema)));
-    query.Bind(1, index);
+    query.Bind(1, QString::fromLatin1(type));
+    query.Bind(2, name);
+    return query.Step();
+}
+
+bool SchemaHasColumn(TDbConnection &connection, const QString &schema, const QString &table, const QString &column)
+{
+    TDbStatement query(connection,
+                       QStringLiteral("SELECT 1 FROM pragma_table_info(?1, ?2) WHERE name = ?3 COLLATE NOCASE"));
+    query.Bind(1, table);
+    query.Bind(2, schema);
+    query.Bind(3, column);
+    return query.Step();
+}
+
+bool HasBlankFolds(TDbConnection &connection, const QString &schema, const QString &table, const QString &field)
+{
+    TDbStatement query(
+        connection, QStringLiteral("SELECT 1 FROM %1.%2 WHERE %3 IS NULL LIMIT 1")
+                        .arg(QuoteIdentifier(schema), QuoteIdentifier(table), QuoteIdentifier(FoldColumnName(field))));
     return query.Step();
 }
 
@@ -184,26 +216,81 @@ void CreateTableObjects(TDbConnection &connection, const QString &table, const T
     for (const TIndexDef &index : indexes)
         if (!index.Options.testFlag(TIndexOption::ixPrimary))
             connection.Exec(CreateIndexSql(QStringLiteral("main"), table, index), context);
-    CreateFoldedIndexes(connection, QStringLiteral("main"), table, fields, indexes, context);
+    UpdateFoldColumns(connection, QStringLiteral("main"), table, fields, indexes, context);
 }
 
-void CreateFoldedIndexes(TDbConnection &connection, const QString &schema, const QString &table,
-                         const TFieldDefs &fields, const TIndexDefs &indexes, const QString &context)
+QString FoldColumnName(const QString &field)
 {
-    for (const QString &field : FoldedFields(fields, indexes))
-        if (!SchemaHasIndex(connection, schema, FoldedIndexName(field)))
-            connection.Exec(QStringLiteral("CREATE INDEX %1.%2 ON %3 (ostrel_fold(%4))")
-                                .arg(QuoteIdentifier(schema), QuoteIdentifier(FoldedIndexName(field)),
-                                     QuoteIdentifier(table), QuoteIdentifier(field)),
+    return kFoldPrefix + field.toLower();
+}
+
+bool IsFoldColumnName(const QString &column)
+{
+    return column.startsWith(kFoldPrefix, Qt::CaseInsensitive);
+}
+
+QVariant FoldedValue(const QVariant &stored)
+{
+    if (stored.isNull()) return QString(QLatin1String(""));
+    if (stored.metaType().id() == QMetaType::QString) return stored.toString().toCaseFolded();
+    return stored;
+}
+
+void UpdateFoldColumns(TDbConnection &connection, const QString &schema, const QString &table, const TFieldDefs &fields,
+                       const TIndexDefs &indexes, const QString &context)
+{
+    const QString s = QuoteIdentifier(schema);
+    const QString t = QuoteIdentifier(table);
+    for (const QString &field : FoldedFields(fields, indexes)) {
+        const QString column = QuoteIdentifier(FoldColumnName(field));
+        const QString f = QuoteIdentifier(field);
+        if (SchemaHasObject(connection, schema, "index", ExpressionIndexName(field)))
+            connection.Exec(QStringLiteral("DROP INDEX %1.%2").arg(s, QuoteIdentifier(ExpressionIndexName(field))),
                             context);
+        if (!SchemaHasColumn(connection, schema, table, FoldColumnName(field)))
+            connection.Exec(QStringLiteral("ALTER TABLE %1.%2 ADD COLUMN %3").arg(s, t, column), context);
+        // Filled here with the same folding the layer writes, by a function of this connection
+        // that the file itself never names.
+        connection.Exec(
+            QStringLiteral("UPDATE %1.%2 SET %3 = coalesce(ostrel_fold(%4), '') WHERE %3 IS NULL").arg(s, t, column, f),
+            context);
+        connection.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4)")
+                            .arg(s, QuoteIdentifier(FoldIndexName(field)), t, column),
+                        context);
+        // Another program that changes the field leaves the folded value blank; the layer writes
+        // both in one statement, so its own change differs in the folded value.
+        connection.Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1.%2 AFTER UPDATE OF %4 ON %3 FOR EACH ROW "
+                                       "WHEN NEW.%5 IS OLD.%5 AND NEW.%4 IS NOT OLD.%4 "
+                                       "BEGIN UPDATE %3 SET %5 = NULL WHERE rowid = NEW.rowid; END")
+                            .arg(s, QuoteIdentifier(FoldTriggerName(field)), t, f, column),
+                        context);
+    }
 }
 
-bool FoldedIndexesMissing(TDbConnection &connection, const QString &schema, const TFieldDefs &fields,
-                          const TIndexDefs &indexes)
+bool FoldColumnsNeedUpdate(TDbConnection &connection, const QString &schema, const QString &table,
+                           const TFieldDefs &fields, const TIndexDefs &indexes)
 {
-    for (const QString &field : FoldedFields(fields, indexes))
-        if (!SchemaHasIndex(connection, schema, FoldedIndexName(field))) return true;
+    for (const QString &field : FoldedFields(fields, indexes)) {
+        if (SchemaHasObject(connection, schema, "index", ExpressionIndexName(field))) return true;
+        if (!SchemaHasColumn(connection, schema, table, FoldColumnName(field))) return true;
+        if (!SchemaHasObject(connection, schema, "index", FoldIndexName(field))) return true;
+        if (!SchemaHasObject(connection, schema, "trigger", FoldTriggerName(field))) return true;
+        if (HasBlankFolds(connection, schema, table, field)) return true;
+    }
     return false;
+}
+
+QStringList FoldColumnsInFile(TDbConnection &connection, const QString &schema, const QString &table,
+                              const TFieldDefs &fields)
+{
+    QStringList columns;
+    for (const TFieldDef &def : fields) {
+        const bool usable = IsTextType(def.DataType) &&
+                            SchemaHasColumn(connection, schema, table, FoldColumnName(def.Name)) &&
+                            SchemaHasObject(connection, schema, "trigger", FoldTriggerName(def.Name));
+        columns << (usable ? FoldColumnName(def.Name) : QString());
+    }
+    return columns;
 }
 
 bool SchemaHasTable(TDbConnection &connection, const QString &schema, const QString &table)
@@ -267,6 +354,7 @@ TFieldDefs ReadFieldDefs(TDbConnection &connection, const QString &schema, const
     info.Bind(2, schema);
     while (info.Step()) {
         const QString name = info.Column(0).toString();
+        if (IsFoldColumnName(name)) continue;
         const auto found = meta.constFind(name.toLower());
         TFieldDef def;
         if (found != meta.constEnd() && found->Def.DataType != TFieldType::ftUnknown) {
@@ -319,13 +407,14 @@ TIndexDefs ReadIndexDefs(TDbConnection &connection, const QString &schema, const
         QStringList names;
         bool expression = false;
         while (columns.Step()) {
-            if (columns.Column(0).isNull()) expression = true;
+            if (columns.Column(0).isNull() || IsFoldColumnName(columns.Column(0).toString())) expression = true;
             names << columns.Column(0).toString();
             if (columns.Column(1).toInt() != 0) index.Options |= TIndexOption::ixDescending;
             if (columns.Column(2).toString().compare(QLatin1String("NOCASE"), Qt::CaseInsensitive) == 0)
                 index.Options |= TIndexOption::ixCaseInsensitive;
         }
-        if (expression || names.isEmpty()) continue; // not one that a field list can describe
+        // Not one that a field list can describe, or the index of a folded column.
+        if (expression || names.isEmpty()) continue;
         index.Fields = names.join(QLatin1Char(';'));
         indexes << index;
     }

@@ -33,15 +33,29 @@ TFieldDefs ReadFieldDefs(TDbConnection &connection, const QString &schema, const
 TIndexDefs ReadIndexDefs(TDbConnection &connection, const QString &schema, const QString &table,
                          const QStringList &primaryKey, const QString &context);
 
-// A text field that leads an index is also found case-insensitively through an index of its
-// own: the expression index ostrel_fold("Field") named "ostrel_fold_<field>", on the folding
-// function of TDbConnection. It is not one of the table's indexes (ReadIndexDefs leaves it
-// out). Makes those of `schema` that are missing; a file made before them works without.
-void CreateFoldedIndexes(TDbConnection &connection, const QString &schema, const QString &table,
-                         const TFieldDefs &fields, const TIndexDefs &indexes, const QString &context);
-// True when `schema` lacks one of them.
-bool FoldedIndexesMissing(TDbConnection &connection, const QString &schema, const TFieldDefs &fields,
-                          const TIndexDefs &indexes);
+// A text field that leads an index is also found case-insensitively through a column of its
+// own, "ostrel_fold_<field>", holding the field's text folded with Qt ('' for no text). The
+// layer writes it with every value of the field; a plain index serves it, and a plain trigger
+// blanks it (NULL) when another program changes the field alone, so the file stays plain
+// SQLite for every tool. A search reads a blank value from the field itself. These columns
+// and their indexes are no fields or indexes of the table (ReadFieldDefs and ReadIndexDefs
+// leave them out).
+QString FoldColumnName(const QString &field);
+bool IsFoldColumnName(const QString &column);
+// What the layer writes into the folded column for a stored value of its field.
+QVariant FoldedValue(const QVariant &stored);
+// Adds the folded columns, indexes and triggers that `schema` lacks, fills blank values and
+// drops the expression indexes on the folding function that earlier files hold. The caller
+// runs it inside a transaction.
+void UpdateFoldColumns(TDbConnection &connection, const QString &schema, const QString &table, const TFieldDefs &fields,
+                       const TIndexDefs &indexes, const QString &context);
+// True when UpdateFoldColumns has something to do.
+bool FoldColumnsNeedUpdate(TDbConnection &connection, const QString &schema, const QString &table,
+                           const TFieldDefs &fields, const TIndexDefs &indexes);
+// For each field, its folded column when the file has one that the trigger keeps honest, else
+// an empty name.
+QStringList FoldColumnsInFile(TDbConnection &connection, const QString &schema, const QString &table,
+                              const TFieldDefs &fields);
 
 // CREATE INDEX for a secondary index of `table` in `schema`.
 QString CreateIndexSql(const QString &schema, const QString &table, const TIndexDef &index);

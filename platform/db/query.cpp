@@ -188,13 +188,20 @@ TFieldDefs TQuery::InternalOpen()
 {
     TRun run(*this);
     TDbStatement &statement = *run.Statement;
-    const int columns = statement.ColumnCount();
-    if (columns == 0) Fail(QStringLiteral("the statement returns no rows; use ExecSQL"));
+    if (statement.ColumnCount() == 0) Fail(QStringLiteral("the statement returns no rows; use ExecSQL"));
+    // The folded columns of a table's file are the layer's own, no fields ("select *").
+    std::vector<int> shown;
+    for (int c = 0; c < statement.ColumnCount(); ++c) {
+        const QString schema = statement.ColumnOriginSchema(c);
+        const bool attached = !schema.isEmpty() && schema != QLatin1String("main") && schema != QLatin1String("temp");
+        if (!(attached && IsFoldColumnName(statement.ColumnOriginName(c)))) shown.push_back(c);
+    }
+    const int columns = int(shown.size());
     std::vector<std::vector<QVariant>> stored;
     while (statement.Step()) {
         std::vector<QVariant> row(static_cast<size_t>(columns));
         for (int c = 0; c < columns; ++c)
-            row[size_t(c)] = statement.Column(c);
+            row[size_t(c)] = statement.Column(shown[size_t(c)]);
         stored.push_back(std::move(row));
     }
 
@@ -204,27 +211,28 @@ TFieldDefs TQuery::InternalOpen()
     TFieldDefs defs;
     for (int c = 0; c < columns; ++c) {
         TFieldDef def;
-        const QString schema = statement.ColumnOriginSchema(c);
-        const QString origin = statement.ColumnOriginName(c);
+        const int column = shown[size_t(c)];
+        const QString schema = statement.ColumnOriginSchema(column);
+        const QString origin = statement.ColumnOriginName(column);
         if (!schema.isEmpty() && !origin.isEmpty() && schema != QLatin1String("main") &&
             schema != QLatin1String("temp")) {
             if (!tableDefs.contains(schema)) {
                 QStringList primaryKey;
                 tableDefs.insert(schema, ReadFieldDefs(run.Database->Connection(), schema,
-                                                       statement.ColumnOriginTable(c), primaryKey, Context()));
+                                                       statement.ColumnOriginTable(column), primaryKey, Context()));
             }
             for (const TFieldDef &candidate : tableDefs.value(schema))
                 if (candidate.Name.compare(origin, Qt::CaseInsensitive) == 0) def = candidate;
         }
         if (def.DataType == TFieldType::ftUnknown) {
             def = TFieldDef();
-            def.DataType = TypeOfDeclaration(statement.ColumnDeclType(c));
+            def.DataType = TypeOfDeclaration(statement.ColumnDeclType(column));
             for (size_t r = 0; r < stored.size() && def.DataType == TFieldType::ftUnknown; ++r)
                 if (!stored[r][size_t(c)].isNull()) def.DataType = TypeOfValue(stored[r][size_t(c)]);
             if (def.DataType == TFieldType::ftUnknown) def.DataType = TFieldType::ftString;
         }
         if (def.DataType == TFieldType::ftAutoInc) def.DataType = TFieldType::ftInteger;
-        def.Name = statement.ColumnName(c);
+        def.Name = statement.ColumnName(column);
         def.Required = false;
         def.Default = QVariant();
         defs << def;

@@ -9,6 +9,7 @@
 #include "platform/db/meta_table.h"
 #include "platform/db/session.h"
 #include "platform/db/sql_text.h"
+#include "platform/db/transaction.h"
 
 TTable::TTable(TSession *session) : m_session(session) {}
 
@@ -102,7 +103,8 @@ TFieldDefs TTable::InternalOpen()
         m_fileDefs = ReadFieldDefs(db->Connection(), schema, schema, m_primaryKey, Context());
         m_indexDefs = ReadIndexDefs(db->Connection(), schema, schema, m_primaryKey, Context());
         m_fieldDefs = m_fileDefs;
-        AddMissingFoldedIndexes();
+        UpdateFoldColumnsOnOpen();
+        m_foldColumns = FoldColumnsInFile(db->Connection(), schema, schema, m_fileDefs);
         CurrentOrder(); // an unknown index or field fails here, not at the first move
         QStringList columns;
         for (const TFieldDef &def : m_fileDefs)
@@ -124,14 +126,15 @@ TFieldDefs TTable::InternalOpen()
     return m_fileDefs;
 }
 
-void TTable::AddMissingFoldedIndexes()
+void TTable::UpdateFoldColumnsOnOpen()
 {
     if (m_readOnly || SessionRef().AliasReadOnly(m_alias) || m_db->IsReadOnly(m_schema) || m_db->InTransaction())
         return;
     TDbConnection &connection = m_db->Connection();
-    if (!FoldedIndexesMissing(connection, m_schema, m_fileDefs, m_indexDefs)) return;
-    // Added once, to a file made before the index was; a file that cannot take it now (locked
-    // by another program, a full disk) is read without it, at once rather than after a wait.
+    if (!FoldColumnsNeedUpdate(connection, m_schema, m_schema, m_fileDefs, m_indexDefs)) return;
+    // Once for a file made before the folded columns, and whenever another program left blank
+    // values; a file that cannot take it now (locked by another program, a full disk) is read
+    // as it is, at once rather than after a wait.
     struct TNoWait
     {
         TDbConnection &Connection;
@@ -139,14 +142,23 @@ void TTable::AddMissingFoldedIndexes()
     } noWait{connection};
     connection.SetBusyTimeout(0);
     try {
-        CreateFoldedIndexes(connection, m_schema, m_schema, m_fileDefs, m_indexDefs, Context());
+        TDbTransaction transaction(*m_db);
+        UpdateFoldColumns(connection, m_schema, m_schema, m_fileDefs, m_indexDefs, Context());
+        transaction.Commit();
     } catch (const EDatabaseError &) {
     }
+}
+
+QString TTable::FoldColumnSql(int defIndex) const
+{
+    if (defIndex < 0 || defIndex >= m_foldColumns.size() || m_foldColumns[defIndex].isEmpty()) return QString();
+    return QuoteIdentifier(m_foldColumns[defIndex]);
 }
 
 void TTable::InternalClose()
 {
     m_loadStatement.reset();
+    m_foldColumns.clear();
     m_rows.clear();
     m_rowPositions.clear();
     m_rowsValid = false;
@@ -235,6 +247,8 @@ qint64 TTable::InternalPost(bool inserting, qint64 key, const std::vector<QVaria
     if (!InternalCanModify()) Fail(QStringLiteral("the table is read-only"));
     QStringList columns;
     QVariantList binds;
+    QStringList folds;
+    QVariantList foldBinds;
     int autoIncIndex = -1;
     for (int i = 0; i < m_fileDefs.size(); ++i) {
         const size_t at = size_t(i);
@@ -246,6 +260,13 @@ qint64 TTable::InternalPost(bool inserting, qint64 key, const std::vector<QVaria
         if (!take) continue;
         columns << QuoteIdentifier(m_fileDefs[i].Name);
         binds << values[at];
+        const QString fold = FoldColumnSql(i);
+        if (!fold.isEmpty()) {
+            columns << fold;
+            binds << FoldedValue(values[at]);
+            folds << fold;
+            foldBinds << binds.back();
+        }
     }
     const QString context = Context() + (inserting ? QStringLiteral(", new row") : QStringLiteral(", row update"));
     if (inserting) {
@@ -279,9 +300,27 @@ qint64 TTable::InternalPost(bool inserting, qint64 key, const std::vector<QVaria
     update.Step();
     if (m_db->Connection().Changes() == 0) Fail(QStringLiteral("the row to update no longer exists"));
     m_rowsValid = false;
+    qint64 updated = key;
     if (autoIncIndex >= 0 && changed[size_t(autoIncIndex)] && !values[size_t(autoIncIndex)].isNull())
-        return values[size_t(autoIncIndex)].toLongLong(); // the key itself changed
-    return key;
+        updated = values[size_t(autoIncIndex)].toLongLong(); // the key itself changed
+    if (!folds.isEmpty()) {
+        // A new text of the same folding ("müller" for "Müller") leaves the folded value as it
+        // was, which the trigger takes for another program's change and blanks.
+        QStringList restore, blank;
+        for (const QString &fold : folds) {
+            restore << QStringLiteral("%1 = coalesce(%1, ?)").arg(fold);
+            blank << fold + QLatin1String(" IS NULL");
+        }
+        TDbStatement again(m_db->Connection(),
+                           QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND (%3)")
+                               .arg(m_qualified, restore.join(QLatin1String(", ")), blank.join(QLatin1String(" OR "))),
+                           context);
+        for (int i = 0; i < foldBinds.size(); ++i)
+            again.Bind(i + 1, foldBinds[i]);
+        again.Bind(int(foldBinds.size()) + 1, updated);
+        again.Step();
+    }
+    return updated;
 }
 
 void TTable::InternalDelete(qint64 key, int position)
@@ -306,8 +345,8 @@ bool TTable::InternalLocate(const std::vector<TField *> &fields, const QVariantL
     QString where = WhereSql(binds);
     QStringList terms;
     for (size_t i = 0; i < fields.size(); ++i)
-        terms << MatchSql(m_qualified, QuoteIdentifier(fields[i]->FieldName()), fields[i]->DataType(),
-                          wanted[int(i)], options, binds);
+        terms << MatchSql(m_qualified, QuoteIdentifier(fields[i]->FieldName()), fields[i]->DataType(), wanted[int(i)],
+                          options, binds, FoldColumnSql(DefIndex(fields[i]->FieldName())));
     where +=
         (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + terms.join(QLatin1String(" AND "));
     TDbStatement query(m_db->Connection(),

@@ -143,7 +143,8 @@ private:
     void ReadMasterValues(TMasterState &state, QVariantList &values) const;
     void MasterChanged();
     void EnsureRows();
-    void AddMissingFoldedIndexes();
+    void UpdateFoldColumnsOnOpen();
+    QString FoldColumnSql(int defIndex) const;
     void CursorChanged(bool toFirst);
 
     TSession *m_session;
@@ -173,6 +174,7 @@ private:
     QString m_qualified; // "schema"."table"
     TFieldDefs m_fileDefs;
     QStringList m_primaryKey;
+    QStringList m_foldColumns; // per field of m_fileDefs; empty where it has none
     std::unique_ptr<TDbStatement> m_loadStatement;
     std::vector<qint64> m_rows;
     bool m_rowsValid = false;

@@ -269,7 +269,8 @@ QString TTable::WhereSql(QVariantList &binds) const
         for (const TFilterTerm &term : m_filter) {
             const TFieldDef &def = DefByName(term.Field);
             terms << MatchSql(m_qualified, QuoteIdentifier(def.Name), def.DataType,
-                              ToFieldValue(def.DataType, 0, term.Value, Context()), m_filterOptions, binds);
+                              ToFieldValue(def.DataType, 0, term.Value, Context()), m_filterOptions, binds,
+                              FoldColumnSql(DefIndex(def.Name)));
         }
     }
     if (terms.isEmpty()) return QString();
