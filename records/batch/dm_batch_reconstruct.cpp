@@ -41,6 +41,52 @@ bool HasTable(const QString &Folder, const QString &Name)
     return !TDatabase::FindTableFileIn(Folder, Name).isEmpty();
 }
 
+// The fields of the source's row hold the values of the destination's, but for the numbers
+// that the transfer gives anew.
+bool SameValues(const TDataSet &Source, const TDataSet &Dest, const QStringList &Renumbered)
+{
+    for (int i = 0; i < Source.FieldCount(); ++i) {
+        const TField *src = Source.Fields(i);
+        if (src->Calculated() || src->DataType() == TFieldType::ftAutoInc ||
+            Renumbered.contains(src->FieldName(), Qt::CaseInsensitive))
+            continue;
+        const TField *dst = Dest.FindField(src->FieldName());
+        if (dst && !dst->Calculated() && src->Value() != dst->Value()) return false;
+    }
+    return true;
+}
+
+// The examination that the new database already holds under the keys of the saved copy's
+// current one (patient, type, dates) is that one again only when its row and its check rows
+// hold the same values; else it is another examination that shares the keys.
+bool SameExamination(TDBProcess &Src, TDBProcess &Dst)
+{
+    TTable &srcExamins = Require(Src.Examins);
+    TTable &dstExamins = Require(Dst.Examins);
+    if (!SameValues(srcExamins, dstExamins, {QStringLiteral("PatNo"), QStringLiteral("CheckNo")})) return false;
+    TTable &srcChecks = Require(Src.Checks);
+    TTable &dstChecks = Require(Dst.Checks);
+    const int checkNo = dstExamins.FieldByName(QStringLiteral("CheckNo"))->AsInteger();
+    dstChecks.SetRange({checkNo}, {checkNo});
+    struct TRangeEnd
+    {
+        TTable &Table;
+        ~TRangeEnd()
+        {
+            try {
+                Table.CancelRange();
+            } catch (const Exception &e) {
+                WriteDebugLine(kDBLogLevel, QStringLiteral("Reconstruct: ") + e.Message());
+            }
+        }
+    } rangeEnd{dstChecks};
+    srcChecks.First();
+    dstChecks.First();
+    for (; !srcChecks.Eof() && !dstChecks.Eof(); srcChecks.Next(), dstChecks.Next())
+        if (!SameValues(srcChecks, dstChecks, {QStringLiteral("CheckNo")})) return false;
+    return srcChecks.Eof() && dstChecks.Eof();
+}
+
 } // namespace
 
 TDMBatch::TNumberMarks TDMBatch::ReadNumberMarks(const QString &Alias)
@@ -121,7 +167,7 @@ bool TDMBatch::TypeTransfer(TDBProcess &Src, TDBProcess &Dst, bool &Failed)
                 Dst.PatNo = newPatNo;
                 for (examins.First(); goOn && !examins.Eof(); examins.Next()) {
                     ++counts.Examinations;
-                    if (LocateExamin(Src, Dst)) {
+                    if (LocateExamin(Src, Dst) && SameExamination(Src, Dst)) {
                         // The same examination twice in the saved copy: its rows once.
                         m_checkNos.insert(examins.FieldByName(QStringLiteral("CheckNo"))->AsInteger(), Dst.CheckNo);
                     } else if (!TransferWholeExamin(Src, Dst, TCheckRows::Lenient, false)) {
@@ -133,7 +179,7 @@ bool TDMBatch::TypeTransfer(TDBProcess &Src, TDBProcess &Dst, bool &Failed)
                 m_patNos.insert(oldPatNo, Dst.PatNo);
                 for (examins.First(); goOn && !examins.Eof(); examins.Next()) {
                     ++counts.Examinations;
-                    if (LocateExamin(Src, Dst))
+                    if (LocateExamin(Src, Dst) && SameExamination(Src, Dst))
                         m_checkNos.insert(examins.FieldByName(QStringLiteral("CheckNo"))->AsInteger(), Dst.CheckNo);
                     else if (!TransferWholeExamin(Src, Dst, TCheckRows::Lenient, false))
                         ++counts.Errors;

@@ -673,19 +673,39 @@ TEST_F(Reconstruction, FailingPassPutsTheSavedFilesBackAndStops)
     EXPECT_EQ(dm->DBProcess.State, psClosed) << "closed before, closed after";
 }
 
-TEST_F(Reconstruction, DuplicateExaminationsKeepTheirCheckRowsOnce)
+struct TTwinCase
+{
+    const char *Name;
+    QStringList SecondSteps; // of the second examination, of the first one's keys
+    QStringList Exams;       // after the rebuild
+};
+
+class ReconstructionOfTwins : public Reconstruction, public testing::WithParamInterface<TTwinCase>
+{
+};
+
+TEST_P(ReconstructionOfTwins, TheSameExaminationTwiceKeepsItsRowsOnceAndAnotherOneStays)
 {
     ASSERT_NO_FATAL_FAILURE(OpenWithBatch());
     batch.reset();
     dm.reset();
-    const TSeedExam exam{QStringLiteral("RURI"), EncodeDate(2020, 1, 1), {"r1"}};
-    Seed(Work(), {{QStringLiteral("Twin"), QStringLiteral("Tom"), EncodeDate(1999, 9, 9), {exam, exam}}});
+    const TSeedExam first{QStringLiteral("RURI"), EncodeDate(2020, 1, 1), {"r1"}};
+    const TSeedExam second{QStringLiteral("RURI"), EncodeDate(2020, 1, 1), GetParam().SecondSteps};
+    Seed(Work(), {{QStringLiteral("Twin"), QStringLiteral("Tom"), EncodeDate(1999, 9, 9), {first, second}}});
     ModuleOnly();
     ASSERT_TRUE(batch->Reconstruct(*work, QStringLiteral("RURI")));
     EXPECT_TRUE(boxes.Texts().contains(
         QStringLiteral("Reconstruct Database - Type: \"RURI\"\nReconstructed patients: 1\nReconstructed "
                        "examinations: 2\nErrors: 0")));
-    EXPECT_EQ(ExamsOf(Work()), QStringList{QStringLiteral("Twin/RURI/r1")});
+    EXPECT_EQ(ExamsOf(Work()), GetParam().Exams);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReconstructionOfTwins,
+    testing::Values(
+        TTwinCase{"Identical", {"r1"}, {QStringLiteral("Twin/RURI/r1")}},
+        TTwinCase{"OtherRows", {"r2", "r3"}, {QStringLiteral("Twin/RURI/r1"), QStringLiteral("Twin/RURI/r2,r3")}},
+        TTwinCase{"ARowMore", {"r1", "r2"}, {QStringLiteral("Twin/RURI/r1"), QStringLiteral("Twin/RURI/r1,r2")}}),
+    [](const testing::TestParamInfo<TTwinCase> &info) { return std::string(info.param.Name); });
 
 } // namespace
