@@ -9,6 +9,10 @@
 
 #include <zip.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace {
 // The fastest deflate: an export is mostly markup and sample blocks, whose archive grows a
 // little at this level but is packed in a fraction of the default level's time.
@@ -81,8 +85,17 @@ bool TZipHelper::ZipFolder(const QString &Folder, const QString &ArchiveFile, co
         zip_discard(archive);
         return fail(cause);
     }
-    if (QFileInfo::exists(ArchiveFile) && !QFile::remove(ArchiveFile))
-        return fail(QStringLiteral("the older archive cannot be replaced: ") + ArchiveFile);
-    if (!QFile::rename(temporary, ArchiveFile)) return fail(QStringLiteral("cannot write ") + ArchiveFile);
+    QString cause;
+    if (!MoveArchiveIntoPlace(temporary, ArchiveFile, cause))
+        return fail(QStringLiteral("cannot write ") + ArchiveFile + QStringLiteral(": ") + cause);
     return true;
+}
+
+bool MoveArchiveIntoPlace(const QString &Temporary, const QString &ArchiveFile, QString &Cause)
+{
+    // rename(2) replaces an older archive in one step, so a failure keeps it whole.
+    if (::rename(QFile::encodeName(Temporary).constData(), QFile::encodeName(ArchiveFile).constData()) == 0)
+        return true;
+    Cause = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
 }

@@ -23,3 +23,7 @@ public:
 private:
     QString m_lastError;
 };
+
+// Renames Temporary to ArchiveFile, over an older archive of that name; false with the cause
+// when it cannot, leaving both files as they were.
+[[nodiscard]] bool MoveArchiveIntoPlace(const QString &Temporary, const QString &ArchiveFile, QString &Cause);

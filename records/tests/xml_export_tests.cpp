@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDomDocument>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -197,6 +198,31 @@ TEST_F(XmlExport, FailedZipLeavesTheOlderArchive)
     EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList{QStringLiteral("dbexport_RURI.qvx")});
     ASSERT_EQ(shown.Texts().size(), 1);
     EXPECT_TRUE(shown.Texts()[0].startsWith(QStringLiteral("Unable to compress: "))) << shown.Texts()[0].toStdString();
+}
+
+TEST_F(XmlExport, TheNewArchiveReplacesTheOlderInOneStep)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool Older, Built, Moved;
+        QByteArray After;
+    };
+    const QString archive = Folder() + QStringLiteral("/dbexport_RURI.qvx");
+    const QString temporary = archive + QStringLiteral(".part");
+    for (const TCase &c : {TCase{"over an older archive", true, true, true, "new"},
+                           TCase{"without an older archive", false, true, true, "new"},
+                           TCase{"a failed move keeps the older archive", true, false, false, "older"}}) {
+        QFile::remove(archive);
+        QFile::remove(temporary);
+        if (c.Older) WriteBytes(archive, "older");
+        if (c.Built) WriteBytes(temporary, "new");
+        QString cause;
+        EXPECT_EQ(MoveArchiveIntoPlace(temporary, archive, cause), c.Moved) << c.Name;
+        EXPECT_EQ(ReadBytes(archive), c.After) << c.Name;
+        EXPECT_FALSE(QFileInfo::exists(temporary)) << c.Name;
+        EXPECT_EQ(cause.isEmpty(), c.Moved) << c.Name;
+    }
 }
 
 TEST(ArchiveName, UnsafeCharactersAndDotNames)
