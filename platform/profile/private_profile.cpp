@@ -256,13 +256,18 @@ int ReplaceFile(const QString &target, const QByteArray &bytes, const struct sta
 int LockedReplace(const QString &fileName, int createMode, bool ownerOnly,
                   const std::function<bool(const QByteArray &old, bool exists, QByteArray &out)> &produce)
 {
-    const QString target = WriteTarget(ProfileFilePath(fileName));
+    // A private file is replaced where it stands: a symbolic link put in its place is replaced
+    // by the file, never written through, so the link's target keeps its content and mode.
+    const QString path = ProfileFilePath(fileName);
+    const QString target = ownerOnly ? QFileInfo(path).absoluteFilePath() : WriteTarget(path);
     const QFileInfo targetInfo(target);
     const QFileInfo folder(targetInfo.absolutePath());
     if (!folder.isDir()) return ENOENT;
     const int newMode = ownerOnly ? (createMode & 0700) : createMode;
+    struct stat linkInfo;
+    const bool linked = ownerOnly && ::lstat(Native(target).constData(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode);
     struct stat before;
-    const bool existed = ::stat(Native(target).constData(), &before) == 0;
+    const bool existed = !linked && ::stat(Native(target).constData(), &before) == 0;
     if (existed && ownerOnly) before.st_mode &= ~mode_t(077);
     TProfileLock lock(target, mode_t(newMode), existed ? &before : nullptr);
     // A folder that may not be written here holds no lock of ours; nobody else can be told
@@ -275,7 +280,9 @@ int LockedReplace(const QString &fileName, int createMode, bool ownerOnly,
     int error = 0;
     const bool exists = ReadAll(target, old, &st, error);
     if (!exists && error != ENOENT) return error; // never replace a file we could not read
-    if (exists) {
+    // The keys a linked file held carry over; a link to anything but a plain file is refused.
+    if (linked && exists && !S_ISREG(st.st_mode)) return ELOOP;
+    if (exists && !linked) {
         // A file without write bits is read-only, even for the superuser.
         if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return EACCES;
         if (::access(Native(target).constData(), W_OK) != 0) return errno;
@@ -283,12 +290,13 @@ int LockedReplace(const QString &fileName, int createMode, bool ownerOnly,
     QByteArray bytes;
     if (!produce(old, exists, bytes)) {
         // A private file that others can read is written again, as its owner's alone.
-        if (!(exists && ownerOnly && (st.st_mode & 077))) return 0;
+        if (!(exists && ownerOnly && (linked || (st.st_mode & 077)))) return 0;
         bytes = old;
     }
     if (lockError) return lockError;
     if (exists && ownerOnly) st.st_mode &= ~mode_t(077);
-    return ReplaceFile(target, bytes, exists ? &st : nullptr, newMode);
+    // In place of a link, a new file of ours: never the owner or mode of the link's target.
+    return ReplaceFile(target, bytes, exists && !linked ? &st : nullptr, newMode);
 }
 } // namespace
 

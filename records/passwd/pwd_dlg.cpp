@@ -31,7 +31,8 @@ void KeepUserHivePrivate()
 {
     const QString hive = RegistryHiveFile(TRegistryRoot::HKEY_CURRENT_USER);
     struct stat st;
-    if (::stat(QFile::encodeName(hive).constData(), &st) != 0) return;
+    // A link in the store's place is never followed: its target is not ours to change.
+    if (::lstat(QFile::encodeName(hive).constData(), &st) != 0) return;
     if (!S_ISREG(st.st_mode) || (st.st_mode & 077) == 0 || st.st_uid != ::geteuid()) return;
     if (::chmod(QFile::encodeName(hive).constData(), st.st_mode & 0700) != 0)
         WriteDebugLine(

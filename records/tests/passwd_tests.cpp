@@ -12,6 +12,7 @@
 #include "records/passwd/password_scramble.h"
 #include "records/passwd/pwd_dlg.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -310,6 +311,31 @@ TEST_F(PasswordTest, TheStoredValueLivesInAFileOnlyItsUserCanRead)
     QString read;
     EXPECT_TRUE(dialog.ReadStoredPassword(read));
     EXPECT_EQ(read, QStringLiteral("pw2"));
+}
+
+TEST_F(PasswordTest, ALinkInPlaceOfTheStoreIsReplacedNotWrittenThrough)
+{
+    ASSERT_TRUE(dialog.WriteStoredPassword(QStringLiteral("pw")));
+    const QString hive = RegistryHiveFile(TRegistryRoot::HKEY_CURRENT_USER);
+    const QString other = m_dir.filePath("other.ini");
+    WriteBytes(other, "[Elsewhere]\r\nkept=1\r\n");
+    SetFileMode(other, 0644);
+    const QByteArray otherBytes = ReadBytes(other);
+    ASSERT_TRUE(QFile::remove(hive));
+    ASSERT_TRUE(QFile::link(other, hive));
+
+    ASSERT_TRUE(dialog.WriteStoredPassword(QStringLiteral("pw2")));
+    EXPECT_EQ(ReadBytes(other), otherBytes);
+    EXPECT_EQ(FileMode(other), 0644);
+    EXPECT_FALSE(QFileInfo(hive).isSymLink());
+    EXPECT_EQ(FileMode(hive), 0600);
+    QString read;
+    EXPECT_TRUE(dialog.ReadStoredPassword(read));
+    EXPECT_EQ(read, QStringLiteral("pw2"));
+    EXPECT_EQ(RegValue(TRegistryRoot::HKEY_CURRENT_USER, QStringLiteral("Elsewhere"), QStringLiteral("kept"),
+                       QStringLiteral("<none>")),
+              QStringLiteral("1"))
+        << "the keys the link showed carry over";
 }
 
 TEST_F(PasswordTest, SettingsComeFromTheMachineStore)
