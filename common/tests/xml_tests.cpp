@@ -159,6 +159,7 @@ TEST(XmlDocument, SaveAndLoadRoundTrip)
         root.WriteText(QStringLiteral("Blanks"), QStringLiteral("  \n "));
         root.WriteText(QStringLiteral("Ctrl"), QStringLiteral("a\x01"
                                                               "b"));
+        root.WriteText(QStringLiteral("Soft"), QStringLiteral("line\vbreak"));
         EXPECT_EQ(root.ReadText(QStringLiteral("Stamp")), QStringLiteral("2023-11-30T23:59:59.999"));
         EXPECT_EQ(root.ReadText(QStringLiteral("Early")), QStringLiteral("1899-12-29T06:00:00.000"));
         ASSERT_TRUE(doc.SaveToFile(file));
@@ -183,6 +184,7 @@ TEST(XmlDocument, SaveAndLoadRoundTrip)
     EXPECT_EQ(root.ReadText(QStringLiteral("Memo")), memo);
     EXPECT_EQ(root.ReadText(QStringLiteral("Blanks")), QStringLiteral("  \n "));
     EXPECT_EQ(root.ReadText(QStringLiteral("Ctrl")), QStringLiteral("ab"));
+    EXPECT_EQ(root.ReadText(QStringLiteral("Soft")), QStringLiteral("line\nbreak"));
 
     // The same through a stream.
     QBuffer buffer;

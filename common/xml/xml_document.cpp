@@ -35,6 +35,9 @@ QString XmlSafeText(const QString &text)
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             result.append(c);
             result.append(text.at(++i));
+        } else if (c.unicode() == 0xB) {
+            // A word processor's soft line break: dropped, it would glue the words around it.
+            result.append(QLatin1Char('\n'));
         } else if (!c.isSurrogate() && IsXmlChar(c.unicode())) {
             result.append(c);
         }
