@@ -141,7 +141,7 @@ void FindUserDatabasePath()
             }
         }
     }
-    const QString fallback = g.BasePath + QStringLiteral("/redivedi");
+    const QString fallback = ExistingNameIn(g.BasePath, QStringLiteral("redivedi"));
     g.UserDBPath =
         g.SysIni ? GuardedReadOrAddString(*g.SysIni, QStringLiteral("Controls"), QStringLiteral("DBPath"), fallback)
                  : fallback;

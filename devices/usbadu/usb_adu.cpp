@@ -56,7 +56,7 @@ TUSBAdu::TUSBAdu(QObject *Owner, std::unique_ptr<TSerialTransport> Transport)
     : TZQUSBDev(Owner, std::move(Transport)), m_slots(RingSize)
 {
     const TGeneralData &g = GeneralData();
-    m_dataFile = OpenExtIniFile(IncludeBackslash(g.BasePath) + QStringLiteral("usbadu.ini"), ofMustWrite);
+    m_dataFile = OpenExtIniFile(ExistingNameIn(g.BasePath, QStringLiteral("usbadu.ini")), ofMustWrite);
     if (g.SysIni)
         m_ampFactor =
             g.SysIni->ReadSingleInRange(QStringLiteral("MeasureHW"), QStringLiteral("AmpFactor"), 0.01f, 100.0f, 1.0f);

@@ -103,7 +103,7 @@ TfrmCamera::TfrmCamera(QWidget *Owner) : QWidget(Owner)
         }
     }
 
-    CameraIni = OpenExtIniFile(GeneralData().BasePath + QStringLiteral("/cameras.ini"), 0);
+    CameraIni = OpenExtIniFile(ExistingNameIn(GeneralData().BasePath, QStringLiteral("cameras.ini")), 0);
     Backend = CreateCaptureBackend();
     Backend->SetOnFrame([this](const QImage &Frame) {
         if (m_snapshotJoined) Snapshot = Frame;
@@ -240,7 +240,7 @@ void TfrmCamera::OpenCapture(const TCameraSlot &Slot)
 QString TfrmCamera::ParameterFile(const QString &Device) const
 {
     // A device name is outside text: made a plain file name so it stays in the base folder.
-    return GeneralData().BasePath + QLatin1Char('/') + MakeValidFileName(Device) + QStringLiteral(".ini");
+    return ExistingNameIn(GeneralData().BasePath, MakeValidFileName(Device) + QStringLiteral(".ini"));
 }
 
 void TfrmCamera::ApplyColourSettings()

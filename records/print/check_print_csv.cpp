@@ -180,7 +180,7 @@ void TCheckPrint::SetCSVDefaultDir(const QString &Folder)
 {
     QString folder = Folder;
     if (folder.trimmed().isEmpty() || !QFileInfo(NormalizeSlashes(folder)).isDir())
-        folder = IncludeBackslash(GeneralData().BasePath) + QStringLiteral("CSV");
+        folder = ExistingNameIn(GeneralData().BasePath, QStringLiteral("CSV"));
     CsvDefaultDir = folder;
     WriteCsvSetting(QStringLiteral("DefaultDir"), folder);
 }

@@ -467,7 +467,8 @@ void TTestSet::ReadColours(const TExtMemInifile &Ini)
     // A live step takes the colours of its intensity entry as the site defines them now.
     if (Intensity.isEmpty() && Contrast >= 0) Intensity = ContrastEntryName(Contrast);
     if (Intensity.isEmpty()) return;
-    const TIntensityList list = LoadIntensityList(GeneralData().BasePath + QStringLiteral("contrast.xml"));
+    const TIntensityList list =
+        LoadIntensityList(ExistingNameIn(GeneralData().BasePath, QStringLiteral("contrast.xml")));
     const int index = list.IndexOf(Intensity);
     if (index < 0) return;
     const TColorEntry &entry = list.At(index);

@@ -10,6 +10,8 @@
 #include "platform/testkit/files.h"
 #include "platform/ui/message_dialogs.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -615,6 +617,33 @@ TEST_F(StepFileReader, LiveStepMakesTheIntensityFilesWhenMissing)
     EXPECT_EQ(step.OnColor, 0x02CCCCCCu);
     EXPECT_EQ(step.OffColor, 0x02333333u);
     EXPECT_EQ(step.BKColor, 0x027F7F7Fu);
+}
+
+TEST_F(StepFileReader, IntensityFilesLieInTheBaseFolderHoweverItIsWritten)
+{
+    const QString base = BaseFile(QStringLiteral("site"));
+    ASSERT_TRUE(QDir().mkpath(base));
+    TIntensityList own;
+    TColorEntry amber;
+    amber.Id = QStringLiteral("Amber");
+    amber.OnColor = 0x0000A0F0;
+    ASSERT_TRUE(own.Add(amber));
+    for (const QString &form : {base, base + QLatin1Char('/')}) {
+        SCOPED_TRACE(form.toStdString());
+        GeneralData().BasePath = form;
+        for (const char *name : {"contrast.ini", "contrast.xml"})
+            QFile::remove(QDir(base).filePath(QLatin1String(name)));
+
+        const TTestSet &made = ReadSample({{"Colors", "Contrast", "60"}});
+        EXPECT_EQ(made.OnColor, 0x02CCCCCCu);
+        EXPECT_EQ(QDir(base).entryList(QDir::Files, QDir::Name),
+                  (QStringList{QStringLiteral("contrast.ini"), QStringLiteral("contrast.xml")}));
+        EXPECT_EQ(QDir(BaseFile(QString())).entryList({QStringLiteral("*contrast*")}), QStringList())
+            << "nothing beside the base folder";
+
+        ASSERT_TRUE(SaveIntensityList(QDir(base).filePath(QStringLiteral("contrast.xml")), own));
+        EXPECT_EQ(ReadSample({{"Colors", "Intensity", "Amber"}}).OnColor, 0x0000A0F0u);
+    }
 }
 
 TEST_F(StepFileReader, GanzfeldDecidesTheFlickerModeAndTheProgramSign)

@@ -8,6 +8,7 @@
 #include "common/convert/si_text.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/range_checks.h"
+#include "common/files/path_names.h"
 #include "common/translate/translate.h"
 #include "devices/amplifier/ampl_channels.h"
 #include "devices/amplifier/ampl_gui_form.h"
@@ -759,7 +760,7 @@ void TfmParams::edElecImgExit()
     TTestSet *step = Step();
     if (!step) return;
     step->ElecImg = edElecImg->text();
-    if (!step->ElecImg.isEmpty() && !QFileInfo::exists(GeneralData().BasePath + step->ElecImg))
+    if (!step->ElecImg.isEmpty() && !QFileInfo::exists(ResolveInsideFolder(GeneralData().BasePath, step->ElecImg)))
         ShowMessageText(TranslateText(QStringLiteral("Electrode pos. image not found")) + QStringLiteral(": ") +
                         step->ElecImg);
 }

@@ -4,6 +4,7 @@
 
 #include "common/config/general_data.h"
 #include "common/dialogs/quiet_selection.h"
+#include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/translate/translate.h"
 #include "devices/spot/controls/spot_view.h"
@@ -295,7 +296,7 @@ void TScreenStimPage::ShowColourBoxes(const TTestSet &Step)
 void TScreenStimPage::LoadIntensityModes()
 {
     const QString name = SloOption() ? QStringLiteral("contrast_slo.xml") : QStringLiteral("contrast.xml");
-    FIntensityModes = LoadIntensityList(GeneralData().BasePath + name);
+    FIntensityModes = LoadIntensityList(ExistingNameIn(GeneralData().BasePath, name));
     const QSignalBlocker block(cbIntens);
     cbIntens->clear();
     cbIntens->addItem(TranslateText(QStringLiteral("Manual sel.")));

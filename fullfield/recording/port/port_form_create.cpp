@@ -6,6 +6,7 @@
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/program_start.h"
 #include "common/dialogs/waits.h"
+#include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/stimdevs/stim_devs.h"
@@ -120,8 +121,8 @@ void TfmPort::FormCreate()
     SetRunState(rsWaitAlive);
     // 6
     m_contrast = new TContrast(this);
-    m_contrast->LoadFromFile(
-        g.BasePath + (ProgramSwitches().ZQSLO ? QStringLiteral("/contrast_slo.ini") : QStringLiteral("/contrast.ini")));
+    m_contrast->LoadFromFile(ExistingNameIn(g.BasePath, ProgramSwitches().ZQSLO ? QStringLiteral("contrast_slo.ini")
+                                                                                : QStringLiteral("contrast.ini")));
     // 7, 8: the stimulation computer's values until its first alive reply go into the record.
     FStimValues = TStimPCValues();
     m_record = new TPortData(this);

@@ -245,7 +245,7 @@ void TfmPort::miDelProgClick()
     if (ConfirmYesNo(QStringLiteral("Do you really want to delete program (including all steps) ") +
                      QStringLiteral(" \"") + line + QStringLiteral("\" ?")) != mrYes)
         return;
-    const int deleted = DeleteProgramFiles(FProgramDir + FProgramFiles[row]);
+    const int deleted = DeleteProgramFiles(QDir(FProgramDir).filePath(FProgramFiles[row]));
     ShowMessageText(QString::number(deleted) + QLatin1Char(' ') +
                     TranslateText(QStringLiteral("step files and 1 program file deleted")));
     FPreview.reset();

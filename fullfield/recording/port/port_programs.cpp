@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -315,7 +316,7 @@ bool TfmPort::LoadProgramEntry(int Index, bool TakeOver)
     WriteDebugLine(kLogWorkflow, QStringLiteral("load program: ") + relName);
     bool loaded = false;
     try {
-        loaded = record->LoadProgramFile(FProgramDir + relName);
+        loaded = record->LoadProgramFile(QDir(FProgramDir).filePath(relName));
     } catch (const std::exception &e) {
         // A damaged file must not end the program: it is not taken and the operator is told.
         WriteDebugLine(kLogWorkflow, QStringLiteral("program not loaded: ") + relName + QStringLiteral(": ") +

@@ -54,8 +54,6 @@ void TPortPrint::StartPrint()
     PortData->FillPrintHeader(Header, Veterinary);
     // The header's short name of the examination is the program's.
     Header.ProtocolType.clear();
-    m_fontName = PrintFont.family();
-    m_fontSize = PrintFont.pointSize();
     CurrentGroup = 0;
     PageNumber = 1;
     NextGroup();
@@ -144,6 +142,13 @@ void TPortPrint::PrintPage()
         m_stoppedAtLimit = true;
         WriteDebugLine(kLogPrint, QStringLiteral("Printout stopped after %1 pages").arg(MaxPages));
     }
+}
+
+void TPortPrint::SetPrintoutFont(const QString &Name, int Size)
+{
+    m_fontName = Name;
+    m_fontSize = Size;
+    SetFontNameSize(Name, Size);
 }
 
 void TPortPrint::SavePageState(QObject *, bool &Done)

@@ -89,6 +89,12 @@ public:
     // True when the printout stopped at the page limit.
     bool StoppedAtPageLimit() const { return m_stoppedAtLimit; }
 
+    // The text font the user chose. Setting a canvas puts the print font back to 8 pt, so
+    // every page starts from this choice rather than from the print font.
+    void SetPrintoutFont(const QString &Name, int Size);
+    const QString &PrintoutFontName() const { return m_fontName; }
+    int PrintoutFontSize() const { return m_fontSize; }
+
     TPortData *PortData = nullptr;
     std::vector<bool> GroupSelected; // group g at index g-1
     uint8_t PrintMode = pmNormal;
@@ -153,6 +159,6 @@ private:
     TPageState m_pageStart;
     bool m_leftPageBreak = false;
     bool m_stoppedAtLimit = false;
-    QString m_fontName;
+    QString m_fontName = QStringLiteral("Arial");
     int m_fontSize = 7;
 };

@@ -244,7 +244,7 @@ void TfmPrintQuery::FormShow()
     const int size = ini ? ini->ReadIntegerInRange(kPrintCtrl, QStringLiteral("FontSize"), kMinFontSize, kMaxFontSize,
                                                    kDefaultFontSize)
                          : kDefaultFontSize;
-    PortPrint->SetFontNameSize(readString("FontName", QStringLiteral("Arial")), size);
+    PortPrint->SetPrintoutFont(readString("FontName", QStringLiteral("Arial")), size);
     UpdateFontLabel();
     {
         const QSignalBlocker block(cbExtCSV);
@@ -338,7 +338,8 @@ void TfmPrintQuery::SetUpPrint(QPainter *Canvas, const QRect &Rect, uint8_t Targ
 
 void TfmPrintQuery::UpdateFontLabel()
 {
-    const QFont &font = PortPrint->PrintFont;
+    QFont font(PortPrint->PrintoutFontName());
+    font.setPointSize(PortPrint->PrintoutFontSize());
     lbFont->setText(font.family() + QStringLiteral(", ") + QString::number(font.pointSize()) + QStringLiteral("pts"));
     lbFont->setFont(font);
 }
@@ -350,11 +351,11 @@ void TfmPrintQuery::clbGroupsClickCheck()
 
 void TfmPrintQuery::Button2Click()
 {
-    QFont font(PortPrint->PrintFont.family());
-    font.setPointSize(PortPrint->PrintFont.pointSize());
+    QFont font(PortPrint->PrintoutFontName());
+    font.setPointSize(PortPrint->PrintoutFontSize());
     if (!FileChooser().SelectFont(font)) return;
     const int size = font.pointSize();
-    PortPrint->SetFontNameSize(font.family(), size >= kMinFontSize && size <= kMaxFontSize ? size : kDefaultFontSize);
+    PortPrint->SetPrintoutFont(font.family(), size >= kMinFontSize && size <= kMaxFontSize ? size : kDefaultFontSize);
     UpdateFontLabel();
 }
 
@@ -381,8 +382,8 @@ void TfmPrintQuery::btnSaveCtrlsClick()
         ini->WriteBool(kPrintCtrl, QStringLiteral("Colored"), cbColored->isChecked());
         ini->WriteBool(kPrintCtrl, QStringLiteral("ExportAll"), cbExpAll->isChecked());
         if (NormalTablesOn()) ini->WriteBool(kPrintCtrl, QStringLiteral("NormalTable"), cbNMode->isChecked());
-        ini->WriteString(kPrintCtrl, QStringLiteral("FontName"), PortPrint->PrintFont.family());
-        ini->WriteInteger(kPrintCtrl, QStringLiteral("FontSize"), PortPrint->PrintFont.pointSize());
+        ini->WriteString(kPrintCtrl, QStringLiteral("FontName"), PortPrint->PrintoutFontName());
+        ini->WriteInteger(kPrintCtrl, QStringLiteral("FontSize"), PortPrint->PrintoutFontSize());
         ini->WriteBool(kPrintCtrl, QStringLiteral("Fat"), cbFatCurves->isChecked());
     }
     cbShowControls->setChecked(false);

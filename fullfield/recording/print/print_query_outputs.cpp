@@ -227,10 +227,25 @@ bool TfmPrintQuery::WritePictures(const QString &FileName, const QString &Kind)
     }
     const QRect rect(10, 10, w - 20, h - 20);
     const QString kind = Kind.isEmpty() ? QStringLiteral(".bmp") : Kind;
+    // The pages go to hidden names first, so a failed page leaves no part of the printout
+    // and the pictures of an earlier one stay as they were.
+    struct TPage
+    {
+        QString Temporary;
+        QString Name;
+    };
+    std::vector<TPage> pages;
+    const auto fail = [&](const QString &Name, const QString &Reason) {
+        for (const TPage &page : pages)
+            QFile::remove(page.Temporary);
+        ShowErrorMessage(TranslateText(QStringLiteral("Printout not saved to ")) + Name, Reason);
+        return false;
+    };
     bool done = false;
     int page = 1;
     bool first = true;
     while (!done) {
+        const QString name = base + QLatin1Char('_') + QString::number(page) + extension;
         bitmap.fill(Qt::white);
         {
             QPainter painter(&bitmap);
@@ -243,30 +258,37 @@ bool TfmPrintQuery::WritePictures(const QString &FileName, const QString &Kind)
                 PortPrint->PrintPage();
             } catch (const std::exception &error) {
                 PortPrint->SetCanvas(nullptr);
-                ShowErrorMessage(TranslateText(QStringLiteral("Printout not saved to ")) + base + QStringLiteral("_") +
-                                     QString::number(page) + extension,
-                                 QString::fromUtf8(error.what()));
-                return false;
+                return fail(name, QString::fromUtf8(error.what()));
             }
             PortPrint->SetCanvas(nullptr);
         }
         QCoreApplication::processEvents();
-        const QString name = base + QLatin1Char('_') + QString::number(page) + extension;
+        const QFileInfo target(name);
+        // The kind is read from the extension, which the hidden name keeps.
+        pages.push_back({target.dir().filePath(QStringLiteral(".~") + target.fileName()), name});
         // Pictures are written as 24-bit images; GIF and JPEG encode from those.
         const QImage picture = bitmap.convertToFormat(QImage::Format_RGB888);
         bool saved = false;
         if (kind == QLatin1String(".gif") || kind == QLatin1String(".jpg") || kind == QLatin1String(".bmp"))
-            saved = SaveBitmapToFile(picture, name, kJpegQuality);
+            saved = SaveBitmapToFile(picture, pages.back().Temporary, kJpegQuality);
         else
-            saved = picture.save(name, "BMP");
-        if (!saved) {
-            QFile::remove(name);
-            ShowErrorMessage(TranslateText(QStringLiteral("Printout not saved to ")) + name,
-                             TranslateText(QStringLiteral("the file could not be written")));
-            return false;
-        }
+            saved = picture.save(pages.back().Temporary, "BMP");
+        if (!saved) return fail(name, TranslateText(QStringLiteral("the file could not be written")));
         PortPrint->SavePageState(this, done);
         ++page;
+    }
+    for (const TPage &written : pages)
+        if (QFileInfo(written.Name).isDir())
+            return fail(written.Name, TranslateText(QStringLiteral("the file could not be written")));
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const TPage &written = pages[p];
+        if ((QFileInfo::exists(written.Name) && !QFile::remove(written.Name)) ||
+            !QFile::rename(written.Temporary, written.Name)) {
+            // The pages renamed so far are this printout's: a printout is stored whole or not at all.
+            for (size_t q = 0; q < p; ++q)
+                QFile::remove(pages[q].Name);
+            return fail(written.Name, TranslateText(QStringLiteral("the file could not be written")));
+        }
     }
     return true;
 }
@@ -292,8 +314,8 @@ void TfmPrintQuery::btnPrintFileClick(QObject *Sender)
     if (store) {
         kind = SysString(kPrintToCS, QStringLiteral("Type"), QStringLiteral(".pdf")).toLower();
         if (kind == QLatin1String(".jpeg")) kind = QStringLiteral(".jpg");
-        const QString dir =
-            SysString(kPrintToCS, QStringLiteral("Dir"), GeneralData().BasePath + QStringLiteral("Print"));
+        const QString dir = SysString(kPrintToCS, QStringLiteral("Dir"),
+                                      ExistingNameIn(GeneralData().BasePath, QStringLiteral("Print")));
         const QString name = ValidStoreName(m_record.BuildPrintFileName(PortPrint->Anonymous));
         if (name.isEmpty()) {
             ShowErrorMessage(TranslateText(QStringLiteral("Printout not stored")),

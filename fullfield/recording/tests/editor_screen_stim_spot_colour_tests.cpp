@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -158,6 +159,30 @@ TEST_F(EditorScreenStimModes, SetupReloadsTheModesAndKeepsTheStepsMode)
     ASSERT_EQ(page.cbIntens->count(), 3);
     EXPECT_EQ(page.cbIntens->itemText(1), QStringLiteral("Bright"));
     EXPECT_EQ(page.cbIntens->currentText(), QStringLiteral("Dim"));
+}
+
+using EditorScreenStimBaseFolder = ScreenStimFixture;
+
+TEST_F(EditorScreenStimBaseFolder, TheClinicsModesAreFoundHoweverTheBaseFolderIsWritten)
+{
+    const QString base = BaseFile(QStringLiteral("site"));
+    ASSERT_TRUE(QDir().mkpath(base));
+    TIntensityList modes;
+    TColorEntry dim;
+    dim.Id = QStringLiteral("Dim");
+    ASSERT_TRUE(modes.Add(dim));
+    ASSERT_TRUE(SaveIntensityList(QDir(base).filePath(QStringLiteral("contrast.xml")), modes));
+    AddSteps(1);
+    for (const QString &form : {base, base + QLatin1Char('/')}) {
+        SCOPED_TRACE(form.toStdString());
+        GeneralData().BasePath = form;
+        TScreenStimPage &page = Page();
+        page.LoadIntensityModes();
+        ASSERT_EQ(page.cbIntens->count(), 2);
+        EXPECT_EQ(page.cbIntens->itemText(1), QStringLiteral("Dim"));
+        EXPECT_EQ(QDir(BaseFile(QString())).entryList({QStringLiteral("*contrast*")}), QStringList())
+            << "nothing made beside the base folder";
+    }
 }
 
 using EditorScreenStimColours = ScreenStimFixture;

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -53,6 +55,29 @@ TEST_F(EditorStepControlsTest, RefusedEntriesShowTheirRangeMessageAndKeepTheValu
         EXPECT_EQ(c.Field(), before) << c.Text;
         EXPECT_EQ(QApplication::focusWidget(), c.Edit) << c.Text;
         form.ShowStep();
+    }
+}
+
+TEST_F(EditorStepControlsTest, TheElectrodeImageIsLookedForInTheBaseFolder)
+{
+    const QString base = BaseFile(QStringLiteral("site"));
+    ASSERT_TRUE(QDir().mkpath(base));
+    for (const QString &file :
+         {QDir(base).filePath(QStringLiteral("elec.jpg")), BaseFile(QStringLiteral("outside.jpg"))}) {
+        QFile picture(file);
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    }
+    const QString missing = QStringLiteral("Electrode pos. image not found: ");
+    const std::pair<const char *, bool> names[] = {{"elec.jpg", true}, {"other.jpg", false}, {"../outside.jpg", false}};
+    TfmParams &form = Open();
+    for (const QString &folder : {base, base + QLatin1Char('/')}) {
+        GeneralData().BasePath = folder;
+        for (const auto &[name, found] : names) {
+            SCOPED_TRACE(folder.toStdString() + " " + name);
+            Answer({mrOk});
+            Leave(form.edElecImg, QLatin1String(name));
+            EXPECT_EQ(Messages(), found ? QStringList() : QStringList{missing + QLatin1String(name)});
+        }
     }
 }
 

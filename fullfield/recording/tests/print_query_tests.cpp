@@ -15,12 +15,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPaintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <climits>
+#include <stdexcept>
 
 namespace {
 
@@ -89,6 +94,82 @@ std::vector<int> JpegQuantisation(const QByteArray &Data)
         i += length;
     }
     return values;
+}
+
+// A page of 800 x 1100 pixels at 96 dpi that draws nothing and keeps the font of each text.
+class TTextFontRecorder : public QPaintDevice
+{
+public:
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    // The font the first text holding Part was drawn with; the default font when none was.
+    QFont FontOf(const QString &Part) const
+    {
+        for (const auto &[text, font] : m_engine.Texts)
+            if (text.contains(Part)) return font;
+        return QFont();
+    }
+
+protected:
+    int metric(PaintDeviceMetric Metric) const override
+    {
+        switch (Metric) {
+        case PdmWidth: return 800;
+        case PdmHeight: return 1100;
+        case PdmWidthMM: return 212;
+        case PdmHeightMM: return 291;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 96;
+        }
+    }
+
+private:
+    class TEngine : public QPaintEngine
+    {
+    public:
+        // With every feature the painter hands texts over as they are, never as paths.
+        TEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &Item) override
+        {
+            Texts.emplace_back(Item.text(), Item.font());
+        }
+        Type type() const override { return User; }
+
+        std::vector<std::pair<QString, QFont>> Texts;
+    };
+    mutable TEngine m_engine;
+};
+
+// The height of the box pdftotext gives the first word Word on page 1, in points; 0 when the
+// word is not there.
+double WordHeight(const QString &File, const QString &Word)
+{
+    const QString boxes =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                              QStringLiteral("-l"), QStringLiteral("1"), File, QStringLiteral("-")});
+    const QRegularExpression word(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*yMax=\"([0-9.]+)\">") +
+                                  QRegularExpression::escape(Word) + QStringLiteral("<"));
+    const QRegularExpressionMatch match = word.match(boxes);
+    return match.hasMatch() ? match.captured(2).toDouble() - match.captured(1).toDouble() : 0;
+}
+
+// The height of a text box at 1 pt of Family: its ascent and descent from the font file.
+double BoxHeightPerPoint(const QString &Family)
+{
+    QFont font(Family);
+    font.setPixelSize(1000);
+    const QRawFont raw = QRawFont::fromFont(font);
+    return (raw.ascent() + raw.descent()) / 1000;
 }
 
 class PrintQueryTest : public PrintFixture
@@ -203,6 +284,65 @@ TEST_F(PrintQueryTest, PrintToFileWritesThePdfAUserSees)
     EXPECT_LE(Mismatches(expected, page, version), 20);
 }
 
+TEST_F(PrintQueryTest, TheChosenFontPrintsAsThePreviewShowsIt)
+{
+    if (!HasPdfToText()) GTEST_SKIP() << "poppler-utils are missing";
+    struct Case
+    {
+        const char *family;
+        int size;
+        bool chosenInTheDialog; // else read from the saved controls
+    };
+    const Case cases[] = {{"Arial", 7, false}, {"Arial", 20, false}, {"DejaVu Sans", 40, true}};
+    AddGroup(QStringLiteral("Alpha"));
+    const QString section = QStringLiteral("PrintCtrl");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        m_form.reset();
+        const QString family = QLatin1String(c.family);
+        if (c.chosenInTheDialog) {
+            m_chooser.HasFontAnswer = true;
+            m_chooser.FontAnswer = QFont(family, c.size);
+            Form().Button2->click();
+        } else {
+            ProgIni().WriteString(section, QStringLiteral("FontName"), family);
+            ProgIni().WriteInteger(section, QStringLiteral("FontSize"), c.size);
+        }
+        TfmPrintQuery &form = Form();
+
+        TTextFontRecorder preview;
+        {
+            const TScopedModalRunner runner([&](QDialog &) {
+                // The page as the shown preview lays it out: the painter at the recorder's size.
+                m_preview->Painter->resize(preview.width(), preview.height());
+                QPainter canvas(&preview);
+                m_preview->Painter->Paint(canvas);
+                return int(QDialog::Rejected);
+            });
+            form.btnPreviewClick();
+        }
+        const QFont shown = preview.FontOf(QStringLiteral("dystrophy"));
+        EXPECT_EQ(shown.family(), family);
+        EXPECT_EQ(shown.pointSize(), c.size);
+
+        // What the preview showed is what is saved and printed.
+        form.btnSaveCtrls->click();
+        EXPECT_EQ(ProgIni().ReadString(section, QStringLiteral("FontName"), QString()), family);
+        EXPECT_EQ(ProgIni().ReadInteger(section, QStringLiteral("FontSize"), 0), c.size);
+        EXPECT_EQ(form.lbFont->text(), QStringLiteral("%1, %2pts").arg(family).arg(c.size));
+
+        const QString pdf = QStringLiteral("font%1.pdf").arg(c.size);
+        PrintToFile(pdf, 4);
+        // The writer may set a size in whole pixels of its 96 dpi page: up to half a pixel (0.375 pt) off.
+        EXPECT_NEAR(WordHeight(Path(pdf), QStringLiteral("dystrophy")), c.size * BoxHeightPerPoint(family),
+                    0.375 * BoxHeightPerPoint(family) + 0.02);
+        EXPECT_TRUE(RunTool(QStringLiteral("pdffonts"), {Path(pdf)})
+                        .contains(QString(family)
+                                      .remove(QLatin1Char(' '))
+                                      .replace(QStringLiteral("Arial"), QStringLiteral("LiberationSans"))));
+    }
+}
+
 TEST_F(PrintQueryTest, PicturePagesAreNumberedAfterTheChosenName)
 {
     struct Case
@@ -259,6 +399,53 @@ TEST_F(PrintQueryTest, PicturePagesAreNumberedAfterTheChosenName)
     EXPECT_EQ(uchar(header[28]) | (uchar(header[29]) << 8), 24) << "24-bit bitmap";
 }
 
+TEST_F(PrintQueryTest, APictureOutputThatFailsLeavesNoPageBehind)
+{
+    struct Case
+    {
+        const char *folder;
+        bool secondNameTaken; // a folder stands where page 2 goes
+        bool secondPageFails; // drawing page 2 fails
+    };
+    const Case cases[] = {{"taken", true, false}, {"drawing", false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        m_form.reset();
+        Record().ClearGroups();
+        Record().ClearSteps();
+        ThreeGroups();
+        const QDir folder(Path(QLatin1String(c.folder)));
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        QFile earlier(folder.filePath(QStringLiteral("name_1.jpg")));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier printout");
+        earlier.close();
+        if (c.secondNameTaken) {
+            ASSERT_TRUE(folder.mkdir(QStringLiteral("name_2.jpg")));
+        }
+        int scales = 0;
+        m_source.OnApplyScale = [&] {
+            // The third group becomes current while page 2 is drawn.
+            if (c.secondPageFails && ++scales == 3) throw std::runtime_error("plot failed");
+        };
+        const QStringList before = m_boxes.Texts();
+        PrintToFile(QLatin1String(c.folder) + QStringLiteral("/name.jpg"), 3);
+        m_source.OnApplyScale = nullptr;
+
+        QStringList expected{QStringLiteral("name_1.jpg")};
+        if (c.secondNameTaken) expected << QStringLiteral("name_2.jpg");
+        EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), QByteArray("an earlier printout"));
+        earlier.close();
+        const QStringList boxes = m_boxes.Texts().mid(before.size());
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("Printout not saved to ") + folder.filePath("name_2.jpg")))
+            << boxes[0].toStdString();
+        EXPECT_NE(Form().result(), QDialog::Accepted);
+    }
+}
+
 TEST_F(PrintQueryTest, StoreWritesToTheClinicFolderAndSaysDone)
 {
     struct Case
@@ -287,6 +474,24 @@ TEST_F(PrintQueryTest, StoreWritesToTheClinicFolderAndSaysDone)
         EXPECT_TRUE(file.read(5) == "%PDF-") << "the default kind is PDF, written without an extension";
         EXPECT_EQ(m_boxes.Texts().mid(before.size()), c.boxes);
         EXPECT_EQ(Form().result(), QDialog::Accepted);
+    }
+}
+
+TEST_F(PrintQueryTest, StoreWithoutAFolderOfItsOwnWritesIntoTheBaseFolder)
+{
+    AddGroup(QStringLiteral("Alpha"));
+    SysIni().WriteString(QStringLiteral("PrintToCS"), QStringLiteral("Caption"), QStringLiteral("To clinic"));
+    const QString base = Path(QStringLiteral("site"));
+    ASSERT_TRUE(QDir().mkpath(base));
+    for (const QString &form : {base, base + QLatin1Char('/')}) {
+        SCOPED_TRACE(form.toStdString());
+        GeneralData().BasePath = form;
+        m_form.reset();
+        QDir(Path(QStringLiteral("site/Print"))).removeRecursively();
+        Form().btnPrintFileClick(Form().btnFastPrint);
+        EXPECT_EQ(QDir(Path(QStringLiteral("site/Print"))).entryList(QDir::Files),
+                  QStringList{Record().BuildPrintFileName()});
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("sitePrint"))));
     }
 }
 

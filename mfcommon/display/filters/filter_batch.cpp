@@ -120,7 +120,7 @@ void TFilters::Load(const QString &FileName)
 {
     if (!m_ini) {
         const QString file =
-            FileName.isEmpty() ? IncludeBackslash(GeneralData().BasePath) + QStringLiteral("filters.ini") : FileName;
+            FileName.isEmpty() ? ExistingNameIn(GeneralData().BasePath, QStringLiteral("filters.ini")) : FileName;
         m_ini = OpenExtIniFile(file, 0);
     }
     m_filterTypes.clear();
