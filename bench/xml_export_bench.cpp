@@ -1,6 +1,6 @@
 // A whole-database XML export of 2,000 patients with one examination each, against loading the
 // same patients and examinations through the record as the export does. The export should stay
-// within four times the plain loading.
+// within four times the plain loading (the counter "ratio" of the export).
 
 #include "fill_database.h"
 
@@ -23,7 +23,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -87,6 +89,28 @@ TExportSetup &Setup()
     return setup;
 }
 
+// Loads every patient with its examinations and check rows as the export does; false when a
+// row does not load or an examination is missing.
+bool LoadAll(TExportSetup &s, std::string &error)
+{
+    s.dm->SetCheckTypeFilter(true);
+    TTable &patients = s.dm->tbPatients;
+    TTable &examins = s.dm->tbExamins;
+    TTable &checks = s.dm->tbChecks;
+    int exams = 0;
+    for (patients.First(); !patients.Eof(); patients.Next()) {
+        if (!s.record.LoadPatient(patients)) error = "a patient does not load";
+        for (examins.First(); !examins.Eof(); examins.Next()) {
+            if (!s.record.LoadExam(examins)) error = "an examination does not load";
+            for (checks.First(); !checks.Eof(); checks.Next())
+                if (!s.record.ReadCheck(checks)) error = "a check row does not load";
+            ++exams;
+        }
+    }
+    if (exams != kPatients) error = "not every examination was loaded";
+    return error.empty();
+}
+
 void BM_LoadThroughRecord(benchmark::State &state)
 {
     TExportSetup &s = Setup();
@@ -94,26 +118,16 @@ void BM_LoadThroughRecord(benchmark::State &state)
         state.SkipWithError(s.error.toStdString().c_str());
         return;
     }
-    s.dm->SetCheckTypeFilter(true);
-    TTable &patients = s.dm->tbPatients;
-    TTable &examins = s.dm->tbExamins;
-    TTable &checks = s.dm->tbChecks;
     for (auto _ : state) {
-        int exams = 0;
-        for (patients.First(); !patients.Eof(); patients.Next()) {
-            if (!s.record.LoadPatient(patients)) state.SkipWithError("a patient does not load");
-            for (examins.First(); !examins.Eof(); examins.Next()) {
-                if (!s.record.LoadExam(examins)) state.SkipWithError("an examination does not load");
-                for (checks.First(); !checks.Eof(); checks.Next())
-                    if (!s.record.ReadCheck(checks)) state.SkipWithError("a check row does not load");
-                ++exams;
-            }
-        }
-        if (exams != kPatients) state.SkipWithError("not every examination was loaded");
+        std::string error;
+        if (!LoadAll(s, error)) state.SkipWithError(error.c_str());
     }
 }
 BENCHMARK(BM_LoadThroughRecord)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Loads the patients and then exports them, so the counter "ratio" (export time over load time)
+// compares the two under the same machine load. One iteration: the first export of a session
+// is the one a user waits for.
 void BM_WholeDatabaseExport(benchmark::State &state)
 {
     TExportSetup &s = Setup();
@@ -122,19 +136,31 @@ void BM_WholeDatabaseExport(benchmark::State &state)
         return;
     }
     const QString archive = TfmDlgXMLExport::ExportFolder() + QStringLiteral("/dbexport_RURI.qvx");
+    using TClock = std::chrono::steady_clock;
+    double loadSeconds = 0;
+    double exportSeconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
+        std::string error;
         QFile::remove(archive);
-        state.ResumeTiming();
-        TfmDlgXMLExport dialog(*s.dm);
-        dialog.Record = &s.record;
-        dialog.cbPerPat->setChecked(false);
-        dialog.Button1->click();
-        state.PauseTiming();
+        const TClock::time_point loadStart = TClock::now();
+        if (!LoadAll(s, error)) state.SkipWithError(error.c_str());
+        const TClock::time_point exportStart = TClock::now();
+        {
+            TfmDlgXMLExport dialog(*s.dm);
+            dialog.Record = &s.record;
+            dialog.cbPerPat->setChecked(false);
+            dialog.Button1->click();
+        }
+        const TClock::time_point end = TClock::now();
         if (!QFile::exists(archive)) state.SkipWithError("no archive was written");
-        state.ResumeTiming();
+        const double exported = std::chrono::duration<double>(end - exportStart).count();
+        state.SetIterationTime(exported);
+        exportSeconds += exported;
+        loadSeconds += std::chrono::duration<double>(exportStart - loadStart).count();
     }
+    state.counters["load_ms"] = benchmark::Counter(loadSeconds * 1000 / double(state.iterations()));
+    state.counters["ratio"] = benchmark::Counter(loadSeconds > 0 ? exportSeconds / loadSeconds : 0);
 }
-BENCHMARK(BM_WholeDatabaseExport)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WholeDatabaseExport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace

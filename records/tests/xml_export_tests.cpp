@@ -3,6 +3,7 @@
 
 #include "common/config/general_data.h"
 #include "common/files/dir_delete.h"
+#include "common/version/version_info.h"
 #include "platform/db/field.h"
 #include "platform/db/table.h"
 #include "platform/testkit/files.h"
@@ -131,6 +132,42 @@ TEST_F(XmlExport, WholeDatabaseArchiveInOrderWithBlocks)
     }
     EXPECT_EQ(end, bin.size());
     EXPECT_FALSE(QDir(Folder() + QStringLiteral("/tmpf$")).exists());
+}
+
+// Its examination summary holds line breaks of every kind, a tab and a no-break space.
+class TMixedInfoRecord : public TBlockRecord
+{
+public:
+    bool ShowCheckInfo(TDataSet &, TDataSet &, QStringList &MemoLines) override
+    {
+        MemoLines = {QStringLiteral("Exam %1\r\nsecond\tline").arg(CheckNo),
+                     QStringLiteral("a\u2028b\u00a0c & <d> \"e\" \u2026\u0081\U0001D11E"), QString()};
+        return true;
+    }
+};
+
+// Byte for byte as the export has always written it: markup, indentation, the Windows-1252
+// bytes, character references for the rest (also beyond the BMP), blanks kept in CDATA.
+TEST_F(XmlExport, DocumentBytesStayAsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    StoreExam(QStringLiteral("M\u00fcller & <Sons> \"A\""), QStringLiteral("Zo\u00eb\u20ac"), EncodeDate(1980, 5, 2),
+              QStringLiteral("F"));
+    StorePatient(QStringLiteral("Nobody"), QStringLiteral("Carl"), EncodeDate(1970, 1, 9), QStringLiteral("M"));
+    StoreExam(QStringLiteral("\U0001F600 Smile\u0141"), QStringLiteral("Ann\u000bMarie"), EncodeDate(1990, 2, 3),
+              QStringLiteral("M"));
+    StoreExam(QStringLiteral("Blank"), QStringLiteral("   "), EncodeDate(2001, 12, 31), QStringLiteral(""));
+    TMixedInfoRecord mixed;
+    TfmDlgXMLExport dialog(*dm);
+    dialog.Record = &mixed;
+    dialog.Button1->click();
+    QByteArray xml, bin;
+    ASSERT_EQ(ReadArchive(Folder() + QStringLiteral("/dbexport_RURI.qvx"), xml, bin).size(), 2)
+        << dialog.Memo1->toPlainText().toStdString();
+    // The version changes with every build.
+    xml.replace("<version>" + GetFullVersion().toLatin1() + "</version>", "<version>VERSION</version>");
+    const QByteArray golden = ReadBytes(QStringLiteral(OSTREL_TEST_DATA_DIR "/xml_export_golden.xml"));
+    EXPECT_EQ(xml, golden);
 }
 
 TEST_F(XmlExport, PerPatientArchivesCountSkippedPatientsAndStayInTheFolder)
