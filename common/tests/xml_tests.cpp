@@ -285,3 +285,28 @@ TEST(XmlDocument, WritesWithDefaultOnlyWhatDiffers)
     EXPECT_TRUE(root.FindChild(QStringLiteral("On")).IsNull());
     EXPECT_EQ(root.ReadInteger(QStringLiteral("N"), 0), 0);
 }
+
+TEST(XmlDocument, DateTextsWithZerosAndCutSeconds)
+{
+    struct TCase
+    {
+        TDateTime Value;
+        int Decimals;
+        const char *DateTime, *Date;
+    };
+    const TDateTime afternoon = EncodeDate(2021, 3, 5) + EncodeTime(14, 7, 5, 123);
+    const TDateTime last = EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999);
+    for (const TCase &c : {TCase{afternoon, 3, "2021-03-05T14:07:05.123", "2021-03-05"},
+                           TCase{afternoon, 2, "2021-03-05T14:07:05.12", "2021-03-05"},
+                           TCase{afternoon, 0, "2021-03-05T14:07:05", "2021-03-05"},
+                           TCase{last, 3, "9999-12-31T23:59:59.999", "9999-12-31"},
+                           TCase{last, 1, "9999-12-31T23:59:59.9", "9999-12-31"},
+                           TCase{EncodeDate(1, 1, 1), 3, "0001-01-01T00:00:00.000", "0001-01-01"},
+                           TCase{EncodeDate(999, 7, 9), 3, "0999-07-09T00:00:00.000", "0999-07-09"},
+                           TCase{0, 0, "1899-12-30T00:00:00", "1899-12-30"},
+                           // Before 1899-12-30 the time of day still counts forwards.
+                           TCase{-1.25, 0, "1899-12-29T06:00:00", "1899-12-29"}}) {
+        EXPECT_EQ(XmlDateTimeText(c.Value, c.Decimals), QString::fromLatin1(c.DateTime)) << c.DateTime;
+        EXPECT_EQ(XmlDateText(c.Value), QString::fromLatin1(c.Date)) << c.DateTime;
+    }
+}

@@ -106,6 +106,37 @@ TDateTime JoinDateTime(qint64 day, qint64 msecs)
 
 const QString kDeclaration = QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"");
 
+// Value in at least Digits decimal digits, padded with zeros; Value is not negative.
+void AppendDigits(QString &Text, int Value, int Digits)
+{
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + Value % 10);
+        Value /= 10;
+    } while (Value > 0 && n < int(sizeof(digits)));
+    for (int i = n; i < Digits; ++i)
+        Text += QLatin1Char('0');
+    while (n > 0)
+        Text += QLatin1Char(digits[--n]);
+}
+
+// "yyyy-MM-dd" as QDate::toString writes it, without parsing the format for every date (an
+// export writes thousands); years of other than four digits go through QDate.
+QString DateText(const QDate &Date)
+{
+    const int year = Date.year();
+    if (!Date.isValid() || year < 1 || year > 9999) return Date.toString(QStringLiteral("yyyy-MM-dd"));
+    QString text;
+    text.reserve(23);
+    AppendDigits(text, year, 4);
+    text += QLatin1Char('-');
+    AppendDigits(text, Date.month(), 2);
+    text += QLatin1Char('-');
+    AppendDigits(text, Date.day(), 2);
+    return text;
+}
+
 } // namespace
 
 QString XmlFloatText(double Value)
@@ -132,7 +163,7 @@ QString XmlDateText(TDateTime Value)
 {
     qint64 day, msecs;
     SplitDateTime(Value, day, msecs);
-    return kEpoch.addDays(day).toString(QStringLiteral("yyyy-MM-dd"));
+    return DateText(kEpoch.addDays(day));
 }
 
 QString XmlDateTimeText(TDateTime Value, int SecondDecimals)
@@ -140,11 +171,18 @@ QString XmlDateTimeText(TDateTime Value, int SecondDecimals)
     qint64 day, msecs;
     SplitDateTime(Value, day, msecs);
     const QTime time = QTime::fromMSecsSinceStartOfDay(int(msecs));
-    QString text = kEpoch.addDays(day).toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +
-                   time.toString(QStringLiteral("hh:mm:ss"));
+    QString text = DateText(kEpoch.addDays(day));
+    text.reserve(text.size() + 13);
+    text += QLatin1Char('T');
+    AppendDigits(text, time.hour(), 2);
+    text += QLatin1Char(':');
+    AppendDigits(text, time.minute(), 2);
+    text += QLatin1Char(':');
+    AppendDigits(text, time.second(), 2);
     if (SecondDecimals > 0) {
         // Cut, not rounded, so that the seconds never carry over.
-        const QString msText = QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
+        QString msText;
+        AppendDigits(msText, time.msec(), 3);
         text += QLatin1Char('.') + msText.left(SecondDecimals);
     }
     return text;

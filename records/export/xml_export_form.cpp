@@ -32,6 +32,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 namespace {
 const QString kXmlName = QStringLiteral("export.xml");
 const QString kBinName = QStringLiteral("export.bin");
@@ -41,32 +43,41 @@ constexpr qint64 kShowIntervalMs = 100;
 // The breed of a veterinary record that was never entered.
 const QString kFieldNotAvailable = QStringLiteral("(Field n/a)");
 
-// The document in Windows-1252; a character outside it becomes a numeric character reference,
-// so no text is lost (names and tags are ASCII, so references only ever fall in text).
-QByteArray EncodeDocument(const QString &Text)
+// Appends the text in Windows-1252; a character outside it becomes a numeric character
+// reference, so no text is lost (names and tags are ASCII, so references only ever fall in text).
+// Written in place into a buffer sized for one byte a character, as nearly all of it is ASCII.
+void AppendEncoded(QByteArray &Bytes, QStringView Text)
 {
-    QByteArray bytes;
-    bytes.reserve(Text.size());
+    qsizetype n = Bytes.size();
+    Bytes.resize(n + Text.size());
+    char *out = Bytes.data();
+    const char16_t *in = Text.utf16();
     for (qsizetype i = 0; i < Text.size(); ++i) {
-        const QChar c = Text.at(i);
-        if (c.unicode() < 0x80) {
-            bytes.append(char(c.unicode()));
+        const char16_t u = in[i];
+        if (u < 0x80) {
+            out[n++] = char(u);
             continue;
         }
-        char32_t code = c.unicode();
+        const QChar c(u);
+        char32_t code = u;
         qsizetype length = 1;
-        if (c.isHighSurrogate() && i + 1 < Text.size() && Text.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(c, Text.at(i + 1));
+        if (c.isHighSurrogate() && i + 1 < Text.size() && QChar(in[i + 1]).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, QChar(in[i + 1]));
             length = 2;
         }
         const QByteArray one = length == 1 ? EncodeWindows1252(QString(c)) : QByteArray("?");
-        if (length == 1 && one != "?")
-            bytes.append(one);
-        else
-            bytes.append("&#" + QByteArray::number(quint32(code)) + ';');
+        const QByteArray piece = length == 1 && one != "?" ? one : "&#" + QByteArray::number(quint32(code)) + ';';
         i += length - 1;
+        // Room for the piece and one byte for each character still to come.
+        const qsizetype needed = n + piece.size() + (Text.size() - i - 1);
+        if (needed > Bytes.size()) {
+            Bytes.resize(needed + needed / 2);
+            out = Bytes.data();
+        }
+        std::memcpy(out + n, piece.constData(), size_t(piece.size()));
+        n += piece.size();
     }
-    return bytes;
+    Bytes.resize(n);
 }
 } // namespace
 
@@ -400,12 +411,13 @@ void TfmDlgXMLExport::AppendBlock(TXmlElement &Binary, const QString &Name)
 
 bool TfmDlgXMLExport::FinishArchive(const QString &Name)
 {
-    m_doc->SetReadable(true);
-    QString text = QString::fromUtf8(m_doc->SaveToBytes());
-    const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
-    text = kDeclaration + (firstLineEnd < 0 ? QStringLiteral("\n") : text.mid(firstLineEnd));
+    // The document's readable text behind our own declaration, encoded straight from the text
+    // the document writes (no detour through UTF-8).
+    const QString body = m_doc->DomDocument().toString(2);
+    QByteArray bytes = kDeclaration.toLatin1() + '\n';
+    AppendEncoded(bytes, body);
+    if (!body.endsWith(QLatin1Char('\n'))) bytes.append('\n');
     QFile xml(QDir(m_tempFolder).filePath(kXmlName));
-    const QByteArray bytes = EncodeDocument(text);
     const bool xmlWritten = xml.open(QIODevice::WriteOnly | QIODevice::Truncate) && xml.write(bytes) == bytes.size();
     xml.close();
     CloseDataFile();
