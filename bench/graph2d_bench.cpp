@@ -78,8 +78,16 @@ void BM_SetValueOn6Channels(benchmark::State &state)
 }
 BENCHMARK(BM_SetValueOn6Channels);
 
-// The acquisition path against a full synchronous repaint of the shown plot, both timed in the
-// same run: the counter share_pct is the cost of one 6-channel sample as a share of a repaint.
+// A look of the curves that differs from the last one: the next paint draws the whole plot
+// anew instead of copying its kept picture.
+void ChangeCurveLook(TGraph2D &g)
+{
+    g.SetChanColor(1, g.GetChanColor(1) == clGreen ? clLime : clGreen);
+}
+
+// The acquisition path against a full synchronous repaint of the shown plot (every curve drawn
+// anew over the background), both timed in the same run: the counter share_pct is the cost of
+// one 6-channel sample as a share of a full repaint.
 void BM_UpdateShareOfFullRepaint(benchmark::State &state)
 {
     auto g = MakePlot();
@@ -95,6 +103,7 @@ void BM_UpdateShareOfFullRepaint(benchmark::State &state)
             values[size_t(c)] = 0.2f * float(std::sin(index * 0.05 + c));
         const auto t0 = clock::now();
         g->SetAllChanValues(index, 1, buffers);
+        ChangeCurveLook(*g);
         const auto t1 = clock::now();
         g->repaint();
         const auto t2 = clock::now();
@@ -117,11 +126,24 @@ void BM_RepaintWholePlot(benchmark::State &state)
     auto g = MakePlot();
     QImage image(g->size(), QImage::Format_RGB32);
     for (auto _ : state) {
+        ChangeCurveLook(*g);
         g->render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 BENCHMARK(BM_RepaintWholePlot);
+
+// A paint that finds the kept picture up to date (an exposed window): a copy.
+void BM_RepaintKeptPicture(benchmark::State &state)
+{
+    auto g = MakePlot();
+    QImage image(g->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        g->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_RepaintKeptPicture);
 
 // The same with the background rebuilt first (after a change of grid, tags or captions).
 void BM_RepaintWholePlotWithBackground(benchmark::State &state)

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 TGraph2D::TGraph2D(QWidget *Owner) : QWidget(Owner)
 {
@@ -84,6 +86,13 @@ void TGraph2D::Assign(const QObject *Source)
 void TGraph2D::BackgroundChanged()
 {
     m_backgroundDirty = true;
+    CurvesChanged();
+}
+
+void TGraph2D::CurvesChanged()
+{
+    m_pictureDirty = true;
+    m_pendingStrips = QRegion();
     update();
 }
 
@@ -284,8 +293,11 @@ int TGraph2D::RoofHalfWidth(const TGraph2DMapping &Map, int PrintScale) const
 
 int TGraph2D::CurveMargin(const TGraph2DMapping &Map, int PrintScale) const
 {
-    const int pen = PrintScale > 0 ? PrintScale / 35 + 1 : m_lineWidth;
-    return std::max(pen, 1) + std::max(RoofHalfWidth(Map, PrintScale), 0) + 2;
+    // A line reaches half its width beyond the columns of its ends; a roof one pixel beyond its
+    // half width, as its right end lies one pixel past it.
+    const int pen = PrintScale > 0 ? PrintScale / 35 + 1 : std::max(m_lineWidth, 1);
+    const int roof = RoofHalfWidth(Map, PrintScale);
+    return pen / 2 + (roof > 0 ? roof + 1 : 0);
 }
 
 TGraph2D::TPaintContext TGraph2D::ScreenContext(QPainter &Painter) const
@@ -317,40 +329,139 @@ void TGraph2D::RebuildBackground()
     }
 }
 
-void TGraph2D::paintEvent(QPaintEvent *Event)
+bool TGraph2D::PictureValid() const
+{
+    return !m_pictureDirty && !m_backgroundDirty && !m_picture.isNull();
+}
+
+void TGraph2D::UpdatePicture()
+{
+    // Moved to a screen of another pixel ratio: both images take its resolution.
+    if (m_background.devicePixelRatio() != devicePixelRatioF()) m_backgroundDirty = true;
+    if (!PictureValid()) {
+        RedrawPicture();
+        return;
+    }
+    const QRegion strips = std::exchange(m_pendingStrips, QRegion());
+    for (const QRect &strip : strips)
+        DrawPictureStrip(strip);
+}
+
+void TGraph2D::RedrawPicture()
 {
     if (m_backgroundDirty) RebuildBackground();
-    QPainter painter(this);
-    const QRect clip = Event->rect();
-    const qreal dpr = m_background.devicePixelRatio();
-    painter.drawImage(QRectF(clip), m_background,
-                      QRectF(clip.x() * dpr, clip.y() * dpr, clip.width() * dpr, clip.height() * dpr));
-
+    if (m_picture.size() != m_background.size() || m_picture.devicePixelRatio() != m_background.devicePixelRatio()) {
+        m_picturePainter.reset();
+        m_picture = QImage(m_background.size(), m_background.format());
+        m_picture.setDevicePixelRatio(m_background.devicePixelRatio());
+        m_picture.setDotsPerMeterX(m_background.dotsPerMeterX());
+        m_picture.setDotsPerMeterY(m_background.dotsPerMeterY());
+    }
+    std::memcpy(m_picture.bits(), m_background.constBits(), size_t(m_background.sizeInBytes()));
+    m_pictureDirty = false;
+    m_pendingStrips = QRegion();
+    QPainter &painter = PicturePainter();
+    painter.setClipping(false);
     TPaintContext ctx = ScreenContext(painter);
-    // Start at the first sample of the column left of the area, so that the curve comes out
-    // exactly as a paint of the whole plot would draw it (one point per column).
+    PaintCurves(ctx, 1, m_sampleCount);
+}
+
+QPainter &TGraph2D::PicturePainter()
+{
+    // Kept open while the picture keeps its size: opening a painter costs as much as the
+    // curves of a sample's strip.
+    if (!m_picturePainter) m_picturePainter = std::make_unique<QPainter>(&m_picture);
+    return *m_picturePainter;
+}
+
+void TGraph2D::DrawPictureStrip(const QRect &Area)
+{
+    const qreal dpr = m_picture.devicePixelRatio();
+    const QRect pixels =
+        QRectF(Area.x() * dpr, Area.y() * dpr, Area.width() * dpr, Area.height() * dpr).toAlignedRect() &
+        m_picture.rect();
+    if (pixels.isEmpty()) return;
+    // Row by row: a painter's image copy costs more than the few pixels of a sample's strip.
+    const size_t bytes = size_t(pixels.width()) * sizeof(QRgb);
+    const qsizetype stride = m_picture.bytesPerLine();
+    uchar *dst = m_picture.bits() + pixels.y() * stride + pixels.x() * qsizetype(sizeof(QRgb));
+    const uchar *src = m_background.constBits() + pixels.y() * stride + pixels.x() * qsizetype(sizeof(QRgb));
+    for (int y = 0; y < pixels.height(); ++y, dst += stride, src += stride)
+        std::memcpy(dst, src, bytes);
+
+    // The curves are drawn into exactly the pixels just restored.
+    const QRectF clip(pixels.x() / dpr, pixels.y() / dpr, pixels.width() / dpr, pixels.height() / dpr);
+    const QRect area = clip.toAlignedRect();
+    QPainter &painter = PicturePainter();
+    painter.setClipRect(clip);
+    TPaintContext ctx = ScreenContext(painter);
+    // Start at the column left of the first that reaches into the area, so that the curve comes
+    // out exactly as a drawing of the whole plot draws it (one point per column).
     const int margin = CurveMargin(ctx.Map, 0);
-    int first = ctx.Map.FirstSampleAtOrRightOf(clip.left() - margin);
+    int first = ctx.Map.FirstSampleAtOrRightOf(area.left() - margin);
     if (first > m_sampleCount) return;
     if (first > 1) first = ctx.Map.FirstSampleAtOrRightOf(ctx.Map.IndexToX(first - 1));
-    const int last = std::min(ctx.Map.FirstSampleAtOrRightOf(clip.right() + margin + 1), m_sampleCount);
+    const int last = std::min(ctx.Map.FirstSampleAtOrRightOf(area.right() + margin + 1), m_sampleCount);
     PaintCurves(ctx, first, last);
+}
+
+void TGraph2D::paintEvent(QPaintEvent *Event)
+{
+    UpdatePicture();
+    QPainter painter(this);
+    const QRect clip = Event->rect();
+    const qreal dpr = m_picture.devicePixelRatio();
+    painter.drawImage(QRectF(clip), m_picture,
+                      QRectF(clip.x() * dpr, clip.y() * dpr, clip.width() * dpr, clip.height() * dpr));
+}
+
+QRect TGraph2D::CurveStrip(int First, int Last) const
+{
+    const int n = m_sampleCount;
+    First = std::clamp(First, 1, n);
+    Last = std::clamp(Last, 1, n);
+    const TGraph2DMapping map = ClientMapping();
+    // From the column left of the first sample's to the column right of the last one's: a
+    // curve joins one point per column, so the lines that change end in those columns.
+    const int before = map.FirstSampleAtOrRightOf(map.IndexToX(First)) - 1;
+    const int after = map.FirstSampleAtOrRightOf(map.IndexToX(Last) + 1);
+    const int margin = CurveMargin(map, 0);
+    const int x1 = map.IndexToX(std::max(before, 1)) - margin;
+    const int x2 = map.IndexToX(std::min(after, n)) + margin;
+    return QRect(x1, 0, x2 - x1 + 1, height()) & rect();
+}
+
+void TGraph2D::PendCurves(const QRect &Area, bool Invalidate)
+{
+    if (Area.isEmpty()) return;
+    if (PictureValid()) m_pendingStrips += Area;
+    if (Invalidate) update(Area);
 }
 
 void TGraph2D::RepaintRange(int First, int Last)
 {
-    if (!isVisible()) return;
-    const int n = m_sampleCount;
-    if (!(First < n && Last > 1)) return;
-    First = First <= 1 ? 1 : First - 1;
-    Last = Last >= n ? n : Last + 1;
-    const TGraph2DMapping map = ClientMapping();
-    const int margin = CurveMargin(map, 0);
-    const int x1 = map.IndexToX(First) - margin;
-    const int x2 = map.IndexToX(Last) + margin;
-    const QRect area(x1, 0, x2 - x1 + 1, height());
-    if (m_fastChange)
-        repaint(area);
-    else
+    if (First > Last) return;
+    // Hidden, nothing is drawn; the paint that shows the plot draws it whole.
+    if (!isVisible()) {
+        m_pictureDirty = true;
+        m_pendingStrips = QRegion();
+        return;
+    }
+    const QRect area = CurveStrip(First, Last);
+    // Sample 1 or N alone is not drawn at once: its neighbour's write or the next paint shows it.
+    if (!(First < m_sampleCount && Last > 1)) {
+        PendCurves(area, false);
+        return;
+    }
+    // A write into a filled channel changed the background: all of the picture is redrawn.
+    if (m_backgroundDirty) {
+        CurvesChanged();
+        return;
+    }
+    if (m_fastChange && PictureValid()) {
+        DrawPictureStrip(area);
         update(area);
+    } else {
+        PendCurves(area, true);
+    }
 }

@@ -6,6 +6,8 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPen>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -20,10 +22,12 @@ class QPainter;
 // with up to 384 tags, eight corner captions and optional normal-range boxes.
 //
 // The static part of the picture (background, grid, tags, captions, boxes) is cached in an
-// image rebuilt only when it changes; the curves are drawn over it on every paint, and when
-// samples arrive only the area of the changed samples is repainted (at once with FastChange,
-// else at the next paint). Channels, samples and tags are numbered from 1; a failed index
-// check raises ERangeError and changes nothing.
+// image rebuilt only when it changes. The whole picture, the curves over that background, is
+// kept in a second image that paints copy to the screen: arriving samples redraw only their
+// strip of it (at once with FastChange, else at the next paint), and it is drawn anew only
+// after a resize or a change of the background, the scale or the look of the curves.
+// Channels, samples and tags are numbered from 1; a failed index check raises ERangeError and
+// changes nothing.
 class TGraph2D : public QWidget
 {
     Q_OBJECT
@@ -207,8 +211,21 @@ private:
 
     // The static layer changed: rebuild it at the next paint and invalidate.
     void BackgroundChanged();
-    // Only the curves changed.
-    void CurvesChanged() { update(); }
+    // The curves changed beyond a strip: the whole picture is drawn anew at the next paint.
+    void CurvesChanged();
+    // The area of the curves of samples First..Last, widened by one sample on each side and by
+    // what a curve point reaches beyond its column; within the client rectangle.
+    QRect CurveStrip(int First, int Last) const;
+    // Area of the picture is stale: it is drawn at the next paint, which Invalidate asks for.
+    void PendCurves(const QRect &Area, bool Invalidate);
+    bool PictureValid() const;
+    // Brings the picture up to date: all of it when stale as a whole, else its pending strips.
+    void UpdatePicture();
+    // Background (rebuilt when stale) and every curve.
+    void RedrawPicture();
+    // Area of the picture anew: the background there and the curves that reach into it.
+    void DrawPictureStrip(const QRect &Area);
+    QPainter &PicturePainter();
     // Whether a channel's state shows in the static layer (fill, label).
     bool ChannelInBackground(int Chan) const;
     void WriteValues(int Chan, int StartIndex, int Count, const float *Data, bool Paint);
@@ -235,6 +252,7 @@ private:
     void PaintChannelLabels(TPaintContext &Ctx);
     void PaintCaptions(TPaintContext &Ctx);
     void PaintCurves(TPaintContext &Ctx, int First, int Last);
+    const QPen &CurvePen(int Chan, TColor Color, int Width);
     int RoofHalfWidth(const TGraph2DMapping &Map, int PrintScale) const;
 
     int m_sampleCount = 100;
@@ -263,6 +281,18 @@ private:
 
     QImage m_background;
     bool m_backgroundDirty = true;
+    QImage m_picture;
+    std::unique_ptr<QPainter> m_picturePainter; // on m_picture
+    bool m_pictureDirty = true;
+    QRegion m_pendingStrips; // stale areas of the picture while it is valid as a whole
+    // The last pen of each channel's curve, so that arriving samples build no pen.
+    struct TCurvePen
+    {
+        TColor Color = 0;
+        int Width = -1; // none yet
+        QPen Pen;
+    };
+    std::array<TCurvePen, Graph2DMaxChannels> m_curvePens;
     int m_writeIndex = 1;
     bool m_showBaseLines = false;
     TColor m_baseLineColor = clWhite;

@@ -8,6 +8,13 @@
 
 #include <algorithm>
 
+const QPen &TGraph2D::CurvePen(int Chan, TColor Color, int Width)
+{
+    TCurvePen &cached = m_curvePens[size_t(Chan - 1)];
+    if (cached.Width != Width || cached.Color != Color) cached = TCurvePen{Color, Width, Graph2DPen(Color, Width)};
+    return cached.Pen;
+}
+
 void TGraph2D::PaintCurves(TPaintContext &Ctx, int First, int Last)
 {
     First = std::max(First, 1);
@@ -50,8 +57,7 @@ void TGraph2D::PaintCurves(TPaintContext &Ctx, int First, int Last)
             const TColor color = Ctx.Colored ? ch.SegColorAt(i, Last, run) : clBlack;
             run = std::max(run, 1);
             const int runEnd = std::min(Last, i + run - 1);
-            const QPen pen = Graph2DPen(color, penWidth);
-            p.setPen(pen);
+            p.setPen(CurvePen(c, color, penWidth));
 
             switch (m_lineType) {
             case ltPlot:

@@ -104,7 +104,7 @@ void TGraph2D::SetChanScale(int Chan, float Value)
     if (m_writeIndex <= m_sampleCount && isVisible()) {
         const TGraph2DMapping map = ClientMapping();
         const int x = map.IndexToX(m_writeIndex - 1) - CurveMargin(map, 0);
-        update(QRect(x, 0, width() - x, height()));
+        PendCurves(QRect(x, 0, width() - x, height()) & rect(), true);
     }
 }
 
@@ -206,7 +206,12 @@ void TGraph2D::WriteValues(int Chan, int StartIndex, int Count, const float *Dat
         std::fill(dst, dst + Count, 0.0f);
     m_writeIndex = StartIndex + Count;
     if (ChanFilled[size_t(Chan)] && m_lineType == ltPlot && ch.Visible) m_backgroundDirty = true;
-    if (Paint && ch.Visible) RepaintRange(StartIndex, StartIndex + Count - 1);
+    if (!ch.Visible) return;
+    // Unpainted samples show at the next paint, as when every paint drew all curves.
+    if (Paint)
+        RepaintRange(StartIndex, StartIndex + Count - 1);
+    else
+        PendCurves(CurveStrip(StartIndex, StartIndex + Count - 1), false);
 }
 
 void TGraph2D::SetAllChanValues(int StartIndex, int Count, std::span<const float *const> Buffers)

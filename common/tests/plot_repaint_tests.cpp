@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,21 +74,76 @@ protected:
             QCoreApplication::processEvents();
     }
 
+    // What the screen shows once the pending paints are done.
     QImage OnScreen()
     {
+        Settle();
         return Graph.screen()->grabWindow(Graph.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     }
-    QImage FullPaint() { return Graph.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    // The plot drawn anew from its data: background and every curve.
+    QImage FullPaint()
+    {
+        Graph.Redraw();
+        return Graph.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Samples written past the plot's own routines, which only a drawing of the whole picture
+    // shows.
+    void WriteBehindThePlot()
+    {
+        std::array<float *, Graph2DMaxChannels> buffers{};
+        Graph.GetChanBuffers(buffers);
+        for (int i = 100; i < 900; ++i)
+            buffers[1][size_t(i)] = 0.05f * float(i % 7);
+    }
+
+    // Random single samples, whole-channel samples and blocks with gaps, as acquisition writes.
+    void WriteLikeAcquisition(unsigned Seed)
+    {
+        std::mt19937 rng(Seed);
+        // Not the first or last sample: those alone are not drawn at once.
+        std::uniform_int_distribution<int> index(2, 999), chan(1, 6);
+        std::uniform_real_distribution<float> value(-0.3f, 0.3f);
+        for (int k = 0; k < 150; ++k)
+            Graph.SetValue(chan(rng), index(rng), value(rng));
+        std::array<float, 6> values{};
+        std::array<const float *, 6> buffers{};
+        for (int i = 300; i < 340; ++i) {
+            for (size_t c = 0; c < 6; ++c) {
+                values[c] = value(rng);
+                buffers[c] = &values[c];
+            }
+            Graph.SetAllChanValues(i, 1, buffers);
+        }
+        for (int i = 504; i <= 597; i += 3)
+            Graph.SetValue(2, i, std::numeric_limits<float>::infinity()); // gaps
+        Graph.SetValues(3, 700, 50, nullptr);
+    }
 
     TGraph2D Graph;
     TPaintRecorder Recorder;
 };
 
-// A new sample is drawn at once, in a strip of a few pixels over the full height, and no
-// paint of the whole plot follows.
+// A paint copies the kept picture: what was written past the plot's routines shows only once
+// the picture is drawn anew.
+TEST_F(PlotRepaint, PaintsCopyTheKeptPicture)
+{
+    const QImage before = OnScreen();
+    WriteBehindThePlot();
+    Graph.update();
+    EXPECT_EQ(Compare(OnScreen(), before), "same");
+    Graph.Redraw();
+    const QImage after = OnScreen();
+    EXPECT_NE(Compare(after, before), "same");
+    EXPECT_EQ(Compare(after, FullPaint()), "same");
+}
+
+// A new sample is drawn into the picture in a strip of a few pixels over the full height, which
+// the next paint shows; no paint of the whole plot follows.
 TEST_F(PlotRepaint, OneSampleRepaintsItsStrip)
 {
     Graph.SetValue(1, 500, 0.05f);
+    Settle();
     ASSERT_EQ(Recorder.Rects.size(), 1u);
     const QRect r = Recorder.Rects[0];
     EXPECT_EQ(r.top(), 0);
@@ -94,48 +151,112 @@ TEST_F(PlotRepaint, OneSampleRepaintsItsStrip)
     EXPECT_LE(r.width(), 12);
     EXPECT_LE(r.left(), 199); // sample 500 at x = 199
     EXPECT_GE(r.right(), 200);
-    Settle();
-    EXPECT_EQ(Recorder.Rects.size(), 1u);
 
     // One sample of all six channels: one strip.
     Recorder.Rects.clear();
     const float values[6] = {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.06f};
     const float *buffers[6] = {values, values + 1, values + 2, values + 3, values + 4, values + 5};
     Graph.SetAllChanValues(700, 1, buffers);
+    Settle();
     ASSERT_EQ(Recorder.Rects.size(), 1u);
     EXPECT_LE(Recorder.Rects[0].width(), 12);
-    Settle();
-    EXPECT_EQ(Recorder.Rects.size(), 1u);
 }
 
-// The picture after many single-sample updates is the one a paint of the whole plot draws.
-TEST_F(PlotRepaint, UpdatesMatchFullPaint)
+// However the samples arrive, the picture that the strips build is the one a drawing of the
+// whole plot gives, for every line type and width, with and without FastChange.
+TEST_F(PlotRepaint, StripsMatchFullRepaint)
 {
-    std::mt19937 rng(7);
-    // Not the first or last sample: those alone are not drawn at once.
-    std::uniform_int_distribution<int> index(2, 999), chan(1, 6);
-    std::uniform_real_distribution<float> value(-0.3f, 0.3f);
-    for (int k = 0; k < 300; ++k)
-        Graph.SetValue(chan(rng), index(rng), value(rng));
-    for (int i = 4; i <= 997; i += 3)
-        Graph.SetValue(2, i, std::numeric_limits<float>::infinity()); // gaps
-    Graph.SetValues(3, 200, 50, nullptr);
-    EXPECT_GT(Recorder.Rects.size(), 300u);
-    const QImage screen = OnScreen();
-    ASSERT_EQ(screen.size(), QSize(400, 100));
-    EXPECT_EQ(Compare(screen, FullPaint()), "same");
+    const struct
+    {
+        TLineType Type;
+        int Width;
+        bool Fast;
+    } cases[] = {
+        {ltPlot, 1, true},        {ltPlot, 2, true},        {ltPlot, 3, true},    {ltPlot, 4, true},
+        {ltPlot, 1, false},       {ltUniPeek, 1, true},     {ltUniPeek, 3, true}, {ltBiPeek, 2, true},
+        {ltUniPeekRoof, 1, true}, {ltUniPeekRoof, 3, true}, {ltDot, 2, true},
+    };
+    unsigned seed = 1;
+    for (const auto &c : cases) {
+        const std::string what = "line type " + std::to_string(c.Type) + ", width " + std::to_string(c.Width) +
+                                 (c.Fast ? "" : ", without FastChange");
+        Graph.SetLineType(c.Type);
+        Graph.SetLineWidth(c.Width);
+        Graph.SetFastChange(c.Fast);
+        Settle();
+        WriteLikeAcquisition(seed++);
+        EXPECT_EQ(Compare(OnScreen(), FullPaint()), "same") << what;
+    }
+}
 
-    // Also with wide pens and roofed bars.
-    Graph.SetLineWidth(3);
-    Settle();
-    for (int k = 0; k < 100; ++k)
-        Graph.SetValue(chan(rng), index(rng), value(rng));
-    EXPECT_EQ(Compare(OnScreen(), FullPaint()), "same");
-    Graph.SetLineType(ltUniPeekRoof);
-    Settle();
-    for (int k = 0; k < 100; ++k)
-        Graph.SetValue(chan(rng), index(rng), value(rng));
-    EXPECT_EQ(Compare(OnScreen(), FullPaint()), "same");
+// A resize, a change of scale and a change of colours draw the whole picture anew.
+TEST_F(PlotRepaint, ChangesRedrawTheWholePicture)
+{
+    const struct
+    {
+        const char *What;
+        std::function<void(TGraph2D &)> Change;
+    } cases[] = {
+        {"resize", [](TGraph2D &g) { g.resize(430, 120); }},
+        {"value range", [](TGraph2D &g) { g.SetSampleMax(0.8f); }},
+        {"sample count", [](TGraph2D &g) { g.SetSampleCount(1200); }},
+        {"channel scale", [](TGraph2D &g) { g.SetChanScale(2, 1.5f); }},
+        {"background colour", [](TGraph2D &g) { g.SetColor(clNavy); }},
+        {"grid colour", [](TGraph2D &g) { g.SetGridColor(clYellow); }},
+        {"channel colour", [](TGraph2D &g) { g.SetChanColor(2, clLime); }},
+        {"line width", [](TGraph2D &g) { g.SetLineWidth(2); }},
+    };
+    for (const auto &c : cases) {
+        WriteBehindThePlot();
+        const QImage before = OnScreen();
+        c.Change(Graph);
+        const QImage after = OnScreen();
+        const QImage full = FullPaint();
+        EXPECT_EQ(Compare(after, full), "same") << c.What;
+        // The samples written behind the plot show: the picture was drawn from the data.
+        EXPECT_NE(Compare(after, before), "same") << c.What;
+        // Then strips again, over the new picture.
+        WriteLikeAcquisition(77);
+        EXPECT_EQ(Compare(OnScreen(), FullPaint()), "same") << c.What;
+    }
+}
+
+// Writes that draw nothing at once (unpainted, hidden, edge samples alone, a cleared tail) show
+// at the next paint as a drawing of the whole plot would.
+TEST_F(PlotRepaint, DeferredWritesShowAtTheNextPaint)
+{
+    const std::vector<float> block(40, 0.25f);
+    const struct
+    {
+        const char *What;
+        std::function<void(TGraph2D &)> Write;
+    } cases[] = {
+        {"unpainted block", [&](TGraph2D &g) { g.SetValuesNoPaint(2, 300, 40, block.data()); }},
+        {"edge samples alone",
+         [](TGraph2D &g) {
+             g.SetValue(1, 1, -0.3f);
+             g.SetValue(4, 1000, 0.3f);
+         }},
+        {"while hidden",
+         [&](TGraph2D &g) {
+             g.hide();
+             g.SetValues(3, 600, 40, block.data());
+             g.SetValue(5, 100, 0.2f);
+             g.show();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+         }},
+        {"channel scale behind the write index",
+         [&](TGraph2D &g) {
+             g.SetValues(6, 1, 40, block.data());
+             g.SetChanScale(6, 0.5f);
+         }},
+        {"cleared tail", [](TGraph2D &g) { g.ClearFrom(800); }},
+    };
+    for (const auto &c : cases) {
+        c.Write(Graph);
+        Graph.update(); // an exposure
+        EXPECT_EQ(Compare(OnScreen(), FullPaint()), "same") << c.What;
+    }
 }
 
 // Without FastChange the strip is only invalidated and painted by the event loop.
@@ -156,18 +277,21 @@ TEST_F(PlotRepaint, EdgeSamplesWait)
 {
     Graph.SetValue(1, 1, 0.3f);
     Graph.SetValue(1, 1000, 0.3f);
+    Settle();
     EXPECT_TRUE(Recorder.Rects.empty());
     Graph.SetValue(1, 2, 0.3f);
+    Settle();
     ASSERT_EQ(Recorder.Rects.size(), 1u);
     EXPECT_LE(Recorder.Rects[0].left(), 0);
     Graph.SetValue(1, 999, 0.3f);
+    Settle();
     ASSERT_EQ(Recorder.Rects.size(), 2u);
     EXPECT_GE(Recorder.Rects[1].right(), 399);
     EXPECT_EQ(Compare(OnScreen(), FullPaint()), "same");
 }
 
-// A change of the static layer repaints the whole plot; a scale change redraws the written
-// samples at once and the older ones behind them at the next paint.
+// A change of the static layer repaints the whole plot; a scale change repaints the written
+// samples and the older ones behind them.
 TEST_F(PlotRepaint, WholeAndWrittenRanges)
 {
     Graph.SetChanOffset(1, 0.5f);
@@ -176,18 +300,13 @@ TEST_F(PlotRepaint, WholeAndWrittenRanges)
     ASSERT_EQ(Recorder.Rects.size(), 1u);
     EXPECT_EQ(Recorder.Rects[0], QRect(0, 0, 400, 100));
 
-    Recorder.Rects.clear();
     Graph.SetValues(1, 1, 250, nullptr); // write index 251
+    Settle();
     Recorder.Rects.clear();
     Graph.SetChanScale(1, 2);
-    ASSERT_EQ(Recorder.Rects.size(), 1u);
-    EXPECT_LE(Recorder.Rects[0].left(), 0);
-    EXPECT_GE(Recorder.Rects[0].right(), 100); // sample 252 at x = 100
-    EXPECT_LT(Recorder.Rects[0].right(), 110);
     Settle();
-    ASSERT_EQ(Recorder.Rects.size(), 2u);
-    EXPECT_LE(Recorder.Rects[1].left(), 100);
-    EXPECT_GE(Recorder.Rects[1].right(), 399);
+    ASSERT_EQ(Recorder.Rects.size(), 1u);
+    EXPECT_EQ(Recorder.Rects[0], QRect(0, 0, 400, 100));
     EXPECT_EQ(Compare(OnScreen(), FullPaint()), "same");
 }
 
