@@ -112,11 +112,6 @@ void TfmPort::sbStatusDrawPanel(QPainter &Canvas, int Panel, const QRect &Rect)
     Canvas.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, StatusText(Panel));
 }
 
-void TfmPort::sbStatusResize()
-{
-    sbStatusPanels[0]->setFixedWidth(std::max(sbStatus->width() - kStatusFixedWidth, 0));
-}
-
 void TfmPort::sbStatusDblClick()
 {
     FShowStimInfo = !FShowStimInfo;
