@@ -141,7 +141,8 @@ void TfmPort::HandleRecordingKey(QKeyEvent *Event)
         if (FRunState == rsAcquiring && !FPaused) PauseProgram();
         break;
     case Qt::Key_F2:
-        if (btnStart->isEnabled()) btnStartClick(nullptr);
+        // As the button: a start reads the program's cycles and the step's repetitions.
+        if (btnStart->isEnabled()) btnStartClick(btnStart);
         break;
     case Qt::Key_F3:
         if (btnNext->isEnabled()) btnNextClick(btnNext);
