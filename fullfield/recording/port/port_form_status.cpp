@@ -124,9 +124,11 @@ void TfmPort::ClockEvent()
     // fire again; one tick at a time.
     if (m_inClock || FSendingCmd) return;
     const TFlagGuard guard(m_inClock);
+    // The first tick after the activation only loads the program named on the command line.
     if (FLoadProgramPending) {
         FLoadProgramPending = false;
         LoadCommandLineProgram();
+        return;
     }
     ClockRunSteps();
     SetStatusText(1, DateToStr(Clock().Now()) + FormatDateTime(QStringLiteral(" hh:nn"), Clock().Now()));

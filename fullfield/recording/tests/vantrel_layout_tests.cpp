@@ -83,3 +83,17 @@ TEST_F(VantrelLayout, AMaximisedAndResizedWindowKeepsItsSizeOverAMinuteOfTicks)
     EXPECT_GT(port.sbStatusPanels[0]->width(), port.sbStatus->width() - TfmPort::kStatusFixedWidth - 40);
     EXPECT_LE(port.sbStatusPanels[0]->width(), port.sbStatus->width() - TfmPort::kStatusFixedWidth);
 }
+
+TEST_F(VantrelLayout, TheFirstTickAfterActivationOnlyLoadsTheProgram)
+{
+    TfmPort &port = Port();
+    port.FFirstActivation = true;
+    Invoke(&port, "FormActivate");
+    ASSERT_TRUE(port.FLoadProgramPending);
+    port.SetStatusText(1, QString());
+    Invoke(&port, "ClockEvent");
+    EXPECT_FALSE(port.FLoadProgramPending);
+    EXPECT_EQ(port.StatusText(1), QString());
+    Invoke(&port, "ClockEvent");
+    EXPECT_FALSE(port.StatusText(1).isEmpty());
+}
