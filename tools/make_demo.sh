@@ -46,4 +46,18 @@ if ! grep -qi '^REVEvidOdezida\.dll=' "$sysini"; then
     printf '[Libraries]\r\nREVEvidOdezida.dll=%s\r\n' "$slo_sim" >> "$sysini"
   fi
 fi
+# The full-field program's strong flash for the dark-adapted 10 step of the delivered ERG: the
+# high-flash Ganzfeld's first program, named in the program ini beside the program (the
+# program adds the key empty at its first start when it is missing).
+progini="$build_dir/apps/davididi.ini"
+if [ -d "$build_dir/apps" ] && ! grep -qi '^HighFlash1=[^[:space:]]' "$progini" 2>/dev/null; then
+  touch "$progini"
+  awk 'BEGIN { IGNORECASE = 1 }
+       /^\[/ { in_hf = tolower($0) ~ /^\[g370hf\]/ }
+       in_hf && tolower($0) ~ /^highflash1=\r?$/ { next }
+       { print }
+       tolower($0) ~ /^\[g370hf\]/ { printf "HighFlash1=+5dB Flash\r\n"; done = 1 }
+       END { if (!done) printf "[G370HF]\r\nHighFlash1=+5dB Flash\r\n" }' "$progini" > "$progini.tmp" &&
+    mv "$progini.tmp" "$progini"
+fi
 echo "$demo"

@@ -195,6 +195,7 @@ void TPortData::CreateDefaultProgram()
     ClearSteps();
     ClearGroups();
     AddStep(QStringLiteral("TEMP"));
+    GetStep(1)->UseConfiguredGeometry();
     SetCurrentStep(1);
     ClearGroups();
     TEvalGrp *group = AddGroup(QString(), -1);

@@ -210,7 +210,8 @@ struct TTestSetFields
     float CorrWinTo = 0;
     int CorrThreshold = 80;
     bool ArtAbs = false;
-    float ArtLvl = 0;
+    // 90 % of the channel's range, as the delivered programs have it.
+    float ArtLvl = 0.9f;
     int ArtMinT = 0;
     int ArtMaxT = 0;
     int BlindsBefore = 0;
@@ -425,6 +426,10 @@ public:
     QString GetBackLightSuffix() const;
 
     bool Modified() const { return m_modified; }
+
+    // The viewing distance and screen height of the system configuration, as a step file
+    // without them gets: a step that no file set up still draws its checks in their size.
+    void UseConfiguredGeometry();
 
     int StepNo = 0; // position in the program, kept by the record
     bool IsCalculated = false;

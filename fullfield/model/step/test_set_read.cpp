@@ -73,6 +73,18 @@ int SysInteger(const char *Section, const char *Key, int Default)
     return sys ? sys->ReadInteger(QLatin1String(Section), QLatin1String(Key), Default) : Default;
 }
 
+int ConfiguredDistance()
+{
+    return SysInteger("Monitor", "Distance", 1000);
+}
+
+// As a device change sets it: 120 mm when the system knows no screen height.
+int ConfiguredHalfHeight()
+{
+    const int screenHeight = SysInteger("Monitor", "ScreenHeight", -1);
+    return screenHeight > 0 ? screenHeight / 2 : 120;
+}
+
 // The monitor zoom of the spot stimuli, added to the configuration when missing.
 int ReadCRTZoom()
 {
@@ -370,6 +382,12 @@ void TTestSet::ReadMonitorSettings(const TExtMemInifile &Ini)
     FixPosY = float(Ini.ReadInteger(fixation, QStringLiteral("PosY"), 0) / kThousandths);
 }
 
+void TTestSet::UseConfiguredGeometry()
+{
+    Distance = ConfiguredDistance();
+    HalfHeight = ConfiguredHalfHeight();
+}
+
 void TTestSet::ReadGeometry(const TExtMemInifile &Ini)
 {
     if (StimCode() == StepCode::HandPattern) {
@@ -385,13 +403,9 @@ void TTestSet::ReadGeometry(const TExtMemInifile &Ini)
         if (PatternSecs < 1)
             PatternSecs = std::max(Ini.ReadInteger(kStimulus, QStringLiteral("PatternDimension"), 300) * 60, 1);
         Distance = Ini.ReadInteger(kStimulus, QStringLiteral("Distance"), -1);
-        if (Distance < 1) Distance = SysInteger("Monitor", "Distance", 1000);
+        if (Distance < 1) Distance = ConfiguredDistance();
         HalfHeight = Ini.ReadInteger(QStringLiteral("Monitor"), QStringLiteral("ScreenHeight"), -1);
-        if (HalfHeight == -1) {
-            // As a device change sets it: 120 mm when the system knows no screen height.
-            const int screenHeight = SysInteger("Monitor", "ScreenHeight", -1);
-            HalfHeight = screenHeight > 0 ? screenHeight / 2 : 120;
-        }
+        if (HalfHeight == -1) HalfHeight = ConfiguredHalfHeight();
         CBFixDimEnbl = Ini.ReadBool(kStimulus, QStringLiteral("CBFixDimEnbl"), false);
         CBFixDim = Ini.ReadInteger(kStimulus, QStringLiteral("CBFixDim"), 1);
     }

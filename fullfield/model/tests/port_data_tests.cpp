@@ -40,6 +40,36 @@ TEST_F(PortDataTest, NewRecordHoldsTheDefaultProgram)
     EXPECT_TRUE(record.IsDefaultProgram);
 }
 
+// The one step of the default program records and shows its stimulus: its artifact level is
+// the delivered programs' 90 % of the range, not a limit of 0 V, and its checks have a size
+// from the configured viewing distance and screen height.
+TEST_F(PortDataTest, TheDefaultStepRejectsOnlyArtifactsAndHasItsCheckSize)
+{
+    const struct
+    {
+        const char *SysIni; // empty: none
+        int Distance, HalfHeight;
+        int Pixels; // 5 degrees on a screen half 512 pixels high
+    } cases[] = {
+        // tan(5 deg) x 512 x 1000 / 120 = 373.3
+        {"", 1000, 120, 373},
+        // tan(5 deg) x 512 x 800 / 150 = 238.9
+        {"[Monitor]\nDistance=800\nScreenHeight=300\n", 800, 150, 239},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.SysIni);
+        if (*c.SysIni) UseSysIni(c.SysIni);
+        const TPortData record;
+        const TTestSet &step = *record.GetStep(1);
+        EXPECT_FALSE(step.ArtAbs);
+        EXPECT_FLOAT_EQ(step.ArtLvl, 0.9f);
+        EXPECT_EQ(step.PatternSecs, 5 * 3600);
+        EXPECT_EQ(step.Distance, c.Distance);
+        EXPECT_EQ(step.HalfHeight, c.HalfHeight);
+        EXPECT_EQ(step.VisualAngleToPixels(float(step.PatternSecs), 512), c.Pixels);
+    }
+}
+
 TEST_F(PortDataTest, TheFolderOfStoredProgramsIsFoundWhateverItsCase)
 {
     for (const char *existing : {"DBPROGS", "dbprogs", ""}) {

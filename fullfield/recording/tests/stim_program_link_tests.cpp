@@ -51,14 +51,16 @@ protected:
 
 TEST_F(StimProgramLink, FirstTickAfterTheAliveSendsTheStepAndGoesIdle)
 {
-    // Default step: pattern reversal, grey background, white on, black off, red fixation size 3.
+    // Default step: pattern reversal, grey background, white on, black off, red fixation size 3,
+    // 5 degree checks at the default 1000 mm from a 240 mm screen half 240 pixels high:
+    // tan(5 deg) x 240 x 1000 / 120 = 175 = 0xAF.
     const struct
     {
         bool Sync;
         QString Frame; // command and data as the transcript shows them
     } cases[] = {
-        {true, QStringLiteral("00 11 20 00 00 00 80 80 80 FF FF FF 00 00 00 00 00 00 00 00 00 00 00 00 00 03 FF")},
-        {false, QStringLiteral("A5 20 00 11 20 00 00 00 80 80 80 FF FF FF 00 00 00")}};
+        {true, QStringLiteral("00 11 20 AF 00 00 80 80 80 FF FF FF 00 00 00 00 00 00 00 00 00 00 00 00 00 03 FF")},
+        {false, QStringLiteral("A5 20 00 11 20 AF 00 00 80 80 80 FF FF FF 00 00 00")}};
     for (const auto &c : cases) {
         TfmPort &port = IdleAfterAlive(c.Sync, kVersion436);
         const QStringList blocks = ReceivedCommand(c.Sync, "11");
