@@ -41,10 +41,12 @@ endfunction()
 # Volatile values (version, build date) live in one generated source file.
 function(ostrel_add_version_record)
   string(TIMESTAMP OSTREL_BUILD_DATE "%Y-%m-%d" UTC)
-  if(OSTREL_RELEASE)
-    set(OSTREL_FILE_FLAGS 0)
+  # Only a Debug build carries the debug flag of the fixed version record (and says so on the
+  # start-up window); an optimised build is a release build.
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT OSTREL_RELEASE)
+    set(OSTREL_FILE_FLAGS 1)
   else()
-    set(OSTREL_FILE_FLAGS 1) # debug flag of the fixed version record
+    set(OSTREL_FILE_FLAGS 0)
   endif()
   configure_file(${CMAKE_SOURCE_DIR}/cmake/version_record.cpp.in
                  ${CMAKE_BINARY_DIR}/generated/version_record.cpp @ONLY)

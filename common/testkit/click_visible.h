@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class QString;
 class QWidget;
 
 // Clicks Widget at At (its own coordinates; the centre when not given) only when a user could:
@@ -11,3 +12,8 @@ class QWidget;
 // or one of its children there (nothing covers it). Otherwise the test fails with the widget's
 // objectName and nothing is clicked.
 bool ClickVisible(QWidget *Widget, std::optional<QPoint> At = std::nullopt);
+
+// Triggers the action named Name in Menu (a menu or a menu bar, searched with its submenus) only
+// when a user could: the action and the menus leading to it are visible and enabled, and a menu
+// bar is shown. Otherwise the test fails naming the action and nothing is triggered.
+bool TriggerAction(QWidget *Menu, const QString &Name);

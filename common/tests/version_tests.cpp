@@ -91,9 +91,14 @@ TEST(VersionInfo, TheRunningProgramsRecordStandsForItsVersionResource)
     ASSERT_TRUE(GetFixedFileInfo(info));
     EXPECT_EQ((std::array{info.Major, info.Minor, info.Release, info.Build}),
               (std::array{r.Major, r.Minor, r.Release, r.Build}));
-    // The default build is not a release build.
+    // The flag follows the build type: a Debug build says so, an optimised one is a release.
+#ifdef NDEBUG
+    EXPECT_TRUE(IsReleaseBuild(info));
+    EXPECT_EQ(GetBuildFlagText(info), QString());
+#else
     EXPECT_FALSE(IsReleaseBuild(info));
     EXPECT_EQ(GetBuildFlagText(info), QStringLiteral("NO RELEASE - DEBUG BUILD"));
+#endif
     TFixedFileInfo other;
     EXPECT_FALSE(GetFileFixedInfo(QStringLiteral("/bin/sh"), other));
     EXPECT_TRUE(GetFileFixedInfo(ProgramFileName(), other));

@@ -29,9 +29,12 @@ TfmPasswd::TfmPasswd(TPwdDlg &Owner, QWidget *Parent)
     edConfirm = new QLineEdit(this);
     edConfirm->setObjectName(QStringLiteral("edConfirm"));
     edConfirm->setEchoMode(QLineEdit::Password);
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     // Enter belongs to the edits; no button may take it as the default.
+    btnOK->setAutoDefault(false);
     btnCancel->setAutoDefault(false);
 
     auto *grid = new QGridLayout(this);
@@ -41,12 +44,14 @@ TfmPasswd::TfmPasswd(TPwdDlg &Owner, QWidget *Parent)
     grid->addWidget(edConfirm, 1, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     grid->addLayout(buttons, 2, 0, 1, 2);
     edPasswd->setMinimumWidth(180);
 
     connect(edPasswd, &QLineEdit::returnPressed, this, &TfmPasswd::edPasswdKeyUp);
     connect(edConfirm, &QLineEdit::returnPressed, this, &TfmPasswd::edConfirmKeyUp);
+    connect(btnOK, &QPushButton::clicked, this, &TfmPasswd::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfmPasswd::btnCancelClick);
 
     InitForm(this);
@@ -71,6 +76,14 @@ void TfmPasswd::SetMode(int Mode)
 void TfmPasswd::reject()
 {
     done(mrCancel);
+}
+
+void TfmPasswd::btnOKClick()
+{
+    if (m_confirmVisible)
+        edConfirmKeyUp();
+    else
+        edPasswdKeyUp();
 }
 
 void TfmPasswd::btnCancelClick()

@@ -8,8 +8,8 @@ class QPushButton;
 class TPwdDlg;
 
 // The password dialog of TPwdDlg: the check of the password (one edit) or the entry of a new
-// one (with its confirmation). It ends only by Enter in an edit or by Cancel, with mrOk,
-// mrAbort or mrCancel as its result.
+// one (with its confirmation). It ends by Enter in an edit, by OK (as Enter in the last edit
+// shown) or by Cancel, with mrOk, mrAbort or mrCancel as its result.
 class TfmPasswd : public QDialog
 {
     Q_OBJECT
@@ -26,6 +26,7 @@ public:
     QLineEdit *edPasswd;
     QLabel *lbConfirm;
     QLineEdit *edConfirm;
+    QPushButton *btnOK;
     QPushButton *btnCancel;
 
 public slots:
@@ -35,6 +36,7 @@ public slots:
 private slots:
     void edPasswdKeyUp();
     void edConfirmKeyUp();
+    void btnOKClick();
     void btnCancelClick();
 
 private:

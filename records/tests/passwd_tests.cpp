@@ -2,6 +2,7 @@
 // registry store of the test's own.
 
 #include "common/dialogs/modal_runner.h"
+#include "common/testkit/click_visible.h"
 #include "platform/registry/registry.h"
 #include "platform/testkit/env_guard.h"
 #include "platform/testkit/files.h"
@@ -359,3 +360,32 @@ TEST_F(PasswordTest, SettingsComeFromTheMachineStore)
 }
 
 } // namespace
+
+TEST_F(PasswordTest, OKButtonShowsAndConfirmsAsEnterDoes)
+{
+    Store(QStringLiteral("user pw"));
+    struct Case
+    {
+        int Mode;
+        const char *Password, *Confirm;
+        bool Result;
+        const char *Stored;
+    };
+    const Case cases[] = {{0, "user pw", "", true, "user pw"},
+                          {0, "wrong", "", false, "user pw"},
+                          {1, "new pw", "new pw", true, "new pw"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Password);
+        TScopedModalRunner runner([&](QDialog &d) {
+            auto &form = dynamic_cast<TfmPasswd &>(d);
+            d.setResult(-1);
+            d.show();
+            form.edPasswd->setText(QString::fromLatin1(c.Password));
+            form.edConfirm->setText(QString::fromLatin1(c.Confirm));
+            EXPECT_TRUE(ClickVisible(form.btnOK));
+            return d.result();
+        });
+        EXPECT_EQ(dialog.Execute(c.Mode), c.Result);
+        EXPECT_EQ(StoredPlain(), QString::fromLatin1(c.Stored));
+    }
+}

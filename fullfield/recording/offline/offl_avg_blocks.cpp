@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -64,11 +65,7 @@ void TfmOfflAvg::udBlockClick(bool)
                      QLatin1Char('/') + QString::number(m_blockCount));
     const int rows = OfflineBlockRows(block, m_blockCount, m_usedSlots);
 
-    // The average takes one row's share of the panel's height.
-    const int height = Panel3->height();
-    const int share = height / (rows + 1);
-    spOfflAvg->setGeometry(0, 0, Panel3->width(), std::max(height - share - 5, 0));
-    spOfflRes->setGeometry(0, height - share, Panel3->width(), std::max(share - 1, 0));
+    m_plotLayout->setStretch(0, rows);
 
     const bool offline = m_step->AvgMode == kOfflMode;
     {

@@ -1,5 +1,6 @@
 #include "fullfield/recording/offline/offl_avg_form.h"
 
+#include "common/controls/edge_layout.h"
 #include "common/controls/named.h"
 #include "common/dialogs/context_help_hook.h"
 #include "common/dialogs/form_placement.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 namespace {
 constexpr int kClientWidth = 926;
@@ -115,21 +117,29 @@ void TfmOfflAvg::BuildForm()
     // The plot panel and the export settings share the left part; the settings show only
     // while the plot panel is hidden. The plots are placed by the block shown.
     Panel3 = Named(new QWidget(this), "Panel3");
-    Panel3->setGeometry(0, 0, kClientWidth - kSideWidth, kClientHeight);
     Panel3->setAutoFillBackground(true);
     QPalette grey = Panel3->palette();
     grey.setColor(QPalette::Window, Qt::gray);
     Panel3->setPalette(grey);
     spOfflAvg = Plot(Panel3, "spOfflAvg");
     spOfflRes = Plot(Panel3, "spOfflRes");
+    // The average below the rows takes one row's share of the height.
+    m_plotLayout = new QVBoxLayout(Panel3);
+    m_plotLayout->setContentsMargins(0, 0, 0, 1);
+    m_plotLayout->setSpacing(5);
+    m_plotLayout->addWidget(spOfflAvg, 1);
+    m_plotLayout->addWidget(spOfflRes, 1);
     BuildExportSettings();
     BuildSidePanel();
+    auto *layout = new TEdgeLayout(this);
+    layout->AddWidget(Panel2, TEdge::Right, kSideWidth);
+    layout->AddWidget(Panel3, TEdge::Client);
+    layout->AddWidget(paExpSettings, TEdge::Client);
 }
 
 void TfmOfflAvg::BuildSidePanel()
 {
     Panel2 = Named(new QWidget(this), "Panel2");
-    Panel2->setGeometry(kClientWidth - kSideWidth, 0, kSideWidth, kClientHeight);
     Label1 = Named(new QLabel(QStringLiteral("Exclude:"), Panel2), "Label1");
     clbExcludes = Named(new QListWidget(Panel2), "clbExcludes");
     Button1 = Button(Panel2, "Button1", "Deselect all");
@@ -163,7 +173,6 @@ void TfmOfflAvg::BuildSidePanel()
 void TfmOfflAvg::BuildExportSettings()
 {
     paExpSettings = Named(new QWidget(this), "paExpSettings");
-    paExpSettings->setGeometry(Panel3->geometry());
     paExpSettings->hide();
     Label3 = Named(new QLabel(QStringLiteral("Export Directory"), paExpSettings), "Label3");
     edExpDir = Named(new QLineEdit(paExpSettings), "edExpDir");

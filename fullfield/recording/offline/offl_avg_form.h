@@ -19,6 +19,7 @@ class QListWidgetItem;
 class QPushButton;
 class QShowEvent;
 class QSpinBox;
+class QVBoxLayout;
 class QWidget;
 class TGraph2D;
 class TPortData;
@@ -178,6 +179,7 @@ private:
     TGridStyle m_gridStyle = gsLines;
     TColor m_gridColor = clSilver;
     TOfflAvgCurveSelector *m_selector = nullptr;
+    QVBoxLayout *m_plotLayout = nullptr;
     float m_scale = 1.0f;
     int m_usedSlots = 0;
     int m_blockCount = 1;

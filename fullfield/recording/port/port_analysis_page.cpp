@@ -216,13 +216,6 @@ void TfmPort::ScaleAnalysisPlots(bool UseGroupScale, int PrintMode, float Scale)
 
 void TfmPort::ArrangeAnalysisPlots()
 {
-    // On the Curves tab the controls take the bottom and the plot panel the rest.
-    if (!PlotPanelOnRecording()) {
-        const int height = tsCurves->height();
-        const int bottom = std::min(std::max(paEvalBott->sizeHint().height(), 120), height / 3);
-        paEvalBott->setGeometry(0, height - bottom, tsCurves->width(), bottom);
-        paEval->setGeometry(0, 0, tsCurves->width(), std::max(paEvalBott->y() - 5, 0));
-    }
     // A panel with a layout shares its width among the visible plots as the table below does.
     if (paEval->layout()) {
         paEval->layout()->activate();

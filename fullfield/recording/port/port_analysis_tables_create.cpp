@@ -2,6 +2,7 @@
 // connections of the page's tables, filters and command buttons.
 
 #include "common/controls/named.h"
+#include "fullfield/recording/port/event_hook.h"
 #include "fullfield/recording/port/port_form.h"
 
 #include <QEvent>
@@ -17,29 +18,6 @@
 #include <functional>
 
 namespace {
-// Runs a handler when the watched control gets an event of one type: a focus-out (also one the
-// window sends to commit a pending edit) or a resize.
-class TEventHook : public QObject
-{
-public:
-    TEventHook(QObject *Parent, QEvent::Type Type, std::function<void()> Handler)
-        : QObject(Parent), m_type(Type), m_handler(std::move(Handler))
-    {
-        Parent->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override
-    {
-        if (Event->type() == m_type) m_handler();
-        return QObject::eventFilter(Watched, Event);
-    }
-
-private:
-    QEvent::Type m_type;
-    std::function<void()> m_handler;
-};
-
 QTableWidget *Grid(QWidget *Parent, const char *Name)
 {
     auto *grid = Named(new QTableWidget(Parent), Name);

@@ -980,7 +980,6 @@ private slots:
     void FormKeyDown(QKeyEvent *Event);
     void FormResize();
     void ClockEvent();
-    void sbStatusResize();
     void sbStatusDblClick();
     void cbBOWClick();
     // The maintenance page.

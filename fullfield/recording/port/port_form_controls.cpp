@@ -1,7 +1,10 @@
+#include "common/controls/edge_layout.h"
 #include "common/controls/named_controls.h"
 #include "common/controls/ostrel_logo.h"
 #include "common/translate/translate.h"
 #include "fullfield/recording/controls/status_panel.h"
+#include "fullfield/recording/core/program_switches.h"
+#include "fullfield/recording/port/event_hook.h"
 #include "fullfield/recording/port/port_form.h"
 
 #include <QAction>
@@ -21,6 +24,8 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr int kLogoWidth = 160;
+
 QWidget *Page(QTabWidget *Tabs, const char *Name, const char *Caption)
 {
     auto *page = Named(new QWidget(Tabs), Name);
@@ -61,6 +66,19 @@ void TfmPort::CreatePages()
     btnDBServ = NamedButton(tsMainMenu, "btnDBServ", "Database Service");
     btnNewTest = NamedButton(tsMainMenu, "btnNewTest", "New Test");
     lbProgHint = Named(new QLabel(tsMainMenu), "lbProgHint");
+    // The examination buttons at the left, the favourites centred at the top, the program hint
+    // 30 pixels above the bottom and the logo 50 pixels from the right edge, below the
+    // favourites that a narrow screen leaves no room beside.
+    auto *menuLayout = new TEdgeLayout(tsMainMenu, 10, 10);
+    auto *menuButtons = new QVBoxLayout;
+    for (QWidget *button : {btnLoadTest, btnDBServ, btnNewTest})
+        menuButtons->addWidget(button);
+    menuButtons->addStretch();
+    menuLayout->AddLayout(menuButtons, TEdge::Left);
+    menuLayout->AddAnchored(gbFavs, Qt::TopEdge, {});
+    menuLayout->AddAnchored(pnlRc, Qt::BottomEdge | Qt::RightEdge, {0, 0, 40, 20},
+                            QSize(kLogoWidth, pnlRc->HeightForWidth(kLogoWidth)));
+    menuLayout->AddAnchored(lbProgHint, Qt::LeftEdge | Qt::BottomEdge, {0, 0, 0, 20});
 
     paMLeft = Named(new QWidget(tsTest), "paMLeft");
     paScopes = Named(new QWidget(paMLeft), "paScopes");
@@ -83,6 +101,34 @@ void TfmPort::CreatePages()
           static_cast<QWidget *>(btnStart), static_cast<QWidget *>(btnNext), static_cast<QWidget *>(btnClear),
           static_cast<QWidget *>(btnBioOn), static_cast<QWidget *>(btnCallAmpl), static_cast<QWidget *>(clbTests)})
         testLayout->addWidget(w);
+
+    // The camera panel at the right edge (5 pixels margin) at the top, the test controls below it
+    // down to the bottom, the recording area left of them (10 pixels gap).
+    auto *recordingLayout = new TEdgeLayout(tsTest, 0, 10);
+    auto *rightColumn = new QVBoxLayout;
+    rightColumn->setContentsMargins(0, 0, 5, 0);
+    rightColumn->setSpacing(5);
+    rightColumn->addWidget(paIRCam);
+    rightColumn->addWidget(paTestCtrls, 1);
+    recordingLayout->AddLayout(rightColumn, TEdge::Right);
+    recordingLayout->AddWidget(paMLeft, TEdge::Client);
+    // The small camera panel with the SLO option or on a page lower than 762 pixels.
+    new TEventHook(tsTest, QEvent::Resize, [this] {
+        const QSize camera = (ProgramSwitches().ZQSLO || tsTest->height() < 762) ? QSize(162, 122) : QSize(322, 242);
+        if (paIRCam->minimumSize() == camera) return;
+        paIRCam->setFixedSize(camera);
+        paTestCtrls->setFixedWidth(camera.width());
+    });
+    paIRCam->setFixedSize(322, 242);
+    paTestCtrls->setFixedWidth(322);
+    // The plot area takes the height above the test-control strip (2 pixels gap); the panels
+    // inside it follow the imaging frame and the step's view.
+    new TEventHook(paMLeft, QEvent::Resize, [this] {
+        const int strip = std::max(paTCtrls->sizeHint().height(), 40);
+        paTCtrls->setGeometry(0, paMLeft->height() - strip, paMLeft->width(), strip);
+        paScopes->setGeometry(0, 0, paMLeft->width(), std::max(paMLeft->height() - strip - 2, 0));
+        ArrangeRecordingPanels();
+    });
 
     pcTabs = Named(new QTabWidget(tsEval), "pcTabs");
     tsCurves = Page(pcTabs, "tsCurves", "Curves");
@@ -109,6 +155,21 @@ void TfmPort::CreatePages()
           static_cast<QWidget *>(btnDefDSP), static_cast<QWidget *>(btnCpyRes), static_cast<QWidget *>(btnParams),
           static_cast<QWidget *>(btnExamParams)})
         evalLayout->addWidget(w);
+    // The analysis controls at the right edge above "Return to Main Menu" (20 pixels from the
+    // right and bottom edges), the analysis tabs left of them (10 pixels gap).
+    auto *analysisLayout = new TEdgeLayout(tsEval, 0, 10);
+    auto *controlsColumn = new QVBoxLayout;
+    controlsColumn->setContentsMargins(0, 0, 0, 20);
+    controlsColumn->setSpacing(10);
+    controlsColumn->addWidget(paEvalCtrls, 1);
+    auto *leaveRow = new QHBoxLayout;
+    leaveRow->setContentsMargins(0, 0, 20, 0);
+    leaveRow->addStretch();
+    leaveRow->addWidget(btnLeaveProg);
+    controlsColumn->addLayout(leaveRow);
+    paEvalCtrls->setMinimumWidth(180);
+    analysisLayout->AddLayout(controlsColumn, TEdge::Right);
+    analysisLayout->AddWidget(pcTabs, TEdge::Client);
     miSaveTypicalCurve =
         Named(new QAction(QStringLiteral("Save selected as typical curve"), this), "miSaveTypicalCurve");
 

@@ -129,7 +129,8 @@ void TfmPort::FormCreate()
     m_record->CalcExpress = m_calcExpress.get();
     m_record->GanzfeldCtrl = m_g380;
     CopyStimValuesToRecord(FStimValues, *m_record);
-    // 9: the resize handler enforces the minimum size.
+    // 9: the window keeps its minimum size.
+    LayoutPages();
     setGeometry(0, 0, 600, 800);
     pcTabs->setCurrentWidget(tsCurves);
     // 10

@@ -112,11 +112,6 @@ void TfmPort::sbStatusDrawPanel(QPainter &Canvas, int Panel, const QRect &Rect)
     Canvas.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, StatusText(Panel));
 }
 
-void TfmPort::sbStatusResize()
-{
-    sbStatusPanels[0]->setFixedWidth(std::max(sbStatus->width() - kStatusFixedWidth, 0));
-}
-
 void TfmPort::sbStatusDblClick()
 {
     FShowStimInfo = !FShowStimInfo;
@@ -129,9 +124,11 @@ void TfmPort::ClockEvent()
     // fire again; one tick at a time.
     if (m_inClock || FSendingCmd) return;
     const TFlagGuard guard(m_inClock);
+    // The first tick after the activation only loads the program named on the command line.
     if (FLoadProgramPending) {
         FLoadProgramPending = false;
         LoadCommandLineProgram();
+        return;
     }
     ClockRunSteps();
     SetStatusText(1, DateToStr(Clock().Now()) + FormatDateTime(QStringLiteral(" hh:nn"), Clock().Now()));

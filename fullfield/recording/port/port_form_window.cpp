@@ -141,7 +141,8 @@ void TfmPort::HandleRecordingKey(QKeyEvent *Event)
         if (FRunState == rsAcquiring && !FPaused) PauseProgram();
         break;
     case Qt::Key_F2:
-        if (btnStart->isEnabled()) btnStartClick(nullptr);
+        // As the button: a start reads the program's cycles and the step's repetitions.
+        if (btnStart->isEnabled()) btnStartClick(btnStart);
         break;
     case Qt::Key_F3:
         if (btnNext->isEnabled()) btnNextClick(btnNext);
@@ -167,46 +168,13 @@ void TfmPort::HandleRecordingKey(QKeyEvent *Event)
 
 void TfmPort::FormResize()
 {
-    if (width() < kMinWidth || height() < kMinHeight) {
-        resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
-        return;
-    }
     WriteDebugLine(kLogCDT, QStringLiteral("Form resize to %1/%2").arg(width()).arg(height()));
-    sbStatusResize();
-    LayoutPages();
 }
 
-// The places of the pages' blocks; each page lays out what lies inside them.
+// The pages lay themselves out when they are shown; the window only keeps its minimum size.
 void TfmPort::LayoutPages()
 {
-    const QSize test = tsTest->size();
-    const QSize camera = (ProgramSwitches().ZQSLO || test.height() < 762) ? QSize(162, 122) : QSize(322, 242);
-    const bool hasCamera = !paIRCam->isHidden();
-    paIRCam->setGeometry(test.width() - camera.width() - 5, 0, camera.width(), camera.height());
-    const int controlsWidth = camera.width();
-    const int controlsLeft = test.width() - controlsWidth - 5;
-    const int controlsTop = hasCamera ? camera.height() + 5 : 0;
-    paTestCtrls->setGeometry(controlsLeft, controlsTop, controlsWidth, std::max(test.height() - controlsTop, 0));
-    paMLeft->setGeometry(0, 0, std::max(controlsLeft - 10, 0), test.height());
-    const int strip = std::max(paTCtrls->sizeHint().height(), 40);
-    paTCtrls->setGeometry(0, paMLeft->height() - strip, paMLeft->width(), strip);
-    paScopes->setGeometry(0, 0, paMLeft->width(), std::max(paMLeft->height() - strip - 2, 0));
-
-    const QSize menu = tsMainMenu->size();
-    const QSize logo = pnlRc->size();
-    pnlRc->move(menu.width() - logo.width() - 50, pnlRc->y());
-    gbFavs->move((menu.width() - gbFavs->width()) / 2, gbFavs->y());
-    lbProgHint->move(lbProgHint->x(), menu.height() - lbProgHint->height() - 30);
-
-    const QSize eval = tsEval->size();
-    const int ctrlsWidth = std::max(paEvalCtrls->sizeHint().width(), 180);
-    btnLeaveProg->adjustSize();
-    btnLeaveProg->move(eval.width() - btnLeaveProg->width() - 20, eval.height() - btnLeaveProg->height() - 20);
-    paEvalCtrls->setGeometry(eval.width() - ctrlsWidth, 0, ctrlsWidth,
-                             std::max(btnLeaveProg->y() - 10, paEvalCtrls->sizeHint().height()));
-    pcTabs->setGeometry(0, 0, std::max(eval.width() - ctrlsWidth - 10, 0), eval.height());
-    ArrangeResultGrids();
-    ArrangeRecordingPanels();
+    setMinimumSize(kMinWidth, kMinHeight);
 }
 
 void TfmPort::CommitActiveEdit()

@@ -285,7 +285,7 @@ void TfmPort::ScanProgramFolder(const QString &Folder)
     paFav3->setVisible(list.HighestFavorite > 20);
     const QWidget *lowest = paFav3->isVisibleTo(gbFavs) ? paFav3 : paFav2->isVisibleTo(gbFavs) ? paFav2 : nullptr;
     const int height = lowest ? lowest->geometry().bottom() + 1 + 5 : paFav1->geometry().bottom() + 1 + 15;
-    gbFavs->resize(paFav2->width() + 12, height);
+    gbFavs->setFixedSize(paFav2->width() + 12, height);
 
     lbProgFiles->addItems(FProgramFiles);
     gbProgDir->setTitle(TranslateText(QStringLiteral("Programs in")) + QLatin1Char(' ') + FProgramDir +

@@ -1,3 +1,4 @@
+#include "common/controls/edge_layout.h"
 #include "common/controls/named.h"
 #include "common/plot/graph2d.h"
 #include "fullfield/recording/port/port_form.h"
@@ -74,6 +75,11 @@ void TfmPort::CreateRecordingPage()
     for (QWidget *w :
          {static_cast<QWidget *>(spEval), static_cast<QWidget *>(spEval2), static_cast<QWidget *>(grEvalRef)})
         evalLayout->addWidget(w);
+    // On the Curves tab the controls take the bottom (5 pixels gap) and the plots the rest.
+    auto *curvesLayout = new TEdgeLayout(tsCurves, 0, 5);
+    paEvalBott->setMinimumHeight(120);
+    curvesLayout->AddWidget(paEvalBott, TEdge::Bottom);
+    curvesLayout->AddWidget(paEval, TEdge::Client);
 
     auto *strip = new QHBoxLayout(paTCtrls);
     strip->setContentsMargins(2, 2, 2, 2);

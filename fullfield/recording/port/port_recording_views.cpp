@@ -1,4 +1,5 @@
 #include "common/config/general_data.h"
+#include "common/controls/edge_layout.h"
 #include "common/log/debug_log.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
@@ -140,9 +141,10 @@ void TfmPort::PlaceAnalysisPanel(bool OnAnalysisTab)
     QWidget *parent = onTab ? tsCurves : paScopes;
     if (paEval->parentWidget() != parent) {
         paEval->setParent(parent);
+        // Back on the Curves tab the plots take what the controls at the bottom leave.
+        if (onTab) static_cast<TEdgeLayout *>(tsCurves->layout())->AddWidget(paEval, TEdge::Client);
         paEval->show();
     }
-    if (onTab) paEval->setGeometry(0, 0, tsCurves->width(), std::max(paEvalBott->y() - 5, 0));
     miSaveTypicalCurve->setEnabled(onTab);
 }
 

@@ -2,7 +2,9 @@
 
 #include "common/dialogs/modal_runner.h"
 #include "common/plot/graph2d.h"
+#include "common/testkit/laid_out.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -84,9 +86,12 @@ TEST_F(OfflineAverageTest, RowsStackTopDownOnTheLargestSlotRange)
     EXPECT_FLOAT_EQ(form.spOfflAvg->GetValue(1, 48), 1e-6f);
     EXPECT_TRUE(IsEmptySample(form.spOfflAvg->GetValue(1, 49)));
     // The average takes one row's share of the panel height.
-    const int share = form.Panel3->height() / 4;
-    EXPECT_EQ(form.spOfflRes->height(), share - 1);
-    EXPECT_EQ(form.spOfflAvg->height(), form.Panel3->height() - share - 5);
+    form.show();
+    QApplication::processEvents();
+    const int plots = form.Panel3->height() - 5 - 1;
+    EXPECT_NEAR(form.spOfflRes->height(), plots / 4, 1);
+    EXPECT_EQ(form.spOfflAvg->height() + form.spOfflRes->height(), plots);
+    ExpectLaidOut(form);
 }
 
 TEST_F(OfflineAverageTest, FlatSlotsTakeTwiceTheAmplifierRange)

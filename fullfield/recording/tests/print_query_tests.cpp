@@ -1,5 +1,6 @@
 #include "print_fixture.h"
 
+#include "common/testkit/laid_out.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/files/path_names.h"
 #include "common/testkit/scripted_choosers.h"
@@ -212,6 +213,13 @@ protected:
     std::unique_ptr<TfmPreview> m_preview;
     std::unique_ptr<TfmPrintQuery> m_form;
 };
+
+TEST_F(PrintQueryTest, TheDialogAndThePreviewAreLaidOut)
+{
+    ThreeGroups();
+    ExpectLaidOut(Form());
+    ExpectLaidOut(*m_preview);
+}
 
 TEST_F(PrintQueryTest, PrintToFileWritesThePdfAUserSees)
 {

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -75,14 +76,20 @@ protected:
 
     // Completes the running step as the sweep processing does and lets the restart message
     // run the clock, until the run stops; the steps run and the pauses waited for, in order.
-    QString RunToEnd()
+    QString RunToEnd(bool ByKey = false)
     {
         QString order;
         const TScopedModalRunner pauses([&order](QDialog &Dialog) {
             if (auto *pause = qobject_cast<TPForm *>(&Dialog)) order += QStringLiteral("(%1) ").arg(pause->SecondsLeft);
             return 1;
         });
-        Port().btnStartClick(Port().btnStart);
+        if (ByKey) {
+            Port().show();
+            Port().SetActivePage(Port().tsTest);
+            QTest::keyClick(Port().btnStart, Qt::Key_F2);
+        } else {
+            Port().btnStartClick(Port().btnStart);
+        }
         for (int guard = 0; guard < 50 && Port().RunState() == rsAcquiring; ++guard) {
             order += QString::number(Port().Record()->CurrentStep) + QLatin1Char(' ');
             Port().FStopRequested = true;
@@ -121,6 +128,13 @@ TEST_F(RunControlTest, AutomaticRunTakesStepsCyclesAndRepetitionsInOrder)
         EXPECT_EQ(Port().StatusText(2), QStringLiteral("Idle"));
         EXPECT_EQ(Port().btnStart->text(), QStringLiteral("Start (F2)"));
     }
+}
+
+TEST_F(RunControlTest, F2StartsAnAutomaticRunWithAllItsCycles)
+{
+    Program({{0, 3}, {0, 3}}, true, 2, 7);
+    EXPECT_EQ(RunToEnd(true), QStringLiteral("1 (3) 2 (10) 1 (3) 2"));
+    EXPECT_EQ(Port().RunState(), rsIdle);
 }
 
 TEST_F(RunControlTest, ManualProgramStopsAfterTheStep)

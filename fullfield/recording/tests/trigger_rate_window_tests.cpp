@@ -1,6 +1,7 @@
 // The trigger-rate window on the program's own controller in simulation: channel 8 carries the
 // simulated wave, blocks fall due on a test clock, and the controller gets its handlers back.
 
+#include "common/testkit/laid_out.h"
 #include "common/dialogs/modal_runner.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/adc/sim/sim_signals.h"
@@ -73,6 +74,7 @@ TEST_F(TriggerRateWindow, MeasuresChannel8AndCopiesTheRate)
         NextBlock(true);
         NextBlock(false);
         shown = {form.lbCnt->text(), form.lbFreq->text(), form.lbMsg->text()};
+        ExpectLaidOut(form);
         form.btnCbck->click();
         return form.result();
     });

@@ -163,10 +163,6 @@ TEST_F(VantrelWindow, StatusPanelsPaintTheirColours)
     port.FDarkRoom = true;
     EXPECT_EQ(background(3), QColor(Qt::black));
     EXPECT_EQ(background(0), QColor(Qt::black));
-    // Panel 0 takes what the four fixed panels leave.
-    port.resize(1200, 800);
-    QApplication::processEvents();
-    EXPECT_EQ(port.sbStatusPanels[0]->width(), port.sbStatus->width() - TfmPort::kStatusFixedWidth);
 }
 
 TEST_F(VantrelWindow, AParallelPortThatCannotBeOpenedSwitchesTheG370Off)
