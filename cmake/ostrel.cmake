@@ -125,9 +125,15 @@ function(ostrel_tests name)
       OSTREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   ostrel_warnings(${name}_tests)
   ostrel_use_pch(${name}_tests)
+  # Generous: the window tests drive whole examinations, and the sanitizers slow them severalfold.
+  if(OSTREL_SANITIZE)
+    set(timeout 900)
+  else()
+    set(timeout 300)
+  endif()
   gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC"
-                 TIMEOUT 120)
+                 TIMEOUT ${timeout})
 endfunction()
