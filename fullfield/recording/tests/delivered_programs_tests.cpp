@@ -99,7 +99,7 @@ const std::map<QString, std::vector<TStepRow>> &Programs()
               kAuto,
               75,
               300,
-              5e-4f,
+              1e-3f,
               0,
               kEyes,
               K::FlashErg,
