@@ -3,8 +3,10 @@
 # at the demo base folder, so a program started with OSTREL_REGISTRY_DIR set finds it, and a
 # system configuration with the A/D simulation and without a stimulation computer, so the
 # programs run on a machine without the examination hardware. Files that exist are kept, with
-# whatever the programs added to them. The database folders, the prototype and the working
-# database are made by the programs at their first start.
+# whatever the programs added to them. The demo_base tool built beside the full-field program
+# then starts it once offscreen on the folder, which makes the database and the program folders,
+# and adds two demo patients (the first with a recorded ERG) and a demo normal file in Normals
+# beside the program; patients already there are kept, so a second run adds nothing.
 # With "stim" as second argument the demo folder is demo-stim: a system configuration with a
 # stimulation computer in the sync message format on COM9, which is the pseudo-terminal link
 # lorvex.pty in that folder (made by "Lorvex --pty", see tools/run_demo.sh).
@@ -59,5 +61,12 @@ if [ -d "$build_dir/apps" ] && ! grep -qi '^HighFlash1=[^[:space:]]' "$progini" 
        tolower($0) ~ /^\[g370hf\]/ { printf "HighFlash1=+5dB Flash\r\n"; done = 1 }
        END { if (!done) printf "[G370HF]\r\nHighFlash1=+5dB Flash\r\n" }' "$progini" > "$progini.tmp" &&
     mv "$progini.tmp" "$progini"
+fi
+demo_base="$build_dir/apps/demo_base"
+if [ -x "$demo_base" ]; then
+  OSTREL_REGISTRY_DIR="$registry" "$demo_base" >&2 ||
+    echo "make_demo: the demo patients were not made; the program starts without them" >&2
+else
+  echo "make_demo: $demo_base is not built; the program starts without demo patients" >&2
 fi
 echo "$demo"
