@@ -93,6 +93,7 @@ void TGraph2D::CurvesChanged()
 {
     m_pictureDirty = true;
     m_pendingStrips = QRegion();
+    m_unshown = QRegion();
     update();
 }
 
@@ -381,19 +382,25 @@ void TGraph2D::DrawPictureStrip(const QRect &Area)
         QRectF(Area.x() * dpr, Area.y() * dpr, Area.width() * dpr, Area.height() * dpr).toAlignedRect() &
         m_picture.rect();
     if (pixels.isEmpty()) return;
-    // Row by row: a painter's image copy costs more than the few pixels of a sample's strip.
-    const size_t bytes = size_t(pixels.width()) * sizeof(QRgb);
-    const qsizetype stride = m_picture.bytesPerLine();
-    uchar *dst = m_picture.bits() + pixels.y() * stride + pixels.x() * qsizetype(sizeof(QRgb));
-    const uchar *src = m_background.constBits() + pixels.y() * stride + pixels.x() * qsizetype(sizeof(QRgb));
+    // Pixel by pixel: a painter's image copy, or a memcpy call per row, costs more than the few
+    // pixels of a sample's strip.
+    const int w = pixels.width();
+    const qsizetype stride = m_picture.bytesPerLine() / qsizetype(sizeof(QRgb));
+    QRgb *dst = reinterpret_cast<QRgb *>(m_picture.bits()) + pixels.y() * stride + pixels.x();
+    const QRgb *src = reinterpret_cast<const QRgb *>(m_background.constBits()) + pixels.y() * stride + pixels.x();
     for (int y = 0; y < pixels.height(); ++y, dst += stride, src += stride)
-        std::memcpy(dst, src, bytes);
+        for (int x = 0; x < w; ++x)
+            dst[x] = src[x];
 
     // The curves are drawn into exactly the pixels just restored.
     const QRectF clip(pixels.x() / dpr, pixels.y() / dpr, pixels.width() / dpr, pixels.height() / dpr);
     const QRect area = clip.toAlignedRect();
     QPainter &painter = PicturePainter();
-    painter.setClipRect(clip);
+    // The integer clip takes the painter's short path.
+    if (dpr == 1)
+        painter.setClipRect(pixels);
+    else
+        painter.setClipRect(clip);
     TPaintContext ctx = ScreenContext(painter);
     // Start at the column left of the first that reaches into the area, so that the curve comes
     // out exactly as a drawing of the whole plot draws it (one point per column).
@@ -408,6 +415,7 @@ void TGraph2D::DrawPictureStrip(const QRect &Area)
 void TGraph2D::paintEvent(QPaintEvent *Event)
 {
     UpdatePicture();
+    if (!m_unshown.isEmpty()) m_unshown -= Event->region();
     QPainter painter(this);
     const QRect clip = Event->rect();
     const qreal dpr = m_picture.devicePixelRatio();
@@ -435,6 +443,10 @@ void TGraph2D::PendCurves(const QRect &Area, bool Invalidate)
 {
     if (Area.isEmpty()) return;
     if (PictureValid()) m_pendingStrips += Area;
+    if (!Invalidate)
+        m_unshown += Area;
+    else if (!m_unshown.isEmpty())
+        m_unshown -= Area;
     if (Invalidate) update(Area);
 }
 
@@ -460,6 +472,7 @@ void TGraph2D::RepaintRange(int First, int Last)
     }
     if (m_fastChange && PictureValid()) {
         DrawPictureStrip(area);
+        if (!m_unshown.isEmpty()) m_unshown -= area;
         update(area);
     } else {
         PendCurves(area, true);

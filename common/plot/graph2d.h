@@ -229,6 +229,9 @@ private:
     // Whether a channel's state shows in the static layer (fill, label).
     bool ChannelInBackground(int Chan) const;
     void WriteValues(int Chan, int StartIndex, int Count, const float *Data, bool Paint);
+    // Whether Value written over sample Index leaves the channel's curve as it is drawn: a
+    // column of an ltPlot curve shows only its first drawable sample.
+    bool WriteLeavesCurve(int Chan, int Index, float Value) const;
     void NormalizeSampleRange();
     void UpdateAutoXGrid();
     void UpdateAutoYGrid();
@@ -285,6 +288,7 @@ private:
     std::unique_ptr<QPainter> m_picturePainter; // on m_picture
     bool m_pictureDirty = true;
     QRegion m_pendingStrips; // stale areas of the picture while it is valid as a whole
+    QRegion m_unshown;       // areas whose drawing waits for a write there or a paint of them
     // The last pen of each channel's curve, so that arriving samples build no pen.
     struct TCurvePen
     {

@@ -26,7 +26,8 @@ void TGraph2D::PaintCurves(TPaintContext &Ctx, int First, int Last)
     const double k = map.PixelsPerValue();
     const int roof = RoofHalfWidth(map, Ctx.PrintScale);
     const int penWidth = Ctx.Printing() ? Ctx.PrintScale / 35 + 1 : m_lineWidth;
-    p.setBrush(Qt::NoBrush);
+    // Building a brush costs as much as a sample's curve points.
+    if (p.brush().style() != Qt::NoBrush) p.setBrush(Qt::NoBrush);
 
     QVarLengthArray<QPoint, 1024> points;
     QVarLengthArray<QLine, 1024> lines;

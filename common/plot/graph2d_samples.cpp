@@ -3,6 +3,7 @@
 #include "common/convert/scale_steps.h"
 #include "common/convert/si_text.h"
 #include "common/plot/graph2d_errors.h"
+#include "common/plot/graph2d_paint_context.h"
 #include "platform/delphi/format.h"
 
 #include <algorithm>
@@ -160,11 +161,23 @@ void TGraph2D::SetValue(int Chan, int SampleIndex, float Value)
     CheckGraphRange("SampleIndex", SampleIndex, 1, m_sampleCount);
     TGraph2DChannel &ch = Channel(Chan);
     if (!ch.Enabled()) return;
+    const bool unseen = ch.Visible && WriteLeavesCurve(Chan, SampleIndex, Value);
     ch.Buffer[size_t(SampleIndex - 1)] = Value;
     m_writeIndex = SampleIndex + 1;
     if (!ch.Visible) return;
     if (ChanFilled[size_t(Chan)] && m_lineType == ltPlot) m_backgroundDirty = true;
-    RepaintRange(SampleIndex, SampleIndex);
+    if (!unseen) RepaintRange(SampleIndex, SampleIndex);
+}
+
+bool TGraph2D::WriteLeavesCurve(int Chan, int Index, float Value) const
+{
+    // A fill follows every sample of its column; a deferred strip waits for the next drawn write.
+    if (m_lineType != ltPlot || Index <= 1 || ChanFilled[size_t(Chan)] || !m_unshown.isEmpty()) return false;
+    const float *buf = Channel(Chan).Buffer.data();
+    if (!IsDrawableSample(Value) || !IsDrawableSample(buf[Index - 1]) || !IsDrawableSample(buf[Index - 2]))
+        return false;
+    const TGraph2DMapping map = ClientMapping();
+    return map.IndexToX(Index - 1) == map.IndexToX(Index);
 }
 
 float TGraph2D::GetValue(int Chan, int SampleIndex) const
@@ -221,14 +234,16 @@ void TGraph2D::SetAllChanValues(int StartIndex, int Count, std::span<const float
         RaiseGraphError(QStringLiteral("Index + Count out of range (") + IntToStr(m_sampleCount) + QLatin1Char(')'));
     if (Count <= 0) return;
     const size_t channels = std::min(Buffers.size(), size_t(Graph2DMaxChannels));
+    bool unseen = Count == 1;
     for (size_t c = 0; c < channels; ++c) {
         TGraph2DChannel &ch = m_channels[c];
         if (!ch.Enabled() || !Buffers[c]) continue;
+        if (unseen && ch.Visible) unseen = WriteLeavesCurve(int(c) + 1, StartIndex, *Buffers[c]);
         std::memcpy(ch.Buffer.data() + (StartIndex - 1), Buffers[c], size_t(Count) * sizeof(float));
         if (ChanFilled[c + 1] && m_lineType == ltPlot && ch.Visible) m_backgroundDirty = true;
     }
     m_writeIndex = StartIndex + Count;
-    RepaintRange(StartIndex, StartIndex + Count - 1);
+    if (!unseen) RepaintRange(StartIndex, StartIndex + Count - 1);
 }
 
 void TGraph2D::ClearFrom(int Index)

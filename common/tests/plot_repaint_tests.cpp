@@ -142,24 +142,78 @@ TEST_F(PlotRepaint, PaintsCopyTheKeptPicture)
 // the next paint shows; no paint of the whole plot follows.
 TEST_F(PlotRepaint, OneSampleRepaintsItsStrip)
 {
-    Graph.SetValue(1, 500, 0.05f);
+    Graph.SetValue(1, 499, 0.05f);
     Settle();
     ASSERT_EQ(Recorder.Rects.size(), 1u);
     const QRect r = Recorder.Rects[0];
     EXPECT_EQ(r.top(), 0);
     EXPECT_EQ(r.height(), 100);
     EXPECT_LE(r.width(), 12);
-    EXPECT_LE(r.left(), 199); // sample 500 at x = 199
+    EXPECT_LE(r.left(), 199); // sample 499 at x = 199, the first of its column
     EXPECT_GE(r.right(), 200);
 
     // One sample of all six channels: one strip.
     Recorder.Rects.clear();
     const float values[6] = {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.06f};
     const float *buffers[6] = {values, values + 1, values + 2, values + 3, values + 4, values + 5};
-    Graph.SetAllChanValues(700, 1, buffers);
+    Graph.SetAllChanValues(698, 1, buffers); // the first sample of column 279
     Settle();
     ASSERT_EQ(Recorder.Rects.size(), 1u);
     EXPECT_LE(Recorder.Rects[0].width(), 12);
+}
+
+// A column of a plotted curve shows its first sample: a write behind a drawable one in the same
+// column draws nothing, unless a gap or a fill comes or goes with it.
+TEST_F(PlotRepaint, WritesHiddenInTheirColumnDrawNothing)
+{
+    const float empty = std::numeric_limits<float>::infinity();
+    // Samples 499 and 500 both map to x = 199; 499 is the first of that column.
+    const struct
+    {
+        const char *What;
+        std::function<void(TGraph2D &)> Prepare;
+        int Index;
+        float Value;
+        bool AllChannels; // SetAllChanValues, else SetValue of channel 1
+        bool Paints;
+    } cases[] = {
+        {"behind a drawable sample", [](TGraph2D &) {}, 500, 0.05f, false, false},
+        {"all channels at once", [](TGraph2D &) {}, 500, -0.05f, true, false},
+        {"the first of its column", [](TGraph2D &) {}, 499, 0.05f, false, true},
+        {"a gap made", [](TGraph2D &) {}, 500, empty, false, true},
+        {"a gap filled", [&](TGraph2D &g) { g.SetValue(1, 500, empty); }, 500, 0.05f, false, true},
+        {"behind a gap", [&](TGraph2D &g) { g.SetValue(1, 499, empty); }, 500, 0.05f, false, true},
+        {"filled channel",
+         [](TGraph2D &g) {
+             g.ChanFilled[1] = true;
+             g.Redraw();
+         },
+         500, 0.05f, false, true},
+        {"dots", [](TGraph2D &g) { g.SetLineType(ltDot); }, 500, 0.05f, false, true},
+        {"after an edge sample left pending", [](TGraph2D &g) { g.SetValue(1, 1, 0.2f); }, 2, 0.05f, false, true},
+    };
+    for (const auto &c : cases) {
+        Settle(); // the picture valid, as while acquiring
+        c.Prepare(Graph);
+        Settle();
+        Recorder.Rects.clear();
+        if (c.AllChannels) {
+            const std::array<float, 6> values{c.Value, c.Value, c.Value, c.Value, c.Value, c.Value};
+            std::array<const float *, 6> buffers{};
+            for (size_t i = 0; i < 6; ++i)
+                buffers[i] = &values[i];
+            Graph.SetAllChanValues(c.Index, 1, buffers);
+        } else {
+            Graph.SetValue(1, c.Index, c.Value);
+        }
+        Settle();
+        EXPECT_EQ(Recorder.Rects.size(), c.Paints ? 1u : 0u) << c.What;
+        EXPECT_EQ(Graph.GetValue(1, c.Index), c.Value) << c.What;
+        EXPECT_EQ(Compare(OnScreen(), FullPaint()), "same") << c.What;
+        Graph.ChanFilled[1] = false;
+        Graph.SetLineType(ltPlot);
+        Graph.Redraw();
+    }
 }
 
 // However the samples arrive, the picture that the strips build is the one a drawing of the
@@ -263,7 +317,7 @@ TEST_F(PlotRepaint, DeferredWritesShowAtTheNextPaint)
 TEST_F(PlotRepaint, WithoutFastChange)
 {
     Graph.SetFastChange(false);
-    Graph.SetValue(4, 300, 0.2f);
+    Graph.SetValue(4, 299, 0.2f); // the first sample of column 119
     EXPECT_TRUE(Recorder.Rects.empty());
     Settle();
     ASSERT_EQ(Recorder.Rects.size(), 1u);

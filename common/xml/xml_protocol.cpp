@@ -35,30 +35,3 @@ void TAmplNode::WriteChannels(const std::array<TAmplChannel, ChannelCount> &Chan
         element.WriteSingle(QStringLiteral("LPass"), channel.LPass);
     }
 }
-
-void WritePatientNode(TXmlElement &Element, const TPatientData &Patient, bool Animal)
-{
-    Element.WriteInteger(QStringLiteral("Patno"), Patient.Patno);
-    Element.WriteText(QStringLiteral("Title"), Patient.Title);
-    Element.WriteText(QStringLiteral("Name"), Patient.Name);
-    Element.WriteDate(QStringLiteral("BDate"), Patient.BDate);
-    Element.WriteText(QStringLiteral("ID"), Patient.ID);
-    Element.WriteText(QStringLiteral("Sex"), Patient.Sex.left(1));
-    if (Animal) {
-        Element.WriteText(QStringLiteral("Owner"), Patient.Owner);
-        Element.WriteText(QStringLiteral("Breed"), Patient.Breed);
-        Element.WriteText(QStringLiteral("Color"), Patient.Color);
-        Element.WriteText(QStringLiteral("Race"), Patient.Race);
-    } else {
-        Element.WriteText(QStringLiteral("FName"), Patient.FName);
-        Element.WriteText(QStringLiteral("Insur"), Patient.Insur);
-    }
-    Element.WriteText(QStringLiteral("LPhone"), Patient.LPhone);
-    Element.WriteText(QStringLiteral("CPhone"), Patient.CPhone);
-    Element.WriteText(QStringLiteral("EMail"), Patient.EMail);
-    Element.WriteText(QStringLiteral("PCode"), Patient.PCode);
-    Element.WriteText(QStringLiteral("City"), Patient.City);
-    Element.WriteText(QStringLiteral("Addr1"), Patient.Addr1);
-    Element.WriteText(QStringLiteral("Addr2"), Patient.Addr2);
-    Element.WriteText(QStringLiteral("Memo"), Patient.Memo);
-}

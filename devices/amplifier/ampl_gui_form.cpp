@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,13 +42,13 @@ constexpr int kMaxNameLength = 10;
 constexpr int kMaxRLLength = 2;
 constexpr int kLogImpedance = 0x8000;
 
-// Row geometry of the settings page: column c at 40 + 70 c, row n at 24 n + 40.
-constexpr int kColumnLeft = 40;
-constexpr int kColumnStep = 70;
+// The settings page: a table of channel rows, columns of at least 60 pixels, 10 apart.
 constexpr int kColumnWidth = 60;
-constexpr int kRowStep = 24;
-constexpr int kRowTop = 40;
+constexpr int kColumnGap = 10;
 constexpr int kRowHeight = 21;
+constexpr int kNumberWidth = 20;
+constexpr int kActiveWidth = 40;
+constexpr int kMargin = 8;
 
 const QString kImpedanceSection = QStringLiteral("Impedance");
 
@@ -101,7 +102,7 @@ TfmAmplGui::TfmAmplGui(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmAmplGui"));
     setWindowTitle(QStringLiteral("Amplifier Control"));
-    setFixedSize(kFormWidth, kFormHeight);
+    resize(kFormWidth, kFormHeight);
 
     m_amplifier = CreateAmplCtrl(GeneralData().AmplType);
     m_amplifier->SetWriteCallback([this](int Module, int ModuleCount, int BitCount, const uint8_t *Data) {
@@ -143,22 +144,32 @@ void TfmAmplGui::BuildSettingsPage()
     tsSettings->setObjectName(QStringLiteral("tsSettings"));
     pcPages->addWidget(tsSettings);
 
+    auto *page = new QVBoxLayout(tsSettings);
+    page->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    m_settingsGrid = new QGridLayout;
+    m_settingsGrid->setHorizontalSpacing(kColumnGap);
+    m_settingsGrid->setVerticalSpacing(3);
     const char *names[] = {"lbNoHead", "lbChannelID", "lbRange", "lbLowCut", "lbHighCut", "lbActive", "lbRLCode"};
     const QString texts[] = {QStringLiteral("No."),          QStringLiteral("Channel ID "),   QStringLiteral("Range"),
                              QStringLiteral("Low Cut [Hz]"), QStringLiteral("High Cut [Hz]"), QStringLiteral("Active"),
                              QStringLiteral("R/L-Code")};
     for (int c = 0; c < 7; ++c) {
         QLabel *head = NewLabel(QLatin1String(names[c]), texts[c], tsSettings);
-        const int left = c == 0 ? 8 : kColumnLeft + kColumnStep * (c - 1);
-        head->setGeometry(left, 16, kColumnWidth + 8, 16);
+        m_settingsGrid->addWidget(head, 0, c);
+        if (c > 0 && c < 6) m_settingsGrid->setColumnMinimumWidth(c, kColumnWidth);
         if (c == 6) lbRLCode = head;
     }
     lbRLCode->hide();
+    // The rows keep their widths; what the window gives more goes beside them.
+    m_settingsGrid->setColumnStretch(7, 1);
+    page->addLayout(m_settingsGrid);
+    page->addStretch(1);
 
     auto *buttons = new QWidget(tsSettings);
     buttons->setObjectName(QStringLiteral("paButtons"));
-    buttons->setGeometry(8, 250, kFormWidth - 40, 150);
+    page->addWidget(buttons);
     auto *grid = new QVBoxLayout(buttons);
+    grid->setContentsMargins(0, 0, 0, 0);
     auto *line1 = new QHBoxLayout;
     btnCopyChans = NewButton(QStringLiteral("btnCopyChans"), QStringLiteral("Set all like chan. 1"), buttons);
     cbAutoCopy = NewCheckBox(QStringLiteral("cbAutoCopy"), QStringLiteral("Auto-Copy C1 -> C2,..."), buttons);
@@ -259,9 +270,10 @@ void TfmAmplGui::BuildRows()
 
     for (int n = 1; n <= m_rowCount; ++n) {
         TAmplGuiRow &row = m_rows[size_t(n - 1)];
-        const int top = kRowStep * n + kRowTop;
         const auto place = [&](QWidget *w, int Column) {
-            w->setGeometry(kColumnLeft + kColumnStep * Column, top, kColumnWidth, kRowHeight);
+            m_settingsGrid->addWidget(w, n, Column + 1);
+            w->setMinimumWidth(kColumnWidth);
+            w->setFixedHeight(kRowHeight);
             w->setFont(font);
             w->show();
         };
@@ -288,7 +300,8 @@ void TfmAmplGui::BuildRows()
 
         row.Active = NewCheckBox(QStringLiteral("cbActive") + QString::number(n), QStringLiteral(" "), tsSettings);
         place(row.Active, 4);
-        row.Active->setGeometry(row.Active->x(), top + 4, 40, kRowHeight);
+        row.Active->setMinimumWidth(0);
+        row.Active->setFixedWidth(kActiveWidth);
         SetBackground(row.Active, TColorToQColor(AmplChannelColours[size_t(n - 1)]));
         row.Active->setChecked(n == 1);
         row.Active->setToolTip(TranslateText(QStringLiteral("Click to activate/deactivate this channel!")));
@@ -300,7 +313,8 @@ void TfmAmplGui::BuildRows()
         row.RLCode->hide();
 
         row.Number = NewLabel(QStringLiteral("lbNo") + QString::number(n), QString::number(n), tsSettings);
-        row.Number->setGeometry(8, top, 20, kRowHeight);
+        m_settingsGrid->addWidget(row.Number, n, 0);
+        row.Number->setFixedSize(kNumberWidth, kRowHeight);
         row.Number->setFont(font);
         row.Number->setAlignment(Qt::AlignCenter);
         SetBackground(row.Number, TColorToQColor(AmplChannelColours[size_t(n - 1)]));

@@ -13,6 +13,7 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -226,6 +227,7 @@ private:
     bool m_configOnly = false;
     int m_rowCount = 0;
     std::array<TAmplGuiRow, AmplMaxChannels> m_rows{};
+    QGridLayout *m_settingsGrid = nullptr;
     std::array<TImpedanceRow, AmplMaxChannels> m_impRows{};
     bool m_lock = false;
     int m_forcedActiveMask = 0;

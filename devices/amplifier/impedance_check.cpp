@@ -5,6 +5,7 @@
 #include "devices/amplifier/ampl_gui_form.h"
 
 #include "common/config/general_data.h"
+#include "common/controls/edge_layout.h"
 #include "common/convert/scale_steps.h"
 #include "common/convert/si_text.h"
 #include "common/dialogs/message_routines.h"
@@ -24,11 +25,14 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -46,18 +50,24 @@ constexpr float kSegmentLimit = 0.03f;
 constexpr float kSegmentLimitLX2 = 0.0993f;
 constexpr int kSwitchWaitMs = 50;
 
-// Label geometry of the impedance panel.
-constexpr int kPanelWidth = 340;
-constexpr int kPanelHeight = 250;
+// Label geometry of the impedance panel; the marker beside a value keeps clear of the next one.
+constexpr int kHeaderTop = 6;
 constexpr int kValueLeft = 70;
-constexpr int kReferenceLeft = 205;
 constexpr int kValueWidth = 120;
 constexpr int kValueHeight = 24;
 constexpr int kValueStep = 26;
 constexpr int kValueTop = 30;
 constexpr int kCaptionLeft = 38;
 constexpr int kCaptionTop = 32;
+constexpr int kCaptionHeight = 20;
 constexpr int kMarkerGap = 5;
+constexpr int kMarkerWidth = 14;
+constexpr int kReferenceLeft = kValueLeft + kValueWidth + 2 * kMarkerGap + kMarkerWidth;
+constexpr int kElecsHeight = 150;
+constexpr int kThresholdWidth = 40;
+constexpr int kSignalWidth = 200;
+constexpr int kSignalHeight = 40;
+constexpr int kZoomWidth = 26;
 constexpr float kPlotRange11 = -0.11f;
 
 bool LoggerII()
@@ -114,6 +124,23 @@ int ValueTop(int Channel)
     return kValueStep * (Channel - 1) + kValueTop;
 }
 
+// Places a label of the impedance panel at At (its top left corner) and lays the panel out at
+// once, so that a marker placed next can read where the label stands.
+void Anchor(QWidget *Label, const QPoint &At, const QSize &Size = QSize())
+{
+    auto *layout = static_cast<TEdgeLayout *>(Label->parentWidget()->layout());
+    layout->removeWidget(Label);
+    layout->AddAnchored(Label, Qt::TopEdge | Qt::LeftEdge, QMargins(At.x(), At.y(), 0, 0), Size);
+    layout->activate();
+}
+
+void KeepRoomWhenHidden(QWidget *Widget)
+{
+    QSizePolicy policy = Widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    Widget->setSizePolicy(policy);
+}
+
 } // namespace
 
 void TfmAmplGui::BuildImpedancePage()
@@ -121,95 +148,135 @@ void TfmAmplGui::BuildImpedancePage()
     tsImpedance = new QWidget(pcPages);
     tsImpedance->setObjectName(QStringLiteral("tsImpedance"));
     pcPages->addWidget(tsImpedance);
+    auto *page = new TEdgeLayout(tsImpedance, 8, 8);
 
+    // The values stand where the form puts them, or where an electrode-position file puts them
+    // over its picture: anchored items over the picture as the client.
     paImpedance = new QFrame(tsImpedance);
     paImpedance->setObjectName(QStringLiteral("paImpedance"));
     paImpedance->setToolTip(QStringLiteral("the measured impedance of each channel is displayed here"));
-    paImpedance->setGeometry(8, 8, kPanelWidth, kPanelHeight);
+    // File positions count from the panel's corner, over its bevel.
+    paImpedance->setAttribute(Qt::WA_LayoutOnEntireRect);
+    auto *values = new TEdgeLayout(paImpedance);
     imElecPos = new TImage(paImpedance);
     imElecPos->setObjectName(QStringLiteral("imElecPos"));
-    imElecPos->setGeometry(0, 0, kPanelWidth, kPanelHeight);
     imElecPos->SetStretch(true);
     imElecPos->SetProportional(true);
     imElecPos->hide();
+    values->AddWidget(imElecPos, TEdge::Client);
     lbVal = NewBoldLabel(QStringLiteral("lbVal"), QStringLiteral("Active electrode (+)"), clRed, paImpedance);
-    lbVal->setGeometry(kValueLeft, 6, kValueWidth + 10, 18);
+    Anchor(lbVal, QPoint(kValueLeft, kHeaderTop));
     lbRefImp = NewBoldLabel(QStringLiteral("lbRefImp"), QStringLiteral("Reference electrode (-)"), clBlue, paImpedance);
-    lbRefImp->setGeometry(kReferenceLeft, 6, kValueWidth + 10, 18);
+    Anchor(lbRefImp, QPoint(kReferenceLeft, kHeaderTop));
     lbCurrent = NewBoldLabel(QStringLiteral("lbCurrent"), QStringLiteral("X"), clMaroon, paImpedance);
-    lbCurrent->setGeometry(0, 0, 14, kValueHeight);
     lbCurrent->hide();
+    Anchor(lbCurrent, QPoint(0, 0), QSize(kMarkerWidth, kValueHeight));
 
+    // The blinking notice and the hidden Test button keep their room, so Close stays put.
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(14);
     lbTesting = NewBoldLabel(QStringLiteral("lbTesting"), QStringLiteral("Running..."), clBlack, tsImpedance);
-    lbTesting->setGeometry(360, 16, 90, 20);
+    KeepRoomWhenHidden(lbTesting);
     lbTesting->hide();
     btnImpRun = new QPushButton(QStringLiteral("Test"), tsImpedance);
     btnImpRun->setObjectName(QStringLiteral("btnImpRun"));
     btnImpRun->setToolTip(QStringLiteral("start cyclic impedance test"));
-    btnImpRun->setGeometry(360, 50, 80, 26);
+    KeepRoomWhenHidden(btnImpRun);
     btnImpRun->hide();
     btnImpStop = new QPushButton(QStringLiteral("Close"), tsImpedance);
     btnImpStop->setObjectName(QStringLiteral("btnImpStop"));
     btnImpStop->setToolTip(QStringLiteral("stop impedance test"));
-    btnImpStop->setGeometry(360, 90, 80, 26);
+    buttons->addWidget(lbTesting);
+    buttons->addWidget(btnImpRun);
+    buttons->addWidget(btnImpStop);
+    buttons->addStretch(1);
 
     paConfig = new QFrame(tsImpedance);
     paConfig->setObjectName(QStringLiteral("paConfig"));
-    paConfig->setGeometry(8, 265, 440, 150);
     cbLoop = new QCheckBox(QStringLiteral("Roll Through"), paConfig);
     cbLoop->setObjectName(QStringLiteral("cbLoop"));
     cbLoop->setChecked(true);
-    cbLoop->setGeometry(4, 4, 120, 20);
     cbRestart = new QCheckBox(QStringLiteral("Restart Automatically"), paConfig);
     cbRestart->setObjectName(QStringLiteral("cbRestart"));
     cbRestart->setChecked(true);
-    cbRestart->setGeometry(4, 26, 160, 20);
-    NewLabel(QStringLiteral("lbThresholds"), QStringLiteral("Thresholds:"), paConfig)->setGeometry(4, 52, 100, 18);
-    NewLabel(QStringLiteral("lbLimit"), QStringLiteral("OK (green) / Too high (Red) limit [kOhm]"), paConfig)
-        ->setGeometry(4, 72, 250, 18);
-    NewLabel(QStringLiteral("lbShowRange"), QStringLiteral("Show Val in Range [kOhm]"), paConfig)
-        ->setGeometry(4, 96, 250, 18);
+    QLabel *thresholds = NewLabel(QStringLiteral("lbThresholds"), QStringLiteral("Thresholds:"), paConfig);
+    QLabel *limit =
+        NewLabel(QStringLiteral("lbLimit"), QStringLiteral("OK (green) / Too high (Red) limit [kOhm]"), paConfig);
+    QLabel *range = NewLabel(QStringLiteral("lbShowRange"), QStringLiteral("Show Val in Range [kOhm]"), paConfig);
     edLimit = new QLineEdit(paConfig);
     edLimit->setObjectName(QStringLiteral("edLimit"));
-    edLimit->setGeometry(260, 70, 40, 20);
     edMinImp = new QLineEdit(paConfig);
     edMinImp->setObjectName(QStringLiteral("edMinImp"));
-    edMinImp->setGeometry(260, 94, 40, 20);
     edMaxImp = new QLineEdit(paConfig);
     edMaxImp->setObjectName(QStringLiteral("edMaxImp"));
-    edMaxImp->setGeometry(306, 94, 40, 20);
+    for (QLineEdit *edit : {edLimit, edMinImp, edMaxImp})
+        edit->setFixedWidth(kThresholdWidth);
     btnElecImage = new QPushButton(QStringLiteral("Electr. image"), paConfig);
     btnElecImage->setObjectName(QStringLiteral("btnElecImage"));
-    btnElecImage->setGeometry(4, 120, 100, 24);
     cbSignal = new QCheckBox(QStringLiteral("Signal"), paConfig);
     cbSignal->setObjectName(QStringLiteral("cbSignal"));
-    cbSignal->setGeometry(170, 4, 70, 20);
     grImp = new TGraph2D(paConfig);
     grImp->setObjectName(QStringLiteral("grImp"));
-    grImp->setGeometry(170, 26, 200, 40);
+    grImp->setMinimumSize(kSignalWidth, kSignalHeight);
     grImp->SetSampleCount(ImpedanceBlockSamples);
+    KeepRoomWhenHidden(grImp);
     grImp->hide();
     btnEnlarge = new QPushButton(QStringLiteral("+"), paConfig);
     btnEnlarge->setObjectName(QStringLiteral("btnEnlarge"));
-    btnEnlarge->setGeometry(376, 26, 26, 20);
     btnReduce = new QPushButton(QStringLiteral("-"), paConfig);
     btnReduce->setObjectName(QStringLiteral("btnReduce"));
-    btnReduce->setGeometry(404, 26, 26, 20);
     btnZoom11 = new QPushButton(QStringLiteral("1:1"), paConfig);
     btnZoom11->setObjectName(QStringLiteral("btnZoom11"));
-    btnZoom11->setGeometry(376, 48, 54, 20);
+    for (QPushButton *button : {btnEnlarge, btnReduce})
+        button->setFixedWidth(kZoomWidth);
+    btnZoom11->setFixedWidth(2 * kZoomWidth + 2);
     btnZoom11Click();
+
+    auto *checks = new QVBoxLayout;
+    checks->addWidget(cbLoop);
+    checks->addWidget(cbRestart);
+    checks->addWidget(thresholds);
+    auto *zoom = new QGridLayout;
+    zoom->setSpacing(2);
+    zoom->addWidget(btnEnlarge, 0, 0);
+    zoom->addWidget(btnReduce, 0, 1);
+    zoom->addWidget(btnZoom11, 1, 0, 1, 2);
+    zoom->setRowStretch(2, 1);
+    auto *signal = new QGridLayout;
+    signal->addWidget(cbSignal, 0, 0);
+    signal->addWidget(grImp, 1, 0);
+    signal->addLayout(zoom, 1, 1);
+    signal->setColumnStretch(0, 1);
+    auto *upper = new QHBoxLayout;
+    upper->addLayout(checks);
+    upper->addLayout(signal, 1);
+    auto *edits = new QGridLayout;
+    edits->addWidget(limit, 0, 0);
+    edits->addWidget(edLimit, 0, 1);
+    edits->addWidget(range, 1, 0);
+    edits->addWidget(edMinImp, 1, 1);
+    edits->addWidget(edMaxImp, 1, 2);
+    edits->setColumnStretch(3, 1);
+    auto *config = new QVBoxLayout(paConfig);
+    config->setContentsMargins(4, 4, 4, 4);
+    config->addLayout(upper);
+    config->addLayout(edits);
+    config->addWidget(btnElecImage, 0, Qt::AlignLeft);
 
     paElecs = new QFrame(tsImpedance);
     paElecs->setObjectName(QStringLiteral("paElecs"));
-    paElecs->setGeometry(8, 265, 440, 150);
     paElecs->hide();
     imElecs = new TImage(paElecs);
     imElecs->setObjectName(QStringLiteral("imElecs"));
-    imElecs->setGeometry(0, 0, 440, 150);
     imElecs->SetStretch(true);
     imElecs->SetProportional(true);
     imElecs->hide();
+    (new TEdgeLayout(paElecs))->AddWidget(imElecs, TEdge::Client);
+
+    page->AddWidget(paConfig, TEdge::Bottom);
+    page->AddWidget(paElecs, TEdge::Bottom, kElecsHeight);
+    page->AddLayout(buttons, TEdge::Right);
+    page->AddWidget(paImpedance, TEdge::Client);
 
     connect(btnImpRun, &QPushButton::clicked, this, &TfmAmplGui::btnImpRunClick);
     connect(btnImpStop, &QPushButton::clicked, this, &TfmAmplGui::btnImpStopClick);
@@ -228,16 +295,17 @@ void TfmAmplGui::BuildImpedanceLabels()
     for (int n = 1; n <= m_rowCount; ++n) {
         TImpedanceRow &row = m_impRows[size_t(n - 1)];
         row.Value = NewValueLabel(QStringLiteral("lbImpVal"), n, paImpedance);
-        row.Value->setGeometry(lbVal->x(), ValueTop(n), kValueWidth, kValueHeight);
+        Anchor(row.Value, QPoint(kValueLeft, ValueTop(n)), QSize(kValueWidth, kValueHeight));
         row.Reference = NewValueLabel(QStringLiteral("lbImpRef"), n, paImpedance);
-        row.Reference->setGeometry(lbRefImp->x(), ValueTop(n), kValueWidth, kValueHeight);
+        Anchor(row.Reference, QPoint(kReferenceLeft, ValueTop(n)), QSize(kValueWidth, kValueHeight));
         row.Caption = NewLabel(QStringLiteral("lbImpRow") + QString::number(n),
                                QStringLiteral("C ") + QString::number(n), paImpedance);
         QFont font = row.Caption->font();
         font.setPointSize(8);
         font.setBold(true);
         row.Caption->setFont(font);
-        row.Caption->setGeometry(kCaptionLeft, kValueStep * (n - 1) + kCaptionTop, kValueLeft - kCaptionLeft, 20);
+        Anchor(row.Caption, QPoint(kCaptionLeft, kValueStep * (n - 1) + kCaptionTop),
+               QSize(kValueLeft - kCaptionLeft, kCaptionHeight));
     }
     lbCurrent->raise();
 }
@@ -297,9 +365,9 @@ void TfmAmplGui::DefaultElectrodeLayout()
     for (int n = 1; n <= m_rowCount; ++n) {
         const TImpedanceRow &row = m_impRows[size_t(n - 1)];
         row.Value->setAutoFillBackground(true);
-        row.Value->move(lbVal->x(), ValueTop(n));
+        Anchor(row.Value, QPoint(kValueLeft, ValueTop(n)), QSize(kValueWidth, kValueHeight));
         row.Reference->setAutoFillBackground(true);
-        row.Reference->move(lbRefImp->x(), ValueTop(n));
+        Anchor(row.Reference, QPoint(kReferenceLeft, ValueTop(n)), QSize(kValueWidth, kValueHeight));
         row.Caption->setVisible((m_displayedMask & Bit(n)) != 0);
     }
     ShowImpedanceHeaders();
@@ -330,13 +398,17 @@ void TfmAmplGui::LoadElectrodeImage()
                 const TImpedanceRow &row = m_impRows[size_t(n - 1)];
                 const QString e = QStringLiteral("E") + QString::number(n);
                 row.Value->setAutoFillBackground(false);
-                row.Value->move(ini.ReadInteger(e, QStringLiteral("Left"), 10),
-                                ini.ReadInteger(e, QStringLiteral("Top"), 20 * n + 100));
+                Anchor(row.Value,
+                       QPoint(ini.ReadInteger(e, QStringLiteral("Left"), 10),
+                              ini.ReadInteger(e, QStringLiteral("Top"), 20 * n + 100)),
+                       QSize(kValueWidth, kValueHeight));
                 if (reference) {
                     const QString r = QStringLiteral("R") + QString::number(n);
                     row.Reference->setAutoFillBackground(false);
-                    row.Reference->move(ini.ReadInteger(r, QStringLiteral("Left"), 150),
-                                        ini.ReadInteger(r, QStringLiteral("Top"), 20 * n + 100));
+                    Anchor(row.Reference,
+                           QPoint(ini.ReadInteger(r, QStringLiteral("Left"), 150),
+                                  ini.ReadInteger(r, QStringLiteral("Top"), 20 * n + 100)),
+                           QSize(kValueWidth, kValueHeight));
                 }
                 row.Caption->hide();
             }
@@ -497,7 +569,8 @@ void TfmAmplGui::EvaluateImpedance(QLabel *Label, int Channel)
     if (Label) {
         SetTextColour(Label, shown.Colour);
         Label->setText(shown.Text);
-        lbCurrent->move(Label->x() + Label->width() + kMarkerGap, Label->y());
+        Anchor(lbCurrent, QPoint(Label->x() + Label->width() + kMarkerGap, Label->y()),
+               QSize(kMarkerWidth, kValueHeight));
         lbCurrent->show();
         lbCurrent->raise();
     }

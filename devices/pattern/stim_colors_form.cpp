@@ -186,11 +186,14 @@ TColor TfmStimColors::GridColor(int Row, int Col)
 
 void TfmStimColors::BuildGrid(QWidget *Parent)
 {
+    auto *grid = new QGridLayout(Parent);
+    grid->setContentsMargins(kGridOrigin, kGridOrigin, kGridOrigin, kGridOrigin);
+    grid->setSpacing(kPanelSpacing - kPanelSize);
     for (int i = 0; i < GridSize; ++i)
         for (int j = 0; j < GridSize; ++j) {
             QFrame *panel = NewPanel(Parent, QStringLiteral("paGrid%1%2").arg(i).arg(j), QFrame::Raised);
-            panel->setGeometry(kGridOrigin + j * kPanelSpacing, kGridOrigin + i * kPanelSpacing, kPanelSize,
-                               kPanelSize);
+            panel->setFixedSize(kPanelSize, kPanelSize);
+            grid->addWidget(panel, i, j);
             FillFrame(panel, GridColor(i, j));
             panel->installEventFilter(this);
             paGrid[size_t(i * GridSize + j)] = panel;

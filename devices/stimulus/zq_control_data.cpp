@@ -1,10 +1,12 @@
 #include "devices/stimulus/zq_control_data.h"
 
+#include "common/controls/edge_layout.h"
 #include "common/ini/ini_file.h"
 #include "devices/stimulus/control_frame_form.h"
 #include "devices/stimulus/stim_sep.h"
 #include "platform/delphi/exceptions.h"
 
+#include <QLayout>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -244,8 +246,17 @@ void PlaceControlFrame(TZQControlData &Object, QWidget *TabSheet, int Left, int 
     TZQControlFrame *frame = Object.Frame();
     if (!frame) return;
     frame->setParent(TabSheet);
-    frame->move(Left, Top);
+    // The frame keeps its own size at Left, Top of a sheet that it shares with no layout of
+    // another kind; a sheet with one takes it into that layout.
+    QLayout *layout = TabSheet->layout();
+    if (!layout) layout = new TEdgeLayout(TabSheet);
+    layout->removeWidget(frame);
+    if (auto *edges = dynamic_cast<TEdgeLayout *>(layout))
+        edges->AddAnchored(frame, Qt::LeftEdge | Qt::TopEdge, QMargins(Left, Top, 0, 0));
+    else
+        layout->addWidget(frame);
     frame->show();
+    layout->activate();
     // Placed again on another sheet, the frame still reads back once per change.
     QObject::disconnect(frame, &TZQControlFrame::Changed, &Object, nullptr);
     QObject::connect(frame, &TZQControlFrame::Changed, &Object, [object = &Object] { object->ReadFrame(); });

@@ -1,6 +1,7 @@
 #include "imaging/fundus/hra2_form.h"
 
 #include "common/config/general_data.h"
+#include "common/controls/edge_layout.h"
 #include "common/dialogs/handler_guard.h"
 #include "common/images/graph_ops.h"
 #include "common/images/image_view.h"
@@ -36,6 +37,9 @@ constexpr int kLargeHeight = 543;
 constexpr int kLargeUpper = 516;
 constexpr int kLargePicture = 512;
 constexpr int kLargeImageHeight = 300;
+constexpr int kPictureGap = 2;
+constexpr int kShowControlsWidth = 110;
+constexpr int kFundusCheckLeft = 120;
 
 template <class T> T *Named(T *Widget, const char *Name)
 {
@@ -54,16 +58,16 @@ TfrHRA2::TfrHRA2(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
     setObjectName(QStringLiteral("frHRA2"));
     resize(kDesignWidth, kDesignHeight);
     m_runList << QStringLiteral("Run");
+    m_pictureWidth = kPictureWidth;
 
     Panel1 = Named(new QWidget(this), "Panel1");
-    Panel1->setGeometry(0, 0, kDesignWidth, kDesignHeight - kLowerHeight);
     imGrab->setParent(Panel1);
     imFundus->setParent(Panel1);
     imFundus->hide();
     imFundus->installEventFilter(this);
     MakeGrid(true);
     opRunning = Named(new QLabel(QStringLiteral("R"), imGrab), "opRunning");
-    opRunning->setGeometry(0, 0, 17, 17);
+    (new TEdgeLayout(imGrab))->AddAnchored(opRunning, Qt::TopEdge | Qt::LeftEdge, QMargins(), QSize(17, 17));
     opRunning->hide();
 
     paControls = Named(new QWidget(Panel1), "paControls");
@@ -94,21 +98,27 @@ TfrHRA2::TfrHRA2(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
     shots->addRow(btnShot);
     shots->addRow(btnImgTake);
     auto *controls = new QVBoxLayout(paControls);
+    controls->setContentsMargins(0, 0, 0, 0);
     controls->addWidget(gbGridPos);
     controls->addWidget(gbShots);
 
     Panel2 = Named(new QWidget(this), "Panel2");
-    Panel2->setGeometry(0, kDesignHeight - kLowerHeight, kDesignWidth, kLowerHeight);
     btnShowControls = Named(new QPushButton(QStringLiteral("Controls"), Panel2), "btnShowControls");
-    btnShowControls->setGeometry(0, 2, 110, kLowerHeight - 4);
     cbFundus = Named(new QCheckBox(QStringLiteral("Fundus Img"), Panel2), "cbFundus");
-    cbFundus->setGeometry(120, 2, 110, kLowerHeight - 4);
     cbFundus->setEnabled(false);
+    m_lower = new TEdgeLayout(Panel2);
+    PlaceLowerControls(0);
 
-    const int upper = Panel1->height();
-    imGrab->setGeometry(0, 0, kPictureWidth, upper);
-    imFundus->setGeometry(kPictureWidth + 2, 0, kPictureWidth, upper);
-    paControls->setGeometry(kPictureWidth + 2, 0, kPictureWidth, upper);
+    // The live picture at the left, the patient picture or the controls beside it.
+    m_pictures = new TEdgeLayout(Panel1, 0, kPictureGap);
+    for (QWidget *w : {static_cast<QWidget *>(imGrab), static_cast<QWidget *>(imFundus), paControls})
+        m_pictures->AddWidget(w, TEdge::Left, m_pictureWidth);
+    m_frame = new TEdgeLayout(this);
+    // The frame takes the widths its pictures give it; its owner places it by them.
+    m_frame->setSizeConstraint(QLayout::SetNoConstraint);
+    m_frame->AddWidget(Panel2, TEdge::Bottom, kLowerHeight);
+    m_frame->AddWidget(Panel1, TEdge::Client);
+    LayOutNow();
 
     Timer1 = Named(new QTimer(this), "Timer1");
     Timer1->setInterval(kTimerMs);
@@ -149,12 +159,13 @@ void TfrHRA2::Setup(int PatNo, const QString &PatText, bool LargeLayout, bool Si
     UpdateFundusCheck();
     if (LargeLayout && !HasLargeImage()) {
         resize(kLargeWidth, kLargeHeight);
-        Panel1->setGeometry(0, 0, kLargeWidth, kLargeUpper);
-        Panel2->setGeometry(0, kLargeUpper, kLargeWidth, kLargeHeight - kLargeUpper);
-        imGrab->setGeometry(0, 0, kLargePicture, kLargeUpper);
-        imFundus->setGeometry(kLargePicture + 2, 0, kLargePicture, kLargeUpper);
-        paControls->setGeometry(kLargePicture + 2, 0, kLargePicture, kLargeUpper);
-        btnShowControls->move(kLargePicture - btnShowControls->width(), btnShowControls->y());
+        m_pictureWidth = kLargePicture;
+        m_frame->SetExtent(Panel2, kLargeHeight - kLargeUpper);
+        for (QWidget *w : {static_cast<QWidget *>(imGrab), static_cast<QWidget *>(imFundus), paControls})
+            m_pictures->SetExtent(w, m_pictureWidth);
+        // The button keeps to the right edge of the live picture.
+        PlaceLowerControls(kLargePicture - kShowControlsWidth);
+        LayOutNow();
         RaiseResize();
     }
     PlaceGrid(false);
@@ -251,10 +262,10 @@ void TfrHRA2::CloseControls()
     m_controlsOpen = false;
     if (cbFundus->isChecked()) {
         imFundus->show();
-        resize(imGrab->width() + imFundus->width() + 6, height());
+        SetWidth(2 * m_pictureWidth + 6);
     } else {
         imFundus->hide();
-        resize(imGrab->width() + 4, height());
+        SetWidth(m_pictureWidth + 4);
     }
     UpdateFundusCheck();
     btnShowControls->setText(TranslateText(QStringLiteral("Show Controls")));
@@ -269,7 +280,7 @@ void TfrHRA2::btnShowControlsClick()
     imFundus->hide();
     paControls->show();
     m_controlsOpen = true;
-    resize(2 * imGrab->width() + 6, height());
+    SetWidth(2 * m_pictureWidth + 6);
     cbFundus->setEnabled(false);
     btnShowControls->setText(TranslateText(QStringLiteral("Hide Controls")));
 }
@@ -279,7 +290,7 @@ void TfrHRA2::cbFundusClick()
     const QString file = ExistingPatientPicture();
     if (cbFundus->isChecked() && !file.isEmpty() && LoadPictureToImage(*imFundus, file)) {
         imFundus->show();
-        resize(imGrab->width() + imFundus->width() + 6, height());
+        SetWidth(2 * m_pictureWidth + 6);
         return;
     }
     imFundus->SetPicture(QImage());
@@ -288,7 +299,32 @@ void TfrHRA2::cbFundusClick()
         const QSignalBlocker blocker(cbFundus);
         cbFundus->setChecked(false);
     }
-    resize(2 * imGrab->width() + 4, height());
+    SetWidth(2 * m_pictureWidth + 4);
+}
+
+void TfrHRA2::SetWidth(int Width)
+{
+    resize(Width, height());
+    LayOutNow();
+}
+
+void TfrHRA2::PlaceLowerControls(int ButtonLeft)
+{
+    const Qt::Edges edges = Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge;
+    for (QWidget *w : {static_cast<QWidget *>(btnShowControls), static_cast<QWidget *>(cbFundus)})
+        m_lower->removeWidget(w);
+    m_lower->AddAnchored(btnShowControls, edges, QMargins(ButtonLeft, 2, 0, 2), QSize(kShowControlsWidth, 0));
+    m_lower->AddAnchored(cbFundus, edges, QMargins(kFundusCheckLeft, 2, 0, 2), QSize(kShowControlsWidth, 0));
+}
+
+// The owner reads the frame's parts as soon as it is told of a new size, shown or not.
+void TfrHRA2::LayOutNow()
+{
+    for (QLayout *layout :
+         {static_cast<QLayout *>(m_frame), static_cast<QLayout *>(m_pictures), static_cast<QLayout *>(m_lower)}) {
+        layout->invalidate();
+        layout->activate();
+    }
 }
 
 void TfrHRA2::PlaceGrid(bool Store)

@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class TEdgeLayout;
 
 // The HRA2 frame: the fundus imaging device is reached through files in the exchange folder.
 // It asks for pictures with a run file, loads the device's current picture once a second,
@@ -71,6 +72,9 @@ protected:
 
 private:
     void CloseControls();
+    void SetWidth(int Width);
+    void PlaceLowerControls(int ButtonLeft);
+    void LayOutNow();
     void MoveGrid(int DTop, int DLeft, int DSize);
     void UpdateFundusCheck();
     QString SnapFile() const;
@@ -83,4 +87,8 @@ private:
     int m_shotsTaken = 0;
     QString m_seriesPrefix;
     bool m_controlsOpen = false;
+    int m_pictureWidth = 0;
+    TEdgeLayout *m_frame = nullptr;
+    TEdgeLayout *m_pictures = nullptr;
+    TEdgeLayout *m_lower = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "imaging/fundus/vc_img_form.h"
 
 #include "common/config/general_data.h"
+#include "common/controls/edge_layout.h"
 #include "common/dialogs/handler_guard.h"
 #include "common/images/graph_ops.h"
 #include "common/images/image_view.h"
@@ -36,6 +37,7 @@ constexpr int kDesignWidth = 653;
 constexpr int kDesignHeight = 298;
 constexpr int kPicWidth = 640;
 constexpr int kPicHeight = 480;
+constexpr int kSliderMinimum = 40;
 
 template <class T> T *Named(T *Widget, const char *Name)
 {
@@ -81,6 +83,7 @@ TfrVCImg::TfrVCImg(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
     opRunning = Named(new QLabel(QStringLiteral("R"), imGrab), "opRunning");
     opRunning->setStyleSheet(QStringLiteral("color: white; background-color: maroon;"));
     opRunning->setAlignment(Qt::AlignCenter);
+    (new TEdgeLayout(imGrab))->AddAnchored(opRunning, Qt::TopEdge | Qt::LeftEdge, QMargins());
     lbStat = Named(new QLabel(QStringLiteral("fps: 00.0"), irPage), "lbStat");
     lbFrames = Named(new QLabel(QStringLiteral("Frames"), irPage), "lbFrames");
     auto *status = new QHBoxLayout;
@@ -160,7 +163,12 @@ TfrVCImg::TfrVCImg(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
     camRight->addWidget(cbEnbl);
     camRight->addWidget(gbGridPos);
     camRight->addStretch(1);
+    // The camera's name may wrap, so the grid group keeps the room for its title.
+    lbCamID->setWordWrap(true);
     auto *camLayout = new QHBoxLayout(camPage);
+    camLayout->setContentsMargins(0, 0, 0, 0);
+    camLayout->setSpacing(2);
+    tbCamParam->setMinimumWidth(kSliderMinimum);
     camLayout->addLayout(camLeft, 1);
     camLayout->addLayout(camRight);
     pcVCam->addTab(camPage, QStringLiteral("Cam Controls"));
@@ -197,6 +205,10 @@ TfrVCImg::TfrVCImg(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
     m_frameBitmap = picture;
     m_camera = std::make_unique<TAVTCamera>();
     m_camera->OnError = [this](TAVTCamera *) { CameraError(); };
+    // The IR picture at the left with the width its scale gives, the device pages beside it.
+    m_frame = new TEdgeLayout(this, 0, 1);
+    m_frame->AddWidget(pcIRImg, TEdge::Left, kDesignWidth - pcVCam->minimumWidth() - 1);
+    m_frame->AddWidget(pcVCam, TEdge::Client);
     RegisterForm(this);
     CameraSetup();
 }
@@ -251,7 +263,7 @@ void TfrVCImg::CameraSetup()
         }
         imGrab->show();
         cvFundus->show();
-        opRunning->setGeometry(0, 0, 17, opRunning->height());
+        opRunning->setFixedWidth(17);
         opRunning->setText(QStringLiteral("R"));
         opRunning->hide();
         EnsureSnapshotDir();
@@ -259,7 +271,7 @@ void TfrVCImg::CameraSetup()
         imGrab->hide();
         cvFundus->hide();
         lbCamID->setText(TranslateText(QStringLiteral("No Camera found.")));
-        opRunning->setGeometry(0, 0, 50, opRunning->height());
+        opRunning->setFixedWidth(50);
         opRunning->setText(QStringLiteral("No Cam."));
         opRunning->show();
     }
@@ -401,10 +413,12 @@ void TfrVCImg::SetScale(int N)
     N = std::clamp(N, kMinScale, kMaxScale);
     edScale->setText(QString::number(N));
     const int height = int(Round(N * double(kPicHeight) / 100)) + 58;
-    const int left = std::min(int(Round(N * double(kPicWidth) / 100)) + 8, maximumWidth() - pcVCam->minimumWidth());
+    const int left = std::min(int(Round(N * double(kPicWidth) / 100)) + 8, maximumWidth() - pcVCam->minimumWidth() - 1);
     resize(maximumWidth(), height);
-    pcIRImg->setGeometry(0, 0, left, height);
-    pcVCam->setGeometry(left + 1, 0, std::max(maximumWidth() - left - 1, pcVCam->minimumWidth()), height);
+    m_frame->SetExtent(pcIRImg, left);
+    // The owner reads the parts as soon as it is told of the new size, shown or not.
+    m_frame->invalidate();
+    m_frame->activate();
     PlaceGrid(false);
     if (TExtInifile *ini = SysIni()) ini->WriteInteger(sVisucam, QStringLiteral("Scale"), N);
     RaiseResize();

@@ -14,6 +14,7 @@ class QSlider;
 class QTabWidget;
 class QTimer;
 class TAVTCamera;
+class TEdgeLayout;
 
 // The VISUCAM infrared frame: the live picture of the fundus camera's FireWire camera with the
 // stimulus field grid over it, the current patient picture, picture series from the live
@@ -112,4 +113,5 @@ private:
     int m_gap = 1;
     int m_gapCounter = 0;
     QString m_seriesPrefix;
+    TEdgeLayout *m_frame = nullptr;
 };

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -138,17 +139,25 @@ void TfrZQSLO::RefreshShots()
         delete m_thumbnails.back();
         m_thumbnails.pop_back();
     }
-    const int rows = (int(m_thumbnails.size()) + kThumbsPerRow - 1) / kThumbsPerRow;
-    m_thumbHost->resize(kThumbsPerRow * kThumbPitch + 1, std::max(1, rows * kThumbPitch + 1));
+    // The host takes the size of its rows, so the scroll box scrolls through them.
+    if (QLayout *rows = m_thumbHost->layout()) rows->activate();
     m_selectedShot = int(m_shotFiles.size()) - 1;
 }
 
 TPressImage *TfrZQSLO::GetThumbnail(int Index)
 {
+    auto *rows = qobject_cast<QGridLayout *>(m_thumbHost->layout());
+    if (!rows) {
+        rows = new QGridLayout(m_thumbHost);
+        rows->setContentsMargins(1, 1, 1, 1);
+        rows->setSpacing(kThumbPitch - kThumbSize);
+        rows->setSizeConstraint(QLayout::SetFixedSize);
+        rows->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     auto *thumb = new TPressImage(m_thumbHost);
     thumb->setObjectName(QStringLiteral("imShot%1").arg(Index));
-    thumb->setGeometry((Index % kThumbsPerRow) * kThumbPitch + 1, (Index / kThumbsPerRow) * kThumbPitch + 1, kThumbSize,
-                       kThumbSize);
+    thumb->setFixedSize(kThumbSize, kThumbSize);
+    rows->addWidget(thumb, Index / kThumbsPerRow, Index % kThumbsPerRow);
     thumb->SetStretch(true);
     thumb->SetProportional(true);
     thumb->OnMouseDown = [this, thumb](Qt::MouseButton Button, QPoint Global) {

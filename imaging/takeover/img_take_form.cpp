@@ -1,5 +1,6 @@
 #include "imaging/takeover/img_take_form.h"
 
+#include "common/controls/edge_layout.h"
 #include "common/dialogs/form_placement.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
@@ -25,7 +26,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -71,16 +71,17 @@ TfmImgTake::TfmImgTake(TDM1 &Module, QWidget *Parent) : QDialog(Parent), m_modul
     setWindowTitle(QStringLiteral("Image Takeover"));
     lbImages = Named(new QListWidget(this), "lbImages");
     auto *pnImage = Named(new QWidget(this), "pnImage");
-    lbNoImage = Named(new QLabel(QStringLiteral("No Image."), pnImage), "lbNoImage");
-    lbNoImage->setAlignment(Qt::AlignCenter);
     imPatPict = Named(new TImage(pnImage), "imPatPict");
     imPatPict->SetProportional(true);
     imPatPict->SetCenter(true);
     imPatPict->installEventFilter(this);
-    auto *stack = new QStackedLayout(pnImage);
-    stack->setStackingMode(QStackedLayout::StackAll);
-    stack->addWidget(imPatPict);
-    stack->addWidget(lbNoImage);
+    // The notice is written over the picture's whole area.
+    lbNoImage = Named(new QLabel(QStringLiteral("No Image."), imPatPict), "lbNoImage");
+    lbNoImage->setAlignment(Qt::AlignCenter);
+    (new TEdgeLayout(imPatPict))->AddWidget(lbNoImage, TEdge::Client);
+    auto *image = new QVBoxLayout(pnImage);
+    image->setContentsMargins(0, 0, 0, 0);
+    image->addWidget(imPatPict);
     pnImage->setMinimumSize(320, 240);
 
     rgEye = Named(new QGroupBox(QStringLiteral("Eye"), this), "rgEye");

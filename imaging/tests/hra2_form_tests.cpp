@@ -127,9 +127,11 @@ TEST_F(HRA2Test, TheLargeLayoutIsAppliedOnce)
     EXPECT_EQ(frame.height(), 543);
     EXPECT_EQ(frame.Panel1->height(), 516);
     EXPECT_EQ(frame.imGrab->width(), 512);
-    EXPECT_EQ(frame.paControls->width(), 512);
     EXPECT_EQ(frame.btnShowControls->x() + frame.btnShowControls->width(), 512);
     EXPECT_EQ(frame.width(), 516);
+    frame.btnShowControls->click();
+    EXPECT_EQ(frame.paControls->width(), 512);
+    frame.btnShowControls->click();
     frame.Setup(3, QStringLiteral("Smith, Anna"), true, false, QStringLiteral("R"));
     EXPECT_EQ(frame.imGrab->width(), 512);
     EXPECT_EQ(resized, 1);

@@ -199,7 +199,7 @@ TEST_F(VCImgTest, TheScaleIsLimitedAndSizesTheFrame)
     EXPECT_EQ(resized, 4);
     frame.setMaximumWidth(653);
     frame.SetScale(100);
-    EXPECT_EQ(frame.pcIRImg->width(), 653 - 329) << "the right page keeps its minimum";
+    EXPECT_EQ(frame.pcIRImg->width(), 653 - 329 - 1) << "the right page keeps its minimum beside the gap";
 }
 
 TEST_F(VCImgTest, TheButtonsMoveAndScaleTheGridInPercent)

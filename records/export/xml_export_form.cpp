@@ -7,17 +7,16 @@
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "common/xml/patient_export_record.h"
-#include "common/xml/xml_document.h"
 #include "common/xml/xml_protocol.h"
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/delphi/datetime.h"
 #include "platform/delphi/delphi_math.h"
-#include "platform/text/cp1252.h"
 #include "records/db/db_messages.h"
 #include "records/db/dm1.h"
 #include "records/exam/siro_data.h"
+#include "records/export/xml_export_writer.h"
 #include "records/export/zip_helper.h"
 
 #include <QApplication>
@@ -32,53 +31,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cstring>
-
 namespace {
 const QString kXmlName = QStringLiteral("export.xml");
 const QString kBinName = QStringLiteral("export.bin");
-const QString kDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>");
+constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
 // How often a long export shows its log and lets the window repaint.
 constexpr qint64 kShowIntervalMs = 100;
 // The breed of a veterinary record that was never entered.
 const QString kFieldNotAvailable = QStringLiteral("(Field n/a)");
-
-// Appends the text in Windows-1252; a character outside it becomes a numeric character
-// reference, so no text is lost (names and tags are ASCII, so references only ever fall in text).
-// Written in place into a buffer sized for one byte a character, as nearly all of it is ASCII.
-void AppendEncoded(QByteArray &Bytes, QStringView Text)
-{
-    qsizetype n = Bytes.size();
-    Bytes.resize(n + Text.size());
-    char *out = Bytes.data();
-    const char16_t *in = Text.utf16();
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const char16_t u = in[i];
-        if (u < 0x80) {
-            out[n++] = char(u);
-            continue;
-        }
-        const QChar c(u);
-        char32_t code = u;
-        qsizetype length = 1;
-        if (c.isHighSurrogate() && i + 1 < Text.size() && QChar(in[i + 1]).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(c, QChar(in[i + 1]));
-            length = 2;
-        }
-        const QByteArray one = length == 1 ? EncodeWindows1252(QString(c)) : QByteArray("?");
-        const QByteArray piece = length == 1 && one != "?" ? one : "&#" + QByteArray::number(quint32(code)) + ';';
-        i += length - 1;
-        // Room for the piece and one byte for each character still to come.
-        const qsizetype needed = n + piece.size() + (Text.size() - i - 1);
-        if (needed > Bytes.size()) {
-            Bytes.resize(needed + needed / 2);
-            out = Bytes.data();
-        }
-        std::memcpy(out + n, piece.constData(), size_t(piece.size()));
-        n += piece.size();
-    }
-    Bytes.resize(n);
-}
 } // namespace
 
 QString MemoText(const QStringList &Lines)
@@ -208,6 +168,13 @@ void TfmDlgXMLExport::CloseDataFile()
     m_data.reset();
 }
 
+void TfmDlgXMLExport::StartDocument()
+{
+    m_xml->StartDocument(kDeclaration);
+    m_xml->StartElement(u"ZQDBEXP");
+    m_xml->StartElement(u"Patients");
+}
+
 void TfmDlgXMLExport::RunExport()
 {
     if (!Record) return;
@@ -232,8 +199,8 @@ void TfmDlgXMLExport::RunExport()
         FlushLog();
         return;
     }
-    m_doc = std::make_unique<TXmlDocument>(QStringLiteral("ZQDBEXP"));
-    m_doc->SetSecondDecimals(3);
+    m_xml = std::make_unique<TXmlExportWriter>(3);
+    if (!perPatient) StartDocument();
     pbDet->setValue(0);
 
     TTable &patients = m_module.tbPatients;
@@ -255,7 +222,7 @@ void TfmDlgXMLExport::RunExport()
         for (patients.First(); !patients.Eof(); patients.Next(), ++n) {
             if (perPatient) {
                 if (!OpenDataFile()) break;
-                m_doc->Root().ClearChildren();
+                StartDocument();
                 exported = false;
             }
             if (ExportPatient()) exported = true;
@@ -281,7 +248,7 @@ void TfmDlgXMLExport::RunExport()
         else
             CloseDataFile();
     }
-    m_doc.reset();
+    m_xml.reset();
     m_block.reset();
     CloseDataFile();
     if (!DeleteDirTree(m_tempFolder)) Log(QStringLiteral("Can not delete ") + m_tempFolder);
@@ -320,24 +287,26 @@ bool TfmDlgXMLExport::ExportPatient()
         data.Owner = p.CName;
         data.Breed = p.Breed == kFieldNotAvailable ? QString() : p.Breed;
     }
-    TXmlElement patientsNode = m_doc->Root().FindOrAddChild(QStringLiteral("Patients"));
-    // Patient and examination numbers are unique keys, so a new element never needs the search
-    // of FindOrAddChild, which would make the export quadratic in the number of patients.
-    TXmlElement node = patientsNode.AddChild(QStringLiteral("Pat_") + QString::number(data.Patno));
-    WritePatientNode(node, data, veterinary);
-    node.FindOrAddChild(QStringLiteral("binary"))
-        .FindOrAddChild(QStringLiteral("media"))
-        .WriteInteger(QStringLiteral("size"), 0);
-    TXmlElement exams = node.FindOrAddChild(QStringLiteral("Examinations"));
+    const TXmlExportWriter::TMark before = m_xml->Mark();
+    m_xml->StartElement(QString(QStringLiteral("Pat_") + QString::number(data.Patno)));
+    WritePatientNode(*m_xml, data, veterinary);
+    m_xml->StartElement(u"binary");
+    m_xml->StartElement(u"media");
+    m_xml->WriteInteger(u"size", 0);
+    m_xml->EndElement();
+    m_xml->EndElement();
+    m_xml->StartElement(u"Examinations");
     bool any = false;
     for (; !examins.Eof(); examins.Next())
-        if (ExportExam(exams)) any = true;
+        if (ExportExam()) any = true;
+    m_xml->EndElement();
+    m_xml->EndElement();
     // A patient whose examinations were all skipped leaves no element behind.
-    if (!any) patientsNode.DomElement().removeChild(node.DomElement());
+    if (!any) m_xml->Rewind(before);
     return any;
 }
 
-bool TfmDlgXMLExport::ExportExam(TXmlElement &Examinations)
+bool TfmDlgXMLExport::ExportExam()
 {
     TTable &examins = m_module.tbExamins;
     TTable &checks = m_module.tbChecks;
@@ -365,45 +334,50 @@ bool TfmDlgXMLExport::ExportExam(TXmlElement &Examinations)
     Record->ShowCheckInfo(examins, checks, info);
     m_info = MemoText(info);
 
-    TXmlElement exam = Examinations.AddChild(QStringLiteral("Exam_") + QString::number(Record->CheckNo));
-    exam.WriteInteger(QStringLiteral("chkno"), Record->CheckNo);
-    exam.WriteText(QStringLiteral("pfile"), Record->GetExamCode());
-    exam.WriteText(QStringLiteral("class"), Record->CheckClass);
-    exam.WriteText(QStringLiteral("ctype"), Record->CheckType);
-    exam.WriteText(QStringLiteral("organ"), Record->ExamSystem);
-    exam.WriteInteger(QStringLiteral("norml"), 0);
-    exam.WriteText(QStringLiteral("normc"), QString());
-    exam.WriteText(QStringLiteral("clinn"), Record->Clinic);
-    exam.WriteText(QStringLiteral("clina"), Record->Address);
-    exam.WriteText(QStringLiteral("opera"), Record->OperatorShort.isEmpty()
-                                                ? QString()
-                                                : Record->OperatorShort + QLatin1Char(':') + Record->Operator);
-    exam.WriteDateTime(QStringLiteral("credt"), Record->CreationDate);
-    exam.WriteDateTime(QStringLiteral("moddt"), Record->ChangeDate);
-    exam.WriteText(QStringLiteral("reslt"), Record->Diagnosis);
-    exam.WriteText(QStringLiteral("einfo"), m_info);
-    exam.WriteText(QStringLiteral("version"), m_version);
-    TXmlElement binary = exam.FindOrAddChild(QStringLiteral("binary"));
+    m_xml->StartElement(QString(QStringLiteral("Exam_") + QString::number(Record->CheckNo)));
+    m_xml->WriteInteger(u"chkno", Record->CheckNo);
+    m_xml->WriteText(u"pfile", Record->GetExamCode());
+    m_xml->WriteText(u"class", Record->CheckClass);
+    m_xml->WriteText(u"ctype", Record->CheckType);
+    m_xml->WriteText(u"organ", Record->ExamSystem);
+    m_xml->WriteInteger(u"norml", 0);
+    m_xml->WriteText(u"normc", QString());
+    m_xml->WriteText(u"clinn", Record->Clinic);
+    m_xml->WriteText(u"clina", Record->Address);
+    m_xml->WriteText(u"opera", Record->OperatorShort.isEmpty()
+                                   ? QString()
+                                   : Record->OperatorShort + QLatin1Char(':') + Record->Operator);
+    m_xml->WriteDateTime(u"credt", Record->CreationDate);
+    m_xml->WriteDateTime(u"moddt", Record->ChangeDate);
+    m_xml->WriteText(u"reslt", Record->Diagnosis);
+    m_xml->WriteText(u"einfo", m_info);
+    m_xml->WriteText(u"version", m_version);
+    m_xml->StartElement(u"binary");
     m_block->buffer().clear();
     m_block->seek(0);
     Record->WriteProtocolStream(*m_block);
-    AppendBlock(binary, QStringLiteral("proto"));
+    AppendBlock(QStringLiteral("proto"));
     m_block->buffer().clear();
     m_block->seek(0);
     Record->WriteDataStream(*m_block);
-    AppendBlock(binary, QStringLiteral("edata"));
-    binary.FindOrAddChild(QStringLiteral("media")).WriteInteger(QStringLiteral("size"), 0);
+    AppendBlock(QStringLiteral("edata"));
+    m_xml->StartElement(u"media");
+    m_xml->WriteInteger(u"size", 0);
+    m_xml->EndElement();
+    m_xml->EndElement();
+    m_xml->EndElement();
     return true;
 }
 
-void TfmDlgXMLExport::AppendBlock(TXmlElement &Binary, const QString &Name)
+void TfmDlgXMLExport::AppendBlock(const QString &Name)
 {
     const QByteArray &bytes = m_block->buffer();
     if (bytes.isEmpty() || !m_data) return;
-    TXmlElement block = Binary.FindOrAddChild(Name);
-    block.WriteInteger(QStringLiteral("size"), bytes.size());
+    m_xml->StartElement(Name);
+    m_xml->WriteInteger(u"size", bytes.size());
     // Counted here: asking the file for its size would flush its buffer at every block.
-    block.WriteInteger(QStringLiteral("offs"), m_dataOffset);
+    m_xml->WriteInteger(u"offs", m_dataOffset);
+    m_xml->EndElement();
     m_dataOffset += bytes.size();
     if (m_data->write(bytes) != bytes.size())
         Log(QStringLiteral("Can not write ") + m_data->fileName() + QStringLiteral(": ") + m_data->errorString());
@@ -411,12 +385,8 @@ void TfmDlgXMLExport::AppendBlock(TXmlElement &Binary, const QString &Name)
 
 bool TfmDlgXMLExport::FinishArchive(const QString &Name)
 {
-    // The document's readable text behind our own declaration, encoded straight from the text
-    // the document writes (no detour through UTF-8).
-    const QString body = m_doc->DomDocument().toString(2);
-    QByteArray bytes = kDeclaration.toLatin1() + '\n';
-    AppendEncoded(bytes, body);
-    if (!body.endsWith(QLatin1Char('\n'))) bytes.append('\n');
+    m_xml->EndAll();
+    const QByteArray &bytes = m_xml->Bytes();
     QFile xml(QDir(m_tempFolder).filePath(kXmlName));
     const bool xmlWritten = xml.open(QIODevice::WriteOnly | QIODevice::Truncate) && xml.write(bytes) == bytes.size();
     xml.close();

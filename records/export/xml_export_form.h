@@ -15,8 +15,7 @@ class QProgressBar;
 class QPushButton;
 class TDM1;
 class TSIROdata;
-class TXmlDocument;
-class TXmlElement;
+class TXmlExportWriter;
 struct TPatientData;
 
 // The XML export dialog on the module's working database, with Record as its scratch record.
@@ -64,10 +63,12 @@ public slots:
     void Button1Click();
 
 private:
+    // The declaration and the open root and patients elements of a new document.
+    void StartDocument();
     bool ExportPatient();
     // True when the examination was written.
-    bool ExportExam(TXmlElement &Examinations);
-    void AppendBlock(TXmlElement &Binary, const QString &Name);
+    bool ExportExam();
+    void AppendBlock(const QString &Name);
     [[nodiscard]] bool FinishArchive(const QString &Name);
     [[nodiscard]] bool OpenDataFile();
     void CloseDataFile();
@@ -79,7 +80,7 @@ private:
     TDM1 &m_module;
     QString m_version;
     QString m_tempFolder;
-    std::unique_ptr<TXmlDocument> m_doc;
+    std::unique_ptr<TXmlExportWriter> m_xml;
     std::unique_ptr<QFile> m_data;
     std::unique_ptr<QBuffer> m_block;
     qint64 m_dataOffset = 0;

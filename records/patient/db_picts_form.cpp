@@ -1,5 +1,6 @@
 #include "records/patient/db_picts_form.h"
 
+#include "common/controls/edge_layout.h"
 #include "common/controls/named.h"
 #include "common/dialogs/form_placement.h"
 #include "common/dialogs/message_routines.h"
@@ -31,7 +32,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,15 +56,16 @@ TfmDBPicts::TfmDBPicts(TDM1 &Module, QWidget *Parent)
     dgPicts->SetReadOnly(true);
     dgPicts->SetRowSelect(true);
     auto *pnImage = Named(new QWidget(this), "pnImage");
-    lbImage = Named(new QLabel(QStringLiteral("No image loaded."), pnImage), "lbImage");
-    lbImage->setAlignment(Qt::AlignCenter);
     imPatPict = Named(new TImage(pnImage), "imPatPict");
     imPatPict->SetProportional(true);
     imPatPict->SetCenter(true);
-    auto *stack = new QStackedLayout(pnImage);
-    stack->setStackingMode(QStackedLayout::StackAll);
-    stack->addWidget(imPatPict);
-    stack->addWidget(lbImage);
+    // The notice is written over the picture's whole area.
+    lbImage = Named(new QLabel(QStringLiteral("No image loaded."), imPatPict), "lbImage");
+    lbImage->setAlignment(Qt::AlignCenter);
+    (new TEdgeLayout(imPatPict))->AddWidget(lbImage, TEdge::Client);
+    auto *image = new QVBoxLayout(pnImage);
+    image->setContentsMargins(0, 0, 0, 0);
+    image->addWidget(imPatPict);
     pnImage->setMinimumSize(320, 240);
 
     edDesc = Named(new QLineEdit(this), "edDesc");

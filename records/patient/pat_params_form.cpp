@@ -7,7 +7,6 @@
 
 #include <QComboBox>
 #include <QHeaderView>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -15,11 +14,6 @@
 namespace {
 constexpr int kGridMargin = 8;
 constexpr int kEmptyGridHeight = 50;
-constexpr int kComboRowStep = 22;
-constexpr int kComboTop = 2;
-constexpr int kScrollBoxExtra = 20;
-constexpr int kScrollBoxGridExtra = 2;
-constexpr int kGridWidthMargin = 26;
 
 void SetCell(QTableWidget &Grid, int Row, int Column, const QString &Text, bool Fixed)
 {
@@ -43,13 +37,15 @@ TfrmPatParams::TfrmPatParams(QWidget *Parent) : QWidget(Parent)
     sbPP = new QScrollArea(paPP);
     sbPP->setObjectName(QStringLiteral("sbPP"));
     sbPP->setFrameShape(QFrame::NoFrame);
-    sbPP->setWidgetResizable(false);
+    sbPP->setWidgetResizable(true);
     sbPP->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("sbPPContent"));
     sgPP = new QTableWidget(m_content);
     sgPP->setObjectName(QStringLiteral("sgPP"));
     sgPP->setColumnCount(2);
+    // The two columns share the grid's width; the combos are the value cells' editors.
+    sgPP->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     // The first row and column are the fixed ones of the original grid.
     sgPP->horizontalHeader()->hide();
     sgPP->verticalHeader()->hide();
@@ -60,7 +56,14 @@ TfrmPatParams::TfrmPatParams(QWidget *Parent) : QWidget(Parent)
     sgPP->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sgPP->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgPP->setFocusPolicy(Qt::NoFocus);
+    auto *content = new QVBoxLayout(m_content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->addWidget(sgPP);
+    content->addStretch(1);
     sbPP->setWidget(m_content);
+    auto *panel = new QVBoxLayout(paPP);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->addWidget(sbPP);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(paPP);
@@ -101,9 +104,6 @@ void TfrmPatParams::ShowParams(TSIROdata &Record, bool ShowDefaults)
     for (int r = 0; r < sgPP->rowCount(); ++r)
         sgPP->setRowHeight(r, kRowHeight);
     sgPP->setFixedHeight(gridHeight);
-    m_content->setFixedHeight(gridHeight);
-    const int panelHeight = paPP->height();
-    sbPP->setFixedHeight(gridHeight < panelHeight ? panelHeight + kScrollBoxExtra : gridHeight + kScrollBoxGridExtra);
 
     const QString electrode = TranslateText(QStringLiteral("Electrode"));
     const QString dilated = TranslateText(QStringLiteral("Dilated"));
@@ -118,7 +118,7 @@ void TfrmPatParams::ShowParams(TSIROdata &Record, bool ShowDefaults)
         SetCell(*sgPP, r, 0, name, true);
         SetCell(*sgPP, r, 1, value, false);
         if (mode != 2 && mode != 3) continue;
-        auto *combo = new QComboBox(m_content);
+        auto *combo = new QComboBox;
         combo->setObjectName(QStringLiteral("cbParam%1").arg(r));
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -131,36 +131,12 @@ void TfrmPatParams::ShowParams(TSIROdata &Record, bool ShowDefaults)
             items = {value};
         combo->addItems(items);
         combo->setEditText(value);
-        combo->move(0, r * kComboRowStep + kComboTop);
-        combo->show();
+        sgPP->setCellWidget(r, 1, combo);
         // The combos follow one another in row order.
         if (previous) setTabOrder(previous, combo);
         previous = combo;
         m_combos.append({r, int(i), combo});
     }
-    LayoutGrid();
-}
-
-void TfrmPatParams::LayoutGrid()
-{
-    const int gridWidth = std::max(0, sbPP->width() - kGridWidthMargin);
-    const int column = (gridWidth - 4) / 2;
-    sgPP->setFixedWidth(gridWidth);
-    m_content->setFixedWidth(gridWidth);
-    sgPP->setColumnWidth(0, column);
-    sgPP->setColumnWidth(1, column);
-    for (const TRowCombo &entry : m_combos) {
-        entry.Combo->move(column + 2, entry.Combo->y());
-        entry.Combo->setFixedWidth(column + 1);
-        entry.Combo->setFixedHeight(kRowHeight);
-    }
-}
-
-void TfrmPatParams::resizeEvent(QResizeEvent *Event)
-{
-    QWidget::resizeEvent(Event);
-    sbPP->setFixedWidth(paPP->width());
-    LayoutGrid();
 }
 
 void TfrmPatParams::StoreParams(TSIROdata &Record)

@@ -38,9 +38,6 @@ public:
     QScrollArea *sbPP;
     QTableWidget *sgPP;
 
-protected:
-    void resizeEvent(QResizeEvent *Event) override;
-
 private:
     struct TRowCombo
     {
@@ -49,7 +46,6 @@ private:
         QComboBox *Combo;
     };
     void ClearCombos();
-    void LayoutGrid();
     QWidget *m_content;
     QList<TRowCombo> m_combos;
     // Electrode names the operator chose not to add: not offered again.

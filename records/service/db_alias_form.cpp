@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 TfmDBAlias::TfmDBAlias(TDM1 &Module, QWidget *Parent) : QDialog(Parent), m_module(Module)
 {
@@ -46,11 +49,20 @@ TfmDBAlias::~TfmDBAlias()
     UnregisterForm(this);
 }
 
+namespace {
+// The edit's frame and text margins around the path.
+constexpr int kPathRoom = 24;
+} // namespace
+
 void TfmDBAlias::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
-    CenterOnScreen(this);
     FormActivate();
+    // The path shows whole, within half the screen; the window is centred at that width.
+    const QScreen *screen = this->screen();
+    const int most = screen ? screen->availableGeometry().width() / 2 : 640;
+    edPath->setMinimumWidth(std::min(edPath->fontMetrics().horizontalAdvance(m_path) + kPathRoom, most));
+    CenterOnScreen(this);
 }
 
 void TfmDBAlias::FormActivate()

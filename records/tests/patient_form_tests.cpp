@@ -21,6 +21,7 @@
 #include "records/patient/patient_form.h"
 #include "records/testkit/open_db_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -372,18 +374,24 @@ TEST_F(PatParams, GridRowsHeightsAndCombos)
         {3, "Operator Hint", "none", false, {}},
         {4, "Remark", "calm", true, {"calm"}},
     };
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    // The columns share the grid, which takes the scroll box's width.
     const int column = frame.sgPP->columnWidth(0);
-    EXPECT_EQ(column, (frame.sgPP->width() - 4) / 2);
-    EXPECT_EQ(frame.sgPP->width(), frame.sbPP->width() - 26);
+    EXPECT_LE(std::abs(frame.sgPP->columnWidth(1) - column), 1);
+    EXPECT_GE(2 * column + 2, frame.sgPP->viewport()->width() - 1);
+    EXPECT_EQ(frame.sgPP->width(), frame.sbPP->viewport()->width());
     for (const auto &r : rows) {
         EXPECT_EQ(frame.sgPP->item(r.Row, 0)->text(), r.Name);
         EXPECT_EQ(frame.sgPP->item(r.Row, 1)->text(), r.Value);
         QComboBox *combo = frame.RowCombo(r.Row);
         ASSERT_EQ(combo != nullptr, r.Combo) << r.Name.toStdString();
         if (!combo) continue;
-        EXPECT_EQ(combo->y(), r.Row * 22 + 2) << r.Name.toStdString();
-        EXPECT_EQ(combo->x(), column + 2);
-        EXPECT_EQ(combo->width(), column + 1);
+        // The combo is the value cell's editor, in its row at any height of the grid.
+        EXPECT_EQ(frame.sgPP->cellWidget(r.Row, 1), combo) << r.Name.toStdString();
+        const QRect cell = frame.sgPP->visualRect(frame.sgPP->model()->index(r.Row, 1));
+        EXPECT_TRUE(cell.adjusted(-1, -1, 1, 1).contains(combo->geometry())) << r.Name.toStdString();
+        EXPECT_GE(combo->width(), cell.width() - 4);
         EXPECT_EQ(combo->currentText(), r.Value);
         EXPECT_EQ(Items(combo), r.Items) << r.Name.toStdString();
     }
