@@ -166,6 +166,8 @@ void TG380Page::BuildMultiFlashTable()
 void TG380Page::BuildBrightGroup()
 {
     gbBright = Named(new QGroupBox(this), "gbBright");
+    // Shown by the panel that takes it in; till then it would lie over the page's top row.
+    gbBright->hide();
     auto *grid = new QVBoxLayout(gbBright);
     for (int c = 0; c < kChannels; ++c) {
         paBrightRow[size_t(c)] = new QWidget(gbBright);

@@ -34,6 +34,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -51,6 +53,9 @@ constexpr int kDevMonitor = 1;
 constexpr int kDevPatternHH = 0x21;
 constexpr int kDevExternal = 0xF0;
 
+// Beyond this a list scrolls sideways rather than widen the window.
+constexpr int kMaxListWidth = 320;
+
 // At least as wide as the longest line with the item margins, the frame and a scroll bar, so
 // step and group names are not cut.
 void FitListToLines(QListWidget &List)
@@ -60,7 +65,8 @@ void FitListToLines(QListWidget &List)
     for (int i = 0; i < List.count(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(List.item(i)->text()));
     const int margin = List.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &List) + 1;
-    List.setMinimumWidth(widest + 2 * margin + 2 * List.frameWidth() + List.verticalScrollBar()->sizeHint().width());
+    List.setMinimumWidth(std::min(
+        widest + 2 * margin + 2 * List.frameWidth() + List.verticalScrollBar()->sizeHint().width(), kMaxListWidth));
 }
 
 QWidget *NewPage(QTabWidget *Tabs, const char *Name, const QString &Caption)
@@ -127,6 +133,8 @@ TfmParams::TfmParams(QWidget *Parent) : QDialog(Parent), m_leave(new TLeaveWatch
 
     InitForm(this);
     FormCreate();
+    // Opens at the size the pages were drawn for, within the screen; smaller pages scroll.
+    if (const QScreen *shown = screen()) resize(QSize(1128, 942).boundedTo(shown->availableSize()));
 }
 
 TfmParams::~TfmParams()
@@ -171,6 +179,20 @@ void TfmParams::BuildRightColumn(QWidget *Column)
         button->setFocusPolicy(Qt::StrongFocus);
         layout->addWidget(button);
     }
+}
+
+QWidget *TfmParams::ScrolledPage(QWidget *Page, QWidget *Content)
+{
+    auto *area = new QScrollArea(Page);
+    area->setObjectName(Page->objectName() + QStringLiteral("Scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    if (!Content) Content = new QWidget;
+    area->setWidget(Content);
+    auto *layout = new QVBoxLayout(Page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+    return Content;
 }
 
 bool TfmParams::Locked() const
@@ -222,7 +244,7 @@ void TfmParams::FormCreate()
     FGroupsIncomplete = false;
 
     FAEPFrame = Named(new TfrmSetupAEP(tsAEP), "FAEPFrame");
-    (new QVBoxLayout(tsAEP))->addWidget(FAEPFrame);
+    ScrolledPage(tsAEP, FAEPFrame);
     FAEPFrame->LoadAmplitudeLists();
 
     QStringList filters;
@@ -362,7 +384,7 @@ void TfmParams::ShowScreenStimPage(TTestSet &)
 {
     if (!paScreenStim) {
         paScreenStim = new TScreenStimPage(tsScreenStim);
-        (new QVBoxLayout(tsScreenStim))->addWidget(paScreenStim);
+        ScrolledPage(tsScreenStim, paScreenStim);
         paScreenStim->OnChanged = [this] { MarkChanged(); };
         for (const auto &[control, handler] : paScreenStim->ExitHandlers())
             m_leave->Watch(control, handler);

@@ -421,6 +421,9 @@ private slots:
 private:
     void FormCreate();
     void FormShow();
+    // Puts Content (a new widget when not given) into a scrolled area filling Page, so a page
+    // that needs more room than the window has scrolls instead of making the window grow.
+    static QWidget *ScrolledPage(QWidget *Page, QWidget *Content = nullptr);
     void BuildRightColumn(QWidget *Column);
     void BuildStepControlsPage();
     void BuildGroupPages();

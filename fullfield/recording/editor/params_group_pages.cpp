@@ -130,8 +130,8 @@ void TfmParams::BuildGroupPages()
     tsVOP = page("tsVOP", "V/P-Diagrams");
 
     // "Analyse && Print Controls".
-    auto *pf = new QFormLayout(tsPrintCtrls);
-    QWidget *p = tsPrintCtrls;
+    QWidget *p = ScrolledPage(tsPrintCtrls);
+    auto *pf = new QFormLayout(p);
     cbScaleType = Named(new QComboBox(p), "cbScaleType");
     cbScaleType->addItems({QStringLiteral("A - Value from Normal Table (if exists, else C)"),
                            QStringLiteral("B - Group Normal (if > 0, else C)"),

@@ -79,9 +79,8 @@ QComboBox *NewCombo(QWidget *Parent, const char *Name, const QStringList &Items)
 
 void TfmParams::BuildStepControlsPage()
 {
-    auto *pageLayout = new QVBoxLayout(tsStepControls);
     paStepCtrls = Named(new QWidget(tsStepControls), "paStepCtrls");
-    pageLayout->addWidget(paStepCtrls);
+    ScrolledPage(tsStepControls, paStepCtrls);
     auto *grid = new QGridLayout(paStepCtrls);
     QWidget *p = paStepCtrls;
     int row = 0;
@@ -211,6 +210,8 @@ void TfmParams::BuildStepControlsPage()
     lbArtMax = Named(new QLabel(QStringLiteral("Reject above:"), gbArtCtrl), "lbArtMax");
     edArtMax = NamedEdit(gbArtCtrl, "edArtMax");
     edArtMax->setReadOnly(true);
+    // Room for a level such as "100%" or "500 µV".
+    edArtMax->setMinimumWidth(edArtMax->fontMetrics().horizontalAdvance(QStringLiteral("000.0 mV")) + 12);
     btnArtUp = Named(new QPushButton(QStringLiteral("^"), gbArtCtrl), "btnArtUp");
     btnArtDown = Named(new QPushButton(QStringLiteral("v"), gbArtCtrl), "btnArtDown");
     art->addWidget(lbArtMax, 1, 0);

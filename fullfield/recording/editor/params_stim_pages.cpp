@@ -199,7 +199,7 @@ void TfmParams::BuildStimulatorPages()
 
     // "Ganzfeld G380".
     paG380 = new TG380Page(tsG380);
-    (new QVBoxLayout(tsG380))->addWidget(paG380);
+    ScrolledPage(tsG380, paG380);
     paG380->OnChanged = [this] { MarkChanged(); };
 
     connect(pgTestSettings, &QTabWidget::currentChanged, this, [this] {

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -213,8 +214,17 @@ void TScreenStimPage::BuildPatternPages()
 
 void TScreenStimPage::BuildCheckerboardPage()
 {
-    auto *cb = new QVBoxLayout(tsPattCB);
-    pcCBAType = Named(new QTabWidget(tsPattCB), "pcCBAType");
+    // The sizes shown here grow with the pattern count: they scroll inside the pattern page
+    // rather than widen the window.
+    auto *area = Named(new QScrollArea(tsPattCB), "tsPattCBScroll");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(new QWidget);
+    auto *page = new QVBoxLayout(tsPattCB);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(area);
+    auto *cb = new QVBoxLayout(area->widget());
+    pcCBAType = Named(new QTabWidget(area->widget()), "pcCBAType");
     tsCBAngle = Page(pcCBAType, "tsCBAngle", QStringLiteral("Size by angle"));
     auto *angle = new QGridLayout(tsCBAngle);
     angle->addWidget(Label(tsCBAngle, QStringLiteral("Pattern Angle")), 0, 0);

@@ -13,6 +13,7 @@
 #include "fullfield/recording/core/prog_settings.h"
 #include "fullfield/recording/port/port_form.h"
 
+#include <QBoxLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -23,6 +24,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int kInvertItem = 7;
@@ -349,25 +351,13 @@ void TfmPort::btnCopyClick()
 void TfmPort::ArrangeResultGrids()
 {
     if (!sgData) return;
-    // The result text takes the bottom quarter of the tab it is on, its label just above it.
-    const QSize page = mmDescTestResult->parentWidget()->size();
-    mmDescTestResult->setGeometry(0, page.height() - page.height() / 4, page.width(), page.height() / 4);
-    lbResult->adjustSize();
-    lbResult->move(0, std::max(mmDescTestResult->y() - lbResult->height() - 2, 0));
-    const int width = tsDiagData->width();
-    const int h = lbResult->y() - 2;
+    // Group values take three tenths of the grids' height from the other two.
     const bool values = sgGrpVals->rowCount() > 0;
-    const int dataHeight = values ? 4 * h / 10 - 2 : h / 2 - 4;
-    const int normalHeight = values ? 3 * h / 10 - 2 : h / 2 - 4;
-    sgData->setGeometry(0, 0, width, std::max(dataHeight, 0));
-    sgNormalData->setGeometry(0, sgData->geometry().bottom() + 1 + 2, width, std::max(normalHeight, 0));
-    if (values)
-        sgGrpVals->setGeometry(0, sgNormalData->geometry().bottom() + 1 + 4, width, std::max(3 * h / 10 - 2, 0));
-    // The Comments and Parameters tabs: their grids above the moved result text.
-    sgComments->setGeometry(0, 0, tsComments->width(), std::max(h, 0));
-    const int controlsWidth = tsParams->width() * 2 / 3;
-    sgControls->setGeometry(0, 0, controlsWidth - 2, std::max(h, 0));
-    sgPatParams->setGeometry(controlsWidth, 0, tsParams->width() - controlsWidth, std::max(h, 0));
+    auto *grids = static_cast<QBoxLayout *>(tsDiagData->layout()->itemAt(0)->layout());
+    for (auto [grid, share] : {std::pair{sgData, values ? 4 : 1}, std::pair{sgNormalData, values ? 3 : 1},
+                               std::pair{sgGrpVals, values ? 3 : 0}})
+        if (grids->stretch(grids->indexOf(grid)) != share) grids->setStretchFactor(grid, share);
+    tsDiagData->layout()->activate();
     for (QTableWidget *grid : {sgData, sgNormalData, sgGrpVals, sgShortInfo, sgControls, sgPatParams, sgComments})
         SetDefaultColumnWidths(grid);
 }

@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include <functional>
+#include <utility>
 
 namespace {
 QTableWidget *Grid(QWidget *Parent, const char *Name)
@@ -57,6 +59,29 @@ void TfmPort::CreateAnalysisTables()
     if (auto *bottom = qobject_cast<QHBoxLayout *>(paEvalBott->layout())) bottom->insertWidget(0, sgShortInfo, 1);
     for (QTableWidget *grid : {sgData, sgGrpVals, sgNormalData, sgShortInfo, sgControls})
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Each of the three tabs: its grids above, the result text (which follows the tab shown,
+    // pcTabsChange) in the bottom quarter under its label. The value grids share their height
+    // as ArrangeResultGrids says.
+    auto *grids = new QVBoxLayout;
+    grids->setSpacing(4);
+    for (QTableWidget *grid : {sgData, sgNormalData, sgGrpVals})
+        grids->addWidget(grid, 1);
+    auto *params = new QHBoxLayout;
+    params->setSpacing(2);
+    params->addWidget(sgControls, 2);
+    params->addWidget(sgPatParams, 1);
+    auto *comments = new QVBoxLayout;
+    comments->addWidget(sgComments);
+    for (auto [tab, content] :
+         {std::pair<QWidget *, QLayout *>{tsDiagData, grids}, std::pair<QWidget *, QLayout *>{tsComments, comments},
+          std::pair<QWidget *, QLayout *>{tsParams, params}}) {
+        auto *column = new QVBoxLayout(tab);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        column->addLayout(content, 3);
+    }
+    tsDiagData->layout()->addWidget(lbResult);
+    static_cast<QBoxLayout *>(tsDiagData->layout())->addWidget(mmDescTestResult, 1);
 
     lbFilters->addItems({QStringLiteral("Smooth Sel. Step (0x)"), QStringLiteral("Smooth Group"),
                          QStringLiteral("Blinking Artifact remove"), QStringLiteral("Restore Sel. Step"),
@@ -79,9 +104,9 @@ void TfmPort::CreateAnalysisTables()
     new TEventHook(sgPatParams, QEvent::FocusOut, [this] { sgPatParamsExit(); });
     connect(mmDescTestResult, &QPlainTextEdit::textChanged, this, [this] { mmDescTestResultChange(); });
     new TEventHook(mmDescTestResult, QEvent::FocusOut, [this] { DescTestExit(); });
-    // A tab is laid out when it is first shown or resized.
-    for (QWidget *tab : {tsDiagData, tsComments, tsParams})
-        new TEventHook(tab, QEvent::Resize, [this] { ArrangeResultGrids(); });
+    // The columns share a grid's width whenever it changes.
+    for (QTableWidget *grid : {sgData, sgNormalData, sgGrpVals, sgControls, sgPatParams, sgComments})
+        new TEventHook(grid->viewport(), QEvent::Resize, [this] { ArrangeResultGrids(); });
     // Queued: the selection rebuilds the grid whose click is still being handled.
     connect(
         sgShortInfo, &QTableWidget::cellClicked, this,

@@ -1039,8 +1039,9 @@ private:
 
     // --- Eye-imaging frames -----------------------------------------------------------------
     void CreateImagingControls();
-    // Puts the shown imaging frame above the control strip; the height left to the plots.
-    int PlaceImagingFrame();
+    // Declares the plot column of the Recording page: the plots, the shown imaging frame and
+    // the control strip below them.
+    void PlaceImagingFrame();
     // The field grid of a fundus or scanning-laser frame, null for any other.
     static TCombView *FrameGrid(QWidget *Frame);
     // Sets the spot views of both spot frames back to the current step.

@@ -121,14 +121,16 @@ void TfmPort::CreatePages()
     });
     paIRCam->setFixedSize(322, 242);
     paTestCtrls->setFixedWidth(322);
-    // The plot area takes the height above the test-control strip (2 pixels gap); the panels
-    // inside it follow the imaging frame and the step's view.
-    new TEventHook(paMLeft, QEvent::Resize, [this] {
-        const int strip = std::max(paTCtrls->sizeHint().height(), 40);
-        paTCtrls->setGeometry(0, paMLeft->height() - strip, paMLeft->width(), strip);
-        paScopes->setGeometry(0, 0, paMLeft->width(), std::max(paMLeft->height() - strip - 2, 0));
-        ArrangeRecordingPanels();
-    });
+    // The plot area takes the height above the test-control strip and the imaging frame; the
+    // panels inside it follow the step's view (ArrangeRecordingPanels).
+    auto *plotColumn = new QVBoxLayout(paMLeft);
+    plotColumn->setContentsMargins(0, 0, 0, 0);
+    plotColumn->setSpacing(0);
+    paTCtrls->setMinimumHeight(40);
+    paTCtrls->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *panels = new QBoxLayout(QBoxLayout::TopToBottom, paScopes);
+    panels->setContentsMargins(0, 0, 0, 0);
+    panels->setSpacing(6);
 
     pcTabs = Named(new QTabWidget(tsEval), "pcTabs");
     tsCurves = Page(pcTabs, "tsCurves", "Curves");

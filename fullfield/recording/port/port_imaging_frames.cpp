@@ -21,6 +21,7 @@
 #include "mfcommon/display/controls/comb_view.h"
 #include "platform/delphi/format.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -39,6 +40,18 @@ constexpr int kSLOSpot = 2;
 // Gaps between a frame's top and the plots: the fundus frames, the other two.
 constexpr int kFundusGap = 3;
 constexpr int kFrameGap = 5;
+
+// An imaging frame keeps the size it gives itself (its modes change it), within the width
+// of the column.
+class TOwnSizeItem : public QWidgetItem
+{
+public:
+    explicit TOwnSizeItem(QWidget *Frame) : QWidgetItem(Frame) { setAlignment(Qt::AlignLeft | Qt::AlignBottom); }
+    QSize sizeHint() const override { return widget()->size(); }
+    QSize minimumSize() const override { return QSize(0, widget()->height()); }
+    QSize maximumSize() const override { return widget()->size(); }
+    Qt::Orientations expandingDirections() const override { return {}; }
+};
 
 // The field grid a frame shows for a step: a focal spot step's own, a 19-field layout else.
 struct TGridValues
@@ -237,9 +250,8 @@ void TfmPort::FreeImagingFrame(QWidget *Frame)
     }
 }
 
-int TfmPort::PlaceImagingFrame()
+void TfmPort::PlaceImagingFrame()
 {
-    const int top = paTCtrls->y();
     QWidget *frame = nullptr;
     int gap = kFundusGap;
     if (m_vcImg && !m_vcImg->isHidden()) {
@@ -253,11 +265,17 @@ int TfmPort::PlaceImagingFrame()
         frame = m_freeSpot;
         gap = kFrameGap;
     }
-    if (!frame) return top - kFundusGap;
-    const int width = std::min(frame->width(), paMLeft->contentsRect().width());
-    frame->setGeometry(0, top - 1 - frame->height(), width, frame->height());
-    frame->raise();
-    return frame->y() - gap;
+    // The plots over the frame, the frame at the left one pixel above the control strip.
+    auto *column = static_cast<QBoxLayout *>(paMLeft->layout());
+    while (QLayoutItem *item = column->takeAt(0))
+        delete item;
+    column->addWidget(paScopes, 1);
+    column->addSpacing(gap);
+    if (frame) {
+        column->addItem(new TOwnSizeItem(frame));
+        column->addSpacing(1);
+    }
+    column->addWidget(paTCtrls);
 }
 
 void TfmPort::cbVisucamClick()

@@ -13,6 +13,8 @@
 
 #include "fullfield/recording/core/log_levels.h"
 
+#include <QBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -133,13 +135,12 @@ void TfmPort::pcTabsChange()
     // V/P diagrams and the image overlay of their tabs when it builds them.
     QWidget *tab = pcTabs->currentWidget();
     if (!tab) return;
-    for (const char *name : {"tsDiagData", "tsComments", "tsParams"}) {
-        if (tab->objectName() != QLatin1String(name) || mmDescTestResult->parentWidget() == tab) continue;
-        for (QWidget *moved :
-             {findChild<QWidget *>(QStringLiteral("lbResult")), static_cast<QWidget *>(mmDescTestResult)}) {
-            if (!moved) continue;
-            moved->setParent(tab);
-            moved->show();
-        }
-    }
+    for (const char *name : {"tsDiagData", "tsComments", "tsParams"})
+        if (tab->objectName() == QLatin1String(name) && mmDescTestResult->parentWidget() != tab)
+            // Under the tab's grids, taking a quarter of its height.
+            for (QWidget *moved : {static_cast<QWidget *>(lbResult), static_cast<QWidget *>(mmDescTestResult)}) {
+                moved->setParent(tab);
+                static_cast<QBoxLayout *>(tab->layout())->addWidget(moved, moved == mmDescTestResult ? 1 : 0);
+                moved->show();
+            }
 }

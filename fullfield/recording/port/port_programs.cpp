@@ -43,6 +43,8 @@ constexpr int kFavGap = 8;
 constexpr int kFavColumns = 5;
 constexpr int kFavPerPanel = 10;
 constexpr int kFavTop = 20;
+constexpr int kFavRightMargin = 4;
+constexpr int kFavBottomMargin = 5;
 // The button's 1-based position in the program list; 0 for an empty button.
 const char *const kTag = "Tag";
 
@@ -90,22 +92,32 @@ void TfmPort::CreateProgramControls()
     // process's.
     FArguments = m_forms.Main ? m_forms.Main->Arguments() : QCoreApplication::arguments().mid(1);
 
-    // Favourites: buttons 1..10 in the first panel, 11..20 and 21..30 in panels of their own.
+    // Favourites: buttons 1..10 in the first panel, 11..20 and 21..30 in panels of their own,
+    // each in two rows of five; an empty button keeps its place.
+    auto *favourites = new QVBoxLayout(gbFavs);
+    favourites->setContentsMargins(kFavGap, kFavTop, kFavRightMargin, kFavBottomMargin);
+    favourites->setSpacing(0);
     QWidget *panels[3];
     for (int p = 0; p < 3; ++p) {
         panels[p] = Named(new QWidget(gbFavs), QStringLiteral("paFav%1").arg(p + 1));
-        panels[p]->setGeometry(kFavGap, kFavTop + p * (2 * kFavHeight + 3 * kFavGap),
-                               kFavColumns * (kFavWidth + kFavGap) + kFavGap, 2 * kFavHeight + 3 * kFavGap);
+        auto *grid = new QGridLayout(panels[p]);
+        grid->setContentsMargins(kFavGap, kFavGap, kFavGap, kFavGap);
+        grid->setSpacing(kFavGap);
+        favourites->addWidget(panels[p]);
     }
     paFav1 = panels[0];
     paFav2 = panels[1];
     paFav3 = panels[2];
     for (int n = 1; n <= kFavoriteButtons; ++n) {
         const int inPanel = (n - 1) % kFavPerPanel;
-        auto *button = NamedButton(panels[(n - 1) / kFavPerPanel], "", "Empty");
+        QWidget *panel = panels[(n - 1) / kFavPerPanel];
+        auto *button = NamedButton(panel, "", "Empty");
         button->setObjectName(QStringLiteral("btnP%1").arg(n));
-        button->setGeometry(kFavGap + inPanel % kFavColumns * (kFavWidth + kFavGap),
-                            kFavGap + inPanel / kFavColumns * (kFavHeight + kFavGap), kFavWidth, kFavHeight);
+        button->setFixedSize(kFavWidth, kFavHeight);
+        QSizePolicy policy = button->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(policy);
+        static_cast<QGridLayout *>(panel->layout())->addWidget(button, inPanel / kFavColumns, inPanel % kFavColumns);
         connect(button, &QPushButton::clicked, this, &TfmPort::btnFavProgClick);
         btnP[size_t(n - 1)] = button;
     }
@@ -283,9 +295,15 @@ void TfmPort::ScanProgramFolder(const QString &Folder)
 
     paFav2->setVisible(list.HighestFavorite > 10);
     paFav3->setVisible(list.HighestFavorite > 20);
-    const QWidget *lowest = paFav3->isVisibleTo(gbFavs) ? paFav3 : paFav2->isVisibleTo(gbFavs) ? paFav2 : nullptr;
-    const int height = lowest ? lowest->geometry().bottom() + 1 + 5 : paFav1->geometry().bottom() + 1 + 15;
-    gbFavs->setFixedSize(paFav2->width() + 12, height);
+    // More room below the first panel when it is the only one; the distances count from the
+    // box's edge, the box's own frame within them.
+    const QMargins frame = gbFavs->contentsMargins();
+    const int bottom = list.HighestFavorite > 10 ? kFavBottomMargin : kFavBottomMargin + 10;
+    gbFavs->layout()->setContentsMargins(kFavGap - frame.left(), kFavTop - frame.top(), kFavRightMargin - frame.right(),
+                                         bottom - frame.bottom());
+    gbFavs->layout()->activate();
+    gbFavs->updateGeometry();
+    tsMainMenu->layout()->activate();
 
     lbProgFiles->addItems(FProgramFiles);
     gbProgDir->setTitle(TranslateText(QStringLiteral("Programs in")) + QLatin1Char(' ') + FProgramDir +

@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace {
 QPushButton *Button(QWidget *Parent, const char *Name, const char *Caption, int Tag = 0)
 {
@@ -63,6 +65,15 @@ void TfmPort::CreateRecordingPage()
     spAvg2 = Named(new TGraph2D(paRecRes), "spAvg2");
     spBio1 = Named(new TGraph2D(paRecBio), "spBio1");
     spBio2 = Named(new TGraph2D(paRecBio), "spBio2");
+    // The split view shows the second plot of a panel beside the first.
+    for (auto [panel, left, right] : {std::tuple{paRecRes, spAvg1, spAvg2}, std::tuple{paRecBio, spBio1, spBio2}}) {
+        auto *halves = new QHBoxLayout(panel);
+        halves->setContentsMargins(0, 0, 0, 0);
+        halves->setSpacing(6);
+        halves->addWidget(left);
+        halves->addWidget(right);
+        static_cast<QBoxLayout *>(paScopes->layout())->addWidget(panel, 1);
+    }
 
     // The analysis plots start on the "Curves" tab; the combined view moves them here.
     paEval = Named(new QWidget(tsCurves), "paEval");

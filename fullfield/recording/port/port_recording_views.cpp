@@ -10,6 +10,7 @@
 #include "fullfield/recording/core/log_levels.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QTabWidget>
 
@@ -141,8 +142,12 @@ void TfmPort::PlaceAnalysisPanel(bool OnAnalysisTab)
     QWidget *parent = onTab ? tsCurves : paScopes;
     if (paEval->parentWidget() != parent) {
         paEval->setParent(parent);
-        // Back on the Curves tab the plots take what the controls at the bottom leave.
-        if (onTab) static_cast<TEdgeLayout *>(tsCurves->layout())->AddWidget(paEval, TEdge::Client);
+        // Back on the Curves tab the plots take what the controls at the bottom leave; on the
+        // Recording page they take the averages' place.
+        if (onTab)
+            static_cast<TEdgeLayout *>(tsCurves->layout())->AddWidget(paEval, TEdge::Client);
+        else
+            static_cast<QBoxLayout *>(paScopes->layout())->insertWidget(1, paEval, 1);
         paEval->show();
     }
     miSaveTypicalCurve->setEnabled(onTab);
@@ -150,38 +155,18 @@ void TfmPort::PlaceAnalysisPanel(bool OnAnalysisTab)
 
 void TfmPort::ArrangeRecordingPanels()
 {
-    const int a = std::max(PlaceImagingFrame(), 0);
-    paScopes->setGeometry(paScopes->x(), paScopes->y(), paScopes->width(), a);
-    const bool combined = paEval->parentWidget() == paScopes;
+    PlaceImagingFrame();
+    // The shown panels share the plot area in halves: side by side for a step recorded so,
+    // else the averages (or the analysis plots) above the biosignal.
     const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
-    const int w = paScopes->contentsRect().width();
-    if (!paRecBio->isHidden() && (!paRecRes->isHidden() || combined)) {
-        QWidget *other = combined ? paEval : paRecRes;
-        if (step && step->RecVert) {
-            const int half = std::max(w / 2 - 3, 0);
-            paRecBio->setGeometry(w - half, 0, half, a);
-            other->setGeometry(0, 0, half, a);
-        } else {
-            const int half = std::max(a / 2 - 3, 0);
-            paRecBio->setGeometry(0, a - half, w, half);
-            other->setGeometry(0, 0, w, half);
-        }
-    } else {
-        paRecRes->setGeometry(0, 0, w, a);
-        paRecBio->setGeometry(0, 0, w, a);
-        if (combined) paEval->setGeometry(0, 0, w, a);
-    }
-    for (auto [panel, left, right] : {std::tuple{paRecRes, spAvg1, spAvg2}, std::tuple{paRecBio, spBio1, spBio2}}) {
-        const QRect r = panel->contentsRect();
-        if (FSplit) {
-            const int half = std::max(r.width() / 2 - 3, 0);
-            left->setGeometry(0, 0, half, r.height());
-            right->setGeometry(r.width() - half, 0, half, r.height());
-        } else {
-            left->setGeometry(r);
-        }
-    }
+    auto *panels = static_cast<QBoxLayout *>(paScopes->layout());
+    panels->setDirection(step && step->RecVert ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const bool combined = paEval->parentWidget() == paScopes;
     paBioZoom->setVisible(spBio1->isVisibleTo(tsTest));
+    paMLeft->layout()->activate();
+    panels->activate();
+    for (QWidget *panel : {paRecRes, paRecBio})
+        panel->layout()->activate();
     if (combined) ArrangeAnalysisPlots();
 }
 

@@ -244,12 +244,15 @@ TEST_F(AnalysisTables, GroupValuesListTextsWithTheirFoundNormal)
         value.Normal = Key;
         value.Unit = QStringLiteral("V");
     };
+    // The normal grid shown, as the option ShowNormalTab shows it.
+    Port().sgNormalData->show();
     Port().pcTabs->setCurrentWidget(Port().tsDiagData);
     QApplication::processEvents();
     Port().UpdateAnalysisPage(0);
     EXPECT_TRUE(Port().sgGrpVals->isHidden());
     EXPECT_GT(Port().sgData->height(), 0);
-    EXPECT_EQ(Port().sgData->height(), Port().sgNormalData->height());
+    // Equal shares, within the layout's rounding of an odd height.
+    EXPECT_NEAR(Port().sgData->height(), Port().sgNormalData->height(), 1);
 
     define(1, true, QStringLiteral("N2"));
     define(2, false, QStringLiteral("N1"));

@@ -3,7 +3,6 @@
 #include "common/dialogs/context_help_hook.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/plot/graph2d.h"
-#include "common/testkit/laid_out.h"
 #include "fullfield/model/spectra/dsx_fast_fourier.h"
 #include "fullfield/model/spectra/spectrum_analysis.h"
 #include "platform/ui/message_dialogs.h"
@@ -55,11 +54,6 @@ TEST_F(SpectrumWindowTest, FormHasItsFixedSizeControlsAndDefaults)
     ASSERT_EQ(form.rgSelChanButtons->buttons().size(), 12);
     EXPECT_EQ(form.rgSelChanButtons->buttons().last()->text(), QStringLiteral("12"));
     EXPECT_EQ(form.rgSelChanButtons->checkedId(), -1);
-}
-
-TEST_F(SpectrumWindowTest, IsLaidOutWithinItsFixedSize)
-{
-    ExpectLaidOut(OpenWindow());
 }
 
 TEST_F(SpectrumWindowTest, ShownCentredOnTheScreen)

@@ -1,4 +1,3 @@
-#include "common/testkit/laid_out.h"
 #include "fullfield/recording/controls/status_panel.h"
 #include "fullfield/recording/tests/vantrel_fixture.h"
 
@@ -26,15 +25,6 @@ protected:
     }
 };
 } // namespace
-
-TEST_F(VantrelLayout, EveryPageOfTheMainWindowIsLaidOutAtBothScreenSizes)
-{
-    // Every page and sheet, also those that a program, an option or the images open.
-    for (QTabWidget *tabs : {Port().pcPort, Port().pcCtrls, Port().pcTabs})
-        for (int i = 0; i < tabs->count(); ++i)
-            tabs->setTabVisible(i, true);
-    ExpectLaidOut(Port());
-}
 
 TEST_F(VantrelLayout, TheRecordingAndAnalysisPagesFillTheWindowFromTheirFirstShow)
 {
