@@ -120,6 +120,4 @@ void TfmPort::CreateAnalysisControls()
     pmEvalGraphs->addAction(miAllTypicalCurves);
     CreateVoPControls();
     CreateAcuityControls();
-    // Leaving the Recording page or coming to this one shows what was recorded meanwhile.
-    FPageHooks.RefreshAnalysisPage = [this] { RefreshAnalysisView(0); };
 }

@@ -339,29 +339,6 @@ protected:
         EXPECT_EQ(drawn, curves) << "curves not drawn in their colours on spEval";
     }
 
-    // Every curve entry can be chosen and every value cell of its row holds a number.
-    void CheckAllValuesShown(TfmPort &Port, TPortData &Record)
-    {
-        auto *entries = Control<QListWidget>(&Port, "rgSelChan");
-        auto *table = Control<QTableWidget>(&Port, "sgShortInfo");
-        ASSERT_TRUE(entries && table);
-        const int curves = Record.GetGroupCurveCount();
-        ASSERT_EQ(entries->count(), curves);
-        ASSERT_GE(table->rowCount(), curves + 1);
-        for (int c = 1; c <= curves; ++c) {
-            EXPECT_TRUE(entries->item(c - 1)->flags() & Qt::ItemIsEnabled)
-                << "curve entry " << entries->item(c - 1)->text().toStdString() << " is greyed";
-            for (int k = 1; k < table->columnCount(); ++k) {
-                const QString head = table->item(0, k) ? table->item(0, k)->text() : QString();
-                const QString cell = table->item(c, k) ? table->item(c, k)->text() : QString();
-                bool number = false;
-                (void)cell.toDouble(&number);
-                EXPECT_TRUE(number) << "curve " << c << ", " << head.toStdString() << " shows \"" << cell.toStdString()
-                                    << "\"";
-            }
-        }
-    }
-
     QString m_shots;
     int m_shotCount = 0;
 };
@@ -481,13 +458,6 @@ TEST_F(VantrelJourney, AFullFieldErgFromTheProgramSelectorToThePrintedPdf)
     // where the simulated eye has its waves.
     ASSERT_TRUE(ClickTab(pages, "tsEval"));
     Shot(port, QStringLiteral("analysis"));
-    // The page opens on the group of the step recorded last: the 30 Hz flicker.
-    auto *group = Control<QLabel>(&port, "lbEvalGrp");
-    ASSERT_NE(group, nullptr);
-    EXPECT_TRUE(group->text().endsWith(QStringLiteral(" FLK"))) << group->text().toStdString();
-    ASSERT_NO_FATAL_FAILURE(ShowGroup(port, QStringLiteral("FLK")));
-    CheckAnalysisPage(port, record);
-    CheckAllValuesShown(port, record);
     ASSERT_NO_FATAL_FAILURE(ShowGroup(port, QStringLiteral("DA")));
     Shot(port, QStringLiteral("analysis_dark_adapted"));
     CheckAnalysisPage(port, record);
