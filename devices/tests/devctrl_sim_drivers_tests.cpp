@@ -60,6 +60,30 @@ TEST_F(DevCtrlTest, BlocksFallingDueTogetherAllCome)
     ctrl.StopADU();
 }
 
+// A handler slower than the block interval (a reply awaited inside it) must not keep the poll
+// going: the blocks due when it began come, the later ones at the next poll.
+TEST_F(DevCtrlTest, ASlowHandlerDoesNotKeepThePollFromEnding)
+{
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    GeneralData().AduKind = TAduKind::Simulation;
+    TDevCtrl ctrl;
+    ctrl.SetADParameters(1, 10, 0.001, 0, 50, omFree, 1, 1, 0);
+    int avail = 0;
+    ctrl.SetOnDataAvail([&](QObject *) {
+        ++avail;
+        clock.Advance(50); // more than the 22 ms between blocks
+    });
+    ASSERT_TRUE(ctrl.StartADU());
+    clock.Advance(144); // the blocks at 100, 122 and 144 ms
+    ctrl.Simulation().PollTimer();
+    EXPECT_EQ(avail, 3);
+    // Now 294 ms: the blocks at 166 .. 287 ms, six of them.
+    ctrl.Simulation().PollTimer();
+    EXPECT_EQ(avail, 9);
+    ctrl.StopADU();
+}
+
 // A raw stream file as a device of its own: blocks on the clock, the recording again and again.
 TEST_F(DevCtrlTest, ARecordingIsADevice)
 {

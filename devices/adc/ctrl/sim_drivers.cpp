@@ -94,8 +94,11 @@ void TClockedAdcDriver::DisableTimer()
 
 void TClockedAdcDriver::PollTimer()
 {
-    // A handler may stop or start again: the loop follows the timer as it leaves it.
-    while (m_timerEnabled && Clock().NowMs() >= m_nextTickMs)
+    // A handler may stop or start again: the loop follows the timer as it leaves it. Only the
+    // blocks due when the poll began come now: a handler that takes longer than a block's
+    // interval (a reply awaited from the stimulator) would otherwise keep the poll from ending.
+    const qint64 now = Clock().NowMs();
+    while (m_timerEnabled && now >= m_nextTickMs)
         if (!RunGuarded(kLogAdu, QStringLiteral("A/D poll"), [this] { TimerTick(); })) break;
 }
 

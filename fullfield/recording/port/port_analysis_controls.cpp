@@ -4,11 +4,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -51,6 +53,16 @@ void TfmPort::CreateAnalysisControls()
     btnCalcPlots = NamedButton(paEvalCurveCtrls, "btnCalcPlots", QStringLiteral("Calc. Plots"));
     btnFreqSpec = NamedButton(paEvalCurveCtrls, "btnFreqSpec", QStringLiteral("Spectrum"));
     btnOfflineAvg = NamedButton(paEvalCurveCtrls, "btnOfflineAvg", QStringLiteral("Offline Averaging"));
+    // The selectors are as wide as their entries (step/channel, channel name and modifier;
+    // marker names of four letters): the value table beside them takes the rest.
+    const QFontMetrics metrics(rgSelChan->font());
+    const int listExtra = 2 * rgSelChan->frameWidth() + rgSelChan->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    rgSelChan->setMaximumWidth(metrics.horizontalAdvance(QStringLiteral("00/0 OD-Fpz Left")) + listExtra);
+    rgSelMarker->setMaximumWidth(metrics.horizontalAdvance(QStringLiteral("WWWW")) + listExtra);
+    // The zoom buttons are as narrow as their captions, and the value table keeps room for a
+    // few columns.
+    for (QPushButton *b : {btnEPlus, btnEMinus, btnZoomReset})
+        b->setMaximumWidth(metrics.horizontalAdvance(QStringLiteral("1:1")) + 24);
     side->addWidget(rgSelChan, 2);
     side->addWidget(rgSelMarker, 1);
     for (QWidget *w : {static_cast<QWidget *>(cbManual), static_cast<QWidget *>(cbNoMarker),
@@ -120,4 +132,6 @@ void TfmPort::CreateAnalysisControls()
     pmEvalGraphs->addAction(miAllTypicalCurves);
     CreateVoPControls();
     CreateAcuityControls();
+    // Leaving the Recording page or coming to this one shows what was recorded meanwhile.
+    FPageHooks.RefreshAnalysisPage = [this] { RefreshAnalysisView(0); };
 }

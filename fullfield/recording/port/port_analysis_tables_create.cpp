@@ -57,6 +57,7 @@ void TfmPort::CreateAnalysisTables()
     sgPatParams = Grid(tsParams, "sgPatParams");
     sgShortInfo = Grid(paEvalBott, "sgShortInfo");
     if (auto *bottom = qobject_cast<QHBoxLayout *>(paEvalBott->layout())) bottom->insertWidget(0, sgShortInfo, 1);
+    sgShortInfo->setMinimumWidth(220);
     for (QTableWidget *grid : {sgData, sgGrpVals, sgNormalData, sgShortInfo, sgControls})
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Each of the three tabs: its grids above, the result text (which follows the tab shown,

@@ -287,6 +287,8 @@ public:
     int FClearSamples = 0;
     float FBioRate = 1;
     bool FStopRequested = false;
+    // The stimulator was told to stop for the sweeps that came after the run was told to.
+    bool FStopBreakSent = false;
     bool FRestartPosted = false;
     bool FTrackingArtifact = false;
     bool FSEPFailed = false;

@@ -65,6 +65,7 @@ void TfmPort::btnStartClick(QObject *Sender)
     WriteDebugLine(kLogWorkflow, QStringLiteral("\"Start/Stop\" clicked, Btn state=") + btnStart->text());
     SwitchOffGFIllumination();
     FStopRequested = false;
+    FStopBreakSent = false;
     TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
     if (Sender && m_record) {
         FAutoCycles = m_record->Cycles;
@@ -129,6 +130,7 @@ bool TfmPort::DecideNewOrOverwrite()
 void TfmPort::Acquire()
 {
     FTrackingArtifact = false;
+    FStopBreakSent = false;
     if (FRunState == rsStopping) {
         WriteDebugLine(kLogCDT, QStringLiteral("aquire: stopping"));
         return;

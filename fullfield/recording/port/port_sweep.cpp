@@ -80,7 +80,12 @@ void TfmPort::ProcessSweep()
     switch (result.Outcome) {
     case TSweepOutcome::Ignored:
         WriteDebugLine(kLogCDT, QStringLiteral("data ignored (stopping)"));
-        if (GeneralData().StimulatorPC) SendBreak();
+        // One break stops the stimulator. A break for every later sweep would keep a command
+        // in flight at every clock tick, and the run would never get to its stop.
+        if (GeneralData().StimulatorPC && !FStopBreakSent) {
+            FStopBreakSent = true;
+            SendBreak();
+        }
         return;
     case TSweepOutcome::Paused: return;
     case TSweepOutcome::Skipped: ShowSkipCaption(result.SkipShown); return;

@@ -339,13 +339,34 @@ protected:
         EXPECT_EQ(drawn, curves) << "curves not drawn in their colours on spEval";
     }
 
+    // Every curve entry can be chosen and every value cell of its row holds a number (with its
+    // unit: "61.7µV", "13.8ms").
+    void CheckAllValuesShown(TfmPort &Port, TPortData &Record)
+    {
+        auto *entries = Control<QListWidget>(&Port, "rgSelChan");
+        auto *table = Control<QTableWidget>(&Port, "sgShortInfo");
+        ASSERT_TRUE(entries && table);
+        const int curves = Record.GetGroupCurveCount();
+        ASSERT_EQ(entries->count(), curves);
+        ASSERT_GE(table->rowCount(), curves + 1);
+        for (int c = 1; c <= curves; ++c) {
+            EXPECT_TRUE(entries->item(c - 1)->flags() & Qt::ItemIsEnabled)
+                << "curve entry " << entries->item(c - 1)->text().toStdString() << " is greyed";
+            for (int k = 1; k < table->columnCount(); ++k) {
+                const QString head = table->item(0, k) ? table->item(0, k)->text() : QString();
+                const QString cell = table->item(c, k) ? table->item(c, k)->text() : QString();
+                static const QRegularExpression number(QStringLiteral("^-?[0-9]+([.,][0-9]+)?(E-?[0-9]+)?\\S*$"));
+                EXPECT_TRUE(number.match(cell).hasMatch())
+                    << "curve " << c << ", " << head.toStdString() << " shows \"" << cell.toStdString() << "\"";
+            }
+        }
+    }
+
     QString m_shots;
     int m_shotCount = 0;
 };
 
-// Off until mended: since the Recording page's panels moved into layouts, the run in this test
-// no longer reaches the end of its steps (the sweeps keep coming, the wait never ends).
-TEST_F(VantrelJourney, DISABLED_AFullFieldErgFromTheProgramSelectorToThePrintedPdf)
+TEST_F(VantrelJourney, AFullFieldErgFromTheProgramSelectorToThePrintedPdf)
 {
     ASSERT_NO_FATAL_FAILURE(InstallDeliveredPrograms());
     ASSERT_NO_FATAL_FAILURE(
@@ -447,7 +468,9 @@ TEST_F(VantrelJourney, DISABLED_AFullFieldErgFromTheProgramSelectorToThePrintedP
         ASSERT_TRUE(WaitUntil([&] { return record.CurrentStep == n + 1; }, kStepMs)) << "F3 did not move on";
         PressKey(port, Qt::Key_F2);
     }
-    ASSERT_TRUE(WaitUntil([&] { return port.RunState() == rsIdle; }, kStepMs)) << "the run did not end";
+    ASSERT_TRUE(WaitUntil([&] { return port.RunState() == rsIdle; }, kStepMs))
+        << "the run did not end: run state " << int(port.RunState()) << ", status " << port.StatusText(2).toStdString()
+        << ", step " << record.CurrentStep;
     Shot(port, QStringLiteral("recording_done"));
     for (const char *name : {"spAvg1", "spBio1"}) {
         auto *plot = Control<TGraph2D>(&port, name);
@@ -460,6 +483,13 @@ TEST_F(VantrelJourney, DISABLED_AFullFieldErgFromTheProgramSelectorToThePrintedP
     // where the simulated eye has its waves.
     ASSERT_TRUE(ClickTab(pages, "tsEval"));
     Shot(port, QStringLiteral("analysis"));
+    // The page opens on the group of the step recorded last: the 30 Hz flicker.
+    auto *group = Control<QLabel>(&port, "lbEvalGrp");
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->text().endsWith(QStringLiteral(" FLK"))) << group->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(ShowGroup(port, QStringLiteral("FLK")));
+    CheckAnalysisPage(port, record);
+    CheckAllValuesShown(port, record);
     ASSERT_NO_FATAL_FAILURE(ShowGroup(port, QStringLiteral("DA")));
     Shot(port, QStringLiteral("analysis_dark_adapted"));
     CheckAnalysisPage(port, record);
