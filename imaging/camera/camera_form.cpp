@@ -1,6 +1,7 @@
 #include "imaging/camera/camera_form.h"
 
 #include "imaging/camera/cam_settings_form.h"
+#include "imaging/camera/camera_slot_rules.h"
 #include "imaging/camera/capture_backend.h"
 #include "imaging/camera/controls/video_window.h"
 #include "imaging/camera/ds_ctrls_form.h"
@@ -154,8 +155,8 @@ void TfrmCamera::BuildDeviceList()
             DeviceList << TDeviceEntry{device.Name, device.Formats};
             Log(QStringLiteral("add video device: ") + device.Name);
         } else {
-            DeviceList << TDeviceEntry{QStringLiteral("n/a: ") + device.Name, std::nullopt};
-            Log(QStringLiteral("n/a: ") + device.Name);
+            DeviceList << TDeviceEntry{kDeviceNotAvailable + device.Name, std::nullopt};
+            Log(kDeviceNotAvailable + device.Name);
         }
     }
     QList<TuEyeCamera> cameras;

@@ -1,6 +1,7 @@
 #include "imaging/camera/ds_ctrls_form.h"
 
 #include "imaging/camera/camera_form.h"
+#include "imaging/camera/camera_slot_rules.h"
 
 #include "common/config/general_data.h"
 #include "common/dialogs/modal_runner.h"
@@ -17,8 +18,9 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace {
-const QString kNotAvailable = QStringLiteral("n/a: ");
 constexpr int kColumnWidths[] = {30, 91, 151, 383};
 } // namespace
 
@@ -99,9 +101,7 @@ void TfmDSCtrls::ShowTable()
     Label2->clear();
     edCamNm1->clear();
     cbCamLst1->clear();
-    cbCamLst1->addItem(TranslateText(QStringLiteral("Off")));
-    for (qsizetype k = 1; k < m_devices.size(); ++k)
-        cbCamLst1->addItem(QString::number(k) + QStringLiteral(": ") + m_devices.at(k).Name);
+    cbCamLst1->addItems(CameraDeviceItems(m_devices, TranslateText(QStringLiteral("Off"))));
     cbCamLst1->setCurrentIndex(-1);
     cbCamFmt1->clear();
     m_row = 0;
@@ -109,13 +109,8 @@ void TfmDSCtrls::ShowTable()
         const TCameraSlot &slot = m_table.Slot(n);
         SetCell(n, 0, QString::number(n));
         SetCell(n, 1, GetCameraName(n));
-        SetCell(n, 2, FindDevice(m_devices, slot.Device) > 0 ? slot.Device : kNotAvailable + slot.Device);
-        QString format;
-        if (slot.Index > 0 && slot.Index < m_devices.size()) {
-            const auto &formats = m_devices.at(slot.Index).Formats;
-            if (formats && slot.MType >= 0 && slot.MType < formats->size()) format = formats->at(slot.MType);
-        }
-        SetCell(n, 3, format);
+        SetCell(n, 2, CameraDeviceCell(m_devices, slot));
+        SetCell(n, 3, CameraFormatCell(m_devices, slot));
     }
     cbMenuOnly->setChecked(m_table.MenuOnly);
     Result = false;
@@ -125,28 +120,23 @@ void TfmDSCtrls::FillFormats(int Device, int Selected)
 {
     const QSignalBlocker blocker(cbCamFmt1);
     cbCamFmt1->clear();
-    const bool any = Device > 0 && Device < m_devices.size() && m_devices.at(Device).Formats;
-    if (any) cbCamFmt1->addItems(*m_devices.at(Device).Formats);
-    cbCamFmt1->setEnabled(any);
-    cbCamFmt1->setCurrentIndex(any ? Selected : -1);
+    const QStringList *formats = DeviceFormats(m_devices, Device);
+    if (formats) cbCamFmt1->addItems(*formats);
+    cbCamFmt1->setEnabled(formats != nullptr);
+    cbCamFmt1->setCurrentIndex(formats ? Selected : -1);
 }
 
 void TfmDSCtrls::StrGridCamerasSelectCell(int Row)
 {
     if (Row < 1 || Row > kCameraSlots) return;
     m_row = Row;
-    const TCameraSlot &slot = m_table.Slot(Row);
+    const TSlotSelection selection = SlotSelection(Cell(Row, 2), m_table.Slot(Row));
     const QSignalBlocker nameBlock(edCamNm1);
     const QSignalBlocker listBlock(cbCamLst1);
     Label2->setText(QString::number(Row));
     edCamNm1->setText(Cell(Row, 1));
-    if (Cell(Row, 2).startsWith(kNotAvailable) || slot.Index <= 0) {
-        cbCamLst1->setCurrentIndex(-1);
-        FillFormats(0, -1);
-    } else {
-        cbCamLst1->setCurrentIndex(slot.Index);
-        FillFormats(slot.Index, slot.MType);
-    }
+    cbCamLst1->setCurrentIndex(selection.Device);
+    FillFormats(std::max(selection.Device, 0), selection.Format);
 }
 
 void TfmDSCtrls::edCamNm1Change(const QString &Text)
@@ -165,35 +155,20 @@ void TfmDSCtrls::cbCamLst1Change(int Item)
 {
     if (m_row < 1) return;
     TCameraSlot &slot = m_table.Slot(m_row);
-    int k = Item;
-    if (k > 0 && (k >= m_devices.size() || !m_devices.at(k).Formats)) {
-        k = 0; // a device that could not be opened counts as "Off"
+    const int k = AssignCameraDevice(slot, m_devices, Item);
+    if (k != Item && Item > 0) {
         const QSignalBlocker blocker(cbCamLst1);
         cbCamLst1->setCurrentIndex(0);
     }
-    if (k > 0) {
-        slot.Index = k;
-        slot.Device = m_devices.at(k).Name;
-        slot.MType = 0;
-        SetCell(m_row, 2, slot.Device);
-        SetCell(m_row, 3, m_devices.at(k).Formats->value(0));
-        FillFormats(k, 0);
-    } else {
-        slot.Index = 0;
-        slot.Device = QStringLiteral("Off");
-        SetCell(m_row, 2, slot.Device);
-        SetCell(m_row, 3, QString());
-        FillFormats(0, -1);
-    }
+    SetCell(m_row, 2, slot.Device);
+    SetCell(m_row, 3, CameraFormatCell(m_devices, slot));
+    FillFormats(k, k > 0 ? slot.MType : -1);
 }
 
 void TfmDSCtrls::cbCamFmt1Change(int Item)
 {
-    if (m_row < 1 || Item < 0) return;
-    TCameraSlot &slot = m_table.Slot(m_row);
-    if (slot.Index <= 0) return;
-    slot.MType = Item;
-    SetCell(m_row, 3, cbCamFmt1->itemText(Item));
+    if (m_row < 1) return;
+    if (AssignCameraFormat(m_table.Slot(m_row), Item)) SetCell(m_row, 3, cbCamFmt1->itemText(Item));
 }
 
 void TfmDSCtrls::btnCloseCtrlsClick()

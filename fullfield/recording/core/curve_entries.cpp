@@ -40,3 +40,11 @@ int CellCurveMask(const QString &Cell, const QStringList &Entries)
         if (CellHoldsEntry(Cell, Entries[i])) mask |= 1 << i;
     return mask;
 }
+
+QStringList MaskCurveEntries(int Mask, const QStringList &Entries)
+{
+    QStringList chosen;
+    for (int i = 0; i < Entries.size() && i < 31; ++i)
+        if (Mask & (1 << i)) chosen << Entries[i];
+    return chosen;
+}

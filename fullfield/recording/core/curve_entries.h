@@ -14,3 +14,5 @@ QStringList CellCurveEntries(const QString &Cell);
 bool CellHoldsEntry(const QString &Cell, const QString &Entry);
 // The mask with bit i set for each entry i of Entries that the cell holds.
 int CellCurveMask(const QString &Cell, const QStringList &Entries);
+// The entries whose bit the mask sets, in their order.
+QStringList MaskCurveEntries(int Mask, const QStringList &Entries);

@@ -18,6 +18,7 @@
 #include "fullfield/model/record/stim_report.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/program_switches.h"
+#include "fullfield/recording/core/step_page_rules.h"
 #include "fullfield/recording/editor/leave_watch.h"
 #include "fullfield/recording/editor/screen_stim_form.h"
 #include "imaging/camera/camera_table.h"
@@ -331,12 +332,8 @@ void TfmParams::FillStepList()
     const QSignalBlocker blocker(lbTests);
     lbTests->clear();
     if (!FRecord) return;
-    for (int n = 1; n <= FRecord->GetStepCount(); ++n) {
-        const TTestSet *step = FRecord->GetStep(n);
-        const int group = step->GroupNo() >= 1 ? step->GroupNo() : -1;
-        lbTests->addItem(step->ShortName + QLatin1Char(' ') + step->DescModifier + QStringLiteral(", G") +
-                         QString::number(group));
-    }
+    for (int n = 1; n <= FRecord->GetStepCount(); ++n)
+        lbTests->addItem(StepListText(*FRecord->GetStep(n)));
     if (FRecord->CurrentStep >= 1) lbTests->setCurrentRow(FRecord->CurrentStep - 1);
     FitListToLines(*lbTests);
 }

@@ -14,6 +14,7 @@
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/curve_entries.h"
+#include "fullfield/recording/core/group_page_rules.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
 #include "fullfield/recording/editor/leave_watch.h"
 #include "platform/delphi/delphi_math.h"
@@ -42,34 +43,6 @@
 
 namespace {
 constexpr int kCalcRows = TEvalGrp::MaxCalcPlots;
-constexpr int kMaxVoPCount = 50;
-constexpr int kMaxSpaceBefore = 50;
-constexpr int kFixedGrey = 0x808080;
-constexpr int kWhite = 0xFFFFFF;
-constexpr int kBlack = 0;
-
-struct TScaleEntry
-{
-    const char *Letter;
-    int Power;
-};
-// The scale selectors of the V/P diagrams, in their order.
-constexpr TScaleEntry kScales[] = {{"M", 6}, {"K", 3}, {"-", 0}, {"m", -3}, {"\u00b5", -6}, {"n", -9}, {"p", -12}};
-constexpr int kPicoIndex = 6;
-
-int ScaleIndexOf(int Power)
-{
-    for (int i = 0; i < int(std::size(kScales)); ++i)
-        if (kScales[i].Power == Power) return i;
-    return kPicoIndex;
-}
-
-QString ScaleLetter(int Index)
-{
-    if (Index < 0 || Index >= int(std::size(kScales))) return QString();
-    const QString letter = QString::fromUtf8(kScales[Index].Letter);
-    return letter == QLatin1String("-") ? QString() : letter;
-}
 
 int IntOf(const QLineEdit *Edit, int Default)
 {
@@ -316,8 +289,7 @@ void TfmParams::BuildGroupPages()
     edVUnit = NamedEdit(d, "edVUnit");
     cbVScale = Named(new QComboBox(d), "cbVScale");
     for (QComboBox *box : {cbPScale, cbVScale})
-        for (const TScaleEntry &entry : kScales)
-            box->addItem(QString::fromUtf8(entry.Letter));
+        box->addItems(VopScaleItems());
     vf->addRow(QStringLiteral("Parameter unit"), edPUnit);
     vf->addRow(QStringLiteral("Parameter scale"), cbPScale);
     vf->addRow(QStringLiteral("Value unit"), edVUnit);
@@ -446,9 +418,9 @@ void TfmParams::ShowPrintControls()
     const TEvalGrp *group = FRecord->GetCurrentGroup();
     const QSignalBlocker b1(cbScaleType), b2(cbPhaseMode), b3(cbPrintGrid), b4(cbSpecLayout);
     cbScaleType->setCurrentIndex(std::clamp(group->ScaleType, 0, cbScaleType->count() - 1));
-    edYPrintGrid->setText(QString::number(Round(double(group->YPrintGrid) * 1e6)));
-    edGroupNormal->setText(QString::number(Round(double(group->GroupNormal) * 1e6)));
-    edSpecVMax->setText(QString::number(Round(double(group->SpecPrintVMax) * 1e6)));
+    edYPrintGrid->setText(MicroVoltText(group->YPrintGrid));
+    edGroupNormal->setText(MicroVoltText(group->GroupNormal));
+    edSpecVMax->setText(MicroVoltText(group->SpecPrintVMax));
     cbPrintNormVals->setChecked(group->PrintNormVals);
     cbPrintParams->setChecked(group->PrintParams);
     cbSpec->setChecked(group->PrintFFT);
@@ -476,7 +448,7 @@ void TfmParams::edEvalPercExit(QLineEdit *Edit)
     TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
     if (!group) return;
     int &stored = Edit == edEvalPerc ? group->EvalViewPerc : group->PrintViewPerc;
-    const int value = std::clamp(IntOf(Edit, 100), TEvalGrp::MinViewPerc, TEvalGrp::MaxViewPerc);
+    const int value = ViewPercentOfEntry(Edit->text());
     if (value != stored) {
         stored = value;
         MarkChanged();
@@ -499,13 +471,13 @@ void TfmParams::tsPrintCtrlsExit()
     };
     // A micro-volt edit: no number shows the stored value again.
     const auto takeMicro = [&](float Stored, QLineEdit *Edit, const std::function<void(float)> &Store) {
-        double value = 0;
-        if (!TryStrToFloat(Edit->text().trimmed(), value)) {
-            Edit->setText(QString::number(Round(double(Stored) * 1e6)));
+        const std::optional<float> volts = VoltsOfMicroVoltEntry(Edit->text());
+        if (!volts) {
+            Edit->setText(MicroVoltText(Stored));
             return;
         }
-        if (float(value * 1e-6) != Stored) {
-            Store(float(value * 1e-6));
+        if (*volts != Stored) {
+            Store(*volts);
             MarkChanged();
         }
     };
@@ -523,11 +495,11 @@ void TfmParams::tsPrintCtrlsExit()
     take(group->PrintFFT, cbSpec->isChecked());
     take(group->PageBreak, cbPageBreak->isChecked());
     take(group->RefPlots, cbRefPlots->isChecked());
-    if (!cbRefPlots->isChecked()) cbRefTags->setChecked(false);
+    cbRefTags->setChecked(TypicalMarkersShown(cbRefPlots->isChecked(), cbRefTags->isChecked()));
     take(group->RefTags, cbRefTags->isChecked());
     take(group->ShowSNR, cbShowSNR->isChecked());
     takeMicro(group->YPrintGrid, edYPrintGrid, [group](float V) { group->YPrintGrid = V; });
-    FRecord->PrintSpaceBefore = std::clamp(IntOf(edSpaceBefore, 0), 0, kMaxSpaceBefore);
+    FRecord->PrintSpaceBefore = SpaceBeforeOfEntry(edSpaceBefore->text());
     edSpaceBefore->setText(QString::number(FRecord->PrintSpaceBefore));
     takeMicro(group->SpecPrintVMax, edSpecVMax, [group](float V) { group->SpecPrintVMax = V; });
 }
@@ -563,18 +535,18 @@ void TfmParams::ShowPointValueLists()
     if (step) {
         for (int p = 1; p <= step->NumPoints(); ++p) {
             const TTestPoint &point = step->Point[size_t(p - 1)];
-            lbPoints->addItem(QString::asprintf("P%2.2d: ", p) + (point.Active ? point.ID : inactive));
+            lbPoints->addItem(ValueListText('P', p, point.ID, point.Active, inactive));
         }
         for (int n = 1; n <= step->NumValues(); ++n) {
             const TTestValue &value = step->Value[size_t(n - 1)];
-            lbValues->addItem(QString::asprintf("V%2.2d: ", n) + (value.Active ? value.ID : inactive));
+            lbValues->addItem(ValueListText('V', n, value.ID, value.Active, inactive));
         }
         edMajorPoint->setText(QString::number(step->MajorPoint()));
     }
     if (group)
         for (int n = 1; n <= TEvalGrp::MaxGroupValues; ++n) {
             const TGrpValDef &value = group->GroupVal[size_t(n - 1)];
-            lbGrpVals->addItem(QString::asprintf("G%2.2d: ", n) + (value.Active ? value.ID : inactive));
+            lbGrpVals->addItem(ValueListText('G', n, value.ID, value.Active, inactive));
         }
     for (QListWidget *list : {lbPoints, lbValues, lbGrpVals})
         list->setContextMenuPolicy(Qt::NoContextMenu);
@@ -674,7 +646,7 @@ void TfmParams::lbGrpValsDblClick(QListWidget *List)
     TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
     QListWidgetItem *item = List->currentItem();
     if (!master || !group || !item) return;
-    const int n = item->text().mid(1, 2).toInt();
+    const int n = ValueListNumber(item->text());
     if (n < 1 || n > TEvalGrp::MaxGroupValues) return;
     TTestValue *value = List == lbValues ? &master->Value[size_t(n - 1)] : nullptr;
     TGrpValDef *groupValue = List == lbGrpVals ? &group->GroupVal[size_t(n - 1)] : nullptr;
@@ -724,12 +696,9 @@ void TfmParams::ShowCalcCurvesGrid()
             SetCell(sgCalcPlots, r, 3, QString());
             continue;
         }
-        QStringList chosen;
-        for (int i = 0; i < entries.size(); ++i)
-            if (plot.ChanMask & (1 << i)) chosen << entries[i];
         SetCell(sgCalcPlots, r, 1, plot.Name);
         SetCell(sgCalcPlots, r, 2, plot.Formula);
-        SetCell(sgCalcPlots, r, 3, chosen.join(QLatin1Char(',')));
+        SetCell(sgCalcPlots, r, 3, MaskCurveEntries(plot.ChanMask, entries).join(QLatin1Char(',')));
     }
     cbAllowSpecCalc->setChecked(group->SpecView);
     cbPrintSpecCalc->setChecked(group->SpecPrint);
@@ -829,15 +798,11 @@ void TfmParams::ShowSplitGrid()
     gbTypCurves->setVisible(typical);
     if (typical) {
         sgTypCurves->setRowCount(curves);
-        QStringList choices{QString()};
-        for (int i = 0; i < FTypicalNames->size(); ++i)
-            choices << FTypicalNames->at(i) + QLatin1Char(':') +
-                           (FTypicalDescriptions && i < FTypicalDescriptions->size() ? FTypicalDescriptions->at(i)
-                                                                                     : QString());
+        const QStringList choices =
+            TypicalCurveChoices(*FTypicalNames, FTypicalDescriptions ? *FTypicalDescriptions : QStringList());
         for (int n = 1; n <= curves; ++n) {
             SetCell(sgTypCurves, n - 1, 0, QString::number(n), false);
-            QString name = group->TypCurve[size_t(n - 1)];
-            if (!name.isEmpty() && !FTypicalNames->contains(name)) name = QStringLiteral("?:") + name;
+            const QString name = TypicalCurveShown(group->TypCurve[size_t(n - 1)], *FTypicalNames);
             auto *box = new QComboBox(sgTypCurves);
             box->setObjectName(QStringLiteral("cbTypCurve%1").arg(n));
             box->setEditable(true);
@@ -856,16 +821,10 @@ void TfmParams::ShowSplitGrid()
 
 void TfmParams::sgSplitGetCellColor(int Col, int Row, int &Background, int &Text) const
 {
-    if (Col == 0 || Row == 0) {
-        Background = kFixedGrey;
-        Text = kWhite;
-        return;
-    }
-    Background = kWhite;
-    Text = kBlack;
-    const TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
-    const int curve = StrToIntDef(CellText(sgSplit, Row, Col).trimmed(), 0);
-    if (group && curve >= 1 && curve <= TEvalGrp::MaxCurves) Text = group->PCol[size_t(curve - 1)];
+    const TCellColours colours = SplitCellColours(Col, Row, StrToIntDef(CellText(sgSplit, Row, Col).trimmed(), 0),
+                                                  FRecord ? FRecord->GetCurrentGroup() : nullptr);
+    Background = colours.Background;
+    Text = colours.Text;
 }
 
 void TfmParams::PaintSplitCells()
@@ -902,19 +861,14 @@ void TfmParams::sgSplitMouseUp()
     TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
     if (!group || FSplitCol < 0 || FSplitRow < 0) return;
     const auto curveAt = [this](int Row, int Col) { return StrToIntDef(CellText(sgSplit, Row, Col).trimmed(), 0); };
-    QList<int> curves;
-    if (FSplitCol >= 1 && FSplitRow >= 1) {
-        curves << curveAt(FSplitRow, FSplitCol);
-        if (curves[0] < 1) return;
-    } else {
-        for (int c = FSplitCol == 0 ? 1 : FSplitCol; c <= (FSplitCol == 0 ? 2 : FSplitCol); ++c)
-            for (int r = 1; r < sgSplit->rowCount(); ++r)
-                curves << curveAt(r, c);
-    }
-    curves.removeIf([](int C) { return C < 1 || C > TEvalGrp::MaxCurves; });
-    TColor colour = curves.isEmpty() ? TColor(0) : TColor(group->PCol[size_t(curves[0] - 1)]);
+    QList<QPair<int, int>> rows;
+    for (int r = 1; r < sgSplit->rowCount(); ++r)
+        rows.append({curveAt(r, 1), curveAt(r, 2)});
+    const std::optional<QList<int>> curves = SplitSelectionCurves(FSplitCol, FSplitRow, rows);
+    if (!curves) return;
+    TColor colour = curves->isEmpty() ? TColor(0) : TColor(group->PCol[size_t(curves->first() - 1)]);
     if (!ColorChooser().SelectColor(colour)) return;
-    for (int c : curves)
+    for (int c : *curves)
         group->PCol[size_t(c - 1)] = int(colour);
     PaintSplitCells();
 }
@@ -929,10 +883,7 @@ void TfmParams::tsSplitExit()
     if (gbTypCurves->isVisibleTo(tsSplit)) {
         for (int r = 0; r < sgTypCurves->rowCount() && r < TEvalGrp::MaxCurves; ++r) {
             const auto *box = qobject_cast<QComboBox *>(sgTypCurves->cellWidget(r, 1));
-            QString name = box ? box->currentText() : CellText(sgTypCurves, r, 1);
-            if (name.startsWith(QLatin1String("?:"))) name = name.mid(2, 10);
-            if (name.contains(QLatin1Char(':'))) name = name.section(QLatin1Char(':'), 0, 0).trimmed();
-            group->TypCurve[size_t(r)] = name;
+            group->TypCurve[size_t(r)] = TypicalCurveOfEntry(box ? box->currentText() : CellText(sgTypCurves, r, 1));
         }
     }
     if (!FSplitEdited) return;
@@ -956,8 +907,8 @@ void TfmParams::rgTableOrderExit()
 
 void TfmParams::ShowVPHeaders()
 {
-    const QString value = ScaleLetter(cbVScale->currentIndex()) + edVUnit->text();
-    const QString param = ScaleLetter(cbPScale->currentIndex()) + edPUnit->text();
+    const QString value = VopScaleLetter(cbVScale->currentIndex()) + edVUnit->text();
+    const QString param = VopScaleLetter(cbPScale->currentIndex()) + edPUnit->text();
     SetCell(sgVOPParams, 0, 0, TranslateText(QStringLiteral("Param")), false);
     SetCell(sgVOPParams, 0, 1, QStringLiteral("Para[") + param + QLatin1Char(']'), false);
     SetCell(sgVOPParams, 0, 2, QStringLiteral("VMin[") + value + QLatin1Char(']'), false);
@@ -999,9 +950,9 @@ void TfmParams::ShowVPDiagram()
             edTraceCnt->setText(QString::number(diagram->SerCnt));
             edPName->setText(diagram->PName);
             edPUnit->setText(diagram->PUnit);
-            cbPScale->setCurrentIndex(ScaleIndexOf(diagram->PExp));
+            cbPScale->setCurrentIndex(VopScaleIndex(diagram->PExp));
             edVUnit->setText(diagram->VUnit);
-            cbVScale->setCurrentIndex(ScaleIndexOf(diagram->VExp));
+            cbVScale->setCurrentIndex(VopScaleIndex(diagram->VExp));
             btnFixCountsClick();
             for (int p = 1; p <= diagram->ParCnt && size_t(p - 1) < diagram->Params.size(); ++p) {
                 const TVoPDef::TParam &param = diagram->Params[size_t(p - 1)];
@@ -1032,22 +983,22 @@ void TfmParams::btnSetVOPCntClick()
 {
     TEvalGrp *group = FRecord ? FRecord->GetCurrentGroup() : nullptr;
     if (!group) return;
-    group->SetDiagCount(std::clamp(IntOf(edVOPCnt, group->GetDiagCount()), 0, kMaxVoPCount));
-    if (group->SelectedDiagram >= group->GetDiagCount()) group->SelectedDiagram = group->GetDiagCount() - 1;
+    group->SetDiagCount(VopDiagramCount(IntOf(edVOPCnt, group->GetDiagCount())));
+    group->SelectedDiagram = SelectedDiagramAfterCount(group->SelectedDiagram, group->GetDiagCount());
     ShowVPDiagram();
 }
 
 void TfmParams::btnFixCountsClick()
 {
-    const int params = std::clamp(IntOf(edParCnt, 5), 1, kMaxVoPCount);
-    const int traces = std::clamp(IntOf(edTraceCnt, 1), 1, kMaxVoPCount);
+    const TVopCounts counts = VopCountsOfEntries(edParCnt->text(), edTraceCnt->text());
+    const int params = counts.Params;
     edParCnt->setText(QString::number(params));
-    edTraceCnt->setText(QString::number(traces));
+    edTraceCnt->setText(QString::number(counts.Traces));
     sgVOPParams->setRowCount(params + 1);
     for (int i = 1; i <= params; ++i)
         SetCell(sgVOPParams, i, 0, QStringLiteral("P") + QString::number(i), false);
-    sgVOPAssign->setRowCount(traces * params + 1);
-    for (int t = 1; t <= traces; ++t)
+    sgVOPAssign->setRowCount(counts.Traces * params + 1);
+    for (int t = 1; t <= counts.Traces; ++t)
         for (int i = 1; i <= params; ++i) {
             const int row = (t - 1) * params + i;
             SetCell(sgVOPAssign, row, 0, QStringLiteral("T") + QString::number(t), false);
@@ -1070,9 +1021,9 @@ void TfmParams::btnSetVOPDtaClick()
     diagram->PName = edPName->text();
     diagram->Print = cbVOPPrint->isChecked();
     diagram->PUnit = edPUnit->text().left(TVoPDef::MaxUnitLength);
-    diagram->PExp = kScales[std::max(cbPScale->currentIndex(), 0)].Power;
+    diagram->PExp = VopScalePower(cbPScale->currentIndex());
     diagram->VUnit = edVUnit->text().left(TVoPDef::MaxUnitLength);
-    diagram->VExp = kScales[std::max(cbVScale->currentIndex(), 0)].Power;
+    diagram->VExp = VopScalePower(cbVScale->currentIndex());
     const auto number = [this](int Row, int Col) {
         return float(StrToFloatDef(CellText(sgVOPParams, Row, Col).trimmed(), 0));
     };

@@ -4,18 +4,17 @@
 
 #include "common/config/general_data.h"
 #include "common/controls/named_controls.h"
-#include "common/convert/scale_steps.h"
-#include "common/convert/si_text.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/range_checks.h"
-#include "common/files/path_names.h"
 #include "common/translate/translate.h"
 #include "devices/amplifier/ampl_channels.h"
 #include "devices/amplifier/ampl_gui_form.h"
 #include "devices/amplifier/ampl_setup_form.h"
-#include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/core/display_ranges.h"
+#include "fullfield/recording/core/step_page_rules.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
 #include "fullfield/recording/editor/leave_watch.h"
 #include "fullfield/recording/port/port_form.h"
@@ -25,7 +24,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -41,28 +39,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kMaxBlinds = 99;
-constexpr int kMinPlotMs = 2;
-constexpr int kMaxPlotMs = 8000;
-constexpr int kMaxAlarm = 600;
-constexpr int kMaxSmooth = 100;
-constexpr int kMaxOfflineAverages = 200;
-constexpr int kMaxAverages = 10000;
-constexpr int kMaxPreTriggerMs = 4000;
-constexpr int kAvgAuto = 1;
-constexpr int kAvgOffline = 2;
-constexpr int kAvgRepeated = 3;
-constexpr int kAvgAlternating = 4;
-constexpr int kMinCycles = 2;
-constexpr int kMaxCycles = 4;
-constexpr float kMinRate = 0.005f;
-constexpr float kMaxRate = 100;
-constexpr float kMinInterval = 0.01f;
-constexpr float kMaxInterval = 200;
-constexpr float kPercentLevel = 0.9f;
-constexpr float kAbsoluteShare = 0.6f;
-constexpr int kSummaryNameWidth = 13;
-
 // The number in the text, or Default when it is no number.
 int IntOf(const QLineEdit *Edit, int Default)
 {
@@ -298,25 +274,24 @@ void TfmParams::ShowStepControls(TTestSet &Step)
     const QSignalBlocker b1(cbOnLoad), b2(cbIRCam), b3(cbActionAfterImp), b4(cbRecSplit), b5(cbRecBoth), b6(cbDSPNames);
     edSShort->setText(Step.ShortName);
     edSDesc->setText(Step.DescModifier);
-    edStimRate->setText(FormatFloat(QStringLiteral("0.#####"), Step.StimRate()));
-    edStimInt->setText(FormatFloat(QStringLiteral("0.#####"), 1.0 / double(Step.StimRate())));
-    lbStimRateUnit->setText(Step.StimCode() == 1 || Step.StimCode() == 6 ? QStringLiteral("[rps]")
-                                                                         : QStringLiteral("[Hz]"));
+    edStimRate->setText(StimRateText(Step.StimRate()));
+    edStimInt->setText(StimIntervalText(Step.StimRate()));
+    lbStimRateUnit->setText(StimRateUnit(Step.StimCode()));
     edPlotTime->setText(QString::number(Round(double(Step.PlotTime()) * 1000)));
     ShowSampleInfo(Step);
     edBlinds->setText(QString::number(Step.BlindsBefore));
-    edClrTime->setText(FormatFloat(QStringLiteral("#0.#"), double(Step.ClearTime()) * 1000));
+    edClrTime->setText(ClearTimeText(Step.ClearTime()));
     cbAutorange->setEnabled(true);
     cbAutorange->setChecked(Step.AutoRange);
     cbRedlight->setChecked(Step.Redlight);
     cbClearOnStart->setChecked(Step.ClearBeforeStart);
     cbSingleShots->setChecked(Step.SingleShots);
-    if (Step.AutoBioMode < 0 || Step.AutoBioMode >= cbOnLoad->count()) Step.AutoBioMode = 0;
+    Step.AutoBioMode = OnLoadIndex(Step.AutoBioMode, cbOnLoad->count());
     cbOnLoad->setCurrentIndex(Step.AutoBioMode);
     edAlarm->setText(QString::number(Step.AlarmMinutes));
-    edAlarm->setVisible(Step.AutoBioMode == 3);
-    lbAlarmUnit->setVisible(Step.AutoBioMode == 3);
-    cbIRCam->setCurrentIndex(Step.IRCam >= 1 && Step.IRCam <= 20 && Step.IRCam < cbIRCam->count() ? Step.IRCam : 0);
+    edAlarm->setVisible(Step.AutoBioMode == kOnLoadAlarmTimer);
+    lbAlarmUnit->setVisible(Step.AutoBioMode == kOnLoadAlarmTimer);
+    cbIRCam->setCurrentIndex(IRCamIndex(Step.IRCam, cbIRCam->count()));
     cbImpEnable->setChecked(Step.AllowImpedanceTest);
     cbActionAfterImp->setEnabled(Step.AllowImpedanceTest);
     cbActionAfterImp->setCurrentIndex(std::clamp(Step.RunAfterImp, 0, 1));
@@ -339,66 +314,38 @@ void TfmParams::ShowStepControls(TTestSet &Step)
 
 void TfmParams::ShowSampleInfo(TTestSet &Step)
 {
-    const double interval = Step.GetSampleInterval();
-    const double rate = Step.GetSampleRate();
-    if (interval < 0.001)
-        lbSampleInfo->setText(FormatFloat(QStringLiteral("0.###"), rate / 1000) + QStringLiteral("kHz, ") +
-                              FormatFloat(QStringLiteral("0.###"), interval * 1e6) + QStringLiteral("us"));
-    else
-        lbSampleInfo->setText(FormatFloat(QStringLiteral("0.###"), rate) + QStringLiteral("Hz, ") +
-                              FormatFloat(QStringLiteral("0.###"), interval * 1000) + QStringLiteral("ms"));
+    lbSampleInfo->setText(SampleInfoText(Step.GetSampleRate(), Step.GetSampleInterval()));
     lbPlotPoints->setText(QString::number(Step.SampleCount()));
 }
 
 void TfmParams::ShowArtifactSettings(TTestSet &Step)
 {
     rgArtMode->SetItemIndex(Step.ArtAbs ? 1 : 0);
-    if (Step.ArtAbs) {
-        lbArtMax->setText(TranslateText(QStringLiteral("Reject above:")));
-        edArtMax->setText(FormatVolts(3, Step.ArtLvl));
-    } else {
-        lbArtMax->setText(TranslateText(QStringLiteral("Reject above: (100=off)")));
-        edArtMax->setText(QString::number(Round(double(Step.ArtLvl) * 100)) + QLatin1Char('%'));
-    }
+    lbArtMax->setText(TranslateText(RejectAboveCaption(Step.ArtAbs)));
+    edArtMax->setText(RejectLevelText(Step.ArtAbs, Step.ArtLvl));
     edArtMinT->setText(QString::number(Step.ArtMinT));
     edArtMaxT->setText(QString::number(Step.ArtMaxT));
 }
 
 void TfmParams::ShowAveragerMode(TTestSet &Step, bool Clicked)
 {
-    const int index = rgAvgMode->ItemIndex();
+    const int mode = rgAvgMode->ItemIndex() + 1;
     if (Clicked) {
-        Step.AvgMode = index + 1;
+        Step.AvgMode = mode;
         MarkRecord();
         MarkChanged();
     }
-    const bool repeated = index == kAvgRepeated - 1;
-    edMSlots->setVisible(repeated);
-    lbMSlots->setVisible(repeated);
-    paCorrel->setVisible(index == kAvgAlternating - 1);
-    lbAvgs->setText(TranslateText(QStringLiteral("Auto-averages")));
-    switch (index + 1) {
-    case kAvgOffline:
-        lbAvgs->setText(TranslateText(QStringLiteral("Offl.-averages (<=200)")));
-        Step.SetSlotCount(std::min(Step.Averages, kMaxOfflineAverages));
-        Step.Averages = Step.PSlots();
-        edAvgs->setText(QString::number(Step.Averages));
-        break;
-    case kAvgRepeated:
-        lbAvgs->setText(TranslateText(QStringLiteral("Averages/cycle")));
-        lbMSlots->setText(TranslateText(QStringLiteral("Cycles (2..4)")));
-        Step.SetSlotCount(std::clamp(Step.PSlots(), kMinCycles, kMaxCycles));
-        break;
-    case kAvgAlternating:
-        Step.SetSlotCount(2);
+    edMSlots->setVisible(mode == StepAvgMode::Repeat);
+    lbMSlots->setVisible(mode == StepAvgMode::Repeat);
+    paCorrel->setVisible(mode == StepAvgMode::Alternate);
+    lbAvgs->setText(TranslateText(AveragesCaption(mode)));
+    ApplyAveragerSlots(Step, mode);
+    if (mode == StepAvgMode::Offline) edAvgs->setText(QString::number(Step.Averages));
+    if (mode == StepAvgMode::Repeat) lbMSlots->setText(TranslateText(QStringLiteral("Cycles (2..4)")));
+    if (mode == StepAvgMode::Alternate) {
         edCWinFr->setText(QString::number(Round(double(Step.CorrWinFr) * 1000)));
         edCWinTo->setText(QString::number(Round(double(Step.CorrWinTo) * 1000)));
         edCThreshold->setText(QString::number(Step.CorrThreshold));
-        break;
-    default:
-        Step.AvgMode = kAvgAuto;
-        Step.SetSlotCount(1);
-        break;
     }
     edMSlots->setText(QString::number(Step.PSlots()));
 }
@@ -413,10 +360,8 @@ void TfmParams::edAvgsExit()
     TTestSet *step = Step();
     if (!step) return;
     int value = 0;
-    const bool offline = step->AvgMode == kAvgOffline;
-    if (!CheckIntInput(edAvgs, 1, offline ? kMaxOfflineAverages : kMaxAverages, value, QStringLiteral("averages")))
-        return;
-    if (offline) step->SetSlotCount(value);
+    if (!CheckIntInput(edAvgs, 1, MaxAverages(step->AvgMode), value, QStringLiteral("averages"))) return;
+    if (step->AvgMode == StepAvgMode::Offline) step->SetSlotCount(value);
     step->Averages = value;
     MarkChanged();
 }
@@ -425,8 +370,8 @@ void TfmParams::edMSlotsExit()
 {
     TTestSet *step = Step();
     if (!step) return;
-    if (step->AvgMode == kAvgRepeated) {
-        step->SetSlotCount(std::clamp(IntOf(edMSlots, 1), kMinCycles, kMaxCycles));
+    if (step->AvgMode == StepAvgMode::Repeat) {
+        step->SetSlotCount(RepeatedCycles(IntOf(edMSlots, 1)));
         edMSlots->setText(QString::number(step->PSlots()));
     }
     MarkRecord();
@@ -435,28 +380,15 @@ void TfmParams::edMSlotsExit()
 
 void TfmParams::ShowShadowStep(TTestSet &Step, bool Left)
 {
-    const int count = FRecord->GetStepCount();
-    const int current = FRecord->CurrentStep;
-    QString matching;
-    for (int n = 1; n <= count; ++n)
-        if (n != current && FRecord->StepsCompatible(current, n)) matching += QString::number(n) + QLatin1Char(' ');
-    if (matching.isEmpty()) {
+    const TShadowCheck check = CheckShadowStep(*FRecord, Left ? IntOf(edShadow, 0) : Step.Shadow, Left);
+    if (check.Matching.isEmpty())
         lbShadowMatch->setText(TranslateText(QStringLiteral("No matching step found!")));
-        if (!Left) Step.Shadow = 0;
-    } else {
-        lbShadowMatch->setText(TranslateText(QStringLiteral("Matching steps")) + QStringLiteral(": ") + matching);
-    }
-    int shadow = Left ? IntOf(edShadow, 0) : Step.Shadow;
-    if (shadow != 0) {
-        const bool inRange = shadow >= 1 && shadow <= count;
-        if (!inRange || !FRecord->StepsCompatible(current, shadow)) {
-            if (Left && inRange)
-                ShowTranslatedMessage(QStringLiteral("Step parameters differ - select another matching step!"));
-            shadow = 0;
-        }
-    }
-    if (shadow != Step.Shadow) {
-        Step.Shadow = shadow;
+    else
+        lbShadowMatch->setText(TranslateText(QStringLiteral("Matching steps")) + QStringLiteral(": ") + check.Matching);
+    if (!check.Message.isEmpty()) ShowTranslatedMessage(check.Message);
+    if (!Left && check.Matching.isEmpty()) Step.Shadow = 0;
+    if (check.Shadow != Step.Shadow) {
+        Step.Shadow = check.Shadow;
         MarkRecord();
         MarkChanged();
     }
@@ -474,14 +406,14 @@ void TfmParams::edCWinExit(QLineEdit *Edit)
     if (!step) return;
     const int from = IntOf(edCWinFr, 0);
     const int to = IntOf(edCWinTo, 100);
-    const int sweep = IntOf(edPlotTime, 100);
     const bool isFrom = Edit == edCWinFr;
-    if (to < from || sweep < to) {
-        Edit->setText(QString::number(Round(double(isFrom ? step->CorrWinFr : step->CorrWinTo) * 1000)));
+    float &stored = isFrom ? step->CorrWinFr : step->CorrWinTo;
+    if (!CorrelationWindowFits(from, to, IntOf(edPlotTime, 100))) {
+        Edit->setText(QString::number(Round(double(stored) * 1000)));
         Edit->setFocus();
         return;
     }
-    (isFrom ? step->CorrWinFr : step->CorrWinTo) = float(isFrom ? from : to) / 1000;
+    stored = float(isFrom ? from : to) / 1000;
     MarkChanged();
 }
 
@@ -489,7 +421,7 @@ void TfmParams::edCThresholdExit()
 {
     TTestSet *step = Step();
     if (!step) return;
-    const int value = std::clamp(IntOf(edCThreshold, step->CorrThreshold), 0, 100);
+    const int value = CorrelationThreshold(IntOf(edCThreshold, step->CorrThreshold));
     if (value != step->CorrThreshold) {
         step->CorrThreshold = value;
         MarkChanged();
@@ -500,13 +432,8 @@ void TfmParams::rgArtModeClick()
 {
     TTestSet *step = Step();
     if (!step || Filling()) return;
-    if (rgArtMode->ItemIndex() == 1) {
-        step->ArtAbs = true;
-        step->ArtLvl = float(RoundTo125(double(kAbsoluteShare) * step->AmplChannel[0].Range));
-    } else {
-        step->ArtAbs = false;
-        step->ArtLvl = kPercentLevel;
-    }
+    step->ArtAbs = rgArtMode->ItemIndex() == 1;
+    step->ArtLvl = ArtifactLevelForMode(step->ArtAbs, step->AmplChannel[0].Range);
     ShowArtifactSettings(*step);
 }
 
@@ -514,13 +441,7 @@ void TfmParams::btnArtDownClick(bool Up)
 {
     TTestSet *step = Step();
     if (!step) return;
-    if (step->ArtAbs) {
-        step->ArtLvl = NextRangeValue(Up, step->ArtLvl);
-    } else {
-        const int64_t percent = Round(double(step->ArtLvl) * 100);
-        if (!Up && percent >= 25) step->ArtLvl -= 0.05f;
-        if (Up && percent <= 95) step->ArtLvl += 0.05f;
-    }
+    step->ArtLvl = StepArtifactLevel(step->ArtLvl, step->ArtAbs, Up);
     MarkRecord();
     ShowArtifactSettings(*step);
 }
@@ -529,16 +450,12 @@ void TfmParams::gbArtCtrlExit()
 {
     TTestSet *step = Step();
     if (!step) return;
-    const int sweep = int(Round(double(step->PlotTime()) * 1000));
-    int low = IntOf(edArtMinT, 0);
-    int high = IntOf(edArtMaxT, 0);
-    if (high < low) high = sweep;
-    low = std::clamp(low, 0, sweep);
-    high = std::clamp(high, 0, sweep);
-    step->ArtMinT = low;
-    step->ArtMaxT = high;
-    edArtMinT->setText(QString::number(low));
-    edArtMaxT->setText(QString::number(high));
+    const TArtifactWindow window =
+        ClampArtifactWindow(IntOf(edArtMinT, 0), IntOf(edArtMaxT, 0), int(Round(double(step->PlotTime()) * 1000)));
+    step->ArtMinT = window.From;
+    step->ArtMaxT = window.To;
+    edArtMinT->setText(QString::number(window.From));
+    edArtMaxT->setText(QString::number(window.To));
 }
 
 void TfmParams::ShowPreTrigger(TTestSet &Step)
@@ -552,32 +469,24 @@ void TfmParams::ShowPreTrigger(TTestSet &Step)
 
 void TfmParams::ApplyPretriggerToGroup(TTestSet &Step, int Ms)
 {
-    const TEvalGrp *group = FRecord->GetCurrentGroup();
-    if (!group) return;
-    for (int k = 0; k < group->StepCount; ++k) {
-        TTestSet *other = FRecord->GetStep(group->StepNo[size_t(k)]);
-        if (!other || other == &Step || Round(double(other->PreTrigger()) * 1000) == Ms) continue;
-        other->SetPreTrigger(float(Ms) / 1000);
-        MarkChanged();
-    }
+    if (ApplyGroupPretrigger(*FRecord, Step, Ms)) MarkChanged();
 }
 
 void TfmParams::edPreTriggerExit()
 {
     TTestSet *step = Step();
     if (!step) return;
-    int value = 0;
-    if (!TryStrToInt(edPreTrigger->text().trimmed(), value) || value < 0 || value > kMaxPreTriggerMs) {
+    const std::optional<int> value = PretriggerOfEntry(edPreTrigger->text());
+    if (!value) {
         ShowTranslatedMessage(QStringLiteral("Pretrigger time invalid, re-enter!"));
         edPreTrigger->setFocus();
         return;
     }
-    value -= value % 2; // whole even milliseconds
     const float before = step->PreTrigger();
-    step->SetPreTrigger(float(value) / 1000);
+    step->SetPreTrigger(float(*value) / 1000);
     edPreTrigger->setText(QString::number(Round(double(step->GetPreTrigger()) * 1000)));
     if (step->PreTrigger() != before) MarkChanged();
-    if (cbPreTrgAll->isChecked()) ApplyPretriggerToGroup(*step, value);
+    if (cbPreTrgAll->isChecked()) ApplyPretriggerToGroup(*step, *value);
 }
 
 void TfmParams::edSShortExit()
@@ -587,11 +496,8 @@ void TfmParams::edSShortExit()
     step->ShortName = edSShort->text();
     FNamesChanged = true;
     MarkChanged();
-    for (int n = 1; n <= FRecord->GetStepCount() && n <= lbTests->count(); ++n) {
-        const TTestSet *s = FRecord->GetStep(n);
-        lbTests->item(n - 1)->setText(s->ShortName + QLatin1Char(' ') + s->DescModifier + QStringLiteral(", G") +
-                                      QString::number(s->GroupNo() >= 1 ? s->GroupNo() : -1));
-    }
+    for (int n = 1; n <= FRecord->GetStepCount() && n <= lbTests->count(); ++n)
+        lbTests->item(n - 1)->setText(StepListText(*FRecord->GetStep(n)));
 }
 
 void TfmParams::edSDescExit()
@@ -608,10 +514,12 @@ void TfmParams::edStimRateExit()
 {
     TTestSet *step = Step();
     float value = 0;
-    if (!step || !CheckFloatInput(edStimRate, QStringLiteral("stimulus rate"), value, kMinRate, kMaxRate)) return;
+    if (!step || !CheckFloatInput(edStimRate, QStringLiteral("stimulus rate"), value, StepEntryLimits::MinRate,
+                                  StepEntryLimits::MaxRate))
+        return;
     step->SetStimRate(value);
-    edStimRate->setText(FormatFloat(QStringLiteral("0.#####"), step->StimRate()));
-    edStimInt->setText(FormatFloat(QStringLiteral("0.#####"), 1.0 / double(step->StimRate())));
+    edStimRate->setText(StimRateText(step->StimRate()));
+    edStimInt->setText(StimIntervalText(step->StimRate()));
     MarkChanged();
 }
 
@@ -619,11 +527,12 @@ void TfmParams::edStimIntExit()
 {
     TTestSet *step = Step();
     float value = 0;
-    if (!step || !CheckFloatInput(edStimInt, QStringLiteral("stimulus interval"), value, kMinInterval, kMaxInterval))
+    if (!step || !CheckFloatInput(edStimInt, QStringLiteral("stimulus interval"), value, StepEntryLimits::MinInterval,
+                                  StepEntryLimits::MaxInterval))
         return;
     step->SetStimRate(1.0f / value);
-    edStimRate->setText(FormatFloat(QStringLiteral("0.#####"), step->StimRate()));
-    edStimInt->setText(FormatFloat(QStringLiteral("0.#####"), 1.0 / double(step->StimRate())));
+    edStimRate->setText(StimRateText(step->StimRate()));
+    edStimInt->setText(StimIntervalText(step->StimRate()));
     MarkChanged();
 }
 
@@ -634,8 +543,8 @@ void TfmParams::btnMeasFrClick()
     double rate = 0;
     if (!step || !devCtrl || !MeasureTriggerRate(*devCtrl, *step, rate, this)) return;
     step->SetStimRate(float(rate));
-    edStimRate->setText(FormatFloat(QStringLiteral("0.###"), step->StimRate()));
-    edStimInt->setText(FormatFloat(QStringLiteral("0.#####"), 1.0 / double(step->StimRate())));
+    edStimRate->setText(MeasuredRateText(step->StimRate()));
+    edStimInt->setText(StimIntervalText(step->StimRate()));
     ShowSampleInfo(*step);
     MarkChanged();
 }
@@ -643,11 +552,10 @@ void TfmParams::btnMeasFrClick()
 void TfmParams::edPlotTimeExit()
 {
     int value = 0;
-    if (!Step() || !CheckIntInput(edPlotTime, kMinPlotMs, kMaxPlotMs, value, QStringLiteral("plot time"))) return;
-    TTestSet *master = FRecord->GetMasterStep();
-    if (!master) master = Step();
-    master->SetPlotTime(float(value) / 1000);
-    FRecord->CopyMasterSettings();
+    if (!Step() || !CheckIntInput(edPlotTime, StepEntryLimits::MinPlotMs, StepEntryLimits::MaxPlotMs, value,
+                                  QStringLiteral("plot time")))
+        return;
+    SetGroupPlotTime(*FRecord, *Step(), value);
     ShowSampleInfo(*Step());
     MarkChanged();
 }
@@ -657,8 +565,8 @@ void TfmParams::edBlindsExit()
     TTestSet *step = Step();
     if (!step) return;
     int value = 0;
-    if (!ReadIntFromControl(edBlinds, 0, kMaxBlinds, value)) {
-        ShowInvalidInputMessage(QStringLiteral("Blind cycles before - Count"), edBlinds, 0, kMaxBlinds);
+    if (!ReadIntFromControl(edBlinds, 0, StepEntryLimits::MaxBlinds, value)) {
+        ShowInvalidInputMessage(QStringLiteral("Blind cycles before - Count"), edBlinds, 0, StepEntryLimits::MaxBlinds);
         edBlinds->setFocus();
         return;
     }
@@ -670,9 +578,8 @@ void TfmParams::edClrTimeExit()
 {
     TTestSet *step = Step();
     if (!step) return;
-    const double ms = StrToFloatDef(edClrTime->text().trimmed(), 0);
-    step->SetClearTime(float(ms / 1000));
-    edClrTime->setText(FormatFloat(QStringLiteral("#0.#"), double(step->ClearTime()) * 1000));
+    step->SetClearTime(ClearTimeOfEntry(edClrTime->text()));
+    edClrTime->setText(ClearTimeText(step->ClearTime()));
     MarkChanged();
 }
 
@@ -713,8 +620,8 @@ void TfmParams::cbOnLoadChange()
     TTestSet *step = Step();
     if (!step) return;
     step->AutoBioMode = cbOnLoad->currentIndex();
-    edAlarm->setVisible(step->AutoBioMode == 3);
-    lbAlarmUnit->setVisible(step->AutoBioMode == 3);
+    edAlarm->setVisible(step->AutoBioMode == kOnLoadAlarmTimer);
+    lbAlarmUnit->setVisible(step->AutoBioMode == kOnLoadAlarmTimer);
     MarkRecord();
 }
 
@@ -722,7 +629,7 @@ void TfmParams::edAlarmExit()
 {
     TTestSet *step = Step();
     if (!step) return;
-    const int value = std::clamp(IntOf(edAlarm, 0), 0, kMaxAlarm);
+    const int value = AlarmMinutesOfEntry(IntOf(edAlarm, 0));
     if (value != step->AlarmMinutes) {
         step->AlarmMinutes = value;
         MarkRecord();
@@ -761,7 +668,7 @@ void TfmParams::edElecImgExit()
     TTestSet *step = Step();
     if (!step) return;
     step->ElecImg = edElecImg->text();
-    if (!step->ElecImg.isEmpty() && !QFileInfo::exists(ResolveInsideFolder(GeneralData().BasePath, step->ElecImg)))
+    if (ElectrodeImageMissing(GeneralData().BasePath, step->ElecImg))
         ShowMessageText(TranslateText(QStringLiteral("Electrode pos. image not found")) + QStringLiteral(": ") +
                         step->ElecImg);
 }
@@ -821,8 +728,8 @@ void TfmParams::edAutoSmoothExit()
     TTestSet *step = Step();
     if (!step) return;
     int value = 0;
-    if (!ReadIntFromControl(edAutoSmooth, 0, kMaxSmooth, value)) {
-        ShowInvalidInputMessage(QStringLiteral("Auto-Smooth Count"), edAutoSmooth, 0, kMaxSmooth);
+    if (!ReadIntFromControl(edAutoSmooth, 0, StepEntryLimits::MaxSmooth, value)) {
+        ShowInvalidInputMessage(QStringLiteral("Auto-Smooth Count"), edAutoSmooth, 0, StepEntryLimits::MaxSmooth);
         edAutoSmooth->setFocus();
         return;
     }
@@ -849,21 +756,7 @@ void TfmParams::cbBaselineFltClick()
 
 void TfmParams::ShowAmplifierSummary(TTestSet &Step)
 {
-    QStringList lines{TranslateText(QStringLiteral("Channel      Active Voltage/Bandpass [Hz]"))};
-    const int mask = Step.GetChannelMask();
-    const int count = std::clamp(GeneralData().ChannelCount, 0, int(TTestSet::MaxAmplChannels));
-    for (int c = 1; c <= count; ++c) {
-        const TAmplChannel &channel = Step.AmplChannel[size_t(c - 1)];
-        QString line = (QString::number(c) + QLatin1Char(' ') + channel.Name).leftJustified(kSummaryNameWidth, u' ');
-        if (mask & (1 << (c - 1)))
-            line += TranslateText(QStringLiteral("Yes    +/-")) + FormatVolts(3, channel.Range) + QLatin1Char(' ') +
-                    FormatFloat(QStringLiteral("0.###"), channel.HPass) + QLatin1Char('-') +
-                    FormatFloat(QStringLiteral("0.#"), channel.LPass) + QStringLiteral("Hz");
-        else
-            line += TranslateText(QStringLiteral("No"));
-        lines << line;
-    }
-    mmAmpl->setPlainText(lines.join(QLatin1Char('\n')));
+    mmAmpl->setPlainText(AmplifierSummary(Step, GeneralData().ChannelCount).join(QLatin1Char('\n')));
     mmAmpl->moveCursor(QTextCursor::Start);
 }
 
@@ -879,23 +772,8 @@ void TfmParams::btnCallAmplClick()
     TAmplChannels before;
     for (size_t c = 0; c < before.size(); ++c)
         before[c] = step->AmplChannel[c];
-    const int count = GeneralData().ChannelCount;
-    if (!AmplChannelsDiffer(channels, before, count)) return;
-    const int oldMask = step->GetChannelMask();
-    for (size_t c = 0; c < channels.size(); ++c)
-        step->AmplChannel[c] = channels[c];
-    step->UpdateChannels();
-    // Range and band of a group's channels are its master step's: every page filling copies them
-    // from there, which would undo the change on any other step of the group.
-    if (TTestSet *master = FRecord->GetMasterStep(); master && master != step) {
-        for (size_t c = 0; c < channels.size(); ++c) {
-            master->AmplChannel[c].Range = channels[c].Range;
-            master->AmplChannel[c].HPass = channels[c].HPass;
-            master->AmplChannel[c].LPass = channels[c].LPass;
-        }
-        FRecord->CopyMasterSettings();
-    }
-    if (step->GetChannelMask() != oldMask) {
+    if (!AmplChannelsDiffer(channels, before, GeneralData().ChannelCount)) return;
+    if (TakeAmplifierChannels(*FRecord, *step, channels)) {
         // Curve numbers follow the channels, so the groups are assigned anew.
         GeneralData().ChannelMask = step->GetChannelMask();
         ApplyGroupAssignment();

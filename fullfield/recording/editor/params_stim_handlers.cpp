@@ -25,15 +25,9 @@
 
 namespace {
 const QString kHPFSection = QStringLiteral("HPF");
-constexpr int kDefaultDimension = 10; // mm
-constexpr int kDefaultDistance = 300; // mm
-constexpr int kDefaultLeftDistance = 10;
-constexpr int kMaxHPFDistance = 999;
 constexpr int kNidluxFlash = 0;
 constexpr int kNidluxOnOff = 1;
 constexpr int kNidluxBackground = 2;
-constexpr int kNidluxOnOffFirst = 100;
-constexpr int kNidluxOnOffStep = 50;
 } // namespace
 
 void TfmParams::rgGFProgClick()
@@ -118,15 +112,13 @@ void TfmParams::ComputeHPFAngle()
 {
     TTestSet *step = Step();
     if (!step) return;
-    const int dimension = StrToIntDef(edHPFPatH->text().trimmed(), kDefaultDimension);
-    const int distance = StrToIntDef(edHPFDist->text().trimmed(), kDefaultDistance);
-    edHPFPatH->setText(QString::number(dimension));
-    edHPFDist->setText(QString::number(distance));
-    const int minutes = PatternAngleMinutes(dimension, distance);
-    edHPFDeg->setText(QString::number(minutes / 60));
-    edHPFMin->setText(QString::number(minutes % 60));
-    if (step->PatternSecs == minutes * 60) return;
-    step->PatternSecs = minutes * 60;
+    const TPatternAngle angle = PatternAngleOfEntries(edHPFPatH->text(), edHPFDist->text());
+    edHPFPatH->setText(QString::number(angle.Dimension));
+    edHPFDist->setText(QString::number(angle.Distance));
+    edHPFDeg->setText(QString::number(angle.Degrees));
+    edHPFMin->setText(QString::number(angle.Minutes));
+    if (step->PatternSecs == angle.Seconds) return;
+    step->PatternSecs = angle.Seconds;
     MarkRecord();
     MarkChanged();
 }
@@ -135,7 +127,7 @@ void TfmParams::edHPFDistExit()
 {
     TTestSet *master = FRecord ? FRecord->GetMasterStep() : nullptr;
     if (!master) return;
-    const int distance = std::clamp(StrToIntDef(edHPFDist->text().trimmed(), kDefaultLeftDistance), 1, kMaxHPFDistance);
+    const int distance = PatternDistanceOfEntry(edHPFDist->text());
     edHPFDist->setText(QString::number(distance));
     if (distance != master->Distance) {
         master->Distance = distance;
@@ -183,8 +175,7 @@ void TfmParams::ShowNidluxMode(bool Clicked)
     cbNLOnOff->setVisible(onOff);
     if (onOff) {
         const QSignalBlocker blocker(cbNLOnOff);
-        cbNLOnOff->setCurrentIndex(ClampIndex(
-            (int(step->NidluxSettings.OnOffTime) - kNidluxOnOffFirst) / kNidluxOnOffStep, cbNLOnOff->count()));
+        cbNLOnOff->setCurrentIndex(NidluxOnOffIndex(step->NidluxSettings.OnOffTime, cbNLOnOff->count()));
     }
     rgNLColor->setTitle(TranslateText(onOff ? QStringLiteral("On/Off color") : QStringLiteral("Flash color")));
     if (Clicked) {
@@ -205,7 +196,7 @@ void TfmParams::ShowNidluxColour(bool Clicked)
     }
     QStringList programs;
     if (FDevCtrl)
-        FDevCtrl->ListFlashPrograms((settings.Mode & 0xFF) != 0 ? kNidluxOnOff : kNidluxFlash, int(settings.Colour),
+        FDevCtrl->ListFlashPrograms(NidluxOnOffMode(settings.Mode) ? kNidluxOnOff : kNidluxFlash, int(settings.Colour),
                                     programs);
     const QSignalBlocker blocker(cbNLProg);
     cbNLProg->clear();
@@ -267,7 +258,7 @@ void TfmParams::cbNLOnOffChange()
 {
     TTestSet *step = Step();
     if (!step) return;
-    step->NidluxSettings.OnOffTime = uint32_t(StrToIntDef(cbNLOnOff->currentText(), kNidluxOnOffFirst));
+    step->NidluxSettings.OnOffTime = NidluxOnOffTimeOfItem(cbNLOnOff->currentText());
     MarkRecord();
 }
 

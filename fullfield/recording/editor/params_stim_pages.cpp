@@ -38,9 +38,6 @@
 
 namespace {
 constexpr int kProgramSlots = 12;
-constexpr int kNidluxOnOffSteps = 9; // 100 .. 500 ms
-constexpr int kNidluxOnOffFirst = 100;
-constexpr int kNidluxOnOffStep = 50;
 
 QLineEdit *NewEdit(QWidget *Parent, const char *Name, bool ReadOnly = false)
 {
@@ -48,14 +45,6 @@ QLineEdit *NewEdit(QWidget *Parent, const char *Name, bool ReadOnly = false)
     edit->setMaximumWidth(90);
     edit->setReadOnly(ReadOnly);
     return edit;
-}
-
-QStringList TableNames(const TProgramNameTable &Table)
-{
-    QStringList names;
-    for (int i = 0; i < Table.Count; ++i)
-        names << Table.Name(i);
-    return names;
 }
 } // namespace
 
@@ -179,8 +168,7 @@ void TfmParams::BuildStimulatorPages()
     cbNLBGProg = Named(new QComboBox(tsNidlux), "cbNLBGProg");
     lbNLOnOff = Named(new QLabel(QStringLiteral("On/Off Time [ms]"), tsNidlux), "lbNLOnOff");
     cbNLOnOff = Named(new QComboBox(tsNidlux), "cbNLOnOff");
-    for (int n = 0; n < kNidluxOnOffSteps; ++n)
-        cbNLOnOff->addItem(QString::number(kNidluxOnOffFirst + n * kNidluxOnOffStep));
+    cbNLOnOff->addItems(NidluxOnOffItems());
     cbNLButton =
         Named(new QCheckBox(QStringLiteral("Start / next step with the unit's button"), tsNidlux), "cbNLButton");
     btnNLRead = Named(new QPushButton(QStringLiteral("Read programs from device"), tsNidlux), "btnNLRead");
@@ -260,131 +248,64 @@ void TfmParams::SetProgramItems(TRadioGroup *Group, const QStringList &Items)
 
 void TfmParams::ShowGanzfeldPage(TTestSet &Step)
 {
-    PlaceMultiFlashGroup(tsGanzfeld, true);
+    const int code = Step.StimCode();
+    const bool dualUnits =
+        GeneralData().AduKind >= TAduKind::UsbLogger && GeneralData().AduKind != TAduKind::NoChannels;
+    // Read only for the mini-Ganzfeld: reading writes the switch's default into the program ini.
+    TExtInifile *prog = GeneralData().ProgIni;
+    const bool onOffFlash = code != StepCode::MiniGanzfeld || !prog ||
+                            prog->ReadOrAddBool(QStringLiteral("Controls"), QStringLiteral("MGF_ONOFF_ENBL"), true);
+    const TStimDevs *devices = GeneralData().StimDevs;
+    const TGanzfeldPage page = GanzfeldPageFor(code, ProgramNameTables(), dualUnits, onOffFlash,
+                                               devices ? devices->Strings(Step.StimDevice()) : QString());
+
+    PlaceMultiFlashGroup(tsGanzfeld, page.MultiFlash);
     edFlash2->setText(QString::number(Step.Flash2));
     edFlash3->setText(QString::number(Step.Flash3));
-    gbDevCtrls->show();
-    cbCameraIR->hide();
-    cbCameraIR->setChecked(false);
-    lbDevMode->hide();
-    cbDevMode->hide();
+    gbDevCtrls->setVisible(page.DeviceControls);
+    cbCameraIR->setVisible(page.CameraIR);
+    cbCameraIR->setChecked(page.CameraIR && Step.GF_CameraIR);
+    lbDevMode->setVisible(page.DeviceMode);
+    cbDevMode->setVisible(page.DeviceMode);
+    if (page.DeviceMode) {
+        const QSignalBlocker blocker(cbDevMode);
+        cbDevMode->setCurrentIndex(ClampIndex(Step.PatternLocation, cbDevMode->count()));
+    }
     {
         const QSignalBlocker blocker(cbBacklight);
         cbBacklight->clear();
         cbBacklight->addItems(Step.BackLightNames);
         cbBacklight->setCurrentIndex(ClampIndex(Step.BackLight, cbBacklight->count()));
     }
-    lbBacklight->show();
-    cbBacklight->show();
-
-    const TProgramNameTables &tables = ProgramNameTables();
-    const bool dualUnits =
-        GeneralData().AduKind >= TAduKind::UsbLogger && GeneralData().AduKind != TAduKind::NoChannels;
-    QString caption;
-    QStringList programs;
-    switch (Step.StimCode()) {
-    case StepCode::GanzfeldIntensity:
-        caption = QStringLiteral("GF K27");
-        programs = {QStringLiteral("0dB"), QStringLiteral("-25dB")};
-        break;
-    case StepCode::MiniGanzfeld: {
-        caption = QStringLiteral("Mini GF");
-        TExtInifile *prog = GeneralData().ProgIni;
-        const bool onOff =
-            !prog || prog->ReadOrAddBool(QStringLiteral("Controls"), QStringLiteral("MGF_ONOFF_ENBL"), true);
-        programs = {QStringLiteral("Off"),
-                    QStringLiteral("-25dB"),
-                    QStringLiteral("Standard Flash"),
-                    QStringLiteral("Standard Flash + Backgr."),
-                    onOff ? QStringLiteral("On/Off Flash") : QStringLiteral(" "),
-                    QStringLiteral("Super Flash")};
-        lbBacklight->hide();
-        cbBacklight->hide();
-        break;
-    }
-    case StepCode::GanzfeldFlash:
-        caption = QStringLiteral("GF G370");
-        programs = {QStringLiteral("OFF"),
-                    QStringLiteral("-25dB Flash"),
-                    QStringLiteral("-20dB Flash"),
-                    QStringLiteral("-15dB Flash"),
-                    QStringLiteral("-10dB Flash"),
-                    QStringLiteral("- 5dB Flash"),
-                    QStringLiteral("0db Standard Flash"),
-                    QStringLiteral("On/Off Flash")};
-        cbCameraIR->show();
-        cbCameraIR->setChecked(Step.GF_CameraIR);
-        break;
-    case StepCode::HighFlashGanzfeld:
-    case StepCode::HighFlashGanzfeld + 2: {
-        const TStimDevs *devices = GeneralData().StimDevs;
-        caption = devices ? devices->Strings(Step.StimDevice()) : QString();
-        programs = TableNames(tables.HighFlash);
-        cbCameraIR->show();
-        cbCameraIR->setChecked(Step.GF_CameraIR);
-        break;
-    }
-    case StepCode::HandFlash:
-        caption = QStringLiteral("Flash HH");
-        programs = TableNames(tables.HandFlash);
-        gbDevCtrls->hide();
-        break;
-    case StepCode::MiniGanzfeld2:
-        caption = QStringLiteral("Mini GF U8");
-        programs = TableNames(tables.MGF2);
-        gbMultiFlash->hide();
-        gbDevCtrls->hide();
-        break;
-    case StepCode::Led:
-        caption = QStringLiteral("LED-Flash 4W");
-        programs = TableNames(dualUnits ? tables.Led : tables.LedSystem);
-        gbMultiFlash->hide();
-        gbDevCtrls->hide();
-        lbDevMode->setVisible(dualUnits);
-        cbDevMode->setVisible(dualUnits);
-        lbBacklight->setVisible(dualUnits);
-        cbBacklight->setVisible(dualUnits);
-        if (dualUnits) {
-            const QSignalBlocker blocker(cbDevMode);
-            cbDevMode->setCurrentIndex(ClampIndex(Step.PatternLocation, cbDevMode->count()));
-        }
-        break;
-    default: break;
-    }
-    if (!caption.isEmpty()) pgTestSettings->setTabText(pgTestSettings->indexOf(tsGanzfeld), TranslateText(caption));
-    SetProgramItems(rgGFProg, programs);
-    if (Step.FlashProgram < 0 || Step.FlashProgram >= programs.size()) Step.FlashProgram = 0;
+    lbBacklight->setVisible(page.Backlight);
+    cbBacklight->setVisible(page.Backlight);
+    if (!page.Caption.isEmpty())
+        pgTestSettings->setTabText(pgTestSettings->indexOf(tsGanzfeld), TranslateText(page.Caption));
+    SetProgramItems(rgGFProg, page.Programs);
+    Step.FlashProgram = FlashProgramIndex(Step.FlashProgram, int(page.Programs.size()));
     rgGFProg->SetItemIndex(Step.FlashProgram);
     cbFixOn->setChecked(Step.FixType != 0);
 }
 
 void TfmParams::ShowFlashPage(TTestSet &Step)
 {
-    QStringList programs;
-    if (Step.StimCode() == StepCode::FlashGoggles) {
-        programs = TableNames(ProgramNameTables().FlashGoggle);
+    const bool goggles = Step.StimCode() == StepCode::FlashGoggles;
+    if (goggles) {
         PlaceMultiFlashGroup(tsFlash, true);
         edFlash2->setText(QString::number(Step.Flash2));
         edFlash3->setText(QString::number(Step.Flash3));
     } else {
-        programs = {QStringLiteral("OFF"),
-                    QStringLiteral("Right Eye,   0dB"),
-                    QStringLiteral("Left  Eye,   0dB"),
-                    QStringLiteral("Both Eyes,   0dB"),
-                    QStringLiteral("Right Eye, -25dB"),
-                    QStringLiteral("Left  Eye, -25dB"),
-                    QStringLiteral("Both Eyes, -25dB")};
         gbMultiFlash->hide();
     }
-    SetProgramItems(rgFlash, programs);
+    SetProgramItems(rgFlash, FlashPagePrograms(Step.StimCode(), ProgramNameTables()));
     Step.FlashProgram = GoggleProgram(Step.FlashProgram);
     rgFlash->SetItemIndex(Step.FlashProgram);
 }
 
 void TfmParams::ShowExternalPage(TTestSet &Step)
 {
-    rgExtSrc->SetItemIndex(Step.ExtSrc >= 1 && Step.ExtSrc <= 5 ? Step.ExtSrc : 0);
-    rgExtOut->SetItemIndex(Step.ExtOut >= 1 && Step.ExtOut <= 6 ? Step.ExtOut : 0);
+    rgExtSrc->SetItemIndex(ExternalSourceIndex(Step.ExtSrc));
+    rgExtOut->SetItemIndex(ExternalOutIndex(Step.ExtOut));
 }
 
 void TfmParams::ShowPattHHPage(TTestSet &Step)
@@ -418,7 +339,7 @@ void TfmParams::ShowNidluxPage(TTestSet &Step)
     cbNLButton->setChecked(settings.ButtonActive);
     rgNLColor->SetItemIndex(ClampIndex(int(settings.Colour) - 1, rgNLColor->Count()));
     rgNLBGColor->SetItemIndex(ClampIndex(int(settings.BGColour) - 1, rgNLBGColor->Count()));
-    rgNLMode->SetItemIndex((settings.Mode & 0xFF) != 0 ? 1 : 0);
+    rgNLMode->SetItemIndex(NidluxOnOffMode(settings.Mode) ? 1 : 0);
     ShowNidluxMode(false);
     ShowNidluxBackground(false);
 }

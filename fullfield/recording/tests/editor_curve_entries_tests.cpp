@@ -31,3 +31,22 @@ TEST(CurveEntriesTest, MaskHasABitPerHeldEntry)
     EXPECT_EQ(CellCurveMask(QStringLiteral("3:OD 1:OD "), entries), 0b101);
     EXPECT_EQ(CellCurveMask(QStringLiteral("13:OD"), entries), 0);
 }
+
+TEST(CurveEntriesTest, MaskSelectsTheEntriesAndComesBackFromTheirCell)
+{
+    const QStringList entries{QStringLiteral("1:OD"), QStringLiteral("2:OS"), QStringLiteral("3:OD")};
+    const struct
+    {
+        int Mask;
+        QStringList Chosen;
+    } cases[] = {
+        {0, {}},          {0b101, {QStringLiteral("1:OD"), QStringLiteral("3:OD")}},
+        {0b111, entries}, {0b1000, {}}, // a curve the group no longer has
+        {-1, entries},
+    };
+    for (const auto &c : cases) {
+        const QStringList chosen = MaskCurveEntries(c.Mask, entries);
+        EXPECT_EQ(chosen, c.Chosen) << c.Mask;
+        EXPECT_EQ(CellCurveMask(chosen.join(QLatin1Char(',')), entries), c.Mask & 0b111) << c.Mask;
+    }
+}
