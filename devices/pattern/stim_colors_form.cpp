@@ -1,5 +1,6 @@
 #include "devices/pattern/stim_colors_form.h"
 
+#include "common/controls/named.h"
 #include "common/dialogs/color_chooser.h"
 #include "common/translate/translate.h"
 #include "devices/pattern/intensity_list.h"
@@ -41,8 +42,7 @@ void FillFrame(QFrame *Frame, TColor Color)
 
 QFrame *NewPanel(QWidget *Parent, const QString &Name, QFrame::Shadow Shadow)
 {
-    auto *panel = new QFrame(Parent);
-    panel->setObjectName(Name);
+    auto *panel = Named(new QFrame(Parent), Name);
     panel->setFrameStyle(QFrame::Panel | Shadow);
     panel->setLineWidth(1);
     panel->setAutoFillBackground(true);
