@@ -6,6 +6,7 @@
 
 #include "common/config/general_data.h"
 #include "common/controls/named.h"
+#include "common/controls/named_controls.h"
 #include "common/dialogs/quiet_selection.h"
 #include "common/ini/ext_inifile.h"
 #include "common/stimdevs/stim_devs.h"
@@ -44,7 +45,7 @@ constexpr int kNidluxOnOffStep = 50;
 
 QLineEdit *NewEdit(QWidget *Parent, const char *Name, bool ReadOnly = false)
 {
-    auto *edit = Named(new QLineEdit(Parent), Name);
+    QLineEdit *edit = NamedEdit(Parent, Name);
     edit->setMaximumWidth(90);
     edit->setReadOnly(ReadOnly);
     return edit;
