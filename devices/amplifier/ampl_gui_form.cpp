@@ -258,9 +258,7 @@ void TfmAmplGui::BuildRows()
             w->show();
         };
         const auto combo = [&](const QString &Name, const QStringList &Items, const QString &Hint, int Column) {
-            auto *cb = new QComboBox(tsSettings);
-            cb->setObjectName(Name + QString::number(n));
-            cb->addItems(Items);
+            QComboBox *cb = NamedCombo(tsSettings, Name + QString::number(n), Items);
             cb->setCurrentIndex(Items.isEmpty() ? -1 : 0);
             cb->setToolTip(TranslateText(Hint));
             place(cb, Column);

@@ -64,13 +64,11 @@ TfmCSVOpt::TfmCSVOpt(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     edDecSep = NewCharEdit("edDecSep", gbSpecialChars);
     edIFSep = NewCharEdit("edIFSep", gbSpecialChars);
     edTextRepl = NewCharEdit("edTextRepl", gbSpecialChars);
-    btnPreset = new QPushButton(QStringLiteral("Reset defaults"), gbSpecialChars);
-    btnPreset->setObjectName(QStringLiteral("btnPreset"));
+    btnPreset = NamedButton(gbSpecialChars, "btnPreset", QStringLiteral("Reset defaults"));
     auto *chars = new QFormLayout(gbSpecialChars);
     const auto addRow = [gbSpecialChars = gbSpecialChars, chars](const char *Name, const char *Caption,
                                                                  QLineEdit *Edit) {
-        auto *label = new QLabel(QString::fromLatin1(Caption), gbSpecialChars);
-        label->setObjectName(QString::fromLatin1(Name));
+        QLabel *label = NamedLabel(gbSpecialChars, Name, QString::fromLatin1(Caption));
         label->setBuddy(Edit);
         chars->addRow(label, Edit);
     };
