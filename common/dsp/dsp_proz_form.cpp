@@ -1,5 +1,6 @@
 #include "common/dsp/dsp_proz_form.h"
 
+#include "common/controls/named_controls.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/dialogs/wait_cursor.h"
@@ -57,15 +58,9 @@ QString Fmt(const char *format, double value)
 
 QLineEdit *NumberEdit(QWidget *parent, const char *name)
 {
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
+    QLineEdit *edit = NamedEdit(parent, name);
     edit->setMaximumWidth(80);
     return edit;
-}
-
-QLabel *Caption(QWidget *parent, const QString &text)
-{
-    return new QLabel(text, parent);
 }
 
 QValueAxis *AddAxis(QChart *chart, Qt::Alignment alignment)
@@ -323,14 +318,14 @@ QWidget *TfmDspProz::BuildBandpassPage()
     lbBpInfo->setObjectName(QStringLiteral("lbBpInfo"));
 
     auto *grid = new QGridLayout(page);
-    grid->addWidget(Caption(page, QStringLiteral("Center frequency")), 0, 0);
+    grid->addWidget(CaptionLabel(page, QStringLiteral("Center frequency")), 0, 0);
     grid->addWidget(EBpCfreq, 0, 1);
     grid->addWidget(trBpFreq, 1, 0, 1, 2);
-    grid->addWidget(Caption(page, QStringLiteral("Transition 1")), 2, 0);
+    grid->addWidget(CaptionLabel(page, QStringLiteral("Transition 1")), 2, 0);
     grid->addWidget(EBpTrans1, 2, 1);
-    grid->addWidget(Caption(page, QStringLiteral("Transition 2")), 3, 0);
+    grid->addWidget(CaptionLabel(page, QStringLiteral("Transition 2")), 3, 0);
     grid->addWidget(EBpTrans2, 3, 1);
-    grid->addWidget(Caption(page, QStringLiteral("Bandwidth")), 4, 0);
+    grid->addWidget(CaptionLabel(page, QStringLiteral("Bandwidth")), 4, 0);
     grid->addWidget(EBpBand, 4, 1);
     grid->addWidget(trBpDb, 0, 2, 5, 1);
     grid->addWidget(bnBpStart, 5, 0);
@@ -355,7 +350,7 @@ QWidget *TfmDspProz::BuildBasewavePage()
     lbBaseInfo = new QLabel(page);
     lbBaseInfo->setObjectName(QStringLiteral("lbBaseInfo"));
     auto *grid = new QGridLayout(page);
-    grid->addWidget(Caption(page, QStringLiteral("Frequency")), 0, 0);
+    grid->addWidget(CaptionLabel(page, QStringLiteral("Frequency")), 0, 0);
     grid->addWidget(EBaseFreq, 0, 1);
     grid->addWidget(bnBaseStart, 1, 0);
     grid->addWidget(lbBaseInfo, 2, 0, 1, 2);
@@ -395,21 +390,21 @@ QWidget *TfmDspProz::BuildSetupPage()
     cbDFT->setObjectName(QStringLiteral("cbDFT"));
 
     auto *grid = new QGridLayout(page);
-    grid->addWidget(Caption(page, QStringLiteral("Count of Channels")), 0, 0);
+    grid->addWidget(CaptionLabel(page, QStringLiteral("Count of Channels")), 0, 0);
     grid->addWidget(EEqCount, 0, 1);
-    grid->addWidget(Caption(page, QStringLiteral("Frequency Start")), 1, 0);
+    grid->addWidget(CaptionLabel(page, QStringLiteral("Frequency Start")), 1, 0);
     grid->addWidget(EFreqStart, 1, 1);
-    grid->addWidget(Caption(page, QStringLiteral("Frequency End")), 2, 0);
+    grid->addWidget(CaptionLabel(page, QStringLiteral("Frequency End")), 2, 0);
     grid->addWidget(EFreqEnd, 2, 1);
-    grid->addWidget(Caption(page, QStringLiteral("Dynamic Range")), 3, 0);
+    grid->addWidget(CaptionLabel(page, QStringLiteral("Dynamic Range")), 3, 0);
     grid->addWidget(EEqDb, 3, 1);
-    grid->addWidget(Caption(page, QStringLiteral("Spectrum from")), 0, 2);
+    grid->addWidget(CaptionLabel(page, QStringLiteral("Spectrum from")), 0, 2);
     grid->addWidget(EFreqFrom, 0, 3);
-    grid->addWidget(Caption(page, QStringLiteral("to")), 1, 2);
+    grid->addWidget(CaptionLabel(page, QStringLiteral("to")), 1, 2);
     grid->addWidget(EFreqTo, 1, 3);
-    grid->addWidget(Caption(page, QStringLiteral("DFT steps")), 2, 2);
+    grid->addWidget(CaptionLabel(page, QStringLiteral("DFT steps")), 2, 2);
     grid->addWidget(ESteps, 2, 3);
-    grid->addWidget(Caption(page, QStringLiteral("Peaks")), 3, 2);
+    grid->addWidget(CaptionLabel(page, QStringLiteral("Peaks")), 3, 2);
     grid->addWidget(EPeaks, 3, 3);
     grid->addWidget(cbFFT, 4, 2);
     grid->addWidget(cbDFT, 4, 3);

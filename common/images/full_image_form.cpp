@@ -1,5 +1,6 @@
 #include "common/images/full_image_form.h"
 
+#include "common/controls/named_controls.h"
 #include "common/controls/ostrel_logo.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
@@ -25,39 +26,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *NewLabel(const QString &Name, const QString &Text, QWidget *Parent)
-{
-    auto *label = new QLabel(Text, Parent);
-    label->setObjectName(Name);
-    return label;
-}
-
-QPushButton *NewButton(const QString &Name, const QString &Text, QWidget *Parent)
-{
-    auto *button = new QPushButton(Text, Parent);
-    button->setObjectName(Name);
-    return button;
-}
-
-} // namespace
-
 TfmFullImage::TfmFullImage(QWidget *Parent) : QDialog(Parent), m_printer(std::make_unique<QPrinter>())
 {
     setObjectName(QStringLiteral("fmFullImage"));
     setWindowTitle(QStringLiteral("SIRO image preview/printout"));
     setWindowState(windowState() | Qt::WindowMaximized);
 
-    lbName = NewLabel(QStringLiteral("lbName"), QString(), this);
-    lbFile = NewLabel(QStringLiteral("lbFile"), QString(), this);
-    lbFailed = NewLabel(QStringLiteral("lbFailed"), QStringLiteral("Failed to load image."), this);
-    lbDescr = NewLabel(QStringLiteral("lbDescr"), QString(), this);
+    lbName = NamedLabel(this, "lbName");
+    lbFile = NamedLabel(this, "lbFile");
+    lbFailed = NamedLabel(this, "lbFailed", QStringLiteral("Failed to load image."));
+    lbDescr = NamedLabel(this, "lbDescr");
     cbPrinters = new QComboBox(this);
     cbPrinters->setObjectName(QStringLiteral("cbPrinters"));
-    btnSetup = NewButton(QStringLiteral("btnSetup"), QStringLiteral("Setup..."), this);
-    btnPrint = NewButton(QStringLiteral("btnPrint"), QStringLiteral("Print"), this);
-    btnExit = NewButton(QStringLiteral("btnExit"), QStringLiteral("Exit"), this);
+    btnSetup = NamedButton(this, "btnSetup", QStringLiteral("Setup..."));
+    btnPrint = NamedButton(this, "btnPrint", QStringLiteral("Print"));
+    btnExit = NamedButton(this, "btnExit", QStringLiteral("Exit"));
     imPict = new TImage(this);
     imPict->setObjectName(QStringLiteral("imPict"));
     imPict->SetCenter(true);

@@ -2,6 +2,7 @@
 
 #include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
+#include "common/controls/named_controls.h"
 #include "common/dialogs/message_routines.h"
 #include "common/files/path_names.h"
 #include "common/images/image_view.h"
@@ -69,27 +70,6 @@ void SetBackground(QWidget *Widget, const QColor &Colour)
     Widget->setAutoFillBackground(true);
 }
 
-QPushButton *NewButton(const QString &Name, const QString &Text, QWidget *Parent)
-{
-    auto *button = new QPushButton(Text, Parent);
-    button->setObjectName(Name);
-    return button;
-}
-
-QLabel *NewLabel(const QString &Name, const QString &Text, QWidget *Parent)
-{
-    auto *label = new QLabel(Text, Parent);
-    label->setObjectName(Name);
-    return label;
-}
-
-QCheckBox *NewCheckBox(const QString &Name, const QString &Text, QWidget *Parent)
-{
-    auto *box = new QCheckBox(Text, Parent);
-    box->setObjectName(Name);
-    return box;
-}
-
 void SelectItem(QComboBox *Combo, int Index)
 {
     const QSignalBlocker block(Combo);
@@ -154,7 +134,7 @@ void TfmAmplGui::BuildSettingsPage()
                              QStringLiteral("Low Cut [Hz]"), QStringLiteral("High Cut [Hz]"), QStringLiteral("Active"),
                              QStringLiteral("R/L-Code")};
     for (int c = 0; c < 7; ++c) {
-        QLabel *head = NewLabel(QLatin1String(names[c]), texts[c], tsSettings);
+        QLabel *head = NamedLabel(tsSettings, QLatin1String(names[c]), texts[c]);
         m_settingsGrid->addWidget(head, 0, c);
         if (c > 0 && c < 6) m_settingsGrid->setColumnMinimumWidth(c, kColumnWidth);
         if (c == 6) lbRLCode = head;
@@ -171,27 +151,27 @@ void TfmAmplGui::BuildSettingsPage()
     auto *grid = new QVBoxLayout(buttons);
     grid->setContentsMargins(0, 0, 0, 0);
     auto *line1 = new QHBoxLayout;
-    btnCopyChans = NewButton(QStringLiteral("btnCopyChans"), QStringLiteral("Set all like chan. 1"), buttons);
-    cbAutoCopy = NewCheckBox(QStringLiteral("cbAutoCopy"), QStringLiteral("Auto-Copy C1 -> C2,..."), buttons);
+    btnCopyChans = NamedButton(buttons, "btnCopyChans", QStringLiteral("Set all like chan. 1"));
+    cbAutoCopy = NamedCheck(buttons, "cbAutoCopy", QStringLiteral("Auto-Copy C1 -> C2,..."));
     cbAutoCopy->setChecked(true);
-    btnAmplSet = NewButton(QStringLiteral("btnAmplSet"), QStringLiteral("Program amplifier"), buttons);
+    btnAmplSet = NamedButton(buttons, "btnAmplSet", QStringLiteral("Program amplifier"));
     btnAmplSet->setToolTip(QStringLiteral("Program the amplifier with these settings "));
     line1->addWidget(btnCopyChans);
     line1->addWidget(cbAutoCopy);
     line1->addWidget(btnAmplSet);
     auto *line2 = new QHBoxLayout;
-    btnSwitchRL = NewButton(QStringLiteral("btnSwitchRL"), QStringLiteral("Switch R <--> L"), buttons);
-    btnAllR = NewButton(QStringLiteral("btnAllR"), QStringLiteral("All Right"), buttons);
-    btnAllL = NewButton(QStringLiteral("btnAllL"), QStringLiteral("All Left"), buttons);
-    btnSetAll = NewButton(QStringLiteral("btnSetAll"), QStringLiteral("Copy \"Active\" to all steps"), buttons);
+    btnSwitchRL = NamedButton(buttons, "btnSwitchRL", QStringLiteral("Switch R <--> L"));
+    btnAllR = NamedButton(buttons, "btnAllR", QStringLiteral("All Right"));
+    btnAllL = NamedButton(buttons, "btnAllL", QStringLiteral("All Left"));
+    btnSetAll = NamedButton(buttons, "btnSetAll", QStringLiteral("Copy \"Active\" to all steps"));
     for (QPushButton *b : {btnSwitchRL, btnAllR, btnAllL, btnSetAll}) {
         b->hide();
         line2->addWidget(b);
     }
     auto *line3 = new QHBoxLayout;
-    btnSaveDefaults = NewButton(QStringLiteral("btnSaveDefaults"), QStringLiteral("Save As Defaults"), buttons);
-    btnLoadDefaults = NewButton(QStringLiteral("btnLoadDefaults"), QStringLiteral("Load Defaults"), buttons);
-    btnDone = NewButton(QStringLiteral("btnDone"), QStringLiteral("Done"), buttons);
+    btnSaveDefaults = NamedButton(buttons, "btnSaveDefaults", QStringLiteral("Save As Defaults"));
+    btnLoadDefaults = NamedButton(buttons, "btnLoadDefaults", QStringLiteral("Load Defaults"));
+    btnDone = NamedButton(buttons, "btnDone", QStringLiteral("Done"));
     line3->addWidget(btnSaveDefaults);
     line3->addWidget(btnLoadDefaults);
     line3->addWidget(btnDone);
@@ -278,9 +258,7 @@ void TfmAmplGui::BuildRows()
             w->show();
         };
         const auto combo = [&](const QString &Name, const QStringList &Items, const QString &Hint, int Column) {
-            auto *cb = new QComboBox(tsSettings);
-            cb->setObjectName(Name + QString::number(n));
-            cb->addItems(Items);
+            QComboBox *cb = NamedCombo(tsSettings, Name + QString::number(n), Items);
             cb->setCurrentIndex(Items.isEmpty() ? -1 : 0);
             cb->setToolTip(TranslateText(Hint));
             place(cb, Column);
@@ -298,7 +276,7 @@ void TfmAmplGui::BuildRows()
         row.LowPass =
             combo(QStringLiteral("cbLowPass"), lowPasses, QStringLiteral("Select high cut-off frequency!"), 3);
 
-        row.Active = NewCheckBox(QStringLiteral("cbActive") + QString::number(n), QStringLiteral(" "), tsSettings);
+        row.Active = NamedCheck(tsSettings, QStringLiteral("cbActive") + QString::number(n), QStringLiteral(" "));
         place(row.Active, 4);
         row.Active->setMinimumWidth(0);
         row.Active->setFixedWidth(kActiveWidth);
@@ -312,7 +290,7 @@ void TfmAmplGui::BuildRows()
         place(row.RLCode, 5);
         row.RLCode->hide();
 
-        row.Number = NewLabel(QStringLiteral("lbNo") + QString::number(n), QString::number(n), tsSettings);
+        row.Number = NamedLabel(tsSettings, QStringLiteral("lbNo") + QString::number(n), QString::number(n));
         m_settingsGrid->addWidget(row.Number, n, 0);
         row.Number->setFixedSize(kNumberWidth, kRowHeight);
         row.Number->setFont(font);

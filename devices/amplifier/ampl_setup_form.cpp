@@ -2,6 +2,7 @@
 
 #include "devices/amplifier/ampl_colours.h"
 
+#include "common/controls/named_controls.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/translate/translate.h"
 
@@ -30,9 +31,7 @@ enum TColumn { colNo, colName, colRange, colLowCut, colHighCut, colActive };
 
 QComboBox *NewListCombo(QWidget *Parent, const QString &Name, const QStringList &Items, const QString &Hint)
 {
-    auto *cb = new QComboBox(Parent);
-    cb->setObjectName(Name);
-    cb->addItems(Items);
+    QComboBox *cb = NamedCombo(Parent, Name, Items);
     cb->setToolTip(Hint);
     cb->setFixedWidth(kControlWidth);
     return cb;

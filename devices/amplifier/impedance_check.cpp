@@ -6,6 +6,7 @@
 
 #include "common/config/general_data.h"
 #include "common/controls/edge_layout.h"
+#include "common/controls/named_controls.h"
 #include "common/convert/scale_steps.h"
 #include "common/convert/si_text.h"
 #include "common/dialogs/message_routines.h"
@@ -87,16 +88,9 @@ void SetTextColour(QWidget *Widget, TColor Colour)
     Widget->setPalette(pal);
 }
 
-QLabel *NewLabel(const QString &Name, const QString &Text, QWidget *Parent)
-{
-    auto *label = new QLabel(Text, Parent);
-    label->setObjectName(Name);
-    return label;
-}
-
 QLabel *NewBoldLabel(const QString &Name, const QString &Text, TColor Colour, QWidget *Parent)
 {
-    QLabel *label = NewLabel(Name, Text, Parent);
+    QLabel *label = NamedLabel(Parent, Name, Text);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
@@ -106,7 +100,7 @@ QLabel *NewBoldLabel(const QString &Name, const QString &Text, TColor Colour, QW
 
 QLabel *NewValueLabel(const QString &Name, int Channel, QWidget *Parent)
 {
-    QLabel *label = NewLabel(Name + QString::number(Channel), QStringLiteral("0 kOhm"), Parent);
+    QLabel *label = NamedLabel(Parent, Name + QString::number(Channel), QStringLiteral("0 kOhm"));
     QFont font = label->font();
     font.setPointSize(14);
     label->setFont(font);
@@ -199,10 +193,9 @@ void TfmAmplGui::BuildImpedancePage()
     cbRestart = new QCheckBox(QStringLiteral("Restart Automatically"), paConfig);
     cbRestart->setObjectName(QStringLiteral("cbRestart"));
     cbRestart->setChecked(true);
-    QLabel *thresholds = NewLabel(QStringLiteral("lbThresholds"), QStringLiteral("Thresholds:"), paConfig);
-    QLabel *limit =
-        NewLabel(QStringLiteral("lbLimit"), QStringLiteral("OK (green) / Too high (Red) limit [kOhm]"), paConfig);
-    QLabel *range = NewLabel(QStringLiteral("lbShowRange"), QStringLiteral("Show Val in Range [kOhm]"), paConfig);
+    QLabel *thresholds = NamedLabel(paConfig, "lbThresholds", QStringLiteral("Thresholds:"));
+    QLabel *limit = NamedLabel(paConfig, "lbLimit", QStringLiteral("OK (green) / Too high (Red) limit [kOhm]"));
+    QLabel *range = NamedLabel(paConfig, "lbShowRange", QStringLiteral("Show Val in Range [kOhm]"));
     edLimit = new QLineEdit(paConfig);
     edLimit->setObjectName(QStringLiteral("edLimit"));
     edMinImp = new QLineEdit(paConfig);
@@ -298,8 +291,8 @@ void TfmAmplGui::BuildImpedanceLabels()
         Anchor(row.Value, QPoint(kValueLeft, ValueTop(n)), QSize(kValueWidth, kValueHeight));
         row.Reference = NewValueLabel(QStringLiteral("lbImpRef"), n, paImpedance);
         Anchor(row.Reference, QPoint(kReferenceLeft, ValueTop(n)), QSize(kValueWidth, kValueHeight));
-        row.Caption = NewLabel(QStringLiteral("lbImpRow") + QString::number(n),
-                               QStringLiteral("C ") + QString::number(n), paImpedance);
+        row.Caption = NamedLabel(paImpedance, QStringLiteral("lbImpRow") + QString::number(n),
+                                 QStringLiteral("C ") + QString::number(n));
         QFont font = row.Caption->font();
         font.setPointSize(8);
         font.setBold(true);

@@ -1,6 +1,7 @@
 #include "devices/pattern/intens_dlg_form.h"
 
 #include "common/config/general_data.h"
+#include "common/controls/named_controls.h"
 #include "common/dialogs/color_chooser.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
@@ -118,8 +119,7 @@ TfmIntensDlg::TfmIntensDlg(QWidget *Parent) : QDialog(Parent)
     connect(btnFixColor, &QPushButton::clicked, this, &TfmIntensDlg::btnFixColorClick);
 
     const auto newButton = [this, side](const QString &Text, const char *Name) {
-        auto *button = new QPushButton(Text, this);
-        button->setObjectName(QLatin1String(Name));
+        QPushButton *button = NamedButton(this, Name, Text);
         side->addWidget(button);
         return button;
     };

@@ -1,5 +1,6 @@
 #include "devices/pattern/stim_colors_form.h"
 
+#include "common/controls/named_controls.h"
 #include "common/dialogs/color_chooser.h"
 #include "common/translate/translate.h"
 #include "devices/pattern/intensity_list.h"
@@ -41,8 +42,7 @@ void FillFrame(QFrame *Frame, TColor Color)
 
 QFrame *NewPanel(QWidget *Parent, const QString &Name, QFrame::Shadow Shadow)
 {
-    auto *panel = new QFrame(Parent);
-    panel->setObjectName(Name);
+    auto *panel = Named(new QFrame(Parent), Name);
     panel->setFrameStyle(QFrame::Panel | Shadow);
     panel->setLineWidth(1);
     panel->setAutoFillBackground(true);
@@ -77,14 +77,9 @@ TfmStimColors::TfmStimColors(QWidget *Parent) : QDialog(Parent)
     auto *own = new QGroupBox(QStringLiteral("Own color"), this);
     own->setObjectName(QStringLiteral("gbOwnColor"));
     auto *ownLayout = new QGridLayout(own);
-    const auto newEdit = [own](const char *Name) {
-        auto *edit = new QLineEdit(QStringLiteral("0"), own);
-        edit->setObjectName(QLatin1String(Name));
-        return edit;
-    };
-    edRed = newEdit("edRed");
-    edGreen = newEdit("edGreen");
-    edBlue = newEdit("edBlue");
+    edRed = NamedEdit(own, "edRed", QStringLiteral("0"));
+    edGreen = NamedEdit(own, "edGreen", QStringLiteral("0"));
+    edBlue = NamedEdit(own, "edBlue", QStringLiteral("0"));
     QLabel *labels[] = {new QLabel(QStringLiteral("Red"), own), new QLabel(QStringLiteral("Green"), own),
                         new QLabel(QStringLiteral("Blue"), own)};
     QLineEdit *edits[] = {edRed, edGreen, edBlue};

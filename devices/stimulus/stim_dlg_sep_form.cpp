@@ -1,5 +1,6 @@
 #include "devices/stimulus/stim_dlg_sep_form.h"
 
+#include "common/controls/named_controls.h"
 #include "common/translate/translate.h"
 #include "devices/stimulus/stim_sep.h"
 
@@ -16,28 +17,6 @@ constexpr int kMaxPulseDistance = 1000;
 // What an unreadable current counts as when the range is lowered.
 constexpr int kUnreadableCurrent = 10;
 
-QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text)
-{
-    auto *label = new QLabel(TranslateText(text), parent);
-    label->setObjectName(name);
-    return label;
-}
-
-QLineEdit *MakeEdit(QWidget *parent, const QString &name, const QString &text)
-{
-    auto *edit = new QLineEdit(text, parent);
-    edit->setObjectName(name);
-    return edit;
-}
-
-QComboBox *MakeCombo(QWidget *parent, const QString &name, const QStringList &items)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    combo->addItems(items);
-    return combo;
-}
-
 // The edit's integer within [Minimum, Maximum]; an unreadable text takes Minimum.
 int LimitEdit(QLineEdit *Edit, int Minimum, int Maximum)
 {
@@ -53,34 +32,34 @@ int LimitEdit(QLineEdit *Edit, int Minimum, int Maximum)
 TfrStimDlgSEP::TfrStimDlgSEP(QWidget *Parent) : TZQControlFrame(Parent)
 {
     setObjectName(QStringLiteral("frStimDlgSEP"));
-    lbDevice = MakeLabel(this, QStringLiteral("lbDevice"), QStringLiteral("SEP 5mA"));
-    lbTrigger = MakeLabel(this, QStringLiteral("lbTrigger"), QStringLiteral("Trigger"));
-    lbMaxCurrent = MakeLabel(this, QStringLiteral("lbMaxCurrent"), QStringLiteral("Max. Current [uA]"));
-    edCurrent = MakeEdit(this, QStringLiteral("edCurrent"), QStringLiteral("0"));
-    edStepWidth = MakeEdit(this, QStringLiteral("edStepWidth"), QStringLiteral("10"));
-    edPulses = MakeEdit(this, QStringLiteral("edPulses"), QStringLiteral("1"));
-    edPulseDist = MakeEdit(this, QStringLiteral("edPulseDist"), QStringLiteral("0"));
-    cbPulseLen = MakeCombo(this, QStringLiteral("cbPulseLen"), {"50", "100", "150", "200"});
-    cbChan = MakeCombo(this, QStringLiteral("cbChan"), {TranslateText(QStringLiteral("Off")), "1", "2"});
-    cbRange = MakeCombo(this, QStringLiteral("cbRange"), {"500", "1000", "2000", "5000"});
+    lbDevice = NamedLabel(this, "lbDevice", TranslateText(QStringLiteral("SEP 5mA")));
+    lbTrigger = NamedLabel(this, "lbTrigger", TranslateText(QStringLiteral("Trigger")));
+    lbMaxCurrent = NamedLabel(this, "lbMaxCurrent", TranslateText(QStringLiteral("Max. Current [uA]")));
+    edCurrent = NamedEdit(this, "edCurrent", QStringLiteral("0"));
+    edStepWidth = NamedEdit(this, "edStepWidth", QStringLiteral("10"));
+    edPulses = NamedEdit(this, "edPulses", QStringLiteral("1"));
+    edPulseDist = NamedEdit(this, "edPulseDist", QStringLiteral("0"));
+    cbPulseLen = NamedCombo(this, "cbPulseLen", {"50", "100", "150", "200"});
+    cbChan = NamedCombo(this, "cbChan", {TranslateText(QStringLiteral("Off")), "1", "2"});
+    cbRange = NamedCombo(this, "cbRange", {"500", "1000", "2000", "5000"});
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(lbDevice, 0, 0, 1, 2);
     grid->addWidget(lbTrigger, 0, 2, 1, 2);
-    grid->addWidget(MakeLabel(this, QStringLiteral("lbChan"), QStringLiteral("Current Output")), 1, 0);
+    grid->addWidget(NamedLabel(this, "lbChan", TranslateText(QStringLiteral("Current Output"))), 1, 0);
     grid->addWidget(cbChan, 1, 1);
     grid->addWidget(lbMaxCurrent, 1, 2);
     grid->addWidget(cbRange, 1, 3);
-    grid->addWidget(MakeLabel(this, QStringLiteral("lbPulseLen"), QStringLiteral("Pulse Length [us]")), 2, 0);
+    grid->addWidget(NamedLabel(this, "lbPulseLen", TranslateText(QStringLiteral("Pulse Length [us]"))), 2, 0);
     grid->addWidget(cbPulseLen, 2, 1);
-    grid->addWidget(MakeLabel(this, QStringLiteral("lbCurrent"), QStringLiteral("Current [uA]")), 2, 2);
+    grid->addWidget(NamedLabel(this, "lbCurrent", TranslateText(QStringLiteral("Current [uA]"))), 2, 2);
     grid->addWidget(edCurrent, 2, 3);
-    grid->addWidget(MakeLabel(this, QStringLiteral("lbStepWidth"), QStringLiteral("Up/Down step [uA]")), 3, 2);
+    grid->addWidget(NamedLabel(this, "lbStepWidth", TranslateText(QStringLiteral("Up/Down step [uA]"))), 3, 2);
     grid->addWidget(edStepWidth, 3, 3);
-    grid->addWidget(MakeLabel(this, QStringLiteral("lbTrain"), QStringLiteral("Double Pulse / Train:")), 4, 0, 1, 2);
-    grid->addWidget(MakeLabel(this, QStringLiteral("lbPulses"), QStringLiteral("Count")), 5, 0);
+    grid->addWidget(NamedLabel(this, "lbTrain", TranslateText(QStringLiteral("Double Pulse / Train:"))), 4, 0, 1, 2);
+    grid->addWidget(NamedLabel(this, "lbPulses", TranslateText(QStringLiteral("Count"))), 5, 0);
     grid->addWidget(edPulses, 5, 1);
-    grid->addWidget(MakeLabel(this, QStringLiteral("lbPulseDist"), QStringLiteral("Distance [ms]")), 5, 2);
+    grid->addWidget(NamedLabel(this, "lbPulseDist", TranslateText(QStringLiteral("Distance [ms]"))), 5, 2);
     grid->addWidget(edPulseDist, 5, 3);
 
     connect(edCurrent, &QLineEdit::editingFinished, this, &TfrStimDlgSEP::edCurrentExit);

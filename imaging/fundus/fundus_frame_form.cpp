@@ -1,24 +1,23 @@
 #include "imaging/fundus/fundus_frame_form.h"
 
+#include "common/config/general_data.h"
+#include "common/controls/named_controls.h"
 #include "common/images/image_view.h"
+#include "common/ini/ext_inifile.h"
 #include "imaging/takeover/img_take_form.h"
 #include "mfcommon/display/controls/comb_view.h"
-#include "platform/delphi/delphi_math.h"
 #include "records/db/current_patient_picture.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QMouseEvent>
+#include <QPushButton>
 
-QRect GridRectOf(const TGridPlacement &Grid, int Width, int Height)
-{
-    return QRect(int(Round(Grid.Left / 100.0 * Width)), int(Round(Grid.Top / 100.0 * Height)),
-                 int(Round(Grid.Size / 100.0 * Width)), int(Round(Grid.Size / 100.0 * Height)));
-}
-
-TFundusFrame::TFundusFrame(TDM1 &Module, QWidget *Owner) : QWidget(Owner), m_module(Module)
+TFundusFrame::TFundusFrame(TDM1 &Module, QWidget *Owner, const QString &GridSection, TGridGrowth Growth)
+    : QWidget(Owner), m_module(Module), m_gridSection(GridSection), m_gridGrowth(Growth)
 {
     imGrab = new TImage(this);
     imGrab->setObjectName(QStringLiteral("imGrab"));
@@ -46,6 +45,31 @@ void TFundusFrame::MakeGrid(bool MirroredVertical)
     cvFundus->installEventFilter(this);
 }
 
+QGridLayout *TFundusFrame::MakeGridButtons(QWidget *Parent, const QString &Title)
+{
+    gbGridPos = Named(new QGroupBox(Title, Parent), "gbGridPos");
+    btnMoveXm = NamedButton(gbGridPos, "btnMoveXm", QStringLiteral("<"));
+    btnMoveXp = NamedButton(gbGridPos, "btnMoveXp", QStringLiteral(">"));
+    btnMoveYm = NamedButton(gbGridPos, "btnMoveYm", QStringLiteral("v"));
+    btnMoveYp = NamedButton(gbGridPos, "btnMoveYp", QStringLiteral("^"));
+    btnScaleP = NamedButton(gbGridPos, "btnScaleP", QStringLiteral("+"));
+    btnScaleM = NamedButton(gbGridPos, "btnScaleM", QStringLiteral("-"));
+    auto *grid = new QGridLayout(gbGridPos);
+    grid->addWidget(btnMoveYp, 0, 1);
+    grid->addWidget(btnMoveXm, 1, 0);
+    grid->addWidget(btnMoveXp, 1, 2);
+    grid->addWidget(btnMoveYm, 2, 1);
+    grid->addWidget(btnScaleP, 0, 3);
+    grid->addWidget(btnScaleM, 2, 3);
+    connect(btnMoveXm, &QPushButton::clicked, this, &TFundusFrame::btnMoveXmClick);
+    connect(btnMoveXp, &QPushButton::clicked, this, &TFundusFrame::btnMoveXpClick);
+    connect(btnMoveYm, &QPushButton::clicked, this, &TFundusFrame::btnMoveYmClick);
+    connect(btnMoveYp, &QPushButton::clicked, this, &TFundusFrame::btnMoveYpClick);
+    connect(btnScaleP, &QPushButton::clicked, this, &TFundusFrame::btnScalePClick);
+    connect(btnScaleM, &QPushButton::clicked, this, &TFundusFrame::btnScaleMClick);
+    return grid;
+}
+
 void TFundusFrame::SetPatient(int PatNo, const QString &PatText, const QString &Eye, bool SingleField)
 {
     if (PatNo < 1) {
@@ -65,6 +89,53 @@ void TFundusFrame::ApplyGrid()
     if (!cvFundus) return;
     const QRect r = GridRectOf(m_grid, imGrab->width(), imGrab->height());
     cvFundus->SetBounds(r.x(), r.y(), r.width(), r.height());
+}
+
+void TFundusFrame::LoadGrid()
+{
+    if (const TExtInifile *ini = GeneralData().SysIni) m_grid = ReadGridPlacement(*ini, m_gridSection);
+}
+
+void TFundusFrame::StoreGrid()
+{
+    if (TExtInifile *ini = GeneralData().SysIni) WriteGridPlacement(*ini, m_gridSection, m_grid);
+}
+
+void TFundusFrame::MoveGrid(TGridMove Move)
+{
+    m_grid = MovedGrid(m_grid, Move, m_gridGrowth);
+    StoreGrid();
+    ApplyGrid();
+}
+
+void TFundusFrame::btnMoveYpClick()
+{
+    MoveGrid(TGridMove::Up);
+}
+void TFundusFrame::btnMoveYmClick()
+{
+    MoveGrid(TGridMove::Down);
+}
+void TFundusFrame::btnMoveXpClick()
+{
+    MoveGrid(TGridMove::Right);
+}
+void TFundusFrame::btnMoveXmClick()
+{
+    MoveGrid(TGridMove::Left);
+}
+void TFundusFrame::btnScalePClick()
+{
+    MoveGrid(TGridMove::Grow);
+}
+void TFundusFrame::btnScaleMClick()
+{
+    MoveGrid(TGridMove::Shrink);
+}
+
+void TFundusFrame::cbEnblClick()
+{
+    cvFundus->setVisible(cbEnbl->isChecked());
 }
 
 void TFundusFrame::ShowFieldGrid(bool Show, TRes Resolution, float Distortion, int FocusComb,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/fundus/fundus_grid.h"
 #include "mfcommon/display/fieldmap/comb_types.h"
 
 #include <QString>
@@ -8,24 +9,16 @@
 #include <functional>
 
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
+class QPushButton;
 class TCombView;
 class TDM1;
 class TImage;
 
-// Grid position and size in percent of the picture.
-struct TGridPlacement
-{
-    int Top = 0;
-    int Left = 0;
-    int Size = 100;
-};
-
-// The grid's rectangle over a picture of Width x Height pixels, each edge rounded.
-QRect GridRectOf(const TGridPlacement &Grid, int Width, int Height);
-
 // What the fundus frames share: the live picture with the stimulus field grid over it, the
-// patient they show, the clicks on the grid and the handlers of their owner.
+// patient they show, the buttons that place the grid, the clicks on the grid and the handlers
+// of their owner.
 class TFundusFrame : public QWidget
 {
     Q_OBJECT
@@ -35,7 +28,8 @@ public:
     using TSegmentEvent = std::function<void(QWidget *Frame, int Segment)>;
     using TFixationEvent = std::function<void(QWidget *Frame, const TCombFixation &Fixation)>;
 
-    TFundusFrame(TDM1 &Module, QWidget *Owner);
+    // The grid's placement lives in the section GridSection of the system configuration.
+    TFundusFrame(TDM1 &Module, QWidget *Owner, const QString &GridSection, TGridGrowth Growth);
 
     void ShowFieldGrid(bool Show, TRes Resolution, float Distortion, int FocusComb, const TCombFixation &Fixation);
     void SetOnCombClick(TSegmentEvent Event) { m_onCombClick = std::move(Event); }
@@ -53,13 +47,33 @@ public:
     TImage *imFundus = nullptr;
     QCheckBox *cbEnbl = nullptr;
     QGroupBox *gbGridPos = nullptr;
+    QPushButton *btnMoveXm = nullptr;
+    QPushButton *btnMoveXp = nullptr;
+    QPushButton *btnMoveYm = nullptr;
+    QPushButton *btnMoveYp = nullptr;
+    QPushButton *btnScaleP = nullptr;
+    QPushButton *btnScaleM = nullptr;
+
+public slots:
+    void btnMoveXmClick();
+    void btnMoveXpClick();
+    void btnMoveYmClick();
+    void btnMoveYpClick();
+    void btnScalePClick();
+    void btnScaleMClick();
+    void cbEnblClick();
 
 protected:
     // Builds the grid over imGrab; the frames lay both out.
     void MakeGrid(bool MirroredVertical);
+    // gbGridPos with the move buttons round a centre and the scale buttons at the right, in
+    // rows 0 to 2 of the returned layout; the frames add their own rows below.
+    QGridLayout *MakeGridButtons(QWidget *Parent, const QString &Title);
     void SetPatient(int PatNo, const QString &PatText, const QString &Eye, bool SingleField);
     // Places the grid from m_grid over imGrab.
     void ApplyGrid();
+    void LoadGrid();
+    void StoreGrid();
     // Opens the image takeover for the patient and the folder.
     void OpenTakeover(const QString &SourceDir, const QString &Description);
     // The current patient picture, when it names an existing file.
@@ -76,8 +90,11 @@ protected:
     TSegmentEvent m_onCombClick;
     TFixationEvent m_onFundusClick;
     TFrameEvent m_onResize;
+    const QString m_gridSection;
+    const TGridGrowth m_gridGrowth;
 
 private:
+    void MoveGrid(TGridMove Move);
     void CombClicked(Qt::MouseButton Button, int Segment);
     void GridRightClick(int X, int Y);
 };

@@ -1,11 +1,10 @@
 #include "imaging/fundus/hra2_form.h"
 
-#include "common/config/general_data.h"
 #include "common/controls/edge_layout.h"
+#include "common/controls/named_controls.h"
 #include "common/dialogs/handler_guard.h"
 #include "common/images/graph_ops.h"
 #include "common/images/image_view.h"
-#include "common/ini/ext_inifile.h"
 #include "common/translate/translate.h"
 #include "imaging/fundus/fundus_settings.h"
 #include "mfcommon/display/controls/comb_view.h"
@@ -40,20 +39,9 @@ constexpr int kLargeImageHeight = 300;
 constexpr int kPictureGap = 2;
 constexpr int kShowControlsWidth = 110;
 constexpr int kFundusCheckLeft = 120;
-
-template <class T> T *Named(T *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
-TExtInifile *SysIni()
-{
-    return GeneralData().SysIni;
-}
 } // namespace
 
-TfrHRA2::TfrHRA2(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
+TfrHRA2::TfrHRA2(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner, sHRA2, TGridGrowth::FromCorner)
 {
     setObjectName(QStringLiteral("frHRA2"));
     resize(kDesignWidth, kDesignHeight);
@@ -66,33 +54,20 @@ TfrHRA2::TfrHRA2(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
     imFundus->hide();
     imFundus->installEventFilter(this);
     MakeGrid(true);
-    opRunning = Named(new QLabel(QStringLiteral("R"), imGrab), "opRunning");
+    opRunning = NamedLabel(imGrab, "opRunning", QStringLiteral("R"));
     (new TEdgeLayout(imGrab))->AddAnchored(opRunning, Qt::TopEdge | Qt::LeftEdge, QMargins(), QSize(17, 17));
     opRunning->hide();
 
     paControls = Named(new QWidget(Panel1), "paControls");
     paControls->hide();
-    gbGridPos = Named(new QGroupBox(QStringLiteral("Hexagon grid position/size"), paControls), "gbGridPos");
-    btnMoveXm = Named(new QPushButton(QStringLiteral("<"), gbGridPos), "btnMoveXm");
-    btnMoveXp = Named(new QPushButton(QStringLiteral(">"), gbGridPos), "btnMoveXp");
-    btnMoveYm = Named(new QPushButton(QStringLiteral("v"), gbGridPos), "btnMoveYm");
-    btnMoveYp = Named(new QPushButton(QStringLiteral("^"), gbGridPos), "btnMoveYp");
-    btnScaleP = Named(new QPushButton(QStringLiteral("+"), gbGridPos), "btnScaleP");
-    btnScaleM = Named(new QPushButton(QStringLiteral("-"), gbGridPos), "btnScaleM");
-    cbEnbl = Named(new QCheckBox(QStringLiteral("Show"), gbGridPos), "cbEnbl");
+    QGridLayout *grid = MakeGridButtons(paControls, QStringLiteral("Hexagon grid position/size"));
+    cbEnbl = NamedCheck(gbGridPos, "cbEnbl", QStringLiteral("Show"));
     cbEnbl->setChecked(true);
-    auto *grid = new QGridLayout(gbGridPos);
-    grid->addWidget(btnMoveYp, 0, 1);
-    grid->addWidget(btnMoveXm, 1, 0);
-    grid->addWidget(btnMoveXp, 1, 2);
-    grid->addWidget(btnMoveYm, 2, 1);
-    grid->addWidget(btnScaleP, 0, 3);
-    grid->addWidget(btnScaleM, 2, 3);
     grid->addWidget(cbEnbl, 3, 0, 1, 4);
     auto *gbShots = Named(new QGroupBox(QStringLiteral("Snapshots"), paControls), "gbShots");
-    edShots = Named(new QLineEdit(QStringLiteral("1"), gbShots), "edShots");
-    btnShot = Named(new QPushButton(QStringLiteral("Shot"), gbShots), "btnShot");
-    btnImgTake = Named(new QPushButton(QStringLiteral("Takeover into DB"), gbShots), "btnImgTake");
+    edShots = NamedEdit(gbShots, "edShots", QStringLiteral("1"));
+    btnShot = NamedButton(gbShots, "btnShot", QStringLiteral("Shot"));
+    btnImgTake = NamedButton(gbShots, "btnImgTake", QStringLiteral("Takeover into DB"));
     auto *shots = new QFormLayout(gbShots);
     shots->addRow(QStringLiteral("Shot # images"), edShots);
     shots->addRow(btnShot);
@@ -103,15 +78,15 @@ TfrHRA2::TfrHRA2(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
     controls->addWidget(gbShots);
 
     Panel2 = Named(new QWidget(this), "Panel2");
-    btnShowControls = Named(new QPushButton(QStringLiteral("Controls"), Panel2), "btnShowControls");
-    cbFundus = Named(new QCheckBox(QStringLiteral("Fundus Img"), Panel2), "cbFundus");
+    btnShowControls = NamedButton(Panel2, "btnShowControls", QStringLiteral("Controls"));
+    cbFundus = NamedCheck(Panel2, "cbFundus", QStringLiteral("Fundus Img"));
     cbFundus->setEnabled(false);
     m_lower = new TEdgeLayout(Panel2);
     PlaceLowerControls(0);
 
     // The live picture at the left, the patient picture or the controls beside it.
     m_pictures = new TEdgeLayout(Panel1, 0, kPictureGap);
-    for (QWidget *w : {static_cast<QWidget *>(imGrab), static_cast<QWidget *>(imFundus), paControls})
+    for (QWidget *w : std::initializer_list<QWidget *>{imGrab, imFundus, paControls})
         m_pictures->AddWidget(w, TEdge::Left, m_pictureWidth);
     m_frame = new TEdgeLayout(this);
     // The frame takes the widths its pictures give it; its owner places it by them.
@@ -128,12 +103,6 @@ TfrHRA2::TfrHRA2(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
     connect(btnShowControls, &QPushButton::clicked, this, &TfrHRA2::btnShowControlsClick);
     connect(cbFundus, &QCheckBox::clicked, this, &TfrHRA2::cbFundusClick);
     connect(cbEnbl, &QCheckBox::clicked, this, &TfrHRA2::cbEnblClick);
-    connect(btnMoveXm, &QPushButton::clicked, this, &TfrHRA2::btnMoveXmClick);
-    connect(btnMoveXp, &QPushButton::clicked, this, &TfrHRA2::btnMoveXpClick);
-    connect(btnMoveYm, &QPushButton::clicked, this, &TfrHRA2::btnMoveYmClick);
-    connect(btnMoveYp, &QPushButton::clicked, this, &TfrHRA2::btnMoveYpClick);
-    connect(btnScaleP, &QPushButton::clicked, this, &TfrHRA2::btnScalePClick);
-    connect(btnScaleM, &QPushButton::clicked, this, &TfrHRA2::btnScaleMClick);
 
     QImage picture(640, 480, QImage::Format_Grayscale8);
     picture.fill(0);
@@ -161,7 +130,7 @@ void TfrHRA2::Setup(int PatNo, const QString &PatText, bool LargeLayout, bool Si
         resize(kLargeWidth, kLargeHeight);
         m_pictureWidth = kLargePicture;
         m_frame->SetExtent(Panel2, kLargeHeight - kLargeUpper);
-        for (QWidget *w : {static_cast<QWidget *>(imGrab), static_cast<QWidget *>(imFundus), paControls})
+        for (QWidget *w : std::initializer_list<QWidget *>{imGrab, imFundus, paControls})
             m_pictures->SetExtent(w, m_pictureWidth);
         // The button keeps to the right edge of the live picture.
         PlaceLowerControls(kLargePicture - kShowControlsWidth);
@@ -311,7 +280,7 @@ void TfrHRA2::SetWidth(int Width)
 void TfrHRA2::PlaceLowerControls(int ButtonLeft)
 {
     const Qt::Edges edges = Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge;
-    for (QWidget *w : {static_cast<QWidget *>(btnShowControls), static_cast<QWidget *>(cbFundus)})
+    for (QWidget *w : std::initializer_list<QWidget *>{btnShowControls, cbFundus})
         m_lower->removeWidget(w);
     m_lower->AddAnchored(btnShowControls, edges, QMargins(ButtonLeft, 2, 0, 2), QSize(kShowControlsWidth, 0));
     m_lower->AddAnchored(cbFundus, edges, QMargins(kFundusCheckLeft, 2, 0, 2), QSize(kShowControlsWidth, 0));
@@ -320,8 +289,7 @@ void TfrHRA2::PlaceLowerControls(int ButtonLeft)
 // The owner reads the frame's parts as soon as it is told of a new size, shown or not.
 void TfrHRA2::LayOutNow()
 {
-    for (QLayout *layout :
-         {static_cast<QLayout *>(m_frame), static_cast<QLayout *>(m_pictures), static_cast<QLayout *>(m_lower)}) {
+    for (QLayout *layout : std::initializer_list<QLayout *>{m_frame, m_pictures, m_lower}) {
         layout->invalidate();
         layout->activate();
     }
@@ -329,56 +297,11 @@ void TfrHRA2::LayOutNow()
 
 void TfrHRA2::PlaceGrid(bool Store)
 {
-    if (TExtInifile *ini = SysIni()) {
-        if (Store) {
-            ini->WriteInteger(sHRA2, QStringLiteral("gt"), m_grid.Top);
-            ini->WriteInteger(sHRA2, QStringLiteral("gl"), m_grid.Left);
-            ini->WriteInteger(sHRA2, QStringLiteral("gs"), m_grid.Size);
-        } else {
-            m_grid.Top = ini->ReadInteger(sHRA2, QStringLiteral("gt"), 0);
-            m_grid.Left = ini->ReadInteger(sHRA2, QStringLiteral("gl"), 0);
-            m_grid.Size = ini->ReadInteger(sHRA2, QStringLiteral("gs"), 100);
-        }
-    }
+    if (Store)
+        StoreGrid();
+    else
+        LoadGrid();
     ApplyGrid();
-}
-
-void TfrHRA2::MoveGrid(int DTop, int DLeft, int DSize)
-{
-    m_grid.Top += DTop;
-    m_grid.Left += DLeft;
-    m_grid.Size += DSize;
-    PlaceGrid(true);
-}
-
-void TfrHRA2::btnMoveYpClick()
-{
-    MoveGrid(-1, 0, 0);
-}
-void TfrHRA2::btnMoveYmClick()
-{
-    MoveGrid(1, 0, 0);
-}
-void TfrHRA2::btnMoveXpClick()
-{
-    MoveGrid(0, 1, 0);
-}
-void TfrHRA2::btnMoveXmClick()
-{
-    MoveGrid(0, -1, 0);
-}
-void TfrHRA2::btnScalePClick()
-{
-    MoveGrid(0, 0, 1);
-}
-void TfrHRA2::btnScaleMClick()
-{
-    MoveGrid(0, 0, -1);
-}
-
-void TfrHRA2::cbEnblClick()
-{
-    cvFundus->setVisible(cbEnbl->isChecked());
 }
 
 bool TfrHRA2::eventFilter(QObject *Watched, QEvent *Event)

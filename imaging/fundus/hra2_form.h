@@ -40,12 +40,6 @@ public:
     QWidget *Panel2;
     QLabel *opRunning;
     QWidget *paControls;
-    QPushButton *btnMoveXm;
-    QPushButton *btnMoveXp;
-    QPushButton *btnMoveYm;
-    QPushButton *btnMoveYp;
-    QPushButton *btnScaleP;
-    QPushButton *btnScaleM;
     QLineEdit *edShots;
     QPushButton *btnShot;
     QPushButton *btnImgTake;
@@ -59,13 +53,6 @@ public slots:
     void btnImgTakeClick();
     void btnShowControlsClick();
     void cbFundusClick();
-    void cbEnblClick();
-    void btnMoveXmClick();
-    void btnMoveXpClick();
-    void btnMoveYmClick();
-    void btnMoveYpClick();
-    void btnScalePClick();
-    void btnScaleMClick();
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -75,7 +62,6 @@ private:
     void SetWidth(int Width);
     void PlaceLowerControls(int ButtonLeft);
     void LayOutNow();
-    void MoveGrid(int DTop, int DLeft, int DSize);
     void UpdateFundusCheck();
     QString SnapFile() const;
 

@@ -2,6 +2,7 @@
 
 #include "common/config/general_data.h"
 #include "common/controls/edge_layout.h"
+#include "common/controls/named_controls.h"
 #include "common/dialogs/handler_guard.h"
 #include "common/images/graph_ops.h"
 #include "common/images/image_view.h"
@@ -39,12 +40,6 @@ constexpr int kPicWidth = 640;
 constexpr int kPicHeight = 480;
 constexpr int kSliderMinimum = 40;
 
-template <class T> T *Named(T *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
 // A camera's section of the configuration; its name must not end the section or the line.
 QString CameraSection(const QString &Name)
 {
@@ -68,24 +63,23 @@ int CountOf(const QLineEdit *Edit)
 }
 } // namespace
 
-TfrVCImg::TfrVCImg(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
+TfrVCImg::TfrVCImg(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner, sVisucam, TGridGrowth::AboutCentre)
 {
     setObjectName(QStringLiteral("frVCImg"));
     setMaximumWidth(kDesignWidth);
     resize(kDesignWidth, kDesignHeight);
 
     pcIRImg = Named(new QTabWidget(this), "pcIRImg");
-    auto *irPage = Named(new QWidget, "tsIRImage");
-    pcIRImg->addTab(irPage, QStringLiteral("IR Image"));
+    auto *irPage = NamedPage(pcIRImg, "tsIRImage", QStringLiteral("IR Image"));
     imGrab->setParent(irPage);
     imFundus->setParent(nullptr);
     MakeGrid(false);
-    opRunning = Named(new QLabel(QStringLiteral("R"), imGrab), "opRunning");
+    opRunning = NamedLabel(imGrab, "opRunning", QStringLiteral("R"));
     opRunning->setStyleSheet(QStringLiteral("color: white; background-color: maroon;"));
     opRunning->setAlignment(Qt::AlignCenter);
     (new TEdgeLayout(imGrab))->AddAnchored(opRunning, Qt::TopEdge | Qt::LeftEdge, QMargins());
-    lbStat = Named(new QLabel(QStringLiteral("fps: 00.0"), irPage), "lbStat");
-    lbFrames = Named(new QLabel(QStringLiteral("Frames"), irPage), "lbFrames");
+    lbStat = NamedLabel(irPage, "lbStat", QStringLiteral("fps: 00.0"));
+    lbFrames = NamedLabel(irPage, "lbFrames", QStringLiteral("Frames"));
     auto *status = new QHBoxLayout;
     status->addWidget(lbStat);
     status->addWidget(lbFrames, 1);
@@ -96,12 +90,12 @@ TfrVCImg::TfrVCImg(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
 
     pcVCam = Named(new QTabWidget(this), "pcVCam");
     pcVCam->setMinimumSize(329, 296);
-    auto *fundusPage = Named(new QWidget, "tsFundus");
+    auto *fundusPage = NamedPage(pcVCam, "tsFundus", QStringLiteral("Fundus Image"));
     imFundus->setParent(fundusPage);
-    paFundus = Named(new QLabel(fundusPage), "paFundus");
+    paFundus = NamedLabel(fundusPage, "paFundus");
     paFundus->setAlignment(Qt::AlignCenter);
-    btnImgTake = Named(new QPushButton(QStringLiteral("Image takeover..."), fundusPage), "btnImgTake");
-    Button2 = Named(new QPushButton(QStringLiteral("Patient images..."), fundusPage), "Button2");
+    btnImgTake = NamedButton(fundusPage, "btnImgTake", QStringLiteral("Image takeover..."));
+    Button2 = NamedButton(fundusPage, "Button2", QStringLiteral("Patient images..."));
     auto *fundusButtons = new QHBoxLayout;
     fundusButtons->addWidget(btnImgTake);
     fundusButtons->addWidget(Button2);
@@ -109,44 +103,29 @@ TfrVCImg::TfrVCImg(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
     fundusLayout->addWidget(imFundus, 1);
     fundusLayout->addWidget(paFundus);
     fundusLayout->addLayout(fundusButtons);
-    pcVCam->addTab(fundusPage, QStringLiteral("Fundus Image"));
 
-    auto *shotsPage = Named(new QWidget, "tsSnapshots");
-    edShots = Named(new QLineEdit(QStringLiteral("1"), shotsPage), "edShots");
-    edGap = Named(new QLineEdit(QStringLiteral("1"), shotsPage), "edGap");
-    btnShot = Named(new QPushButton(QStringLiteral("Shot"), shotsPage), "btnShot");
+    auto *shotsPage = NamedPage(pcVCam, "tsSnapshots", QStringLiteral("IR Snapshots"));
+    edShots = NamedEdit(shotsPage, "edShots", QStringLiteral("1"));
+    edGap = NamedEdit(shotsPage, "edGap", QStringLiteral("1"));
+    btnShot = NamedButton(shotsPage, "btnShot", QStringLiteral("Shot"));
     auto *shotsLayout = new QFormLayout(shotsPage);
     shotsLayout->addRow(QStringLiteral("Shot # images"), edShots);
     shotsLayout->addRow(QStringLiteral("Every x-th frame"), edGap);
     shotsLayout->addRow(btnShot);
-    pcVCam->addTab(shotsPage, QStringLiteral("IR Snapshots"));
 
-    auto *camPage = Named(new QWidget, "tsCamControls");
-    lbCamID = Named(new QLabel(QStringLiteral("Camera Parameters"), camPage), "lbCamID");
+    auto *camPage = NamedPage(pcVCam, "tsCamControls", QStringLiteral("Cam Controls"));
+    lbCamID = NamedLabel(camPage, "lbCamID", QStringLiteral("Camera Parameters"));
     lbCamParams = Named(new QListWidget(camPage), "lbCamParams");
-    lbCurrParam = Named(new QLabel(QStringLiteral("Value"), camPage), "lbCurrParam");
+    lbCurrParam = NamedLabel(camPage, "lbCurrParam", QStringLiteral("Value"));
     tbCamParam = Named(new QSlider(Qt::Horizontal, camPage), "tbCamParam");
-    cbAutoParam = Named(new QCheckBox(QStringLiteral("Auto"), camPage), "cbAutoParam");
-    btnSaveCParams = Named(new QPushButton(QStringLiteral("Save All"), camPage), "btnSaveCParams");
-    cbEnbl = Named(new QCheckBox(QStringLiteral("Show hexagon grid"), camPage), "cbEnbl");
+    cbAutoParam = NamedCheck(camPage, "cbAutoParam", QStringLiteral("Auto"));
+    btnSaveCParams = NamedButton(camPage, "btnSaveCParams", QStringLiteral("Save All"));
+    cbEnbl = NamedCheck(camPage, "cbEnbl", QStringLiteral("Show hexagon grid"));
     cbEnbl->setChecked(true);
-    gbGridPos = Named(new QGroupBox(QStringLiteral(" Hexagon grid: scale, position setup"), camPage), "gbGridPos");
-    btnMoveXm = Named(new QPushButton(QStringLiteral("<"), gbGridPos), "btnMoveXm");
-    btnMoveXp = Named(new QPushButton(QStringLiteral(">"), gbGridPos), "btnMoveXp");
-    btnMoveYm = Named(new QPushButton(QStringLiteral("v"), gbGridPos), "btnMoveYm");
-    btnMoveYp = Named(new QPushButton(QStringLiteral("^"), gbGridPos), "btnMoveYp");
-    btnScaleP = Named(new QPushButton(QStringLiteral("+"), gbGridPos), "btnScaleP");
-    btnScaleM = Named(new QPushButton(QStringLiteral("-"), gbGridPos), "btnScaleM");
-    edScale = Named(new QLineEdit(gbGridPos), "edScale");
+    QGridLayout *grid = MakeGridButtons(camPage, QStringLiteral(" Hexagon grid: scale, position setup"));
+    edScale = NamedEdit(gbGridPos, "edScale");
     edScale->setMaxLength(3);
-    Button1 = Named(new QPushButton(QStringLiteral("Set"), gbGridPos), "Button1");
-    auto *grid = new QGridLayout(gbGridPos);
-    grid->addWidget(btnMoveYp, 0, 1);
-    grid->addWidget(btnMoveXm, 1, 0);
-    grid->addWidget(btnMoveXp, 1, 2);
-    grid->addWidget(btnMoveYm, 2, 1);
-    grid->addWidget(btnScaleP, 0, 3);
-    grid->addWidget(btnScaleM, 2, 3);
+    Button1 = NamedButton(gbGridPos, "Button1", QStringLiteral("Set"));
     grid->addWidget(new QLabel(QStringLiteral("IR Image scale"), gbGridPos), 3, 0, 1, 2);
     grid->addWidget(edScale, 3, 2);
     grid->addWidget(Button1, 3, 3);
@@ -171,7 +150,6 @@ TfrVCImg::TfrVCImg(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
     tbCamParam->setMinimumWidth(kSliderMinimum);
     camLayout->addLayout(camLeft, 1);
     camLayout->addLayout(camRight);
-    pcVCam->addTab(camPage, QStringLiteral("Cam Controls"));
 
     Timer1 = Named(new QTimer(this), "Timer1");
     Timer1->setInterval(kTimerMs);
@@ -181,12 +159,6 @@ TfrVCImg::TfrVCImg(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
     connect(btnImgTake, &QPushButton::clicked, this, &TfrVCImg::btnImgTakeClick);
     connect(Button2, &QPushButton::clicked, this, &TfrVCImg::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &TfrVCImg::Button1Click);
-    connect(btnMoveXm, &QPushButton::clicked, this, &TfrVCImg::btnMoveXmClick);
-    connect(btnMoveXp, &QPushButton::clicked, this, &TfrVCImg::btnMoveXpClick);
-    connect(btnMoveYm, &QPushButton::clicked, this, &TfrVCImg::btnMoveYmClick);
-    connect(btnMoveYp, &QPushButton::clicked, this, &TfrVCImg::btnMoveYpClick);
-    connect(btnScaleP, &QPushButton::clicked, this, &TfrVCImg::btnScalePClick);
-    connect(btnScaleM, &QPushButton::clicked, this, &TfrVCImg::btnScaleMClick);
     connect(cbEnbl, &QCheckBox::clicked, this, &TfrVCImg::cbEnblClick);
     connect(lbCamParams, &QListWidget::currentRowChanged, this, &TfrVCImg::lbCamParamsClick);
     connect(tbCamParam, &QSlider::valueChanged, this, &TfrVCImg::tbCamParamChange);
@@ -197,11 +169,7 @@ TfrVCImg::TfrVCImg(TDM1 &Module, QWidget *Owner) : TFundusFrame(Module, Owner)
     QImage picture(kPicWidth, kPicHeight, QImage::Format_Grayscale8);
     picture.fill(0);
     imGrab->SetPicture(picture);
-    if (const TExtInifile *ini = SysIni()) {
-        m_grid.Top = ini->ReadInteger(sVisucam, QStringLiteral("gt"), 0);
-        m_grid.Left = ini->ReadInteger(sVisucam, QStringLiteral("gl"), 0);
-        m_grid.Size = ini->ReadInteger(sVisucam, QStringLiteral("gs"), 100);
-    }
+    LoadGrid();
     m_frameBitmap = picture;
     m_camera = std::make_unique<TAVTCamera>();
     m_camera->OnError = [this](TAVTCamera *) { CameraError(); };
@@ -359,53 +327,8 @@ void TfrVCImg::EndShots()
 
 void TfrVCImg::PlaceGrid(bool Store)
 {
-    if (Store) {
-        if (TExtInifile *ini = SysIni()) {
-            ini->WriteInteger(sVisucam, QStringLiteral("gt"), m_grid.Top);
-            ini->WriteInteger(sVisucam, QStringLiteral("gl"), m_grid.Left);
-            ini->WriteInteger(sVisucam, QStringLiteral("gs"), m_grid.Size);
-        }
-    }
+    if (Store) StoreGrid();
     ApplyGrid();
-}
-
-void TfrVCImg::MoveGrid(int DTop, int DLeft, int DSize)
-{
-    m_grid.Top += DTop;
-    m_grid.Left += DLeft;
-    m_grid.Size += DSize;
-    PlaceGrid(true);
-}
-
-void TfrVCImg::btnMoveYpClick()
-{
-    MoveGrid(-1, 0, 0);
-}
-void TfrVCImg::btnMoveYmClick()
-{
-    MoveGrid(1, 0, 0);
-}
-void TfrVCImg::btnMoveXpClick()
-{
-    MoveGrid(0, 1, 0);
-}
-void TfrVCImg::btnMoveXmClick()
-{
-    MoveGrid(0, -1, 0);
-}
-// The grid grows and shrinks about its centre.
-void TfrVCImg::btnScalePClick()
-{
-    MoveGrid(-1, -1, 2);
-}
-void TfrVCImg::btnScaleMClick()
-{
-    MoveGrid(1, 1, -2);
-}
-
-void TfrVCImg::cbEnblClick()
-{
-    cvFundus->setVisible(cbEnbl->isChecked());
 }
 
 void TfrVCImg::SetScale(int N)

@@ -66,12 +66,6 @@ public:
     QSlider *tbCamParam;
     QCheckBox *cbAutoParam;
     QPushButton *btnSaveCParams;
-    QPushButton *btnMoveXm;
-    QPushButton *btnMoveXp;
-    QPushButton *btnMoveYm;
-    QPushButton *btnMoveYp;
-    QPushButton *btnScaleP;
-    QPushButton *btnScaleM;
     QLineEdit *edScale;
     QPushButton *Button1;
     QTimer *Timer1;
@@ -82,13 +76,6 @@ public slots:
     void btnImgTakeClick();
     void Button2Click();
     void Button1Click();
-    void btnMoveXmClick();
-    void btnMoveXpClick();
-    void btnMoveYmClick();
-    void btnMoveYpClick();
-    void btnScalePClick();
-    void btnScaleMClick();
-    void cbEnblClick();
     void lbCamParamsClick();
     void tbCamParamChange();
     void cbAutoParamClick();
@@ -97,7 +84,6 @@ public slots:
 
 private:
     void CameraError();
-    void MoveGrid(int DTop, int DLeft, int DSize);
     // The parameter number of the selected list entry, 0 for none.
     int SelectedParameter() const;
     void ShowParameterValue(int Number, int Value);

@@ -1,6 +1,7 @@
 #include "imaging/slo/zqslo_form.h"
 
 #include "common/config/general_data.h"
+#include "common/controls/named_controls.h"
 #include "common/dialogs/handler_guard.h"
 #include "common/files/dir_delete.h"
 #include "common/images/image_view.h"
@@ -83,20 +84,6 @@ void MakePrivateFolder(const QString &Folder)
 {
     if (QDir(Folder).exists()) return;
     if (QDir().mkpath(Folder)) QFile::setPermissions(Folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-QPushButton *Button(QWidget *Owner, const char *Name, const QString &Caption)
-{
-    auto *button = new QPushButton(Caption, Owner);
-    button->setObjectName(QLatin1String(Name));
-    return button;
-}
-
-QLineEdit *Edit(QWidget *Owner, const char *Name)
-{
-    auto *edit = new QLineEdit(Owner);
-    edit->setObjectName(QLatin1String(Name));
-    return edit;
 }
 } // namespace
 
@@ -233,7 +220,7 @@ void TfrZQSLO::BuildControls()
     opRunning->setObjectName(QStringLiteral("opRunning"));
     opRunning->setStyleSheet(QStringLiteral("color: white; background: maroon;"));
     opRunning->hide();
-    btnStartStop = Button(this, "btnStartStop", QStringLiteral("Stop SLO..."));
+    btnStartStop = NamedButton(this, "btnStartStop", QStringLiteral("Stop SLO..."));
     lbWarning = new QLabel(QStringLiteral("Warning: numbers/grid visible on stimulator!"), this);
     lbWarning->setObjectName(QStringLiteral("lbWarning"));
     lbWarning->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
@@ -261,19 +248,19 @@ void TfrZQSLO::BuildControls()
     lbRange = new QLabel(QStringLiteral("Range"), gbControls);
     lbRange->setObjectName(QStringLiteral("lbRange"));
     controls->addWidget(lbRange);
-    btnShot = Button(gbControls, "btnShot", QStringLiteral("Take picture"));
+    btnShot = NamedButton(gbControls, "btnShot", QStringLiteral("Take picture"));
     controls->addWidget(btnShot);
 
     gbGridPos = new QGroupBox(QStringLiteral("Patt. pos/size:"), gbControls);
     gbGridPos->setObjectName(QStringLiteral("gbGridPos"));
     auto *pos = new QGridLayout(gbGridPos);
-    btnMoveYp = Button(gbGridPos, "btnMoveYp", QStringLiteral("^"));
-    btnMoveXm = Button(gbGridPos, "btnMoveXm", QStringLiteral("<"));
-    btnMoveXp = Button(gbGridPos, "btnMoveXp", QStringLiteral(">"));
-    btnMoveYm = Button(gbGridPos, "btnMoveYm", QStringLiteral("v"));
-    btnScaleP = Button(gbGridPos, "btnScaleP", QStringLiteral("+"));
-    btnScaleM = Button(gbGridPos, "btnScaleM", QStringLiteral("-"));
-    btnScaleRes = Button(gbGridPos, "btnScaleRes", QStringLiteral("Res."));
+    btnMoveYp = NamedButton(gbGridPos, "btnMoveYp", QStringLiteral("^"));
+    btnMoveXm = NamedButton(gbGridPos, "btnMoveXm", QStringLiteral("<"));
+    btnMoveXp = NamedButton(gbGridPos, "btnMoveXp", QStringLiteral(">"));
+    btnMoveYm = NamedButton(gbGridPos, "btnMoveYm", QStringLiteral("v"));
+    btnScaleP = NamedButton(gbGridPos, "btnScaleP", QStringLiteral("+"));
+    btnScaleM = NamedButton(gbGridPos, "btnScaleM", QStringLiteral("-"));
+    btnScaleRes = NamedButton(gbGridPos, "btnScaleRes", QStringLiteral("Res."));
     pos->addWidget(btnMoveYp, 0, 1);
     pos->addWidget(btnMoveXm, 1, 0);
     pos->addWidget(btnMoveXp, 1, 2);
@@ -286,9 +273,9 @@ void TfrZQSLO::BuildControls()
     gbDotSize = new QGroupBox(QStringLiteral("Dot size"), gbControls);
     gbDotSize->setObjectName(QStringLiteral("gbDotSize"));
     auto *dot = new QHBoxLayout(gbDotSize);
-    btnDotPlus = Button(gbDotSize, "btnDotPlus", QStringLiteral("+"));
-    btnDotMinus = Button(gbDotSize, "btnDotMinus", QStringLiteral("-"));
-    btnDotSend = Button(gbDotSize, "btnDotSend", QStringLiteral("Send"));
+    btnDotPlus = NamedButton(gbDotSize, "btnDotPlus", QStringLiteral("+"));
+    btnDotMinus = NamedButton(gbDotSize, "btnDotMinus", QStringLiteral("-"));
+    btnDotSend = NamedButton(gbDotSize, "btnDotSend", QStringLiteral("Send"));
     dot->addWidget(btnDotPlus);
     dot->addWidget(btnDotMinus);
     dot->addWidget(btnDotSend);
@@ -298,14 +285,14 @@ void TfrZQSLO::BuildControls()
     gbZivizud = new QGroupBox(QStringLiteral("Zivizud Controls"), gbControls);
     gbZivizud->setObjectName(QStringLiteral("gbZivizud"));
     auto *device = new QGridLayout(gbZivizud);
-    edXScanner = Edit(gbZivizud, "edXScanner");
-    edYScannerMin = Edit(gbZivizud, "edYScannerMin");
-    edYScannerMax = Edit(gbZivizud, "edYScannerMax");
-    edIRGain = Edit(gbZivizud, "edIRGain");
-    edAnGain = Edit(gbZivizud, "edAnGain");
-    edDeviceName = Edit(gbZivizud, "edDeviceName");
-    edIRName = Edit(gbZivizud, "edIRName");
-    edAnName = Edit(gbZivizud, "edAnName");
+    edXScanner = NamedEdit(gbZivizud, "edXScanner");
+    edYScannerMin = NamedEdit(gbZivizud, "edYScannerMin");
+    edYScannerMax = NamedEdit(gbZivizud, "edYScannerMax");
+    edIRGain = NamedEdit(gbZivizud, "edIRGain");
+    edAnGain = NamedEdit(gbZivizud, "edAnGain");
+    edDeviceName = NamedEdit(gbZivizud, "edDeviceName");
+    edIRName = NamedEdit(gbZivizud, "edIRName");
+    edAnName = NamedEdit(gbZivizud, "edAnName");
     int row = 0;
     const auto addRow = [&](const QString &Caption, QWidget *A, QWidget *B = nullptr) {
         device->addWidget(new QLabel(Caption, gbZivizud), row, 0);
@@ -320,7 +307,7 @@ void TfrZQSLO::BuildControls()
     addRow(QStringLiteral("Device name"), edDeviceName);
     addRow(QStringLiteral("IR chan name"), edIRName);
     addRow(QStringLiteral("Ang. chan name"), edAnName);
-    btnReProgram = Button(gbZivizud, "btnReProgram", QStringLiteral("Re-Program"));
+    btnReProgram = NamedButton(gbZivizud, "btnReProgram", QStringLiteral("Re-Program"));
     device->addWidget(btnReProgram, row, 1);
     controls->addWidget(gbZivizud);
 
@@ -341,7 +328,7 @@ void TfrZQSLO::BuildControls()
     gbAverager = new QGroupBox(QStringLiteral("Averager count/enable"), gbControls);
     gbAverager->setObjectName(QStringLiteral("gbAverager"));
     auto *averager = new QHBoxLayout(gbAverager);
-    edImgAvgs = Edit(gbAverager, "edImgAvgs");
+    edImgAvgs = NamedEdit(gbAverager, "edImgAvgs");
     cbImgavgs = new QCheckBox(gbAverager);
     cbImgavgs->setObjectName(QStringLiteral("cbImgavgs"));
     averager->addWidget(edImgAvgs);

@@ -1,6 +1,7 @@
 #include "imaging/takeover/img_take_form.h"
 
 #include "common/controls/edge_layout.h"
+#include "common/controls/named_controls.h"
 #include "common/dialogs/form_placement.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
@@ -29,12 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template <class T> T *Named(T *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
 QByteArray FileHash(const QString &Path)
 {
     QFile file(Path);
@@ -76,7 +71,7 @@ TfmImgTake::TfmImgTake(TDM1 &Module, QWidget *Parent) : QDialog(Parent), m_modul
     imPatPict->SetCenter(true);
     imPatPict->installEventFilter(this);
     // The notice is written over the picture's whole area.
-    lbNoImage = Named(new QLabel(QStringLiteral("No Image."), imPatPict), "lbNoImage");
+    lbNoImage = NamedLabel(imPatPict, "lbNoImage", QStringLiteral("No Image."));
     lbNoImage->setAlignment(Qt::AlignCenter);
     (new TEdgeLayout(imPatPict))->AddWidget(lbNoImage, TEdge::Client);
     auto *image = new QVBoxLayout(pnImage);
@@ -91,19 +86,18 @@ TfmImgTake::TfmImgTake(TDM1 &Module, QWidget *Parent) : QDialog(Parent), m_modul
     eyes->addWidget(rbEyeR);
     eyes->addWidget(rbEyeL);
 
-    btnFindFiles = Named(new QPushButton(QStringLiteral("Find Image files"), this), "btnFindFiles");
-    btnClearExDir = Named(new QPushButton(QStringLiteral("Clear exchange directory"), this), "btnClearExDir");
-    btnMoveToDB = Named(new QPushButton(QStringLiteral("Takeover selected image"), this), "btnMoveToDB");
-    BitBtn2 = Named(new QPushButton(QStringLiteral("Full View/Print"), this), "BitBtn2");
-    BitBtn1 = Named(new QPushButton(QStringLiteral("&Close"), this), "BitBtn1");
+    btnFindFiles = NamedButton(this, "btnFindFiles", QStringLiteral("Find Image files"));
+    btnClearExDir = NamedButton(this, "btnClearExDir", QStringLiteral("Clear exchange directory"));
+    btnMoveToDB = NamedButton(this, "btnMoveToDB", QStringLiteral("Takeover selected image"));
+    BitBtn2 = NamedButton(this, "BitBtn2", QStringLiteral("Full View/Print"));
+    BitBtn1 = NamedButton(this, "BitBtn1", QStringLiteral("&Close"));
 
     auto *left = new QVBoxLayout;
-    left->addWidget(Named(new QLabel(QStringLiteral("Files"), this), "lbFiles"));
+    left->addWidget(NamedLabel(this, "lbFiles", QStringLiteral("Files")));
     left->addWidget(lbImages, 1);
     auto *buttons = new QVBoxLayout;
     buttons->addWidget(rgEye);
-    for (QPushButton *b : {btnFindFiles, btnClearExDir, btnMoveToDB, BitBtn2})
-        buttons->addWidget(b);
+    AddWidgets(buttons, {btnFindFiles, btnClearExDir, btnMoveToDB, BitBtn2});
     buttons->addStretch(1);
     buttons->addWidget(BitBtn1);
     auto *layout = new QHBoxLayout(this);

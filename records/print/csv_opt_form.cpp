@@ -1,5 +1,6 @@
 #include "records/print/csv_opt_form.h"
 
+#include "common/controls/named_controls.h"
 #include "common/dialogs/form_placement.h"
 #include "common/translate/translate.h"
 #include "records/print/check_print.h"
@@ -41,21 +42,13 @@ void ShowCharEdit(QLineEdit *Edit, QChar c)
 
 QLineEdit *NewCharEdit(const char *Name, QWidget *Parent)
 {
-    auto *edit = new QLineEdit(Parent);
-    edit->setObjectName(QString::fromLatin1(Name));
+    QLineEdit *edit = NamedEdit(Parent, Name);
     edit->setMaxLength(2);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setBold(true);
     edit->setFont(font);
     edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("MMM")) + 12);
     return edit;
-}
-
-QCheckBox *NewCheckBox(const char *Name, const char *Caption, QWidget *Parent)
-{
-    auto *box = new QCheckBox(QString::fromLatin1(Caption), Parent);
-    box->setObjectName(QString::fromLatin1(Name));
-    return box;
 }
 } // namespace
 
@@ -71,13 +64,11 @@ TfmCSVOpt::TfmCSVOpt(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     edDecSep = NewCharEdit("edDecSep", gbSpecialChars);
     edIFSep = NewCharEdit("edIFSep", gbSpecialChars);
     edTextRepl = NewCharEdit("edTextRepl", gbSpecialChars);
-    btnPreset = new QPushButton(QStringLiteral("Reset defaults"), gbSpecialChars);
-    btnPreset->setObjectName(QStringLiteral("btnPreset"));
+    btnPreset = NamedButton(gbSpecialChars, "btnPreset", QStringLiteral("Reset defaults"));
     auto *chars = new QFormLayout(gbSpecialChars);
     const auto addRow = [gbSpecialChars = gbSpecialChars, chars](const char *Name, const char *Caption,
                                                                  QLineEdit *Edit) {
-        auto *label = new QLabel(QString::fromLatin1(Caption), gbSpecialChars);
-        label->setObjectName(QString::fromLatin1(Name));
+        QLabel *label = NamedLabel(gbSpecialChars, Name, QString::fromLatin1(Caption));
         label->setBuddy(Edit);
         chars->addRow(label, Edit);
     };
@@ -89,10 +80,10 @@ TfmCSVOpt::TfmCSVOpt(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
 
     gbExtCSV = new QGroupBox(QStringLiteral("Extended CSV version"), this);
     gbExtCSV->setObjectName(QStringLiteral("gbExtCSV"));
-    cbExtResults = NewCheckBox("cbExtResults", "Results", gbExtCSV);
-    cbExtMarkers = NewCheckBox("cbExtMarkers", "Markers", gbExtCSV);
-    cbExtTraces = NewCheckBox("cbExtTraces", "Traces", gbExtCSV);
-    cbFiltered = NewCheckBox("cbFiltered", "Filtered instead of raw curves", gbExtCSV);
+    cbExtResults = NamedCheck(gbExtCSV, "cbExtResults", QStringLiteral("Results"));
+    cbExtMarkers = NamedCheck(gbExtCSV, "cbExtMarkers", QStringLiteral("Markers"));
+    cbExtTraces = NamedCheck(gbExtCSV, "cbExtTraces", QStringLiteral("Traces"));
+    cbFiltered = NamedCheck(gbExtCSV, "cbFiltered", QStringLiteral("Filtered instead of raw curves"));
     auto *ext = new QVBoxLayout(gbExtCSV);
     for (QCheckBox *box : {cbExtResults, cbExtMarkers, cbExtTraces, cbFiltered})
         ext->addWidget(box);

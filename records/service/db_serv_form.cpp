@@ -1,7 +1,7 @@
 #include "records/service/db_serv_form.h"
 
 #include "common/config/general_data.h"
-#include "common/controls/named.h"
+#include "common/controls/named_controls.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/files/file_chooser.h"
@@ -111,14 +111,12 @@ void TfmDBServ::BuildMenu()
     mmMain = Named(new QMenuBar(this), "mmMain");
     layout()->setMenuBar(mmMain);
     auto action = [this](QMenu *Menu, const QString &Caption, const char *Name, void (TfmDBServ::*Slot)()) {
-        QAction *a = Menu->addAction(Caption);
-        a->setObjectName(QLatin1String(Name));
+        QAction *a = NamedAction(Menu, Name, Caption);
         if (Slot) connect(a, &QAction::triggered, this, Slot);
         return a;
     };
     auto transfer = [this](QMenu *Menu, const QString &Caption, const char *Name, std::function<void()> Run) {
-        QAction *a = Menu->addAction(Caption);
-        a->setObjectName(QLatin1String(Name));
+        QAction *a = NamedAction(Menu, Name, Caption);
         connect(a, &QAction::triggered, this, std::move(Run));
         return a;
     };

@@ -1,6 +1,7 @@
 #include "devices/adc/sim/sim_sigs_form.h"
 
 #include "common/config/general_data.h"
+#include "common/controls/named_controls.h"
 #include "common/dialogs/context_help_hook.h"
 #include "common/dialogs/handler_guard.h"
 #include "common/dialogs/message_routines.h"
@@ -33,11 +34,9 @@ constexpr int kLogAdu = 0x400;
 
 QLineEdit *AddEdit(QFormLayout *form, QWidget *parent, const char *name, const QString &label)
 {
-    auto *ed = new QLineEdit(parent);
-    ed->setObjectName(QLatin1String(name));
-    auto *lbl = new QLabel(label, parent);
-    lbl->setObjectName(QLatin1String("lbl") + QLatin1String(name + 2));
-    form->addRow(lbl, ed);
+    QLineEdit *ed = NamedEdit(parent, name);
+    // The label's name takes the edit's without its "ed".
+    form->addRow(NamedLabel(parent, QLatin1String("lbl") + QLatin1String(name + 2), label), ed);
     return ed;
 }
 

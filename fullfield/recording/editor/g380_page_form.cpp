@@ -3,6 +3,7 @@
 #include "fullfield/recording/editor/g380_page_form.h"
 
 #include "common/controls/named.h"
+#include "common/controls/named_controls.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
@@ -28,8 +29,7 @@ const char *const kRowLabels[] = {"IW", "IG", "IA", "IRB", "IB", "IR", "UV"};
 
 QScrollBar *NewBar(QWidget *Parent, const QString &Name, int Max)
 {
-    auto *bar = new QScrollBar(Qt::Horizontal, Parent);
-    bar->setObjectName(Name);
+    auto *bar = Named(new QScrollBar(Qt::Horizontal, Parent), Name);
     bar->setRange(0, Max);
     bar->setMinimumWidth(160);
     return bar;
@@ -37,8 +37,7 @@ QScrollBar *NewBar(QWidget *Parent, const QString &Name, int Max)
 
 QLineEdit *NewEdit(QWidget *Parent, const QString &Name)
 {
-    auto *edit = new QLineEdit(Parent);
-    edit->setObjectName(Name);
+    QLineEdit *edit = NamedEdit(Parent, Name);
     edit->setMaximumWidth(80);
     return edit;
 }

@@ -4,7 +4,7 @@
 #include "fullfield/recording/editor/params_form.h"
 
 #include "common/config/general_data.h"
-#include "common/controls/named.h"
+#include "common/controls/named_controls.h"
 #include "common/dialogs/context_help_hook.h"
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
@@ -69,13 +69,6 @@ void FitListToLines(QListWidget &List)
     List.setMinimumWidth(std::min(
         widest + 2 * margin + 2 * List.frameWidth() + List.verticalScrollBar()->sizeHint().width(), kMaxListWidth));
 }
-
-QWidget *NewPage(QTabWidget *Tabs, const char *Name, const QString &Caption)
-{
-    auto *page = Named(new QWidget(Tabs), Name);
-    Tabs->addTab(page, Caption);
-    return page;
-}
 } // namespace
 
 TfmParams::TfmParams(QWidget *Parent) : QDialog(Parent), m_leave(new TLeaveWatch(this))
@@ -88,25 +81,25 @@ TfmParams::TfmParams(QWidget *Parent) : QDialog(Parent), m_leave(new TLeaveWatch
     pcParams = Named(new QTabWidget(this), "pcParams");
     pcParams->setDocumentMode(true);
     main->addWidget(pcParams, 1);
-    tsStepParams = NewPage(pcParams, "tsStepParams", QStringLiteral("Test Steps"));
-    tsGrpParams = NewPage(pcParams, "tsGrpParams", QStringLiteral("Analyse Groups"));
-    tsAssign = NewPage(pcParams, "tsAssign", QStringLiteral("Assign Steps/Groups"));
-    tsAutomat = NewPage(pcParams, "tsAutomat", QStringLiteral("Automation"));
-    tsPatParams = NewPage(pcParams, "tsPatParams", QStringLiteral("Patient Parameters"));
+    tsStepParams = NamedPage(pcParams, "tsStepParams", QStringLiteral("Test Steps"));
+    tsGrpParams = NamedPage(pcParams, "tsGrpParams", QStringLiteral("Analyse Groups"));
+    tsAssign = NamedPage(pcParams, "tsAssign", QStringLiteral("Assign Steps/Groups"));
+    tsAutomat = NamedPage(pcParams, "tsAutomat", QStringLiteral("Automation"));
+    tsPatParams = NamedPage(pcParams, "tsPatParams", QStringLiteral("Patient Parameters"));
 
     auto *stepLayout = new QVBoxLayout(tsStepParams);
     pgTestSettings = Named(new QTabWidget(tsStepParams), "pgTestSettings");
     stepLayout->addWidget(pgTestSettings);
-    tsStepControls = NewPage(pgTestSettings, "tsStepControls", QStringLiteral("Step Controls"));
-    tsScreenStim = NewPage(pgTestSettings, "tsScreenStim", QStringLiteral("Screen Stim."));
-    tsGanzfeld = NewPage(pgTestSettings, "tsGanzfeld", QStringLiteral("Ganzfeld"));
-    tsG380 = NewPage(pgTestSettings, "tsG380", QStringLiteral("Ganzfeld G380"));
-    tsAEP = NewPage(pgTestSettings, "tsAEP", QStringLiteral("AEP/A"));
-    tsFlash = NewPage(pgTestSettings, "tsFlash", QStringLiteral("Flash "));
-    tsExtDevices = NewPage(pgTestSettings, "tsExtDevices", QStringLiteral("External Devices"));
-    tsPattHH = NewPage(pgTestSettings, "tsPattHH", QStringLiteral("Patt.-Fl. HH"));
-    tsSEP = NewPage(pgTestSettings, "tsSEP", QStringLiteral("SEP"));
-    tsNidlux = NewPage(pgTestSettings, "tsNidlux", QStringLiteral("Nidlux"));
+    tsStepControls = NamedPage(pgTestSettings, "tsStepControls", QStringLiteral("Step Controls"));
+    tsScreenStim = NamedPage(pgTestSettings, "tsScreenStim", QStringLiteral("Screen Stim."));
+    tsGanzfeld = NamedPage(pgTestSettings, "tsGanzfeld", QStringLiteral("Ganzfeld"));
+    tsG380 = NamedPage(pgTestSettings, "tsG380", QStringLiteral("Ganzfeld G380"));
+    tsAEP = NamedPage(pgTestSettings, "tsAEP", QStringLiteral("AEP/A"));
+    tsFlash = NamedPage(pgTestSettings, "tsFlash", QStringLiteral("Flash "));
+    tsExtDevices = NamedPage(pgTestSettings, "tsExtDevices", QStringLiteral("External Devices"));
+    tsPattHH = NamedPage(pgTestSettings, "tsPattHH", QStringLiteral("Patt.-Fl. HH"));
+    tsSEP = NamedPage(pgTestSettings, "tsSEP", QStringLiteral("SEP"));
+    tsNidlux = NamedPage(pgTestSettings, "tsNidlux", QStringLiteral("Nidlux"));
 
     auto *column = new QWidget(this);
     main->addWidget(column);

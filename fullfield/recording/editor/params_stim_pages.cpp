@@ -6,6 +6,7 @@
 
 #include "common/config/general_data.h"
 #include "common/controls/named.h"
+#include "common/controls/named_controls.h"
 #include "common/dialogs/quiet_selection.h"
 #include "common/ini/ext_inifile.h"
 #include "common/stimdevs/stim_devs.h"
@@ -41,7 +42,7 @@ constexpr int kProgramSlots = 12;
 
 QLineEdit *NewEdit(QWidget *Parent, const char *Name, bool ReadOnly = false)
 {
-    auto *edit = Named(new QLineEdit(Parent), Name);
+    QLineEdit *edit = NamedEdit(Parent, Name);
     edit->setMaximumWidth(90);
     edit->setReadOnly(ReadOnly);
     return edit;

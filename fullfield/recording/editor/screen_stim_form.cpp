@@ -3,6 +3,7 @@
 #include "fullfield/recording/editor/screen_stim_form.h"
 
 #include "common/controls/named.h"
+#include "common/controls/named_controls.h"
 #include "common/translate/translate.h"
 #include "devices/spot/controls/spot_view.h"
 #include "fullfield/model/record/port_data.h"
@@ -65,20 +66,6 @@ QLineEdit *Edit(QWidget *Parent, const char *Name, int Width = 50)
     return ed;
 }
 
-QLabel *Label(QWidget *Parent, const QString &Text, const char *Name = nullptr)
-{
-    auto *lb = new QLabel(Text, Parent);
-    if (Name) lb->setObjectName(QLatin1String(Name));
-    return lb;
-}
-
-QWidget *Page(QTabWidget *Tabs, const char *Name, const QString &Caption)
-{
-    auto *page = Named(new QWidget(Tabs), Name);
-    Tabs->addTab(page, Caption);
-    return page;
-}
-
 // A geometry edit takes Enter itself; leaving it is the window's exit routine.
 void OnEnter(QLineEdit *Edit, TScreenStimPage *Page, void (TScreenStimPage::*Handler)(QLineEdit *))
 {
@@ -112,7 +99,7 @@ TScreenStimPage::TScreenStimPage(QWidget *Parent) : QWidget(Parent)
     p300->addRow(QStringLiteral("Zoom Factor"), edP3Zoom);
     p300->addRow(QStringLiteral("Zoomed Pattern"), edP3Perc);
     p300->addRow(QStringLiteral("Test resize every"), edP3Frames);
-    p300->addRow(Label(pnP300, QStringLiteral("(Requires Stim. version >= 4.03)")));
+    p300->addRow(CaptionLabel(pnP300, QStringLiteral("(Requires Stim. version >= 4.03)")));
     left->addWidget(pnP300);
     left->addStretch();
     top->addLayout(left);
@@ -141,50 +128,51 @@ TScreenStimPage::~TScreenStimPage()
 
 void TScreenStimPage::BuildPatternPages()
 {
-    tsPattCB = Page(pcPatt, "tsPattCB", QStringLiteral("Checkerboard"));
+    tsPattCB = NamedPage(pcPatt, "tsPattCB", QStringLiteral("Checkerboard"));
     BuildCheckerboardPage();
 
-    tsDart = Page(pcPatt, "tsDart", QStringLiteral("Dartboard"));
+    tsDart = NamedPage(pcPatt, "tsDart", QStringLiteral("Dartboard"));
     auto *dart = new QVBoxLayout(tsDart);
     rgDartMode = RadioGroup(tsDart, "rgDartMode", QStringLiteral("Mode"), rgDartModeButtons,
                             {"Centered", "Right Ext.", "Left Ext."});
     dart->addWidget(rgDartMode);
     dart->addStretch();
 
-    tsSpot = Page(pcPatt, "tsSpot", QStringLiteral("Spot"));
+    tsSpot = NamedPage(pcPatt, "tsSpot", QStringLiteral("Spot"));
     BuildSpotPages();
 
-    tsSeqStim = Page(pcPatt, "tsSeqStim", QStringLiteral("Seq Stim."));
+    tsSeqStim = NamedPage(pcPatt, "tsSeqStim", QStringLiteral("Seq Stim."));
     auto *seq = new QGridLayout(tsSeqStim);
-    seq->addWidget(Label(tsSeqStim, QStringLiteral("Sweep Pattern Selection")), 0, 0);
+    seq->addWidget(CaptionLabel(tsSeqStim, QStringLiteral("Sweep Pattern Selection")), 0, 0);
     clbSeqStim = Named(new QListWidget(tsSeqStim), "clbSeqStim");
     seq->addWidget(clbSeqStim, 1, 0, 4, 1);
     cbOldSweep = Named(new QCheckBox(QStringLiteral("Fix Size Version"), tsSeqStim), "cbOldSweep");
     seq->addWidget(cbOldSweep, 1, 1, 1, 2);
-    lbSeqAngle = Label(tsSeqStim, QStringLiteral("For seq. stim: angle of smallest pattern (Zoom = 1x)"), "lbSeqAngle");
+    lbSeqAngle =
+        NamedLabel(tsSeqStim, "lbSeqAngle", QStringLiteral("For seq. stim: angle of smallest pattern (Zoom = 1x)"));
     lbSeqAngle->setWordWrap(true);
     seq->addWidget(lbSeqAngle, 2, 1, 1, 2);
     edGrayFrames = Edit(tsSeqStim, "edGrayFrames");
-    lbGrayMs = Label(tsSeqStim, QString(), "lbGrayMs");
-    seq->addWidget(Label(tsSeqStim, QStringLiteral("Gray Time [Frames]")), 3, 1);
+    lbGrayMs = NamedLabel(tsSeqStim, "lbGrayMs");
+    seq->addWidget(CaptionLabel(tsSeqStim, QStringLiteral("Gray Time [Frames]")), 3, 1);
     seq->addWidget(edGrayFrames, 3, 2);
     seq->addWidget(lbGrayMs, 3, 3);
     edPattFrames = Edit(tsSeqStim, "edPattFrames");
-    lbPattMs = Label(tsSeqStim, QString(), "lbPattMs");
-    seq->addWidget(Label(tsSeqStim, QStringLiteral("Pattern Time [Frames]")), 4, 1);
+    lbPattMs = NamedLabel(tsSeqStim, "lbPattMs");
+    seq->addWidget(CaptionLabel(tsSeqStim, QStringLiteral("Pattern Time [Frames]")), 4, 1);
     seq->addWidget(edPattFrames, 4, 2);
     seq->addWidget(lbPattMs, 4, 3);
 
-    tsOnOff = Page(pcPatt, "tsOnOff", QStringLiteral("Patt On/Off"));
+    tsOnOff = NamedPage(pcPatt, "tsOnOff", QStringLiteral("Patt On/Off"));
     auto *onOff = new QHBoxLayout(tsOnOff);
     edFlipBack = Edit(tsOnOff, "edFlipBack");
-    lbFlipBackMs = Label(tsOnOff, QString(), "lbFlipBackMs");
-    onOff->addWidget(Label(tsOnOff, QStringLiteral("Flip Back after [Frames]")));
+    lbFlipBackMs = NamedLabel(tsOnOff, "lbFlipBackMs");
+    onOff->addWidget(CaptionLabel(tsOnOff, QStringLiteral("Flip Back after [Frames]")));
     onOff->addWidget(edFlipBack);
     onOff->addWidget(lbFlipBackMs);
     onOff->addStretch();
 
-    tsFlash = Page(pcPatt, "tsFlash", QStringLiteral("Flash"));
+    tsFlash = NamedPage(pcPatt, "tsFlash", QStringLiteral("Flash"));
     auto *flash = new QVBoxLayout(tsFlash);
     rgFlashType = RadioGroup(tsFlash, "rgFlashType", QStringLiteral("Flashed Area"), rgFlashTypeButtons,
                              {"Alternating On-Fields", "Whole Active Area (no pattern)", "1st Half", "2nd Half"});
@@ -192,21 +180,21 @@ void TScreenStimPage::BuildPatternPages()
     pnFlashLen = Named(new QWidget(tsFlash), "pnFlashLen");
     auto *len = new QHBoxLayout(pnFlashLen);
     edFlashFrames = Edit(pnFlashLen, "edFlashFrames");
-    lbFlashMs = Label(pnFlashLen, QString(), "lbFlashMs");
-    len->addWidget(Label(pnFlashLen, QStringLiteral("Flash-Length [Frames]")));
+    lbFlashMs = NamedLabel(pnFlashLen, "lbFlashMs");
+    len->addWidget(CaptionLabel(pnFlashLen, QStringLiteral("Flash-Length [Frames]")));
     len->addWidget(edFlashFrames);
     len->addWidget(lbFlashMs);
     flash->addWidget(pnFlashLen);
     flash->addStretch();
 
-    tsMDart = Page(pcPatt, "tsMDart", QStringLiteral("Motion Dart"));
+    tsMDart = NamedPage(pcPatt, "tsMDart", QStringLiteral("Motion Dart"));
     auto *mdart = new QVBoxLayout(tsMDart);
     rgMDBMode = RadioGroup(tsMDart, "rgMDBMode", QStringLiteral("Mode"), rgMDBModeButtons,
                            {"Alternating", "Inward", "Outward", "Random"});
     mdart->addWidget(rgMDBMode);
     auto *speed = new QHBoxLayout;
     edMDSpeed = Edit(tsMDart, "edMDSpeed");
-    speed->addWidget(Label(tsMDart, QStringLiteral("Speed [deg/sec]")));
+    speed->addWidget(CaptionLabel(tsMDart, QStringLiteral("Speed [deg/sec]")));
     speed->addWidget(edMDSpeed);
     mdart->addLayout(speed);
     mdart->addStretch();
@@ -225,32 +213,32 @@ void TScreenStimPage::BuildCheckerboardPage()
     page->addWidget(area);
     auto *cb = new QVBoxLayout(area->widget());
     pcCBAType = Named(new QTabWidget(area->widget()), "pcCBAType");
-    tsCBAngle = Page(pcCBAType, "tsCBAngle", QStringLiteral("Size by angle"));
+    tsCBAngle = NamedPage(pcCBAType, "tsCBAngle", QStringLiteral("Size by angle"));
     auto *angle = new QGridLayout(tsCBAngle);
-    angle->addWidget(Label(tsCBAngle, QStringLiteral("Pattern Angle")), 0, 0);
+    angle->addWidget(CaptionLabel(tsCBAngle, QStringLiteral("Pattern Angle")), 0, 0);
     edGrad = Edit(tsCBAngle, "edGrad", 40);
     edMins = Edit(tsCBAngle, "edMins", 40);
     edSecs = Edit(tsCBAngle, "edSecs", 40);
     angle->addWidget(edGrad, 0, 1);
-    angle->addWidget(Label(tsCBAngle, QStringLiteral("deg")), 0, 2);
+    angle->addWidget(CaptionLabel(tsCBAngle, QStringLiteral("deg")), 0, 2);
     angle->addWidget(edMins, 0, 3);
-    angle->addWidget(Label(tsCBAngle, QStringLiteral("min")), 0, 4);
+    angle->addWidget(CaptionLabel(tsCBAngle, QStringLiteral("min")), 0, 4);
     angle->addWidget(edSecs, 0, 5);
-    angle->addWidget(Label(tsCBAngle, QStringLiteral("sec")), 0, 6);
+    angle->addWidget(CaptionLabel(tsCBAngle, QStringLiteral("sec")), 0, 6);
 
-    tsCBFixDim = Page(pcCBAType, "tsCBFixDim", QStringLiteral("Size by pattern count"));
+    tsCBFixDim = NamedPage(pcCBAType, "tsCBFixDim", QStringLiteral("Size by pattern count"));
     auto *count = new QGridLayout(tsCBFixDim);
-    count->addWidget(Label(tsCBFixDim, QStringLiteral("Full vertical pattern count")), 0, 0);
+    count->addWidget(CaptionLabel(tsCBFixDim, QStringLiteral("Full vertical pattern count")), 0, 0);
     edFixCB = Edit(tsCBFixDim, "edFixCB");
     count->addWidget(edFixCB, 0, 1);
-    lbFixCBAngle = Label(tsCBFixDim, QString(), "lbFixCBAngle");
+    lbFixCBAngle = NamedLabel(tsCBFixDim, "lbFixCBAngle");
     count->addWidget(lbFixCBAngle, 0, 2);
-    count->addWidget(Label(tsCBFixDim, QStringLiteral("(1 = 2x2 checkerbd., 2 = 4x4, ...)")), 1, 0, 1, 3);
+    count->addWidget(CaptionLabel(tsCBFixDim, QStringLiteral("(1 = 2x2 checkerbd., 2 = 4x4, ...)")), 1, 0, 1, 3);
 
     // The reduction sits on whichever size page is active.
     pnPSR = Named(new QWidget(tsCBAngle), "pnPSR");
     auto *psr = new QHBoxLayout(pnPSR);
-    psr->addWidget(Label(pnPSR, QStringLiteral("Pattern Size Reduction (PSR)")));
+    psr->addWidget(CaptionLabel(pnPSR, QStringLiteral("Pattern Size Reduction (PSR)")));
     cbCBAperture = Named(new QComboBox(pnPSR), "cbCBAperture");
     cbCBAperture->addItems(
         {QStringLiteral("None (100%)"), QStringLiteral("75%"), QStringLiteral("50%"), QStringLiteral("25%")});
@@ -258,9 +246,9 @@ void TScreenStimPage::BuildCheckerboardPage()
     angle->addWidget(pnPSR, 1, 0, 1, 7);
     cb->addWidget(pcCBAType);
 
-    lbSquares = Label(tsPattCB, QString(), "lbSquares");
-    lbCpd = Label(tsPattCB, QString(), "lbCpd");
-    lbMonRes = Label(tsPattCB, QString(), "lbMonRes");
+    lbSquares = NamedLabel(tsPattCB, "lbSquares");
+    lbCpd = NamedLabel(tsPattCB, "lbCpd");
+    lbMonRes = NamedLabel(tsPattCB, "lbMonRes");
     cb->addWidget(lbSquares);
     cb->addWidget(lbCpd);
     cb->addWidget(lbMonRes);
@@ -273,21 +261,21 @@ void TScreenStimPage::BuildSpotPages()
     pcSpot = Named(new QTabWidget(tsSpot), "pcSpot");
     spot->addWidget(pcSpot);
 
-    tsHexa = Page(pcSpot, "tsHexa", QStringLiteral("Hexagon"));
+    tsHexa = NamedPage(pcSpot, "tsHexa", QStringLiteral("Hexagon"));
     auto *hexa = new QGridLayout(tsHexa);
-    hexa->addWidget(Label(tsHexa, QStringLiteral("Resolution")), 0, 0);
+    hexa->addWidget(CaptionLabel(tsHexa, QStringLiteral("Resolution")), 0, 0);
     cbHexRes = Named(new QComboBox(tsHexa), "cbHexRes");
     cbHexRes->addItems({QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("19"), QStringLiteral("37"),
                         QStringLiteral("61"), QStringLiteral("103"), QStringLiteral("241")});
     hexa->addWidget(cbHexRes, 0, 1);
-    hexa->addWidget(Label(tsHexa, QStringLiteral("Distortion")), 1, 0);
+    hexa->addWidget(CaptionLabel(tsHexa, QStringLiteral("Distortion")), 1, 0);
     edHexDist = Edit(tsHexa, "edHexDist");
     hexa->addWidget(edHexDist, 1, 1);
     cbShowHexDist = Named(new QCheckBox(QStringLiteral("Distortion preview"), tsHexa), "cbShowHexDist");
     hexa->addWidget(cbShowHexDist, 2, 0, 1, 2);
     cbNumbers = Named(new QCheckBox(QStringLiteral("Show numbers on stim."), tsHexa), "cbNumbers");
     hexa->addWidget(cbNumbers, 3, 0, 1, 2);
-    hexa->addWidget(Label(tsHexa, QStringLiteral("CRT Zoom [20-100 %]")), 4, 0);
+    hexa->addWidget(CaptionLabel(tsHexa, QStringLiteral("CRT Zoom [20-100 %]")), 4, 0);
     edCRTZoom = Edit(tsHexa, "edCRTZoom");
     edCRTZoom->setReadOnly(true);
     hexa->addWidget(edCRTZoom, 4, 1);
@@ -297,11 +285,11 @@ void TScreenStimPage::BuildSpotPages()
     cvHexa->setToolTip(QStringLiteral("Right button: Stimul. area, Left: Fixation pos."));
     cvHexa->setMinimumSize(160, 160);
     hexa->addWidget(cvHexa, 0, 2, 6, 1);
-    lbSLOView = Label(tsHexa, QStringLiteral("SLO view of the fundus (mirrored vertically)"), "lbSLOView");
+    lbSLOView = NamedLabel(tsHexa, "lbSLOView", QStringLiteral("SLO view of the fundus (mirrored vertically)"));
     lbSLOView->hide();
     hexa->addWidget(lbSLOView, 6, 2);
 
-    tsFreeSpot = Page(pcSpot, "tsFreeSpot", QStringLiteral("Free Spot"));
+    tsFreeSpot = NamedPage(pcSpot, "tsFreeSpot", QStringLiteral("Free Spot"));
     auto *free = new QVBoxLayout(tsFreeSpot);
     svFreeSpot = Named(new TSpotView(tsFreeSpot), "svFreeSpot");
     svFreeSpot->setMinimumSize(160, 120);
@@ -319,7 +307,7 @@ void TScreenStimPage::BuildGeometryGroup(QWidget *Parent)
     form->addRow(QStringLiteral("Half height [mm]"), edHeight);
     form->addRow(QStringLiteral("Distance [mm]"), edDist);
     form->addRow(QStringLiteral("View angle [deg]"), edVAngle);
-    lbLimits = Label(gbViewAngle, QString(), "lbLimits");
+    lbLimits = NamedLabel(gbViewAngle, "lbLimits");
     form->addRow(lbLimits);
     edEffAngle = Edit(gbViewAngle, "edEffAngle");
     edEffAngle->setReadOnly(true);
@@ -331,11 +319,11 @@ void TScreenStimPage::BuildColourGroups(QWidget *Parent)
 {
     gbColors = Named(new QGroupBox(QStringLiteral("Intensity/Colors"), Parent), "gbColors");
     auto *colours = new QGridLayout(gbColors);
-    colours->addWidget(Label(gbColors, QStringLiteral("Intensity mode")), 0, 0, 1, 2);
+    colours->addWidget(CaptionLabel(gbColors, QStringLiteral("Intensity mode")), 0, 0, 1, 2);
     cbIntens = Named(new QComboBox(gbColors), "cbIntens");
     colours->addWidget(cbIntens, 1, 0, 1, 2);
     const auto box = [this](const char *Name) {
-        auto *lb = Label(gbColors, QString(), Name);
+        auto *lb = NamedLabel(gbColors, Name);
         lb->setFixedSize(24, 16);
         lb->setAutoFillBackground(true);
         lb->setFrameShape(QFrame::Box);
@@ -348,7 +336,7 @@ void TScreenStimPage::BuildColourGroups(QWidget *Parent)
     int row = 2;
     for (const auto &[text, colourBox] : {std::pair{"Light", lbLc}, std::pair{"Dark", lbDc},
                                           std::pair{"Background", lbBc}, std::pair{"Fixation", lbFc}}) {
-        colours->addWidget(Label(gbColors, QLatin1String(text)), row, 0);
+        colours->addWidget(CaptionLabel(gbColors, QLatin1String(text)), row, 0);
         colours->addWidget(colourBox, row++, 1);
     }
     btnColorDlg = Named(new QPushButton(QStringLiteral("Select Colors"), gbColors), "btnColorDlg");

@@ -2,6 +2,7 @@
 
 #include "common/controls/edge_layout.h"
 #include "common/controls/named.h"
+#include "common/controls/named_controls.h"
 #include "common/dialogs/context_help_hook.h"
 #include "common/dialogs/form_placement.h"
 #include "common/dialogs/modal_runner.h"
@@ -28,11 +29,6 @@ constexpr int kSideWidth = 190;
 constexpr TColor kPlotBackground = 0x400000; // RGB(0,0,64)
 constexpr TColor kRowGrey = clGray;
 constexpr int kCaptionSize = 8;
-
-QPushButton *Button(QWidget *Parent, const char *Name, const char *Caption)
-{
-    return Named(new QPushButton(QString::fromLatin1(Caption), Parent), Name);
-}
 
 TGraph2D *Plot(QWidget *Parent, const char *Name)
 {
@@ -140,19 +136,19 @@ void TfmOfflAvg::BuildForm()
 void TfmOfflAvg::BuildSidePanel()
 {
     Panel2 = Named(new QWidget(this), "Panel2");
-    Label1 = Named(new QLabel(QStringLiteral("Exclude:"), Panel2), "Label1");
+    Label1 = NamedLabel(Panel2, "Label1", QStringLiteral("Exclude:"));
     clbExcludes = Named(new QListWidget(Panel2), "clbExcludes");
-    Button1 = Button(Panel2, "Button1", "Deselect all");
-    lbBlock = Named(new QLabel(Panel2), "lbBlock");
+    Button1 = NamedButton(Panel2, "Button1", QStringLiteral("Deselect all"));
+    lbBlock = NamedLabel(Panel2, "lbBlock");
     udBlock = Named(new QSpinBox(Panel2), "udBlock");
     udBlock->setRange(0, 0);
-    Label2 = Named(new QLabel(QStringLiteral("Averages"), Panel2), "Label2");
-    lbAvgCnt = Named(new QLabel(Panel2), "lbAvgCnt");
-    btnExp = Button(Panel2, "btnExp", "Export");
-    btnExpAll = Button(Panel2, "btnExpAll", "Export All");
-    btnExportSetup = Button(Panel2, "btnExportSetup", "Export Settings");
-    btnAcceptOffl = Button(Panel2, "btnAcceptOffl", "Accept");
-    btnCancelOffl = Button(Panel2, "btnCancelOffl", "Cancel");
+    Label2 = NamedLabel(Panel2, "Label2", QStringLiteral("Averages"));
+    lbAvgCnt = NamedLabel(Panel2, "lbAvgCnt");
+    btnExp = NamedButton(Panel2, "btnExp", QStringLiteral("Export"));
+    btnExpAll = NamedButton(Panel2, "btnExpAll", QStringLiteral("Export All"));
+    btnExportSetup = NamedButton(Panel2, "btnExportSetup", QStringLiteral("Export Settings"));
+    btnAcceptOffl = NamedButton(Panel2, "btnAcceptOffl", QStringLiteral("Accept"));
+    btnCancelOffl = NamedButton(Panel2, "btnCancelOffl", QStringLiteral("Cancel"));
 
     auto *layout = new QGridLayout(Panel2);
     layout->addWidget(Label1, 0, 0, 1, 2);
@@ -174,8 +170,8 @@ void TfmOfflAvg::BuildExportSettings()
 {
     paExpSettings = Named(new QWidget(this), "paExpSettings");
     paExpSettings->hide();
-    Label3 = Named(new QLabel(QStringLiteral("Export Directory"), paExpSettings), "Label3");
-    edExpDir = Named(new QLineEdit(paExpSettings), "edExpDir");
+    Label3 = NamedLabel(paExpSettings, "Label3", QStringLiteral("Export Directory"));
+    edExpDir = NamedEdit(paExpSettings, "edExpDir");
     rgExpMode = Named(new QGroupBox(QStringLiteral("Export Mode"), paExpSettings), "rgExpMode");
     rgExpModeButtons = new QButtonGroup(rgExpMode);
     auto *modes = new QGridLayout(rgExpMode);
@@ -186,7 +182,7 @@ void TfmOfflAvg::BuildExportSettings()
         rgExpModeButtons->addButton(button, i);
         modes->addWidget(button, 0, i);
     }
-    Button2 = Button(paExpSettings, "Button2", "OK");
+    Button2 = NamedButton(paExpSettings, "Button2", QStringLiteral("OK"));
     auto *layout = new QGridLayout(paExpSettings);
     layout->addWidget(Label3, 0, 0);
     layout->addWidget(edExpDir, 1, 0);

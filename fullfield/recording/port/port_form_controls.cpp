@@ -25,13 +25,6 @@
 
 namespace {
 constexpr int kLogoWidth = 160;
-
-QWidget *Page(QTabWidget *Tabs, const char *Name, const char *Caption)
-{
-    auto *page = Named(new QWidget(Tabs), Name);
-    Tabs->addTab(page, QString::fromLatin1(Caption));
-    return page;
-}
 } // namespace
 
 void TfmPort::CreateControls()
@@ -55,10 +48,10 @@ void TfmPort::CreatePages()
 {
     pcPort = Named(new QTabWidget(this), "pcPort");
     setCentralWidget(pcPort);
-    tsMainMenu = Page(pcPort, "tsMainMenu", "Program Selector");
-    tsTest = Page(pcPort, "tsTest", "Recording");
-    tsEval = Page(pcPort, "tsEval", "Analysis");
-    tsCtrls = Page(pcPort, "tsCtrls", "Controls");
+    tsMainMenu = NamedPage(pcPort, "tsMainMenu", QStringLiteral("Program Selector"));
+    tsTest = NamedPage(pcPort, "tsTest", QStringLiteral("Recording"));
+    tsEval = NamedPage(pcPort, "tsEval", QStringLiteral("Analysis"));
+    tsCtrls = NamedPage(pcPort, "tsCtrls", QStringLiteral("Controls"));
 
     pnlRc = Named(new TOstrelLogo(tsMainMenu), "pnlRc");
     gbFavs = Named(new QGroupBox(tsMainMenu), "gbFavs");
@@ -96,11 +89,8 @@ void TfmPort::CreatePages()
     btnBioOn = NamedButton(paTestCtrls, "btnBioOn", "Start Biosignal");
     btnCallAmpl = NamedButton(paTestCtrls, "btnCallAmpl", "Amplifier");
     clbTests = Named(new QListWidget(paTestCtrls), "clbTests");
-    for (QWidget *w :
-         {static_cast<QWidget *>(cbIRCamera), static_cast<QWidget *>(cbVisucam), static_cast<QWidget *>(cbGFIllumin),
-          static_cast<QWidget *>(btnStart), static_cast<QWidget *>(btnNext), static_cast<QWidget *>(btnClear),
-          static_cast<QWidget *>(btnBioOn), static_cast<QWidget *>(btnCallAmpl), static_cast<QWidget *>(clbTests)})
-        testLayout->addWidget(w);
+    AddWidgets(testLayout,
+               {cbIRCamera, cbVisucam, cbGFIllumin, btnStart, btnNext, btnClear, btnBioOn, btnCallAmpl, clbTests});
 
     // The camera panel at the right edge (5 pixels margin) at the top, the test controls below it
     // down to the bottom, the recording area left of them (10 pixels gap).
@@ -133,8 +123,8 @@ void TfmPort::CreatePages()
     panels->setSpacing(6);
 
     pcTabs = Named(new QTabWidget(tsEval), "pcTabs");
-    tsCurves = Page(pcTabs, "tsCurves", "Curves");
-    tsDiagData = Page(pcTabs, "tsDiagData", "Diagnostic Data");
+    tsCurves = NamedPage(pcTabs, "tsCurves", QStringLiteral("Curves"));
+    tsDiagData = NamedPage(pcTabs, "tsDiagData", QStringLiteral("Diagnostic Data"));
     mmDescTestResult = Named(new QPlainTextEdit(tsDiagData), "mmDescTestResult");
     sgNormalData = Named(new QTableWidget(tsDiagData), "sgNormalData");
     sgNormalData->setVisible(false);
@@ -151,12 +141,8 @@ void TfmPort::CreatePages()
     btnParams = NamedButton(paEvalCtrls, "btnParams", "Parameters");
     btnExamParams = NamedButton(paEvalCtrls, "btnExamParams", "Exam. Parameters");
     btnLeaveProg = NamedButton(tsEval, "btnLeaveProg", "Return to Main Menu");
-    for (QWidget *w :
-         {static_cast<QWidget *>(lbEvalGrp), static_cast<QWidget *>(cbSplit), static_cast<QWidget *>(lbFilters),
-          static_cast<QWidget *>(lbDSP), static_cast<QWidget *>(cbDSPFilters), static_cast<QWidget *>(btnDSPFlt),
-          static_cast<QWidget *>(btnDefDSP), static_cast<QWidget *>(btnCpyRes), static_cast<QWidget *>(btnParams),
-          static_cast<QWidget *>(btnExamParams)})
-        evalLayout->addWidget(w);
+    AddWidgets(evalLayout, {lbEvalGrp, cbSplit, lbFilters, lbDSP, cbDSPFilters, btnDSPFlt, btnDefDSP, btnCpyRes,
+                            btnParams, btnExamParams});
     // The analysis controls at the right edge above "Return to Main Menu" (20 pixels from the
     // right and bottom edges), the analysis tabs left of them (10 pixels gap).
     auto *analysisLayout = new TEdgeLayout(tsEval, 0, 10);
@@ -178,8 +164,8 @@ void TfmPort::CreatePages()
     auto *ctrlsLayout = new QVBoxLayout(tsCtrls);
     pcCtrls = Named(new QTabWidget(tsCtrls), "pcCtrls");
     ctrlsLayout->addWidget(pcCtrls);
-    tsProgConfig = Page(pcCtrls, "tsProgConfig", "Program Configuration");
-    tsMaintain = Page(pcCtrls, "tsMaintain", "Maintenance");
+    tsProgConfig = NamedPage(pcCtrls, "tsProgConfig", QStringLiteral("Program Configuration"));
+    tsMaintain = NamedPage(pcCtrls, "tsMaintain", QStringLiteral("Maintenance"));
     auto *maintainLayout = new QVBoxLayout(tsMaintain);
     cbBOW = NamedCheck(tsMaintain, "cbBOW", "Reversed Curve Backgrounds (Bright Background)");
     cbManualRedlight = NamedCheck(tsMaintain, "cbManualRedlight", "Manual \"redlight\" control");
@@ -193,12 +179,8 @@ void TfmPort::CreatePages()
     cbCpyClpBrd = NamedCheck(tsMaintain, "cbCpyClpBrd", "Enable \"Copy to clipboard\" function");
     cbDemoRecord = NamedCheck(tsMaintain, "cbDemoRecord", "Record curves for demo ");
     gbDebug = Named(new QGroupBox(QStringLiteral("Debug Switches (Error tracking)"), tsMaintain), "gbDebug");
-    for (QWidget *w :
-         {static_cast<QWidget *>(cbBOW), static_cast<QWidget *>(cbManualRedlight), static_cast<QWidget *>(cbNoDSP),
-          static_cast<QWidget *>(cbNoBioDC), static_cast<QWidget *>(cbSplitRecWin),
-          static_cast<QWidget *>(cbBioPlusEval), static_cast<QWidget *>(cbForcePupilSize),
-          static_cast<QWidget *>(cbCpyClpBrd), static_cast<QWidget *>(cbDemoRecord), static_cast<QWidget *>(gbDebug)})
-        maintainLayout->addWidget(w);
+    AddWidgets(maintainLayout, {cbBOW, cbManualRedlight, cbNoDSP, cbNoBioDC, cbSplitRecWin, cbBioPlusEval,
+                                cbForcePupilSize, cbCpyClpBrd, cbDemoRecord, gbDebug});
     maintainLayout->addStretch();
     auto *userPanel = Named(new QWidget(tsCtrls), "paUser");
     auto *userLayout = new QHBoxLayout(userPanel);

@@ -48,19 +48,6 @@ constexpr int kFavBottomMargin = 5;
 // The button's 1-based position in the program list; 0 for an empty button.
 const char *const kTag = "Tag";
 
-template <class T> T *Named(T *Widget, const QString &Name)
-{
-    Widget->setObjectName(Name);
-    return Widget;
-}
-
-QAction *Action(QMenu *Menu, const char *Name, const char *Caption)
-{
-    QAction *action = Menu->addAction(QString::fromLatin1(Caption));
-    action->setObjectName(QLatin1String(Name));
-    return action;
-}
-
 void SelectRow(QListWidget *List, int Row)
 {
     const QSignalBlocker blocker(List);
@@ -111,8 +98,7 @@ void TfmPort::CreateProgramControls()
     for (int n = 1; n <= kFavoriteButtons; ++n) {
         const int inPanel = (n - 1) % kFavPerPanel;
         QWidget *panel = panels[(n - 1) / kFavPerPanel];
-        auto *button = NamedButton(panel, "", "Empty");
-        button->setObjectName(QStringLiteral("btnP%1").arg(n));
+        auto *button = NamedButton(panel, QStringLiteral("btnP%1").arg(n), QStringLiteral("Empty"));
         button->setFixedSize(kFavWidth, kFavHeight);
         QSizePolicy policy = button->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
@@ -134,19 +120,17 @@ void TfmPort::CreateProgramControls()
     dirLayout->addLayout(lists, 1);
     auto *dirButtons = new QHBoxLayout;
     btnProgramDir = NamedButton(gbProgDir, "btnProgramDir", "Select program directory");
-    cbReadSub = Named(new QCheckBox(QStringLiteral("Include Subdirectories"), gbProgDir), QStringLiteral("cbReadSub"));
+    cbReadSub = NamedCheck(gbProgDir, "cbReadSub", QStringLiteral("Include Subdirectories"));
     btnExclSubdirs = NamedButton(gbProgDir, "btnExclSubdirs", "Subdirectories...");
     btnRestoreProgs = NamedButton(gbProgDir, "btnRestoreProgs", "Restore All Original Programs");
-    for (QWidget *w : {static_cast<QWidget *>(btnProgramDir), static_cast<QWidget *>(cbReadSub),
-                       static_cast<QWidget *>(btnExclSubdirs), static_cast<QWidget *>(btnRestoreProgs)})
-        dirButtons->addWidget(w);
+    AddWidgets(dirButtons, {btnProgramDir, cbReadSub, btnExclSubdirs, btnRestoreProgs});
     dirLayout->addLayout(dirButtons);
     layout->addWidget(gbProgDir, 3);
 
     auto *steps = new QVBoxLayout;
-    lbSelSteps = Named(new QLabel(QStringLiteral("?"), tsProgConfig), QStringLiteral("lbSelSteps"));
+    lbSelSteps = NamedLabel(tsProgConfig, "lbSelSteps", QStringLiteral("?"));
     lbStepsAvail = Named(new QListWidget(tsProgConfig), QStringLiteral("lbStepsAvail"));
-    lbSelSettings = Named(new QLabel(tsProgConfig), QStringLiteral("lbSelSettings"));
+    lbSelSettings = NamedLabel(tsProgConfig, "lbSelSettings");
     lbSelSettings->setWordWrap(true);
     steps->addWidget(lbSelSteps);
     steps->addWidget(lbStepsAvail, 1);
@@ -156,11 +140,11 @@ void TfmPort::CreateProgramControls()
         Named(new QGroupBox(QStringLiteral("Generate / Edit Program"), tsProgConfig), QStringLiteral("gbGenProg"));
     auto *gen = new QGridLayout(gbGenProg);
     lbCpySteps = Named(new QListWidget(gbGenProg), QStringLiteral("lbCpySteps"));
-    edPName = Named(new QLineEdit(gbGenProg), QStringLiteral("edPName"));
+    edPName = NamedEdit(gbGenProg, "edPName");
     edPName->setMaxLength(6);
-    edPDesc = Named(new QLineEdit(gbGenProg), QStringLiteral("edPDesc"));
-    edSavProg = Named(new QLineEdit(gbGenProg), QStringLiteral("edSavProg"));
-    edDestDir = Named(new QLineEdit(gbGenProg), QStringLiteral("edDestDir"));
+    edPDesc = NamedEdit(gbGenProg, "edPDesc");
+    edSavProg = NamedEdit(gbGenProg, "edSavProg");
+    edDestDir = NamedEdit(gbGenProg, "edDestDir");
     btnSavePrg = NamedButton(gbGenProg, "btnSavePrg", "Save program");
     btnCloseGen = NamedButton(gbGenProg, "btnCloseGen", "Cancel");
     btnBrowse = NamedButton(gbGenProg, "btnBrowse", "Browse");
@@ -186,20 +170,20 @@ void TfmPort::CreateProgramControls()
     }
 
     pmProgs = Named(new QMenu(this), QStringLiteral("pmProgs"));
-    miLdProg = Action(pmProgs, "miLdProg", "&Load");
-    miCpProg = Action(pmProgs, "miCpProg", "&Copy to new program");
-    miEditSteps = Action(pmProgs, "miEditSteps", "&Edit step list");
-    miMakeFav = Action(pmProgs, "miMakeFav", "&Set Favorite Number");
-    miDelProg = Action(pmProgs, "miDelProg", "&Delete program file");
-    miRestore = Action(pmProgs, "miRestore", "&Restore delivery version");
-    Explorer1 = Action(pmProgs, "Explorer1", "Explorer...");
+    miLdProg = NamedAction(pmProgs, "miLdProg", "&Load");
+    miCpProg = NamedAction(pmProgs, "miCpProg", "&Copy to new program");
+    miEditSteps = NamedAction(pmProgs, "miEditSteps", "&Edit step list");
+    miMakeFav = NamedAction(pmProgs, "miMakeFav", "&Set Favorite Number");
+    miDelProg = NamedAction(pmProgs, "miDelProg", "&Delete program file");
+    miRestore = NamedAction(pmProgs, "miRestore", "&Restore delivery version");
+    Explorer1 = NamedAction(pmProgs, "Explorer1", "Explorer...");
     pmEdSteps = Named(new QMenu(this), QStringLiteral("pmEdSteps"));
-    miDelStep = Action(pmEdSteps, "miDelStep", "Delete selected step");
-    miCpyStep = Action(pmEdSteps, "miCpyStep", "Copy selected step");
-    miEditStep = Action(pmEdSteps, "miEditStep", "Edit step params");
-    miMoveUp = Action(pmEdSteps, "miMoveUp", "Move Up");
-    miMoveDown = Action(pmEdSteps, "miMoveDown", "Move Down");
-    miStepsExplorer = Action(pmEdSteps, "miStepsExplorer", "Explorer...");
+    miDelStep = NamedAction(pmEdSteps, "miDelStep", "Delete selected step");
+    miCpyStep = NamedAction(pmEdSteps, "miCpyStep", "Copy selected step");
+    miEditStep = NamedAction(pmEdSteps, "miEditStep", "Edit step params");
+    miMoveUp = NamedAction(pmEdSteps, "miMoveUp", "Move Up");
+    miMoveDown = NamedAction(pmEdSteps, "miMoveDown", "Move Down");
+    miStepsExplorer = NamedAction(pmEdSteps, "miStepsExplorer", "Explorer...");
     for (QListWidget *list : {lbProgsAvail, lbProgFiles, lbCpySteps}) {
         AttachPopup(list, nullptr);
         connect(list, &QWidget::customContextMenuRequested, this, [list](const QPoint &At) {

@@ -1,7 +1,7 @@
 #include "fullfield/recording/print/print_query_form.h"
 
 #include "common/config/general_data.h"
-#include "common/controls/named.h"
+#include "common/controls/named_controls.h"
 #include "common/dialogs/context_help_hook.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/dialogs/program_start.h"
@@ -73,33 +73,33 @@ TfmPrintQuery::TfmPrintQuery(TPortData &Record, TPortPrintSource *Source, TfmPre
 
     gbSetup = Named(new QGroupBox(QStringLiteral("Printer"), this), "gbSetup");
     cbPrinters = Named(new QComboBox(gbSetup), "cbPrinters");
-    btnPrinterSetup = Named(new QPushButton(QStringLiteral("&Setup..."), gbSetup), "btnPrinterSetup");
-    lbNoResp = Named(new QLabel(gbSetup), "lbNoResp");
+    btnPrinterSetup = NamedButton(gbSetup, "btnPrinterSetup", QStringLiteral("&Setup..."));
+    lbNoResp = NamedLabel(gbSetup, "lbNoResp");
     gbGroups = Named(new QGroupBox(QStringLiteral("Groups"), this), "gbGroups");
     clbGroups = Named(new QListWidget(gbGroups), "clbGroups");
-    btnPrint = Named(new QPushButton(QStringLiteral("&Print Out"), this), "btnPrint");
+    btnPrint = NamedButton(this, "btnPrint", QStringLiteral("&Print Out"));
     btnPrint->setDefault(true);
-    btnPreview = Named(new QPushButton(QStringLiteral("Pre&view"), this), "btnPreview");
-    btnPrintFile = Named(new QPushButton(QStringLiteral("Print to &File"), this), "btnPrintFile");
-    btnFastPrint = Named(new QPushButton(QStringLiteral("Store"), this), "btnFastPrint");
-    btnCSVExport = Named(new QPushButton(QStringLiteral("Export &CSV"), this), "btnCSVExport");
-    btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
-    cbColored = Named(new QCheckBox(QStringLiteral("&Colored"), this), "cbColored");
-    cbAnonymous = Named(new QCheckBox(QStringLiteral("Anonymous Print"), this), "cbAnonymous");
-    cbShowControls = Named(new QCheckBox(QStringLiteral("Show Controls"), this), "cbShowControls");
+    btnPreview = NamedButton(this, "btnPreview", QStringLiteral("Pre&view"));
+    btnPrintFile = NamedButton(this, "btnPrintFile", QStringLiteral("Print to &File"));
+    btnFastPrint = NamedButton(this, "btnFastPrint", QStringLiteral("Store"));
+    btnCSVExport = NamedButton(this, "btnCSVExport", QStringLiteral("Export &CSV"));
+    btnCancel = NamedButton(this, "btnCancel", QStringLiteral("Cancel"));
+    cbColored = NamedCheck(this, "cbColored", QStringLiteral("&Colored"));
+    cbAnonymous = NamedCheck(this, "cbAnonymous", QStringLiteral("Anonymous Print"));
+    cbShowControls = NamedCheck(this, "cbShowControls", QStringLiteral("Show Controls"));
     GroupBox1 = Named(new QGroupBox(QStringLiteral("Controls"), this), "GroupBox1");
-    edLM = Named(new QLineEdit(GroupBox1), "edLM");
-    edRM = Named(new QLineEdit(GroupBox1), "edRM");
-    edTM = Named(new QLineEdit(GroupBox1), "edTM");
-    edBM = Named(new QLineEdit(GroupBox1), "edBM");
-    lbFont = Named(new QLabel(GroupBox1), "lbFont");
-    Button2 = Named(new QPushButton(QStringLiteral("Text Style"), GroupBox1), "Button2");
-    cbFatCurves = Named(new QCheckBox(QStringLiteral("Fat curve lines"), GroupBox1), "cbFatCurves");
-    cbNMode = Named(new QCheckBox(QStringLiteral("Print normal value table"), GroupBox1), "cbNMode");
-    cbExtCSV = Named(new QCheckBox(QStringLiteral("Extended CSV Version"), GroupBox1), "cbExtCSV");
-    cbExpAll = Named(new QCheckBox(QStringLiteral("CSV: include empty groups "), GroupBox1), "cbExpAll");
-    btnCSVCtrls = Named(new QPushButton(QStringLiteral("CSV settings..."), GroupBox1), "btnCSVCtrls");
-    btnSaveCtrls = Named(new QPushButton(QStringLiteral("Save Ctrls"), GroupBox1), "btnSaveCtrls");
+    edLM = NamedEdit(GroupBox1, "edLM");
+    edRM = NamedEdit(GroupBox1, "edRM");
+    edTM = NamedEdit(GroupBox1, "edTM");
+    edBM = NamedEdit(GroupBox1, "edBM");
+    lbFont = NamedLabel(GroupBox1, "lbFont");
+    Button2 = NamedButton(GroupBox1, "Button2", QStringLiteral("Text Style"));
+    cbFatCurves = NamedCheck(GroupBox1, "cbFatCurves", QStringLiteral("Fat curve lines"));
+    cbNMode = NamedCheck(GroupBox1, "cbNMode", QStringLiteral("Print normal value table"));
+    cbExtCSV = NamedCheck(GroupBox1, "cbExtCSV", QStringLiteral("Extended CSV Version"));
+    cbExpAll = NamedCheck(GroupBox1, "cbExpAll", QStringLiteral("CSV: include empty groups "));
+    btnCSVCtrls = NamedButton(GroupBox1, "btnCSVCtrls", QStringLiteral("CSV settings..."));
+    btnSaveCtrls = NamedButton(GroupBox1, "btnSaveCtrls", QStringLiteral("Save Ctrls"));
 
     auto *setup = new QHBoxLayout(gbSetup);
     setup->addWidget(cbPrinters, 1);
@@ -108,10 +108,7 @@ TfmPrintQuery::TfmPrintQuery(TPortData &Record, TPortPrintSource *Source, TfmPre
     auto *groups = new QVBoxLayout(gbGroups);
     groups->addWidget(clbGroups);
     auto *buttons = new QVBoxLayout;
-    for (QWidget *w : {static_cast<QWidget *>(btnPrint), static_cast<QWidget *>(btnPreview),
-                       static_cast<QWidget *>(btnPrintFile), static_cast<QWidget *>(btnFastPrint),
-                       static_cast<QWidget *>(btnCSVExport), static_cast<QWidget *>(btnCancel)})
-        buttons->addWidget(w);
+    AddWidgets(buttons, {btnPrint, btnPreview, btnPrintFile, btnFastPrint, btnCSVExport, btnCancel});
     buttons->addStretch();
     auto *checks = new QHBoxLayout;
     checks->addWidget(cbColored);

@@ -2,6 +2,7 @@
 
 #include "common/config/general_data.h"
 #include "common/controls/named.h"
+#include "common/controls/named_controls.h"
 #include "common/dialogs/context_help_hook.h"
 #include "common/dialogs/form_placement.h"
 #include "common/dialogs/handler_guard.h"
@@ -40,7 +41,7 @@ const char *const kPhaseModes[] = {"Rad", "Degree", "Time"};
 
 QLabel *BoldLabel(const char *Text, const char *Name, QWidget *Parent)
 {
-    QLabel *label = Named(new QLabel(QString::fromLatin1(Text), Parent), Name);
+    QLabel *label = NamedLabel(Parent, Name, QString::fromLatin1(Text));
     QFont font;
     font.setBold(true);
     label->setFont(font);
@@ -108,7 +109,7 @@ TfmSpec::~TfmSpec()
 void TfmSpec::BuildForm()
 {
     Label5 = BoldLabel("Time Vector", "Label5", this);
-    lbTVec = Named(new QLabel(QStringLiteral("n/a"), this), "lbTVec");
+    lbTVec = NamedLabel(this, "lbTVec", QStringLiteral("n/a"));
     Panel2 = PlotPanel("Time data not available.", "Panel2", grTime, "grTime", this);
     Label6 = BoldLabel("Spectral response", "Label6", this);
     Panel1 = PlotPanel("No spectral data for this step!", "Panel1", grSpec, "grSpec", this);
@@ -133,18 +134,18 @@ void TfmSpec::BuildForm()
     paData->setFrameShape(QFrame::StyledPanel);
     lbH1 = BoldLabel("1st Harmonic", "lbH1", paData);
     SetLabelColor(lbH1, kH1Color);
-    lbP1 = Named(new QLabel(paData), "lbP1");
-    lbMaxCap = Named(new QLabel(QStringLiteral("Maximum:"), paData), "lbMaxCap");
-    lbMax = Named(new QLabel(paData), "lbMax");
+    lbP1 = NamedLabel(paData, "lbP1");
+    lbMaxCap = NamedLabel(paData, "lbMaxCap", QStringLiteral("Maximum:"));
+    lbMax = NamedLabel(paData, "lbMax");
     lbSNR = BoldLabel("SNR", "lbSNR", paData);
-    lbFreq = Named(new QLabel(paData), "lbFreq");
-    btnClose = Named(new QPushButton(QStringLiteral("&Close"), paData), "btnClose");
+    lbFreq = NamedLabel(paData, "lbFreq");
+    btnClose = NamedButton(paData, "btnClose", QStringLiteral("&Close"));
 
     paHarmonics = Named(new QFrame(paData), "paHarmonics");
-    lbH2 = Named(new QLabel(QStringLiteral("2nd Harmonic:"), paHarmonics), "lbH2");
-    lbP2 = Named(new QLabel(paHarmonics), "lbP2");
-    lbH3 = Named(new QLabel(QStringLiteral("3rd Harmonic:"), paHarmonics), "lbH3");
-    lbP3 = Named(new QLabel(paHarmonics), "lbP3");
+    lbH2 = NamedLabel(paHarmonics, "lbH2", QStringLiteral("2nd Harmonic:"));
+    lbP2 = NamedLabel(paHarmonics, "lbP2");
+    lbH3 = NamedLabel(paHarmonics, "lbH3", QStringLiteral("3rd Harmonic:"));
+    lbP3 = NamedLabel(paHarmonics, "lbP3");
     for (QLabel *label : {lbH2, lbP2, lbH3, lbP3})
         SetLabelColor(label, clGreen);
     auto *harmonics = new QGridLayout(paHarmonics);

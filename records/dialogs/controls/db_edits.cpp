@@ -1,6 +1,7 @@
 #include "records/dialogs/controls/db_edits.h"
 
 #include "common/controls/named.h"
+#include "common/controls/named_controls.h"
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
 #include "records/catalogue/table_catalogue.h"
@@ -213,7 +214,7 @@ void TDBComboBox::focusOutEvent(QFocusEvent *Event)
 
 QLineEdit *PatientFieldEdit(QWidget *Parent, const char *Name, const char *Field)
 {
-    auto *edit = Named(new QLineEdit(Parent), Name);
+    QLineEdit *edit = NamedEdit(Parent, Name);
     // What the patient table cannot hold is not typed.
     const int size = CatalogueFieldSize(QStringLiteral("PATIENTS.DB"), QLatin1String(Field));
     if (size > 0) edit->setMaxLength(size);
