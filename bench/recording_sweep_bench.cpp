@@ -156,7 +156,9 @@ struct TSweepBench
             Install.Error = "no sweep was averaged: " + Install.BoxTexts();
             return;
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        // The page as a run shows it, laid out and painted, before the timing starts.
+        ProcessEventsUntil([] { return false; }, 300);
+        QCoreApplication::sendPostedEvents();
         for (TGraph2D *plot : {port->spAvg1, port->spAvg2, port->spBio1, port->spBio2})
             if (plot->isVisible()) {
                 Paints.Watch(plot);
@@ -192,7 +194,7 @@ TSweepBench &Bench()
 }
 
 // One sweep handed to the main window as the A/D's data-ready message hands it over, then the
-// paintings it asked for; the A/D's own timers do not run meanwhile.
+// events it posted (layout, painting); the A/D's own timers do not run meanwhile.
 void BM_RecordingPageSweep(benchmark::State &state)
 {
     TSweepBench &b = Bench();
@@ -211,7 +213,7 @@ void BM_RecordingPageSweep(benchmark::State &state)
         const TTimer::time_point start = TTimer::now();
         const double cpuStart = ThreadSeconds();
         port.ProcessSweep();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QCoreApplication::sendPostedEvents();
         cpuSeconds += ThreadSeconds() - cpuStart;
         const double taken = std::chrono::duration<double>(TTimer::now() - start).count();
         state.SetIterationTime(taken);
@@ -230,3 +232,8 @@ void BM_RecordingPageSweep(benchmark::State &state)
 BENCHMARK(BM_RecordingPageSweep)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    return RunBenchmarksWithApplication(argc, argv);
+}

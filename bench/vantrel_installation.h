@@ -100,6 +100,9 @@ public:
             Error = "the database password could not be switched off";
     }
 
+    TVantrelInstallation(const TVantrelInstallation &) = delete;
+    TVantrelInstallation &operator=(const TVantrelInstallation &) = delete;
+
     // The folder of the program files, with a trailing "/".
     QString Programs() const { return Prog + QStringLiteral("/PROGRAMS/"); }
 

@@ -178,3 +178,8 @@ void BM_ReadyMainWindowRealClock(benchmark::State &state)
 BENCHMARK(BM_ReadyMainWindowRealClock)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    return RunBenchmarksWithApplication(argc, argv);
+}
