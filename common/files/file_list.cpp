@@ -44,17 +44,23 @@ void ListInto(const QString &folder, const QString &mask, int attr, bool topOnly
 bool MatchesFileMask(const QString &name, const QString &mask)
 {
     if (mask.isEmpty() || mask == QLatin1String("*") || mask == QLatin1String("*.*")) return true;
-    QString pattern;
-    for (const QChar c : mask) {
-        if (c == QLatin1Char('*'))
-            pattern += QLatin1String(".*");
-        else if (c == QLatin1Char('?'))
-            pattern += QLatin1Char('.');
-        else
-            pattern += QRegularExpression::escape(QString(c));
+    // A folder is listed against one mask: its expression is made once, not for every name.
+    thread_local QString lastMask;
+    thread_local QRegularExpression re;
+    if (mask != lastMask) {
+        QString pattern;
+        for (const QChar c : mask) {
+            if (c == QLatin1Char('*'))
+                pattern += QLatin1String(".*");
+            else if (c == QLatin1Char('?'))
+                pattern += QLatin1Char('.');
+            else
+                pattern += QRegularExpression::escape(QString(c));
+        }
+        re =
+            QRegularExpression(QRegularExpression::anchoredPattern(pattern), QRegularExpression::CaseInsensitiveOption);
+        lastMask = mask;
     }
-    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
-                                QRegularExpression::CaseInsensitiveOption);
     return re.match(name).hasMatch();
 }
 

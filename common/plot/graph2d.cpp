@@ -383,14 +383,20 @@ void TGraph2D::DrawPictureStrip(const QRect &Area)
         m_picture.rect();
     if (pixels.isEmpty()) return;
     // Pixel by pixel: a painter's image copy, or a memcpy call per row, costs more than the few
-    // pixels of a sample's strip.
+    // pixels of a sample's strip. The wide strip of a whole sweep goes row by row.
+    constexpr int kRowCopyWidth = 64;
     const int w = pixels.width();
     const qsizetype stride = m_picture.bytesPerLine() / qsizetype(sizeof(QRgb));
     QRgb *dst = reinterpret_cast<QRgb *>(m_picture.bits()) + pixels.y() * stride + pixels.x();
     const QRgb *src = reinterpret_cast<const QRgb *>(m_background.constBits()) + pixels.y() * stride + pixels.x();
-    for (int y = 0; y < pixels.height(); ++y, dst += stride, src += stride)
+    for (int y = 0; y < pixels.height(); ++y, dst += stride, src += stride) {
+        if (w >= kRowCopyWidth) {
+            std::memcpy(dst, src, size_t(w) * sizeof(QRgb));
+            continue;
+        }
         for (int x = 0; x < w; ++x)
             dst[x] = src[x];
+    }
 
     // The curves are drawn into exactly the pixels just restored.
     const QRectF clip(pixels.x() / dpr, pixels.y() / dpr, pixels.width() / dpr, pixels.height() / dpr);

@@ -185,7 +185,10 @@ int TGraph2D::FindNearestTag(int X, int Y, TTagKinds Kinds) const
 void TGraph2D::SetCaption(int Index, const QString &Text, TColor Color, int Size)
 {
     if (Index < 0 || Index >= Graph2DCaptionCount) return;
-    m_captions[size_t(Index)] = {Text, Color, Size};
+    TGraph2DCaption &caption = m_captions[size_t(Index)];
+    // The Recording page sets its captions at every sweep: one that stays is not drawn again.
+    if (caption.Text == Text && caption.Color == Color && caption.Size == Size) return;
+    caption = {Text, Color, Size};
     BackgroundChanged();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -318,6 +319,19 @@ TEST(PlotSamples, BackgroundRebuilds)
     g.GetTagFont(2)->SetBold(true);
     EXPECT_TRUE(g.BackgroundDirty());
     clean();
+    // A caption set again as it stands changes nothing; its text, colour or size each do.
+    g.SetCaption(4, "Skipping: 2", clRed, 12);
+    EXPECT_TRUE(g.BackgroundDirty());
+    clean();
+    g.SetCaption(4, "Skipping: 2", clRed, 12);
+    EXPECT_FALSE(g.BackgroundDirty());
+    for (const auto &[text, colour, size] :
+         {std::tuple{"Skipping: 1", clRed, 12}, std::tuple{"Skipping: 1", clLime, 12},
+          std::tuple{"Skipping: 1", clLime, 9}, std::tuple{"", clLime, 9}}) {
+        g.SetCaption(4, text, colour, size);
+        EXPECT_TRUE(g.BackgroundDirty()) << text << " " << size;
+        clean();
+    }
 
     // Curve-only changes leave the layer alone.
     g.SetChanEnabled(1, true);

@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -306,13 +308,45 @@ QString ProfileFilePath(const QString &fileName)
     return fileName;
 }
 
+namespace {
+// The text each file held at its last read, with the bytes it came from: a program reads the
+// same file key by key hundreds of times, and bytes found unchanged need no decoding and parsing
+// again. The file itself is read every time.
+struct TParsedFile
+{
+    QByteArray Bytes;
+    TProfileText Text;
+};
+constexpr qsizetype kParsedFiles = 32;
+std::mutex g_parsedLock;
+QHash<QString, TParsedFile> g_parsed;
+
+TProfileText ParsedText(const QString &path, const QByteArray &bytes)
+{
+    {
+        const std::lock_guard lock(g_parsedLock);
+        const auto found = g_parsed.constFind(path);
+        if (found != g_parsed.cend() && found->Bytes == bytes) return found->Text;
+    }
+    TProfileText text(DecodeTextFile(bytes));
+    const std::lock_guard lock(g_parsedLock);
+    if (g_parsed.size() >= kParsedFiles) g_parsed.clear();
+    g_parsed.insert(path, TParsedFile{bytes, text});
+    return text;
+}
+} // namespace
+
 bool ProfileLoad(const QString &fileName, TProfileText &text, int *error)
 {
     QByteArray bytes;
     int e = 0;
-    const bool ok = ReadAll(ProfileFilePath(fileName), bytes, nullptr, e);
+    const QString path = ProfileFilePath(fileName);
+    const bool ok = ReadAll(path, bytes, nullptr, e);
     if (error) *error = (ok || e == ENOENT) ? 0 : e;
-    text.SetText(ok ? DecodeTextFile(bytes) : QString());
+    if (ok)
+        text = ParsedText(path, bytes);
+    else
+        text.SetText(QString());
     return ok || e == ENOENT;
 }
 
@@ -321,7 +355,7 @@ int UpdateText(const QString &fileName, const std::function<void(TProfileText &)
                bool ownerOnly)
 {
     return LockedReplace(fileName, createMode, ownerOnly, [&](const QByteArray &old, bool, QByteArray &out) {
-        TProfileText text(DecodeTextFile(old));
+        TProfileText text = ParsedText(ProfileFilePath(fileName), old);
         const QString before = text.Text();
         change(text);
         const QString after = text.Text();

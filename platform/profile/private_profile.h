@@ -7,7 +7,8 @@
 #include <functional>
 
 // In place of the Windows private-profile functions: every call works on the file itself, with
-// no cache. Reads see the file as it stands (a missing or unreadable file reads as empty) and
+// no cache of its content (only the parse of bytes read before is reused when the file holds
+// them again). Reads see the file as it stands (a missing or unreadable file reads as empty) and
 // take no lock. Every change re-reads the file under an exclusive lock shared by all
 // processes and users (the hidden file ".<name>.lock" beside it, with the file's permissions),
 // applies itself and replaces the file atomically, so concurrent writers of one file lose no

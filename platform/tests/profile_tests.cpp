@@ -149,6 +149,35 @@ TEST_F(ProfileFile, AChangeThatChangesNothingLeavesTheBytesAlone)
     EXPECT_FALSE(QFile::exists(missing));
 }
 
+TEST_F(ProfileFile, EveryReadSeesTheFileAsItStandsNow)
+{
+    // Each step changes the file behind the reader's back, the first two at the same length
+    // and within the same instant of its time stamps.
+    struct Case
+    {
+        const char *bytes; // null: the file is removed
+        const char *port;
+    } cases[] = {
+        {"[Main]\nPort=COM3\n", "COM3"},     {"[Main]\nPort=COM4\n", "COM4"},
+        {"[Main]\r\nPort=COM4\r\n", "COM4"}, {nullptr, "?"},
+        {"[Main]\nPort=COM3\n", "COM3"},
+    };
+    for (const Case &c : cases) {
+        if (c.bytes)
+            WriteBytes(m_file, c.bytes);
+        else
+            ASSERT_TRUE(QFile::remove(m_file));
+        EXPECT_EQ(ProfileReadString(m_file, "Main", "Port", "?"), c.port) << (c.bytes ? c.bytes : "removed");
+        EXPECT_EQ(ProfileReadSection(m_file, "Main").size(), c.bytes ? 1 : 0);
+    }
+    // A change made through the file functions themselves, and one made on the side after it.
+    EXPECT_EQ(ProfileWriteString(m_file, "Main", "Port", "COM9"), 0);
+    EXPECT_EQ(ProfileReadString(m_file, "Main", "Port", "?"), "COM9");
+    WriteBytes(m_file, "[Main]\r\nPort=COM8\r\n");
+    EXPECT_EQ(ProfileWriteString(m_file, "Main", "Baud", "9600"), 0);
+    EXPECT_EQ(ReadBytes(m_file), QByteArray("[Main]\r\nPort=COM8\r\nBaud=9600\r\n"));
+}
+
 TEST_F(ProfileFile, ReadsWindows1252AndWritesUtf8)
 {
     WriteBytes(m_file, QByteArray("[Patient]\r\nName=M\xFCller\r\n"));
