@@ -191,9 +191,14 @@ protected:
         return shown;
     }
 
-    // A key as the user presses it: to the control that has the focus in the window.
+    // A key as the user presses it: to the control that has the focus in the window, once no
+    // dialog (an adaptation timer coming up with its step) holds the keyboard.
     static void PressKey(QWidget &Window, Qt::Key Key)
     {
+        EXPECT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, kStepMs))
+            << "a dialog stays open: "
+            << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName().toStdString()
+                                                  : std::string());
         QWidget *focus = Window.focusWidget();
         QTest::keyClick(focus && focus->isVisible() ? focus : &Window, Key);
     }
