@@ -5,6 +5,7 @@
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "devices/amplifier/ampl_channels.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
@@ -149,8 +150,8 @@ void TAmplCtrl1::LoadTables(const TCustomIniFile *File)
             Value = float(v);
             return true;
         }
-        WriteDebugLine(kLogAmplifier, Format(QStringLiteral("amplctrl.ini: [%s] %s%d=%s beyond %s, left out"),
-                                             {Section, Key, i, FloatToStr(v), FloatToStr(kMaxTableValue)}));
+        WriteDebugLine(kLogADU, Format(QStringLiteral("amplctrl.ini: [%s] %s%d=%s beyond %s, left out"),
+                                       {Section, Key, i, FloatToStr(v), FloatToStr(kMaxTableValue)}));
         return false;
     };
     float v = 0;
@@ -213,7 +214,7 @@ void TAmplCtrl1::LoadSettings()
             SaveTables(ini);
         } catch (const EIniFileException &e) {
             // The built-in tables serve without the file; the corrections still apply.
-            WriteDebugLine(kLogAmplifier, e.Message());
+            WriteDebugLine(kLogADU, e.Message());
         }
     }
     for (int m = 1; m <= ModuleCount(); ++m)
@@ -386,8 +387,8 @@ void TAmplCtrl1::ProgramChannels(const TAmplChannels &Channels)
         const int e = 2 * m;
         const TAmplChannel &odd = Channels[size_t(o - 1)];
         const TAmplChannel &even = Channels[size_t(e - 1)];
-        if (GeneralData().LogMask & kLogAmplifier)
-            WriteDebugLine(kLogAmplifier,
+        if (GeneralData().LogMask & kLogADU)
+            WriteDebugLine(kLogADU,
                            QStringLiteral("Program channels: ") + ChannelLogEntry(o, odd) + ChannelLogEntry(e, even));
         SetChannelSide(1, odd, o);
         SetChannelSide(2, even, e);
@@ -401,10 +402,10 @@ void TAmplCtrl1::ProgramChannels(const TAmplChannels &Channels)
 void TAmplCtrl1::ProgramImpedanceCheck(int Channel, bool Reference)
 {
     if (HasWriteCallback())
-        WriteDebugLine(kLogAmplImpedance, QStringLiteral("Program ampl. for imp. check C=") + QString::number(Channel) +
-                                              QStringLiteral(", Ref=") + QString::number(Reference ? 1 : 0));
+        WriteDebugLine(kLogCDT, QStringLiteral("Program ampl. for imp. check C=") + QString::number(Channel) +
+                                    QStringLiteral(", Ref=") + QString::number(Reference ? 1 : 0));
     else
-        WriteDebugLine(kLogAmplImpedance, QStringLiteral("Program ampl. for imp. check skipped (no callback)"));
+        WriteDebugLine(kLogCDT, QStringLiteral("Program ampl. for imp. check skipped (no callback)"));
     const int mode = (GeneralData().AmplType != 1 || Reference) ? 3 : 2;
     for (int m = 1; m <= ModuleCount(); ++m) {
         m_slot.ClearAuxFlags();
@@ -601,7 +602,7 @@ void TAmplCtrl2::WriteComplemented(int Module)
 void TAmplCtrl2::ProgramChannels(const TAmplChannels &Channels)
 {
     if (!HasWriteCallback()) {
-        WriteDebugLine(kLogAmplImpedance, QStringLiteral("Program ampl. skipped (no callback)"));
+        WriteDebugLine(kLogCDT, QStringLiteral("Program ampl. skipped (no callback)"));
         return;
     }
     const auto entry = [this](int n, const TAmplChannel &c) {
@@ -615,8 +616,8 @@ void TAmplCtrl2::ProgramChannels(const TAmplChannels &Channels)
         const int o = 2 * m - 1;
         const TAmplChannel &odd = Channels[size_t(o - 1)];
         const TAmplChannel &even = Channels[size_t(o)];
-        if (GeneralData().LogMask & kLogAmplifier)
-            WriteDebugLine(kLogAmplifier, QStringLiteral("Program channels: ") + entry(o, odd) + entry(o + 1, even));
+        if (GeneralData().LogMask & kLogADU)
+            WriteDebugLine(kLogADU, QStringLiteral("Program channels: ") + entry(o, odd) + entry(o + 1, even));
         for (int s = 1; s <= 2; ++s) {
             const TAmplChannel &c = s == 1 ? odd : even;
             if (c.Active) SetInputMode(s, 1);
@@ -631,11 +632,11 @@ void TAmplCtrl2::ProgramChannels(const TAmplChannels &Channels)
 void TAmplCtrl2::ProgramImpedanceCheck(int Channel, bool Reference)
 {
     if (!HasWriteCallback()) {
-        WriteDebugLine(kLogAmplifier, QStringLiteral("Program ampl. for imp. check skipped (no callback)"));
+        WriteDebugLine(kLogADU, QStringLiteral("Program ampl. for imp. check skipped (no callback)"));
         return;
     }
-    WriteDebugLine(kLogAmplifier, QStringLiteral("Program ampl. for imp. check C=") + QString::number(Channel) +
-                                      QStringLiteral(", Ref=") + QString::number(Reference ? 1 : 0));
+    WriteDebugLine(kLogADU, QStringLiteral("Program ampl. for imp. check C=") + QString::number(Channel) +
+                                QStringLiteral(", Ref=") + QString::number(Reference ? 1 : 0));
     for (int m = 1; m <= ModuleCount(); ++m) {
         m_image.fill(0);
         for (int s = 1; s <= 2; ++s) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/log/log_levels.h"
 #include "common/xml/ampl_channel_record.h"
 #include "devices/amplifier/ampl_slot.h"
 
@@ -18,10 +19,6 @@ using TAmplChannels = std::array<TAmplChannel, AmplMaxChannels>;
 // Hands the 8 setting bytes of module Module (1-based) of ModuleCount to the hardware; BitCount
 // is 64. The models never write to hardware themselves.
 using TAmplWriteCallback = std::function<void(int Module, int ModuleCount, int BitCount, const uint8_t *Data)>;
-
-// Log bits of the amplifier lines.
-constexpr int kLogAmplifier = 0x400;
-constexpr int kLogAmplImpedance = 0x10000;
 
 // Turns the channel table (range, corners, on/off) into the setting words of the two-channel
 // amplifier modules. Channels are numbered 1..8.
