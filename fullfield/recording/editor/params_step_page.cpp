@@ -15,6 +15,7 @@
 #include "devices/amplifier/ampl_setup_form.h"
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
 #include "fullfield/recording/editor/leave_watch.h"
@@ -49,10 +50,6 @@ constexpr int kMaxSmooth = 100;
 constexpr int kMaxOfflineAverages = 200;
 constexpr int kMaxAverages = 10000;
 constexpr int kMaxPreTriggerMs = 4000;
-constexpr int kAvgAuto = 1;
-constexpr int kAvgOffline = 2;
-constexpr int kAvgRepeated = 3;
-constexpr int kAvgAlternating = 4;
 constexpr int kMinCycles = 2;
 constexpr int kMaxCycles = 4;
 constexpr float kMinRate = 0.005f;
@@ -372,31 +369,31 @@ void TfmParams::ShowAveragerMode(TTestSet &Step, bool Clicked)
         MarkRecord();
         MarkChanged();
     }
-    const bool repeated = index == kAvgRepeated - 1;
+    const bool repeated = index == StepAvgMode::Repeat - 1;
     edMSlots->setVisible(repeated);
     lbMSlots->setVisible(repeated);
-    paCorrel->setVisible(index == kAvgAlternating - 1);
+    paCorrel->setVisible(index == StepAvgMode::Alternate - 1);
     lbAvgs->setText(TranslateText(QStringLiteral("Auto-averages")));
     switch (index + 1) {
-    case kAvgOffline:
+    case StepAvgMode::Offline:
         lbAvgs->setText(TranslateText(QStringLiteral("Offl.-averages (<=200)")));
         Step.SetSlotCount(std::min(Step.Averages, kMaxOfflineAverages));
         Step.Averages = Step.PSlots();
         edAvgs->setText(QString::number(Step.Averages));
         break;
-    case kAvgRepeated:
+    case StepAvgMode::Repeat:
         lbAvgs->setText(TranslateText(QStringLiteral("Averages/cycle")));
         lbMSlots->setText(TranslateText(QStringLiteral("Cycles (2..4)")));
         Step.SetSlotCount(std::clamp(Step.PSlots(), kMinCycles, kMaxCycles));
         break;
-    case kAvgAlternating:
+    case StepAvgMode::Alternate:
         Step.SetSlotCount(2);
         edCWinFr->setText(QString::number(Round(double(Step.CorrWinFr) * 1000)));
         edCWinTo->setText(QString::number(Round(double(Step.CorrWinTo) * 1000)));
         edCThreshold->setText(QString::number(Step.CorrThreshold));
         break;
     default:
-        Step.AvgMode = kAvgAuto;
+        Step.AvgMode = StepAvgMode::Auto;
         Step.SetSlotCount(1);
         break;
     }
@@ -413,7 +410,7 @@ void TfmParams::edAvgsExit()
     TTestSet *step = Step();
     if (!step) return;
     int value = 0;
-    const bool offline = step->AvgMode == kAvgOffline;
+    const bool offline = step->AvgMode == StepAvgMode::Offline;
     if (!CheckIntInput(edAvgs, 1, offline ? kMaxOfflineAverages : kMaxAverages, value, QStringLiteral("averages")))
         return;
     if (offline) step->SetSlotCount(value);
@@ -425,7 +422,7 @@ void TfmParams::edMSlotsExit()
 {
     TTestSet *step = Step();
     if (!step) return;
-    if (step->AvgMode == kAvgRepeated) {
+    if (step->AvgMode == StepAvgMode::Repeat) {
         step->SetSlotCount(std::clamp(IntOf(edMSlots, 1), kMinCycles, kMaxCycles));
         edMSlots->setText(QString::number(step->PSlots()));
     }
