@@ -3,6 +3,7 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-constexpr int kLogVirtualCom = 0x4000;
 const QString kSerialPorts = QStringLiteral("SerialPorts");
 
 TSerialPortLister &Lister()

@@ -3,6 +3,7 @@
 #include "common/config/general_data.h"
 #include "common/config/guarded_ini.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/stimdevs/stim_devs.h"
 #include "common/stimdevs/stim_patterns.h"
 #include "common/stimdevs/trigger_names.h"
@@ -14,7 +15,6 @@
 #include <climits>
 
 namespace {
-constexpr int kLogDevCtrl = 0x1000;
 constexpr double kMaxAduRange = 1000;
 const QString kMeasureHW = QStringLiteral("MeasureHW");
 const QString kC2 = QStringLiteral("C2");
@@ -88,8 +88,8 @@ void ReadAduScaling(TGeneralData &data)
     } else if (!(range <= kMaxAduRange)) {
         // No A/D unit measures such a range; the gains and scales derived from it would not
         // be numbers. The file keeps its value for the administrator to mend.
-        WriteDebugLine(kLogDevCtrl, QStringLiteral("MeasureHW/ADURange=") + QString::number(range) +
-                                        QStringLiteral(" beyond 1000 V, 5 V used"));
+        WriteDebugLine(kLogDevice, QStringLiteral("MeasureHW/ADURange=") + QString::number(range) +
+                                       QStringLiteral(" beyond 1000 V, 5 V used"));
         range = 5;
     }
     data.AduRange = float(range);
@@ -116,8 +116,8 @@ void ReadConnectorBoard(TGeneralData &data)
     } else {
         data.ConnectorBoard = TConnectorBoard::None;
     }
-    WriteDebugLine(kLogDevCtrl, QStringLiteral("Found connector board ") + name + QStringLiteral(" = ") +
-                                    QString::number(int(data.ConnectorBoard)));
+    WriteDebugLine(kLogDevice, QStringLiteral("Found connector board ") + name + QStringLiteral(" = ") +
+                                   QString::number(int(data.ConnectorBoard)));
 }
 
 void ReadAmplifierType(TGeneralData &data)
@@ -136,13 +136,13 @@ int FindBncInput(uint8_t Kind)
     if (g.ConnectorBoard == TConnectorBoard::KB40C2) {
         for (int n = 1; n <= 3; ++n) {
             if (g.BncInputs[n - 1].Kind == Kind) {
-                WriteDebugLine(kLogDevCtrl, QStringLiteral("Found ") + TriggerInputName(Kind) +
-                                                QStringLiteral(" at Input ") + QString::number(n));
+                WriteDebugLine(kLogDevice, QStringLiteral("Found ") + TriggerInputName(Kind) +
+                                               QStringLiteral(" at Input ") + QString::number(n));
                 return n;
             }
         }
     }
-    WriteDebugLine(kLogDevCtrl, QStringLiteral("BNC connector not found: ") + TriggerInputName(Kind));
+    WriteDebugLine(kLogDevice, QStringLiteral("BNC connector not found: ") + TriggerInputName(Kind));
     return 0;
 }
 

@@ -4,9 +4,9 @@
 #include "common/config/general_data.h"
 #include "common/config/guarded_ini.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 
 namespace {
-constexpr int kLogStimPC = 0x100;
 const QString kControls = QStringLiteral("Controls");
 const QString kBasics = QStringLiteral("Basics");
 

@@ -12,6 +12,7 @@
 #include "common/files/file_utils.h"
 #include "common/files/path_names.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/stimdevs/stim_devs.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
@@ -25,7 +26,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kLogWorkflow = 0x8000;
 const QString kMeasureHW = QStringLiteral("MeasureHW");
 const QString kBasics = QStringLiteral("Basics");
 const QString kControls = QStringLiteral("Controls");
@@ -146,8 +146,7 @@ void InitSystemConfig(int MaxChannels, const QString &IniName, const QString &Mo
     TExtInifile &sys = *g.SysIni;
 
     // An error already logged while opening the files keeps its level on for the rest of the run.
-    constexpr int kLogError = 0x4;
-    g.LogMask = AccessLogLevel(0, true) | (g.LogMask & kLogError);
+    g.LogMask = AccessLogLevel(0, true) | (g.LogMask & kLogInternal);
     const QString micro = GuardedReadOrAddString(sys, kBasics, QStringLiteral("Micro"), QString());
     SetMicroSign(micro.isEmpty() ? QChar(0x00B5) : micro[0]);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/log/log_levels.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,6 @@ constexpr int DspFilterTypeBandpass = 1;
 constexpr int DspFilterTypeEqualizer = 2;
 constexpr int MaxEqBands = 12;
 // The debug-log level of the filter runs and the form ("Workflow details").
-constexpr int DspLogLevel = 0x10000;
 
 // Measurement units of the display; curves are in volts.
 const QStringList &DspUnits();

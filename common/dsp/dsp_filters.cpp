@@ -6,6 +6,7 @@
 #include "common/dsp/dsp_proz_form.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "platform/delphi/format_settings.h"
 #include "platform/dsp/dsp_error.h"
 #include "platform/dsp/fir_filter.h"
@@ -40,7 +41,7 @@ TfmDspProz &EnsureForm()
 {
     TDspFilterUnit &u = Unit();
     if (!u.Form) {
-        WriteDebugLine(DspLogLevel, QStringLiteral("Creating DSP filter form"));
+        WriteDebugLine(kLogCDT, QStringLiteral("Creating DSP filter form"));
         u.Form = new TfmDspProz;
         // Freed while the application and its widgets still stand.
         static const bool registered = (qAddPostRoutine(FreeDspFilterForm), true);
@@ -54,7 +55,7 @@ class TRunScope
 {
 public:
     explicit TRunScope(const QString &name) : m_separator(QLatin1Char('.')), m_name(name) {}
-    ~TRunScope() { WriteDebugLine(DspLogLevel, QStringLiteral("Done: run DSP filter ") + m_name); }
+    ~TRunScope() { WriteDebugLine(kLogCDT, QStringLiteral("Done: run DSP filter ") + m_name); }
     TRunScope(const TRunScope &) = delete;
     TRunScope &operator=(const TRunScope &) = delete;
 
@@ -65,7 +66,7 @@ private:
 
 void Refuse(const QString &name, const QString &reason)
 {
-    WriteDebugLine(DspLogLevel, QStringLiteral("DSP filter ") + name + QStringLiteral(" not applied: ") + reason);
+    WriteDebugLine(kLogCDT, QStringLiteral("DSP filter ") + name + QStringLiteral(" not applied: ") + reason);
 }
 
 int RunInteractive(float *const *curves, int nCurves, int count, const QString &curveName, float sampleRate,
@@ -109,7 +110,7 @@ void EnsureDefaultStore()
         EnsureDspDefaultFilter(*OpenDspFilterIni());
     } catch (const EIniFileException &e) {
         // The defaults still serve; the reason goes to the log.
-        WriteDebugLine(DspLogLevel, e.Message());
+        WriteDebugLine(kLogCDT, e.Message());
     }
 }
 
@@ -147,7 +148,7 @@ int RunDspFilter(float *const *Curves, int NCurves, int Count, const QString &Cu
     TRunScope scope(name);
     u.FiltersChanged = false;
     u.LastFilterName = name;
-    WriteDebugLine(DspLogLevel, QStringLiteral("Start: run DSP filter ") + name);
+    WriteDebugLine(kLogCDT, QStringLiteral("Start: run DSP filter ") + name);
     const QString curveName = CurveName.isEmpty() ? QStringLiteral("Curve ") : CurveName;
     if (Interactive) return RunInteractive(Curves, NCurves, Count, curveName, SampleRate, Cyclic, name);
     return RunDirect(Curves, NCurves, Count, SampleRate, Cyclic, name);

@@ -9,6 +9,7 @@
 #include "common/dsp/dsp_filter_store.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "platform/delphi/format.h"
 #include "platform/dsp/dsp_error.h"
@@ -519,7 +520,7 @@ void TfmDspProz::EnsureDefaultFilter()
         SaveFilter(QStringLiteral("DSP"));
     } catch (const EIniFileException &e) {
         // Without the file the defaults still serve; the reason goes to the log.
-        WriteDebugLine(DspLogLevel, e.Message());
+        WriteDebugLine(kLogCDT, e.Message());
     }
     ReadFilterList();
 }
@@ -528,7 +529,7 @@ void TfmDspProz::LoadFilter(const QString &Name)
 {
     const QString name = Name.isEmpty() ? QStringLiteral("DSP") : Name;
     if (name == FilterName) return;
-    WriteDebugLine(DspLogLevel, QStringLiteral("Start: load DSP Params: ") + name);
+    WriteDebugLine(kLogCDT, QStringLiteral("Start: load DSP Params: ") + name);
     const TDspFilterParams p = ReadDspFilterParams(*m_ini, name);
     m_loading = true;
     if (p.Type == DspFilterTypeBandpass) {
@@ -579,7 +580,7 @@ void TfmDspProz::LoadFilter(const QString &Name)
         const QSignalBlocker block(cbFilters);
         cbFilters->setCurrentIndex(cbFilters->findText(name));
     }
-    WriteDebugLine(DspLogLevel, QStringLiteral("Done: load DSP Params: ") + name);
+    WriteDebugLine(kLogCDT, QStringLiteral("Done: load DSP Params: ") + name);
 }
 
 void TfmDspProz::SaveFilter(const QString &Name)
@@ -643,7 +644,7 @@ void TfmDspProz::PrepareCurves()
         cbData->setCurrentIndex(cbData->count() > 0 ? CurrentCurve - 1 : -1);
     }
     if (CurveCount < 1 || !(SampleRate > 0)) {
-        WriteDebugLine(DspLogLevel, QStringLiteral("DSP form: no curves or no sample rate"));
+        WriteDebugLine(kLogCDT, QStringLiteral("DSP form: no curves or no sample rate"));
         ClearCurves();
         for (QLineSeries *s : {m_rawSeries, m_filteredSeries, m_baseSeries, m_fftSeries, m_dftSeries})
             s->clear();

@@ -11,6 +11,7 @@
 #include "common/help/select_help_form.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "platform/paths/paths.h"
 
@@ -22,7 +23,6 @@
 #include <QWidget>
 
 namespace {
-constexpr int kLogWorkflow = 0x8000;
 
 bool IsSystemName(const QString &name)
 {

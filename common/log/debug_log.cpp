@@ -3,6 +3,7 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log_state.h"
+#include "common/log/log_levels.h"
 #include "common/log/sys_info.h"
 #include "common/version/os_version.h"
 #include "common/version/version_info.h"
@@ -28,11 +29,6 @@
 #include <cstring>
 
 namespace {
-constexpr int kLevelSilent = 0x10;
-constexpr int kLevelError = 0x4;
-constexpr int kIncludeConfig = 0x1;
-constexpr int kIncludeSysInfo = 0x2;
-
 QString Stars(int count)
 {
     return QString(count, QLatin1Char('*'));
@@ -179,29 +175,29 @@ const std::array<TLogLevel, LogLevelCount> &LogLevels()
 {
     static const std::array<TLogLevel, LogLevelCount> levels{{
         {0, "(off)", "   "},
-        {0x1, "Include control files before save", "CFG"},
-        {0x2, "Include system info before save", "SYS"},
-        {0x4, "(internal log)", "  "},
+        {kLogIncludeConfig, "Include control files before save", "CFG"},
+        {kLogIncludeSysInfo, "Include system info before save", "SYS"},
+        {kLogInternal, "(internal log)", "  "},
         {0x8, "(unused)", "   "},
-        {0x10, "Silent debug (no window)", "SIL"},
-        {0x100, "Stimulator PC communication", "SBC"},
-        {0x200, "Ganzfeld G380", "G38"},
-        {0x400, "Data acquisition", "ADU"},
-        {0x800, "Database events", "DBS"},
-        {0x1000, "Device control", "DEV"},
-        {0x2000, "Device control (details)", "DDT"},
-        {0x4000, "VCP control", "VCP"},
-        {0x8000, "Workflow commands", "CMD"},
-        {0x10000, "Workflow details", "CDT"},
-        {0x20000, "Serial byte stream", "USB"},
-        {0x40000, "Video control", "VID"},
-        {0x80000, "SEP device", "SEP"},
-        {0x100000, "AEP device", "AEP"},
-        {0x200000, "Nidlux device", "NXL"},
-        {0x400000, "Darkadaptometer", "DAD"},
-        {0x800000, "LED st\u00edmulator", "LED"},
-        {0x1000000, "Translations", "XLT"},
-        {0x2000000, "Print system", "PRN"},
+        {kLogSilent, "Silent debug (no window)", "SIL"},
+        {kLogStimPC, "Stimulator PC communication", "SBC"},
+        {kLogG380, "Ganzfeld G380", "G38"},
+        {kLogADU, "Data acquisition", "ADU"},
+        {kLogDatabase, "Database events", "DBS"},
+        {kLogDevice, "Device control", "DEV"},
+        {kLogDevDetails, "Device control (details)", "DDT"},
+        {kLogVirtualCom, "VCP control", "VCP"},
+        {kLogWorkflow, "Workflow commands", "CMD"},
+        {kLogCDT, "Workflow details", "CDT"},
+        {kLogByteStream, "Serial byte stream", "USB"},
+        {kLogVideo, "Video control", "VID"},
+        {kLogSep, "SEP device", "SEP"},
+        {kLogAep, "AEP device", "AEP"},
+        {kLogRemote, "Nidlux device", "NXL"},
+        {kLogDarkAdapt, "Darkadaptometer", "DAD"},
+        {kLogLedStim, "LED st\u00edmulator", "LED"},
+        {kLogTranslation, "Translations", "XLT"},
+        {kLogPrint, "Print system", "PRN"},
     }};
     return levels;
 }
@@ -221,7 +217,7 @@ void WriteDebugLine(int Level, const QString &Text)
     TDebugLogState &state = DebugLogState();
     // A line logged while the window is being made (its translation may log) must not make another.
     static bool creatingWindow = false;
-    if (state.MainFormReady && (data.LogMask & kLevelSilent) == 0 && !state.Window && !creatingWindow &&
+    if (state.MainFormReady && (data.LogMask & kLogSilent) == 0 && !state.Window && !creatingWindow &&
         state.Hooks.OpenWindow) {
         const QScopedValueRollback<bool> guard(creatingWindow, true);
         state.Hooks.OpenWindow();
@@ -261,8 +257,8 @@ void AddLogLine(const QString &Line)
 
 void LogErrorAndSave(const QString &Text)
 {
-    GeneralData().LogMask |= kLevelError;
-    WriteDebugLine(kLevelError, Text);
+    GeneralData().LogMask |= kLogInternal;
+    WriteDebugLine(kLogInternal, Text);
     SaveLogFile();
 }
 
@@ -271,8 +267,8 @@ void SaveLogFile()
     TDebugLogState &state = DebugLogState();
     if (state.Log.isEmpty()) return;
     if (state.WaitingFrom >= 0) TakeLogStart(state, false);
-    if (state.IncludeMask & kIncludeConfig) IncludeConfigFilesInLog();
-    if (state.IncludeMask & kIncludeSysInfo) IncludeSysInfoInLog();
+    if (state.IncludeMask & kLogIncludeConfig) IncludeConfigFilesInLog();
+    if (state.IncludeMask & kLogIncludeSysInfo) IncludeSysInfoInLog();
     const QString folder = LogBaseFolder() + QStringLiteral("/logs");
     EnsureLogFolder(folder);
     WriteLogFile(folder, state.Log);
@@ -444,8 +440,7 @@ void IncludeSysInfoInLog()
 bool IsLogWindowUsable()
 {
     const TDebugLogState &state = DebugLogState();
-    return state.Window && (state.IncludeMask & kLevelSilent) == 0 && state.MainFormReady &&
-           !state.Window->Destroying();
+    return state.Window && (state.IncludeMask & kLogSilent) == 0 && state.MainFormReady && !state.Window->Destroying();
 }
 
 const QStringList &DebugLog()

@@ -1,6 +1,7 @@
 #include "common/math/averaging.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/math/float_lanes.h"
 #include "platform/delphi/exceptions.h"
 #include "platform/delphi/format.h"
@@ -12,7 +13,6 @@
 
 namespace {
 // The internal log, where the averaging reports what it was given when it fails.
-constexpr int kLogInternal = 0x4;
 
 QString PointerText(const void *p)
 {

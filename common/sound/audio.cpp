@@ -1,6 +1,7 @@
 #include "common/sound/audio.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "platform/clock/clock.h"
 #include "platform/wait/wait.h"
 
@@ -11,7 +12,6 @@
 #include <thread>
 
 namespace {
-constexpr int kLogAdu = 0x400;
 constexpr int kCloseWaitMs = 3000;
 // The callers fill samples in the 12-bit range of the A/D converter.
 constexpr int kSampleScale = 16;
@@ -89,10 +89,10 @@ bool TAudio::Open()
         m_format, [this](TPcmBlock *block) { BlockDone(block); }, m_output);
     if (m_lastResult != kPcmNoError) {
         m_output.reset();
-        WriteDebugLine(kLogAdu, QStringLiteral("Audio: output not opened, error %1").arg(m_lastResult));
+        WriteDebugLine(kLogADU, QStringLiteral("Audio: output not opened, error %1").arg(m_lastResult));
         return false;
     }
-    WriteDebugLine(kLogAdu, QStringLiteral("Audio: %1 Hz on %2").arg(m_format.SamplesPerSec).arg(DeviceName()));
+    WriteDebugLine(kLogADU, QStringLiteral("Audio: %1 Hz on %2").arg(m_format.SamplesPerSec).arg(DeviceName()));
     return true;
 }
 

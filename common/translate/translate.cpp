@@ -1,12 +1,12 @@
 #include "common/translate/translate.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/multi_lang.h"
 
 #include <QWidget>
 
 namespace {
-constexpr int kTranslationLevel = 0x1000000;
 
 TMultiLang *&GlobalTranslator()
 {
@@ -69,5 +69,5 @@ void UnregisterForm(QWidget *form)
 
 void LogTranslation(const QString &text)
 {
-    WriteDebugLine(kTranslationLevel, text);
+    WriteDebugLine(kLogTranslation, text);
 }

@@ -5,6 +5,7 @@
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "devices/amplifier/ampl_channels.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
@@ -21,13 +22,6 @@ constexpr double kTableEnd = 1e-10;
 // correction section names could not be computed.
 constexpr double kMaxTableValue = 1e6;
 
-constexpr std::array<float, TAmplCtrl1::MaxRanges> kDefaultRanges = {20e-6f, 50e-6f, 100e-6f, 200e-6f, 500e-6f,
-                                                                     1e-3f,  2e-3f,  5e-3f,   10e-3f};
-constexpr std::array<float, TAmplCtrl1::MaxHighPasses> kDefaultHighPasses = {
-    0.02f, 0.05f, 0.1f, 0.2f, 0.5f, 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000};
-constexpr std::array<float, TAmplCtrl1::MaxLowPasses> kDefaultLowPasses = {30,   50,   100,  200,  300,  500,
-                                                                           1000, 2000, 3000, 5000, 10000};
-
 QString ChannelLogEntry(int ChannelNo, const TAmplChannel &Channel)
 {
     if (!Channel.Active) return Format(QStringLiteral("C%d: off, "), {ChannelNo});
@@ -36,13 +30,17 @@ QString ChannelLogEntry(int ChannelNo, const TAmplChannel &Channel)
                    FormatFloat(QStringLiteral("0.#"), Channel.LPass)});
 }
 
-// 1-based index of the first value not below Value, the last index when all lie below, 0 for
-// an empty table.
-template <typename TGet> int IndexOf(float Value, int Count, TGet Entry)
+int IndexOf(float Value, const std::vector<float> &Table)
 {
-    for (int i = 1; i <= Count; ++i)
-        if (Entry(i) >= Value) return i;
-    return Count;
+    for (size_t i = 0; i < Table.size(); ++i)
+        if (Table[i] >= Value) return int(i + 1);
+    return int(Table.size());
+}
+
+// The entry at the 1-based Index clamped into a table that is not empty.
+float At(const std::vector<float> &Table, int Index)
+{
+    return Table[size_t(std::clamp(Index, 1, int(Table.size())) - 1)];
 }
 
 // Rounded for a section name or a log line; a value beyond every table is clamped, not an
@@ -52,18 +50,46 @@ int64_t RoundedClamped(double Value)
     return std::isnan(Value) ? 0 : Round(std::clamp(Value, -1e15, 1e15));
 }
 
-void FillList(QStringList &Strings, int Count, const std::function<QString(int)> &Text)
+void FillList(QStringList &Strings, const std::vector<float> &Table, QString (*Text)(double))
 {
     Strings.clear();
-    for (int i = 1; i <= Count; ++i)
-        Strings.append(Text(i));
+    for (float v : Table)
+        Strings.append(Text(v));
+}
+
+QString RangeText(double Value)
+{
+    return TAmplCtrl::FormatRange(float(Value));
+}
+
+// Table Section of File (keys Key1, Key2, ...) into Values, no longer than Defaults; without a
+// file Defaults. A value below kTableEnd ends the table; one beyond kMaxTableValue (or not a
+// number) is left out with a log line, the entries after it still count.
+void ReadTable(const TCustomIniFile *File, const QString &Section, const QString &Key,
+               const std::vector<float> &Defaults, std::vector<float> &Values)
+{
+    if (!File) {
+        Values = Defaults;
+        return;
+    }
+    Values.clear();
+    for (int i = 1; i <= int(Defaults.size()); ++i) {
+        const double v = File->ReadFloat(Section, Key + QString::number(i), 0);
+        if (!(v < kTableEnd || v <= kMaxTableValue)) {
+            WriteDebugLine(kLogADU, Format(QStringLiteral("amplctrl.ini: [%s] %s%d=%s beyond %s, left out"),
+                                           {Section, Key, i, FloatToStr(v), FloatToStr(kMaxTableValue)}));
+            continue;
+        }
+        if (float(v) < kTableEnd) break;
+        Values.push_back(float(v));
+    }
 }
 
 } // namespace
 
 // ---- TAmplCtrl
 
-TAmplCtrl::TAmplCtrl()
+TAmplCtrl::TAmplCtrl(int Model) : m_values(AmplModelValues(Model))
 {
     for (int n = 1; n <= AmplMaxChannels; ++n)
         m_channels[size_t(n - 1)].Name = QStringLiteral("C") + QString::number(n);
@@ -73,7 +99,8 @@ TAmplCtrl::~TAmplCtrl() = default;
 
 float TAmplCtrl::RangeToGain(float Range) const
 {
-    return float(double(GeneralData().AduRange) / double(Range));
+    if (m_values.Gains.empty()) return float(double(GeneralData().AduRange) / double(Range));
+    return m_values.Gains[size_t(RangeIndexOf(Range) - 1)];
 }
 
 void TAmplCtrl::LoadSettings()
@@ -86,6 +113,79 @@ void TAmplCtrl::LoadSettings()
 int TAmplCtrl::ClampedChannel(int Channel) const
 {
     return std::clamp(Channel, 1, std::max(1, m_channelCount));
+}
+
+void TAmplCtrl::ListRanges(QStringList &Strings) const
+{
+    FillList(Strings, m_values.Ranges, RangeText);
+}
+
+void TAmplCtrl::ListHighPasses(QStringList &Strings) const
+{
+    FillList(Strings, m_values.HighPasses, FloatToText2);
+}
+
+void TAmplCtrl::ListLowPasses(QStringList &Strings) const
+{
+    FillList(Strings, m_values.LowPasses, FloatToText2);
+}
+
+void TAmplCtrl::SetRangeIndex(int Channel, int Index)
+{
+    if (ValidChannel(Channel) && !m_values.Ranges.empty())
+        m_channels[size_t(Channel - 1)].Range = At(m_values.Ranges, Index);
+}
+
+void TAmplCtrl::SetHighPassIndex(int Channel, int Index)
+{
+    if (ValidChannel(Channel) && !m_values.HighPasses.empty())
+        m_channels[size_t(Channel - 1)].HPass = At(m_values.HighPasses, Index);
+}
+
+void TAmplCtrl::SetLowPassIndex(int Channel, int Index)
+{
+    if (ValidChannel(Channel) && !m_values.LowPasses.empty())
+        m_channels[size_t(Channel - 1)].LPass = At(m_values.LowPasses, Index);
+}
+
+int TAmplCtrl::RangeIndexOf(float Value) const
+{
+    return IndexOf(Value, m_values.Ranges);
+}
+
+int TAmplCtrl::HighPassIndexOf(float Value) const
+{
+    return IndexOf(Value, m_values.HighPasses);
+}
+
+int TAmplCtrl::LowPassIndexOf(float Value) const
+{
+    return IndexOf(Value, m_values.LowPasses);
+}
+
+bool TAmplCtrl::Answers(int Channel, const std::vector<float> &Table) const
+{
+    return !Table.empty() && (m_values.AnyChannel || ValidChannel(Channel));
+}
+
+float TAmplCtrl::GetRangeValue(int Channel, int Index) const
+{
+    return Answers(Channel, m_values.Ranges) ? At(m_values.Ranges, Index) : 0;
+}
+
+float TAmplCtrl::GetGainValue(int Channel, int Index) const
+{
+    return Answers(Channel, m_values.Ranges) ? RangeToGain(At(m_values.Ranges, Index)) : 0;
+}
+
+float TAmplCtrl::GetHighPassValue(int Channel, int Index) const
+{
+    return Answers(Channel, m_values.HighPasses) ? At(m_values.HighPasses, Index) : 0;
+}
+
+float TAmplCtrl::GetLowPassValue(int Channel, int Index) const
+{
+    return Answers(Channel, m_values.LowPasses) ? At(m_values.LowPasses, Index) : 0;
 }
 
 bool TAmplCtrl::GetChannelActive(int Channel) const
@@ -130,74 +230,50 @@ void TAmplCtrl::Write(int Module, const uint8_t *Data) const
 
 // ---- TAmplCtrl1
 
-TAmplCtrl1::TAmplCtrl1()
+TAmplCtrl1::TAmplCtrl1() : TAmplCtrl(1)
 {
     LoadTables(nullptr);
 }
 
 void TAmplCtrl1::LoadTables(const TCustomIniFile *File)
 {
-    // Values from the file end the table below kTableEnd; a value beyond kMaxTableValue (or
-    // not a number) is left out with a log line, the entries after it still count.
-    const auto value = [File](const QString &Section, const QString &Key, int i, float Default, float &Value) {
-        if (!File) {
-            Value = Default;
-            return true;
-        }
-        const double v = File->ReadFloat(Section, Key + QString::number(i), 0);
-        if (v < kTableEnd || v <= kMaxTableValue) {
-            Value = float(v);
-            return true;
-        }
-        WriteDebugLine(kLogAmplifier, Format(QStringLiteral("amplctrl.ini: [%s] %s%d=%s beyond %s, left out"),
-                                             {Section, Key, i, FloatToStr(v), FloatToStr(kMaxTableValue)}));
-        return false;
-    };
-    float v = 0;
-    m_rangeCount = 0;
-    for (int i = 1; i <= MaxRanges; ++i) {
-        if (!value(QStringLiteral("Ranges"), QStringLiteral("R"), i, kDefaultRanges[size_t(i - 1)], v)) continue;
-        if (v < kTableEnd) break;
+    const TAmplValues &defaults = AmplModelValues(1);
+    ReadTable(File, QStringLiteral("Ranges"), QStringLiteral("R"), defaults.Ranges, m_values.Ranges);
+    ReadTable(File, QStringLiteral("HighPass"), QStringLiteral("HP"), defaults.HighPasses, m_values.HighPasses);
+    ReadTable(File, QStringLiteral("LowPass"), QStringLiteral("LP"), defaults.LowPasses, m_values.LowPasses);
+    for (size_t i = 0; i < m_values.Ranges.size(); ++i) {
+        const float v = m_values.Ranges[i];
         m_slot.SetGain(1, RangeToGain(v));
         const TRangeEntry entry{v, m_slot.GetPrex10(1), m_slot.GetPostx10A(1), m_slot.GetPostx10B(1),
                                 m_slot.GetPostAmpl(1)};
         for (auto &table : m_ranges)
-            table[size_t(m_rangeCount)] = entry;
-        ++m_rangeCount;
+            table[i] = entry;
     }
-    m_highPassCount = 0;
-    for (int i = 1; i <= MaxHighPasses; ++i) {
-        if (!value(QStringLiteral("HighPass"), QStringLiteral("HP"), i, kDefaultHighPasses[size_t(i - 1)], v)) continue;
-        if (v < kTableEnd) break;
+    for (size_t i = 0; i < m_values.HighPasses.size(); ++i) {
+        const float v = m_values.HighPasses[i];
         m_slot.SetHighPass(1, v);
         const THighPassEntry entry{v, m_slot.GetPreHPEnable(1), m_slot.GetPreHPRaw(1), m_slot.GetPreHPFact(1)};
         for (auto &table : m_highPasses)
-            table[size_t(m_highPassCount)] = entry;
-        ++m_highPassCount;
+            table[i] = entry;
     }
-    m_lowPassCount = 0;
-    for (int i = 1; i <= MaxLowPasses; ++i) {
-        if (!value(QStringLiteral("LowPass"), QStringLiteral("LP"), i, kDefaultLowPasses[size_t(i - 1)], v)) continue;
-        if (v < kTableEnd) break;
+    for (size_t i = 0; i < m_values.LowPasses.size(); ++i) {
+        const float v = m_values.LowPasses[i];
         m_slot.SetLowPass(1, v);
         const TLowPassEntry entry{v, m_slot.GetPostLPRaw(1), m_slot.GetPostLPFact(1)};
         for (auto &table : m_lowPasses)
-            table[size_t(m_lowPassCount)] = entry;
-        ++m_lowPassCount;
+            table[i] = entry;
     }
 }
 
 void TAmplCtrl1::SaveTables(TCustomIniFile &File) const
 {
-    for (int i = 1; i <= m_rangeCount; ++i)
-        File.WriteString(QStringLiteral("Ranges"), QStringLiteral("R") + QString::number(i),
-                         FloatToText2(m_ranges[0][size_t(i - 1)].Range));
-    for (int i = 1; i <= m_highPassCount; ++i)
-        File.WriteString(QStringLiteral("HighPass"), QStringLiteral("HP") + QString::number(i),
-                         FloatToText2(m_highPasses[0][size_t(i - 1)].HPass));
-    for (int i = 1; i <= m_lowPassCount; ++i)
-        File.WriteString(QStringLiteral("LowPass"), QStringLiteral("LP") + QString::number(i),
-                         FloatToText2(m_lowPasses[0][size_t(i - 1)].LPass));
+    const auto save = [&File](const QString &Section, const QString &Key, const std::vector<float> &Values) {
+        for (size_t i = 0; i < Values.size(); ++i)
+            File.WriteString(Section, Key + QString::number(i + 1), FloatToText2(Values[i]));
+    };
+    save(QStringLiteral("Ranges"), QStringLiteral("R"), m_values.Ranges);
+    save(QStringLiteral("HighPass"), QStringLiteral("HP"), m_values.HighPasses);
+    save(QStringLiteral("LowPass"), QStringLiteral("LP"), m_values.LowPasses);
 }
 
 void TAmplCtrl1::LoadSettings()
@@ -213,7 +289,7 @@ void TAmplCtrl1::LoadSettings()
             SaveTables(ini);
         } catch (const EIniFileException &e) {
             // The built-in tables serve without the file; the corrections still apply.
-            WriteDebugLine(kLogAmplifier, e.Message());
+            WriteDebugLine(kLogADU, e.Message());
         }
     }
     for (int m = 1; m <= ModuleCount(); ++m)
@@ -237,7 +313,7 @@ void TAmplCtrl1::ApplyCorrections(int Module)
         const int c = 2 * (Module - 1) + s;
         if (c > AmplMaxChannels) break;
         const QString side = QString::number(s) + QLatin1Char('_');
-        for (int i = 1; i <= m_rangeCount; ++i) {
+        for (int i = 1; i <= GetRangeCount(); ++i) {
             TRangeEntry &entry = m_ranges[size_t(c - 1)][size_t(i - 1)];
             const QString section =
                 QStringLiteral("AMPL_") + side + QString::number(RoundedClamped(RangeToGain(entry.Range)));
@@ -247,7 +323,7 @@ void TAmplCtrl1::ApplyCorrections(int Module)
             entry.Postx10B = ini.ReadBool(section, QStringLiteral("Postx10B"), false);
             entry.PostAmpl = ini.ReadInteger(section, QStringLiteral("PostAmpl"), 1);
         }
-        for (int i = 1; i <= m_highPassCount; ++i) {
+        for (int i = 1; i <= GetHighPassCount(); ++i) {
             THighPassEntry &entry = m_highPasses[size_t(c - 1)][size_t(i - 1)];
             const QString section =
                 QStringLiteral("HPASS_") + side + QString::number(RoundedClamped(double(entry.HPass) * 1000));
@@ -256,7 +332,7 @@ void TAmplCtrl1::ApplyCorrections(int Module)
             entry.PreHPRaw = ini.ReadBool(section, QStringLiteral("PreHPRaw"), false);
             entry.PreHPEnable = ini.ReadBool(section, QStringLiteral("PreHPEnable"), false);
         }
-        for (int i = 1; i <= m_lowPassCount; ++i) {
+        for (int i = 1; i <= GetLowPassCount(); ++i) {
             TLowPassEntry &entry = m_lowPasses[size_t(c - 1)][size_t(i - 1)];
             const QString section = QStringLiteral("LPASS_") + side + QString::number(RoundedClamped(entry.LPass));
             if (!present(section)) continue;
@@ -266,112 +342,40 @@ void TAmplCtrl1::ApplyCorrections(int Module)
     }
 }
 
-void TAmplCtrl1::ListRanges(QStringList &Strings) const
-{
-    FillList(Strings, m_rangeCount, [this](int i) { return FormatRange(m_ranges[0][size_t(i - 1)].Range); });
-}
-
-void TAmplCtrl1::ListHighPasses(QStringList &Strings) const
-{
-    FillList(Strings, m_highPassCount, [this](int i) { return FloatToText2(m_highPasses[0][size_t(i - 1)].HPass); });
-}
-
-void TAmplCtrl1::ListLowPasses(QStringList &Strings) const
-{
-    FillList(Strings, m_lowPassCount, [this](int i) { return FloatToText2(m_lowPasses[0][size_t(i - 1)].LPass); });
-}
-
-void TAmplCtrl1::SetRangeIndex(int Channel, int Index)
-{
-    if (!ValidChannel(Channel) || m_rangeCount == 0) return;
-    m_channels[size_t(Channel - 1)].Range = RangeEntry(Channel, Index).Range;
-}
-
-int TAmplCtrl1::RangeIndexOf(float Value) const
-{
-    return IndexOf(Value, m_rangeCount, [this](int i) { return m_ranges[0][size_t(i - 1)].Range; });
-}
-
-void TAmplCtrl1::SetHighPassIndex(int Channel, int Index)
-{
-    if (!ValidChannel(Channel) || m_highPassCount == 0) return;
-    m_channels[size_t(Channel - 1)].HPass = HighPassEntry(Channel, Index).HPass;
-}
-
-int TAmplCtrl1::HighPassIndexOf(float Value) const
-{
-    return IndexOf(Value, m_highPassCount, [this](int i) { return m_highPasses[0][size_t(i - 1)].HPass; });
-}
-
-void TAmplCtrl1::SetLowPassIndex(int Channel, int Index)
-{
-    if (!ValidChannel(Channel) || m_lowPassCount == 0) return;
-    m_channels[size_t(Channel - 1)].LPass = LowPassEntry(Channel, Index).LPass;
-}
-
-int TAmplCtrl1::LowPassIndexOf(float Value) const
-{
-    return IndexOf(Value, m_lowPassCount, [this](int i) { return m_lowPasses[0][size_t(i - 1)].LPass; });
-}
-
-float TAmplCtrl1::GetRangeValue(int Channel, int Index) const
-{
-    if (!ValidChannel(Channel) || m_rangeCount == 0) return 0;
-    return RangeEntry(Channel, Index).Range;
-}
-
-float TAmplCtrl1::GetGainValue(int Channel, int Index) const
-{
-    if (!ValidChannel(Channel) || m_rangeCount == 0) return 0;
-    return RangeToGain(RangeEntry(Channel, Index).Range);
-}
-
-float TAmplCtrl1::GetHighPassValue(int Channel, int Index) const
-{
-    if (!ValidChannel(Channel) || m_highPassCount == 0) return 0;
-    return HighPassEntry(Channel, Index).HPass;
-}
-
-float TAmplCtrl1::GetLowPassValue(int Channel, int Index) const
-{
-    if (!ValidChannel(Channel) || m_lowPassCount == 0) return 0;
-    return LowPassEntry(Channel, Index).LPass;
-}
-
 const TAmplCtrl1::TRangeEntry &TAmplCtrl1::RangeEntry(int Channel, int Index) const
 {
     const int c = std::clamp(Channel, 1, AmplMaxChannels);
-    return m_ranges[size_t(c - 1)][size_t(std::clamp(Index, 1, std::max(1, m_rangeCount)) - 1)];
+    return m_ranges[size_t(c - 1)][size_t(std::clamp(Index, 1, std::max(1, GetRangeCount())) - 1)];
 }
 
 const TAmplCtrl1::THighPassEntry &TAmplCtrl1::HighPassEntry(int Channel, int Index) const
 {
     const int c = std::clamp(Channel, 1, AmplMaxChannels);
-    return m_highPasses[size_t(c - 1)][size_t(std::clamp(Index, 1, std::max(1, m_highPassCount)) - 1)];
+    return m_highPasses[size_t(c - 1)][size_t(std::clamp(Index, 1, std::max(1, GetHighPassCount())) - 1)];
 }
 
 const TAmplCtrl1::TLowPassEntry &TAmplCtrl1::LowPassEntry(int Channel, int Index) const
 {
     const int c = std::clamp(Channel, 1, AmplMaxChannels);
-    return m_lowPasses[size_t(c - 1)][size_t(std::clamp(Index, 1, std::max(1, m_lowPassCount)) - 1)];
+    return m_lowPasses[size_t(c - 1)][size_t(std::clamp(Index, 1, std::max(1, GetLowPassCount())) - 1)];
 }
 
 void TAmplCtrl1::SetChannelSide(int Side, const TAmplChannel &Channel, int ChannelNo)
 {
-    if (m_rangeCount > 0) {
+    if (GetRangeCount() > 0) {
         const TRangeEntry &r = RangeEntry(ChannelNo, RangeIndexOf(Channel.Range));
         m_slot.SetPrex10(Side, r.Prex10);
         m_slot.SetPostx10A(Side, r.Postx10A);
         m_slot.SetPostx10B(Side, r.Postx10B);
         m_slot.SetPostAmpl(Side, r.PostAmpl);
     }
-    if (m_highPassCount > 0) {
+    if (GetHighPassCount() > 0) {
         const THighPassEntry &h = HighPassEntry(ChannelNo, HighPassIndexOf(Channel.HPass));
         m_slot.SetPreHPEnable(Side, h.PreHPEnable);
         m_slot.SetPreHPRaw(Side, h.PreHPRaw);
         m_slot.SetPreHPFact(Side, h.PreHPFact);
     }
-    if (m_lowPassCount > 0) {
+    if (GetLowPassCount() > 0) {
         const TLowPassEntry &l = LowPassEntry(ChannelNo, LowPassIndexOf(Channel.LPass));
         m_slot.SetPostLPRaw(Side, l.PostLPRaw);
         m_slot.SetPostLPFact(Side, l.PostLPFact);
@@ -386,8 +390,8 @@ void TAmplCtrl1::ProgramChannels(const TAmplChannels &Channels)
         const int e = 2 * m;
         const TAmplChannel &odd = Channels[size_t(o - 1)];
         const TAmplChannel &even = Channels[size_t(e - 1)];
-        if (GeneralData().LogMask & kLogAmplifier)
-            WriteDebugLine(kLogAmplifier,
+        if (GeneralData().LogMask & kLogADU)
+            WriteDebugLine(kLogADU,
                            QStringLiteral("Program channels: ") + ChannelLogEntry(o, odd) + ChannelLogEntry(e, even));
         SetChannelSide(1, odd, o);
         SetChannelSide(2, even, e);
@@ -401,10 +405,10 @@ void TAmplCtrl1::ProgramChannels(const TAmplChannels &Channels)
 void TAmplCtrl1::ProgramImpedanceCheck(int Channel, bool Reference)
 {
     if (HasWriteCallback())
-        WriteDebugLine(kLogAmplImpedance, QStringLiteral("Program ampl. for imp. check C=") + QString::number(Channel) +
-                                              QStringLiteral(", Ref=") + QString::number(Reference ? 1 : 0));
+        WriteDebugLine(kLogCDT, QStringLiteral("Program ampl. for imp. check C=") + QString::number(Channel) +
+                                    QStringLiteral(", Ref=") + QString::number(Reference ? 1 : 0));
     else
-        WriteDebugLine(kLogAmplImpedance, QStringLiteral("Program ampl. for imp. check skipped (no callback)"));
+        WriteDebugLine(kLogCDT, QStringLiteral("Program ampl. for imp. check skipped (no callback)"));
     const int mode = (GeneralData().AmplType != 1 || Reference) ? 3 : 2;
     for (int m = 1; m <= ModuleCount(); ++m) {
         m_slot.ClearAuxFlags();
@@ -422,27 +426,20 @@ void TAmplCtrl1::ProgramImpedanceCheck(int Channel, bool Reference)
 
 namespace {
 
-struct TRange2
+// The switch flags of model 2's ranges and low passes, in the order of its values.
+struct TRangeFlags2
 {
-    float Range;
-    float Gain;
     bool A, B, C;
 };
-constexpr std::array<TRange2, 4> kRanges2 = {{{100e-6f, 103500, false, true, true},
-                                              {1e-3f, 10350, false, false, true},
-                                              {10e-3f, 1035, false, false, false},
-                                              {100e-3f, 100.72f, true, false, false}}};
+constexpr std::array<TRangeFlags2, 4> kRangeFlags2 = {
+    {{false, true, true}, {false, false, true}, {false, false, false}, {true, false, false}}};
 
-struct TLowPass2
+struct TLowPassFlags2
 {
-    float LPass;
     bool F1, F2, F3;
 };
-constexpr std::array<TLowPass2, 5> kLowPasses2 = {{{30, true, true, true},
-                                                   {100, false, true, true},
-                                                   {300, true, false, true},
-                                                   {3000, false, false, true},
-                                                   {10000, false, false, false}}};
+constexpr std::array<TLowPassFlags2, 5> kLowPassFlags2 = {
+    {{true, true, true}, {false, true, true}, {true, false, true}, {false, false, true}, {false, false, false}}};
 
 constexpr int kRange2ForImpedance = 3; // 10 mV
 constexpr float kHighPass2ForImpedance = 50;
@@ -450,98 +447,7 @@ constexpr float kLowPass2ForImpedance = 300;
 
 } // namespace
 
-TAmplCtrl2::TAmplCtrl2() = default;
-
-int TAmplCtrl2::GetHighPassCount() const
-{
-    return int(kDefaultHighPasses.size());
-}
-
-int TAmplCtrl2::GetLowPassCount() const
-{
-    return int(kLowPasses2.size());
-}
-
-int TAmplCtrl2::GetRangeCount() const
-{
-    return int(kRanges2.size());
-}
-
-float TAmplCtrl2::RangeToGain(float Range) const
-{
-    return kRanges2[size_t(RangeIndexOf(Range) - 1)].Gain;
-}
-
-void TAmplCtrl2::LoadSettings()
-{
-    // The tables are built in and constant.
-    TAmplCtrl::LoadSettings();
-}
-
-void TAmplCtrl2::ListRanges(QStringList &Strings) const
-{
-    FillList(Strings, GetRangeCount(), [](int i) { return FormatRange(kRanges2[size_t(i - 1)].Range); });
-}
-
-void TAmplCtrl2::ListHighPasses(QStringList &Strings) const
-{
-    FillList(Strings, GetHighPassCount(), [](int i) { return FloatToText2(kDefaultHighPasses[size_t(i - 1)]); });
-}
-
-void TAmplCtrl2::ListLowPasses(QStringList &Strings) const
-{
-    FillList(Strings, GetLowPassCount(), [](int i) { return FloatToText2(kLowPasses2[size_t(i - 1)].LPass); });
-}
-
-void TAmplCtrl2::SetRangeIndex(int Channel, int Index)
-{
-    if (ValidChannel(Channel)) m_channels[size_t(Channel - 1)].Range = GetRangeValue(Channel, Index);
-}
-
-int TAmplCtrl2::RangeIndexOf(float Value) const
-{
-    return IndexOf(Value, GetRangeCount(), [](int i) { return kRanges2[size_t(i - 1)].Range; });
-}
-
-void TAmplCtrl2::SetHighPassIndex(int Channel, int Index)
-{
-    if (ValidChannel(Channel)) m_channels[size_t(Channel - 1)].HPass = GetHighPassValue(Channel, Index);
-}
-
-int TAmplCtrl2::HighPassIndexOf(float Value) const
-{
-    return IndexOf(Value, GetHighPassCount(), [](int i) { return kDefaultHighPasses[size_t(i - 1)]; });
-}
-
-void TAmplCtrl2::SetLowPassIndex(int Channel, int Index)
-{
-    if (ValidChannel(Channel)) m_channels[size_t(Channel - 1)].LPass = GetLowPassValue(Channel, Index);
-}
-
-int TAmplCtrl2::LowPassIndexOf(float Value) const
-{
-    return IndexOf(Value, GetLowPassCount(), [](int i) { return kLowPasses2[size_t(i - 1)].LPass; });
-}
-
-float TAmplCtrl2::GetRangeValue(int, int Index) const
-{
-    return kRanges2[size_t(std::clamp(Index, 1, GetRangeCount()) - 1)].Range;
-}
-
-float TAmplCtrl2::GetGainValue(int, int Index) const
-{
-    return kRanges2[size_t(std::clamp(Index, 1, GetRangeCount()) - 1)].Gain;
-}
-
-float TAmplCtrl2::GetHighPassValue(int, int Index) const
-{
-    return kDefaultHighPasses[size_t(std::clamp(Index, 1, GetHighPassCount()) - 1)];
-}
-
-float TAmplCtrl2::GetLowPassValue(int, int Index) const
-{
-    return kLowPasses2[size_t(std::clamp(Index, 1, GetLowPassCount()) - 1)].LPass;
-}
+TAmplCtrl2::TAmplCtrl2() : TAmplCtrl(2) {}
 
 void TAmplCtrl2::PutBit(int Byte, int BitNo, bool Value)
 {
@@ -562,7 +468,7 @@ void TAmplCtrl2::SetInputMode(int Side, int Mode)
 
 void TAmplCtrl2::SetRangeBits(int Side, int Index)
 {
-    const TRange2 &r = kRanges2[size_t(std::clamp(Index, 1, GetRangeCount()) - 1)];
+    const TRangeFlags2 &r = kRangeFlags2[size_t(std::clamp(Index, 1, int(kRangeFlags2.size())) - 1)];
     PutBit(4, Side == 1 ? 4 : 0, r.A);
     PutBit(7, Side == 1 ? 6 : 4, r.B);
     PutBit(7, Side == 1 ? 7 : 5, r.C);
@@ -581,7 +487,7 @@ void TAmplCtrl2::SetHighPassBits(int Side, int Index)
 
 void TAmplCtrl2::SetLowPassBits(int Side, int Index)
 {
-    const TLowPass2 &l = kLowPasses2[size_t(std::clamp(Index, 1, GetLowPassCount()) - 1)];
+    const TLowPassFlags2 &l = kLowPassFlags2[size_t(std::clamp(Index, 1, int(kLowPassFlags2.size())) - 1)];
     const int first = Side == 1 ? 7 : 4;
     PutBit(6, first, l.F1);
     PutBit(6, first - 1, l.F2);
@@ -601,7 +507,7 @@ void TAmplCtrl2::WriteComplemented(int Module)
 void TAmplCtrl2::ProgramChannels(const TAmplChannels &Channels)
 {
     if (!HasWriteCallback()) {
-        WriteDebugLine(kLogAmplImpedance, QStringLiteral("Program ampl. skipped (no callback)"));
+        WriteDebugLine(kLogCDT, QStringLiteral("Program ampl. skipped (no callback)"));
         return;
     }
     const auto entry = [this](int n, const TAmplChannel &c) {
@@ -615,8 +521,8 @@ void TAmplCtrl2::ProgramChannels(const TAmplChannels &Channels)
         const int o = 2 * m - 1;
         const TAmplChannel &odd = Channels[size_t(o - 1)];
         const TAmplChannel &even = Channels[size_t(o)];
-        if (GeneralData().LogMask & kLogAmplifier)
-            WriteDebugLine(kLogAmplifier, QStringLiteral("Program channels: ") + entry(o, odd) + entry(o + 1, even));
+        if (GeneralData().LogMask & kLogADU)
+            WriteDebugLine(kLogADU, QStringLiteral("Program channels: ") + entry(o, odd) + entry(o + 1, even));
         for (int s = 1; s <= 2; ++s) {
             const TAmplChannel &c = s == 1 ? odd : even;
             if (c.Active) SetInputMode(s, 1);
@@ -631,11 +537,11 @@ void TAmplCtrl2::ProgramChannels(const TAmplChannels &Channels)
 void TAmplCtrl2::ProgramImpedanceCheck(int Channel, bool Reference)
 {
     if (!HasWriteCallback()) {
-        WriteDebugLine(kLogAmplifier, QStringLiteral("Program ampl. for imp. check skipped (no callback)"));
+        WriteDebugLine(kLogADU, QStringLiteral("Program ampl. for imp. check skipped (no callback)"));
         return;
     }
-    WriteDebugLine(kLogAmplifier, QStringLiteral("Program ampl. for imp. check C=") + QString::number(Channel) +
-                                      QStringLiteral(", Ref=") + QString::number(Reference ? 1 : 0));
+    WriteDebugLine(kLogADU, QStringLiteral("Program ampl. for imp. check C=") + QString::number(Channel) +
+                                QStringLiteral(", Ref=") + QString::number(Reference ? 1 : 0));
     for (int m = 1; m <= ModuleCount(); ++m) {
         m_image.fill(0);
         for (int s = 1; s <= 2; ++s) {

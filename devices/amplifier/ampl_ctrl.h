@@ -1,6 +1,8 @@
 #pragma once
 
+#include "common/log/log_levels.h"
 #include "common/xml/ampl_channel_record.h"
+#include "devices/amplifier/ampl_models.h"
 #include "devices/amplifier/ampl_slot.h"
 
 #include <QString>
@@ -19,39 +21,41 @@ using TAmplChannels = std::array<TAmplChannel, AmplMaxChannels>;
 // is 64. The models never write to hardware themselves.
 using TAmplWriteCallback = std::function<void(int Module, int ModuleCount, int BitCount, const uint8_t *Data)>;
 
-// Log bits of the amplifier lines.
-constexpr int kLogAmplifier = 0x400;
-constexpr int kLogAmplImpedance = 0x10000;
-
 // Turns the channel table (range, corners, on/off) into the setting words of the two-channel
-// amplifier modules. Channels are numbered 1..8.
+// amplifier modules. Channels are numbered 1..8. The lists and lookups answer from the model's
+// values; the models differ only in how they load them and program the modules.
 class TAmplCtrl
 {
 public:
-    TAmplCtrl();
+    explicit TAmplCtrl(int Model);
     virtual ~TAmplCtrl();
     TAmplCtrl(const TAmplCtrl &) = delete;
     TAmplCtrl &operator=(const TAmplCtrl &) = delete;
 
-    virtual int GetHighPassCount() const = 0;
-    virtual int GetLowPassCount() const = 0;
-    virtual int GetRangeCount() const = 0;
+    int GetHighPassCount() const { return int(m_values.HighPasses.size()); }
+    int GetLowPassCount() const { return int(m_values.LowPasses.size()); }
+    int GetRangeCount() const { return int(m_values.Ranges.size()); }
     // Gain that maps Range onto the A/D input.
-    virtual float RangeToGain(float Range) const;
+    float RangeToGain(float Range) const;
     virtual void LoadSettings();
-    virtual void ListRanges(QStringList &Strings) const = 0;
-    virtual void ListHighPasses(QStringList &Strings) const = 0;
-    virtual void ListLowPasses(QStringList &Strings) const = 0;
-    virtual void SetRangeIndex(int Channel, int Index) = 0;
-    virtual int RangeIndexOf(float Value) const = 0;
-    virtual void SetHighPassIndex(int Channel, int Index) = 0;
-    virtual int HighPassIndexOf(float Value) const = 0;
-    virtual void SetLowPassIndex(int Channel, int Index) = 0;
-    virtual int LowPassIndexOf(float Value) const = 0;
-    virtual float GetRangeValue(int Channel, int Index) const = 0;
-    virtual float GetGainValue(int Channel, int Index) const = 0;
-    virtual float GetHighPassValue(int Channel, int Index) const = 0;
-    virtual float GetLowPassValue(int Channel, int Index) const = 0;
+    void ListRanges(QStringList &Strings) const;
+    void ListHighPasses(QStringList &Strings) const;
+    void ListLowPasses(QStringList &Strings) const;
+    // The index setters change only a configured channel; an index beyond the table is clamped.
+    void SetRangeIndex(int Channel, int Index);
+    void SetHighPassIndex(int Channel, int Index);
+    void SetLowPassIndex(int Channel, int Index);
+    // 1-based index of the first value not below Value, the last index when all lie below, 0
+    // for an empty table.
+    int RangeIndexOf(float Value) const;
+    int HighPassIndexOf(float Value) const;
+    int LowPassIndexOf(float Value) const;
+    // The value at the clamped Index; 0 for an empty table or a channel the model does not
+    // answer for.
+    float GetRangeValue(int Channel, int Index) const;
+    float GetGainValue(int Channel, int Index) const;
+    float GetHighPassValue(int Channel, int Index) const;
+    float GetLowPassValue(int Channel, int Index) const;
     virtual void ProgramChannels(const TAmplChannels &Channels) = 0;
     virtual void ProgramImpedanceCheck(int Channel, bool Reference) = 0;
 
@@ -73,9 +77,12 @@ public:
 protected:
     int ClampedChannel(int Channel) const;
     bool ValidChannel(int Channel) const { return Channel >= 1 && Channel <= m_channelCount; }
+    // The table has values and the model answers for Channel.
+    bool Answers(int Channel, const std::vector<float> &Table) const;
     void Write(int Module, const uint8_t *Data) const;
     int ModuleCount() const { return m_moduleChannelCount / 2; }
 
+    TAmplValues m_values;
     int m_channelCount = AmplMaxChannels;
     int m_moduleChannelCount = AmplMaxChannels;
     QString m_settingsFileName;
@@ -116,23 +123,7 @@ public:
 
     TAmplCtrl1();
 
-    int GetHighPassCount() const override { return m_highPassCount; }
-    int GetLowPassCount() const override { return m_lowPassCount; }
-    int GetRangeCount() const override { return m_rangeCount; }
     void LoadSettings() override;
-    void ListRanges(QStringList &Strings) const override;
-    void ListHighPasses(QStringList &Strings) const override;
-    void ListLowPasses(QStringList &Strings) const override;
-    void SetRangeIndex(int Channel, int Index) override;
-    int RangeIndexOf(float Value) const override;
-    void SetHighPassIndex(int Channel, int Index) override;
-    int HighPassIndexOf(float Value) const override;
-    void SetLowPassIndex(int Channel, int Index) override;
-    int LowPassIndexOf(float Value) const override;
-    float GetRangeValue(int Channel, int Index) const override;
-    float GetGainValue(int Channel, int Index) const override;
-    float GetHighPassValue(int Channel, int Index) const override;
-    float GetLowPassValue(int Channel, int Index) const override;
     void ProgramChannels(const TAmplChannels &Channels) override;
     void ProgramImpedanceCheck(int Channel, bool Reference) override;
 
@@ -150,9 +141,6 @@ private:
     void SetChannelSide(int Side, const TAmplChannel &Channel, int ChannelNo);
 
     TAmplSlot m_slot;
-    int m_rangeCount = 0;
-    int m_highPassCount = 0;
-    int m_lowPassCount = 0;
     std::array<std::array<TRangeEntry, MaxRanges>, AmplMaxChannels> m_ranges{};
     std::array<std::array<THighPassEntry, MaxHighPasses>, AmplMaxChannels> m_highPasses{};
     std::array<std::array<TLowPassEntry, MaxLowPasses>, AmplMaxChannels> m_lowPasses{};
@@ -164,24 +152,6 @@ class TAmplCtrl2 : public TAmplCtrl
 public:
     TAmplCtrl2();
 
-    int GetHighPassCount() const override;
-    int GetLowPassCount() const override;
-    int GetRangeCount() const override;
-    float RangeToGain(float Range) const override;
-    void LoadSettings() override;
-    void ListRanges(QStringList &Strings) const override;
-    void ListHighPasses(QStringList &Strings) const override;
-    void ListLowPasses(QStringList &Strings) const override;
-    void SetRangeIndex(int Channel, int Index) override;
-    int RangeIndexOf(float Value) const override;
-    void SetHighPassIndex(int Channel, int Index) override;
-    int HighPassIndexOf(float Value) const override;
-    void SetLowPassIndex(int Channel, int Index) override;
-    int LowPassIndexOf(float Value) const override;
-    float GetRangeValue(int Channel, int Index) const override;
-    float GetGainValue(int Channel, int Index) const override;
-    float GetHighPassValue(int Channel, int Index) const override;
-    float GetLowPassValue(int Channel, int Index) const override;
     void ProgramChannels(const TAmplChannels &Channels) override;
     void ProgramImpedanceCheck(int Channel, bool Reference) override;
 

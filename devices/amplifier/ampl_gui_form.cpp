@@ -8,6 +8,7 @@
 #include "common/images/image_view.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
@@ -41,7 +42,6 @@ constexpr int kFormHeight = 467;
 constexpr int kRestartMs = 200;
 constexpr int kMaxNameLength = 10;
 constexpr int kMaxRLLength = 2;
-constexpr int kLogImpedance = 0x8000;
 
 // The settings page: a table of channel rows, columns of at least 60 pixels, 10 apart.
 constexpr int kColumnWidth = 60;
@@ -552,7 +552,7 @@ void TfmAmplGui::SaveDefaults()
             ini.WriteString(section, QStringLiteral("DefaultChanName") + no, GetChannelName(n));
         }
     } catch (const EIniFileException &e) {
-        WriteDebugLine(kLogAmplifier, e.Message());
+        WriteDebugLine(kLogADU, e.Message());
         ShowErrorMessage(TranslateText(QStringLiteral("The amplifier defaults could not be saved to ")) + fileName,
                          e.Message());
     }
@@ -709,11 +709,11 @@ void TfmAmplGui::btnDoneClick()
         m_devCtrl->SetOnDataAvail(nullptr);
         m_devCtrl->SetOnTaskDone(nullptr);
         if (!m_acqStopped) {
-            WriteDebugLine(kLogImpedance, QStringLiteral("Done: Stop ADU (IMP)"));
+            WriteDebugLine(kLogWorkflow, QStringLiteral("Done: Stop ADU (IMP)"));
             m_devCtrl->StopADU();
             m_acqStopped = true;
         } else {
-            WriteDebugLine(kLogImpedance, QStringLiteral("Done: already stopped (IMP)"));
+            WriteDebugLine(kLogWorkflow, QStringLiteral("Done: already stopped (IMP)"));
         }
     }
     btnImpRun->setEnabled(true);

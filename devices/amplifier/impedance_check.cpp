@@ -15,6 +15,7 @@
 #include "common/images/image_view.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
@@ -38,9 +39,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kLogImpedance = 0x8000;
-constexpr int kLogImpedanceCycle = 0x10000;
 
 constexpr double kSamplePeriod = 0.001;
 // The gain of the impedance setting, by which the controller scales the samples.
@@ -444,13 +442,13 @@ void TfmAmplGui::StartImpedanceTest(int RepeatCount)
     for (int n = 1; n <= AmplMaxChannels && m_curChannel == 0; ++n)
         if (mask & Bit(n)) m_curChannel = n;
     if (m_curChannel == 0) {
-        WriteDebugLine(kLogImpedance, QStringLiteral("Start imp test: error (1st channel not found)"));
+        WriteDebugLine(kLogWorkflow, QStringLiteral("Start imp test: error (1st channel not found)"));
         // Nothing runs: the page must not stay locked.
         lbTesting->hide();
         btnImpRun->setEnabled(true);
         return;
     }
-    WriteDebugLine(kLogImpedance, Format(QStringLiteral("Start imp test Mask=%d"), {ImpedanceMask}));
+    WriteDebugLine(kLogWorkflow, Format(QStringLiteral("Start imp test Mask=%d"), {ImpedanceMask}));
     if (m_devCtrl) {
         m_devCtrl->SetBioMode(true);
         m_devCtrl->SetOnDataAvail([this](QObject *) { ImpedanceDataReady(); });
@@ -474,19 +472,19 @@ void TfmAmplGui::StartImpedanceTest(int RepeatCount)
 void TfmAmplGui::tmRestartTimer()
 {
     if (ActivePage() == kPageImpedance && m_stopRequested) {
-        WriteDebugLine(kLogImpedance, QStringLiteral("RST: halt"));
+        WriteDebugLine(kLogWorkflow, QStringLiteral("RST: halt"));
         btnDoneClick();
         m_restartPending = false;
         return;
     }
     if (m_nextCyclePending) {
         m_nextCyclePending = false;
-        WriteDebugLine(kLogImpedance, QStringLiteral("RST: next cycle"));
+        WriteDebugLine(kLogWorkflow, QStringLiteral("RST: next cycle"));
         NextImpedanceCycle();
     }
     if (m_restartPending) {
         m_restartPending = false;
-        WriteDebugLine(kLogImpedance, QStringLiteral("RST: restart imp tst"));
+        WriteDebugLine(kLogWorkflow, QStringLiteral("RST: restart imp tst"));
         RestartImpedanceTest();
     }
 }
@@ -497,17 +495,17 @@ void TfmAmplGui::RestartImpedanceTest()
     m_restartRunning = true;
     const QString channel = QString::number(m_curChannel);
     if (m_devCtrl && int(m_devCtrl->ChannelMask()) != Bit(m_curChannel)) {
-        WriteDebugLine(kLogImpedance, QStringLiteral("Restart: set params to next chan: ") + channel);
+        WriteDebugLine(kLogWorkflow, QStringLiteral("Restart: set params to next chan: ") + channel);
         (void)m_devCtrl->SetADParameters(Bit(m_curChannel), ImpedanceBlockSamples, kSamplePeriod, 0, 0, omSoft, 1, 1,
                                          0);
     }
-    WriteDebugLine(kLogImpedance, QStringLiteral("Restart: prog imp @chan") + channel);
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Restart: prog imp @chan") + channel);
     ProgramImpedance();
     if (m_stopRequested) {
         ImpedanceTaskDone();
     } else if (m_devCtrl) {
         m_acqStopped = false;
-        WriteDebugLine(kLogImpedance, QStringLiteral("Restart: start adu"));
+        WriteDebugLine(kLogWorkflow, QStringLiteral("Restart: start adu"));
         (void)m_devCtrl->StartADU();
         btnImpStop->setText(TranslateText(QStringLiteral("Stop")));
     }
@@ -524,7 +522,7 @@ void TfmAmplGui::ProgramImpedance()
 
 void TfmAmplGui::ImpedanceDataReady()
 {
-    WriteDebugLine(kLogImpedance, QStringLiteral("imp. data ready"));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("imp. data ready"));
     if (!m_devCtrl || m_curChannel < 1) return;
     // A block of another set-up (one the controller refused to change) is no measurement, and
     // a longer one would not fit.
@@ -567,9 +565,9 @@ void TfmAmplGui::EvaluateImpedance(QLabel *Label, int Channel)
         lbCurrent->show();
         lbCurrent->raise();
     }
-    WriteDebugLine(kLogAmplifier, Format(m_refPhase ? QStringLiteral("Ref. el. cycle %d/%d: %s")
-                                                    : QStringLiteral("Main el. cycle %d/%d: %s"),
-                                         {m_remainingCycles, m_cyclesPerChannel, shown.Text}));
+    WriteDebugLine(kLogADU, Format(m_refPhase ? QStringLiteral("Ref. el. cycle %d/%d: %s")
+                                              : QStringLiteral("Main el. cycle %d/%d: %s"),
+                                   {m_remainingCycles, m_cyclesPerChannel, shown.Text}));
     if (OnImpedance) {
         const int electrode = m_refPhase ? 1 : 0;
         m_values[size_t(Channel - 1)][size_t(electrode)] = shown.Stored;
@@ -579,7 +577,7 @@ void TfmAmplGui::EvaluateImpedance(QLabel *Label, int Channel)
 
 void TfmAmplGui::ImpedanceTaskDone()
 {
-    WriteDebugLine(kLogImpedance, QStringLiteral("Adu ready"));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Adu ready"));
     if (!m_stopRequested) {
         m_restartPending = true;
         return;
@@ -597,7 +595,7 @@ void TfmAmplGui::NextImpedanceCycle()
     if (GeneralData().AmplType != 0 && !m_refPhase) {
         m_refPhase = true;
         m_remainingCycles = m_cyclesPerChannel;
-        WriteDebugLine(kLogImpedanceCycle, QStringLiteral("Goto next cycle: prog imp for ref. elec"));
+        WriteDebugLine(kLogCDT, QStringLiteral("Goto next cycle: prog imp for ref. elec"));
         ProgramImpedance();
         return;
     }
@@ -618,7 +616,7 @@ void TfmAmplGui::NextImpedanceCycle()
                 cbRestart->setChecked(false);
         }
         m_remainingCycles = m_cyclesPerChannel;
-        WriteDebugLine(kLogImpedanceCycle, QStringLiteral("Goto next cycle: prog imp for next channel"));
+        WriteDebugLine(kLogCDT, QStringLiteral("Goto next cycle: prog imp for next channel"));
         ProgramImpedance();
     }
     if (!cbRestart->isChecked()) m_stopRequested = true;

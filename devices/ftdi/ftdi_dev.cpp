@@ -2,6 +2,7 @@
 
 #include "common/dialogs/message_routines.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate_errors.h"
 #include "devices/ftdi/ftdi_wrapper.h"
 #include "platform/clock/clock.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int kLogFTDI = 0x1000;
 constexpr uint32_t kDualChipId = 0x04036010;
 constexpr const char *kDebugLogFolder = "_FTDILogs";
 constexpr const char *kStreamFolder = "_DataStreams";
@@ -58,7 +58,7 @@ std::unique_ptr<QFile> OpenPrivateFile(const QString &Path, QIODevice::OpenMode 
 {
     auto file = std::make_unique<QFile>(Path);
     if (!file->open(Mode)) {
-        WriteDebugLine(kLogFTDI, QStringLiteral("cannot write ") + Path + QStringLiteral(": ") + file->errorString());
+        WriteDebugLine(kLogDevice, QStringLiteral("cannot write ") + Path + QStringLiteral(": ") + file->errorString());
         return nullptr;
     }
     file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -242,7 +242,7 @@ int TFTDIDev::Write(const void *Data, int Count)
     try {
         GetFTDIWrapper().Write(m_handle, Data, uint32_t(Count), written);
     } catch (const EFTDIError &e) {
-        WriteDebugLine(kLogFTDI, m_info.SerialNumber + QStringLiteral(": write failed: ") + e.Message());
+        WriteDebugLine(kLogDevice, m_info.SerialNumber + QStringLiteral(": write failed: ") + e.Message());
         if (m_onReadError) m_onReadError(this);
         return 0;
     }
@@ -270,10 +270,10 @@ void TFTDIDev::ClearRing()
 void TFTDIDev::Reset()
 {
     if (!IsOpen()) {
-        WriteDebugLine(kLogFTDI, QStringLiteral("Reset LX2 impossible, ctrl device closed"));
+        WriteDebugLine(kLogDevice, QStringLiteral("Reset LX2 impossible, ctrl device closed"));
         return;
     }
-    WriteDebugLine(kLogFTDI, QStringLiteral("Reset LX2"));
+    WriteDebugLine(kLogDevice, QStringLiteral("Reset LX2"));
     try {
         TFTDIWrapper &ftdi = GetFTDIWrapper();
         ftdi.ClrRts(m_handle);
@@ -282,9 +282,9 @@ void TFTDIDev::Reset()
         FTDISleep(300);
         ftdi.ClrDtr(m_handle);
         FTDISleep(1000);
-        WriteDebugLine(kLogFTDI, QStringLiteral("Reset LX2 done"));
+        WriteDebugLine(kLogDevice, QStringLiteral("Reset LX2 done"));
     } catch (const EFTDIError &e) {
-        WriteDebugLine(kLogFTDI, QStringLiteral("Reset LX2 failed: ") + e.Message());
+        WriteDebugLine(kLogDevice, QStringLiteral("Reset LX2 failed: ") + e.Message());
     }
 }
 
@@ -406,7 +406,7 @@ void TFTDIDev::DrainRing(int Value, int Kind, const QString &Text)
             try {
                 if (const TDataEvent handler = m_onData) handler(this, m_spare.get(), sequence, picked + 1, length);
             } catch (const std::exception &e) {
-                WriteDebugLine(kLogFTDI,
+                WriteDebugLine(kLogDevice,
                                m_info.SerialNumber + QStringLiteral(": data handler failed: ") + ExceptionMessage(e));
                 ShowMessageText(ExceptionMessage(e));
             }

@@ -2,12 +2,11 @@
 
 #include "common/config/vendor_libraries.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 
 #include <cerrno>
 
 namespace {
-
-constexpr int kLogFTDI = 0x1000;
 
 TFTDIWrapper *&Installed()
 {
@@ -60,7 +59,7 @@ void TFTDIWrapper::Bind()
     if (!m_library.Load(QLatin1String(kFTDILibraryName), m_path)) {
         m_loadError = ErrorText(FTDIErrLoadLibrary) + ErrorSuffix(m_library.ErrorNumber());
         m_failed = true;
-        WriteDebugLine(kLogFTDI, QStringLiteral("FTDI library not loaded: ") + m_library.ErrorText());
+        WriteDebugLine(kLogDevice, QStringLiteral("FTDI library not loaded: ") + m_library.ErrorText());
         return;
     }
     auto bind = [this](auto &slot, const char *name) {
@@ -93,8 +92,8 @@ void TFTDIWrapper::Bind()
                       .arg((number >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
                       .arg(number & 0xFF, 2, 16, QLatin1Char('0'));
     m_libraryVersion = version;
-    WriteDebugLine(kLogFTDI, QStringLiteral("FTDI library: ") + m_library.ResolvedPath() +
-                                 QStringLiteral(", version ") + version);
+    WriteDebugLine(kLogDevice, QStringLiteral("FTDI library: ") + m_library.ResolvedPath() +
+                                   QStringLiteral(", version ") + version);
 }
 
 template <typename F, typename... A> void TFTDIWrapper::Call(F TFTDIFunctions::*Slot, A... Args)

@@ -3,12 +3,12 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "platform/delphi/format.h"
 #include "platform/wait/wait.h"
 
 namespace {
-constexpr int kLogByteStream = 0x20000;
 constexpr uint32_t kXenonBit = 0x80000000u;
 const QString kDevice = QStringLiteral("USB_VCP1");
 const QString kSection = QStringLiteral("G380");
@@ -29,7 +29,7 @@ const QString TG380Ctrl::DefaultIdentification = QStringLiteral("DOD381,O041001"
 
 void LogG380(const QString &Text)
 {
-    WriteDebugLine(G380LogLevel, Text);
+    WriteDebugLine(kLogG380, Text);
 }
 
 TG380Ctrl::TG380Ctrl(QObject *Owner, std::unique_ptr<TSerialTransport> Transport)

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/log/log_levels.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,7 +11,6 @@
 // line parser, and the reading of the identification.
 
 // The Ganzfeld's log level.
-constexpr int G380LogLevel = 0x200;
 
 // Capability bits of the device's answer to "K", and the two the program adds.
 namespace G380Caps {

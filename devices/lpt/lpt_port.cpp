@@ -2,6 +2,7 @@
 
 #include "common/config/parallel_ports.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "devices/lpt/ppdev_calls.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,6 @@
 #include <linux/ppdev.h>
 
 namespace {
-constexpr int kLogDevice = 0x1000;
 
 struct TLptDevice
 {

@@ -4,6 +4,7 @@
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 
 #include <QFileInfo>
 
@@ -11,7 +12,6 @@
 #include <utility>
 
 namespace {
-constexpr int kLogDevice = 0x1000;
 constexpr int kDefaultContrasts[] = {3, 30, 60, 99};
 constexpr int kDefaultContrast = 99;
 // A file without a background entry; the table's own default is DefaultGray(0) = 127.

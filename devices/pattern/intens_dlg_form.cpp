@@ -8,6 +8,7 @@
 #include "common/files/file_chooser.h"
 #include "common/files/path_names.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "platform/delphi/format.h"
 
@@ -27,7 +28,6 @@
 #include <optional>
 
 namespace {
-constexpr int kLogDevice = 0x1000;
 constexpr TColor kColorMask = 0xFFFFFF;
 
 const QString kCaption = QStringLiteral("Intensity Modes");

@@ -2,6 +2,7 @@
 
 #include "common/files/path_names.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/xml/xml_document.h"
 #include "devices/pattern/contrast.h"
 #include "platform/delphi/format.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kLogDevice = 0x1000;
 constexpr TColor kDefaultFixColor = 255;
 
 const QString kRootName = QStringLiteral("Intensities");

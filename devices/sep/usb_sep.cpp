@@ -3,6 +3,7 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "devices/stimulus/stim_sep.h"
 #include "devices/usb/byte_pack.h"
 #include "platform/clock/clock.h"
@@ -11,7 +12,6 @@
 #include "platform/wait/window_messages.h"
 
 namespace {
-constexpr int kLogSep = 0x80000;
 
 struct TCmd
 {

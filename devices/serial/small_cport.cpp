@@ -3,6 +3,7 @@
 #include "common/config/com_ports.h"
 #include "common/dialogs/handler_guard.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "devices/serial/com_errors.h"
 #include "devices/serial/hex_dump.h"
 #include "platform/clock/clock.h"
@@ -18,8 +19,6 @@
 #include <thread>
 
 namespace {
-constexpr int kLogVirtualCom = 0x4000;
-constexpr int kLogByteStream = 0x20000;
 
 // Windows' write time-outs: 100 ms a byte and 1,000 ms on top.
 int WriteTimeoutMs(int count)

@@ -2,6 +2,7 @@
 
 #include "common/dialogs/message_routines.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "devices/serial/hex_dump.h"
 #include "devices/serial/small_cport.h"
 #include "devices/stimpc/stim_commands.h"
@@ -11,8 +12,6 @@
 #include <cstring>
 
 namespace {
-constexpr int kLogStimPC = 0x100;
-constexpr int kLogByteStream = 0x20000;
 
 void Log(const QString &text)
 {

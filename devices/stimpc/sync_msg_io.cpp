@@ -1,6 +1,7 @@
 #include "devices/stimpc/sync_msg_io.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "devices/serial/hex_dump.h"
 #include "devices/serial/small_cport.h"
 #include "devices/stimpc/stim_commands.h"
@@ -10,8 +11,6 @@
 #include <cstring>
 
 namespace {
-constexpr int kLogStimPC = 0x100;
-constexpr int kLogByteStream = 0x20000;
 constexpr int kInDelivery = -1;
 
 void Log(const QString &text)

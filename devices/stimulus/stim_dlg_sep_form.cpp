@@ -2,6 +2,7 @@
 
 #include "common/controls/named_controls.h"
 #include "common/translate/translate.h"
+#include "devices/stimulus/sep_pulses.h"
 #include "devices/stimulus/stim_sep.h"
 
 #include <QComboBox>
@@ -12,8 +13,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kMaxPulses = 100;
-constexpr int kMaxPulseDistance = 1000;
 // What an unreadable current counts as when the range is lowered.
 constexpr int kUnreadableCurrent = 10;
 
@@ -94,9 +93,9 @@ int TfrStimDlgSEP::SelectedRangeMax() const
 
 void TfrStimDlgSEP::CheckPulses()
 {
-    const int pulses = LimitEdit(edPulses, 1, kMaxPulses);
-    edPulseDist->setEnabled(pulses > 1);
-    if (!edPulseDist->isEnabled()) edPulseDist->setText(QStringLiteral("0"));
+    const TSepPulses pulses = CheckSepPulses(LimitEdit(edPulses, 1, SepMaxPulses));
+    edPulseDist->setEnabled(pulses.Train);
+    if (!pulses.Train) edPulseDist->setText(QStringLiteral("0"));
 }
 
 void TfrStimDlgSEP::edCurrentExit()
@@ -114,7 +113,7 @@ void TfrStimDlgSEP::edPulsesExit()
 
 void TfrStimDlgSEP::edPulseDistExit()
 {
-    LimitEdit(edPulseDist, 1, kMaxPulseDistance);
+    LimitEdit(edPulseDist, 1, SepMaxPulseDistance);
     emit Changed();
 }
 

@@ -18,8 +18,6 @@ public:
 
     // Adapts texts and lists to the model of Settings; run once, when the frame is made.
     void Setup(const TZQStimSEP &Settings);
-    // Limits the pulse count and enables the distance only for a train.
-    void CheckPulses();
 
     QLabel *lbDevice;
     QLabel *lbTrigger;
@@ -39,6 +37,8 @@ private slots:
     void cbRangeClick();
 
 private:
+    // Limits the pulse count and enables the distance only for a train.
+    void CheckPulses();
     int SelectedRangeMax() const;
 
     const TZQStimSEP *m_settings = nullptr;

@@ -3,6 +3,7 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/translate/translate.h"
+#include "devices/stimulus/sep_pulses.h"
 #include "devices/stimulus/stim_dlg_sep_form.h"
 #include "platform/delphi/format.h"
 
@@ -15,8 +16,6 @@
 namespace {
 constexpr int kRanges[2][4] = {{500, 1000, 2000, 5000}, {5000, 10000, 20000, 100000}};
 constexpr int kDeviceMax[2] = {5000, 100000};
-constexpr int kMaxPulses = 100;
-constexpr int kMaxPulseDistance = 1000;
 
 int Limit(int Value, int Minimum, int Maximum)
 {
@@ -94,10 +93,10 @@ void TZQStimSEP::ShowFrame()
     const int range = RangeIndexOf(Current);
     frame->cbRange->setCurrentIndex(range);
     frame->edCurrent->setText(QString::number(Limit(Current, 1, RangeMax(range))));
-    frame->edPulses->setText(QString::number(Limit(PulseCnt, 1, kMaxPulses)));
-    frame->CheckPulses();
-    if (frame->edPulseDist->isEnabled())
-        frame->edPulseDist->setText(QString::number(Limit(PulseDst, 1, kMaxPulseDistance)));
+    const TSepPulses pulses = CheckSepPulses(PulseCnt);
+    frame->edPulses->setText(QString::number(pulses.Count));
+    frame->edPulseDist->setEnabled(pulses.Train);
+    frame->edPulseDist->setText(QString::number(SepPulseDistance(pulses, PulseDst)));
     frame->edStepWidth->setText(QString::number(CurrDelta));
     frame->lbTrigger->setText(TriggerEdge ? TranslateText(QStringLiteral("Trigger: Rising edge"))
                                           : TranslateText(QStringLiteral("Trigger: Falling edge")));
@@ -137,7 +136,7 @@ bool TZQStimSEP::ReadFromIni(TCustomIniFile &Ini, const QString &Section)
     Current = read("Current", 0, 1, MaxCurr);
     PulseLen = read("PulseLen", 0, 0, 3);
     PulseCnt = read("PulseCnt", 1, 1, deviceMax);
-    PulseDst = PulseCnt != 1 ? read("PulseDst", 1, 1, kMaxPulseDistance) : 0;
+    PulseDst = PulseCnt != 1 ? read("PulseDst", 1, 1, SepMaxPulseDistance) : 0;
     CurrDelta = read("CurrDelta", 1, 10, deviceMax / 10);
     return true;
 }
@@ -166,7 +165,7 @@ bool TZQStimSEP::ReadFromXml(TXmlElement Node)
     Current = ReadXmlInteger(e, QStringLiteral("Current"), 1, MaxCurr, 0);
     PulseLen = ReadXmlInteger(e, QStringLiteral("PulseLen"), 0, 3, 0);
     PulseCnt = ReadXmlInteger(e, QStringLiteral("PulseCnt"), 1, deviceMax, 1);
-    PulseDst = PulseCnt != 1 ? ReadXmlInteger(e, QStringLiteral("PulseDst"), 1, kMaxPulseDistance, 1) : 0;
+    PulseDst = PulseCnt != 1 ? ReadXmlInteger(e, QStringLiteral("PulseDst"), 1, SepMaxPulseDistance, 1) : 0;
     CurrDelta = ReadXmlInteger(e, QStringLiteral("CurrDelta"), 10, deviceMax / 10, 1);
     return true;
 }

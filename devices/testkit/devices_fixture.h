@@ -3,6 +3,7 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "platform/testkit/env_guard.h"
 #include "platform/testkit/files.h"
 
@@ -19,10 +20,6 @@
 class DevicesFixture : public ::testing::Test
 {
 protected:
-    static constexpr int kLogVirtualCom = 0x4000;
-    static constexpr int kLogStimPC = 0x100;
-    static constexpr int kLogByteStream = 0x20000;
-
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());

@@ -2,6 +2,7 @@
 
 #include "common/config/general_data.h"
 #include "common/files/path_names.h"
+#include "common/log/log_levels.h"
 #include "devices/amplifier/ampl_gui_form.h"
 #include "devices/testkit/devices_fixture.h"
 
@@ -15,8 +16,6 @@
 class AmplGuiTest : public DevicesFixture
 {
 protected:
-    static constexpr int kLogImpedance = 0x8000;
-
     void SetUp() override
     {
         DevicesFixture::SetUp();
@@ -27,7 +26,7 @@ protected:
         g.ChannelCount = 4;
         g.AmplType = 0;
         g.AduKind = TAduKind::Simulation;
-        SetLogMask(kLogAmplifier | kLogAmplImpedance | kLogImpedance);
+        SetLogMask(kLogADU | kLogCDT | kLogWorkflow);
     }
 
     // The defaults' section: the name of the running executable.

@@ -1,6 +1,7 @@
 #include "devices/amplifier/ampl_ctrl.h"
 
 #include "common/ini/ext_inifile.h"
+#include "common/log/log_levels.h"
 #include "devices/testkit/devices_fixture.h"
 #include "devices/tests/amplifier_words.h"
 
@@ -33,7 +34,7 @@ protected:
         g.AduRange = 5;
         g.ChannelCount = 2;
         g.AmplType = 0;
-        SetLogMask(kLogAmplifier | kLogAmplImpedance);
+        SetLogMask(kLogADU | kLogCDT);
     }
 
     void Attach(TAmplCtrl &Ctrl)

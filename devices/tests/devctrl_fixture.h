@@ -5,6 +5,7 @@
 #include "devices/testkit/fake_adc_drivers.h"
 
 #include "common/config/general_data.h"
+#include "common/log/log_levels.h"
 #include "platform/clock/clock.h"
 
 #include <QList>
@@ -12,7 +13,7 @@
 #include <algorithm>
 #include <memory>
 
-constexpr int kLogDev = 0x400 | 0x1000 | 0x2000 | 0x10000 | 0x100000;
+constexpr int kLogDev = kLogADU | kLogDevice | kLogDevDetails | kLogCDT | kLogAep;
 
 class DevCtrlTest : public DevicesFixture
 {

@@ -1,3 +1,4 @@
+#include "common/log/log_levels.h"
 #include "common/stimdevs/stim_devs.h"
 #include "devctrl_fixture.h"
 #include "devices/nidlux/nidlux_ctrl.h"
@@ -25,7 +26,7 @@ protected:
     void SetUp() override
     {
         DevCtrlTest::SetUp();
-        SetLogMask(kLogDev | 0x80000 | 0x200000);
+        SetLogMask(kLogDev | kLogSep | kLogRemote);
         GeneralData().BasePath = Dir();
         Ports = std::make_unique<TFakeSerialPorts>();
         const char *const devices[][3] = {

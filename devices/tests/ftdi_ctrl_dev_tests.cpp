@@ -1,3 +1,4 @@
+#include "common/log/log_levels.h"
 #include "devices/ftdi/ftdi_ctrl_dev.h"
 #include "devices/ftdi/ftdi_dev.h"
 #include "devices/testkit/devices_fixture.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr uint32_t kLocA = 0x11;
-constexpr int kLogCtrl = 0x1000;
 
 struct THandled
 {
@@ -70,7 +70,7 @@ protected:
     void SetUp() override
     {
         DevicesFixture::SetUp();
-        SetLogMask(kLogCtrl);
+        SetLogMask(kLogDevice);
         Sim = std::make_unique<TSimFTDIDevice>(QStringLiteral(FTDI_DRIVER_DOUBLE), InProcess());
         Sim->AddLogger();
         Dev = std::make_unique<TTestCtrlDev>();
@@ -246,7 +246,7 @@ TEST_F(FTDICtrlDev, AFrameBeyondTheBufferIsNotSent)
 
 TEST_F(FTDICtrlDev, TheFrameDumpPutsThePayloadOnALineOfItsOwn)
 {
-    SetLogMask(kLogCtrl | 0x400 | 0x20000);
+    SetLogMask(kLogDevice | 0x400 | 0x20000);
     Dev->SetLogBit(0x400);
     Dev->PayloadLength = 2;
     Dev->SendPayload()[0] = 0xAB;

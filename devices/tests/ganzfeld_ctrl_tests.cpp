@@ -1,5 +1,6 @@
 #include "common/config/general_data.h"
 #include "common/dialogs/quiet_selection.h"
+#include "common/log/log_levels.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "devices/ganzfeld/g380_selection.h"
 #include "devices/testkit/pty_peer.h"
@@ -24,7 +25,6 @@
 #include <stdexcept>
 
 namespace {
-constexpr int kLogG380 = 0x200;
 
 // The test clock moved on by 25 ms at every millisecond tick of the event loop, so that
 // waits and reply time-outs end after a few dozen loop turns.

@@ -1,4 +1,5 @@
 #include "common/dialogs/handler_guard.h"
+#include "common/log/log_levels.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/serial/small_cport.h"
 #include "devices/testkit/devices_fixture.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kLogAdu = 0x400;
 const QString kInvalidOp = QStringLiteral("Invalid floating point operation");
 
 [[noreturn]] void ThrowInvalidOp()
@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         DevicesFixture::SetUp();
-        SetLogMask(kLogVirtualCom | kLogAdu);
+        SetLogMask(kLogVirtualCom | kLogADU);
     }
 };
 
@@ -48,13 +48,13 @@ TEST_F(HandlerGuard, ExceptionsAreLoggedAndShown)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
         TRecordingResponder responder;
-        EXPECT_FALSE(RunGuarded(kLogAdu, QStringLiteral("the test"), c.handler));
+        EXPECT_FALSE(RunGuarded(kLogADU, QStringLiteral("the test"), c.handler));
         EXPECT_EQ(responder.Texts(), QStringList{c.text});
         EXPECT_EQ(CountLog(QStringLiteral("Exception in the test: ") + c.text), 1);
     }
     TRecordingResponder responder;
     bool ran = false;
-    EXPECT_TRUE(RunGuarded(kLogAdu, QStringLiteral("the test"), [&] { ran = true; }));
+    EXPECT_TRUE(RunGuarded(kLogADU, QStringLiteral("the test"), [&] { ran = true; }));
     EXPECT_TRUE(ran);
     EXPECT_TRUE(responder.Texts().isEmpty());
 }
@@ -65,15 +65,15 @@ TEST_F(HandlerGuard, UnderAnOpenBoxFurtherExceptionsAreOnlyLogged)
     int boxes = 0;
     TScopedMessageResponder responder([&](const TMessageRequest &) {
         ++boxes;
-        RunGuarded(kLogAdu, QStringLiteral("the tick under the box"), [] { ThrowInvalidOp(); });
+        RunGuarded(kLogADU, QStringLiteral("the tick under the box"), [] { ThrowInvalidOp(); });
         return int(mrOk);
     });
-    RunGuarded(kLogAdu, QStringLiteral("the first tick"), [] { ThrowInvalidOp(); });
+    RunGuarded(kLogADU, QStringLiteral("the first tick"), [] { ThrowInvalidOp(); });
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(CountLog(QStringLiteral("Exception in the first tick: ") + kInvalidOp), 1);
     EXPECT_EQ(CountLog(QStringLiteral("Exception in the tick under the box: ") + kInvalidOp), 1);
     // Once the box is closed, the next failure shows again.
-    RunGuarded(kLogAdu, QStringLiteral("a later tick"), [] { ThrowInvalidOp(); });
+    RunGuarded(kLogADU, QStringLiteral("a later tick"), [] { ThrowInvalidOp(); });
     EXPECT_EQ(boxes, 2);
     EXPECT_EQ(CountLog(QStringLiteral("Exception in the tick under the box: ") + kInvalidOp), 2);
 }

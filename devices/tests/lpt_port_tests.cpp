@@ -1,3 +1,4 @@
+#include "common/log/log_levels.h"
 #include "devices/lpt/lpt_port.h"
 #include "devices/testkit/devices_fixture.h"
 #include "devices/testkit/fake_ppdev.h"
@@ -42,7 +43,6 @@ protected:
         return calls;
     }
 
-    static constexpr int kLogDevice = 0x1000;
     std::unique_ptr<TFakePpdev> Ppdev;
 };
 

@@ -1,11 +1,8 @@
 #include "devices/usb/stimulator_link.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "devices/serial/small_cport.h"
-
-namespace {
-constexpr int kLogVirtualCom = 0x4000;
-} // namespace
 
 TStimulatorLink::TState TStimulatorLink::Check(const TSmallCPort *Port)
 {

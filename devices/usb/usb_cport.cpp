@@ -5,6 +5,7 @@
 #include "common/config/settings_access.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate_errors.h"
 #include "platform/delphi/format.h"
 
@@ -13,7 +14,6 @@
 #include <cstring>
 
 namespace {
-constexpr int kLogVirtualCom = 0x4000;
 constexpr int kKeep = -2;
 
 // Names, product ids, bus addresses, headers, log bits and baud rates of the maker's devices.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/log/log_levels.h"
 #include "devices/serial/small_cport.h"
 
 #include <QString>
@@ -64,7 +65,7 @@ protected:
 
     int m_headerSize = 8;
     int m_busAddress = -1;
-    int m_logLevel = 0x4000;
+    int m_logLevel = kLogVirtualCom;
     uint32_t m_headerField = 0;
 
 private:

@@ -5,6 +5,7 @@
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/stimdevs/def_dc.h"
 #include "common/translate/translate_errors.h"
 #include "devices/usb/byte_pack.h"
@@ -19,10 +20,6 @@
 #include <cstring>
 
 namespace {
-constexpr int kLogAdu = 0x400;
-constexpr int kLogDevCtrl = 0x1000;
-constexpr int kLogDevDetails = 0x2000;
-constexpr int kLogAcoustic = 0x100000;
 constexpr int kAcousticStimulator = 51;
 constexpr uint32_t kAcousticIdle = 0x2000000;
 constexpr int kMConfSize = 60;
@@ -85,7 +82,7 @@ bool TUSBAdu::IsAckError(uint16_t Code) const
 void TUSBAdu::Open()
 {
     if (IsConnected()) return;
-    WriteDebugLine(kLogAdu, QStringLiteral("Open USB-LX Called"));
+    WriteDebugLine(kLogADU, QStringLiteral("Open USB-LX Called"));
     SetResetOnReopen(true);
     SetOnOpen([this](TSmallCPort *) { AfterOpen(); });
     TSmallCPort::SetOnError([this](TSmallCPort *) { PortError(); });
@@ -141,7 +138,7 @@ void TUSBAdu::AfterOpen()
         SendCommand(AduCmd::RDEVC, AduCmd::DEVIC);
         if (TExtInifile *ini = GeneralData().SysIni)
             ini->WriteInteger(QStringLiteral("USB-LX"), QStringLiteral("ConvCount"), int(m_config.SampleCountMax));
-        if (GeneralData().LogMask & kLogAdu) LogConfig();
+        if (GeneralData().LogMask & kLogADU) LogConfig();
     } catch (const std::exception &e) {
         SetStatusText(ExceptionMessage(e));
     }
@@ -346,12 +343,12 @@ void TUSBAdu::ProgramDevice()
         WriteU16LE(p, 49 + 2 * i, off[i]); // 48
     }
     const QString typeName = GetStimTypeName(m_stimType);
-    WriteDebugLine(kLogDevCtrl,
+    WriteDebugLine(kLogDevice,
                    Format(QStringLiteral("Program USB Device %s: Prog=%d, Back=%d, Trg=%x, Still=%d, enbl=%d"),
                           {typeName, flags, m_backProg, m_triggerWord, m_stillMode ? 1 : 0, enable}));
     if (!SendCommand(AduCmd::MCONF, AduCmd::ACKNL)) return;
 
-    WriteDebugLine(kLogDevCtrl, QStringLiteral("Program USB device backlight: ") + typeName);
+    WriteDebugLine(kLogDevice, QStringLiteral("Program USB device backlight: ") + typeName);
     p = TxPayload();
     WriteU32LE(p, 1, enable);
     for (int i = 0; i < 6; ++i)
@@ -491,13 +488,13 @@ bool TUSBAdu::GetVoltageBlock(float *Chan1, float *Chan2, uint32_t &BlockNo, uin
 void TUSBAdu::SetTriggerWord(uint32_t Word)
 {
     if (Word != m_triggerWord)
-        WriteDebugLine(kLogDevCtrl, QStringLiteral("LX sets trigger word to 0x") + QString::number(Word, 16).toUpper());
+        WriteDebugLine(kLogDevice, QStringLiteral("LX sets trigger word to 0x") + QString::number(Word, 16).toUpper());
     m_triggerWord = Word;
 }
 
 void TUSBAdu::SendControlWord(uint32_t Word)
 {
-    WriteDebugLine(kLogAcoustic, QStringLiteral("LX sends aep control word 0x") + IntToHex(Word, 8));
+    WriteDebugLine(kLogAep, QStringLiteral("LX sends aep control word 0x") + IntToHex(Word, 8));
     WriteU32LE(TxPayload(), 1, Word);
     SendCommand(AduCmd::AEPDT, AduCmd::ACKNL);
 }

@@ -3,6 +3,7 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/stimdevs/def_dc.h"
 #include "common/stimdevs/stim_devs.h"
 #include "common/translate/translate_errors.h"
@@ -25,9 +26,6 @@
 
 namespace {
 
-constexpr int kLogLX2 = 0x400;
-constexpr int kLogTrigger = 0x1000;
-constexpr int kLogAep = 0x100000;
 constexpr int kCtrlBlockSize = 1024;
 constexpr int kOpenDataBlockSize = 10240;
 constexpr int kRunDataBlockSize = 31744;
@@ -122,7 +120,7 @@ void FreeLX2()
 TUSBLX2::TUSBLX2(QObject *Owner) : TFTDICtrlDev(Owner)
 {
     SetHeaderLength(12);
-    SetLogBit(kLogLX2);
+    SetLogBit(kLogADU);
     const TFTDIDevInfoList list = EnumerateFTDIDevices();
     TFTDIWrapper &ftdi = GetFTDIWrapper();
     if (TExtInifile *ini = SysIni()) ini->WriteString(kSection, QStringLiteral("FTDILib"), ftdi.LoadErrorText());
@@ -130,12 +128,12 @@ TUSBLX2::TUSBLX2(QObject *Owner) : TFTDICtrlDev(Owner)
     TFTDIDev *ctrl = FindCtrlDevice(this, list);
     if (ctrl) {
         m_dataDev = FindDataDevice(this, list, ctrl->Info().SerialNumber);
-        if (!m_dataDev) WriteDebugLine(kLogLX2, QStringLiteral("LX2 data device not found"));
+        if (!m_dataDev) WriteDebugLine(kLogADU, QStringLiteral("LX2 data device not found"));
         SetControlDevice(ctrl);
     } else {
-        WriteDebugLine(kLogLX2, QStringLiteral("LX2 ctrl device not found"));
+        WriteDebugLine(kLogADU, QStringLiteral("LX2 ctrl device not found"));
         for (int i = 0; i < list.size(); ++i)
-            WriteDebugLine(kLogLX2, Format(QStringLiteral("%d: \"%s\" \"%s\" %d"),
+            WriteDebugLine(kLogADU, Format(QStringLiteral("%d: \"%s\" \"%s\" %d"),
                                            {i, list[i]->Description, list[i]->SerialNumber, int(list[i]->ID)}));
     }
 }
@@ -174,14 +172,14 @@ bool TUSBLX2::IsAckError() const
 void TUSBLX2::SetAIMode(TLX2AIMode Mode)
 {
     if (Mode == m_aiMode) return;
-    WriteDebugLine(kLogLX2, QStringLiteral("Set AIMode from ") + AIModeName(m_aiMode) + QStringLiteral(" to ") +
+    WriteDebugLine(kLogADU, QStringLiteral("Set AIMode from ") + AIModeName(m_aiMode) + QStringLiteral(" to ") +
                                 AIModeName(Mode));
     m_aiMode = Mode;
 }
 
 void TUSBLX2::SetOnTaskDone(TNotify Handler)
 {
-    WriteDebugLine(kLogLX2, Handler ? QStringLiteral("LX2: set   svcdone handler")
+    WriteDebugLine(kLogADU, Handler ? QStringLiteral("LX2: set   svcdone handler")
                                     : QStringLiteral("LX2: clear svcdone handler"));
     m_onTaskDone = std::move(Handler);
 }
@@ -194,7 +192,7 @@ int TUSBLX2::ReaderLoad() const
 void TUSBLX2::Open()
 {
     if (IsConnected()) return;
-    WriteDebugLine(kLogLX2, QStringLiteral("Open USB-LX II Called"));
+    WriteDebugLine(kLogADU, QStringLiteral("Open USB-LX II Called"));
     SetOnMessage([this](QObject *, const QString &Text) { ReportDeviceError(Text, 0); });
     try {
         OpenChannel(kCtrlBlockSize);
@@ -214,7 +212,7 @@ void TUSBLX2::Open()
             ftdi.SetDataCharacteristics(handle, 8, 0, 0);
             ftdi.SetFlowControl(handle, 0, 0, 0);
         }
-        WriteDebugLine(kLogLX2, QStringLiteral("Reading config values after open"));
+        WriteDebugLine(kLogADU, QStringLiteral("Reading config values after open"));
         m_info.StateBits = 0;
         m_info.VQTRModules = 0;
         SendCommand(LX2Address, LX2Cmd::RCADL, LX2Cmd::CALDT);
@@ -227,7 +225,7 @@ void TUSBLX2::Open()
                     SendCommand(VQTRAddress, CSMCmd::OPMOD, LX2Cmd::ACKNL);
                 }
             } else {
-                WriteDebugLine(kLogLX2, QStringLiteral("skip VQTR init - no devices"));
+                WriteDebugLine(kLogADU, QStringLiteral("skip VQTR init - no devices"));
                 m_info.StateBits += 4;
                 m_info.VQTRSerial = 0;
             }
@@ -240,10 +238,10 @@ void TUSBLX2::Open()
             });
             m_dataDev->Open(kOpenDataBlockSize, true);
         }
-        if ((GeneralData().LogMask & kLogLX2) != 0) {
+        if ((GeneralData().LogMask & kLogADU) != 0) {
             QStringList lines;
             ListConfig(lines, false);
-            WriteDebugLines(kLogLX2, lines);
+            WriteDebugLines(kLogADU, lines);
         }
         if (m_onTaskDone) m_onTaskDone();
     } catch (const std::exception &e) {
@@ -261,15 +259,15 @@ void TUSBLX2::Connect()
 {
     Open();
     if ((IsConnected() && m_info.Serial != 0) || !ControlDevice()) return;
-    WriteDebugLine(kLogLX2, QStringLiteral("open failed, reset LX2 device"));
+    WriteDebugLine(kLogADU, QStringLiteral("open failed, reset LX2 device"));
     Close();
-    WriteDebugLine(kLogLX2, QStringLiteral("open failed, retry open"));
+    WriteDebugLine(kLogADU, QStringLiteral("open failed, retry open"));
     Open();
 }
 
 void TUSBLX2::Close()
 {
-    WriteDebugLine(kLogLX2, QStringLiteral("Close USB-LX II Called"));
+    WriteDebugLine(kLogADU, QStringLiteral("Close USB-LX II Called"));
     try {
         if (ControlDevice()) ControlDevice()->Reset();
     } catch (const std::exception &e) {
@@ -303,7 +301,7 @@ void TUSBLX2::HandleResponse()
 void TUSBLX2::HandleCalibration()
 {
     if (ReceivedLength() < 128) return;
-    WriteDebugLine(kLogLX2, QStringLiteral("got calibration message"));
+    WriteDebugLine(kLogADU, QStringLiteral("got calibration message"));
     m_info.StateBits = 1;
     const uint8_t *p = ReceivePayload();
     TExtInifile *ini = SysIni();
@@ -324,7 +322,7 @@ void TUSBLX2::HandleCalibration()
 void TUSBLX2::HandleLoggerInfo()
 {
     if (ReceivedLength() < 256) return;
-    WriteDebugLine(kLogLX2, QStringLiteral("got LX2 info message"));
+    WriteDebugLine(kLogADU, QStringLiteral("got LX2 info message"));
     m_info.StateBits += 2;
     const uint8_t *p = ReceivePayload();
     m_info.Text1 = FixedText(p, 64);
@@ -361,7 +359,7 @@ void TUSBLX2::HandleLoggerInfo()
 void TUSBLX2::HandleVQTRInfo()
 {
     if (ReceivedLength() < 272) return;
-    WriteDebugLine(kLogLX2, QStringLiteral("got vqtr info message"));
+    WriteDebugLine(kLogADU, QStringLiteral("got vqtr info message"));
     m_info.StateBits += 4;
     const uint8_t *p = ReceivePayload();
     m_info.VQTRSerial = ReadU32LE(p, 129);
@@ -472,7 +470,7 @@ void TUSBLX2::AllocBlocks(int Count)
         ResetBlocks();
         return;
     }
-    WriteDebugLine(kLogLX2, QStringLiteral("alloc data buffers: ") + QString::number(Count));
+    WriteDebugLine(kLogADU, QStringLiteral("alloc data buffers: ") + QString::number(Count));
     FreeBlocks();
     m_blocks.resize(size_t(Count));
     for (TBlock &block : m_blocks) {
@@ -487,7 +485,7 @@ void TUSBLX2::AllocBlocks(int Count)
 void TUSBLX2::FreeBlocks()
 {
     if (m_blocks.empty()) return;
-    WriteDebugLine(kLogLX2, QStringLiteral("reset data buffers"));
+    WriteDebugLine(kLogADU, QStringLiteral("reset data buffers"));
     m_fill = nullptr;
     m_blocks.clear();
 }
@@ -532,7 +530,7 @@ bool TUSBLX2::ProgramDevice()
 {
     if (m_busy) return false;
     m_busy = true;
-    WriteDebugLine(kLogLX2, Format(QStringLiteral("Program LX2 Device %s: Prog=%d, Trg=%x, Still=%d, SC=%d, "
+    WriteDebugLine(kLogADU, Format(QStringLiteral("Program LX2 Device %s: Prog=%d, Trg=%x, Still=%d, SC=%d, "
                                                   "PTRG=%d, SDIST=%d, TDst=%d"),
                                    {GetStimTypeName(m_outputProg), int(m_outputValue), int(m_triggerWord), int(BioMode),
                                     m_samples - m_pretrigger, m_pretrigger, m_samplePeriod, m_stimPeriod}));
@@ -563,7 +561,7 @@ bool TUSBLX2::ProgramDevice()
 bool TUSBLX2::ProgramVQTR()
 {
     if (m_info.VQTRModules <= 0) {
-        WriteDebugLine(kLogLX2, QStringLiteral("Skip VQTR programming - no device"));
+        WriteDebugLine(kLogADU, QStringLiteral("Skip VQTR programming - no device"));
         return true;
     }
     constexpr int arrays = 7;
@@ -610,7 +608,7 @@ bool TUSBLX2::ProgramVQTR()
 void TUSBLX2::SetBacklight(bool On)
 {
     if (m_info.VQTRModules <= 0) return;
-    WriteDebugLine(kLogLX2, QStringLiteral("VQTR Backlight -> ") + QString::number(On ? 1 : 0));
+    WriteDebugLine(kLogADU, QStringLiteral("VQTR Backlight -> ") + QString::number(On ? 1 : 0));
     uint8_t *p = SendPayload();
     std::memset(p, 0, 4);
     p[0] = On ? 1 : 0;
@@ -661,7 +659,7 @@ bool TUSBLX2::Stop()
 {
     if (m_busy) return true;
     m_busy = true;
-    WriteDebugLine(kLogLX2, QStringLiteral("Stop ADU called"));
+    WriteDebugLine(kLogADU, QStringLiteral("Stop ADU called"));
     SetAIMode(aiStopping);
     SendMStat(0);
     const int64_t started = Clock().NowMs();
@@ -679,10 +677,10 @@ bool TUSBLX2::Stop()
     if (m_aiMode != aiStopped) return false;
     ResetBlocks();
     if (m_onTaskDone) {
-        WriteDebugLine(kLogLX2, QStringLiteral("call svc done"));
+        WriteDebugLine(kLogADU, QStringLiteral("call svc done"));
         m_onTaskDone();
     } else {
-        WriteDebugLine(kLogLX2, QStringLiteral("svc done: handler not set"));
+        WriteDebugLine(kLogADU, QStringLiteral("svc done: handler not set"));
     }
     if (m_dataDev) {
         m_dataDev->StopStreamFiles();
@@ -697,12 +695,12 @@ void TUSBLX2::DataReceived(TFTDIDev *, const uint8_t *Data, int Count)
     if (m_aiMode == aiStopped || m_aiMode == aiStopping) {
         m_state = 1;
         if (m_fill) {
-            WriteDebugLine(kLogLX2, QStringLiteral("flush sample data idx:") + QString::number(m_fill->Count) +
+            WriteDebugLine(kLogADU, QStringLiteral("flush sample data idx:") + QString::number(m_fill->Count) +
                                         QStringLiteral(", count:") + QString::number(Count));
             m_fill->Id = 0;
             m_fill = nullptr;
         } else {
-            WriteDebugLine(kLogLX2, QStringLiteral("flush sample data, count:") + QString::number(Count));
+            WriteDebugLine(kLogADU, QStringLiteral("flush sample data, count:") + QString::number(Count));
         }
         if (m_aiMode == aiStopped && !m_busy && IsConnected()) {
             m_busy = true;
@@ -822,7 +820,7 @@ void TUSBLX2::CompleteBlock()
         }
         if (m_aiMode == aiSingle) Stop();
     } else if (m_aiMode == aiStopped || m_aiMode == aiStopping) {
-        WriteDebugLine(kLogLX2, QStringLiteral("suppress data, stopped"));
+        WriteDebugLine(kLogADU, QStringLiteral("suppress data, stopped"));
     }
     // The handler or the stop may have reset the blocks already.
     if (m_fill == block && !block->Ready) block->Id = 0;
@@ -883,7 +881,7 @@ bool TUSBLX2::GetVoltageBlock(float *const *Buffers, int &BlockNo, int &Distance
 void TUSBLX2::SetTriggerWord(uint32_t Word)
 {
     if (Word == m_triggerWord) return;
-    WriteDebugLine(kLogTrigger, Format(QStringLiteral("LX2 sets trigger word to 0x%.4x"), {int(Word)}));
+    WriteDebugLine(kLogDevice, Format(QStringLiteral("LX2 sets trigger word to 0x%.4x"), {int(Word)}));
     m_triggerWord = Word;
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/dialogs/modal_runner.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 
 #include <QCheckBox>
@@ -12,10 +13,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QSlider>
-
-namespace {
-constexpr int kLogVideo = 0x40000;
-}
 
 TfmCamSettings::TfmCamSettings(TCaptureBackend &Backend, QWidget *Parent) : QDialog(Parent), m_backend(Backend)
 {

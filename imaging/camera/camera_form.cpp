@@ -17,6 +17,7 @@
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "devices/serial/small_cport.h"
 #include "platform/delphi/format.h"
@@ -35,7 +36,7 @@ constexpr uint32_t kIRSwitchBaud = 19200;
 
 void Log(const QString &Text)
 {
-    WriteDebugLine(TfrmCamera::kLogVideo, Text);
+    WriteDebugLine(kLogVideo, Text);
 }
 
 // Reads one colour value with the current one as default; a value outside its range is ignored.

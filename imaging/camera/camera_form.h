@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/log/log_levels.h"
 #include "imaging/camera/camera_table.h"
 
 #include <QImage>
@@ -29,8 +30,6 @@ public:
     using TQueryActivateEvent = std::function<void(TfrmCamera *Sender, bool &Allow)>;
     using TPupilNotifyEvent = std::function<void(const QString &Text)>;
     using TNewImageEvent = std::function<void(TfrmCamera *Sender)>;
-
-    static constexpr int kLogVideo = 0x40000;
 
     // Raises what the device enumeration or the configuration raise.
     explicit TfrmCamera(QWidget *Owner);

@@ -2,6 +2,7 @@
 
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "platform/delphi/format.h"
 
 #include <QImage>
@@ -16,7 +17,7 @@ constexpr int kBurstValue = 16;
 
 void Log(const QString &Text)
 {
-    WriteDebugLine(TAVTCamera::kLogLevel, Text);
+    WriteDebugLine(kLogVideo, Text);
 }
 } // namespace
 

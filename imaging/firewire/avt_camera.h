@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/log/log_levels.h"
 #include "imaging/firewire/fg_library.h"
 
 #include <QObject>
@@ -33,8 +34,6 @@ QString AVTParameterName(int Number);
 class TAVTCamera : public QObject
 {
 public:
-    static constexpr int kLogLevel = 0x40000;
-
     explicit TAVTCamera(QObject *Owner = nullptr);
     ~TAVTCamera() override;
 

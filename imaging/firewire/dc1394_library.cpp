@@ -1,6 +1,7 @@
 #include "imaging/firewire/dc1394_library.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 
 #include <dc1394/dc1394.h>
 
@@ -8,12 +9,11 @@
 
 namespace {
 
-constexpr int kVideoLogLevel = 0x40000;
 constexpr uint32_t kDmaBuffers = 4;
 
 void LogHandler(dc1394log_t, const char *Message, void *)
 {
-    WriteDebugLine(kVideoLogLevel, QStringLiteral("dc1394: ") + QString::fromLocal8Bit(Message));
+    WriteDebugLine(kLogVideo, QStringLiteral("dc1394: ") + QString::fromLocal8Bit(Message));
 }
 
 struct TDcCamera

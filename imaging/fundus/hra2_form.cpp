@@ -5,6 +5,8 @@
 #include "common/dialogs/handler_guard.h"
 #include "common/images/graph_ops.h"
 #include "common/images/image_view.h"
+#include "common/ini/ext_inifile.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "imaging/fundus/fundus_settings.h"
 #include "mfcommon/display/controls/comb_view.h"
@@ -25,7 +27,6 @@
 
 namespace {
 const QString sHRA2 = QStringLiteral("HRA2");
-constexpr int kLogLevel = 0x40000;
 constexpr int kTimerMs = 1000;
 constexpr int kDesignWidth = 651;
 constexpr int kDesignHeight = 271;
@@ -176,7 +177,7 @@ QString TfrHRA2::SnapFile() const
 
 void TfrHRA2::Timer1Timer()
 {
-    RunGuarded(kLogLevel, QStringLiteral("TfrHRA2.Timer1Timer"), [this] {
+    RunGuarded(kLogVideo, QStringLiteral("TfrHRA2.Timer1Timer"), [this] {
         const QString file = SnapFile();
         // The device may still be writing the picture: a part of one waits for the next tick.
         if (m_exchangeDir.isEmpty() || !QFileInfo(file).isFile() || !IsCompletePictureFile(file)) return;

@@ -7,6 +7,7 @@
 #include "common/images/graph_ops.h"
 #include "common/images/image_view.h"
 #include "common/ini/ext_inifile.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "imaging/firewire/avt_camera.h"
 #include "imaging/fundus/fundus_settings.h"
@@ -31,7 +32,6 @@
 
 namespace {
 const QString sVisucam = QStringLiteral("Visucam");
-constexpr int kLogLevel = 0x40000;
 constexpr int kTimerMs = 100;
 constexpr int kRateTicks = 20;
 constexpr int kDesignWidth = 653;
@@ -282,7 +282,7 @@ void TfrVCImg::StopLive()
 
 void TfrVCImg::Timer1Timer()
 {
-    RunGuarded(kLogLevel, QStringLiteral("TfrVCImg.Timer1Timer"), [this] {
+    RunGuarded(kLogVideo, QStringLiteral("TfrVCImg.Timer1Timer"), [this] {
         if (m_camera->GrabFrames(&m_frameBitmap) < 1) return;
         imGrab->SetPicture(m_frameBitmap);
         if (m_shotsTaken < m_shotsWanted) {

@@ -3,6 +3,7 @@
 #include "imaging/ids/ueye_h.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 
 #include <QFileInfo>
 #include <QObject>
@@ -17,7 +18,6 @@
 #include <vector>
 
 namespace {
-constexpr int kLogVideo = 0x40000;
 constexpr int kPollMs = 10;
 constexpr int kNoCamera = -1;
 

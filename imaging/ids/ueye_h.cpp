@@ -1,13 +1,13 @@
 #include "imaging/ids/ueye_h.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "imaging/camera/vendor_library.h"
 #include "platform/dynlib/dynamic_library.h"
 
 #include <QSet>
 
 namespace {
-constexpr int kLogVideo = 0x40000;
 
 template <typename F> bool Bind(const TDynamicLibrary &lib, F &entry, const char *name)
 {

@@ -5,11 +5,8 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "platform/dynlib/dynamic_library.h"
-
-namespace {
-constexpr int kLogVideo = 0x40000;
-}
 
 TMeasurePupils::TMeasurePupils() : m_library(std::make_unique<TDynamicLibrary>())
 {

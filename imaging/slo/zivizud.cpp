@@ -5,6 +5,7 @@
 #include "common/images/graph_ops.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 #include "platform/dynlib/dynamic_library.h"
@@ -121,7 +122,7 @@ TZIVIzud::~TZIVIzud()
 
 void TZIVIzud::Log(const QString &Text)
 {
-    WriteDebugLine(kZQmapLogLevel, QStringLiteral("ZQmap: ") + Text);
+    WriteDebugLine(kLogVideo, QStringLiteral("ZQmap: ") + Text);
     if (OnLog) OnLog(Text);
 }
 
@@ -131,7 +132,7 @@ void TZIVIzud::LoadLibrary()
     if (!m_library->Load(QLatin1String(kZIVIzudLibraryName),
                          ConfiguredLibraryPath(QLatin1String(kZIVIzudLibraryKey)))) {
         Log(QStringLiteral("LoadLib REVEvidOdezida.dll failed"));
-        WriteDebugLine(kZQmapLogLevel, QStringLiteral("ZQmap: ") + m_library->ErrorText());
+        WriteDebugLine(kLogVideo, QStringLiteral("ZQmap: ") + m_library->ErrorText());
         Log(QStringLiteral("Error with dll functions!"));
         return;
     }
@@ -172,8 +173,8 @@ void TZIVIzud::LoadLibrary()
     for (const TLookup &lookup : lookups) {
         *lookup.Slot = m_library->Symbol(lookup.Name);
         if (!*lookup.Slot) {
-            WriteDebugLine(kZQmapLogLevel, QStringLiteral("ZQmap: missing entry %1 in %2")
-                                               .arg(QLatin1String(lookup.Name), m_library->ResolvedPath()));
+            WriteDebugLine(kLogVideo, QStringLiteral("ZQmap: missing entry %1 in %2")
+                                          .arg(QLatin1String(lookup.Name), m_library->ResolvedPath()));
             m_library->Unload();
             *m_fn = TEntries();
             Log(QStringLiteral("Error with dll functions!"));

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/log/log_levels.h"
 
 #include <QImage>
 #include <QObject>
@@ -16,7 +17,6 @@ class TDynamicLibrary;
 class TExtInifile;
 
 // The log level of every camera and imaging line.
-inline constexpr int kZQmapLogLevel = 0x40000;
 // The maker's library: the key of a configured path in [Libraries], and its Linux name.
 inline constexpr const char *kZIVIzudLibraryKey = "REVEvidOdezida.dll";
 inline constexpr const char *kZIVIzudLibraryName = "librevevidodezida.so";

@@ -6,6 +6,7 @@
 #include "common/files/dir_delete.h"
 #include "common/images/image_view.h"
 #include "common/ini/ext_inifile.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "devices/spot/controls/spot_view.h"
 #include "imaging/slo/controls/paint_box.h"
@@ -503,7 +504,7 @@ void TfrZQSLO::StopLive()
 
 void TfrZQSLO::btnStartStopClick()
 {
-    RunGuarded(kZQmapLogLevel, QStringLiteral("btnStartStopClick"), [this] {
+    RunGuarded(kLogVideo, QStringLiteral("btnStartStopClick"), [this] {
         if (IsLive())
             StopLive();
         else
@@ -538,7 +539,7 @@ void TfrZQSLO::ShowCurves(bool On)
 
 void TfrZQSLO::tbMinChange(int Value)
 {
-    RunGuarded(kZQmapLogLevel, QStringLiteral("tbMinChange"), [this, Value] {
+    RunGuarded(kLogVideo, QStringLiteral("tbMinChange"), [this, Value] {
         if (TExtInifile *ini = SysIni()) ini->WriteInteger(kSection, QStringLiteral("VMin"), Value);
         if (Value >= tbMax->value()) {
             {
@@ -553,7 +554,7 @@ void TfrZQSLO::tbMinChange(int Value)
 
 void TfrZQSLO::tbMaxChange(int Value)
 {
-    RunGuarded(kZQmapLogLevel, QStringLiteral("tbMaxChange"), [this, Value] {
+    RunGuarded(kLogVideo, QStringLiteral("tbMaxChange"), [this, Value] {
         if (TExtInifile *ini = SysIni()) ini->WriteInteger(kSection, QStringLiteral("VMax"), Value);
         if (Value <= tbMin->value()) {
             {
@@ -575,7 +576,7 @@ void TfrZQSLO::ApplyPixelRange()
 
 void TfrZQSLO::btnReProgramClick()
 {
-    RunGuarded(kZQmapLogLevel, QStringLiteral("btnReProgramClick"), [this] {
+    RunGuarded(kLogVideo, QStringLiteral("btnReProgramClick"), [this] {
         if (IsLive()) StopLive();
         // The boxes are clamped to the limits the frame reads them with, so a wide number is
         // never cut to its low byte.

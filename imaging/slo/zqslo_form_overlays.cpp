@@ -5,6 +5,7 @@
 #include "common/config/general_data.h"
 #include "common/dialogs/handler_guard.h"
 #include "common/ini/ext_inifile.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "devices/spot/controls/spot_view.h"
 #include "imaging/slo/controls/paint_box.h"
@@ -76,7 +77,7 @@ void TfrZQSLO::PlaceGrid(bool Store)
 
 void TfrZQSLO::MoveGrid(int Size, int X, int Y)
 {
-    RunGuarded(kZQmapLogLevel, QStringLiteral("MoveGrid"), [this, Size, X, Y] {
+    RunGuarded(kLogVideo, QStringLiteral("MoveGrid"), [this, Size, X, Y] {
         m_grid[1] = std::clamp(m_grid[1] + X, -kMaxGridOffset, kMaxGridOffset);
         m_grid[2] = std::clamp(m_grid[2] + Y, -kMaxGridOffset, kMaxGridOffset);
         m_grid[0] = std::clamp(m_grid[0] + Size, kMinGridSize, kMaxGridSize);
@@ -150,7 +151,7 @@ void TfrZQSLO::cvFundusCombClick(Qt::MouseButton Button, int Comb, int X, int Y)
 
 void TfrZQSLO::miOnOffSegClick()
 {
-    RunGuarded(kZQmapLogLevel, QStringLiteral("miOnOffSegClick"), [this] {
+    RunGuarded(kLogVideo, QStringLiteral("miOnOffSegClick"), [this] {
         if (!OnSegmentsChange || m_segmentUnderMouse < 1 || m_segmentUnderMouse >= TCombSet::Size) return;
         if (m_dark.Contains(m_segmentUnderMouse))
             m_dark.Exclude(m_segmentUnderMouse);
@@ -215,7 +216,7 @@ void TfrZQSLO::btnDotSendClick()
 
 void TfrZQSLO::cbTrackingClick()
 {
-    RunGuarded(kZQmapLogLevel, QStringLiteral("cbTrackingClick"), [this] {
+    RunGuarded(kLogVideo, QStringLiteral("cbTrackingClick"), [this] {
         const bool on = cbTracking->isChecked();
         if (TZIVIzud *link = Link()) link->SetTracking(on);
         if (on)
@@ -228,7 +229,7 @@ void TfrZQSLO::cbTrackingClick()
 
 void TfrZQSLO::pbTrackerMouseDown(Qt::MouseButton, int X, int Y)
 {
-    RunGuarded(kZQmapLogLevel, QStringLiteral("pbTrackerMouseDown"), [this, X, Y] {
+    RunGuarded(kLogVideo, QStringLiteral("pbTrackerMouseDown"), [this, X, Y] {
         m_trackCentre = QPoint(X, Y);
         if (TZIVIzud *link = Link()) {
             // A new reference: the last picture, taken with the tracker switched off and back.

@@ -7,6 +7,7 @@
 #include "common/files/dir_delete.h"
 #include "common/images/graph_ops.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "imaging/slo/controls/paint_box.h"
 #include "imaging/slo/zivizud.h"
 #include "mfcommon/display/controls/comb_view.h"
@@ -49,7 +50,7 @@ void TfrZQSLO::btnShotClick()
 void TfrZQSLO::tiShotTimer()
 {
     if (m_shotsTaken >= m_shotsWanted) return;
-    RunGuarded(kZQmapLogLevel, QStringLiteral("tiShotTimer"), [this] { TakeShot(); });
+    RunGuarded(kLogVideo, QStringLiteral("tiShotTimer"), [this] { TakeShot(); });
 }
 
 void TfrZQSLO::TakeShot()
@@ -112,7 +113,7 @@ void TfrZQSLO::TakeShot()
     canvas.end();
 
     if (!SaveBitmapToFile(m_shotBitmap, m_lastShot, kShotQuality))
-        WriteDebugLine(kZQmapLogLevel, QStringLiteral("ZQmap: cannot write the shot ") + m_lastShot);
+        WriteDebugLine(kLogVideo, QStringLiteral("ZQmap: cannot write the shot ") + m_lastShot);
     ++m_shotsTaken;
     if (m_shotsTaken >= m_shotsWanted) ResetShots();
     QCoreApplication::processEvents();
@@ -133,7 +134,7 @@ void TfrZQSLO::RefreshShots()
     for (int i = 0; i < m_shotFiles.size(); ++i) {
         TPressImage *thumb = i < int(m_thumbnails.size()) ? m_thumbnails[size_t(i)] : GetThumbnail(i);
         if (!LoadPictureToImage(*thumb, m_shotFiles.at(i)))
-            WriteDebugLine(kZQmapLogLevel, QStringLiteral("ZQmap: cannot read the shot ") + m_shotFiles.at(i));
+            WriteDebugLine(kLogVideo, QStringLiteral("ZQmap: cannot read the shot ") + m_shotFiles.at(i));
     }
     while (int(m_thumbnails.size()) > m_shotFiles.size()) {
         delete m_thumbnails.back();
@@ -175,7 +176,7 @@ void TfrZQSLO::DeleteAllShots()
     if (QDir(m_shotFolder).exists()) {
         const int left = DeleteDirFiles(m_shotFolder);
         if (left > 0)
-            WriteDebugLine(kZQmapLogLevel, QStringLiteral("ZQmap: %1 files left in %2").arg(left).arg(m_shotFolder));
+            WriteDebugLine(kLogVideo, QStringLiteral("ZQmap: %1 files left in %2").arg(left).arg(m_shotFolder));
     }
     if (OnShot) OnShot(this, QString(), true);
     RefreshShots();
@@ -183,7 +184,7 @@ void TfrZQSLO::DeleteAllShots()
 
 void TfrZQSLO::miDelShotClick()
 {
-    RunGuarded(kZQmapLogLevel, QStringLiteral("miDelShotClick"), [this] {
+    RunGuarded(kLogVideo, QStringLiteral("miDelShotClick"), [this] {
         if (m_selectedShot < 0 || m_selectedShot >= m_shotFiles.size()) return;
         const QString file = m_shotFiles.at(m_selectedShot);
         if (OnShot) OnShot(this, file, true);
@@ -195,5 +196,5 @@ void TfrZQSLO::miDelShotClick()
 
 void TfrZQSLO::miDeleteAllShotsClick()
 {
-    RunGuarded(kZQmapLogLevel, QStringLiteral("miDeleteAllShotsClick"), [this] { DeleteAllShots(); });
+    RunGuarded(kLogVideo, QStringLiteral("miDeleteAllShotsClick"), [this] { DeleteAllShots(); });
 }

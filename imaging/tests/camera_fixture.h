@@ -6,6 +6,7 @@
 #include "imaging/ids/ueye_h.h"
 
 #include "common/config/com_ports.h"
+#include "common/log/log_levels.h"
 #include "devices/testkit/devices_fixture.h"
 #include "devices/testkit/fake_serial_transport.h"
 
@@ -19,7 +20,6 @@
 class CameraFixture : public DevicesFixture
 {
 protected:
-    static constexpr int kLogVideo = 0x40000;
     const QString kIRSwitch = QStringLiteral("/dev/null"); // a character device, as a port is
 
     void SetUp() override

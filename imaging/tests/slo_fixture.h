@@ -3,6 +3,7 @@
 #include "imaging/slo/sim/zivizud_sim_control.h"
 #include "imaging/slo/zivizud.h"
 
+#include "common/log/log_levels.h"
 #include "devices/testkit/devices_fixture.h"
 
 #include <QDir>
@@ -16,7 +17,7 @@ protected:
     {
         DevicesFixture::SetUp();
         FreeZIVIzud();
-        SetLogMask(kZQmapLogLevel);
+        SetLogMask(kLogVideo);
         UseLibrary(QStringLiteral(ZIVIZUD_SIM));
     }
 

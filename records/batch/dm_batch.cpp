@@ -4,6 +4,7 @@
 #include "records/batch/dm_batch_support.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "platform/clock/clock.h"
 #include "platform/db/session.h"
 #include "platform/db/transaction.h"
@@ -391,7 +392,7 @@ bool TDMBatch::ProcessEvents()
 
 void TDMBatch::ShowProgress(const QString &Text)
 {
-    WriteDebugLine(kDBLogLevel, Text);
+    WriteDebugLine(kLogDatabase, Text);
     if (m_dm.Hooks.ShowDBMessage) m_dm.Hooks.ShowDBMessage(Text);
 }
 

@@ -134,6 +134,9 @@ private:
     [[nodiscard]] bool TransferWholeExamin(TDBProcess &Src, TDBProcess &Dst, TCheckRows Variant, bool Verify);
     [[nodiscard]] bool TransferSingleExam(bool Import);
     [[nodiscard]] bool TransferPatientExams(bool Import);
+    // Every patient with the examinations; Reported: the messages go to the report stream,
+    // the missing transfer database too.
+    [[nodiscard]] bool TransferDatabase(bool Import, bool Reported);
     bool ProcessEvents();
     // No table file of the transfer folder is a symbolic link; each one found is logged.
     [[nodiscard]] bool TransferTablesPlain(const QString &Routine);

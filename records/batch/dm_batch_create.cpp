@@ -3,6 +3,7 @@
 #include "common/dialogs/wait_cursor.h"
 #include "common/files/dir_copy.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "platform/clock/clock.h"
 #include "platform/db/database.h"
@@ -283,7 +284,7 @@ bool TDMBatch::MoveDirectory(const QString &Source, const QString &Destination)
                            QStringLiteral(" aside to ") + Quoted(aside));
             return false;
         }
-        WriteDebugLine(kDBLogLevel, QStringLiteral("MoveDirectory: the earlier copy is kept in \"%1\"").arg(aside));
+        WriteDebugLine(kLogDatabase, QStringLiteral("MoveDirectory: the earlier copy is kept in \"%1\"").arg(aside));
     }
     QStringList copied;
     if (!CopyFolderTree(Source, Destination, &copied)) return false;

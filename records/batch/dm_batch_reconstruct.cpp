@@ -4,6 +4,7 @@
 // The pictures, typical curves and normals follow with the new numbers.
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
@@ -76,7 +77,7 @@ bool SameExamination(TDBProcess &Src, TDBProcess &Dst)
             try {
                 Table.CancelRange();
             } catch (const Exception &e) {
-                WriteDebugLine(kDBLogLevel, QStringLiteral("Reconstruct: ") + e.Message());
+                WriteDebugLine(kLogDatabase, QStringLiteral("Reconstruct: ") + e.Message());
             }
         }
     } rangeEnd{dstChecks};
@@ -99,7 +100,7 @@ TDMBatch::TNumberMarks TDMBatch::ReadNumberMarks(const QString &Alias)
             table.SetTableName(name);
             if (table.Exists()) mark = table.AutoIncHighWater();
         } catch (const Exception &e) {
-            WriteDebugLine(kDBLogLevel, QStringLiteral("ReadNumberMarks: ") + e.Message());
+            WriteDebugLine(kLogDatabase, QStringLiteral("ReadNumberMarks: ") + e.Message());
         }
     };
     read(m_dm.tbPatients.TableName(), marks.Patients);

@@ -195,71 +195,30 @@ bool TDMBatch::ImportPatient()
     return TransferPatientExams(true);
 }
 
-bool TDMBatch::ExportDatabase()
+bool TDMBatch::TransferDatabase(bool Import, bool Reported)
 {
+    const TDirectionTexts &texts = Texts(Import);
     SetBatchAbortFlag(false);
-    std::unique_ptr<TfmDBStd> dialog = MakeTransferDialog(*this, false);
-    Preamble(false);
-    TDBProcess &src = m_dm.DBProcess;
-    TDBProcess &dst = TransferProcess;
-    bool result = false;
-    if (UpdateAlias(TransferProcess) && OpenProcess(TransferProcess) && OpenProcess(ProtoProcess)) {
-        TTable &patients = *src.Patients;
-        patients.First();
-        if (!patients.HasCurrentRow()) {
-            DBInfo(Tr(kExportTexts.DatabaseEmpty));
-        } else {
-            TCounts counts;
-            SetBrowsing(*dialog, false);
-            {
-                TProgressShown progress(*dialog);
-                TWaitCursor wait;
-                // The dialog applies the operator's patient order when it shows: from its first row.
-                patients.First();
-                for (; !patients.Eof() && ProcessEvents(); patients.Next()) {
-                    ++counts.Patients;
-                    const bool found = LocatePat(src, dst);
-                    if (!found && !TransferPat(src, dst)) {
-                        ++counts.Errors;
-                        continue;
-                    }
-                    TTable &examins = *src.Examins;
-                    for (examins.First(); !examins.Eof() && !BatchAbortFlag(); examins.Next()) {
-                        const TDateTime created = examins.FieldByName(QStringLiteral("CreationDate"))->AsDateTime();
-                        if (created < ExportFrom || created > ExportTo) continue;
-                        ++counts.Examinations;
-                        QCoreApplication::processEvents();
-                        if (found && LocateExamin(src, dst)) continue;
-                        if (!TransferWholeExamin(src, dst, TCheckRows::Lenient, true)) ++counts.Errors;
-                    }
-                }
-            }
-            DBInfo(TrFormat(kExportTexts.DatabaseSummary, {counts.Patients, counts.Examinations, counts.Errors}));
-            SetBrowsing(*dialog, true);
-            result = counts.Errors == 0;
-        }
-    }
-    CloseProcess(TransferProcess);
-    CloseProcess(ProtoProcess);
-    return result;
-}
-
-bool TDMBatch::ImportDatabase(QIODevice *Report)
-{
-    TScopedDBReportStream report(Report);
-    SetBatchAbortFlag(false);
-    std::unique_ptr<TfmDBStd> dialog = MakeTransferDialog(*this, true);
-    Preamble(true);
-    TDBProcess &src = TransferProcess;
-    TDBProcess &dst = m_dm.DBProcess;
+    std::unique_ptr<TfmDBStd> dialog = MakeTransferDialog(*this, Import);
+    Preamble(Import);
+    TDBProcess &src = Import ? TransferProcess : m_dm.DBProcess;
+    TDBProcess &dst = Import ? m_dm.DBProcess : TransferProcess;
+    // Imports are checked strictly: what the transfer database brings may come from elsewhere.
+    const TCheckRows check = Import ? TCheckRows::Strict : TCheckRows::Lenient;
+    // An export takes only the examinations created within its date range.
+    const auto wanted = [this, Import](TTable &Examins) {
+        if (Import) return true;
+        const TDateTime created = Examins.FieldByName(QStringLiteral("CreationDate"))->AsDateTime();
+        return created >= ExportFrom && created <= ExportTo;
+    };
     bool result = false;
     if (!UpdateAlias(TransferProcess) || !OpenProcess(TransferProcess) || !OpenProcess(ProtoProcess)) {
-        if (!Report) DBError(Tr("Import Database: Database is not available!"));
+        if (Import && !Reported) DBError(Tr("Import Database: Database is not available!"));
     } else {
         TTable &patients = *src.Patients;
         patients.First();
         if (!patients.HasCurrentRow()) {
-            DBInfo(Tr(kImportTexts.DatabaseEmpty));
+            DBInfo(Tr(texts.DatabaseEmpty));
         } else {
             TCounts counts;
             SetBrowsing(*dialog, false);
@@ -276,16 +235,18 @@ bool TDMBatch::ImportDatabase(QIODevice *Report)
                         ++counts.Errors;
                         continue;
                     }
+                    // Cancel stops both directions after the examination under way.
                     TTable &examins = *src.Examins;
-                    for (examins.First(); !examins.Eof(); examins.Next()) {
+                    for (examins.First(); !examins.Eof() && !BatchAbortFlag(); examins.Next()) {
+                        if (!wanted(examins)) continue;
                         ++counts.Examinations;
                         QCoreApplication::processEvents();
                         if (found && LocateExamin(src, dst)) continue;
-                        if (!TransferWholeExamin(src, dst, TCheckRows::Strict, true)) ++counts.Errors;
+                        if (!TransferWholeExamin(src, dst, check, true)) ++counts.Errors;
                     }
                 }
             }
-            DBInfo(TrFormat(kImportTexts.DatabaseSummary, {counts.Patients, counts.Examinations, counts.Errors}));
+            DBInfo(TrFormat(texts.DatabaseSummary, {counts.Patients, counts.Examinations, counts.Errors}));
             SetBrowsing(*dialog, true);
             result = counts.Errors == 0;
         }
@@ -293,4 +254,15 @@ bool TDMBatch::ImportDatabase(QIODevice *Report)
     CloseProcess(TransferProcess);
     CloseProcess(ProtoProcess);
     return result;
+}
+
+bool TDMBatch::ExportDatabase()
+{
+    return TransferDatabase(false, false);
+}
+
+bool TDMBatch::ImportDatabase(QIODevice *Report)
+{
+    TScopedDBReportStream report(Report);
+    return TransferDatabase(true, Report != nullptr);
 }

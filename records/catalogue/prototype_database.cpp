@@ -2,6 +2,7 @@
 
 #include "common/files/file_list.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "platform/db/db_error.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
@@ -12,8 +13,6 @@
 #include <QRandomGenerator>
 
 namespace {
-
-constexpr int kDatabaseLogLevel = 0x800;
 
 // The check types in list order and the table each is stored in.
 struct TCheckTypeTable
@@ -92,7 +91,7 @@ bool EnsurePrototypeDatabase(const QString &Folder, QString *ErrorText)
     const QString target = QDir::cleanPath(QDir(Folder).absolutePath());
     const QFileInfo info(target);
     auto fail = [&](const QString &text) {
-        WriteDebugLine(kDatabaseLogLevel, text);
+        WriteDebugLine(kLogDatabase, text);
         if (ErrorText) *ErrorText = text;
         return false;
     };
@@ -122,6 +121,6 @@ bool EnsurePrototypeDatabase(const QString &Folder, QString *ErrorText)
         if (!building.isEmpty()) QDir(building).removeRecursively();
         return fail(QString::fromUtf8(error.what()));
     }
-    WriteDebugLine(kDatabaseLogLevel, QStringLiteral("Prototype database created: \"%1\"").arg(target));
+    WriteDebugLine(kLogDatabase, QStringLiteral("Prototype database created: \"%1\"").arg(target));
     return true;
 }

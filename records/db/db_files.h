@@ -1,4 +1,4 @@
 #pragma once
+#include "common/log/log_levels.h"
 
 // The database level of the log ("DBS").
-constexpr int kDBLogLevel = 0x800;

@@ -5,6 +5,7 @@
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "platform/clock/clock.h"
 #include "platform/db/session.h"
@@ -144,7 +145,7 @@ void TDM1::ReadDatabaseIni()
     const QString folder = DatabaseFolder();
     AliasFolders.clear();
     if (folder.isEmpty()) {
-        WriteDebugLine(kDBLogLevel, QStringLiteral("ReadDatabaseIni: no database folder"));
+        WriteDebugLine(kLogDatabase, QStringLiteral("ReadDatabaseIni: no database folder"));
         DBError(TranslateText(QStringLiteral("No database folder is set for this operator: set Controls/DBPath "
                                              "of the system configuration or the operator's folder.")));
         SetUpWorkProcess();
@@ -163,7 +164,7 @@ void TDM1::ReadDatabaseIni()
     DBDrive.clear();
     LogicalDrives.clear();
     if (!::ListLogicalDrives(LogicalDrives))
-        WriteDebugLine(kDBLogLevel,
+        WriteDebugLine(kLogDatabase,
                        QStringLiteral("ReadDatabaseIni: the mount table cannot be read, no drives listed"));
     for (int i = 0; i < kAliasCount; ++i)
         AliasFolders << ExistingNameIn(folder, QString::fromLatin1(kAliasFolderNames[i]));
@@ -178,7 +179,7 @@ void TDM1::ReadDatabaseIni()
         if (ImageDir.trimmed().isEmpty()) ImageDir = folder + QStringLiteral("/Images");
         m_ini->WriteString(sDirectories, QStringLiteral("ImageDir"), ImageDir);
         if (!QFileInfo(ImageDir).isDir() && !QDir().mkpath(ImageDir))
-            WriteDebugLine(kDBLogLevel, QStringLiteral("Picture folder cannot be created: ") + ImageDir);
+            WriteDebugLine(kLogDatabase, QStringLiteral("Picture folder cannot be created: ") + ImageDir);
 
         NetworkDrive = m_ini->ReadString(sDrives, QStringLiteral("NetworkDrive"), QString()).toUpper();
         // The transfer drive the service menu chose lives in the same section.
@@ -224,7 +225,7 @@ void TDM1::SetUpWorkProcess()
 
 bool TDM1::InitPasswd()
 {
-    WriteDebugLine(kDBLogLevel, QStringLiteral("InitPasswd: the tables carry no session password"));
+    WriteDebugLine(kLogDatabase, QStringLiteral("InitPasswd: the tables carry no session password"));
     return true;
 }
 
@@ -280,7 +281,7 @@ QString TDM1::TitleOfApplication() const
 
 void TDM1::ShowDBMessage(const QString &Text)
 {
-    WriteDebugLine(kDBLogLevel, Text);
+    WriteDebugLine(kLogDatabase, Text);
     if (Hooks.ShowDBMessage) Hooks.ShowDBMessage(Text);
 }
 

@@ -4,6 +4,7 @@
 #include "common/config/general_data.h"
 #include "common/files/path_names.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "platform/db/query.h"
 #include "platform/delphi/format.h"
@@ -23,7 +24,7 @@ void WriteCheckLog(const QStringList &Lines)
     if (Lines.isEmpty()) return;
     const QString base = GeneralData().BasePath.trimmed();
     if (base.isEmpty()) {
-        WriteDebugLine(kDBLogLevel, QStringLiteral("CheckDatabase: no base folder for dbcheck.log"));
+        WriteDebugLine(kLogDatabase, QStringLiteral("CheckDatabase: no base folder for dbcheck.log"));
         return;
     }
     const QString name = ExistingNameIn(base, QStringLiteral("dbcheck.log"));
@@ -63,7 +64,7 @@ bool TDM1::CheckDatabase(TSIROdata &Record)
         return false;
     }
     if (DBProcess.State == psClosed) {
-        WriteDebugLine(kDBLogLevel, QStringLiteral("CheckDatabase: the database is closed"));
+        WriteDebugLine(kLogDatabase, QStringLiteral("CheckDatabase: the database is closed"));
         return false;
     }
 

@@ -3,6 +3,7 @@
 // belongs to them. Each catches the table layer's errors, logs its own name and returns false.
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/ui/message_dialogs.h"
@@ -67,7 +68,7 @@ void RefreshQuietly(TTable *Table)
     try {
         if (Table && Table->Active()) Table->Refresh();
     } catch (const Exception &e) {
-        WriteDebugLine(kDBLogLevel, QStringLiteral("Refresh after delete: ") + e.Message());
+        WriteDebugLine(kLogDatabase, QStringLiteral("Refresh after delete: ") + e.Message());
     }
 }
 
@@ -103,7 +104,7 @@ bool TDM1::LocatePatNo(TDBProcess &Process)
     try {
         TTable &t = Require(Process.Patients);
         if (t.Locate(QStringLiteral("PatNo"), {Process.PatNo})) return true;
-        WriteDebugLine(kDBLogLevel, QStringLiteral("Locate Patno failed: %1").arg(Process.PatNo));
+        WriteDebugLine(kLogDatabase, QStringLiteral("Locate Patno failed: %1").arg(Process.PatNo));
         return false;
     } catch (const Exception &e) {
         LogPrimitiveError(QStringLiteral("LocatePatNo"), Process.Patients, OfPatients(), e.Message());
@@ -116,7 +117,7 @@ bool TDM1::LocateCheckNo(TDBProcess &Process)
     try {
         TTable &t = Require(Process.Examins);
         if (t.Locate(QStringLiteral("CheckNo"), {Process.CheckNo})) return true;
-        WriteDebugLine(kDBLogLevel, QStringLiteral("Locate Checkno failed: %1").arg(Process.CheckNo));
+        WriteDebugLine(kLogDatabase, QStringLiteral("Locate Checkno failed: %1").arg(Process.CheckNo));
         return false;
     } catch (const Exception &e) {
         LogPrimitiveError(QStringLiteral("LocateCheckNo"), Process.Examins, OfExamins(), e.Message());
@@ -196,14 +197,14 @@ bool TDM1::LocateCheck(TDBProcess &Process)
     if (Process.CheckIdx < 0) return false;
     try {
         if (!Process.Checks || !Process.Checks->Active()) {
-            WriteDebugLine(kDBLogLevel, QStringLiteral("Locate check: tb inactive"));
+            WriteDebugLine(kLogDatabase, QStringLiteral("Locate check: tb inactive"));
             return false;
         }
         TTable &t = *Process.Checks;
         if (t.FindField(QStringLiteral("CheckIdx")))
             return t.Locate(QStringLiteral("CheckNo;CheckIdx"), {Process.CheckNo, Process.CheckIdx});
         if (t.Locate(QStringLiteral("CheckNo"), {Process.CheckNo})) return true;
-        WriteDebugLine(kDBLogLevel, QStringLiteral("Locate chkno %1 failed").arg(Process.CheckNo));
+        WriteDebugLine(kLogDatabase, QStringLiteral("Locate chkno %1 failed").arg(Process.CheckNo));
         return false;
     } catch (const Exception &e) {
         LogPrimitiveError(QStringLiteral("LocateCheck"), Process.Checks, OfChecks(), e.Message());

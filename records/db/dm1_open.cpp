@@ -4,6 +4,7 @@
 #include "common/files/file_list.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/version/version_string.h"
 #include "platform/clock/clock.h"
@@ -67,7 +68,7 @@ QString TDM1::ReadTableVersion(TTable &Table)
     try {
         return Table.TableVersion();
     } catch (const Exception &e) {
-        WriteDebugLine(kDBLogLevel, QStringLiteral("ReadTableVersion: ") + e.Message());
+        WriteDebugLine(kLogDatabase, QStringLiteral("ReadTableVersion: ") + e.Message());
         return QStringLiteral("0");
     }
 }
@@ -148,7 +149,7 @@ void TDM1::EnsureDatabaseFolders()
         if (!QDir().mkpath(work)) throw Exception(QStringLiteral("the folder cannot be made"));
         for (const TCatalogueTable &table : CatalogueTables())
             if (!IsPreparedTable(table.FileName)) CreateCatalogueTable(work, table.FileName);
-        WriteDebugLine(kDBLogLevel, QStringLiteral("New working database: \"%1\"").arg(work));
+        WriteDebugLine(kLogDatabase, QStringLiteral("New working database: \"%1\"").arg(work));
     } catch (const Exception &e) {
         DBLogException(QStringLiteral("Cannot create database \"") + work + QStringLiteral("\"") + kCR + e.Message());
     }
@@ -223,7 +224,7 @@ bool TDM1::OpenDatabase(TSIROdata &Record, const QString &CheckType)
 
     Record.Clear();
     EnsureDatabaseFolders();
-    WriteDebugLine(kDBLogLevel, QStringLiteral("start open"));
+    WriteDebugLine(kLogDatabase, QStringLiteral("start open"));
     while (DBProcess.State == psClosed) {
         QString checkTable;
         if (checkType != kNON && checkType != kALL) {
@@ -239,16 +240,16 @@ bool TDM1::OpenDatabase(TSIROdata &Record, const QString &CheckType)
             }
         }
 
-        WriteDebugLine(kDBLogLevel, QStringLiteral("db 1 check type"));
+        WriteDebugLine(kLogDatabase, QStringLiteral("db 1 check type"));
         PrepareCheckRecord(WorkCheckProcess, aliWork, checkType, checkTable);
         PrepareCheckRecord(ProtoCheckProcess, aliProto, checkType, checkTable);
         PrepareCheckRecord(CopyCheckProcess, aliCopy, checkType, checkTable);
 
-        WriteDebugLine(kDBLogLevel, QStringLiteral("db 2 proto version check"));
+        WriteDebugLine(kLogDatabase, QStringLiteral("db 2 proto version check"));
         const bool protoCurrent = ReadTableVersions(ProtoCheckProcess) && VersionsCurrent(ProtoCheckProcess);
         m_protoAvailable = protoCurrent;
 
-        WriteDebugLine(kDBLogLevel, QStringLiteral("db 3 temp version check"));
+        WriteDebugLine(kLogDatabase, QStringLiteral("db 3 temp version check"));
         if (!ReadTableVersions(WorkCheckProcess)) {
             DBError(TranslateText(QStringLiteral("The database seems to be damaged, the system will operate properly, "
                                                  "but you can not save or load data!")));
@@ -304,7 +305,7 @@ bool TDM1::OpenDatabase(TSIROdata &Record, const QString &CheckType)
             }
         }
 
-        WriteDebugLine(kDBLogLevel, QStringLiteral("db 4 setup process db"));
+        WriteDebugLine(kLogDatabase, QStringLiteral("db 4 setup process db"));
         DBProcess.Alias = AliasList.value(aliWork);
         DBProcess.Patients = &tbPatients;
         DBProcess.Examins = &tbExamins;
@@ -314,12 +315,12 @@ bool TDM1::OpenDatabase(TSIROdata &Record, const QString &CheckType)
         DBProcess.Now = Clock().Now();
         if (Hooks.SetUpBatchProcesses) Hooks.SetUpBatchProcesses(checkType, checkTable);
 
-        WriteDebugLine(kDBLogLevel, QStringLiteral("db 5 check for modifications"));
+        WriteDebugLine(kLogDatabase, QStringLiteral("db 5 check for modifications"));
         PreparePictureTable();
         PrepareTypicalCurveTable();
         PrepareNormalsTable();
 
-        WriteDebugLine(kDBLogLevel, QStringLiteral("db 6 open tables"));
+        WriteDebugLine(kLogDatabase, QStringLiteral("db 6 open tables"));
         if (OpenWorkTables()) return true;
 
         const int answer = DBAskWarning(TranslateFormat(
@@ -329,7 +330,7 @@ bool TDM1::OpenDatabase(TSIROdata &Record, const QString &CheckType)
         if (answer != mrYes || !Rebuild()) return false;
         DBInfo(TranslateText(QStringLiteral("Reconstruction successful!")));
         Record.Clear();
-        WriteDebugLine(kDBLogLevel, QStringLiteral("start open"));
+        WriteDebugLine(kLogDatabase, QStringLiteral("start open"));
     }
     return true;
 }

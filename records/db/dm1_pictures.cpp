@@ -4,6 +4,7 @@
 
 #include "common/files/path_names.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "platform/db/query.h"
 #include "platform/delphi/datetime.h"
@@ -70,7 +71,7 @@ QString TDM1::GetImageSubDir(int PatNo, int CheckNo)
                         (CheckNo > 0 ? QString::number(CheckNo) : QStringLiteral("direct")) + QLatin1Char('/');
     const QString folder = ConfinedPicturePath(sub);
     if (folder.isEmpty() || !QDir().mkpath(folder))
-        WriteDebugLine(kDBLogLevel,
+        WriteDebugLine(kLogDatabase,
                        QStringLiteral("GetImageSubDir: cannot create \"%1\" in \"%2\"").arg(sub, ImageDir));
     return sub;
 }
@@ -86,7 +87,7 @@ bool TDM1::CopyPictureFile(int PatNo, int CheckNo, QString &RelPath, const QStri
     const QString name = QFileInfo(NormalizeSlashes(Source)).fileName();
     const QString target = ConfinedPicturePath(RelPath);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || target.isEmpty()) {
-        WriteDebugLine(kDBLogLevel, QStringLiteral("CopyPictureFile: no picture file in \"%1\"").arg(Source));
+        WriteDebugLine(kLogDatabase, QStringLiteral("CopyPictureFile: no picture file in \"%1\"").arg(Source));
         return false;
     }
     const QFileInfo source(NormalizeSlashes(Source));
@@ -94,7 +95,7 @@ bool TDM1::CopyPictureFile(int PatNo, int CheckNo, QString &RelPath, const QStri
     // A file of that name in the sub-folder stays as it is.
     if (QFileInfo::exists(target)) return true;
     if (QFile::copy(source.filePath(), target)) return true;
-    WriteDebugLine(kDBLogLevel,
+    WriteDebugLine(kLogDatabase,
                    QStringLiteral("CopyPictureFile: \"%1\" cannot be copied to \"%2\"").arg(source.filePath(), target));
     return false;
 }
@@ -177,7 +178,7 @@ void TDM1::ListExamPictures(int PatNo, int CheckNo, QStringList &List)
             // Always below the picture folder, and only when it stays there.
             const QString full = ConfinedPicturePath(NormalizeSlashes(ImageDir) + QLatin1Char('/') + path);
             if (full.isEmpty()) {
-                WriteDebugLine(kDBLogLevel,
+                WriteDebugLine(kLogDatabase,
                                QStringLiteral("ListExamPictures: \"%1\" lies outside the picture folder").arg(path));
                 continue;
             }
@@ -194,7 +195,7 @@ int TDM1::DeleteImages(int PatNo, int CheckNo, bool DeleteFile, const QString &P
     const TFilterTerms oldFilter = tbPicts.Filter();
     const bool oldFiltered = tbPicts.Filtered();
     const auto logError = [](const QString &Message) {
-        WriteDebugLine(kDBLogLevel, QStringLiteral("DeleteImages: ") + Message);
+        WriteDebugLine(kLogDatabase, QStringLiteral("DeleteImages: ") + Message);
     };
     TIndexOrderGuard order(tbPicts, logError);
     auto restoreCursor = [&] {
@@ -233,10 +234,10 @@ int TDM1::DeleteImages(int PatNo, int CheckNo, bool DeleteFile, const QString &P
     if (DeleteFile && !Path.isEmpty() && deleted > 0) {
         const QString file = ConfinedPicturePath(Path);
         if (file.isEmpty())
-            WriteDebugLine(kDBLogLevel,
+            WriteDebugLine(kLogDatabase,
                            QStringLiteral("DeleteImages: \"%1\" lies outside the picture folder").arg(Path));
         else if (QFileInfo(file).isFile() && !QFile::remove(file))
-            WriteDebugLine(kDBLogLevel, QStringLiteral("DeleteImages: \"%1\" cannot be deleted").arg(file));
+            WriteDebugLine(kLogDatabase, QStringLiteral("DeleteImages: \"%1\" cannot be deleted").arg(file));
     }
     return deleted;
 }

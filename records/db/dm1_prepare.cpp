@@ -2,6 +2,7 @@
 // typical curves and normal values.
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "platform/db/query.h"
 #include "records/catalogue/table_catalogue.h"
@@ -112,7 +113,7 @@ void TDM1::PrepareNormalsTable()
     if (TableExists(normals)) return;
     try {
         CreateCatalogueTable(GetAliasPath(alias), QStringLiteral("normals.db"));
-        WriteDebugLine(kDBLogLevel, QStringLiteral("Normal values table created in \"%1\"").arg(GetAliasPath(alias)));
+        WriteDebugLine(kLogDatabase, QStringLiteral("Normal values table created in \"%1\"").arg(GetAliasPath(alias)));
     } catch (const Exception &e) {
         DBLogException(QStringLiteral("Cannot create normal values table: ") + e.Message());
     }

@@ -2,6 +2,7 @@
 // orders of the patient list.
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/db/db_files.h"
@@ -36,7 +37,7 @@ void TakeChosenRows(TDBProcess &Process)
                               ? Process.Examins->FieldByName(QStringLiteral("CheckNo"))->AsInteger()
                               : -1;
     } catch (const Exception &e) {
-        WriteDebugLine(kDBLogLevel, QStringLiteral("Load: chosen rows: ") + e.Message());
+        WriteDebugLine(kLogDatabase, QStringLiteral("Load: chosen rows: ") + e.Message());
     }
 }
 
@@ -49,7 +50,7 @@ bool TDM1::RejectForeignCheckType()
         const QString type = tbExamins.FieldByName(QStringLiteral("CheckType"))->AsString().trimmed();
         if (type.compare(DBProcess.CheckType, Qt::CaseInsensitive) == 0) return false;
     } catch (const Exception &e) {
-        WriteDebugLine(kDBLogLevel, QStringLiteral("RejectForeignCheckType: ") + e.Message());
+        WriteDebugLine(kLogDatabase, QStringLiteral("RejectForeignCheckType: ") + e.Message());
         return false;
     }
     DBWarning(TranslateText(QStringLiteral("With this program you can load only examinations of type")) +
@@ -109,11 +110,11 @@ bool TDM1::ReadFromDB(TSIROdata &Record)
 bool TDM1::ReadFromDBIdx(TSIROdata &Record, int StepIndex)
 {
     if (!StoreAndLoadAllowed(DBProcess)) {
-        WriteDebugLine(kDBLogLevel, QStringLiteral("Readfromdbidx: Checktype failure or State = Closed"));
+        WriteDebugLine(kLogDatabase, QStringLiteral("Readfromdbidx: Checktype failure or State = Closed"));
         return false;
     }
     if (StepIndex == 1) {
-        WriteDebugLine(kDBLogLevel, QStringLiteral("Readfromdbidx: called for step 1"));
+        WriteDebugLine(kLogDatabase, QStringLiteral("Readfromdbidx: called for step 1"));
         return ReadFromDB(Record);
     }
     if (Record.Patient.PatNo <= 0) {
@@ -163,7 +164,7 @@ void TDM1::SetCheckTypeFilter(bool On)
         tbExamins.SetFiltered(On);
         tbExamins.Refresh();
     } catch (const Exception &e) {
-        WriteDebugLine(kDBLogLevel, QStringLiteral("SetCheckTypeFilter: ") + e.Message());
+        WriteDebugLine(kLogDatabase, QStringLiteral("SetCheckTypeFilter: ") + e.Message());
     }
 }
 
@@ -203,7 +204,7 @@ void TDM1::ListPatientOrders(QStringList &Strings)
         try {
             PatientIndexNames = tbPatients.GetIndexNames();
         } catch (const Exception &e) {
-            WriteDebugLine(kDBLogLevel, QStringLiteral("ListPatientOrders: ") + e.Message());
+            WriteDebugLine(kLogDatabase, QStringLiteral("ListPatientOrders: ") + e.Message());
         }
     }
     static const char *const texts[][2] = {{"", "Input Order"},

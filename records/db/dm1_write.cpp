@@ -6,6 +6,7 @@
 
 #include "common/dialogs/message_routines.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "platform/clock/clock.h"
 #include "platform/ui/message_dialogs.h"
@@ -340,7 +341,7 @@ bool TDM1::WriteInDB(TSIROdata &Record, int StepIndex)
     PrepareWorkRecord(*this, Record);
     if (StepIndex == 1) return WriteExamInDB(Record);
     if (StepIndex < 1) {
-        WriteDebugLine(kDBLogLevel, QStringLiteral("WriteInDB: no step %1").arg(StepIndex));
+        WriteDebugLine(kLogDatabase, QStringLiteral("WriteInDB: no step %1").arg(StepIndex));
         return false;
     }
     TFailure failure;

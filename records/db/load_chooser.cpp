@@ -1,6 +1,7 @@
 #include "records/db/load_chooser.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/db/db_files.h"
 
@@ -27,7 +28,7 @@ TLoadChooser *SetLoadChooser(TLoadChooser *Chooser)
 int RunLoadChooser(TDM1 &Module, TLoadDialogMode Mode)
 {
     if (!CurrentChooser()) {
-        WriteDebugLine(kDBLogLevel, QStringLiteral("Load dialog: none installed, load cancelled"));
+        WriteDebugLine(kLogDatabase, QStringLiteral("Load dialog: none installed, load cancelled"));
         return mrCancel;
     }
     return CurrentChooser()->Choose(Module, Mode);

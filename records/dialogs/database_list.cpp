@@ -2,6 +2,7 @@
 
 #include "common/config/general_data.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/xml/xml_document.h"
 #include "records/db/db_files.h"
@@ -48,7 +49,7 @@ void ReadDatabaseList(QStringList &Nicks, QStringList &Paths, QString &Current)
     if (QFileInfo::exists(fileName)) {
         TXmlDocument doc(QStringLiteral("Databases"));
         if (!doc.LoadFromFile(fileName)) {
-            WriteDebugLine(kDBLogLevel,
+            WriteDebugLine(kLogDatabase,
                            QStringLiteral("ReadDatabaseList: ") + fileName + QStringLiteral(": ") + doc.LastError());
         } else {
             const TXmlElement root = doc.Root();
@@ -90,7 +91,7 @@ bool WriteDatabaseList(const QStringList &Nicks, const QStringList &Paths, const
     root.FindOrAddChild(QStringLiteral("Controls")).WriteText(QStringLiteral("Current"), Current);
     const bool saved = doc.SaveToFile(DatabaseListFileName());
     if (!saved)
-        WriteDebugLine(kDBLogLevel, QStringLiteral("WriteDatabaseList: cannot write ") + DatabaseListFileName());
+        WriteDebugLine(kLogDatabase, QStringLiteral("WriteDatabaseList: cannot write ") + DatabaseListFileName());
     return saved;
 }
 

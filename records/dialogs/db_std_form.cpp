@@ -6,6 +6,7 @@
 #include "common/help/context_help.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/stimdevs/animal_birth_year.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
@@ -306,7 +307,7 @@ void TfmDBStd::RefreshExamins()
     try {
         examins->Refresh();
     } catch (const Exception &e) {
-        WriteDebugLine(kDBLogLevel, QStringLiteral("Refreshing the examinations: ") + e.Message());
+        WriteDebugLine(kLogDatabase, QStringLiteral("Refreshing the examinations: ") + e.Message());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "common/convert/text_convert.h"
 #include "common/dialogs/message_routines.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "platform/clock/clock.h"
 #include "platform/db/dataset.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int DatabaseLogLevel = 0x800;
 constexpr int VersionLength = 20;
 const QString BreedTag = QStringLiteral("F=BREED:");
 
@@ -159,7 +159,7 @@ void TSIROdata::SetLastError(TDataSet *DataSet, const QString &Text)
         }
     }
     LastError = Text;
-    WriteDebugLine(DatabaseLogLevel, QStringLiteral("DB error occured: ") + Text);
+    WriteDebugLine(kLogDatabase, QStringLiteral("DB error occured: ") + Text);
 }
 
 QString TSIROdata::TakeLastError()
@@ -195,7 +195,7 @@ bool TSIROdata::LoadPatient(TDataSet &Table)
             // A closed table would read as empty and pass for a successful load.
             if (!Table.Active()) throw EDatabaseError(Table.Context() + QStringLiteral(": the table is not open"));
             if (Table.Bof() && Table.Eof()) {
-                WriteDebugLine(DatabaseLogLevel, QStringLiteral("Pat table eof/bof, pat record cleared"));
+                WriteDebugLine(kLogDatabase, QStringLiteral("Pat table eof/bof, pat record cleared"));
                 ClearPatient();
             } else {
                 TPatient p;
@@ -222,7 +222,7 @@ bool TSIROdata::LoadPatient(TDataSet &Table)
                 p.Notice = lines.join(QLatin1Char('\n'));
                 Patient = p;
                 PatientVersion = VersionOf(Table);
-                WriteDebugLine(DatabaseLogLevel,
+                WriteDebugLine(kLogDatabase,
                                QStringLiteral("Pat loaded ok: %1, %2, %3").arg(p.PatNo).arg(p.Name, p.CName));
             }
             SavedPatient = Patient;

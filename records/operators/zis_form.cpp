@@ -6,6 +6,7 @@
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "platform/wait/wait.h"
 #include "records/operators/cis_record.h"
@@ -25,7 +26,6 @@
 namespace {
 constexpr int kWaitStepMs = 500;
 constexpr int kWaitSteps = 10;
-constexpr int kLogWorkflow = 0x8000;
 
 const QString kConnectionError = QStringLiteral("Connection error");
 

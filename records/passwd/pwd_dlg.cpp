@@ -3,6 +3,7 @@
 #include "common/config/reg_strings.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/db/db_files.h"
@@ -36,7 +37,7 @@ void KeepUserHivePrivate()
     if (!S_ISREG(st.st_mode) || (st.st_mode & 077) == 0 || st.st_uid != ::geteuid()) return;
     if (::chmod(QFile::encodeName(hive).constData(), st.st_mode & 0700) != 0)
         WriteDebugLine(
-            kDBLogLevel,
+            kLogDatabase,
             QStringLiteral("Password store \"%1\" is readable by others and cannot be made private").arg(hive));
 }
 
@@ -96,7 +97,7 @@ bool TPwdDlg::WriteStoredPassword(const QString &Text)
 {
     KeepUserHivePrivate();
     const bool written = WriteRegStringHKCU(RegKey, RegVal, ScramblePassword(Text));
-    if (!written) WriteDebugLine(kDBLogLevel, QStringLiteral("Password could not be stored"));
+    if (!written) WriteDebugLine(kLogDatabase, QStringLiteral("Password could not be stored"));
     return written;
 }
 

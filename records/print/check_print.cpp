@@ -3,6 +3,7 @@
 #include "common/convert/text_convert.h"
 #include "common/files/path_names.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "platform/delphi/delphi_math.h"
 #include "records/print/csv_file.h"
 
@@ -12,7 +13,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kLogPrint = 0x2000000;
 
 QFont WithStyle(QFont Font, TFontStyles Style)
 {

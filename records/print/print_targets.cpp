@@ -1,6 +1,7 @@
 #include "records/print/print_targets.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "platform/delphi/delphi_math.h"
 #include "records/print/check_print.h"
 
@@ -11,7 +12,6 @@
 #include <QPrinter>
 
 namespace {
-constexpr int kLogPrint = 0x2000000;
 
 int PrintPages(TCheckPrint &Print, QPagedPaintDevice &Device, QPrinter *Printer, uint8_t Kind, bool Veterinary,
                const TPageDrawer &DrawPage, int MaxPages)

@@ -9,6 +9,7 @@
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "common/version/version_string.h"
@@ -344,7 +345,7 @@ bool TfmDBServ::PrepareTransferDatabase()
                            QStringLiteral("the folder could not be created"));
     }
     if (IsDirEmpty(folder) && !m_batch.CreateTransferDatabase())
-        WriteDebugLine(kDBLogLevel, QStringLiteral("PrepareTransferDatabase: no transfer database made"));
+        WriteDebugLine(kLogDatabase, QStringLiteral("PrepareTransferDatabase: no transfer database made"));
     TDBProcess &copy = Module().CopyCheckProcess;
     (void)Module().SetAliasPath(Module().AliasList.value(aliCopy), folder);
     (void)Module().ReadTableVersions(copy);
@@ -584,7 +585,7 @@ void TfmDBServ::DatabaseSelectorClick(int Index)
 {
     if (Index < 0 || Index >= m_paths.size()) return;
     if (!Module().SwitchDatabase(m_paths[Index], miSaveDBSelection->isChecked()))
-        WriteDebugLine(kDBLogLevel, QStringLiteral("Database selector: could not switch to ") + m_paths[Index]);
+        WriteDebugLine(kLogDatabase, QStringLiteral("Database selector: could not switch to ") + m_paths[Index]);
     BuildDatabaseSelector();
 }
 

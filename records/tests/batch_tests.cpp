@@ -395,6 +395,35 @@ TEST_F(Batch, CancelStopsThePatientLoopAfterTheCurrentExamination)
     EXPECT_TRUE(BatchAbortFlag());
 }
 
+// Cancel during a database import stops it after the examination under way, as an export.
+TEST_F(Batch, CancelStopsTheDatabaseImportAfterTheCurrentExamination)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithTransfer());
+    batch.reset();
+    dm.reset();
+    Seed(Copy(), {{QStringLiteral("Adams"),
+                   QStringLiteral("Ida"),
+                   EncodeDate(1950, 2, 3),
+                   {{QStringLiteral("RURI"), EncodeDate(2001, 1, 1), {QStringLiteral("s1")}},
+                    {QStringLiteral("RURI"), EncodeDate(2002, 1, 1), {QStringLiteral("s2")}}}},
+                  {QStringLiteral("Young"),
+                   QStringLiteral("Max"),
+                   EncodeDate(1960, 4, 5),
+                   {{QStringLiteral("RURI"), EncodeDate(2003, 1, 1), {QStringLiteral("s3")}}}}});
+    ASSERT_NO_FATAL_FAILURE(OpenWithBatch());
+    TCancellingRecord cancelling;
+    cancelling.CheckType = QStringLiteral("RURI");
+    ASSERT_TRUE(dm->CloseDatabase());
+    ASSERT_TRUE(dm->OpenDatabase(cancelling, QStringLiteral("RURI")));
+    boxes.Clear();
+    EXPECT_TRUE(batch->ImportDatabase()) << boxes.Texts().join('|').toStdString();
+    EXPECT_EQ(Box(boxes.Texts().last()),
+              QStringLiteral("Import Database\nImported patients: 1\nImported examinations: 1\nErrors: 0"));
+    EXPECT_EQ(ExamsOf(Work()), QStringList{QStringLiteral("Adams/RURI/s1")});
+    EXPECT_EQ(PatientsOf(Work()), QStringList{QStringLiteral("Adams Ida")});
+    EXPECT_TRUE(BatchAbortFlag());
+}
+
 TEST_F(Batch, ImportFillsAFieldTheOlderTransferTableLacksFromTheReference)
 {
     ASSERT_NO_FATAL_FAILURE(OpenWithTransfer());

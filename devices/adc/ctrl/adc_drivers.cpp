@@ -4,6 +4,7 @@
 #include "devices/usblx2/usblx2_driver.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 
@@ -12,8 +13,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int kLogAdu = 0x400;
 
 TPciBoardFactory &PciFactory()
 {
@@ -60,25 +59,25 @@ TAcqFormat AcqFormatOf(const TAdcParameters &Params)
 
 bool THardwareAdcDriver::Start()
 {
-    WriteDebugLine(kLogAdu, QStringLiteral("Start ADU"));
+    WriteDebugLine(kLogADU, QStringLiteral("Start ADU"));
     return StartTask();
 }
 
 bool THardwareAdcDriver::Stop()
 {
-    WriteDebugLine(kLogAdu, QStringLiteral("Stop ADU"));
+    WriteDebugLine(kLogADU, QStringLiteral("Stop ADU"));
     return StopTask();
 }
 
 bool THardwareAdcDriver::StartInternalTrigger(float Freq)
 {
-    WriteDebugLine(kLogAdu, QStringLiteral("Start Internal Trg., Freq=") + FloatToStr(Freq));
+    WriteDebugLine(kLogADU, QStringLiteral("Start Internal Trg., Freq=") + FloatToStr(Freq));
     return StartCounters(Freq);
 }
 
 void THardwareAdcDriver::RequestStopInternalTrigger()
 {
-    WriteDebugLine(kLogAdu, QStringLiteral("Stop Internal Trg."));
+    WriteDebugLine(kLogADU, QStringLiteral("Stop Internal Trg."));
     StopCounters();
 }
 

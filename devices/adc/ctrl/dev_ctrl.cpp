@@ -8,6 +8,7 @@
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/sound/audio.h"
 #include "common/stimdevs/stim_devs.h"
 #include "common/stimdevs/trigger_names.h"
@@ -24,12 +25,7 @@
 
 namespace {
 
-constexpr int kLogAdu = 0x400;
-constexpr int kLogTrigger = 0x1000;
-constexpr int kLogBus = 0x2000;
-constexpr int kLogModules = 0x10000;
 constexpr int kFlashUnitDevId = 21;
-constexpr int kLogAep = 0x100000;
 
 QString TrigInName(uint8_t Kind)
 {
@@ -72,7 +68,7 @@ void TDevCtrl::InitHardware()
     m_sbcTrigger = true;
     m_hwMissing = !OpenHardware(data);
     if (m_hwMissing) {
-        WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode detected"));
+        WriteDebugLine(kLogADU, QStringLiteral("hw simulation mode detected"));
         if (data.AduKind == TAduKind::PciBoard || data.AduKind == TAduKind::UsbLoggerII)
             ShowMessageText(TranslateText(QStringLiteral("ADU Hardware Initialisation Error")) +
                             QStringLiteral("\r\r") + TranslateText(QStringLiteral("Check recording system!")) +
@@ -115,7 +111,7 @@ bool TDevCtrl::OpenHardware(TGeneralData &Data)
         }
         if (m_kpci) m_hardware = m_kpci.get();
         if (m_kpci && !m_kpci->SimMode()) return true;
-        WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode kpci"));
+        WriteDebugLine(kLogADU, QStringLiteral("hw simulation mode kpci"));
         return false;
     case TAduKind::UsbLogger:
         Data.ConnectorBoard = TConnectorBoard::None;
@@ -143,7 +139,7 @@ bool TDevCtrl::OpenHardware(TGeneralData &Data)
         }
         if (m_loggerII) m_hardware = m_loggerII.get();
         return m_loggerII && m_loggerII->Connected();
-    default: WriteDebugLine(kLogAdu, QStringLiteral("hw simulation mode due to demo")); return false;
+    default: WriteDebugLine(kLogADU, QStringLiteral("hw simulation mode due to demo")); return false;
     }
 }
 
@@ -215,7 +211,7 @@ void TDevCtrl::PassHandlers()
 
 void TDevCtrl::SetOnDataAvail(TNotifyEvent Handler)
 {
-    WriteDebugLine(kLogModules,
+    WriteDebugLine(kLogCDT,
                    Handler ? QStringLiteral("Devc: data handler on") : QStringLiteral("Devc: data handler off"));
     m_onDataAvail = std::move(Handler);
     PassHandlers();
@@ -223,8 +219,8 @@ void TDevCtrl::SetOnDataAvail(TNotifyEvent Handler)
 
 void TDevCtrl::SetOnTaskDone(TNotifyEvent Handler)
 {
-    WriteDebugLine(kLogModules, Handler ? QStringLiteral("Devc: svc done handler on")
-                                        : QStringLiteral("Devc: svc done handler off"));
+    WriteDebugLine(kLogCDT, Handler ? QStringLiteral("Devc: svc done handler on")
+                                    : QStringLiteral("Devc: svc done handler off"));
     m_onTaskDone = std::move(Handler);
     PassHandlers();
 }
@@ -262,7 +258,7 @@ bool TDevCtrl::SetADParameters(int ChannelMask, uint32_t SampleCount, double Sam
         ReportError(QStringLiteral("illegal read data mode"));
         return false;
     }
-    WriteDebugLine(kLogAdu, Format(QStringLiteral("Set AD Parameters CMask=%d, SC=%d, SR=%f, OpMode=%s, DataMd=%s, "
+    WriteDebugLine(kLogADU, Format(QStringLiteral("Set AD Parameters CMask=%d, SC=%d, SR=%f, OpMode=%s, DataMd=%s, "
                                                   "Bufs=%d, TDist=%d"),
                                    {int(params.ChannelMask), SampleCount, SamplePeriod != 0 ? 1.0 / SamplePeriod : 0.0,
                                     OpModeName(OpMode), DataModeName(DataMode), Buffers, TrigDist}));
@@ -345,7 +341,7 @@ void TDevCtrl::SetAudioMonitor(bool On, int Channel, int Skip)
     TAudio &audio = AudioOut();
     if (!m_audioCreated) {
         m_audioCreated = true;
-        if (!audio.QueryDevice()) WriteDebugLine(kLogAdu, QStringLiteral("Audio: no output device for the monitor"));
+        if (!audio.QueryDevice()) WriteDebugLine(kLogADU, QStringLiteral("Audio: no output device for the monitor"));
     }
     if (m_format.SampleDist > 0) audio.SetFormat(int(Round(1.0 / m_format.SampleDist)));
     // Blocks are only played on an open output; nobody else opens it for the monitor. A failed
@@ -370,7 +366,7 @@ void TDevCtrl::PlayAudioBlock(float *const Buffers[8])
     for (uint32_t s = 0; s < m_format.SampleCount; ++s)
         data[s] = int16_t(std::clamp(SignalToAdcCounts(Buffers[c][s]), -32768, 32767));
     if (!audio.PlayBuffer(slot))
-        WriteDebugLine(kLogAdu, QStringLiteral("Audio: block not played, error %1").arg(audio.LastResult()));
+        WriteDebugLine(kLogADU, QStringLiteral("Audio: block not played, error %1").arg(audio.LastResult()));
 }
 
 void TDevCtrl::SetLoggerTestMode(int Mode)
@@ -383,11 +379,11 @@ void TDevCtrl::SetLoggerTestMode(int Mode)
 
 void TDevCtrl::WriteAmplifier(const uint8_t Settings[8], int Ampl, int Count)
 {
-    if (LogActive(kLogAdu)) {
+    if (LogActive(kLogADU)) {
         QString vals;
         for (int i = 0; i < 8; ++i)
             vals += IntToHex(Settings[i], 2);
-        WriteDebugLine(kLogAdu, QStringLiteral("Devctrl: Prog Ampl #%1/%2, Vals: %3").arg(Ampl).arg(Count).arg(vals) +
+        WriteDebugLine(kLogADU, QStringLiteral("Devctrl: Prog Ampl #%1/%2, Vals: %3").arg(Ampl).arg(Count).arg(vals) +
                                     m_driver->AmplifierNote(Ampl));
     }
     if (m_loggerII && m_driver == m_loggerII.get())
@@ -425,8 +421,8 @@ void TDevCtrl::ProgramTrigger()
 {
     TGeneralData &data = GeneralData();
     if (!data.SysIni) return;
-    WriteDebugLine(kLogTrigger, Format(QStringLiteral("Program Trigger: In=%s, Out=%s, Bio=%d"),
-                                       {TrigInName(TrigIn), TrigOutName(TrigOut), BioMode ? 1 : 0}));
+    WriteDebugLine(kLogDevice, Format(QStringLiteral("Program Trigger: In=%s, Out=%s, Bio=%d"),
+                                      {TrigInName(TrigIn), TrigOutName(TrigOut), BioMode ? 1 : 0}));
     const bool outputs = !BioMode && (TrigOut == toAEP || TrigOut == toGF || TrigOut == toExtOut);
     if (m_usbAdu) {
         const QString section = m_usbAdu->DeviceSection();
@@ -450,7 +446,7 @@ void TDevCtrl::ProgramTrigger()
         m_loggerII->SetTriggerWord(word);
         return;
     }
-    WriteDebugLine(kLogTrigger,
+    WriteDebugLine(kLogDevice,
                    QStringLiteral("Program KPCI Trigger via Board ") + QString::number(int(data.ConnectorBoard)));
     for (const TGateValue &gate : TriggerGates(data.ConnectorBoard, {TrigIn, TrigOut, BioMode, m_trigDist > 0}))
         WriteGate(gate.Gate, gate.Value);
@@ -461,7 +457,7 @@ void TDevCtrl::WriteGate(uint8_t Gate, int Value)
     if (!m_kpci) return;
     const std::optional<int> reg = GateRegister(GeneralData().ConnectorBoard, Gate);
     if (!reg) return;
-    WriteDebugLine(kLogTrigger, Format(QStringLiteral("Gate %-04s: %02xH (=%03d)"), {GateName(Gate), Value, Value}));
+    WriteDebugLine(kLogDevice, Format(QStringLiteral("Gate %-04s: %02xH (=%03d)"), {GateName(Gate), Value, Value}));
     WriteBusRegister(*reg, Value);
 }
 
@@ -479,7 +475,7 @@ bool TDevCtrl::PlayPortWrites(const TPortWrites &Writes, std::optional<TConnecto
     for (const TPortWrite &write : Writes) {
         if (write.Port != port) m_kpci->SelectOutputPort(port = write.Port);
         const bool failed = m_kpci->WriteDigitalPort(write.Value, write.Settle);
-        if (LogAs) WriteDebugLine(kLogBus, BusWriteLogLine(*LogAs, write, failed));
+        if (LogAs) WriteDebugLine(kLogDevDetails, BusWriteLogLine(*LogAs, write, failed));
         if (failed) return false;
     }
     return true;
@@ -501,7 +497,7 @@ void TDevCtrl::ProgramBusModule(uint8_t Module)
 
 void TDevCtrl::ResetModule(uint8_t Module)
 {
-    if (Module > 0) WriteDebugLine(kLogModules, QStringLiteral("Devc: reset device ") + QString::number(Module));
+    if (Module > 0) WriteDebugLine(kLogCDT, QStringLiteral("Devc: reset device ") + QString::number(Module));
     switch (Module) {
     case 1: {
         const uint32_t v = m_ganzfeldInit;
@@ -579,7 +575,7 @@ void TDevCtrl::ProgramModuleAndTrigger()
 
 void TDevCtrl::ProgramGanzfeld()
 {
-    WriteDebugLine(kLogModules, QStringLiteral("Devc: program GF"));
+    WriteDebugLine(kLogCDT, QStringLiteral("Devc: program GF"));
     ActiveModule = 1;
     TrigIn = SbcOrTimer();
     TrigOut = toGF;
@@ -588,7 +584,7 @@ void TDevCtrl::ProgramGanzfeld()
 
 void TDevCtrl::ProgramMGF(int Prog)
 {
-    WriteDebugLine(kLogModules, QStringLiteral("Devc: program MGF: ") + QString::number(Prog));
+    WriteDebugLine(kLogCDT, QStringLiteral("Devc: program MGF: ") + QString::number(Prog));
     ActiveModule = 2;
     m_mgfProg = Prog & 0x0F;
     TrigIn = SbcOrTimer();
@@ -598,7 +594,7 @@ void TDevCtrl::ProgramMGF(int Prog)
 
 void TDevCtrl::ProgramFlashGoggles(int Prog)
 {
-    WriteDebugLine(kLogModules, QStringLiteral("Devc: program flash goggles: ") + QString::number(Prog));
+    WriteDebugLine(kLogCDT, QStringLiteral("Devc: program flash goggles: ") + QString::number(Prog));
     ActiveModule = 3;
     m_gogglesProg = Prog;
     TrigIn = SbcOrTimer();
@@ -608,7 +604,7 @@ void TDevCtrl::ProgramFlashGoggles(int Prog)
 
 bool TDevCtrl::ProgramAEPA(const uint32_t Words[3])
 {
-    WriteDebugLine(kLogModules, QStringLiteral("Devc: program AEPA"));
+    WriteDebugLine(kLogCDT, QStringLiteral("Devc: program AEPA"));
     ActiveModule = 5;
     std::copy_n(Words, 3, m_aepWords.begin());
     return ProgramActiveModule();
@@ -616,7 +612,7 @@ bool TDevCtrl::ProgramAEPA(const uint32_t Words[3])
 
 void TDevCtrl::ProgramPatternHH()
 {
-    WriteDebugLine(kLogModules, QStringLiteral("Devc: program Pattern HH"));
+    WriteDebugLine(kLogCDT, QStringLiteral("Devc: program Pattern HH"));
     ActiveModule = 10;
     TrigIn = SbcOrTimer();
     TrigOut = toGF;
@@ -629,7 +625,7 @@ void TDevCtrl::ProgramPatternHH()
 
 void TDevCtrl::ProgramG380Trigger(bool ViaBnc)
 {
-    WriteDebugLine(kLogModules, QStringLiteral("Devc: program G380"));
+    WriteDebugLine(kLogCDT, QStringLiteral("Devc: program G380"));
     if (ActiveModule != 0) ResetModule(ActiveModule);
     ActiveModule = 0;
     if (ViaBnc) {
@@ -770,7 +766,7 @@ void TDevCtrl::ProgramSEP100(const TZQStimSEP *Settings, bool CurrentOnly)
 {
     if (Settings) m_sep100Settings->Assign(*Settings);
     if (CurrentOnly && m_sep100) {
-        WriteDebugLine(kLogModules, QStringLiteral("Devc: program USB SEP 100mA current"));
+        WriteDebugLine(kLogCDT, QStringLiteral("Devc: program USB SEP 100mA current"));
         m_sep100->Program(*m_sep100Settings, true);
         return;
     }
@@ -779,7 +775,7 @@ void TDevCtrl::ProgramSEP100(const TZQStimSEP *Settings, bool CurrentOnly)
 
 void TDevCtrl::SelectSEP(uint8_t Module, const QString &Name)
 {
-    WriteDebugLine(kLogModules, QStringLiteral("Devc: program ") + Name);
+    WriteDebugLine(kLogCDT, QStringLiteral("Devc: program ") + Name);
     ActiveModule = Module;
     TrigIn = tiTimer;
     TrigOut = toGF;
@@ -788,38 +784,38 @@ void TDevCtrl::SelectSEP(uint8_t Module, const QString &Name)
 
 void TDevCtrl::StartSEP5()
 {
-    WriteDebugLine(kLogModules, QStringLiteral("Devc: start USB SEP 5mA"));
+    WriteDebugLine(kLogCDT, QStringLiteral("Devc: start USB SEP 5mA"));
     SEP5().Start();
 }
 
 void TDevCtrl::StopSEP5()
 {
-    WriteDebugLine(kLogModules, QStringLiteral("Devc: stop USB SEP 5mA"));
+    WriteDebugLine(kLogCDT, QStringLiteral("Devc: stop USB SEP 5mA"));
     SEP5().Stop();
 }
 
 // A reset leaves the stimulator at its smallest current.
 void TDevCtrl::ResetSEP5()
 {
-    WriteDebugLine(kLogModules, QStringLiteral("Devc: reset USB SEP 5mA"));
+    WriteDebugLine(kLogCDT, QStringLiteral("Devc: reset USB SEP 5mA"));
     SEP5().ProgramMinimum();
 }
 
 void TDevCtrl::StartSEP100()
 {
-    WriteDebugLine(kLogModules, QStringLiteral("Devc: start USB SEP 100mA"));
+    WriteDebugLine(kLogCDT, QStringLiteral("Devc: start USB SEP 100mA"));
     SEP100().Start();
 }
 
 void TDevCtrl::StopSEP100()
 {
-    WriteDebugLine(kLogModules, QStringLiteral("Devc: stop USB SEP 100mA"));
+    WriteDebugLine(kLogCDT, QStringLiteral("Devc: stop USB SEP 100mA"));
     SEP100().Stop();
 }
 
 void TDevCtrl::ResetSEP100()
 {
-    WriteDebugLine(kLogModules, QStringLiteral("Devc: reset USB SEP 100mA"));
+    WriteDebugLine(kLogCDT, QStringLiteral("Devc: reset USB SEP 100mA"));
     SEP100().ProgramMinimum();
 }
 

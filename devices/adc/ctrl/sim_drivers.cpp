@@ -2,6 +2,7 @@
 
 #include "common/dialogs/handler_guard.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "devices/adc/sim/sim_signals.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/delphi_math.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int kLogAdu = 0x400;
 // The poll timer looks at the clock this often.
 constexpr int kPollMs = 5;
 
@@ -99,7 +99,7 @@ void TClockedAdcDriver::PollTimer()
     // interval (a reply awaited from the stimulator) would otherwise keep the poll from ending.
     const qint64 now = Clock().NowMs();
     while (m_timerEnabled && now >= m_nextTickMs)
-        if (!RunGuarded(kLogAdu, QStringLiteral("A/D poll"), [this] { TimerTick(); })) break;
+        if (!RunGuarded(kLogADU, QStringLiteral("A/D poll"), [this] { TimerTick(); })) break;
 }
 
 void TClockedAdcDriver::TimerTick()
@@ -177,7 +177,7 @@ bool TSimulationDriver::SetADParameters(const TAdcParameters &Params)
 
 bool TSimulationDriver::Start()
 {
-    WriteDebugLine(kLogAdu, QStringLiteral("Start ADU (simulation)"));
+    WriteDebugLine(kLogADU, QStringLiteral("Start ADU (simulation)"));
     m_signals.Halt();
     m_replay.Halt();
     // A recording stands in for the random wave only; test waves are never replaced.

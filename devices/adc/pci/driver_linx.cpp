@@ -1,6 +1,7 @@
 #include "devices/adc/pci/driver_linx.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 
 namespace {
 
@@ -9,8 +10,6 @@ QString &ConfiguredPath()
     static QString path;
     return path;
 }
-
-constexpr int kLogDriver = 0x400;
 
 } // namespace
 
@@ -57,7 +56,7 @@ std::shared_ptr<TDriverLinxLibrary> TDriverLinxLibrary::Load(QString &Error)
     resolve(lib->FreeLDD, "DrvLnxFreeLDD");
     resolve(lib->LDDGet, "DrvLnxLDDGet");
     if (!complete) return nullptr;
-    WriteDebugLine(kLogDriver, QStringLiteral("KPCI driver library: ") + lib->ResolvedPath());
+    WriteDebugLine(kLogADU, QStringLiteral("KPCI driver library: ") + lib->ResolvedPath());
     return lib;
 }
 

@@ -4,6 +4,7 @@
 #include "common/dialogs/handler_guard.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "devices/adc/pci/driver_linx.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
@@ -17,9 +18,6 @@
 #include <thread>
 
 namespace {
-
-constexpr int kLogAdu = 0x400;
-constexpr int kLogAduDetail = 0x10000;
 
 // Subsystem codes of the driver.
 constexpr int kSubAI = 1;
@@ -68,7 +66,7 @@ void TCustomKpci::SetSimulationMode(bool Value)
 void TCustomKpci::ReportError(const QString &Msg, int Code)
 {
     if (Msg.isEmpty()) return;
-    WriteDebugLine(kLogAdu, QStringLiteral("ADU error: ") + Msg + QStringLiteral(" cd:") + QString::number(Code));
+    WriteDebugLine(kLogADU, QStringLiteral("ADU error: ") + Msg + QStringLiteral(" cd:") + QString::number(Code));
     if (m_errorHandler) {
         m_errorHandler(Msg, Code);
     } else {
@@ -223,7 +221,7 @@ bool TKPCI::Open(const QString &DeviceName)
             QString why;
             m_library = TDriverLinxLibrary::Load(why);
             if (!m_library) {
-                WriteDebugLine(kLogAdu, QStringLiteral("KPCI driver library not loaded: ") + why);
+                WriteDebugLine(kLogADU, QStringLiteral("KPCI driver library not loaded: ") + why);
                 ReportError(QStringLiteral("driver not found"), 0);
                 m_boardAvail = false;
                 return false;
@@ -371,7 +369,7 @@ bool TKPCI::SetADParameters(int ChannelMask, int SampleCount, int TrigCheck, int
         m_firstChan = 0;
         m_lastChan = m_span - 1;
     }
-    WriteDebugLine(kLogAdu,
+    WriteDebugLine(kLogADU,
                    Format(QStringLiteral("Logical channels: %d-%d, ccnt=%d"), {m_firstChan, m_lastChan, m_span}));
 
     m_samplePeriod = float(SamplePeriod);
@@ -409,7 +407,7 @@ bool TKPCI::SetADParameters(int ChannelMask, int SampleCount, int TrigCheck, int
             r.Set("Evt_Tim_ratePeriod", period);
             r.Set("Evt_Tim_rateOnCount", onCount);
             r.Set("Evt_Tim_ratePulses", m_span * m_samples);
-            WriteDebugLine(kLogAdu, Format(QStringLiteral("rate prd=%d, rate on=%d, pulses=%d"),
+            WriteDebugLine(kLogADU, Format(QStringLiteral("rate prd=%d, rate on=%d, pulses=%d"),
                                            {period, onCount, m_span * m_samples}));
             m_bufferCount = 64;
         } else if (m_channelMask == 1) {
@@ -420,7 +418,7 @@ bool TKPCI::SetADParameters(int ChannelMask, int SampleCount, int TrigCheck, int
             r.Set("Evt_Tim_ratePeriod", period);
         } else {
             const double frame = m_samplePeriod != 0 ? 1.0 / double(m_samplePeriod) : 0.0;
-            WriteDebugLine(kLogAdu, Format(QStringLiteral("Set burst mode to Frame %f Burst %f %d Pulses, Ext=%d"),
+            WriteDebugLine(kLogADU, Format(QStringLiteral("Set burst mode to Frame %f Burst %f %d Pulses, Ext=%d"),
                                            {frame, 200000.0, m_span, 0}));
             int period = 0, onCount = 0;
             if (!ticks(m_samplePeriod, period) || !ticks(1.0 / 200000.0, onCount)) return false;
@@ -495,7 +493,7 @@ bool TKPCI::Start()
         return false;
     }
     m_aiState = stRunning;
-    WriteDebugLine(kLogAdu, QStringLiteral("KPCI: AI Started"));
+    WriteDebugLine(kLogADU, QStringLiteral("KPCI: AI Started"));
     return true;
 }
 
@@ -507,7 +505,7 @@ bool TKPCI::IsRunning()
     Execute(*m_aiRequest);
     const int status = m_aiRequest->Get("Res_IO_status");
     const bool running = status == 1 || status == 2;
-    WriteDebugLine(kLogAduDetail,
+    WriteDebugLine(kLogCDT,
                    running ? QStringLiteral("KPCI AI Status: running") : QStringLiteral("KPCI AI Status: not running"));
     return running;
 }
@@ -515,7 +513,7 @@ bool TKPCI::IsRunning()
 bool TKPCI::Stop()
 {
     if (m_aiState <= stIdle) {
-        WriteDebugLine(kLogAduDetail, QStringLiteral("KPCI Stop ADU: already stopped"));
+        WriteDebugLine(kLogCDT, QStringLiteral("KPCI Stop ADU: already stopped"));
         return true;
     }
     if (!m_simMode && IsRunning()) {
@@ -524,11 +522,11 @@ bool TKPCI::Stop()
         Execute(*m_aiRequest);
         m_aiRequest->Set("Req_op", previous);
         if (IsRunning()) {
-            WriteDebugLine(kLogAdu, QStringLiteral("KPCI Stop ADU: failed"));
+            WriteDebugLine(kLogADU, QStringLiteral("KPCI Stop ADU: failed"));
             return false;
         }
         m_aiState = stIdle;
-        WriteDebugLine(kLogAdu, QStringLiteral("KPCI Stop ADU: done"));
+        WriteDebugLine(kLogADU, QStringLiteral("KPCI Stop ADU: done"));
         QCoreApplication::processEvents();
     }
     return true;
@@ -546,7 +544,7 @@ void TKPCI::OnDriverEvent(int SRIndex, int Event, int Arg1, int Arg2)
     }
     // The handlers called from here (the controller's, the program's) must not throw into the
     // driver's callback.
-    RunGuarded(kLogAdu, QStringLiteral("KPCI driver event"), [&] {
+    RunGuarded(kLogADU, QStringLiteral("KPCI driver event"), [&] {
         switch (Event) {
         case dlEvtBufferFilled:
             if (SRIndex == kSRAnalogIn) BufferFilled(Arg1, Arg2);
@@ -558,7 +556,7 @@ void TKPCI::OnDriverEvent(int SRIndex, int Event, int Arg1, int Arg2)
         case dlEvtDataLost:
             if (SRIndex == kSRAnalogIn) {
                 ++m_dataLost;
-                WriteDebugLine(kLogAdu, QStringLiteral("KPCI SR: Data lost, Bufidx: ") + QString::number(Arg1));
+                WriteDebugLine(kLogADU, QStringLiteral("KPCI SR: Data lost, Bufidx: ") + QString::number(Arg1));
             }
             break;
         default: break;
@@ -573,7 +571,7 @@ void TKPCI::BufferFilled(int Index, int Subsystem)
         ReportError(QStringLiteral("AI Buffer overrun (no read)"), 0);
         return;
     }
-    WriteDebugLine(kLogAdu, QStringLiteral("KPCI buffer ") + QString::number(Index) +
+    WriteDebugLine(kLogADU, QStringLiteral("KPCI buffer ") + QString::number(Index) +
                                 QStringLiteral(" filled, serno:") + QString::number(m_nextSerial));
     m_bufSerial[size_t(Index)] = m_nextSerial++;
     if (m_onDataAvail) m_onDataAvail(this);
@@ -596,10 +594,10 @@ void TKPCI::ServiceDone(int SRIndex, int Subsystem)
     if (SRIndex == kSRAnalogIn && Subsystem == kSubAI) {
         m_aiState = stIdle;
         if (m_onTaskDone) {
-            WriteDebugLine(kLogAduDetail, QStringLiteral("KPCI svc done: call"));
+            WriteDebugLine(kLogCDT, QStringLiteral("KPCI svc done: call"));
             m_onTaskDone(this);
         } else {
-            WriteDebugLine(kLogAduDetail, QStringLiteral("KPCI svc done: ignored"));
+            WriteDebugLine(kLogCDT, QStringLiteral("KPCI svc done: ignored"));
         }
     } else if (Subsystem == kSubCT && SRIndex >= kSRCounter0 && SRIndex <= kSRCounter0 + 1) {
         m_ctTask[size_t(SRIndex - kSRCounter0)] = 0;
@@ -616,7 +614,7 @@ bool TKPCI::GetVoltageBlock(const TVoltageBuffers &Buffers, int &BlockNo)
     }
     if (index < 0) return false;
     const int serial = m_bufSerial[size_t(index)];
-    WriteDebugLine(kLogAdu, QStringLiteral("KPCI read buffer ") + QString::number(index) + QStringLiteral(", serno:") +
+    WriteDebugLine(kLogADU, QStringLiteral("KPCI read buffer ") + QString::number(index) + QStringLiteral(", serno:") +
                                 QString::number(serial));
     const int count = m_span * m_samples;
     void *dest = m_dataMode == 1 ? static_cast<void *>(m_voltData.data()) : static_cast<void *>(m_rawData.data());
@@ -691,9 +689,9 @@ bool TKPCI::StartInternalTrigger(float Freq)
     if (ok) {
         m_actualRate = float(1.0 / (double(Round(ticks)) * factor * T));
         m_ctState = stRunning;
-        WriteDebugLine(kLogAduDetail, QStringLiteral("KPCI CTC started, rate=") + FloatToStr(m_actualRate));
+        WriteDebugLine(kLogCDT, QStringLiteral("KPCI CTC started, rate=") + FloatToStr(m_actualRate));
     } else {
-        WriteDebugLine(kLogAduDetail, QStringLiteral("KPCI Start CTC failed"));
+        WriteDebugLine(kLogCDT, QStringLiteral("KPCI Start CTC failed"));
     }
     return ok;
 }
@@ -711,12 +709,12 @@ bool TKPCI::StopInternalTrigger()
     if (ran &&
         !WaitProcessingMessages(kStopTriggerTimeoutMs, [this] { return m_ctTask[0] == 0 && m_ctTask[1] == 0; })) {
         // A counter that never reports its end must not hang the program.
-        WriteDebugLine(kLogAdu, QStringLiteral("KPCI Stop CTC: no service done, time-out"));
+        WriteDebugLine(kLogADU, QStringLiteral("KPCI Stop CTC: no service done, time-out"));
         m_ctTask = {0, 0};
     }
     m_ctState = stIdle;
     m_actualRate = -1;
-    if (!ran) WriteDebugLine(kLogAduDetail, QStringLiteral("KPCI Stop CTC: did not run, skipped"));
+    if (!ran) WriteDebugLine(kLogCDT, QStringLiteral("KPCI Stop CTC: did not run, skipped"));
     return true;
 }
 

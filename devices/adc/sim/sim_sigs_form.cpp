@@ -7,6 +7,7 @@
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/dialogs/range_checks.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "devices/adc/sim/sim_signals.h"
 #include "platform/delphi/delphi_math.h"
@@ -29,8 +30,6 @@
 #include <numbers>
 
 namespace {
-
-constexpr int kLogAdu = 0x400;
 
 QLineEdit *AddEdit(QFormLayout *form, QWidget *parent, const char *name, const QString &label)
 {
@@ -148,7 +147,7 @@ int TfmSimSigs::Execute(TSimSigsController &Controller)
 
 void TfmSimSigs::rgChanClick()
 {
-    RunGuarded(kLogAdu, QStringLiteral("signal simulation, channel"), [this] { ShowChannel(SelectedChannel()); });
+    RunGuarded(kLogADU, QStringLiteral("signal simulation, channel"), [this] { ShowChannel(SelectedChannel()); });
 }
 
 void TfmSimSigs::ShowChannel(int Channel)
@@ -168,7 +167,7 @@ void TfmSimSigs::ShowChannel(int Channel)
 
 void TfmSimSigs::btnSetSimClick()
 {
-    RunGuarded(kLogAdu, QStringLiteral("signal simulation, apply"), [this] { ApplyInput(); });
+    RunGuarded(kLogADU, QStringLiteral("signal simulation, apply"), [this] { ApplyInput(); });
 }
 
 void TfmSimSigs::ApplyInput()
@@ -229,7 +228,7 @@ void TfmSimSigs::ApplyChannel(int Channel)
 void TfmSimSigs::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F1) {
-        RunGuarded(kLogAdu, QStringLiteral("signal simulation, help"), [this] { RequestContextHelp(this); });
+        RunGuarded(kLogADU, QStringLiteral("signal simulation, help"), [this] { RequestContextHelp(this); });
         return;
     }
     QDialog::keyPressEvent(event);

@@ -9,6 +9,7 @@
 #include "common/dialogs/message_routines.h"
 #include "common/dsp/dsp_filters.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/math/array_ops.h"
 #include "common/math/numbers.h"
 #include "common/translate/translate.h"
@@ -18,7 +19,6 @@
 #include <cmath>
 
 namespace {
-constexpr int kLogCommands = 0x8000;
 
 // One input of a calculated curve: a group curve's displayed samples.
 struct TInput
@@ -141,7 +141,7 @@ void TPortData::ComputeCalculatedCurves()
     }
     calc->ValuesOutOfDate = true;
     if (nonFinite > 0)
-        WriteDebugLine(kLogCommands, QStringLiteral("Calculated curves of group %1: %2 samples without a finite value "
+        WriteDebugLine(kLogWorkflow, QStringLiteral("Calculated curves of group %1: %2 samples without a finite value "
                                                     "set to 0")
                                          .arg(CurrentGroup)
                                          .arg(nonFinite));

@@ -7,6 +7,7 @@
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kFieldCount = 11;
 constexpr int kMaxCsvLines = 64; // the header and 63 entries
 constexpr double kMicro = 1e-6;

@@ -5,6 +5,7 @@
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "fullfield/model/acuity/acuity.h"
 #include "fullfield/model/program/program_keys.h"
 #include "fullfield/model/record/eval_grp.h"
@@ -20,7 +21,6 @@ using namespace ProgramKeys;
 
 namespace {
 
-constexpr int kLogDatabase = 0x800;
 constexpr int kMaxTechChans = 8;
 constexpr int kMaxPrintSpace = 50;
 constexpr double kMicro = 1e-6;

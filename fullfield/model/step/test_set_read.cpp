@@ -11,6 +11,7 @@
 #include "common/geometry/comb_layout.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/stimdevs/stim_devs.h"
 #include "common/stimdevs/stim_programs.h"
 #include "common/translate/translate.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr int kCommandLogLevel = 0x8000;
 constexpr float kMsPerSecond = 1000;
 constexpr double kUsPerSecond = 1e6;
 constexpr int kMaxDelayUs = 5000000;
@@ -151,7 +151,7 @@ bool TTestSet::ReadFromIni(TExtMemInifile &Ini)
     if (!m_rangeMessages.isEmpty()) {
         // One box for the file: the step is usable, the operator learns what was changed.
         const QString text = FileName + QLatin1Char('\n') + m_rangeMessages.join(QLatin1Char('\n'));
-        WriteDebugLine(kCommandLogLevel, QStringLiteral("Step file values out of range: ") + text);
+        WriteDebugLine(kLogWorkflow, QStringLiteral("Step file values out of range: ") + text);
         ShowMessageText(text);
         m_rangeMessages.clear();
     }
@@ -318,7 +318,7 @@ void TTestSet::ReadStimulusDevice(const TExtMemInifile &Ini)
     }
     if (StimCode() != code)
         WriteDebugLine(
-            kCommandLogLevel,
+            kLogWorkflow,
             QStringLiteral("Step file %1: stimulus code %2 replaced by %3").arg(FileName).arg(code).arg(StimCode()));
 
     if (m_owner && m_owner->Stored) {

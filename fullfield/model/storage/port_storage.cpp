@@ -6,6 +6,7 @@
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
@@ -26,7 +27,6 @@ using namespace PortBlobs;
 
 namespace {
 
-constexpr int kLogDatabase = 0x800;
 constexpr const char *kCRLF = "\r\n";
 
 QString ErrorText(const std::exception &E)

@@ -1,6 +1,7 @@
 #include "fullfield/recording/core/demo_base.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "devices/adc/sim/sim_responses.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kLogWorkflow = 0x8000;
 
 struct TDemoPatient
 {

@@ -1,6 +1,7 @@
 #include "common/plot/graph2d.h"
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/analysis_layout.h"
 #include "fullfield/recording/port/port_form.h"
@@ -15,14 +16,11 @@
 #include <cmath>
 
 namespace {
-constexpr int kAvgOffline = 2;
-constexpr int kAvgRepeat = 3;
-constexpr int kAvgAlternate = 4;
 
 // Whether a curve holds data: for an offline-averaged step any of its channels.
 bool CurveHasData(const TTestSet &Step, int Channel)
 {
-    if (Step.AvgMode == kAvgOffline) return Step.HasAverages();
+    if (Step.AvgMode == StepAvgMode::Offline) return Step.HasAverages();
     return Step.GetAverageCount(Channel) > 0;
 }
 
@@ -238,8 +236,8 @@ void TfmPort::rgSelChanClick()
         const QSignalBlocker block(cbNoMarker);
         cbNoMarker->setChecked(group && c >= 1 && c <= EvalMaxCurves && group->Hide[size_t(c - 1)]);
     }
-    const bool offline =
-        step && (step->AvgMode == kAvgOffline || step->AvgMode == kAvgRepeat || step->AvgMode == kAvgAlternate);
+    const bool offline = step && (step->AvgMode == StepAvgMode::Offline || step->AvgMode == StepAvgMode::Repeat ||
+                                  step->AvgMode == StepAvgMode::Alternate);
     // A database examination stored without its single-sweep slots has nothing to re-average.
     btnOfflineAvg->setEnabled(offline && !(record->Loaded && !record->SlotsLoaded));
     for (TGraph2D *p : {spEval, spEval2})

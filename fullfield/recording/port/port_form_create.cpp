@@ -48,7 +48,6 @@
 namespace {
 TfmPort *g_fmPort = nullptr;
 
-constexpr int kLogG380 = 0x200;
 constexpr int kG380DevId = 20;
 // The link's greeting waits this long for its reply in the old format.
 constexpr int kAliveWaitMs = 300;
@@ -225,7 +224,7 @@ void TfmPort::CreateStimLink()
     const QString port = GetStimulatorComPort();
     const auto baud = uint32_t(GetStimulatorBaudRate());
     if (ProgramSwitches().OldMsgFormat) {
-        WriteDebugLine(kLogSBC, QStringLiteral("Use old msg format"));
+        WriteDebugLine(kLogStimPC, QStringLiteral("Use old msg format"));
         m_oldLink = std::make_unique<TASMsgIO>();
         m_oldLink->SetOnCmdReceive([this](TASMsgIO *Sender, uint8_t Cmd, const uint8_t *Data) {
             HandleStimMessage(Cmd, Data, Sender->ReceivedCount());
@@ -234,7 +233,7 @@ void TfmPort::CreateStimLink()
         m_oldLink->SetWatchTimeouts(true);
         m_oldLink->Open(port, baud);
     } else {
-        WriteDebugLine(kLogSBC, QStringLiteral("Use sync msg format"));
+        WriteDebugLine(kLogStimPC, QStringLiteral("Use sync msg format"));
         m_syncLink = std::make_unique<TSyncMsgIO>();
         m_syncLink->SetOnCommand([this](TSyncMsgIO *, const uint8_t *Frame) {
             const int count = std::max(SyncFrameLength(Frame) - SyncHeaderSize, 0);

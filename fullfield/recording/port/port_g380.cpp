@@ -6,6 +6,7 @@
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "fullfield/model/dialogs/front_notify_form.h"
@@ -17,7 +18,6 @@
 #include <QSignalBlocker>
 
 namespace {
-constexpr int kLogGanzfeld = 0x200;
 constexpr int kForceBit = 0x200;
 } // namespace
 
@@ -49,12 +49,12 @@ void TfmPort::cbGFIlluminClick()
         return;
     }
     if (cbGFIllumin->isChecked()) {
-        WriteDebugLine(kLogGanzfeld, QStringLiteral("switch on dark illum."));
+        WriteDebugLine(kLogG380, QStringLiteral("switch on dark illum."));
         if (m_g380 && step)
             (void)m_g380->ProgramFlash(uint32_t((step->FlashProgram & kForceBit) | step->DarkIllumination),
                                        step->FlashOnTime);
     } else {
-        WriteDebugLine(kLogGanzfeld, QStringLiteral("switch of dark illum."));
+        WriteDebugLine(kLogG380, QStringLiteral("switch of dark illum."));
         (void)ProgramG380Mode(false);
     }
 }

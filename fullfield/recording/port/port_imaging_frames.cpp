@@ -302,7 +302,7 @@ void TfmPort::StartIRCamera()
             m_camera->ActivateCamera(step->IRCam, true);
         } catch (const ECameraError &e) {
             // The camera stays closed; the operator learns why.
-            WriteDebugLine(TfrmCamera::kLogVideo, QStringLiteral("IR camera not started: ") + e.Message());
+            WriteDebugLine(kLogVideo, QStringLiteral("IR camera not started: ") + e.Message());
             ShowMessageText(e.Message());
         }
     }

@@ -5,6 +5,7 @@
 #include "common/log/debug_log.h"
 #include "common/translate/translate.h"
 #include "devices/amplifier/ampl_gui_form.h"
+#include "devices/stimpc/stim_commands.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/port/port_form.h"
@@ -20,9 +21,6 @@
 #include <vector>
 
 namespace {
-constexpr uint8_t kCmdImpedanceStart = 99;
-constexpr uint8_t kCmdImpedanceValue = 100;
-constexpr uint8_t kReplyAcknowledge = 241;
 // The first stimulator program that shows the impedance test.
 constexpr uint16_t kImpedanceStimVersion = 0x420;
 constexpr uint8_t kStateIdle = 2;
@@ -88,7 +86,7 @@ void TfmPort::btnCalImpClick(QObject *Sender)
         if (stimShows) {
             const int count = GeneralData().ChannelCount + (GeneralData().AmplType != 0 ? 256 : 0);
             const uint8_t data[2] = {uint8_t(count & 0xFF), uint8_t(count >> 8)};
-            (void)SendStimCommand(kCmdImpedanceStart, kReplyAcknowledge, 0, 2, data);
+            (void)SendStimCommand(C_IMPCTRL, C_ACK, 0, 2, data);
         }
         for (int c = 1; c <= TTestSet::MaxAmplChannels; ++c)
             form->SetChannelSettings(c, step->AmplChannel[size_t(c - 1)]);
@@ -192,5 +190,5 @@ void TfmPort::AmplImpedanceMeasured(int Channel, bool IsReference, int ValueCode
     const QByteArray bytes = text.toLatin1();
     data.insert(data.end(), bytes.begin(), bytes.end());
     data.push_back(0);
-    (void)SendStimCommand(kCmdImpedanceValue, kReplyAcknowledge, 0, int(data.size()), data.data());
+    (void)SendStimCommand(C_IMPVAL, C_ACK, 0, int(data.size()), data.data());
 }

@@ -32,9 +32,6 @@
 #include <utility>
 
 namespace {
-// The log bits of the debug switches.
-constexpr int kLogVCP = 0x4000;
-constexpr int kLogCmdDetails = 0x10000;
 // The stimulation computer acknowledges the calibration screen like any command.
 constexpr int kCalibrateWaitMs = 2000;
 
@@ -166,10 +163,10 @@ void TfmPort::tsMaintainShow()
 {
     const int mask = GeneralData().LogMask;
     const std::pair<QCheckBox *, int> boxes[] = {{cbDEBADU, kLogADU},
-                                                 {cbDEBSBC, kLogSBC},
-                                                 {cbDEBVCP, kLogVCP},
+                                                 {cbDEBSBC, kLogStimPC},
+                                                 {cbDEBVCP, kLogVirtualCom},
                                                  {cbDEBCMDS, kLogWorkflow},
-                                                 {cbDEBCDET, kLogCmdDetails}};
+                                                 {cbDEBCDET, kLogCDT}};
     for (const auto &[box, bit] : boxes) {
         const QSignalBlocker block(box);
         box->setChecked((mask & bit) != 0);
@@ -184,10 +181,10 @@ void TfmPort::btnSetDebugClick()
 {
     int mask = 0;
     const std::pair<const QCheckBox *, int> boxes[] = {{cbDEBADU, kLogADU},
-                                                       {cbDEBVCP, kLogVCP},
-                                                       {cbDEBSBC, kLogSBC},
+                                                       {cbDEBVCP, kLogVirtualCom},
+                                                       {cbDEBSBC, kLogStimPC},
                                                        {cbDEBCMDS, kLogWorkflow},
-                                                       {cbDEBCDET, kLogCmdDetails}};
+                                                       {cbDEBCDET, kLogCDT}};
     for (const auto &[box, bit] : boxes)
         if (box->isChecked()) mask |= bit;
     // Takes effect at the next start; the running mask stays.

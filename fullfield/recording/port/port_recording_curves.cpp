@@ -2,6 +2,7 @@
 #include "common/math/statistics.h"
 #include "common/plot/graph2d.h"
 #include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/port/port_form.h"
 
@@ -13,8 +14,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kAvgModeRept = 3;
-constexpr int kAvgModeAlte = 4;
 constexpr int kCycleCurves = 4;
 constexpr TColor kRed = 0x0000FF;
 constexpr TColor kBlack = 0x000000;
@@ -22,7 +21,7 @@ constexpr TColor kTeal = 0x808000;
 
 bool HasCycles(const TTestSet &Step)
 {
-    return Step.AvgMode == kAvgModeRept || Step.AvgMode == kAvgModeAlte;
+    return Step.AvgMode == StepAvgMode::Repeat || Step.AvgMode == StepAvgMode::Alternate;
 }
 
 void SetTextColour(QLabel *Label, TColor Colour)
@@ -116,7 +115,7 @@ void TfmPort::FillCycleList()
 {
     FCurSlot.fill(1);
     const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
-    const bool repeats = step && step->AvgMode == kAvgModeRept;
+    const bool repeats = step && step->AvgMode == StepAvgMode::Repeat;
     {
         const QSignalBlocker block(cbRepeats);
         cbRepeats->clear();
@@ -152,7 +151,7 @@ void TfmPort::ShowCycleCurves()
     HideCycleCurves();
     TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
     if (!step) return;
-    const bool alte = step->AvgMode == kAvgModeAlte;
+    const bool alte = step->AvgMode == StepAvgMode::Alternate;
     for (int c = 1; c <= TTestSet::MaxChannels; ++c) {
         TStepChannel *ch = step->Channel(c);
         TGraph2D *plot = AveragePlotOf(c);

@@ -13,6 +13,7 @@
 #include "devices/adc/sim/sim_signals.h"
 #include "devices/adc/sim/stream_name.h"
 #include "devices/ganzfeld/g380_ctrl.h"
+#include "devices/stimpc/stim_commands.h"
 #include "devices/stimpc/sync_msg_io.h"
 #include "devices/stimulus/stim_sep.h"
 #include "fullfield/model/record/port_data.h"
@@ -32,8 +33,6 @@
 namespace {
 // Less than this much of a day since its creation: the examination may still be overwritten.
 constexpr double kOverwriteDays = 0.04;
-constexpr uint8_t kCmdStart = 34;
-constexpr uint8_t kReplyAcknowledge = 241;
 constexpr float kLowTriggerRate = 0.999f; // Hz
 constexpr float kBioLongSweep = 0.8f;     // s
 constexpr float kBioRateShort = 1.0f;     // Hz
@@ -247,7 +246,7 @@ void TfmPort::Acquire()
     WriteDebugLine(kLogCDT, QStringLiteral("aquire: start SBC if available"));
     const uint8_t data[5] = {uint8_t(period), uint8_t(period >> 8), uint8_t(period >> 16), uint8_t(period >> 24),
                              uint8_t(FBioMode ? 1 : 0)};
-    (void)SendStimCommand(kCmdStart, kReplyAcknowledge, 0, 5, data);
+    (void)SendStimCommand(C_START, C_ACK, 0, 5, data);
     SetAduTimeout(true);
 }
 

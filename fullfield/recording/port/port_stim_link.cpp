@@ -84,16 +84,16 @@ void TfmPort::HandleStimMessage(uint8_t Cmd, const uint8_t *Data, int Count)
     case C_ACK:
         if (d[0] != 0) {
             const QString text = TranslateText(QStringLiteral("System Error: ")) + Hex(d[0], 2);
-            WriteDebugLine(kLogSBC, text);
+            WriteDebugLine(kLogStimPC, text);
             SetStatusText(0, text);
         }
         break;
-    case C_SBCINFO: WriteDebugLine(kLogSBC, QStringLiteral("Info: ") + StimInfoText(Data, Count)); break;
-    case C_LOOP: WriteDebugLine(kLogSBC, QStringLiteral("back to main loop....")); break;
+    case C_SBCINFO: WriteDebugLine(kLogStimPC, QStringLiteral("Info: ") + StimInfoText(Data, Count)); break;
+    case C_LOOP: WriteDebugLine(kLogStimPC, QStringLiteral("back to main loop....")); break;
     default: {
         const QString text = TranslateText(QStringLiteral("System error: CMD ")) + Hex(Cmd, 2) + QStringLiteral(", ") +
                              Hex(d[0], 2) + QLatin1Char('/') + Hex(d[1], 2);
-        WriteDebugLine(kLogSBC, text);
+        WriteDebugLine(kLogStimPC, text);
         SetStatusText(0, text);
         break;
     }
@@ -104,7 +104,7 @@ void TfmPort::HandleAliveReply(const uint8_t *Data, int Count)
 {
     WriteDebugLine(kLogCDT, QStringLiteral("got alive msg"));
     if (Count < kAliveDataSize) {
-        WriteDebugLine(kLogSBC, QStringLiteral("alive msg too short (%1 bytes), ignored").arg(Count));
+        WriteDebugLine(kLogStimPC, QStringLiteral("alive msg too short (%1 bytes), ignored").arg(Count));
         return;
     }
     const uint8_t before = FRunState;

@@ -10,6 +10,7 @@
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "devices/lpt/lpt_port.h"
+#include "devices/stimpc/stim_commands.h"
 #include "fullfield/model/dialogs/front_notify_form.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/step_codes.h"
@@ -25,11 +26,6 @@
 
 namespace {
 
-constexpr uint8_t kCmdStimulusBlock = 17;
-constexpr uint8_t kCmdFixation = 64;
-constexpr uint8_t kCmdSpotHexagon = 84;
-constexpr uint8_t kCmdFreeSpot = 85;
-constexpr uint8_t kReplyAcknowledge = 241;
 constexpr int kBlockWaitMs = 800;
 constexpr int kSpotWaitMs = 100;
 constexpr uint16_t kMinFreeSpotVersion = 0x436;
@@ -97,7 +93,7 @@ void TfmPort::ProgramPatternStimulator(bool Reset)
         ProgramStepHardware(false);
     }
     ShowStimulusInfo();
-    (void)SendStimCommand(kCmdStimulusBlock, kReplyAcknowledge, kBlockWaitMs, int(block->size()), block->data());
+    (void)SendStimCommand(C_PATTERN, C_ACK, kBlockWaitMs, int(block->size()), block->data());
     ProgramSpot();
     FLastProgramReset = Reset;
 }
@@ -148,7 +144,7 @@ void TfmPort::ProgramFixation()
     if (!master) return;
     const uint8_t data[3] = {uint8_t(FixationTypeCode(master->FixType) + (master->FixBlink ? kBlinkBit : 0)),
                              uint8_t(master->FixSize + (master->FixBold ? kBoldBit : 0)), 0};
-    (void)SendStimCommand(kCmdFixation, kReplyAcknowledge, 0, 3, data);
+    (void)SendStimCommand(C_NEWFIX, C_ACK, 0, 3, data);
     FFixationPending = false;
 }
 
@@ -160,7 +156,7 @@ void TfmPort::ProgramSpot()
     case StepCode::FocalSpot: {
         WriteDebugLine(kLogWorkflow, QStringLiteral("program spot hexagon to ") + QString::number(step->Spot));
         const uint8_t data[1] = {uint8_t(step->Spot)};
-        (void)SendStimCommand(kCmdSpotHexagon, kReplyAcknowledge, kSpotWaitMs, 1, data);
+        (void)SendStimCommand(C_SPOT, C_ACK, kSpotWaitMs, 1, data);
         FSpotPending = false;
         break;
     }
@@ -171,7 +167,7 @@ void TfmPort::ProgramSpot()
             PutWord(data, int(Round(double(step->FreeSpotX) * 1000)));
             PutWord(data + 2, int(Round(double(step->FreeSpotY) * 1000)));
             PutWord(data + 4, int(Round(double(step->FreeSpotRad) * 1000)));
-            (void)SendStimCommand(kCmdFreeSpot, kReplyAcknowledge, kSpotWaitMs, 6, data);
+            (void)SendStimCommand(C_FFOSPOT, C_ACK, kSpotWaitMs, 6, data);
         } else {
             ShowTranslatedMessage(
                 QStringLiteral("Stimulator must be 4.36 or higher to run \"free focal spot\" examination."));

@@ -25,7 +25,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kLogSEPChange = 0x80000;
 constexpr qint64 kSEPPollMs = 2000;
 constexpr int kSEPUnknown = 999999;
 } // namespace
@@ -133,7 +132,7 @@ void TfmPort::ChangeSEPCurrent(int Direction)
     if (!SEPLabelVisible() || !m_record) return;
     TTestSet *step = m_record->GetCurrentStep();
     if (!step) return;
-    WriteDebugLine(kLogSEPChange, QStringLiteral("Change current: %1").arg(Direction < 0 ? -1 : 1));
+    WriteDebugLine(kLogSep, QStringLiteral("Change current: %1").arg(Direction < 0 ? -1 : 1));
     step->ChangeSEPCurrent(Direction < 0 ? -1 : 1);
     const bool micro = step->StimCode() == StepCode::SEP5;
     TZQStimSEP &sep = micro ? static_cast<TZQStimSEP &>(step->SEP5()) : static_cast<TZQStimSEP &>(step->SEP100());

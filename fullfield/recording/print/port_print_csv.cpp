@@ -5,6 +5,7 @@
 #include "common/stimdevs/stim_devs.h"
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/print/csv_numbers.h"
 #include "fullfield/recording/print/port_print.h"
@@ -13,9 +14,6 @@
 
 namespace {
 const QChar kSep = QLatin1Char(';');
-constexpr int kAvgOffline = 2;
-constexpr int kAvgRepeat = 3;
-constexpr int kAvgAlternate = 4;
 
 QString StepId(int Step)
 {
@@ -142,7 +140,7 @@ void TPortPrint::WriteCsvResults()
     for (int s = 1; s <= PortData->GetStepCount(); ++s) {
         TTestSet *step = PortData->GetStep(s);
         if (!step) continue;
-        const bool bySlot = step->AvgMode == kAvgRepeat || step->AvgMode == kAvgAlternate;
+        const bool bySlot = step->AvgMode == StepAvgMode::Repeat || step->AvgMode == StepAvgMode::Alternate;
         for (int c : CsvChannels(*step)) {
             const QString id = ChannelId(s, c) + QLatin1Char('R');
             const QString stepChannel = kSep + QString::number(s) + kSep + QString::number(c) + kSep;
@@ -209,7 +207,7 @@ bool TPortPrint::TracesAvailable() const
 {
     if (PortData->Stored && !PortData->SlotsLoaded) return false;
     for (int s = 1; s <= PortData->GetStepCount(); ++s)
-        if (const TTestSet *step = PortData->GetStep(s); step && step->AvgMode == kAvgOffline) return true;
+        if (const TTestSet *step = PortData->GetStep(s); step && step->AvgMode == StepAvgMode::Offline) return true;
     return false;
 }
 
@@ -222,7 +220,7 @@ void TPortPrint::WriteCsvTraces()
     WriteCSVLine(QStringLiteral("# Traces: TraceID, Step, Channel, Sweep, Values [V]"));
     for (int s = 1; s <= PortData->GetStepCount(); ++s) {
         const TTestSet *step = PortData->GetStep(s);
-        if (!step || step->AvgMode != kAvgOffline) continue;
+        if (!step || step->AvgMode != StepAvgMode::Offline) continue;
         for (int c : CsvChannels(*step)) {
             const TStepChannel *data = step->Channel(c);
             if (!data) continue;

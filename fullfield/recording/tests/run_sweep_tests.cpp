@@ -4,6 +4,7 @@
 #include "fullfield/recording/core/artifact_levels.h"
 #include "fullfield/recording/core/sweep_processor.h"
 
+#include "fullfield/model/step/step_codes.h"
 #include "step_fixture.h"
 
 #include <cmath>
@@ -13,10 +14,6 @@ namespace {
 constexpr float u = 1.0f / 1024;
 constexpr int kPoints = 8; // 10 ms apart over 70 ms
 constexpr int kExternalCode = 40;
-constexpr int kAvgAuto = 1;
-constexpr int kAvgOffline = 2;
-constexpr int kAvgRepeated = 3;
-constexpr int kAvgAlternating = 4;
 
 using Sweep = std::vector<float>;
 
@@ -79,7 +76,7 @@ protected:
 
 TEST_F(SweepCoreTest, ChannelsStayLevelAcrossAnArtifactBeforeABlockBoundary)
 {
-    MakeStep(2, 4, kAvgAuto);
+    MakeStep(2, 4, StepAvgMode::Auto);
     const Sweep clean = Spike(2, 2 * u);
     const Sweep noisy = Spike(2, 8 * u);
     struct Case
@@ -136,7 +133,7 @@ TEST_F(SweepCoreTest, ArtifactsAreFoundOnlyBeyondTheLimitInsideTheWindow)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.MinT << "-" << c.MaxT << " ms, sample " << c.Sample);
-        TTestSet &step = MakeStep(1, 4, kAvgAuto);
+        TTestSet &step = MakeStep(1, 4, StepAvgMode::Auto);
         step.ArtMinT = c.MinT;
         step.ArtMaxT = c.MaxT;
         const TSweepResult r = Feed({Spike(c.Sample, c.Value)});
@@ -154,13 +151,13 @@ TEST_F(SweepCoreTest, BlankingRemovesTheMeanAndZeroesFromTheStimulus)
     const Sweep raw = {4 * u, 2 * u, 8 * u, 10 * u, -9 * u, 5 * u, 1 * u, 3 * u};
     {
         SCOPED_TRACE("no blanking: the test sees the offset");
-        MakeStep(1, 4, kAvgAuto);
+        MakeStep(1, 4, StepAvgMode::Auto);
         m_window.ClearSamples = 0;
         EXPECT_EQ(Feed({raw}).Channels[0].Art, 3);
     }
     {
         SCOPED_TRACE("blanking 20 ms after a pretrigger of 20 ms");
-        TTestSet &step = MakeStep(1, 4, kAvgAuto);
+        TTestSet &step = MakeStep(1, 4, StepAvgMode::Auto);
         step.SetPreTrigger(0.02f);
         m_window.ClearSamples = 2;
         const TSweepResult r = Feed({raw});
@@ -173,7 +170,7 @@ TEST_F(SweepCoreTest, BlankingRemovesTheMeanAndZeroesFromTheStimulus)
 
 TEST_F(SweepCoreTest, OfflineRingKeepsAcceptedArtifactsAndZeroesRejectedOnes)
 {
-    MakeStep(2, 2, kAvgOffline, 2);
+    MakeStep(2, 2, StepAvgMode::Offline, 2);
     const Sweep a = Spike(1, 2 * u);
     const Sweep art = Spike(1, 16 * u);
     EXPECT_EQ(Feed({a, a}).Channels[0].Dest, m_step->Channel(1)->SlotBuffers[0].data());
@@ -199,7 +196,7 @@ TEST_F(SweepCoreTest, OfflineRingKeepsAcceptedArtifactsAndZeroesRejectedOnes)
 
 TEST_F(SweepCoreTest, RepeatedCyclesRestartThroughTheDroppedSlot)
 {
-    MakeStep(1, 2, kAvgRepeated, 2);
+    MakeStep(1, 2, StepAvgMode::Repeat, 2);
     Feed({Spike(1, 8 * u / 2)});
     const TSweepResult first = Feed({Spike(1, 0)});
     EXPECT_TRUE(first.StopRequested);
@@ -224,7 +221,7 @@ TEST_F(SweepCoreTest, RepeatedCyclesRestartThroughTheDroppedSlot)
 
 TEST_F(SweepCoreTest, AlternatingSlotsToggleOnlyOnCleanSweeps)
 {
-    MakeStep(1, 8, kAvgAlternating, 2);
+    MakeStep(1, 8, StepAvgMode::Alternate, 2);
     const int expectedSlot[] = {2, 1, 1, 2};
     const bool noisy[] = {false, false, true, false};
     for (size_t n = 0; n < std::size(noisy); ++n) {
@@ -252,7 +249,7 @@ TEST_F(SweepCoreTest, SingleShotsAndSingleSweepCompleteOnAnyChannelsCleanSweep)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.SingleShots << c.SingleSweep << c.Ch1Noisy << c.Ch2Noisy);
-        TTestSet &step = MakeStep(2, 4, kAvgAuto);
+        TTestSet &step = MakeStep(2, 4, StepAvgMode::Auto);
         step.SingleShots = c.SingleShots;
         m_window = TSweepWindow();
         m_window.ArtUpper.fill(4 * u);
@@ -268,7 +265,7 @@ TEST_F(SweepCoreTest, SingleShotsAndSingleSweepCompleteOnAnyChannelsCleanSweep)
 
 TEST_F(SweepCoreTest, NoisyMutedChannelNeitherLagsNorHoldsTheOthers)
 {
-    MakeStep(2, 2, kAvgAuto);
+    MakeStep(2, 2, StepAvgMode::Auto);
     m_window.MuteMask = 0b10;
     for (int n = 1; n <= 3; ++n) {
         m_window.StopRequested = false; // the block of two completes after the second
@@ -284,7 +281,7 @@ TEST_F(SweepCoreTest, NoisyMutedChannelNeitherLagsNorHoldsTheOthers)
 
 TEST_F(SweepCoreTest, FirstSweepsAreSkippedWithTheirCountShown)
 {
-    MakeStep(1, 4, kAvgAuto);
+    MakeStep(1, 4, StepAvgMode::Auto);
     m_window.SkipCount = 2;
     TSweepResult r = Feed({Spike(1, 8 * u)});
     EXPECT_EQ(r.Outcome, TSweepOutcome::Skipped);
@@ -299,7 +296,7 @@ TEST_F(SweepCoreTest, FirstSweepsAreSkippedWithTheirCountShown)
 
 TEST_F(SweepCoreTest, SweepsWhileStoppingOrPausedLeaveEverythingAlone)
 {
-    MakeStep(1, 1, kAvgAuto);
+    MakeStep(1, 1, StepAvgMode::Auto);
     m_window.SkipCount = 1;
     EXPECT_EQ(Feed({Flat(u)}, false).Outcome, TSweepOutcome::Ignored);
     EXPECT_EQ(Feed({Flat(u)}, true, true).Outcome, TSweepOutcome::Paused);
@@ -312,7 +309,7 @@ TEST_F(SweepCoreTest, SweepsWhileStoppingOrPausedLeaveEverythingAlone)
 
 TEST_F(SweepCoreTest, BiosignalRunChangesNoCount)
 {
-    TTestSet &step = MakeStep(1, 1, kAvgAuto);
+    TTestSet &step = MakeStep(1, 1, StepAvgMode::Auto);
     step.SingleShots = true;
     m_window.BioMode = true;
     m_window.NoBioDC = true;
@@ -329,7 +326,7 @@ TEST_F(SweepCoreTest, BiosignalRunChangesNoCount)
 
 TEST_F(SweepCoreTest, TrackingArtifactIsCountedButTheSweepUsed)
 {
-    MakeStep(1, 4, kAvgAuto);
+    MakeStep(1, 4, StepAvgMode::Auto);
     m_window.TrackingArtifact = true;
     Feed({Flat(0)});
     EXPECT_EQ(Rejects(1), 1);
@@ -338,7 +335,7 @@ TEST_F(SweepCoreTest, TrackingArtifactIsCountedButTheSweepUsed)
 
 TEST_F(SweepCoreTest, AveragesBelowOneCountAsOne)
 {
-    MakeStep(1, 0, kAvgAuto);
+    MakeStep(1, 0, StepAvgMode::Auto);
     EXPECT_TRUE(Feed({Flat(0)}).StopRequested);
     EXPECT_EQ(Count(1), 1);
 }
@@ -373,7 +370,7 @@ TEST(ArtifactLevels, LimitsAndLabel)
 namespace {
 TEST_F(SweepCoreTest, EverySweepClearsTheMarkersAndShowsTheRunningAverages)
 {
-    TTestSet &step = MakeStep(2, 4, kAvgAuto);
+    TTestSet &step = MakeStep(2, 4, StepAvgMode::Auto);
     (void)Feed({Spike(3, 2 * u), Spike(3, 2 * u)});
     step.InvertChannel(2);
     step.Markers[0][0] = 5;

@@ -3,10 +3,10 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "platform/delphi/format.h"
 
 namespace {
-constexpr int kLogWorkflow = 0x8000;
 uint32_t g_mfOpModes = 0;
 } // namespace
 

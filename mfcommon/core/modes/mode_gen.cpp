@@ -4,6 +4,7 @@
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "mfcommon/core/modes/mf_op_modes.h"
 #include "platform/delphi/delphi_math.h"
 
@@ -368,8 +369,7 @@ void TModeGen::SetModeSamplesPerFrame(int Index, int SamplesPerFrame)
     if (Index != kCurrentMode && (Index < 1 || Index > kMaxModes)) return;
     // The extraction steps through the recording by this many samples.
     if (SamplesPerFrame < 1) {
-        WriteDebugLine(kExtractionLogLevel,
-                       QStringLiteral("Samples per frame %1 refused, kept as they were").arg(SamplesPerFrame));
+        WriteDebugLine(kLogADU, QStringLiteral("Samples per frame %1 refused, kept as they were").arg(SamplesPerFrame));
         return;
     }
     TMfMode &m = Index == kCurrentMode ? Current() : m_modes[size_t(Index - 1)];

@@ -1,6 +1,7 @@
 #include "mfcommon/core/modes/response_extraction.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/math/array_ops.h"
 #include "mfcommon/core/modes/m_transform.h"
 #include "mfcommon/core/modes/mode_gen.h"
@@ -25,7 +26,7 @@ uint32_t Kind(const TMfMode &Mode)
 void Refuse(float *Curve, int CurveLen, const QString &Why)
 {
     if (Curve && CurveLen > 0) std::fill(Curve, Curve + CurveLen, 0.0f);
-    WriteDebugLine(kExtractionLogLevel, QStringLiteral("ExtractResponse refused: ") + Why);
+    WriteDebugLine(kLogADU, QStringLiteral("ExtractResponse refused: ") + Why);
 }
 
 // Why a segment's extraction cannot be served, or an empty text.
@@ -250,22 +251,22 @@ int TModeGen::FoldCycles(const TMfMode &Mode, int Segment, std::span<const float
     // Beyond twice the sequence a cycle would skip more than one bin per sample.
     if (f > 2 * l) {
         std::fill(Curve, Curve + CurveLen, 0.0f);
-        WriteDebugLine(kExtractionLogLevel, QStringLiteral("FoldCycles refused: segment %1 has the shift %2 beyond %3")
-                                                .arg(Segment)
-                                                .arg(shift)
-                                                .arg(2 * l));
+        WriteDebugLine(kLogADU, QStringLiteral("FoldCycles refused: segment %1 has the shift %2 beyond %3")
+                                    .arg(Segment)
+                                    .arg(shift)
+                                    .arg(2 * l));
         return 0;
     }
     // An inverted segment flickers half a cycle ahead.
     const long long start = (long long)Mode.LeadInSteps * b0 - (shift < 0 ? 33 : 0);
     if (start < 0 || start + n > (long long)Data.size()) {
         std::fill(Curve, Curve + CurveLen, 0.0f);
-        WriteDebugLine(kExtractionLogLevel, QStringLiteral("FoldCycles refused: segment %1 folds samples %2..%3 of a "
-                                                           "recording of %4")
-                                                .arg(Segment)
-                                                .arg(start)
-                                                .arg(start + n - 1)
-                                                .arg(Data.size()));
+        WriteDebugLine(kLogADU, QStringLiteral("FoldCycles refused: segment %1 folds samples %2..%3 of a "
+                                               "recording of %4")
+                                    .arg(Segment)
+                                    .arg(start)
+                                    .arg(start + n - 1)
+                                    .arg(Data.size()));
         return 0;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/log/log_levels.h"
 #include "mfcommon/core/modes/kernel_sums.h"
 
 #include <functional>
@@ -7,7 +8,6 @@
 #include <vector>
 
 // Log level of refused extractions, as of the other acquisition steps.
-constexpr int kExtractionLogLevel = 0x400;
 
 // Which kernel sums a batch extraction uses; both give the same curves.
 enum class TKernelPath { Fast, Direct };

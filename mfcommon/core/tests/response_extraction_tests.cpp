@@ -3,6 +3,7 @@
 
 #include "common/config/general_data.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +188,7 @@ struct TReadCase
 // would leave the recording is refused with a zero curve and a log line.
 TEST_F(Extraction, ReadsOutsideTheRecordingAreRefused)
 {
-    GeneralData().LogMask |= kExtractionLogLevel;
+    GeneralData().LogMask |= kLogADU;
     const TMfMode mode = ModeOf("FOK", 7, 75);
     const int s = mode.SamplesPerStep;
     const int len = 3 * s;

@@ -1,6 +1,7 @@
 #include "mfcommon/display/calc/calc_library.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "mfcommon/display/calc/calculations.h"
 #include "mfcommon/display/calc/fourier_analysis.h"
 #include "platform/delphi/format.h"
@@ -25,6 +26,7 @@ TCalculationLibraryScope::~TCalculationLibraryScope()
         FinalizeSingletons();
     } catch (const std::exception &e) {
         // The program ends anyway; the reason stays in the log.
-        WriteDebugLine(0x4, QStringLiteral("Finalising the calculation library: ") + QString::fromUtf8(e.what()));
+        WriteDebugLine(kLogInternal,
+                       QStringLiteral("Finalising the calculation library: ") + QString::fromUtf8(e.what()));
     }
 }

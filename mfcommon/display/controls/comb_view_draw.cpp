@@ -4,6 +4,7 @@
 #include "common/geometry/siro_dart.h"
 #include "common/geometry/siro_gf1.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d_paint_context.h"
 #include "mfcommon/display/controls/comb_view_draw_context.h"
 #include "mfcommon/display/fieldmap/legend_colors.h"
@@ -16,7 +17,6 @@
 
 namespace {
 // The log level of internal errors.
-const int InternalErrorLevel = 0x4;
 } // namespace
 
 void TCombView::TDrawContext::SetFont(const TCombFont &F)
@@ -263,9 +263,9 @@ void TCombView::paintEvent(QPaintEvent *)
         Paint(P);
     } catch (const Exception &E) {
         // Nothing may leave a paint event: the failed picture is logged and left unfinished.
-        WriteDebugLine(InternalErrorLevel, E.Message());
+        WriteDebugLine(kLogInternal, E.Message());
     } catch (const std::exception &E) {
-        WriteDebugLine(InternalErrorLevel, QString::fromUtf8(E.what()));
+        WriteDebugLine(kLogInternal, QString::fromUtf8(E.what()));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "common/config/vendor_libraries.h"
 #include "common/dialogs/message_routines.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/math/averaging.h"
 #include "mfcommon/display/filters/filter_types.h"
 #include "platform/dynlib/dynamic_library.h"
@@ -28,25 +29,25 @@ int RunExternalErgAnalysis(const float *const *Curves, float *Out, int Count, in
 {
     if (BlockLength < 1 || Count < 1) {
         WriteDebugLine(
-            kFilterLogLevel,
+            kLogWorkflow,
             QStringLiteral("ERG analyser not called: block length %1, %2 curves").arg(BlockLength).arg(Count));
         return 0;
     }
     TDynamicLibrary library;
     if (!library.Load(QLatin1String(kVexloraLibraryName), ConfiguredLibraryPath(QLatin1String(kVexloraLibraryKey)))) {
-        WriteDebugLine(kFilterLogLevel, QStringLiteral("ERG analyser not loaded: ") + library.ErrorText());
+        WriteDebugLine(kLogWorkflow, QStringLiteral("ERG analyser not loaded: ") + library.ErrorText());
         return MedianInstead(Curves, Out, Count, TotalLength);
     }
     const auto analyse = reinterpret_cast<TAnalyseErgSet>(library.Symbol(kVexloraEntry));
     if (!analyse) {
         // A library of another version must not leave the result silently at zero.
         WriteDebugLine(
-            kFilterLogLevel,
+            kLogWorkflow,
             QStringLiteral("ERG analyser %1 lacks %2").arg(library.ResolvedPath(), QLatin1String(kVexloraEntry)));
         library.Unload();
         return MedianInstead(Curves, Out, Count, TotalLength);
     }
-    WriteDebugLine(kFilterLogLevel, QStringLiteral("ERG analyser: ") + library.ResolvedPath());
+    WriteDebugLine(kLogWorkflow, QStringLiteral("ERG analyser: ") + library.ResolvedPath());
 
     const int blocks = TotalLength / BlockLength;
     std::vector<float> buffer(size_t(Count) * size_t(BlockLength));

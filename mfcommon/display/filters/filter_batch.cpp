@@ -4,6 +4,7 @@
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/math/averaging.h"
 #include "mfcommon/display/filters/batch_steps.h"
 #include "mfcommon/display/filters/dsp_filter_names.h"
@@ -74,7 +75,7 @@ bool TFilterBatch::SaveToIni(TExtInifile &Ini) const
     static const QRegularExpression breaksFile(QStringLiteral("[\\[\\]=\\r\\n]"));
     if (m_name.isEmpty() || m_name.contains(breaksFile)) {
         WriteDebugLine(
-            kFilterLogLevel,
+            kLogWorkflow,
             QStringLiteral("Filter batch not saved, its name cannot stand in %1: \"%2\"").arg(Ini.FileName(), m_name));
         return false;
     }

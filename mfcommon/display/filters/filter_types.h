@@ -1,4 +1,5 @@
 #pragma once
+#include "common/log/log_levels.h"
 
 #include <QList>
 #include <QString>
@@ -41,4 +42,3 @@ QString FilterTypeName(uint8_t Code);
 QString ResultTypeName(uint8_t Code);
 
 // The log level of the batches and the analyser ("Workflow commands").
-constexpr int kFilterLogLevel = 0x8000;

@@ -4,6 +4,7 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/math/array_ops.h"
 #include "common/math/smoothing.h"
 #include "mfcommon/display/calc/calc_library.h"
@@ -159,7 +160,7 @@ TEST_F(FilterBatches, NamesThatWouldBreakTheFileAreRefused)
     const auto ini = Open(before);
     ResetDebugLog();
     const int savedMask = GeneralData().LogMask;
-    GeneralData().LogMask = kFilterLogLevel;
+    GeneralData().LogMask = kLogWorkflow;
     TFilterBatch batch;
     batch.PreFilters() = {{"Dewow", 4}};
     for (const char *name : {"", "a[b", "x]", "k=v", "two\nlines", "cr\r"}) {
