@@ -348,6 +348,6 @@ float TfmPort::AnalysisScale() const
 
 float TfmPort::LargestRecordAmplitude() const
 {
-    const TPortData *record = m_record;
+    const TPortData *record = Record();
     return record ? record->GetMaxPeakToPeak() : 0;
 }

@@ -9,17 +9,10 @@
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
-#include "common/stimdevs/stim_devs.h"
 #include "common/translate/translate.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/amplifier/ampl_gui_form.h"
-#include "devices/ganzfeld/g380_ctrl.h"
 #include "devices/lpt/lpt_port.h"
-#include "devices/pattern/contrast.h"
-#include "devices/stimpc/as_msg_io.h"
-#include "devices/stimpc/stim_commands.h"
-#include "devices/stimpc/sync_msg_io.h"
-#include "fullfield/model/calc/calc_express.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/log_levels.h"
@@ -49,20 +42,9 @@ namespace {
 TfmPort *g_fmPort = nullptr;
 
 constexpr int kLogG380 = 0x200;
-constexpr int kG380DevId = 20;
-// The link's greeting waits this long for its reply in the old format.
-constexpr int kAliveWaitMs = 300;
 // Messages processed after the link opened, so that its first answers are in.
 constexpr int kLinkSettleMs = 800;
 
-bool HasG380()
-{
-    const TStimDevs *devs = GeneralData().StimDevs;
-    if (!devs) return false;
-    for (int n = 0; n < devs->Count(); ++n)
-        if (const TStimDev *dev = devs->GetDev(n); dev && dev->DevId == kG380DevId) return true;
-    return false;
-}
 } // namespace
 
 TfmPort *fmPort()
@@ -70,11 +52,16 @@ TfmPort *fmPort()
     return g_fmPort;
 }
 
-TfmPort::TfmPort(const TForms &Forms, QWidget *Parent) : QMainWindow(Parent), m_forms(Forms)
+TfmPort::TfmPort(const TForms &Forms, QWidget *Parent)
+    : QMainWindow(Parent), m_session(std::make_unique<TPortSession>()), m_forms(Forms)
 {
     setObjectName(QStringLiteral("fmPort"));
     setWindowTitle(QStringLiteral("port"));
     CreateControls();
+    connect(m_session.get(), &TPortSession::StatusTextChanged, this, &TfmPort::SetStatusText);
+    connect(m_session.get(), &TPortSession::RunButtonsChanged, this, &TfmPort::UpdateRunButtons);
+    connect(m_session.get(), &TPortSession::StimValuesChanged, this, &TfmPort::ShowStimulusInfo);
+    m_session->Hooks.StopAcquisition = [this] { StopAcquisition(); };
     FormCreate();
 }
 
@@ -89,16 +76,15 @@ void TfmPort::FormCreate()
     const TGeneralData &g = GeneralData();
     // 1: guards, lists and the evaluator.
     FCreateDone = false;
-    FInDataReady = false;
+    m_session->FInDataReady = false;
     InitForm(this);
-    m_calcExpress = std::make_unique<TCalcExpress>();
-    FAcquiredRecord = nullptr;
+    m_session->FAcquiredRecord = nullptr;
     FTypicalKeys.clear();
     FTypicalDescs.clear();
     FCurveGroups.clear();
     FFirstActivation = true;
     FLoadProgramPending = false;
-    FBusy = false;
+    m_session->FBusy = false;
     btnStart->setEnabled(true);
     // 2: the logo as on the start-up window.
     pnlRc->setVisible(m_forms.Main && !m_forms.Main->pnlRc->isHidden());
@@ -107,52 +93,29 @@ void TfmPort::FormCreate()
     if (ProgBool(QStringLiteral("Controls"), QStringLiteral("InvertFilter"), false))
         lbFilters->addItem(QStringLiteral("Invert"));
     // 4: the Ganzfeld.
-    m_g380 = new TG380Ctrl(this);
-    if (HasG380()) {
-        m_g380->SetOnMessage([](TUSBCPort *, const QString &Text) { ShowMessageText(Text); });
-        m_g380->Connect();
-    }
-    WriteDebugLine(kLogG380,
-                   m_g380->IsConnected() ? QStringLiteral("USB opened ok.") : QStringLiteral("USB not opened"));
+    m_session->CreateG380();
     // 5
     g_fmPort = this;
     FKeyHandling = false;
     FAutoScaleDefault = 2e-5f;
-    SetRunState(rsWaitAlive);
+    m_session->SetRunState(rsWaitAlive);
     // 6
-    m_contrast = new TContrast(this);
-    m_contrast->LoadFromFile(ExistingNameIn(g.BasePath, ProgramSwitches().ZQSLO ? QStringLiteral("contrast_slo.ini")
-                                                                                : QStringLiteral("contrast.ini")));
+    m_session->CreateContrast();
     // 7, 8: the stimulation computer's values until its first alive reply go into the record.
-    FStimValues = TStimPCValues();
-    m_record = new TPortData(this);
-    m_record->CalcExpress = m_calcExpress.get();
-    m_record->GanzfeldCtrl = m_g380;
-    CopyStimValuesToRecord(FStimValues, *m_record);
+    m_session->CreateRecord();
     // 9: the window keeps its minimum size.
     LayoutPages();
     setGeometry(0, 0, 600, 800);
     pcTabs->setCurrentWidget(tsCurves);
     // 10
-    m_devCtrl = new TDevCtrl(this);
-    m_devCtrl->InitHardware();
-    if (m_devCtrl->Simulate()) {
-        m_devCtrl->SetOnError(nullptr);
-        SetStatusText(0, TranslateText(QStringLiteral("System Runs In Simulation Mode")));
-    } else {
-        SetStatusText(0, TranslateText(QStringLiteral("ADU Test o.k.")));
-        m_devCtrl->SetOnError([this](const QString &Msg, int) {
-            SetStatusText(2, TranslateText(QStringLiteral("ADU ERROR")));
-            SetStatusText(0, Msg);
-        });
-    }
+    m_session->CreateDevCtrl();
     // 11: the amplifier form set up in simulation; the setting comes back at the end.
-    m_savedSimulate = m_devCtrl->Simulate();
-    m_devCtrl->SetSimulate(true);
+    m_savedSimulate = DevCtrl()->Simulate();
+    DevCtrl()->SetSimulate(true);
     if (m_forms.AmplGui) {
-        m_forms.AmplGui->Setup(GetAppDir() + QStringLiteral("amplctrl.ini"), m_devCtrl, false, 1, g.ChannelCount);
+        m_forms.AmplGui->Setup(GetAppDir() + QStringLiteral("amplctrl.ini"), DevCtrl(), false, 1, g.ChannelCount);
         m_forms.AmplGui->OnChannelName = [this](int Channel, const QString &Name) {
-            if (TTestSet *step = m_record->GetCurrentStep()) step->SetChannelName(Channel, Name);
+            if (TTestSet *step = Record()->GetCurrentStep()) step->SetChannelName(Channel, Name);
         };
     }
     InitRecordingPlots();
@@ -171,21 +134,20 @@ void TfmPort::FormCreate()
         }
     }
     // 13
-    FSweep.assign(std::size_t(std::max(g.ChannelCount, 0)), std::vector<float>(kSweepBytes / sizeof(float), 0.0f));
+    m_session->CreateSweeps(g.ChannelCount);
     // 14, 15
-    CreateStimLink();
+    m_session->CreateStimLink();
     WaitMsProcessingMessages(kLinkSettleMs);
     // 16, 17
     PreparePrograms();
     // 18
     OpenDatabase();
     // 19: greet the stimulation computer.
-    SendBreak();
-    (void)SendStimCommand(C_ALIVE, C_ALIVE, kAliveWaitMs, 0, nullptr);
+    m_session->GreetStimulator();
     LocalClock->start();
     // 20
     if (!g.StimulatorPC) {
-        SetRunState(rsIdle);
+        m_session->SetRunState(rsIdle);
         UpdateRunButtons();
     }
     // 21
@@ -205,43 +167,18 @@ void TfmPort::FormCreate()
     // 23, 24
     SetupImaging();
     // 25: an alive that came during the greeting has set it already.
-    if (!g.StimulatorPC) FStimInitPending = true;
+    if (!g.StimulatorPC) m_session->FStimInitPending = true;
     ApplyStartupVisibility();
     // 26, 27
     ReadStartupSwitches();
     // 28
-    m_devCtrl->SetSimulate(m_savedSimulate);
+    DevCtrl()->SetSimulate(m_savedSimulate);
     FCreateDone = true;
     // 29
     LoadG370Port();
     // 30
     SetActivePage(tsMainMenu);
     emit CreateDone();
-}
-
-void TfmPort::CreateStimLink()
-{
-    if (!GeneralData().StimulatorPC) return;
-    const QString port = GetStimulatorComPort();
-    const auto baud = uint32_t(GetStimulatorBaudRate());
-    if (ProgramSwitches().OldMsgFormat) {
-        WriteDebugLine(kLogSBC, QStringLiteral("Use old msg format"));
-        m_oldLink = std::make_unique<TASMsgIO>();
-        m_oldLink->SetOnCmdReceive([this](TASMsgIO *Sender, uint8_t Cmd, const uint8_t *Data) {
-            HandleStimMessage(Cmd, Data, Sender->ReceivedCount());
-        });
-        // Without the watchdog the old link would never report the stimulation computer offline.
-        m_oldLink->SetWatchTimeouts(true);
-        m_oldLink->Open(port, baud);
-    } else {
-        WriteDebugLine(kLogSBC, QStringLiteral("Use sync msg format"));
-        m_syncLink = std::make_unique<TSyncMsgIO>();
-        m_syncLink->SetOnCommand([this](TSyncMsgIO *, const uint8_t *Frame) {
-            const int count = std::max(SyncFrameLength(Frame) - SyncHeaderSize, 0);
-            HandleStimMessage(Frame[7], Frame + SyncHeaderSize, count);
-        });
-        m_syncLink->Init(port, baud);
-    }
 }
 
 void TfmPort::PreparePrograms()
@@ -260,15 +197,7 @@ void TfmPort::PreparePrograms()
 
 void TfmPort::OpenDatabase()
 {
-    m_dbOpen = false;
-    if (m_forms.DM1) {
-        m_dbRecord = new TPortData(m_forms.DM1);
-        m_dbRecord->CalcExpress = m_calcExpress.get();
-        m_dbRecord->GanzfeldCtrl = m_g380;
-        m_dbOpen = m_forms.DM1->OpenDatabase(*m_dbRecord, QStringLiteral("RURI"));
-    }
-    GeneralData().DBOpen = m_dbOpen;
-    if (m_dbOpen) {
+    if (m_session->OpenDatabase(m_forms.DM1)) {
         (void)m_forms.DM1->ListTypicalCurves(QStringLiteral("RURI"), FTypicalKeys, FTypicalDescs);
     } else {
         btnLoadTest->setEnabled(false);
@@ -283,7 +212,7 @@ void TfmPort::SetupImaging()
         !GeneralData().SysIni->ReadBool(QStringLiteral("Controls"), QStringLiteral("NoCameras"), false))
         m_camera = CreateCameraFrame(paIRCam, true);
     if (m_camera && m_camera->HasCamera()) {
-        m_camera->OnQueryActivate = [this](TfrmCamera *, bool &Allow) { Allow = !FSendingCmd; };
+        m_camera->OnQueryActivate = [this](TfrmCamera *, bool &Allow) { Allow = !m_session->FSendingCmd; };
         m_camera->OnCameraChange = [this](TfrmCamera *Sender, int State) { CameraChanged(Sender, State); };
         auto *layout = new QVBoxLayout(paIRCam);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -368,24 +297,9 @@ void TfmPort::FormDestroy()
     if (m_forms.AmplGui) m_forms.AmplGui->OnChannelName = nullptr;
     delete m_camera;
     m_camera = nullptr;
-    delete m_record;
-    m_record = nullptr;
-    FAcquiredRecord = nullptr;
-    delete m_devCtrl;
-    m_devCtrl = nullptr;
-    delete m_contrast;
-    m_contrast = nullptr;
-    m_syncLink.reset();
-    m_oldLink.reset();
-    FSweep.clear();
-    delete m_dbRecord;
-    m_dbRecord = nullptr;
-    if (m_g380) m_g380->Disconnect();
-    delete m_g380;
-    m_g380 = nullptr;
+    m_session->Release();
     FTypicalKeys.clear();
     FTypicalDescs.clear();
     FCurveGroups.clear();
-    m_calcExpress.reset();
     UnregisterForm(this);
 }

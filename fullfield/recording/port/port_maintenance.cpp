@@ -211,9 +211,9 @@ void TfmPort::btnEditIniClick()
 
 void TfmPort::btnDemoSigsClick()
 {
-    if (!m_devCtrl) return;
+    if (!DevCtrl()) return;
     TfmSimSigs form(this);
-    (void)form.Execute(*m_devCtrl);
+    (void)form.Execute(*DevCtrl());
 }
 
 void TfmPort::btnAboutClick()
@@ -231,8 +231,8 @@ void TfmPort::sbCalibrateClick()
     const QString start = TranslateText(QStringLiteral("CRT Calibration"));
     if (btnCalibrate->text() == start) {
         m_calibrationLeft = false;
-        SetRunState(rsAcquiring);
-        (void)SendStimCommand(C_CALIBRT, C_ACK, kCalibrateWaitMs, 0, nullptr);
+        m_session->SetRunState(rsAcquiring);
+        (void)m_session->SendStimCommand(C_CALIBRT, C_ACK, kCalibrateWaitMs, 0, nullptr);
         btnCalibrate->setText(TranslateText(QStringLiteral("Stop Calibration")));
         return;
     }
@@ -241,7 +241,7 @@ void TfmPort::sbCalibrateClick()
         m_calibrationLeft = false;
         return;
     }
-    SendBreak();
+    m_session->SendBreak();
     StopAcquisition();
 }
 
@@ -249,6 +249,6 @@ void TfmPort::btnCalibrateExit()
 {
     if (m_calibrationLeft || btnCalibrate->text() != TranslateText(QStringLiteral("Stop Calibration"))) return;
     m_calibrationLeft = true;
-    SendBreak();
+    m_session->SendBreak();
     StopAcquisition();
 }

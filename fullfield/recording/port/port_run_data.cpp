@@ -72,16 +72,16 @@ void TfmPort::DataAvailable()
 
 void TfmPort::TaskDone()
 {
-    switch (FRunState) {
+    switch (m_session->FRunState) {
     case rsAcquiring:
         WriteDebugLine(kLogCDT, QStringLiteral("restart adu"));
         if (!UsesMessages()) {
-            if (m_devCtrl) (void)m_devCtrl->StartADU();
+            if (DevCtrl()) (void)DevCtrl()->StartADU();
             SetAduTimeout(true);
-        } else if (!FRestartPosted) {
+        } else if (!m_session->FRestartPosted) {
             // Qt runs no timer again inside its own handler: the restart waits for the message.
             WriteDebugLine(kLogCDT, QStringLiteral("post restart msg"));
-            FRestartPosted = true;
+            m_session->FRestartPosted = true;
             (void)PostWindowMessage(this, WM_RESTARTADU, 0, 0);
         }
         break;
@@ -89,7 +89,7 @@ void TfmPort::TaskDone()
         WriteDebugLine(kLogCDT, QStringLiteral("restart: ignored during stop procedure, goto idle"));
         GoIdle();
         break;
-    default: WriteDebugLine(kLogCDT, QStringLiteral("! restart skip stat=%1").arg(FRunState)); break;
+    default: WriteDebugLine(kLogCDT, QStringLiteral("! restart skip stat=%1").arg(m_session->FRunState)); break;
     }
 }
 
@@ -105,23 +105,23 @@ void TfmPort::WMDataReady(intptr_t WParam)
 {
     if (WParam == kServiceDone) {
         WriteDebugLine(kLogADU, QStringLiteral("Dataready: Service done msg"));
-        SetRunState(rsIdle);
+        m_session->SetRunState(rsIdle);
         return;
     }
-    if (FInDataReady || !m_devCtrl) return;
-    FInDataReady = true;
+    if (m_session->FInDataReady || !DevCtrl()) return;
+    m_session->FInDataReady = true;
     float *buffers[8] = {};
-    for (size_t c = 0; c < std::min<size_t>(FSweep.size(), 8); ++c)
-        buffers[c] = FSweep[c].data();
+    for (size_t c = 0; c < std::min<size_t>(m_session->FSweep.size(), 8); ++c)
+        buffers[c] = m_session->FSweep[c].data();
     bool first = true;
     int block = 0;
     int distance = 0;
-    while (m_devCtrl->GetVoltageBlock(buffers, block, distance)) {
+    while (DevCtrl()->GetVoltageBlock(buffers, block, distance)) {
         first = false;
         ProcessSweep();
     }
     if (first) WriteDebugLine(kLogADU, QStringLiteral("Handle Data: no data"));
-    FInDataReady = false;
+    m_session->FInDataReady = false;
 }
 
 void TfmPort::WMRestartADU()
@@ -131,15 +131,15 @@ void TfmPort::WMRestartADU()
 
 void TfmPort::ClockRunSteps()
 {
-    if (FStopRequested && FRunState == rsAcquiring && !FBusy) {
+    if (m_session->FStopRequested && m_session->FRunState == rsAcquiring && !m_session->FBusy) {
         WriteDebugLine(kLogCDT, QStringLiteral("timer shall stop"));
         btnStartClick(nullptr);
     }
-    if (FRestartPosted) {
-        FRestartPosted = false;
+    if (m_session->FRestartPosted) {
+        m_session->FRestartPosted = false;
         WriteDebugLine(kLogCDT, QStringLiteral("timer restart"));
-        if (FRunState == rsAcquiring) {
-            if (m_devCtrl) (void)m_devCtrl->StartADU();
+        if (m_session->FRunState == rsAcquiring) {
+            if (DevCtrl()) (void)DevCtrl()->StartADU();
             SetAduTimeout(true);
         }
         LocalClock->setInterval(kClockMs);
@@ -150,8 +150,8 @@ void TfmPort::SetAduTimeout(bool On)
 {
     AduTout->stop();
     if (On) {
-        const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
-        const float rate = FBioMode ? FBioRate : (step ? step->StimRate() : 1.0f);
+        const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
+        const float rate = m_session->FBioMode ? m_session->FBioRate : (step ? step->StimRate() : 1.0f);
         const double sweep = step ? double(step->PlotTime()) : 0.0;
         const double period = rate > 0 ? 1.0 / double(rate) : 0.0;
         AduTout->setInterval(int(Round(std::max(period, sweep) * 2000) + 1000));
@@ -164,7 +164,7 @@ void TfmPort::SetAduTimeout(bool On)
 
 void TfmPort::AduToutTimer()
 {
-    if (CommandInFlight()) return;
+    if (m_session->CommandInFlight()) return;
     SetStatusText(2, TranslateText(QStringLiteral("No Trigger")));
     if (MessageBeep) MessageBeep();
 }

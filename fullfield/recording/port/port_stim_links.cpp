@@ -32,7 +32,7 @@ QString LinkStatusText(const TStimulatorLink &Link)
 
 bool TfmPort::CheckStimulatorLinks()
 {
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     const int code = step ? step->StimCode() : 0;
     struct TLink
     {
@@ -42,10 +42,10 @@ bool TfmPort::CheckStimulatorLinks()
         std::function<bool()> Reprogram;
     };
     const TLink links[] = {
-        {m_g380Link, m_g380, code == StepCode::G380, [this] { return ReprogramG380(); }},
-        {m_sep5Link, m_devCtrl ? m_devCtrl->SEP5Device() : nullptr, code == StepCode::SEP5,
+        {m_session->G380Link(), G380(), code == StepCode::G380, [this] { return ReprogramG380(); }},
+        {m_session->SEP5Link(), DevCtrl() ? DevCtrl()->SEP5Device() : nullptr, code == StepCode::SEP5,
          [this] { return ReprogramSEP(true); }},
-        {m_sep100Link, m_devCtrl ? m_devCtrl->SEP100Device() : nullptr, code == StepCode::SEP100,
+        {m_session->SEP100Link(), DevCtrl() ? DevCtrl()->SEP100Device() : nullptr, code == StepCode::SEP100,
          [this] { return ReprogramSEP(false); }},
     };
     bool ready = true;
@@ -77,14 +77,14 @@ bool TfmPort::CheckStimulatorLinks()
 
 bool TfmPort::ReprogramG380()
 {
-    if (!m_g380) return true;
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
-    if (!step || step->StimCode() != StepCode::G380) return m_g380->ProgramFlash(0, kG380BackgroundOnTime);
-    if (!ProgramG380StepMode(*m_g380, *step, false)) return false;
-    if (FRunState == rsAcquiring && !FBioMode) {
-        if (step->G380Mode == G380StepMode::Flicker && !(m_g380->SetFlickerRun(1) && m_g380->SetFlickerRun(2)))
+    if (!G380()) return true;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
+    if (!step || step->StimCode() != StepCode::G380) return G380()->ProgramFlash(0, kG380BackgroundOnTime);
+    if (!ProgramG380StepMode(*G380(), *step, false)) return false;
+    if (m_session->FRunState == rsAcquiring && !m_session->FBioMode) {
+        if (step->G380Mode == G380StepMode::Flicker && !(G380()->SetFlickerRun(1) && G380()->SetFlickerRun(2)))
             return false;
-        if (step->G380Mode == G380StepMode::FullColour && step->FullColFlash == 2 && !m_g380->SetFullColourRun(1))
+        if (step->G380Mode == G380StepMode::FullColour && step->FullColFlash == 2 && !G380()->SetFullColourRun(1))
             return false;
     }
     return true;
@@ -92,13 +92,13 @@ bool TfmPort::ReprogramG380()
 
 bool TfmPort::ReprogramSEP(bool Five)
 {
-    TUSBSep *sep = !m_devCtrl ? nullptr : Five ? m_devCtrl->SEP5Device() : m_devCtrl->SEP100Device();
+    TUSBSep *sep = !DevCtrl() ? nullptr : Five ? DevCtrl()->SEP5Device() : DevCtrl()->SEP100Device();
     if (!sep) return true;
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     const bool own = step && step->StimCode() == (Five ? StepCode::SEP5 : StepCode::SEP100);
-    if (!own || FBioMode) return sep->ProgramMinimum();
+    if (!own || m_session->FBioMode) return sep->ProgramMinimum();
     const TZQStimSEP &settings =
         Five ? static_cast<const TZQStimSEP &>(step->SEP5()) : static_cast<const TZQStimSEP &>(step->SEP100());
     if (!sep->Program(settings, false)) return false;
-    return FRunState != rsAcquiring || sep->Start();
+    return m_session->FRunState != rsAcquiring || sep->Start();
 }

@@ -32,11 +32,11 @@ bool HasName(const TPortData &Record)
 void TfmPort::btnDBClick()
 {
     CommitActiveEdit();
-    if (!m_record) return;
-    if (!HasName(*m_record) ||
-        (cbForcePupilSize->isChecked() && m_record->GetPatParamValue(QStringLiteral("Pupilsize")).isEmpty()))
+    if (!Record()) return;
+    if (!HasName(*Record()) ||
+        (cbForcePupilSize->isChecked() && Record()->GetPatParamValue(QStringLiteral("Pupilsize")).isEmpty()))
         btnShowPatClick();
-    if (!HasName(*m_record)) {
+    if (!HasName(*Record())) {
         ShowTranslatedMessage(QStringLiteral("Patient data not filled, cannot save..."));
         return;
     }
@@ -46,20 +46,20 @@ void TfmPort::btnDBClick()
 
 bool TfmPort::StoreExamination()
 {
-    if (!m_record || !m_forms.DM1) return false;
+    if (!Record() || !m_forms.DM1) return false;
     // A stored record is a new examination for the run control's question again.
-    if (::StoreExamination(*m_forms.DM1, *m_record, ProgIniBool("SaveRaw"))) FAskNewExam = true;
-    return m_record->Stored;
+    if (::StoreExamination(*m_forms.DM1, *Record(), ProgIniBool("SaveRaw"))) m_session->FAskNewExam = true;
+    return Record()->Stored;
 }
 
 std::unique_ptr<TPortData> TfmPort::LoadExaminationFromDB()
 {
     if (!m_forms.DM1) return nullptr;
     TExamLoadContext context;
-    context.CalcExpress = m_calcExpress.get();
-    context.GanzfeldCtrl = m_g380;
+    context.CalcExpress = m_session->CalcExpress();
+    context.GanzfeldCtrl = G380();
     context.DBProgramDir = FDBProgramDir;
-    context.FrameFrequency = FStimValues.FrameFrequency;
+    context.FrameFrequency = m_session->FStimValues.FrameFrequency;
     if (GeneralData().ProgIni)
         context.ForceOfflineAveraging =
             GeneralData().ProgIni->ReadBool(QStringLiteral("Controls"), QStringLiteral("ForceOA"), false);
@@ -70,10 +70,7 @@ void TfmPort::LoadExamination()
 {
     std::unique_ptr<TPortData> loaded = LoadExaminationFromDB();
     if (!loaded) return;
-    TPortData *old = m_record;
-    m_record = loaded.release();
-    m_record->setParent(this);
-    delete old;
+    m_session->ReplaceRecord(std::move(loaded));
     pcPort->setTabVisible(pcPort->indexOf(tsTest), false);
     (void)ChangeToPage(tsEval);
     btnNewTest->setEnabled(true);
@@ -82,9 +79,9 @@ void TfmPort::LoadExamination()
 
 void TfmPort::btnShowPatClick()
 {
-    if (!m_record || !m_forms.DM1) return;
+    if (!Record() || !m_forms.DM1) return;
     TfmPatient form(*m_forms.DM1, this);
-    form.Record = m_record;
+    form.Record = Record();
     form.SetVeterinaryMode(ProgIniBool("Animals"));
     form.ShowModal();
     UpdateCaption();

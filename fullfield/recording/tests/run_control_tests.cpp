@@ -92,7 +92,7 @@ protected:
         }
         for (int guard = 0; guard < 50 && Port().RunState() == rsAcquiring; ++guard) {
             order += QString::number(Port().Record()->CurrentStep) + QLatin1Char(' ');
-            Port().FStopRequested = true;
+            Port().Session().FStopRequested = true;
             Port().WMRestartADU();
         }
         return order.trimmed();
@@ -182,7 +182,7 @@ TEST_F(RunControlTest, NewOrOverwriteDependsOnTheExaminationsAge)
         TPortData &record = Program({{}}, false, 1, 0);
         record.Stored = true;
         record.CreationDate = Clock().Now() - c.Minutes / (24 * 60);
-        Port().FAskNewExam = true;
+        Port().Session().FAskNewExam = true;
         QString line2;
         bool retry = false;
         {
@@ -252,13 +252,13 @@ TEST_F(RunControlTest, UsbLoggerTaskDonesPostOneRestart)
     Port().TaskDone();
     Port().TaskDone();
     EXPECT_EQ(Log().count(QStringLiteral("post restart msg")), 1);
-    EXPECT_TRUE(Port().FRestartPosted);
+    EXPECT_TRUE(Port().Session().FRestartPosted);
     QCoreApplication::sendPostedEvents(&Port());
     EXPECT_EQ(Log().count(QStringLiteral("timer restart")), 1);
-    EXPECT_FALSE(Port().FRestartPosted);
+    EXPECT_FALSE(Port().Session().FRestartPosted);
     EXPECT_EQ(Port().RunState(), rsAcquiring);
     // While stopping a task-done ends the service through the message.
-    Port().SetRunState(rsStopping);
+    Port().Session().SetRunState(rsStopping);
     Port().TaskDone();
     QCoreApplication::sendPostedEvents(&Port());
     EXPECT_TRUE(Log().contains(QStringLiteral("Dataready: Service done msg")));
@@ -271,7 +271,7 @@ TEST_F(RunControlTest, AlarmTimerOffersTheImpedanceTest)
     step.AutoBioMode = kAutoBioAlarm;
     step.AlarmMinutes = 2;
     Port().SetActivePage(Port().tsTest);
-    Port().FStimInitPending = true;
+    Port().Session().FStimInitPending = true;
     Port().StartBioClock->start();
     int seconds = 0;
     QStringList shown;
@@ -307,7 +307,7 @@ TEST_F(RunControlTest, RemoteKeysAndCurrentReports)
     EXPECT_EQ(Port().Record()->CurrentStep, 2);
     (void)PostWindowMessage(&Port(), WM_SEPCURRENT, 1234, 0);
     QCoreApplication::sendPostedEvents(&Port());
-    EXPECT_EQ(Port().FSEPActual, 1234);
+    EXPECT_EQ(Port().Session().FSEPActual, 1234);
 }
 } // namespace
 

@@ -32,11 +32,11 @@ TEST_F(VantrelLink, SyncLinkGreetsAndTakesTheAlive)
     EXPECT_EQ(received.at(0), QStringLiteral("sync FE C_BREAK   53 A6 01 00 08 00 00 FE"));
     EXPECT_EQ(received.at(1), QStringLiteral("sync F0 C_ALIVE   53 B3 02 00 08 00 00 F0"));
 
-    EXPECT_EQ(port.FStimValues.Version, 0x410);
-    EXPECT_FLOAT_EQ(port.FStimValues.FrameFrequency, 60.0f);
-    EXPECT_EQ(port.FStimValues.ScreenWidth, 1024);
-    EXPECT_EQ(port.FStimValues.ScreenHeight, 768);
-    EXPECT_EQ(port.FStimValues.ScreenKind, QStringLiteral("CRT"));
+    EXPECT_EQ(port.Session().FStimValues.Version, 0x410);
+    EXPECT_FLOAT_EQ(port.Session().FStimValues.FrameFrequency, 60.0f);
+    EXPECT_EQ(port.Session().FStimValues.ScreenWidth, 1024);
+    EXPECT_EQ(port.Session().FStimValues.ScreenHeight, 768);
+    EXPECT_EQ(port.Session().FStimValues.ScreenKind, QStringLiteral("CRT"));
     EXPECT_EQ(port.Record()->DeviceVersion, 0x410);
     EXPECT_EQ(port.Record()->MonResX, 1024);
     EXPECT_EQ(port.Record()->DeviceName, QStringLiteral("CRT"));
@@ -45,7 +45,7 @@ TEST_F(VantrelLink, SyncLinkGreetsAndTakesTheAlive)
     EXPECT_EQ(ProgIniValue(QStringLiteral("Stimulus"), QStringLiteral("FrameFrequency")), QStringLiteral("60.00"));
     EXPECT_EQ(StateChanges(), (QStringList{QStringLiteral("Change status to 4"), QStringLiteral("Change status to 4"),
                                            QStringLiteral("Change status to 3")}));
-    EXPECT_TRUE(port.FStimInitPending);
+    EXPECT_TRUE(port.Session().FStimInitPending);
 
     // The next tick programs the stimulator and goes idle.
     Invoke(&port, "ClockEvent");
@@ -76,8 +76,8 @@ TEST_F(VantrelLink, OldFormatGreetsWithResetAndItsOwnAliveCode)
         ASSERT_GE(received.size(), 2) << received.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(received.at(0), QStringLiteral("old FF C_HALT    A5 AA FF"));
         EXPECT_EQ(received.at(1), QStringLiteral("old 90 C_UNKNOWN A5 01 00 90"));
-        EXPECT_EQ(port.FStimValues.Version, 0x436);
-        EXPECT_GE(port.GetStimMessageCount(), 2);
+        EXPECT_EQ(port.Session().FStimValues.Version, 0x436);
+        EXPECT_GE(port.Session().GetStimMessageCount(), 2);
         Finish();
         m_lorvex.reset();
         QFile::remove(TranscriptPath());
@@ -95,8 +95,8 @@ TEST_F(VantrelLink, AnOldStimulatorProgramIsRefusedWithoutEndingTheProgram)
     EXPECT_EQ(port.RunState(), rsIdle);
     EXPECT_EQ(ProgIniValue(QStringLiteral("Information"), QStringLiteral("Stimulator-S/W")), QStringLiteral("<none>"));
     // From here on as without a stimulation computer.
-    EXPECT_FALSE(port.SendStimCommand(0xF0, 0xF0, 300, 0, nullptr));
-    EXPECT_FALSE(port.IsStimOffline());
+    EXPECT_FALSE(port.Session().SendStimCommand(0xF0, 0xF0, 300, 0, nullptr));
+    EXPECT_FALSE(port.Session().IsStimOffline());
     Invoke(&port, "ClockEvent");
     EXPECT_EQ(port.RunState(), rsIdle);
 }
@@ -107,9 +107,9 @@ TEST_F(VantrelLink, TheImagingStimulatorSwitchesTheImagingOptionsOff)
     Launch({QStringLiteral("VISUCAM")});
     TfmPort &port = Port();
     ASSERT_TRUE(WaitUntil([&] { return port.RunState() == rsStimReady; }));
-    EXPECT_EQ(port.FStimValues.Version, 0x415);
-    EXPECT_EQ(port.FStimValues.ScreenWidth, 256);
-    EXPECT_EQ(port.FStimValues.ScreenHeight, 256);
+    EXPECT_EQ(port.Session().FStimValues.Version, 0x415);
+    EXPECT_EQ(port.Session().FStimValues.ScreenWidth, 256);
+    EXPECT_EQ(port.Session().FStimValues.ScreenHeight, 256);
     EXPECT_FALSE(ProgramSwitches().Visucam);
     EXPECT_TRUE(Received().filter(QStringLiteral("C_MIRROR")).isEmpty());
 }
@@ -133,7 +133,7 @@ TEST_F(VantrelLink, AnImagingOptionTurnsTheMirrorOnFromVersion415)
             // One data byte, 1.
             EXPECT_TRUE(mirror.at(0).endsWith(QLatin1String(" 09 00 00 51 01"))) << mirror.at(0).toStdString();
             EXPECT_TRUE(ProgramSwitches().HRA2);
-            EXPECT_EQ(Port().FStimValues.ScreenKind, QStringLiteral("HRA2"));
+            EXPECT_EQ(Port().Session().FStimValues.ScreenKind, QStringLiteral("HRA2"));
         } else {
             EXPECT_TRUE(Boxes().contains(QStringLiteral("VISUCAM/HRA2/SLO extension requires stim version >= 4.15")));
             EXPECT_TRUE(Received().filter(QStringLiteral("C_MIRROR")).isEmpty());
@@ -151,7 +151,7 @@ TEST_F(VantrelLink, OfflineIsReportedOnEveryFourthOfflineTick)
         StartStimulator(true, "{\"command\": \"C_ALIVE\", \"every\": true, \"fault\": \"silence\"}\n"));
     Launch();
     TfmPort &port = Port();
-    ASSERT_TRUE(port.IsStimOffline());
+    ASSERT_TRUE(port.Session().IsStimOffline());
     EXPECT_EQ(port.RunState(), rsWaitAlive);
     for (int tick = 1; tick <= 8; ++tick) {
         Invoke(&port, "ClockEvent");
@@ -168,7 +168,7 @@ TEST_F(VantrelLink, AShortAliveIsIgnored)
     EXPECT_TRUE(
         WaitUntil([] { return LogTexts().contains(QStringLiteral("alive msg too short (5 bytes), ignored")); }));
     EXPECT_EQ(Port().RunState(), rsWaitAlive);
-    EXPECT_EQ(Port().FStimValues.Version, 0x436);
+    EXPECT_EQ(Port().Session().FStimValues.Version, 0x436);
 }
 
 TEST_F(VantrelLink, EveryPageChangeSendsABreak)
