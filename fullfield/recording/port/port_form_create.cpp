@@ -74,7 +74,7 @@ TfmPort::~TfmPort()
 void TfmPort::FormCreate()
 {
     const TGeneralData &g = GeneralData();
-    // 1: guards, lists and the evaluator.
+    // Guards and lists start empty.
     FCreateDone = false;
     m_session->FInDataReady = false;
     InitForm(this);
@@ -86,30 +86,29 @@ void TfmPort::FormCreate()
     FLoadProgramPending = false;
     m_session->FBusy = false;
     btnStart->setEnabled(true);
-    // 2: the logo as on the start-up window.
+    // The logo as on the start-up window.
     pnlRc->setVisible(m_forms.Main && !m_forms.Main->pnlRc->isHidden());
-    // 3
+    // The SEP current tolerance and the optional inverting filter.
     FSEPOkRange = float(ProgInteger(QStringLiteral("Controls"), QStringLiteral("SEPOKRange"), 5) * 0.01);
     if (ProgBool(QStringLiteral("Controls"), QStringLiteral("InvertFilter"), false))
         lbFilters->addItem(QStringLiteral("Invert"));
-    // 4: the Ganzfeld.
     m_session->CreateG380();
-    // 5
+    // The window is reachable from now on; the link has not yet answered.
     g_fmPort = this;
     FKeyHandling = false;
     FAutoScaleDefault = 2e-5f;
     m_session->SetRunState(rsWaitAlive);
-    // 6
+    // The pattern stimulator's contrast table.
     m_session->CreateContrast();
-    // 7, 8: the stimulation computer's values until its first alive reply go into the record.
+    // The stimulation computer's values until its first alive reply go into the record.
     m_session->CreateRecord();
-    // 9: the window keeps its minimum size.
+    // The window keeps its minimum size.
     LayoutPages();
     setGeometry(0, 0, 600, 800);
     pcTabs->setCurrentWidget(tsCurves);
-    // 10
+    // The A/D controller and its hardware test.
     m_session->CreateDevCtrl();
-    // 11: the amplifier form set up in simulation; the setting comes back at the end.
+    // The amplifier form set up in simulation; the setting comes back at the end.
     m_savedSimulate = DevCtrl()->Simulate();
     DevCtrl()->SetSimulate(true);
     if (m_forms.AmplGui) {
@@ -119,7 +118,7 @@ void TfmPort::FormCreate()
         };
     }
     InitRecordingPlots();
-    // 12: trigger flags.
+    // Which stimulators trigger the A/D board directly.
     if (g.AduKind == TAduKind::UsbLogger || g.AduKind == TAduKind::UsbLoggerII) {
         FMGFTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("MGF_KPCI_Trigger"), true);
         FGFTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("GF_KPCI_Trigger"), false);
@@ -133,28 +132,26 @@ void TfmPort::FormCreate()
             FFlashTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("Flash_KPCI_Trigger"), false);
         }
     }
-    // 13
     m_session->CreateSweeps(g.ChannelCount);
-    // 14, 15
+    // The link to the stimulation computer, given time for its first answers.
     m_session->CreateStimLink();
     WaitMsProcessingMessages(kLinkSettleMs);
-    // 16, 17
+    // The program folders and the program list.
     PreparePrograms();
-    // 18
     OpenDatabase();
-    // 19: greet the stimulation computer.
+    // Greet the stimulation computer, then start the clock.
     m_session->GreetStimulator();
     LocalClock->start();
-    // 20
+    // Without a stimulation computer no alive reply comes: idle at once.
     if (!g.StimulatorPC) {
         m_session->SetRunState(rsIdle);
         UpdateRunButtons();
     }
-    // 21
+    // A new examination on the program selector.
     ModeBtnClick(nullptr);
     UpdateCaption();
     cbSplit->setChecked(false);
-    // 22
+    // Smoothing, the parameter buttons and the DSP filter list.
     FSmoothPoints = ProgInteger(QStringLiteral("Smoothing"), QStringLiteral("Points"), 5);
     FSmoothWholeGroup = ProgBool(QStringLiteral("Smoothing"), QStringLiteral("DoWholeGroup"), false);
     btnParams->setVisible(true);
@@ -164,19 +161,20 @@ void TfmPort::FormCreate()
     ReadDspFilterNames(dspNames);
     cbDSPFilters->clear();
     cbDSPFilters->addItems(dspNames);
-    // 23, 24
+    // The infrared camera and the eye-imaging options.
     SetupImaging();
-    // 25: an alive that came during the greeting has set it already.
+    // Program the stimulator on the first tick; an alive that came during the greeting has
+    // set this already.
     if (!g.StimulatorPC) m_session->FStimInitPending = true;
     ApplyStartupVisibility();
-    // 26, 27
+    // The switches of the program ini and the controls page.
     ReadStartupSwitches();
-    // 28
+    // The A/D controller's own simulation setting is back.
     DevCtrl()->SetSimulate(m_savedSimulate);
     FCreateDone = true;
-    // 29
+    // The older Ganzfeld on the parallel port.
     LoadG370Port();
-    // 30
+    // Start on the program selector.
     SetActivePage(tsMainMenu);
     emit CreateDone();
 }

@@ -63,23 +63,23 @@ void TfmPort::UpdateRecordingPage()
 {
     WriteDebugLine(kLogWorkflow, QStringLiteral("Update Rec. page"));
     TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
-    // 1
+    // The artifact controls as the program's check class wants them.
     paArtCtrl->setVisible(ProgBool(QStringLiteral("RecordWin"),
                                    QStringLiteral("ShowArtCtrl_") + (Record() ? Record()->CheckClass : QString()),
                                    false));
-    // 2
+    // The Recording page only for a record that can still be recorded.
     if (!(FDarkRoom && pcPort->currentWidget() == tsTest)) {
         const bool loaded = Record() && Record()->GetStepCount() > 0;
         const bool visible = Record() && Record()->Stored ? (Record() == m_session->FAcquiredRecord && loaded) : loaded;
         pcPort->setTabVisible(pcPort->indexOf(tsTest), visible);
     }
-    // 3
+    // The caption and the step's own controls.
     UpdateCaption();
     if (!step) return;
     btnSetFix->setVisible(step->IsFrameLocked());
     lbSEPCurr->setVisible(step->StimCode() == StepCode::SEP5 || step->StimCode() == StepCode::SEP100);
     cbGFIllumin->setVisible(step->StimCode() == StepCode::G380 && step->DarkIllumination != 0 && G380());
-    // 4: the display ranges set the gains before the artifact levels are derived from them.
+    // The display ranges set the gains before the artifact levels are derived from them.
     const TTestSet *master = Record()->GetMasterStep();
     const int points = (master ? master : step)->SampleCount();
     for (TGraph2D *plot : {spAvg1, spAvg2, spBio1, spBio2})
@@ -88,14 +88,14 @@ void TfmPort::UpdateRecordingPage()
     UpdateArtifactLevels();
     UpdateStepList();
     BuildMuteMenu();
-    // 5
+    // The time base of the split or single plots.
     const bool split =
         IsSplitView(step->RecSplit, cbSplitRecWin->isChecked(), step->GetChannelMask() & ~m_session->FMuteMask);
     SetPlotTimeBase(spAvg1, !split, 100);
     SetPlotTimeBase(spBio1, !split, 100);
     SetPlotTimeBase(spAvg2, split, 100);
     SetPlotTimeBase(spBio2, split, 100);
-    // 6
+    // The pretrigger line.
     const float offset = step->GetTimeOffset();
     for (TGraph2D *plot : {spAvg1, spAvg2}) {
         if (offset > 0) {
@@ -105,9 +105,8 @@ void TfmPort::UpdateRecordingPage()
             plot->SetTagKind(kPretriggerTag, 0);
         }
     }
-    // 7
     FillCycleList();
-    // 8
+    // The imaging frame of a frame-locked step.
     const bool imaging = ProgramSwitches().AnyImagingOption() || step->StimCode() == StepCode::FreeSpot;
     if (step->IsFrameLocked() && !Record()->IsDefaultProgram && !Record()->Stored) {
         if (imaging)
@@ -117,9 +116,7 @@ void TfmPort::UpdateRecordingPage()
     } else if (imaging) {
         CloseImagingFrame();
     }
-    // 9
     UpdateHexagonSelection();
-    // 10
     SelectRecordingView();
     ApplyRedlight();
 }
