@@ -176,7 +176,6 @@ public:
     std::array<TStatusPanel *, kStatusPanelCount> sbStatusPanels{};
     QTimer *LocalClock;    // 1000 ms
     QTimer *StartBioClock; // 2000 ms, created disabled
-    QTimer *AduTout;       // created disabled
 
     // --- Window settings -----------------------------------------------------------------
     float FSEPOkRange = 0.05f;
@@ -209,8 +208,6 @@ public:
     void DisableRunButtons();
     // Programs the stimulator and the amplifier for the current step when it is due.
     void InitProgramAndStatus();
-    void StopAcquisition();
-    void SetAduTimeout(bool On);
     // Start/Stop, Next Step and Delete; a null sender is a key, the clock or the automatic run.
     void btnStartClick(QObject *Sender);
     void btnNextClick(QObject *Sender);
@@ -246,24 +243,17 @@ public:
 
     // --- Run control, acquisition and sweep processing -----------------------------------
     static constexpr int kRunChannels = TPortSession::kRunChannels;
-    // The beep of "No Trigger" and of the step announcements; tests count it.
-    std::function<void()> MessageBeep;
-
     [[nodiscard]] bool DecideNewOrOverwrite();
     // The run buttons, the step list and the run's two timers to their handlers.
     void ConnectRunControls();
     void Acquire();
-    void DataAvailable();
-    void TaskDone();
-    void GoIdle();
-    void WMDataReady(intptr_t WParam);
     void WMRestartADU();
     void WMRemoteKey(intptr_t WParam);
     void WMSEPCurrent(intptr_t WParam);
     void StartBiosignal();
-    void SetBioWanted(bool Wanted);
+    // The biosignal button's text follows the session's wish.
+    void ShowBioWanted(bool Wanted);
     void StartBioClockTimer();
-    void AduToutTimer();
     void SelectRecordingView();
     void GoToNextStep();
     // True when the operator aborted the pause.
@@ -320,8 +310,6 @@ public:
     void LoadExamination();
 
     // --- Recording page ------------------------------------------------------------------
-    // The run work of the clock tick (stop at the averaging target, restarts).
-    void ClockRunSteps();
     // The SEP current (F5/F6) and the artifact level (F10/F11), one step.
     void ChangeSEPCurrent(int Direction);
     void ChangeArtifactLevel(int Direction);

@@ -61,7 +61,11 @@ TfmPort::TfmPort(const TForms &Forms, QWidget *Parent)
     connect(m_session.get(), &TPortSession::StatusTextChanged, this, &TfmPort::SetStatusText);
     connect(m_session.get(), &TPortSession::RunButtonsChanged, this, &TfmPort::UpdateRunButtons);
     connect(m_session.get(), &TPortSession::StimValuesChanged, this, &TfmPort::ShowStimulusInfo);
-    m_session->Hooks.StopAcquisition = [this] { StopAcquisition(); };
+    connect(m_session.get(), &TPortSession::BioWantedChanged, this, &TfmPort::ShowBioWanted);
+    m_session->Hooks.ProcessSweep = [this] { ProcessSweep(); };
+    m_session->Hooks.StopStep = [this] { btnStartClick(nullptr); };
+    m_session->Hooks.ProgramAmplifier = [this] { ProgramAmplifier(); };
+    m_session->Hooks.RestartTick = [this] { WMRestartADU(); };
     FormCreate();
 }
 
@@ -290,7 +294,7 @@ void TfmPort::FormDestroy()
     }
     LocalClock->stop();
     StartBioClock->stop();
-    AduTout->stop();
+    m_session->AduTout()->stop();
     // The amplifier form outlives the window and its record.
     if (m_forms.AmplGui) m_forms.AmplGui->OnChannelName = nullptr;
     delete m_camera;

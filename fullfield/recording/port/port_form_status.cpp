@@ -17,9 +17,11 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 constexpr uint8_t kMonitorDevId = 1;
+constexpr int kClockMs = 1000;
 
 const char *const kTriggerNames[] = {"Off", "TIMER", "SBC", "BNC1", "BNC2", "BNC3"};
 
@@ -131,7 +133,7 @@ void TfmPort::ClockEvent()
         LoadCommandLineProgram();
         return;
     }
-    ClockRunSteps();
+    if (m_session->ClockRunSteps()) LocalClock->setInterval(kClockMs);
     SetStatusText(1, DateToStr(Clock().Now()) + FormatDateTime(QStringLiteral(" hh:nn"), Clock().Now()));
     if (m_session->FStimInitPending) InitProgramAndStatus();
     SetStatusText(4, QString::number(m_session->GetStimMessageCount()));

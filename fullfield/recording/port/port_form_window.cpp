@@ -84,7 +84,7 @@ void TfmPort::FormClose(bool &Accept)
     if (ConfirmOkCancel(QStringLiteral("Do you really want to quit?")) != mrOk) return;
     if (!AskSaveBeforeQuit()) return;
     StartBioClock->stop();
-    StopAcquisition();
+    m_session->StopAcquisition();
     ProgramPatternStimulator(true);
     if (DevCtrl()) DevCtrl()->ResetAllModules();
     FWindowClosing = true;

@@ -242,7 +242,7 @@ void TfmPort::sbCalibrateClick()
         return;
     }
     m_session->SendBreak();
-    StopAcquisition();
+    m_session->StopAcquisition();
 }
 
 void TfmPort::btnCalibrateExit()
@@ -250,5 +250,5 @@ void TfmPort::btnCalibrateExit()
     if (m_calibrationLeft || btnCalibrate->text() != TranslateText(QStringLiteral("Stop Calibration"))) return;
     m_calibrationLeft = true;
     m_session->SendBreak();
-    StopAcquisition();
+    m_session->StopAcquisition();
 }

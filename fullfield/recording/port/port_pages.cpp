@@ -70,7 +70,7 @@ void TfmPort::pcPortChanging(bool &AllowChange)
     if (page == tsTest) {
         if (FPageHooks.CloseImagingFrame) FPageHooks.CloseImagingFrame();
         if (m_session->FBioMode && m_session->FRunState == rsAcquiring) {
-            StopAcquisition();
+            m_session->StopAcquisition();
         } else if (m_session->FRunState == rsAcquiring) {
             ShowTranslatedMessage(QStringLiteral("Stop first, then change to other page!"));
             AllowChange = false;

@@ -301,7 +301,7 @@ void TfmPort::btnParamsClick()
     if (DevCtrl()) DevCtrl()->SetFlashButtonNotify(nullptr);
     StartBioClock->stop();
     if (m_session->FBioMode && m_session->FRunState == rsAcquiring) {
-        StopAcquisition();
+        m_session->StopAcquisition();
         (void)WaitProcessingMessages(kStopWaitMs, [this] { return m_session->FRunState == rsIdle; });
     }
     TTestSet *step = Record()->GetCurrentStep();

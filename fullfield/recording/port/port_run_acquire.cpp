@@ -66,7 +66,7 @@ void TfmPort::btnStartClick(QObject *Sender)
         m_session->FStepReps = step ? step->Reps : 0;
     }
     if (btnStart->text() != TranslateText(QStringLiteral("Start (F2)"))) {
-        StopAcquisition();
+        m_session->StopAcquisition();
         btnStart->setText(TranslateText(QStringLiteral("Start (F2)")));
         UpdateStepList();
         m_session->FBusy = false;
@@ -81,7 +81,7 @@ void TfmPort::btnStartClick(QObject *Sender)
             slo->ShowWarning(step->StimCode() == StepCode::FocalSpot && step->SpotEnum,
                              QStringLiteral("Warning: numbers/grid visible on stimulator!"));
         if (m_session->FRunState != rsIdle && m_session->FBioMode)
-            StopAcquisition();
+            m_session->StopAcquisition();
         else
             WriteDebugLine(
                 kLogCDT,
@@ -188,8 +188,8 @@ void TfmPort::Acquire()
     const double stimulusAt = interval > 0 ? double(step->GetTimeOffset()) / interval : 0;
     sim.SetTiming(rate, stimulusAt > 0 && stimulusAt < step->SampleCount() ? uint32_t(Round(stimulusAt)) : 0);
     WriteDebugLine(kLogCDT, QStringLiteral("aquire: activate events handlers"));
-    DevCtrl()->SetOnDataAvail([this](QObject *) { DataAvailable(); });
-    DevCtrl()->SetOnTaskDone([this](QObject *) { TaskDone(); });
+    DevCtrl()->SetOnDataAvail([this](QObject *) { m_session->DataAvailable(); });
+    DevCtrl()->SetOnTaskDone([this](QObject *) { m_session->TaskDone(); });
     m_session->FLastAvgRedraw = Clock().NowMs();
     m_session->FLastSEPPoll = 0;
     const bool audio = step->AudioChan >= 1;
@@ -242,48 +242,7 @@ void TfmPort::Acquire()
     const uint8_t data[5] = {uint8_t(period), uint8_t(period >> 8), uint8_t(period >> 16), uint8_t(period >> 24),
                              uint8_t(m_session->FBioMode ? 1 : 0)};
     (void)m_session->SendStimCommand(kCmdStart, kReplyAcknowledge, 0, 5, data);
-    SetAduTimeout(true);
-}
-
-void TfmPort::StopAcquisition()
-{
-    const uint8_t before = m_session->FRunState;
-    m_session->SetRunState(rsStopping);
-    SetAduTimeout(false);
-    if (DevCtrl()) {
-        DevCtrl()->SetOnTaskDone(nullptr);
-        DevCtrl()->StopADU();
-        WriteDebugLine(kLogCDT, QStringLiteral("aqst: disable ad trg & CTC"));
-        DevCtrl()->TrigIn = kTriggerOff;
-        DevCtrl()->ProgramTrigger();
-        (void)DevCtrl()->StopInternalTrigger();
-    }
-    if (GeneralData().StimulatorPC) {
-        WriteDebugLine(kLogCDT, QStringLiteral("aqst: send break to sbc"));
-        m_session->SendBreak();
-    }
-    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
-    if (step && G380() && step->StimCode() == StepCode::G380) {
-        if (step->G380Mode == G380StepMode::Flicker && step->FlickerFreq > 0) (void)G380()->SetFlickerRun(1);
-        if (step->G380Mode == G380StepMode::FullColour && step->FullColFlash == 2) (void)G380()->SetFullColourRun(0);
-    }
-    if (step && DevCtrl()) {
-        if (step->StimCode() == StepCode::SEP5) DevCtrl()->StopSEP5();
-        if (step->StimCode() == StepCode::SEP100) DevCtrl()->StopSEP100();
-    }
-    SetBioWanted(false);
-    if (before == rsIdle) {
-        m_session->SetRunState(rsIdle);
-        WriteDebugLine(kLogCDT, QStringLiteral("aqst: alrdy stopped, exit"));
-        return;
-    }
-    SetStatusText(2, TranslateText(QStringLiteral("Idle")));
-    WriteDebugLine(kLogCDT, QStringLiteral("aqst: stopped, now prog ampl"));
-    ProgramAmplifier();
-    if (!m_session->IsStimOffline()) SetStatusText(3, QString());
-    WriteDebugLine(kLogCDT, QStringLiteral("aqst: status=idle"));
-    m_session->SetRunState(rsIdle);
-    UpdateRunButtons();
+    m_session->SetAduTimeout(true);
 }
 
 void TfmPort::SelectRecordingView()

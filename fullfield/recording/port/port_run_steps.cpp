@@ -45,7 +45,7 @@ void TfmPort::btnNextClick(QObject *Sender)
 {
     if (m_session->FBusy || m_session->CommandInFlight() || !Record() || Record()->GetStepCount() == 0) return;
     StartBioClock->stop();
-    if (m_session->FRunState == rsAcquiring) StopAcquisition();
+    if (m_session->FRunState == rsAcquiring) m_session->StopAcquisition();
     const int before = CurrentStepNo(*Record());
     bool goOn = false;
     int pause = 0;
@@ -85,7 +85,7 @@ void TfmPort::btnNextClick(QObject *Sender)
     if (FKeyHandling) {
         for (int n = 0; n < now; ++n) {
             WaitMsProcessingMessages(kBeepWaitMs);
-            if (MessageBeep) MessageBeep();
+            if (m_session->Hooks.MessageBeep) m_session->Hooks.MessageBeep();
         }
     }
     if (Sender != clbTests) {
@@ -174,9 +174,9 @@ void TfmPort::btnBioClick()
 {
     if (m_session->CommandInFlight()) return;
     WriteDebugLine(kLogWorkflow, QStringLiteral("\"Bio\" clicked"));
-    SetBioWanted(!m_session->FBioWanted);
+    m_session->SetBioWanted(!m_session->FBioWanted);
     if (!m_session->FBioWanted && m_session->FBioMode && m_session->FRunState == rsAcquiring)
-        StopAcquisition();
+        m_session->StopAcquisition();
     else if (m_session->FBioWanted && m_session->FRunState == rsIdle)
         StartBiosignal();
 }
@@ -194,12 +194,11 @@ void TfmPort::StartBiosignal()
     m_session->FBusy = true;
     Acquire();
     m_session->FBusy = false;
-    SetBioWanted(m_session->FRunState == rsAcquiring && m_session->FBioMode);
+    m_session->SetBioWanted(m_session->FRunState == rsAcquiring && m_session->FBioMode);
 }
 
-void TfmPort::SetBioWanted(bool Wanted)
+void TfmPort::ShowBioWanted(bool Wanted)
 {
-    m_session->FBioWanted = Wanted;
     btnBioOn->setText(TranslateText(Wanted ? QStringLiteral("Stop Biosignal") : QStringLiteral("Start Biosignal")));
 }
 

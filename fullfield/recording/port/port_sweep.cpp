@@ -44,7 +44,7 @@ void TfmPort::UpdateArtifactLevels()
 
 void TfmPort::ProcessSweep()
 {
-    SetAduTimeout(false);
+    m_session->SetAduTimeout(false);
     TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
     TSweepWindow window;

@@ -17,6 +17,8 @@
 #include "fullfield/recording/core/program_switches.h"
 #include "records/db/dm1.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace {
@@ -36,6 +38,10 @@ bool HasG380()
 TPortSession::TPortSession(QObject *Parent) : QObject(Parent), m_calcExpress(std::make_unique<TCalcExpress>())
 {
     setObjectName(QStringLiteral("PortSession"));
+    m_aduTout = new QTimer(this);
+    m_aduTout->setObjectName(QStringLiteral("AduTout"));
+    m_aduTout->setInterval(500);
+    connect(m_aduTout, &QTimer::timeout, this, &TPortSession::AduToutTimer);
 }
 
 TPortSession::~TPortSession()

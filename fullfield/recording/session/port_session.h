@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class QTimer;
 class TASMsgIO;
 class TCalcExpress;
 class TContrast;
@@ -25,8 +26,17 @@ class TSyncMsgIO;
 // What the session asks of its window; each may be empty (a session without a window).
 struct TPortSessionHooks
 {
-    // Stops a running acquisition (an incompatible stimulation computer drops the link).
-    std::function<void()> StopAcquisition;
+    // One sweep of the A/D controller is in the sweep buffers.
+    std::function<void()> ProcessSweep;
+    // The run asks for its own stop, as a press of Start/Stop would.
+    std::function<void()> StopStep;
+    // The amplifier programmed for the current step after a run.
+    std::function<void()> ProgramAmplifier;
+    // The beep of "No Trigger" and of the step announcements; tests count it.
+    std::function<void()> MessageBeep;
+    // The restart message of the USB loggers runs the window's clock tick; without one the
+    // session runs its own part of the tick.
+    std::function<void()> RestartTick;
 };
 
 // The recording side of the full-field program's main window: the examination record, the
@@ -80,6 +90,22 @@ public:
     // --- Run state -----------------------------------------------------------------------
     void SetRunState(uint8_t State);
     uint8_t RunState() const { return FRunState; }
+
+    // --- The data path of a run ------------------------------------------------------------
+    // The A/D controller's two events while acquiring.
+    void DataAvailable();
+    void TaskDone();
+    void GoIdle();
+    void WMDataReady(intptr_t WParam);
+    // The run work of the clock tick (stop at the averaging target, restarts); true when it
+    // restarted the A/D controller after a posted restart.
+    bool ClockRunSteps();
+    // The missing-trigger time-out: armed for the current step's period, or back to idle.
+    void SetAduTimeout(bool On);
+    void AduToutTimer();
+    QTimer *AduTout() const { return m_aduTout; }
+    void SetBioWanted(bool Wanted);
+    void StopAcquisition();
 
     uint8_t FRunState = 0;
     bool FBusy = false;
@@ -143,10 +169,15 @@ public:
 
 signals:
     void StatusTextChanged(int Panel, const QString &Text);
+    void BioWantedChanged(bool Wanted);
     // The run buttons follow the run state.
     void RunButtonsChanged();
     // The stimulation computer's values changed (an alive reply).
     void StimValuesChanged();
+
+protected:
+    // The window messages of the run itself.
+    bool event(QEvent *Event) override;
 
 private:
     void HandleAliveReply(const uint8_t *Data, int Count);
@@ -165,4 +196,6 @@ private:
     std::unique_ptr<TSyncMsgIO> m_syncLink;
     std::unique_ptr<TASMsgIO> m_oldLink;
     bool m_dbOpen = false;
+    // Created disabled.
+    QTimer *m_aduTout = nullptr;
 };

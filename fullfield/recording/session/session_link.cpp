@@ -197,7 +197,7 @@ void TPortSession::HandleAliveReply(const uint8_t *Data, int Count)
 void TPortSession::DropIncompatibleStimulator(uint16_t Version)
 {
     ShowMessageText(TranslateText(QStringLiteral("Incompatible Stimulator S/W Version: ")) + Hex(Version, 4));
-    if ((FRunState == rsAcquiring || FAcquiredRecord) && Hooks.StopAcquisition) Hooks.StopAcquisition();
+    if (FRunState == rsAcquiring || FAcquiredRecord) StopAcquisition();
     // The link may be in the middle of delivering this very message: it goes once it is done.
     if (m_syncLink) m_syncLink.release()->deleteLater();
     if (m_oldLink) m_oldLink.release()->deleteLater();

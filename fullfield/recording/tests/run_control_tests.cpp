@@ -40,7 +40,7 @@ protected:
         Launch();
         ASSERT_TRUE(m_program->Port());
         m_savedKind = GeneralData().AduKind;
-        Port().MessageBeep = [this] { ++m_beeps; };
+        Port().Session().Hooks.MessageBeep = [this] { ++m_beeps; };
     }
 
     void TearDown() override
@@ -229,40 +229,17 @@ TEST_F(RunControlTest, MissingTriggerIsReportedOnEveryExpiry)
     Port().btnStartClick(Port().btnStart);
     ASSERT_EQ(Port().RunState(), rsAcquiring);
     // Twice the longer of the stimulus period (0.5 s) and the sweep (0.25 s), and a second.
-    EXPECT_EQ(Port().AduTout->interval(), 2000);
-    EXPECT_TRUE(Port().AduTout->isActive());
+    EXPECT_EQ(Port().Session().AduTout()->interval(), 2000);
+    EXPECT_TRUE(Port().Session().AduTout()->isActive());
     for (int expiry = 1; expiry <= 2; ++expiry) {
-        Port().AduToutTimer();
+        Port().Session().AduToutTimer();
         EXPECT_EQ(Port().StatusText(2), QStringLiteral("No Trigger"));
         EXPECT_EQ(m_beeps, expiry);
     }
-    EXPECT_TRUE(Port().AduTout->isActive());
+    EXPECT_TRUE(Port().Session().AduTout()->isActive());
     Port().btnStartClick(Port().btnStart);
-    EXPECT_FALSE(Port().AduTout->isActive());
-    EXPECT_EQ(Port().AduTout->interval(), 500);
-}
-
-TEST_F(RunControlTest, UsbLoggerTaskDonesPostOneRestart)
-{
-    Program({{}}, false, 1, 0);
-    Port().btnStartClick(Port().btnStart);
-    ASSERT_EQ(Port().RunState(), rsAcquiring);
-    GeneralData().AduKind = TAduKind::UsbLogger;
-    MarkLog();
-    Port().TaskDone();
-    Port().TaskDone();
-    EXPECT_EQ(Log().count(QStringLiteral("post restart msg")), 1);
-    EXPECT_TRUE(Port().Session().FRestartPosted);
-    QCoreApplication::sendPostedEvents(&Port());
-    EXPECT_EQ(Log().count(QStringLiteral("timer restart")), 1);
-    EXPECT_FALSE(Port().Session().FRestartPosted);
-    EXPECT_EQ(Port().RunState(), rsAcquiring);
-    // While stopping a task-done ends the service through the message.
-    Port().Session().SetRunState(rsStopping);
-    Port().TaskDone();
-    QCoreApplication::sendPostedEvents(&Port());
-    EXPECT_TRUE(Log().contains(QStringLiteral("Dataready: Service done msg")));
-    EXPECT_EQ(Port().RunState(), rsIdle);
+    EXPECT_FALSE(Port().Session().AduTout()->isActive());
+    EXPECT_EQ(Port().Session().AduTout()->interval(), 500);
 }
 
 TEST_F(RunControlTest, AlarmTimerOffersTheImpedanceTest)

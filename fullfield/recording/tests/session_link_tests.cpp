@@ -91,12 +91,12 @@ TEST_F(SessionLink, AShortAliveIsIgnored)
 TEST_F(SessionLink, AnOldStimulatorProgramDropsTheLinkAndStopsTheRun)
 {
     ASSERT_NO_FATAL_FAILURE(StartStimulator(true, "{\"alive\": {\"version\": 1039}}\n"));
-    int stops = 0;
+    int amplifier = 0;
     int buttons = 0;
     Start();
     m_session = std::make_unique<TPortSession>();
     TPortSession &session = *m_session;
-    session.Hooks.StopAcquisition = [&] { ++stops; };
+    session.Hooks.ProgramAmplifier = [&] { ++amplifier; };
     QObject::connect(&session, &TPortSession::RunButtonsChanged, [&] { ++buttons; });
     session.CreateRecord();
     session.CreateStimLink();
@@ -106,8 +106,9 @@ TEST_F(SessionLink, AnOldStimulatorProgramDropsTheLinkAndStopsTheRun)
     session.GreetStimulator();
     EXPECT_TRUE(WaitUntil([&] { return !session.SyncLink(); }));
     EXPECT_TRUE(Boxes().contains(QStringLiteral("Incompatible Stimulator S/W Version: 040F")));
-    EXPECT_EQ(stops, 1);
-    EXPECT_EQ(buttons, 1);
+    // The stop programs the amplifier and shows the run buttons, the dropped link once more.
+    EXPECT_EQ(amplifier, 1);
+    EXPECT_EQ(buttons, 2);
     EXPECT_EQ(session.RunState(), rsIdle);
     EXPECT_EQ(ProgIniValue(QStringLiteral("Information"), QStringLiteral("Stimulator-S/W")), QStringLiteral("<none>"));
     EXPECT_FALSE(session.SendStimCommand(0xF0, 0xF0, 300, 0, nullptr));
