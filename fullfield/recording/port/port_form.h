@@ -231,12 +231,6 @@ public:
     bool ProgramG380Mode(bool Force);
     void ProgramG380Step();
     void SwitchOffGFIllumination();
-    // The links to the USB stimulators: a lost one is told once and shown in the status bar,
-    // one that came back is programmed again. False while the current step's stimulator
-    // cannot be trusted with the sweep in hand.
-    bool CheckStimulatorLinks();
-    bool ReprogramG380();
-    bool ReprogramSEP(bool Five);
     // The electrical stimulator's nominal and actual current in the front notification.
     void ShowSEPCurrent(bool Micro);
     void cbGFIlluminClick();
@@ -989,8 +983,6 @@ private:
 
     std::unique_ptr<TPortSession> m_session;
     TForms m_forms;
-    // The stimulator status last shown in the status bar, cleared once all links are ready.
-    QString m_linkStatus;
     TfrmCamera *m_camera = nullptr;
     bool m_destroyed = false;
     bool m_inClock = false;

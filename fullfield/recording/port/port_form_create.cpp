@@ -62,6 +62,7 @@ TfmPort::TfmPort(const TForms &Forms, QWidget *Parent)
     connect(m_session.get(), &TPortSession::RunButtonsChanged, this, &TfmPort::UpdateRunButtons);
     connect(m_session.get(), &TPortSession::StimValuesChanged, this, &TfmPort::ShowStimulusInfo);
     connect(m_session.get(), &TPortSession::BioWantedChanged, this, &TfmPort::ShowBioWanted);
+    m_session->Hooks.StatusText = [this](int Panel) { return StatusText(Panel); };
     m_session->Hooks.ProcessSweep = [this] { ProcessSweep(); };
     m_session->Hooks.StopStep = [this] { btnStartClick(nullptr); };
     m_session->Hooks.ProgramAmplifier = [this] { ProgramAmplifier(); };

@@ -145,5 +145,5 @@ void TfmPort::ClockEvent()
     } else if (m_session->FRunState == rsIdle) {
         SetStatusText(3, QString());
     }
-    (void)CheckStimulatorLinks();
+    (void)m_session->CheckStimulatorLinks();
 }

@@ -66,7 +66,7 @@ void TfmPort::ProcessSweep()
     for (int c = 0; c < channels; ++c)
         sweeps[size_t(c)] = m_session->FSweep[size_t(c)].data();
     // A sweep whose stimulator was lost, or not yet programmed again, is held back as if paused.
-    const bool linked = CheckStimulatorLinks();
+    const bool linked = m_session->CheckStimulatorLinks();
     TSweepProcessor processor(*step, window);
     const TSweepResult result =
         processor.Process(sweeps.data(), channels, m_session->FRunState == rsAcquiring, m_session->FPaused || !linked);

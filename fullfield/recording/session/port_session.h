@@ -26,6 +26,8 @@ class TSyncMsgIO;
 // What the session asks of its window; each may be empty (a session without a window).
 struct TPortSessionHooks
 {
+    // The text the window shows in a panel of its status bar.
+    std::function<QString(int Panel)> StatusText;
     // One sweep of the A/D controller is in the sweep buffers.
     std::function<void()> ProcessSweep;
     // The run asks for its own stop, as a press of Start/Stop would.
@@ -83,9 +85,6 @@ public:
     TSyncMsgIO *SyncLink() const { return m_syncLink.get(); }
     TASMsgIO *OldLink() const { return m_oldLink.get(); }
     bool DatabaseOpen() const { return m_dbOpen; }
-    TStimulatorLink &G380Link() { return m_g380Link; }
-    TStimulatorLink &SEP5Link() { return m_sep5Link; }
-    TStimulatorLink &SEP100Link() { return m_sep100Link; }
 
     // --- Run state -----------------------------------------------------------------------
     void SetRunState(uint8_t State);
@@ -146,6 +145,13 @@ public:
     int FSEPNominal = 0;     // uA
     int FSEPActual = 999999; // uA; 999999 while not known
 
+    // The links to the USB stimulators: a lost one is told once and shown in the status bar,
+    // one that came back is programmed again. False while the current step's stimulator
+    // cannot be trusted with the sweep in hand.
+    bool CheckStimulatorLinks();
+    bool ReprogramG380();
+    bool ReprogramSEP(bool Five);
+
     // --- Storing -------------------------------------------------------------------------
     // The new/overwrite question of the run control is asked again for a stored record.
     bool FAskNewExam = false;
@@ -180,6 +186,7 @@ protected:
     bool event(QEvent *Event) override;
 
 private:
+    QString ShownStatus(int Panel) const;
     void HandleAliveReply(const uint8_t *Data, int Count);
     // An alive below the minimum version: acquisition stopped, link freed, state 2.
     void DropIncompatibleStimulator(uint16_t Version);
@@ -189,6 +196,8 @@ private:
     TStimulatorLink m_g380Link{QStringLiteral("G380")};
     TStimulatorLink m_sep5Link{QStringLiteral("USB SEP 5mA")};
     TStimulatorLink m_sep100Link{QStringLiteral("USB SEP 100mA")};
+    // The stimulator status last shown in the status bar, cleared once all links are ready.
+    QString m_linkStatus;
     TContrast *m_contrast = nullptr;
     TPortData *m_record = nullptr;
     TPortData *m_dbRecord = nullptr;

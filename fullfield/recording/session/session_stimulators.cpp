@@ -1,6 +1,6 @@
 // The USB stimulators lost during a session and found again.
 
-#include "fullfield/recording/port/port_form.h"
+#include "fullfield/recording/session/port_session.h"
 
 #include "common/dialogs/message_routines.h"
 #include "common/log/debug_log.h"
@@ -30,9 +30,15 @@ QString LinkStatusText(const TStimulatorLink &Link)
 }
 } // namespace
 
-bool TfmPort::CheckStimulatorLinks()
+QString TPortSession::ShownStatus(int Panel) const
 {
-    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
+    // Without a window nothing else writes the panel: it shows what the session put there.
+    return Hooks.StatusText ? Hooks.StatusText(Panel) : m_linkStatus;
+}
+
+bool TPortSession::CheckStimulatorLinks()
+{
+    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
     const int code = step ? step->StimCode() : 0;
     struct TLink
     {
@@ -42,10 +48,10 @@ bool TfmPort::CheckStimulatorLinks()
         std::function<bool()> Reprogram;
     };
     const TLink links[] = {
-        {m_session->G380Link(), G380(), code == StepCode::G380, [this] { return ReprogramG380(); }},
-        {m_session->SEP5Link(), DevCtrl() ? DevCtrl()->SEP5Device() : nullptr, code == StepCode::SEP5,
+        {m_g380Link, m_g380, code == StepCode::G380, [this] { return ReprogramG380(); }},
+        {m_sep5Link, m_devCtrl ? m_devCtrl->SEP5Device() : nullptr, code == StepCode::SEP5,
          [this] { return ReprogramSEP(true); }},
-        {m_session->SEP100Link(), DevCtrl() ? DevCtrl()->SEP100Device() : nullptr, code == StepCode::SEP100,
+        {m_sep100Link, m_devCtrl ? m_devCtrl->SEP100Device() : nullptr, code == StepCode::SEP100,
          [this] { return ReprogramSEP(false); }},
     };
     bool ready = true;
@@ -57,7 +63,7 @@ bool TfmPort::CheckStimulatorLinks()
             const QString text = TranslateText(QStringLiteral("The connection to the stimulator was lost: ")) +
                                  link.Link.Name() + QStringLiteral("\n") +
                                  TranslateText(QStringLiteral("Sweeps do not count until it is back."));
-            SetStatusText(kStatusPanelStimulus, LinkStatusText(link.Link));
+            emit StatusTextChanged(kStatusPanelStimulus, LinkStatusText(link.Link));
             ShowMessageText(text);
         }
         // The sweep in hand was stimulated before the device was programmed again.
@@ -67,38 +73,38 @@ bool TfmPort::CheckStimulatorLinks()
         if (status.isEmpty()) status = LinkStatusText(link.Link);
     }
     if (!status.isEmpty()) {
-        SetStatusText(kStatusPanelStimulus, status);
-    } else if (!m_linkStatus.isEmpty() && StatusText(kStatusPanelStimulus) == m_linkStatus) {
-        SetStatusText(kStatusPanelStimulus, QString());
+        emit StatusTextChanged(kStatusPanelStimulus, status);
+    } else if (!m_linkStatus.isEmpty() && ShownStatus(kStatusPanelStimulus) == m_linkStatus) {
+        emit StatusTextChanged(kStatusPanelStimulus, QString());
     }
     m_linkStatus = status;
     return ready;
 }
 
-bool TfmPort::ReprogramG380()
+bool TPortSession::ReprogramG380()
 {
-    if (!G380()) return true;
-    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
-    if (!step || step->StimCode() != StepCode::G380) return G380()->ProgramFlash(0, kG380BackgroundOnTime);
-    if (!ProgramG380StepMode(*G380(), *step, false)) return false;
-    if (m_session->FRunState == rsAcquiring && !m_session->FBioMode) {
-        if (step->G380Mode == G380StepMode::Flicker && !(G380()->SetFlickerRun(1) && G380()->SetFlickerRun(2)))
+    if (!m_g380) return true;
+    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    if (!step || step->StimCode() != StepCode::G380) return m_g380->ProgramFlash(0, kG380BackgroundOnTime);
+    if (!ProgramG380StepMode(*m_g380, *step, false)) return false;
+    if (FRunState == rsAcquiring && !FBioMode) {
+        if (step->G380Mode == G380StepMode::Flicker && !(m_g380->SetFlickerRun(1) && m_g380->SetFlickerRun(2)))
             return false;
-        if (step->G380Mode == G380StepMode::FullColour && step->FullColFlash == 2 && !G380()->SetFullColourRun(1))
+        if (step->G380Mode == G380StepMode::FullColour && step->FullColFlash == 2 && !m_g380->SetFullColourRun(1))
             return false;
     }
     return true;
 }
 
-bool TfmPort::ReprogramSEP(bool Five)
+bool TPortSession::ReprogramSEP(bool Five)
 {
-    TUSBSep *sep = !DevCtrl() ? nullptr : Five ? DevCtrl()->SEP5Device() : DevCtrl()->SEP100Device();
+    TUSBSep *sep = !m_devCtrl ? nullptr : Five ? m_devCtrl->SEP5Device() : m_devCtrl->SEP100Device();
     if (!sep) return true;
-    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
+    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
     const bool own = step && step->StimCode() == (Five ? StepCode::SEP5 : StepCode::SEP100);
-    if (!own || m_session->FBioMode) return sep->ProgramMinimum();
+    if (!own || FBioMode) return sep->ProgramMinimum();
     const TZQStimSEP &settings =
         Five ? static_cast<const TZQStimSEP &>(step->SEP5()) : static_cast<const TZQStimSEP &>(step->SEP100());
     if (!sep->Program(settings, false)) return false;
-    return m_session->FRunState != rsAcquiring || sep->Start();
+    return FRunState != rsAcquiring || sep->Start();
 }
