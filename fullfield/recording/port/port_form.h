@@ -298,8 +298,6 @@ public:
     void UpdateStepList();
 
     // --- Storing and loading -------------------------------------------------------------
-    // Stores the examination; true when the record is stored afterwards.
-    bool StoreExamination();
     // "Load Examination": an examination from the database replaces the record.
     void LoadExamination();
 
@@ -406,7 +404,6 @@ public:
     void FillStepList(QListWidget *List, TPortData &Record);
     void CopyDeviceSettings(TPortData &Record);
     void LoadProgramFromCommandLine();
-    std::unique_ptr<TPortData> LoadExaminationFromDB();
     // Shows a page as the program does: without the page-change handlers.
     void SetActivePage(QWidget *Page);
     // Shows a page with the page-change handlers; false when the page may not be left.

@@ -100,7 +100,7 @@ bool TfmPort::AskSaveBeforeQuit()
                                   TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel);
     if (answer == mrCancel) return false;
     if (answer == mrNo) return true;
-    return StoreExamination() && Record()->Stored;
+    return m_session->StoreExamination() && Record()->Stored;
 }
 
 void TfmPort::FormShow() {}

@@ -5,7 +5,6 @@
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "fullfield/model/record/port_data.h"
-#include "fullfield/recording/core/exam_storage.h"
 #include "fullfield/recording/port/port_form.h"
 #include "records/db/dm1.h"
 #include "records/patient/patient_form.h"
@@ -40,35 +39,13 @@ void TfmPort::btnDBClick()
         ShowTranslatedMessage(QStringLiteral("Patient data not filled, cannot save..."));
         return;
     }
-    (void)StoreExamination();
+    (void)m_session->StoreExamination();
     UpdateCaption();
-}
-
-bool TfmPort::StoreExamination()
-{
-    if (!Record() || !m_forms.DM1) return false;
-    // A stored record is a new examination for the run control's question again.
-    if (::StoreExamination(*m_forms.DM1, *Record(), ProgIniBool("SaveRaw"))) m_session->FAskNewExam = true;
-    return Record()->Stored;
-}
-
-std::unique_ptr<TPortData> TfmPort::LoadExaminationFromDB()
-{
-    if (!m_forms.DM1) return nullptr;
-    TExamLoadContext context;
-    context.CalcExpress = m_session->CalcExpress();
-    context.GanzfeldCtrl = G380();
-    context.DBProgramDir = FDBProgramDir;
-    context.FrameFrequency = m_session->FStimValues.FrameFrequency;
-    if (GeneralData().ProgIni)
-        context.ForceOfflineAveraging =
-            GeneralData().ProgIni->ReadBool(QStringLiteral("Controls"), QStringLiteral("ForceOA"), false);
-    return ::LoadExamination(*m_forms.DM1, context);
 }
 
 void TfmPort::LoadExamination()
 {
-    std::unique_ptr<TPortData> loaded = LoadExaminationFromDB();
+    std::unique_ptr<TPortData> loaded = m_session->LoadExaminationFromDB(FDBProgramDir);
     if (!loaded) return;
     m_session->ReplaceRecord(std::move(loaded));
     pcPort->setTabVisible(pcPort->indexOf(tsTest), false);

@@ -109,6 +109,7 @@ void TPortSession::CreateSweeps(int Channels)
 bool TPortSession::OpenDatabase(TDM1 *DM1)
 {
     m_dbOpen = false;
+    m_dm1 = DM1;
     if (DM1) {
         m_dbRecord = new TPortData(DM1);
         m_dbRecord->CalcExpress = m_calcExpress.get();

@@ -155,6 +155,11 @@ public:
     // --- Storing -------------------------------------------------------------------------
     // The new/overwrite question of the run control is asked again for a stored record.
     bool FAskNewExam = false;
+    // Stores the examination; true when the record is stored afterwards.
+    bool StoreExamination();
+    // An examination from the database, its program files looked up in DBProgramDir; null
+    // when none was chosen or without a database module.
+    std::unique_ptr<TPortData> LoadExaminationFromDB(const QString &DBProgramDir);
 
     // --- Stimulation-computer link -------------------------------------------------------
     // Values of the last alive reply (defaults until then); copied into the record.
@@ -202,6 +207,7 @@ private:
     TPortData *m_record = nullptr;
     TPortData *m_dbRecord = nullptr;
     TDevCtrl *m_devCtrl = nullptr;
+    TDM1 *m_dm1 = nullptr;
     std::unique_ptr<TSyncMsgIO> m_syncLink;
     std::unique_ptr<TASMsgIO> m_oldLink;
     bool m_dbOpen = false;
