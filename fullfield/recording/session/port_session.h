@@ -89,6 +89,21 @@ public:
     // --- Run state -----------------------------------------------------------------------
     void SetRunState(uint8_t State);
     uint8_t RunState() const { return FRunState; }
+    uint8_t FRunState = 0;
+    bool FBusy = false;
+    bool FSendingCmd = false;
+    bool FInDataReady = false;
+    bool FBioWanted = false;
+    bool FBioMode = false;
+    bool FReprogram = false;
+    bool FFixationPending = false;
+    bool FSpotPending = false;
+    bool FStimInitPending = false;
+    bool FPaused = false;
+    bool FSingleSweep = false;
+    TPortData *FAcquiredRecord = nullptr;
+    // One raw sweep buffer per channel of the system configuration.
+    std::vector<std::vector<float>> FSweep;
 
     // --- The data path of a run ------------------------------------------------------------
     // The A/D controller's two events while acquiring.
@@ -105,22 +120,6 @@ public:
     QTimer *AduTout() const { return m_aduTout; }
     void SetBioWanted(bool Wanted);
     void StopAcquisition();
-
-    uint8_t FRunState = 0;
-    bool FBusy = false;
-    bool FSendingCmd = false;
-    bool FInDataReady = false;
-    bool FBioWanted = false;
-    bool FBioMode = false;
-    bool FReprogram = false;
-    bool FFixationPending = false;
-    bool FSpotPending = false;
-    bool FStimInitPending = false;
-    bool FPaused = false;
-    bool FSingleSweep = false;
-    TPortData *FAcquiredRecord = nullptr;
-    // One raw sweep buffer per channel of the system configuration.
-    std::vector<std::vector<float>> FSweep;
 
     // --- Run control, acquisition and sweep processing -----------------------------------
     int FSkipCount = 0;
