@@ -1,3 +1,3 @@
 #include "low/top/logic.h"
-#include <QWidget>
 #include <QTimer>
+#include <QWidget>
