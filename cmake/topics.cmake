@@ -41,7 +41,8 @@ set(OSTREL_TOPICS
 # controls/ folder) and the two controls that live with their topic: the plot TGraph2D (with
 # its paint context) and the picture TImage. Every other header of a library is a logic header:
 # it includes no QtWidgets header and no header of a widget file. Sources may (a routine that
-# shows a form includes it in its .cpp), and so may tests. "*_frame" is no widget name here:
+# shows a form includes it in its .cpp), and so may tests; the sources of a session/ folder
+# may not either: a session runs without a window. "*_frame" is no widget name here:
 # sync_frame and zq_frame of devices/ are byte frames of wire protocols.
 # Entries are regular expressions on the path from the source root without the extension.
 set(OSTREL_WIDGET_FILES

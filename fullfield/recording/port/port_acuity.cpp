@@ -158,29 +158,29 @@ void TfmPort::DrawAcuity()
     if (!acuity) return;
     const TAcuityDiagram d = ComputeAcuityDiagram(*acuity);
     const int marks = GetRadioGroupIndex(rgShowVAValsButtons);
-    // 1
+    // The phase chart.
     const TDiagramChart phase = DiagramChartOf(ctVAPhase);
     phase.YAxis->setTitleText(TranslateText(QStringLiteral("Phase (deg)")));
     phase.XAxis->setTitleText(d.BottomTitle);
     SetAxisRange(phase.XAxis, d.XMin, d.XMax, d.XStep);
     FVAPhase->setPointLabelsVisible(marks == kShowAmplitudePhase);
-    // 2
+    // The amplitude chart with its axes.
     const TDiagramChart amplitude = DiagramChartOf(ctVAAmpl);
     amplitude.Chart->setTitle(TranslateText(QStringLiteral("Visual Acuity")));
     amplitude.YAxis->setTitleText(TranslateText(QStringLiteral("Amplitude (uV)")));
     amplitude.XAxis->setTitleText(d.BottomTitle);
     SetAxisRange(amplitude.XAxis, d.XMin, d.XMax, d.XStep);
     SetAxisRange(amplitude.YAxis, 0, d.AmplitudeMax, 0);
-    // 3 .. 5
+    // The amplitude, noise, regression and range points.
     SetSeriesPoints(FVAAmplitude, d.Amplitude);
     SetSeriesPoints(FVANoise, d.Noise);
     SetSeriesPoints(FVARegression, d.Regression);
     SetSeriesPoints(FVARange, d.Range);
-    // 6
+    // Values on the points as chosen.
     FVAAmplitude->setPointLabelsVisible(marks == kShowAmplitudePhase);
     FVANoise->setPointLabelsVisible(marks == kShowNoise);
     amplitude.Chart->setTitle(d.Title);
-    // 7
+    // The acuity result text.
     mmVAResult->setPlainText(d.ResultLines.join(QLatin1Char('\n')));
 }
 

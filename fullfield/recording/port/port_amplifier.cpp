@@ -11,16 +11,16 @@
 void TfmPort::ProgramAmplifier()
 {
     TfmAmplGui *amplifier = m_forms.AmplGui;
-    if (!amplifier || !m_record || m_record->GetStepCount() == 0) return;
-    const TTestSet *step = m_record->GetCurrentStep();
+    if (!amplifier || !Record() || Record()->GetStepCount() == 0) return;
+    const TTestSet *step = Record()->GetCurrentStep();
     if (!step) return;
     // Muted channels are switched off in the amplifier only; the step keeps them.
     for (int c = 1; c <= TTestSetFields::MaxAmplChannels; ++c) {
         TAmplChannel channel = step->AmplChannel[size_t(c - 1)];
-        if (FMuteMask & (1 << (c - 1))) channel.Active = false;
+        if (m_session->FMuteMask & (1 << (c - 1))) channel.Active = false;
         amplifier->SetChannelSettings(c, channel);
     }
     WriteDebugLine(kLogWorkflow, QStringLiteral("program ampl. to record, cmask=") +
-                                     QString::number(step->GetChannelMask() & ~FMuteMask));
+                                     QString::number(step->GetChannelMask() & ~m_session->FMuteMask));
     amplifier->ProgramAmplifier();
 }

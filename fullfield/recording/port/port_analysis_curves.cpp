@@ -88,7 +88,7 @@ void TfmPort::LoadAnalysisCurves(bool RebuildSelector)
 {
     TPortData *record = Record();
     if (!record) return;
-    // 1
+    // The calculated curves first; every row hidden and untagged.
     record->ComputeCalculatedCurves();
     if (RebuildSelector) rgSelChan->clear();
     for (TGraph2D *plot : {spEval, spEval2}) {
@@ -100,7 +100,7 @@ void TfmPort::LoadAnalysisCurves(bool RebuildSelector)
         }
     }
     const int curves = record->GetGroupCurveCount();
-    // 2: a common time zero.
+    // A common time zero.
     bool common = record->GetGroupStepCount() > 0;
     const TTestSet *first = record->GetGroupStep(1);
     for (int k = 2; k <= record->GetGroupStepCount() && first; ++k)
@@ -147,7 +147,7 @@ void TfmPort::LoadAnalysisCurves(bool RebuildSelector)
             continue;
         }
         steady = steady || step->IsSteadyState();
-        // 3
+        // The curve on its row, shown once it has averages.
         const float interval = step->GetSampleInterval();
         const double period = step->StimRate() > 0 && interval > 0 ? 1.0 / (double(interval) * step->StimRate()) : 0;
         plot->SetChanEnabled(row, true);
@@ -156,7 +156,7 @@ void TfmPort::LoadAnalysisCurves(bool RebuildSelector)
         if (curve) plot->SetValuesNoPaint(row, 1, count, curve);
         const bool shown = step->GetAverageCount(channel) > 0;
         plot->SetChanVisible(row, shown);
-        // 4
+        // Without a common time zero each shown curve marks its own.
         if (!common) {
             // Tag 356 is also the common line: its "0" must not stay on row 1's tick.
             plot->SetTagKind(EvalTagTimeZero + row, 0);
@@ -170,7 +170,7 @@ void TfmPort::LoadAnalysisCurves(bool RebuildSelector)
                 plot->SetTagPenStyle(EvalTagTimeZero + row, Qt::DotLine);
             }
         }
-        // 5: stimulus ticks.
+        // Stimulus ticks.
         if (shown) {
             for (int t : {EvalTagStimulus + row, EvalTagThirdFlash + row}) {
                 plot->SetTagPlot(t, row);
@@ -192,7 +192,7 @@ void TfmPort::LoadAnalysisCurves(bool RebuildSelector)
                 }
             }
         }
-        // 6
+        // The curve's entry in the selector.
         if (RebuildSelector) {
             const QString name = channel >= 1 && channel <= TTestSet::MaxAmplChannels
                                      ? step->AmplChannel[size_t(channel - 1)].Name

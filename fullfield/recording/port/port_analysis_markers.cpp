@@ -53,7 +53,7 @@ void TfmPort::UpdateMarkersAndValues()
 {
     TPortData *record = Record();
     const TEvalGrp *group = record ? record->GetCurrentGroup() : nullptr;
-    // 1
+    // The row tags go before the markers are set again.
     for (TGraph2D *plot : {spEval, spEval2})
         for (int t = 1; t <= EvalRowTagLimit; ++t)
             plot->SetTagKind(t, 0);
@@ -85,12 +85,12 @@ void TfmPort::UpdateMarkersAndValues()
         const float offset = plot->GetChanOffset(row);
         const float scale = plot->GetChanScale(row);
         const bool sweeps = step->GetAverageCount(channel) > 0;
-        // 2: the time-zero tick sits on the curve.
+        // The time-zero tick sits on the curve.
         const float interval = step->GetSampleInterval();
         const int z = interval > 0 ? int(Round(step->GetTimeOffset() / interval)) : 0;
         if (plot->GetTagKind(EvalTagTimeZero + row) != 0 && curve && z >= 0 && z < step->SampleCount())
             plot->SetTagValue(EvalTagTimeZero + row, offset + scale * curve[z]);
-        // 3: the row label.
+        // The row label.
         const int label = EvalLabelTag(FTagBlock, row);
         QString text = QString::number(c);
         if (FRangesDiffer) text = FormatVolts(2, FYGrid / FCurveScale[size_t(c - 1)]) + QStringLiteral("/div  ") + text;
@@ -108,7 +108,7 @@ void TfmPort::UpdateMarkersAndValues()
         plot->SetTagColor(label, labelColor);
         plot->GetTagFont(label)->SetBold(true);
         plot->GetTagFont(label)->SetColor(labelColor);
-        // 4: the offset line.
+        // The offset line.
         if (sweeps && curve && miOffsetLine->isChecked()) {
             const int line = EvalOffsetLineTag(FTagBlock, row);
             int at = 0;
@@ -119,7 +119,7 @@ void TfmPort::UpdateMarkersAndValues()
             plot->SetTagValue(line, offset + scale * median);
             plot->SetTagColor(line, SchemeColor(clWhite));
         }
-        // 5: the markers.
+        // The markers.
         if (!sweeps || channel < 1 || channel > TTestSet::MaxChannels) continue;
         const bool hidden = group->Hide[size_t(c - 1)];
         for (int n = 1; n <= step->NumPoints() && n < FTagBlock - 1; ++n) {
@@ -134,7 +134,7 @@ void TfmPort::UpdateMarkersAndValues()
             const bool dragged = FDragMode == 1 && c == selected && n == selectedPoint;
             plot->SetTagColor(tag, SchemeColor(dragged ? clLime : clWhite));
         }
-        // 6: the values follow the markers just set.
+        // The values follow the markers just set.
         step->ValuesOutOfDate = true;
     }
     for (TGraph2D *plot : {spEval, spEval2})

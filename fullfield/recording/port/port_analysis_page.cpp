@@ -41,14 +41,14 @@ int RawCurveCount(const TPortData &Record)
 void TfmPort::UpdateAnalysisPage(int PrintMode)
 {
     TPortData *record = Record();
-    // 1
+    // The group's buttons.
     WriteDebugLine(kLogWorkflow, QStringLiteral("Update Eval. page, Print Mode=") + QString::number(PrintMode));
     FPrintMode = PrintMode != 0;
     if (!record) return;
     btnNextGrp->setVisible(record->GetGroupCount() > 1);
     btnPrint->setText(
         TranslateText(record->AnalyseMode == 1 ? QStringLiteral("Spectrum Analyse") : QStringLiteral("Printout")));
-    // 2
+    // A group with more curves than the plots hold is a program error.
     if (RawCurveCount(*record) > EvalMaxCurves) {
         ShowTranslatedMessage(QStringLiteral("Too many channels in group - program error"));
         return;
@@ -57,7 +57,7 @@ void TfmPort::UpdateAnalysisPage(int PrintMode)
     TTestSet *master = record->GetMasterStep();
     const int curves = record->GetGroupCurveCount();
     LoadGroupZooms();
-    // 3: the time axis of the master step.
+    // The time axis of the master step.
     rgSelMarker->clear();
     const bool split = cbSplit->isChecked();
     const bool typical = miAllTypicalCurves->isChecked();
@@ -76,7 +76,7 @@ void TfmPort::UpdateAnalysisPage(int PrintMode)
         if (!typical) (split ? spEval2 : spEval)->SetCaption(5, caption, SchemeTextColor(), 10);
         grEvalRef->SetCaption(5, caption, SchemeTextColor(), 10);
     }
-    // 4: the curve maps.
+    // The curve maps.
     FCurveMap.fill({});
     FRightCurveMap.fill({});
     FRowsPerPlot = 0;
@@ -97,7 +97,7 @@ void TfmPort::UpdateAnalysisPage(int PrintMode)
         if (side != 0) FRowsPerPlot = std::max(FRowsPerPlot, position);
     }
     if (!split) FRowsPerPlot = curves;
-    // 5: per-curve scales from the amplifier ranges.
+    // Per-curve scales from the amplifier ranges.
     std::vector<std::optional<float>> ranges(static_cast<size_t>(curves));
     for (int c = 1; c <= curves; ++c) {
         const TCurveSlot &slot =
@@ -109,20 +109,20 @@ void TfmPort::UpdateAnalysisPage(int PrintMode)
     FCurveScale = scales.Scale;
     FRangesDiffer = scales.Differ;
     FTagBlock = EvalTagBlock(master ? master->NumPoints() : 0);
-    // 6
+    // The typical curves and the curves on their rows.
     grEvalRef->setVisible(typical);
     if (typical) ShowTypicalCurves();
     ArrangeAnalysisPlots();
     LoadAnalysisCurves(true);
-    // 7: the recording page's automatic range stays while the panel is shown there with
+    // The recording page's automatic range stays while the panel is shown there with
     // "Auto Range" checked.
     if (!(PlotPanelOnRecording() && cbAutoRange->isChecked())) ScaleAnalysisPlots(false, PrintMode, 0);
-    // 8
+    // The value tables and the marker selector.
     SetupValueTables();
     if (master)
         for (int n = 1; n <= master->NumPoints(); ++n)
             rgSelMarker->addItem(master->Point[size_t(n - 1)].ID.left(4));
-    // 9
+    // The first curve and marker selected, the plots scrolled back.
     if (rgSelChan->count() > 0) rgSelChan->setCurrentRow(FDefaultCurve >= 0 ? FDefaultCurve : 0);
     rgSelChanClick();
     if (rgSelMarker->count() > 0) rgSelMarker->setCurrentRow(0);
@@ -136,13 +136,13 @@ void TfmPort::UpdateAnalysisPage(int PrintMode)
     cbManual->setEnabled(points);
     cbNoMarker->setEnabled(points);
     cbShowRanges->setEnabled(cbManual->isEnabled());
-    // 10
+    // The markers and values, and the calculated-curves button.
     UpdateMarkersAndValues();
     int calculated = 0;
     btnCalcPlots->setVisible(record->FindCalculatedStep(record->CurrentGroup, calculated) != nullptr);
-    // 11
+    // The diagram tabs.
     UpdateDiagramTabs();
-    // 12
+    // The Images tab, on screen only.
     if (PrintMode == 0) ShowImagesTab();
 }
 
@@ -153,7 +153,7 @@ void TfmPort::ScaleAnalysisPlots(bool UseGroupScale, int PrintMode, float Scale)
     if (!group) return;
     const int g = record->CurrentGroup;
     const bool print = PrintMode != 0;
-    // 1: the row height.
+    // The row height.
     float h = Scale;
     if (h <= 0) {
         if (!UseGroupScale || record->GetGroupViewScale() <= 1e-15f) {
@@ -166,21 +166,21 @@ void TfmPort::ScaleAnalysisPlots(bool UseGroupScale, int PrintMode, float Scale)
     }
     FRowHeight = h;
     const bool split = cbSplit->isChecked();
-    // 2
+    // Split plots with equal scales have room for the rows of both.
     if (split && group->EqualScale) FRowsPerPlot = 2 * rgSelChan->count();
-    // 3
+    // The column captions.
     const TColor captionColor = print ? clRed : SchemeTextColor();
     spEval->SetCaption(2, split ? group->LeftColNm : QString(), captionColor, 10);
     spEval2->SetCaption(2, split ? group->RightColNm : QString(), captionColor, 10);
     spEval->SetCaption(6, QString(), captionColor, 10);
-    // 4
+    // The value range of the plots.
     const float max = float(double(FRowsPerPlot + 1) * h);
     if (max > 0)
         for (TGraph2D *plot : {spEval, spEval2, grEvalRef}) {
             plot->SetSampleMin(0);
             plot->SetSampleMax(max);
         }
-    // 5
+    // Each curve's offset and scale on its row.
     FRowOffset.fill(0);
     for (int c = 1; c <= record->GetGroupCurveCount() && c <= EvalMaxCurves; ++c) {
         TTestSet *step = nullptr;
@@ -199,14 +199,14 @@ void TfmPort::ScaleAnalysisPlots(bool UseGroupScale, int PrintMode, float Scale)
             grEvalRef->SetChanColor(row, TColor(group->PCol[size_t(c - 1)]));
         }
     }
-    // 6
+    // The Y grid.
     FYGrid = h / 2;
     if (print && group->ScaleType < 2 && group->YPrintGrid > 1e-10f) FYGrid = group->YPrintGrid;
     // A group without channel ranges has no row height: the plots keep their grid.
     if (FYGrid > 0)
         for (TGraph2D *plot : {spEval, spEval2, grEvalRef})
             plot->SetGridSizeY(FYGrid);
-    // 7
+    // The scale caption.
     spEval->SetCaption(0, FRangesDiffer ? QString() : FormatVolts(2, FYGrid) + QStringLiteral("/div"),
                        SchemeTextColor(), 12);
     if (print) spEval->SetCaption(3, QString(), SchemeTextColor(), 12);
@@ -348,6 +348,6 @@ float TfmPort::AnalysisScale() const
 
 float TfmPort::LargestRecordAmplitude() const
 {
-    const TPortData *record = m_record;
+    const TPortData *record = Record();
     return record ? record->GetMaxPeakToPeak() : 0;
 }

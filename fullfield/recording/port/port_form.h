@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/typcurve/ref_plot_data.h"
-#include "devices/usb/stimulator_link.h"
 #include "fullfield/recording/core/analysis_tables.h"
 #include "fullfield/recording/core/display_ranges.h"
 #include "fullfield/recording/core/recording_views.h"
@@ -10,6 +9,7 @@
 #include "fullfield/recording/core/stim_values.h"
 #include "fullfield/recording/core/sweep_processor.h"
 #include "fullfield/recording/print/port_print_source.h"
+#include "fullfield/recording/session/port_session.h"
 #include "platform/delphi/tcolor.h"
 
 #include <QHash>
@@ -50,7 +50,6 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class TASMsgIO;
-class TCalcExpress;
 class TCombView;
 class TChartTexts;
 class TContrast;
@@ -79,7 +78,7 @@ class TSyncMsgIO;
 
 // The single working window of the full-field program: the program selector, recording,
 // analysis and controls pages, the status bar, the clock, and the link to the stimulation
-// computer. It owns the devices, the link and the examination record.
+// computer. Its session owns the devices, the link, the examination record and the run state.
 class TfmPort : public QMainWindow, public TPortPrintSource
 {
     Q_OBJECT
@@ -98,7 +97,6 @@ public:
     static constexpr int kStatusFixedWidth = 393;
     static constexpr int kMinWidth = 1024;
     static constexpr int kMinHeight = 768;
-    static constexpr int kSweepBytes = 16384;
     // Clock ticks with the link offline between two "Stim. offline!" reports.
     static constexpr int kOfflineReportTicks = 4;
 
@@ -178,7 +176,6 @@ public:
     std::array<TStatusPanel *, kStatusPanelCount> sbStatusPanels{};
     QTimer *LocalClock;    // 1000 ms
     QTimer *StartBioClock; // 2000 ms, created disabled
-    QTimer *AduTout;       // created disabled
 
     // --- Window settings -----------------------------------------------------------------
     float FSEPOkRange = 0.05f;
@@ -206,30 +203,11 @@ public:
     std::vector<QStringList> FCurveGroups;
 
     // --- Run state -----------------------------------------------------------------------
-    uint8_t FRunState = 0;
-    bool FBusy = false;
-    bool FSendingCmd = false;
-    bool FInDataReady = false;
-    bool FBioWanted = false;
-    bool FBioMode = false;
-    bool FReprogram = false;
-    bool FFixationPending = false;
-    bool FSpotPending = false;
-    bool FStimInitPending = false;
-    bool FPaused = false;
-    bool FSingleSweep = false;
-    TPortData *FAcquiredRecord = nullptr;
-    // One raw sweep buffer per channel of the system configuration.
-    std::vector<std::vector<float>> FSweep;
-
-    void SetRunState(uint8_t State);
-    uint8_t RunState() const { return FRunState; }
+    uint8_t RunState() const { return m_session->RunState(); }
     void UpdateRunButtons();
     void DisableRunButtons();
     // Programs the stimulator and the amplifier for the current step when it is due.
     void InitProgramAndStatus();
-    void StopAcquisition();
-    void SetAduTimeout(bool On);
     // Start/Stop, Next Step and Delete; a null sender is a key, the clock or the automatic run.
     void btnStartClick(QObject *Sender);
     void btnNextClick(QObject *Sender);
@@ -237,19 +215,8 @@ public:
     void PauseProgram();
 
     // --- Stimulation-computer link -------------------------------------------------------
-    // Values of the last alive reply (defaults until then); copied into the record.
-    TStimPCValues FStimValues;
-
-    // Sends Cmd with Count data bytes and waits for Reply (sync link, up to 2 s) or WaitMs
-    // (old link). False when nothing could be sent or no reply came.
-    bool SendStimCommand(uint8_t Cmd, uint8_t Reply, int WaitMs, int Count, const uint8_t *Data);
-    void SendBreak();
-    bool IsStimOffline() const;
-    int GetStimMessageCount() const;
-    // Every message of the stimulation computer: the command and its Count data bytes.
-    void HandleStimMessage(uint8_t Cmd, const uint8_t *Data, int Count);
-    TSyncMsgIO *SyncLink() const { return m_syncLink.get(); }
-    TASMsgIO *OldLink() const { return m_oldLink.get(); }
+    TSyncMsgIO *SyncLink() const { return m_session->SyncLink(); }
+    TASMsgIO *OldLink() const { return m_session->OldLink(); }
 
     // Stimulator programming; a reset programs the stimulator's rest state.
     void ProgramPatternStimulator(bool Reset);
@@ -258,65 +225,29 @@ public:
     void ProgramSpot();
 
     // --- Stimulator programming of a step ------------------------------------------------
-    bool FAEPStep = false;
-    // Whether the last stimulus program sent was the rest program.
-    bool FLastProgramReset = false;
-    int FMuteMask = 0;       // channels temporarily disabled, bit 0 = channel 1
-    int FSEPNominal = 0;     // uA
-    int FSEPActual = 999999; // uA; 999999 while not known
-
     // The stimulus modules and the trigger routing of the current step.
     void ProgramStepHardware(bool Reset);
     // The G380 in the current step's Ganzfeld mode; false for another stimulus.
     bool ProgramG380Mode(bool Force);
     void ProgramG380Step();
     void SwitchOffGFIllumination();
-    // The links to the USB stimulators: a lost one is told once and shown in the status bar,
-    // one that came back is programmed again. False while the current step's stimulator
-    // cannot be trusted with the sweep in hand.
-    bool CheckStimulatorLinks();
-    bool ReprogramG380();
-    bool ReprogramSEP(bool Five);
     // The electrical stimulator's nominal and actual current in the front notification.
     void ShowSEPCurrent(bool Micro);
     void cbGFIlluminClick();
 
     // --- Run control, acquisition and sweep processing -----------------------------------
-    static constexpr int kRunChannels = 6;
-    int FSkipCount = 0;
-    int FClearSamples = 0;
-    float FBioRate = 1;
-    bool FStopRequested = false;
-    // The stimulator was told to stop for the sweeps that came after the run was told to.
-    bool FStopBreakSent = false;
-    bool FRestartPosted = false;
-    bool FTrackingArtifact = false;
-    bool FSEPFailed = false;
-    int FAutoCycles = 0;
-    int FStepReps = 0;
-    qint64 FLastAvgRedraw = 0; // ms of the one clock
-    qint64 FLastSEPPoll = 0;
-    std::array<float, kRunChannels> FArtUpper{};
-    std::array<float, kRunChannels> FArtLower{};
-    // The beep of "No Trigger" and of the step announcements; tests count it.
-    std::function<void()> MessageBeep;
-
+    static constexpr int kRunChannels = TPortSession::kRunChannels;
     [[nodiscard]] bool DecideNewOrOverwrite();
     // The run buttons, the step list and the run's two timers to their handlers.
     void ConnectRunControls();
-    bool CommandInFlight() const;
     void Acquire();
-    void DataAvailable();
-    void TaskDone();
-    void GoIdle();
-    void WMDataReady(intptr_t WParam);
     void WMRestartADU();
     void WMRemoteKey(intptr_t WParam);
     void WMSEPCurrent(intptr_t WParam);
     void StartBiosignal();
-    void SetBioWanted(bool Wanted);
+    // The biosignal button's text follows the session's wish.
+    void ShowBioWanted(bool Wanted);
     void StartBioClockTimer();
-    void AduToutTimer();
     void SelectRecordingView();
     void GoToNextStep();
     // True when the operator aborted the pause.
@@ -367,14 +298,10 @@ public:
     void UpdateStepList();
 
     // --- Storing and loading -------------------------------------------------------------
-    // Stores the examination; true when the record is stored afterwards.
-    bool StoreExamination();
     // "Load Examination": an examination from the database replaces the record.
     void LoadExamination();
 
     // --- Recording page ------------------------------------------------------------------
-    // The run work of the clock tick (stop at the averaging target, restarts).
-    void ClockRunSteps();
     // The SEP current (F5/F6) and the artifact level (F10/F11), one step.
     void ChangeSEPCurrent(int Direction);
     void ChangeArtifactLevel(int Direction);
@@ -461,8 +388,6 @@ public:
     QWidget *FLeftPage = nullptr;
     int FRecordingStep = 0;
     QHash<QWidget *, QString> FPageStatus;
-    // The new/overwrite question of the run control is asked again for a stored record.
-    bool FAskNewExam = false;
     // What the page changes ask of the analysis, recording and imaging sides; each may be empty.
     struct TPageHooks
     {
@@ -479,7 +404,6 @@ public:
     void FillStepList(QListWidget *List, TPortData &Record);
     void CopyDeviceSettings(TPortData &Record);
     void LoadProgramFromCommandLine();
-    std::unique_ptr<TPortData> LoadExaminationFromDB();
     // Shows a page as the program does: without the page-change handlers.
     void SetActivePage(QWidget *Page);
     // Shows a page with the page-change handlers; false when the page may not be left.
@@ -951,12 +875,13 @@ private:
 
 public:
     // --- Owned objects -------------------------------------------------------------------
-    TPortData *Record() const { return m_record; }
-    TDevCtrl *DevCtrl() const { return m_devCtrl; }
-    TG380Ctrl *G380() const { return m_g380; }
-    TContrast *Contrast() const { return m_contrast; }
+    TPortSession &Session() const { return *m_session; }
+    TPortData *Record() const { return m_session->Record(); }
+    TDevCtrl *DevCtrl() const { return m_session->DevCtrl(); }
+    TG380Ctrl *G380() const { return m_session->G380(); }
+    TContrast *Contrast() const { return m_session->Contrast(); }
     TfrmCamera *CameraFrame() const { return m_camera; }
-    bool DatabaseOpen() const { return m_dbOpen; }
+    bool DatabaseOpen() const { return m_session->DatabaseOpen(); }
     const TForms &Forms() const { return m_forms; }
 
 signals:
@@ -1009,7 +934,6 @@ private:
     void CreateTimers();
     void CreateAnalysisControls();
     // Creation steps by topic.
-    void CreateStimLink();
     void PreparePrograms();
     void OpenDatabase();
     void ReadStartupSwitches();
@@ -1020,9 +944,6 @@ private:
     void LayoutPages();
     // The maintenance page's own controls and handlers.
     void CreateMaintenanceControls();
-    void HandleAliveReply(const uint8_t *Data, int Count);
-    // An alive below the minimum version: acquisition stopped, link freed, state 2.
-    void DropIncompatibleStimulator(uint16_t Version);
 
     // --- Stimulator programming of a step ------------------------------------------------
     // The older Ganzfeld's byte and control value on the parallel port, when it has one.
@@ -1057,22 +978,9 @@ private:
     // Depth of frame events being handled: a frame is not freed under its own event.
     int m_frameEventDepth = 0;
 
+    std::unique_ptr<TPortSession> m_session;
     TForms m_forms;
-    std::unique_ptr<TCalcExpress> m_calcExpress;
-    TG380Ctrl *m_g380 = nullptr;
-    TStimulatorLink m_g380Link{QStringLiteral("G380")};
-    TStimulatorLink m_sep5Link{QStringLiteral("USB SEP 5mA")};
-    TStimulatorLink m_sep100Link{QStringLiteral("USB SEP 100mA")};
-    // The stimulator status last shown in the status bar, cleared once all links are ready.
-    QString m_linkStatus;
-    TContrast *m_contrast = nullptr;
-    TPortData *m_record = nullptr;
-    TPortData *m_dbRecord = nullptr;
-    TDevCtrl *m_devCtrl = nullptr;
     TfrmCamera *m_camera = nullptr;
-    std::unique_ptr<TSyncMsgIO> m_syncLink;
-    std::unique_ptr<TASMsgIO> m_oldLink;
-    bool m_dbOpen = false;
     bool m_destroyed = false;
     bool m_inClock = false;
     bool m_savedSimulate = false;

@@ -219,8 +219,6 @@ void TfmPort::CreateTimers()
     LocalClock->setInterval(1000);
     StartBioClock = Named(new QTimer(this), "StartBioClock");
     StartBioClock->setInterval(2000);
-    AduTout = Named(new QTimer(this), "AduTout");
-    AduTout->setInterval(500);
     connect(LocalClock, &QTimer::timeout, this, &TfmPort::ClockEvent);
     ConnectRunControls();
 }

@@ -9,17 +9,10 @@
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
-#include "common/stimdevs/stim_devs.h"
 #include "common/translate/translate.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/amplifier/ampl_gui_form.h"
-#include "devices/ganzfeld/g380_ctrl.h"
 #include "devices/lpt/lpt_port.h"
-#include "devices/pattern/contrast.h"
-#include "devices/stimpc/as_msg_io.h"
-#include "devices/stimpc/stim_commands.h"
-#include "devices/stimpc/sync_msg_io.h"
-#include "fullfield/model/calc/calc_express.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/log_levels.h"
@@ -48,20 +41,9 @@
 namespace {
 TfmPort *g_fmPort = nullptr;
 
-constexpr int kG380DevId = 20;
-// The link's greeting waits this long for its reply in the old format.
-constexpr int kAliveWaitMs = 300;
 // Messages processed after the link opened, so that its first answers are in.
 constexpr int kLinkSettleMs = 800;
 
-bool HasG380()
-{
-    const TStimDevs *devs = GeneralData().StimDevs;
-    if (!devs) return false;
-    for (int n = 0; n < devs->Count(); ++n)
-        if (const TStimDev *dev = devs->GetDev(n); dev && dev->DevId == kG380DevId) return true;
-    return false;
-}
 } // namespace
 
 TfmPort *fmPort()
@@ -69,11 +51,21 @@ TfmPort *fmPort()
     return g_fmPort;
 }
 
-TfmPort::TfmPort(const TForms &Forms, QWidget *Parent) : QMainWindow(Parent), m_forms(Forms)
+TfmPort::TfmPort(const TForms &Forms, QWidget *Parent)
+    : QMainWindow(Parent), m_session(std::make_unique<TPortSession>()), m_forms(Forms)
 {
     setObjectName(QStringLiteral("fmPort"));
     setWindowTitle(QStringLiteral("port"));
     CreateControls();
+    connect(m_session.get(), &TPortSession::StatusTextChanged, this, &TfmPort::SetStatusText);
+    connect(m_session.get(), &TPortSession::RunButtonsChanged, this, &TfmPort::UpdateRunButtons);
+    connect(m_session.get(), &TPortSession::StimValuesChanged, this, &TfmPort::ShowStimulusInfo);
+    connect(m_session.get(), &TPortSession::BioWantedChanged, this, &TfmPort::ShowBioWanted);
+    m_session->Hooks.StatusText = [this](int Panel) { return StatusText(Panel); };
+    m_session->Hooks.ProcessSweep = [this] { ProcessSweep(); };
+    m_session->Hooks.StopStep = [this] { btnStartClick(nullptr); };
+    m_session->Hooks.ProgramAmplifier = [this] { ProgramAmplifier(); };
+    m_session->Hooks.RestartTick = [this] { WMRestartADU(); };
     FormCreate();
 }
 
@@ -86,76 +78,51 @@ TfmPort::~TfmPort()
 void TfmPort::FormCreate()
 {
     const TGeneralData &g = GeneralData();
-    // 1: guards, lists and the evaluator.
+    // Guards and lists start empty.
     FCreateDone = false;
-    FInDataReady = false;
+    m_session->FInDataReady = false;
     InitForm(this);
-    m_calcExpress = std::make_unique<TCalcExpress>();
-    FAcquiredRecord = nullptr;
+    m_session->FAcquiredRecord = nullptr;
     FTypicalKeys.clear();
     FTypicalDescs.clear();
     FCurveGroups.clear();
     FFirstActivation = true;
     FLoadProgramPending = false;
-    FBusy = false;
+    m_session->FBusy = false;
     btnStart->setEnabled(true);
-    // 2: the logo as on the start-up window.
+    // The logo as on the start-up window.
     pnlRc->setVisible(m_forms.Main && !m_forms.Main->pnlRc->isHidden());
-    // 3
+    // The SEP current tolerance and the optional inverting filter.
     FSEPOkRange = float(ProgInteger(QStringLiteral("Controls"), QStringLiteral("SEPOKRange"), 5) * 0.01);
     if (ProgBool(QStringLiteral("Controls"), QStringLiteral("InvertFilter"), false))
         lbFilters->addItem(QStringLiteral("Invert"));
-    // 4: the Ganzfeld.
-    m_g380 = new TG380Ctrl(this);
-    if (HasG380()) {
-        m_g380->SetOnMessage([](TUSBCPort *, const QString &Text) { ShowMessageText(Text); });
-        m_g380->Connect();
-    }
-    WriteDebugLine(kLogG380,
-                   m_g380->IsConnected() ? QStringLiteral("USB opened ok.") : QStringLiteral("USB not opened"));
-    // 5
+    m_session->CreateG380();
+    // The window is reachable from now on; the link has not yet answered.
     g_fmPort = this;
     FKeyHandling = false;
     FAutoScaleDefault = 2e-5f;
-    SetRunState(rsWaitAlive);
-    // 6
-    m_contrast = new TContrast(this);
-    m_contrast->LoadFromFile(ExistingNameIn(g.BasePath, ProgramSwitches().ZQSLO ? QStringLiteral("contrast_slo.ini")
-                                                                                : QStringLiteral("contrast.ini")));
-    // 7, 8: the stimulation computer's values until its first alive reply go into the record.
-    FStimValues = TStimPCValues();
-    m_record = new TPortData(this);
-    m_record->CalcExpress = m_calcExpress.get();
-    m_record->GanzfeldCtrl = m_g380;
-    CopyStimValuesToRecord(FStimValues, *m_record);
-    // 9: the window keeps its minimum size.
+    m_session->SetRunState(rsWaitAlive);
+    // The pattern stimulator's contrast table.
+    m_session->CreateContrast();
+    // The stimulation computer's values until its first alive reply go into the record.
+    m_session->CreateRecord();
+    // The window keeps its minimum size.
     LayoutPages();
     setGeometry(0, 0, 600, 800);
     pcTabs->setCurrentWidget(tsCurves);
-    // 10
-    m_devCtrl = new TDevCtrl(this);
-    m_devCtrl->InitHardware();
-    if (m_devCtrl->Simulate()) {
-        m_devCtrl->SetOnError(nullptr);
-        SetStatusText(0, TranslateText(QStringLiteral("System Runs In Simulation Mode")));
-    } else {
-        SetStatusText(0, TranslateText(QStringLiteral("ADU Test o.k.")));
-        m_devCtrl->SetOnError([this](const QString &Msg, int) {
-            SetStatusText(2, TranslateText(QStringLiteral("ADU ERROR")));
-            SetStatusText(0, Msg);
-        });
-    }
-    // 11: the amplifier form set up in simulation; the setting comes back at the end.
-    m_savedSimulate = m_devCtrl->Simulate();
-    m_devCtrl->SetSimulate(true);
+    // The A/D controller and its hardware test.
+    m_session->CreateDevCtrl();
+    // The amplifier form set up in simulation; the setting comes back at the end.
+    m_savedSimulate = DevCtrl()->Simulate();
+    DevCtrl()->SetSimulate(true);
     if (m_forms.AmplGui) {
-        m_forms.AmplGui->Setup(GetAppDir() + QStringLiteral("amplctrl.ini"), m_devCtrl, false, 1, g.ChannelCount);
+        m_forms.AmplGui->Setup(GetAppDir() + QStringLiteral("amplctrl.ini"), DevCtrl(), false, 1, g.ChannelCount);
         m_forms.AmplGui->OnChannelName = [this](int Channel, const QString &Name) {
-            if (TTestSet *step = m_record->GetCurrentStep()) step->SetChannelName(Channel, Name);
+            if (TTestSet *step = Record()->GetCurrentStep()) step->SetChannelName(Channel, Name);
         };
     }
     InitRecordingPlots();
-    // 12: trigger flags.
+    // Which stimulators trigger the A/D board directly.
     if (g.AduKind == TAduKind::UsbLogger || g.AduKind == TAduKind::UsbLoggerII) {
         FMGFTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("MGF_KPCI_Trigger"), true);
         FGFTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("GF_KPCI_Trigger"), false);
@@ -169,29 +136,26 @@ void TfmPort::FormCreate()
             FFlashTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("Flash_KPCI_Trigger"), false);
         }
     }
-    // 13
-    FSweep.assign(std::size_t(std::max(g.ChannelCount, 0)), std::vector<float>(kSweepBytes / sizeof(float), 0.0f));
-    // 14, 15
-    CreateStimLink();
+    m_session->CreateSweeps(g.ChannelCount);
+    // The link to the stimulation computer, given time for its first answers.
+    m_session->CreateStimLink();
     WaitMsProcessingMessages(kLinkSettleMs);
-    // 16, 17
+    // The program folders and the program list.
     PreparePrograms();
-    // 18
     OpenDatabase();
-    // 19: greet the stimulation computer.
-    SendBreak();
-    (void)SendStimCommand(C_ALIVE, C_ALIVE, kAliveWaitMs, 0, nullptr);
+    // Greet the stimulation computer, then start the clock.
+    m_session->GreetStimulator();
     LocalClock->start();
-    // 20
+    // Without a stimulation computer no alive reply comes: idle at once.
     if (!g.StimulatorPC) {
-        SetRunState(rsIdle);
+        m_session->SetRunState(rsIdle);
         UpdateRunButtons();
     }
-    // 21
+    // A new examination on the program selector.
     ModeBtnClick(nullptr);
     UpdateCaption();
     cbSplit->setChecked(false);
-    // 22
+    // Smoothing, the parameter buttons and the DSP filter list.
     FSmoothPoints = ProgInteger(QStringLiteral("Smoothing"), QStringLiteral("Points"), 5);
     FSmoothWholeGroup = ProgBool(QStringLiteral("Smoothing"), QStringLiteral("DoWholeGroup"), false);
     btnParams->setVisible(true);
@@ -201,46 +165,22 @@ void TfmPort::FormCreate()
     ReadDspFilterNames(dspNames);
     cbDSPFilters->clear();
     cbDSPFilters->addItems(dspNames);
-    // 23, 24
+    // The infrared camera and the eye-imaging options.
     SetupImaging();
-    // 25: an alive that came during the greeting has set it already.
-    if (!g.StimulatorPC) FStimInitPending = true;
+    // Program the stimulator on the first tick; an alive that came during the greeting has
+    // set this already.
+    if (!g.StimulatorPC) m_session->FStimInitPending = true;
     ApplyStartupVisibility();
-    // 26, 27
+    // The switches of the program ini and the controls page.
     ReadStartupSwitches();
-    // 28
-    m_devCtrl->SetSimulate(m_savedSimulate);
+    // The A/D controller's own simulation setting is back.
+    DevCtrl()->SetSimulate(m_savedSimulate);
     FCreateDone = true;
-    // 29
+    // The older Ganzfeld on the parallel port.
     LoadG370Port();
-    // 30
+    // Start on the program selector.
     SetActivePage(tsMainMenu);
     emit CreateDone();
-}
-
-void TfmPort::CreateStimLink()
-{
-    if (!GeneralData().StimulatorPC) return;
-    const QString port = GetStimulatorComPort();
-    const auto baud = uint32_t(GetStimulatorBaudRate());
-    if (ProgramSwitches().OldMsgFormat) {
-        WriteDebugLine(kLogStimPC, QStringLiteral("Use old msg format"));
-        m_oldLink = std::make_unique<TASMsgIO>();
-        m_oldLink->SetOnCmdReceive([this](TASMsgIO *Sender, uint8_t Cmd, const uint8_t *Data) {
-            HandleStimMessage(Cmd, Data, Sender->ReceivedCount());
-        });
-        // Without the watchdog the old link would never report the stimulation computer offline.
-        m_oldLink->SetWatchTimeouts(true);
-        m_oldLink->Open(port, baud);
-    } else {
-        WriteDebugLine(kLogStimPC, QStringLiteral("Use sync msg format"));
-        m_syncLink = std::make_unique<TSyncMsgIO>();
-        m_syncLink->SetOnCommand([this](TSyncMsgIO *, const uint8_t *Frame) {
-            const int count = std::max(SyncFrameLength(Frame) - SyncHeaderSize, 0);
-            HandleStimMessage(Frame[7], Frame + SyncHeaderSize, count);
-        });
-        m_syncLink->Init(port, baud);
-    }
 }
 
 void TfmPort::PreparePrograms()
@@ -259,15 +199,7 @@ void TfmPort::PreparePrograms()
 
 void TfmPort::OpenDatabase()
 {
-    m_dbOpen = false;
-    if (m_forms.DM1) {
-        m_dbRecord = new TPortData(m_forms.DM1);
-        m_dbRecord->CalcExpress = m_calcExpress.get();
-        m_dbRecord->GanzfeldCtrl = m_g380;
-        m_dbOpen = m_forms.DM1->OpenDatabase(*m_dbRecord, QStringLiteral("RURI"));
-    }
-    GeneralData().DBOpen = m_dbOpen;
-    if (m_dbOpen) {
+    if (m_session->OpenDatabase(m_forms.DM1)) {
         (void)m_forms.DM1->ListTypicalCurves(QStringLiteral("RURI"), FTypicalKeys, FTypicalDescs);
     } else {
         btnLoadTest->setEnabled(false);
@@ -282,7 +214,7 @@ void TfmPort::SetupImaging()
         !GeneralData().SysIni->ReadBool(QStringLiteral("Controls"), QStringLiteral("NoCameras"), false))
         m_camera = CreateCameraFrame(paIRCam, true);
     if (m_camera && m_camera->HasCamera()) {
-        m_camera->OnQueryActivate = [this](TfrmCamera *, bool &Allow) { Allow = !FSendingCmd; };
+        m_camera->OnQueryActivate = [this](TfrmCamera *, bool &Allow) { Allow = !m_session->FSendingCmd; };
         m_camera->OnCameraChange = [this](TfrmCamera *Sender, int State) { CameraChanged(Sender, State); };
         auto *layout = new QVBoxLayout(paIRCam);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -362,29 +294,14 @@ void TfmPort::FormDestroy()
     }
     LocalClock->stop();
     StartBioClock->stop();
-    AduTout->stop();
+    m_session->AduTout()->stop();
     // The amplifier form outlives the window and its record.
     if (m_forms.AmplGui) m_forms.AmplGui->OnChannelName = nullptr;
     delete m_camera;
     m_camera = nullptr;
-    delete m_record;
-    m_record = nullptr;
-    FAcquiredRecord = nullptr;
-    delete m_devCtrl;
-    m_devCtrl = nullptr;
-    delete m_contrast;
-    m_contrast = nullptr;
-    m_syncLink.reset();
-    m_oldLink.reset();
-    FSweep.clear();
-    delete m_dbRecord;
-    m_dbRecord = nullptr;
-    if (m_g380) m_g380->Disconnect();
-    delete m_g380;
-    m_g380 = nullptr;
+    m_session->Release();
     FTypicalKeys.clear();
     FTypicalDescs.clear();
     FCurveGroups.clear();
-    m_calcExpress.reset();
     UnregisterForm(this);
 }

@@ -17,9 +17,11 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 constexpr uint8_t kMonitorDevId = 1;
+constexpr int kClockMs = 1000;
 
 const char *const kTriggerNames[] = {"Off", "TIMER", "SBC", "BNC1", "BNC2", "BNC3"};
 
@@ -51,17 +53,17 @@ void TfmPort::UpdateCaption()
         pcPort->setTabText(pcPort->indexOf(tsTest), TranslateText(QStringLiteral("Measure")));
     }
     caption += QLatin1Char(' ') + GetFullVersion() + QStringLiteral(" - ") +
-               (m_record ? m_record->GetPatientName(veterinary) : QString());
+               (Record() ? Record()->GetPatientName(veterinary) : QString());
     QString nick;
     GetCurrentDBNick(nick);
     if (!nick.isEmpty()) caption += QStringLiteral(" (DB:") + nick + QLatin1Char(')');
     setWindowTitle(caption);
     const QString group = TranslateText(QStringLiteral("Group"));
     // The record's stand-in program of one step is no program.
-    if (!m_record || m_record->GetStepCount() == 0 || m_record->IsDefaultProgram)
+    if (!Record() || Record()->GetStepCount() == 0 || Record()->IsDefaultProgram)
         lbEvalGrp->setText(group + QStringLiteral(": -"));
     else
-        lbEvalGrp->setText(group + QStringLiteral(": ") + m_record->GetGroupName());
+        lbEvalGrp->setText(group + QStringLiteral(": ") + Record()->GetGroupName());
     ShowStimulusInfo();
 }
 
@@ -71,15 +73,16 @@ void TfmPort::ShowStimulusInfo()
         SetStatusText(0, QString());
         return;
     }
-    const QString frequency = FormatFloat(QStringLiteral("0.00"), FStimValues.FrameFrequency) + QStringLiteral("Hz");
+    const QString frequency =
+        FormatFloat(QStringLiteral("0.00"), m_session->FStimValues.FrameFrequency) + QStringLiteral("Hz");
     QString text;
-    if (!FStimValues.ScreenKind.isEmpty()) {
+    if (!m_session->FStimValues.ScreenKind.isEmpty()) {
         const TStimDevs *devs = GeneralData().StimDevs;
-        const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+        const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
         const int device = step ? step->StimDevice() : 0;
         const TStimDev *dev = devs ? devs->GetDev(device) : nullptr;
         if (!dev || dev->DevId == kMonitorDevId)
-            text = FStimValues.ScreenKind + QLatin1Char('@') + frequency;
+            text = m_session->FStimValues.ScreenKind + QLatin1Char('@') + frequency;
         else
             text = QStringLiteral("Device: ") + GetStimDevName(device);
     } else {
@@ -122,7 +125,7 @@ void TfmPort::ClockEvent()
 {
     // A modal form inside a tick (the patient form of the command-line load) lets the timer
     // fire again; one tick at a time.
-    if (m_inClock || FSendingCmd) return;
+    if (m_inClock || m_session->FSendingCmd) return;
     const TFlagGuard guard(m_inClock);
     // The first tick after the activation only loads the program named on the command line.
     if (FLoadProgramPending) {
@@ -130,17 +133,17 @@ void TfmPort::ClockEvent()
         LoadCommandLineProgram();
         return;
     }
-    ClockRunSteps();
+    if (m_session->ClockRunSteps()) LocalClock->setInterval(kClockMs);
     SetStatusText(1, DateToStr(Clock().Now()) + FormatDateTime(QStringLiteral(" hh:nn"), Clock().Now()));
-    if (FStimInitPending) InitProgramAndStatus();
-    SetStatusText(4, QString::number(GetStimMessageCount()));
-    if (IsStimOffline()) {
+    if (m_session->FStimInitPending) InitProgramAndStatus();
+    SetStatusText(4, QString::number(m_session->GetStimMessageCount()));
+    if (m_session->IsStimOffline()) {
         if (FStimOfflineTicks++ == kOfflineReportTicks - 1) {
             FStimOfflineTicks = 0;
             SetStatusText(3, TranslateText(QStringLiteral("Stim. offline!")));
         }
-    } else if (FRunState == rsIdle) {
+    } else if (m_session->FRunState == rsIdle) {
         SetStatusText(3, QString());
     }
-    (void)CheckStimulatorLinks();
+    (void)m_session->CheckStimulatorLinks();
 }

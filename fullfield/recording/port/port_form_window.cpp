@@ -84,9 +84,9 @@ void TfmPort::FormClose(bool &Accept)
     if (ConfirmOkCancel(QStringLiteral("Do you really want to quit?")) != mrOk) return;
     if (!AskSaveBeforeQuit()) return;
     StartBioClock->stop();
-    StopAcquisition();
+    m_session->StopAcquisition();
     ProgramPatternStimulator(true);
-    if (m_devCtrl) m_devCtrl->ResetAllModules();
+    if (DevCtrl()) DevCtrl()->ResetAllModules();
     FWindowClosing = true;
     Accept = true;
     TerminateApplication();
@@ -95,12 +95,12 @@ void TfmPort::FormClose(bool &Accept)
 
 bool TfmPort::AskSaveBeforeQuit()
 {
-    if (!m_record || m_record->Empty || m_record->Stored) return true;
+    if (!Record() || Record()->Empty || Record()->Stored) return true;
     const int answer = MessageDlg(TranslateText(QStringLiteral("Exam. data not written to database, save first?")),
                                   TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel);
     if (answer == mrCancel) return false;
     if (answer == mrNo) return true;
-    return StoreExamination() && m_record->Stored;
+    return m_session->StoreExamination() && Record()->Stored;
 }
 
 void TfmPort::FormShow() {}
@@ -138,7 +138,7 @@ void TfmPort::HandleRecordingKey(QKeyEvent *Event)
 {
     switch (Event->key()) {
     case Qt::Key_Pause:
-        if (FRunState == rsAcquiring && !FPaused) PauseProgram();
+        if (m_session->FRunState == rsAcquiring && !m_session->FPaused) PauseProgram();
         break;
     case Qt::Key_F2:
         // As the button: a start reads the program's cycles and the step's repetitions.
@@ -154,7 +154,7 @@ void TfmPort::HandleRecordingKey(QKeyEvent *Event)
     case Qt::Key_F6: ChangeSEPCurrent(1); break;
     case Qt::Key_F7:
         if (btnStart->isEnabled()) {
-            FSingleSweep = true;
+            m_session->FSingleSweep = true;
             btnClearClick(nullptr);
             btnStartClick(nullptr);
             QApplication::beep();
@@ -189,22 +189,22 @@ void TfmPort::CommitActiveEdit()
 void TfmPort::ShowOperatorAndSteps()
 {
     lbUser->setText(TranslateText(QStringLiteral("Current Operator")) + QStringLiteral(": ") +
-                    (m_record ? m_record->Operator : QString()));
+                    (Record() ? Record()->Operator : QString()));
     UpdateStepList();
     RefreshPages();
-    FReprogram = true;
-    FFixationPending = false;
+    m_session->FReprogram = true;
+    m_session->FFixationPending = false;
 }
 
 void TfmPort::UpdateStepList()
 {
     const QSignalBlocker block(clbTests);
     clbTests->clear();
-    if (!m_record) return;
-    for (int n = 1; n <= m_record->GetStepCount(); ++n)
-        clbTests->addItem(m_record->GetStepName(n));
-    if (m_record->CurrentStep >= 1 && m_record->CurrentStep <= clbTests->count())
-        clbTests->setCurrentRow(m_record->CurrentStep - 1);
+    if (!Record()) return;
+    for (int n = 1; n <= Record()->GetStepCount(); ++n)
+        clbTests->addItem(Record()->GetStepName(n));
+    if (Record()->CurrentStep >= 1 && Record()->CurrentStep <= clbTests->count())
+        clbTests->setCurrentRow(Record()->CurrentStep - 1);
 }
 
 void TfmPort::ModeBtnClick(QObject *Sender)
@@ -213,17 +213,17 @@ void TfmPort::ModeBtnClick(QObject *Sender)
     if (!AskSaveBeforeQuit()) return;
     if (!Sender) {
         // The start-up run: a new examination; the "New Test" button itself stays hidden.
-        m_record->Clear();
-        m_record->CreationDate = Clock().Now();
-        m_record->ChangeDate = m_record->CreationDate;
-        m_record->SetFrameFrequency(FStimValues.FrameFrequency);
+        Record()->Clear();
+        Record()->CreationDate = Clock().Now();
+        Record()->ChangeDate = Record()->CreationDate;
+        Record()->SetFrameFrequency(m_session->FStimValues.FrameFrequency);
         ShowOperatorAndSteps();
     } else if (Sender == btnLoadTest) {
         LoadExamination();
     } else if (Sender == btnDBServ && m_forms.DM1) {
         auto record = std::make_unique<TPortData>();
-        record->CalcExpress = m_calcExpress.get();
-        record->GanzfeldCtrl = m_g380;
+        record->CalcExpress = m_session->CalcExpress();
+        record->GanzfeldCtrl = G380();
         (void)m_forms.DM1->ExecuteDBService(std::move(record));
         UpdateCaption();
     }

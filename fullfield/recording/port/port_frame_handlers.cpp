@@ -62,7 +62,7 @@ void TfmPort::FixationChanged(QWidget *Frame, const TCombFixation &Fixation)
     const TFrameEventScope scope(m_frameEventDepth);
     WriteDebugLine(kLogWorkflow,
                    QStringLiteral("Try change enumeration or to set fix to segment ") + QString::number(Fixation.Comb));
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
     auto *slo = qobject_cast<TfrZQSLO *>(Frame);
     QCheckBox *numbers = slo ? slo->cbNumbers : nullptr;
@@ -71,13 +71,13 @@ void TfmPort::FixationChanged(QWidget *Frame, const TCombFixation &Fixation)
     step->GetFixation(current);
     if (SameFixation(current, Fixation) && enumeration == step->SpotEnum) return;
 
-    if (FRunState == rsIdle) {
+    if (m_session->FRunState == rsIdle) {
         if (MayClearAverages(*step, QStringLiteral("Changing stimulus  will clear recorded data - proceed?"))) {
             step->SetFixation(TFixationPos{Fixation.Comb, Fixation.X, Fixation.Y});
             step->SpotEnum = enumeration;
             step->ClearAverages(0);
             UpdateRecordingPage();
-            FReprogram = true;
+            m_session->FReprogram = true;
             return;
         }
     } else {
@@ -92,10 +92,10 @@ void TfmPort::FreeSpotChanged(QWidget *Frame, float X, float Y, float Radius)
 {
     const TFrameEventScope scope(m_frameEventDepth);
     WriteDebugLine(kLogWorkflow, QStringLiteral("New free spot data"));
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
     auto *slo = qobject_cast<TfrZQSLO *>(Frame);
-    if (FRunState == rsIdle) {
+    if (m_session->FRunState == rsIdle) {
         if (MayClearAverages(*step, QStringLiteral("Changing spot stimulus will clear recorded data - proceed?"))) {
             step->FreeSpotX = X;
             step->FreeSpotY = Y;
@@ -116,7 +116,7 @@ void TfmPort::FreeSpotChanged(QWidget *Frame, float X, float Y, float Radius)
 
 void TfmPort::ResetFrameSpots()
 {
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
     for (TSpotView *view : {m_slo ? m_slo->svStimulus : nullptr, m_freeSpot ? m_freeSpot->svStimulus : nullptr})
         if (view) view->SetSpot(step->FreeSpotX, step->FreeSpotY, step->FreeSpotRad, step->FixPosX, step->FixPosY);
@@ -126,14 +126,14 @@ void TfmPort::SpotSegmentChanged(QWidget *Frame, int Segment)
 {
     const TFrameEventScope scope(m_frameEventDepth);
     WriteDebugLine(kLogWorkflow, QStringLiteral("Try to set spot to segment ") + QString::number(Segment));
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
-    if (FRunState == rsIdle) {
+    if (m_session->FRunState == rsIdle) {
         if (MayClearAverages(*step, QStringLiteral("Changing spot segment will clear recorded data - proceed?"))) {
             step->Spot = Segment;
             step->ClearAverages(0);
             UpdateRecordingPage();
-            FSpotPending = true;
+            m_session->FSpotPending = true;
             return;
         }
     } else if (auto *slo = qobject_cast<TfrZQSLO *>(Frame)) {
@@ -147,9 +147,9 @@ void TfmPort::SpotSegmentChanged(QWidget *Frame, int Segment)
 void TfmPort::GridChanged(std::array<int, 3> &Grid)
 {
     const TFrameEventScope scope(m_frameEventDepth);
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     // A stored examination keeps the placement its pictures were taken with.
-    if (!step || m_record->Stored) return;
+    if (!step || Record()->Stored) return;
     if (step->PattScaleS == Grid[0] && step->PattScaleL == Grid[1] && step->PattScaleT == Grid[2]) return;
     step->PattScaleS = Grid[0];
     step->PattScaleL = Grid[1];

@@ -194,7 +194,7 @@ void TfmPort::LayoutFundusOverlay()
 
 QRect TfmPort::GetOverlayRect(const QRect &Image) const
 {
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return Image;
     return OverlayRectIn(Image, step->PattScaleS, step->PattScaleL, step->PattScaleT);
 }

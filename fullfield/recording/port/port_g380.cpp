@@ -23,9 +23,9 @@ constexpr int kForceBit = 0x200;
 
 bool TfmPort::ProgramG380Mode(bool Force)
 {
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
-    if (!step || !m_g380) return false;
-    return ProgramG380StepMode(*m_g380, *step, Force);
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
+    if (!step || !G380()) return false;
+    return ProgramG380StepMode(*G380(), *step, Force);
 }
 
 void TfmPort::ProgramG380Step()
@@ -34,15 +34,15 @@ void TfmPort::ProgramG380Step()
         ShowTranslatedMessage(QStringLiteral("G380 error: cannot program device"));
         return;
     }
-    if (const std::optional<TG380Notice> notice = G380UltravioletNotice(*m_g380))
+    if (const std::optional<TG380Notice> notice = G380UltravioletNotice(*G380()))
         ShowFrontNotify(TranslateText(notice->Caption), TranslateText(notice->Text), GeneralData().ProgIni,
                         notice->Colour);
 }
 
 void TfmPort::cbGFIlluminClick()
 {
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
-    if (FRunState != rsIdle && !FBioMode) {
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
+    if (m_session->FRunState != rsIdle && !m_session->FBioMode) {
         ShowTranslatedMessage(QStringLiteral("Stop first!"));
         const QSignalBlocker blocker(cbGFIllumin);
         cbGFIllumin->setChecked(false);
@@ -50,8 +50,8 @@ void TfmPort::cbGFIlluminClick()
     }
     if (cbGFIllumin->isChecked()) {
         WriteDebugLine(kLogG380, QStringLiteral("switch on dark illum."));
-        if (m_g380 && step)
-            (void)m_g380->ProgramFlash(uint32_t((step->FlashProgram & kForceBit) | step->DarkIllumination),
+        if (G380() && step)
+            (void)G380()->ProgramFlash(uint32_t((step->FlashProgram & kForceBit) | step->DarkIllumination),
                                        step->FlashOnTime);
     } else {
         WriteDebugLine(kLogG380, QStringLiteral("switch of dark illum."));

@@ -16,17 +16,17 @@ TfmSelHexagon *TfmPort::HexagonSelection() const
 
 void TfmPort::UpdateHexagonSelection()
 {
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (ProgramSwitches().ZQSLO || !step || step->StimCode() != kFocalSpotCode) {
         FreeHexagonSelection();
         return;
     }
     if (!m_selHexagon) {
         m_selHexagon = new TfmSelHexagon(this);
-        m_selHexagon->OnSpotChanged = [this] { FSpotPending = true; };
-        m_selHexagon->OnFixationChanged = [this] { FReprogram = true; };
+        m_selHexagon->OnSpotChanged = [this] { m_session->FSpotPending = true; };
+        m_selHexagon->OnFixationChanged = [this] { m_session->FReprogram = true; };
     }
-    m_selHexagon->ShowForExam(*m_record);
+    m_selHexagon->ShowForExam(*Record());
 }
 
 void TfmPort::FreeHexagonSelection()

@@ -171,14 +171,14 @@ void TfmPort::ShowImagesTab()
 void TfmPort::RefreshImages()
 {
     TPortData *record = Record();
-    // 1
+    // The record's pictures.
     FImageFiles = record ? RecordImageFiles(record->Stored, record->Pictures, record->ImageFolder) : QStringList();
-    // 2
+    // The chosen stimulus and fixation variant.
     const int variantIndex = rgFixGrps->currentRow();
     const QString variant = variantIndex >= 0 ? rgFixGrps->item(variantIndex)->text() : QString();
     WriteDebugLine(kLogWorkflow,
                    QStringLiteral("RefreshImg fix ") + QString::number(variantIndex) + QStringLiteral(": ") + variant);
-    // 3
+    // The channels recorded with that variant.
     {
         const QSignalBlocker block(clbImgChans);
         clbImgChans->clear();
@@ -199,7 +199,7 @@ void TfmPort::RefreshImages()
             clbImgChans->addItem(item);
         }
     }
-    // 4: the thumbnails of the variant's pictures.
+    // The thumbnails of the variant's pictures.
     int k = 0;
     for (const QString &file : std::as_const(FImageFiles)) {
         const QString name = QFileInfo(file).fileName();

@@ -121,19 +121,19 @@ TfrFreeSpot *TfmPort::FreeSpotFrame() const
 
 void TfmPort::OpenImagingFrame()
 {
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
     const TProgramSwitches &switches = ProgramSwitches();
     if (switches.AnyImagingOption()) {
-        if (m_record->GetPatNo() <= 0) btnShowPatClick();
-        if (m_record->GetPatNo() <= 0) {
+        if (Record()->GetPatNo() <= 0) btnShowPatClick();
+        if (Record()->GetPatNo() <= 0) {
             ShowTranslatedMessage(QStringLiteral("Select patient first!"));
             return;
         }
         const TGridValues grid = GridValuesOf(*step);
         const TCombFixation focus{grid.FocusComb, 0, 0};
         const QString patient =
-            m_record->GetPatientName(ProgBool(QStringLiteral("Controls"), QStringLiteral("Animals"), false));
+            Record()->GetPatientName(ProgBool(QStringLiteral("Controls"), QStringLiteral("Animals"), false));
         const int maxWidth = paMLeft->contentsRect().width();
         const auto connectFundus = [this, maxWidth](TFundusFrame &Frame) {
             Frame.setMaximumWidth(maxWidth);
@@ -150,7 +150,7 @@ void TfmPort::OpenImagingFrame()
             if (m_vcImg) {
                 m_vcImg->show();
                 m_vcImg->ShowFieldGrid(true, grid.Resolution, grid.Distortion, grid.FocusComb, focus);
-                m_vcImg->Setup(m_record->GetPatNo(), patient, false, QString());
+                m_vcImg->Setup(Record()->GetPatNo(), patient, false, QString());
             }
         } else if (switches.HRA2) {
             if (!m_hra2 && m_forms.DM1) {
@@ -160,7 +160,7 @@ void TfmPort::OpenImagingFrame()
             if (m_hra2) {
                 m_hra2->show();
                 m_hra2->ShowFieldGrid(false, grid.Resolution, grid.Distortion, grid.FocusComb, focus);
-                m_hra2->Setup(m_record->GetPatNo(), patient, TallScreen(), false, QString());
+                m_hra2->Setup(Record()->GetPatNo(), patient, TallScreen(), false, QString());
             }
         } else {
             if (!m_slo) {
@@ -183,15 +183,15 @@ void TfmPort::OpenImagingFrame()
             WriteDebugLine(kLogWorkflow, QStringLiteral("execute SLO frame"));
             m_slo->show();
             // The shots carry the step they were taken in.
-            const QString label = Format(QStringLiteral("S%2.2d"), {m_record->CurrentStep});
+            const QString label = Format(QStringLiteral("S%2.2d"), {Record()->CurrentStep});
             if (step->StimCode() == StepCode::FocalSpot) {
                 m_slo->ShowFieldGrid(true, grid.Resolution, grid.Distortion, grid.FocusComb, focus);
-                m_slo->Setup(m_record->Patient, label, kSLOFieldGrid);
+                m_slo->Setup(Record()->Patient, label, kSLOFieldGrid);
                 m_slo->cvFundus->SetActiveComb(grid.ActiveComb);
                 m_slo->cvFundus->SetFixation(FixationOf(*step));
             } else {
                 ShowStepSpot(*m_slo->svStimulus, *step);
-                m_slo->Setup(m_record->Patient, label, kSLOSpot);
+                m_slo->Setup(Record()->Patient, label, kSLOSpot);
             }
         }
         // The fundus frames need the database module for their patient pictures.
@@ -224,7 +224,7 @@ void TfmPort::CloseImagingFrame()
     } else if (m_slo) {
         // A new examination keeps the folder of the pictures taken for it.
         const QStringList &shots = m_slo->ShotFiles();
-        if (m_record) m_record->ImageFolder = shots.isEmpty() ? QString() : QFileInfo(shots.first()).absolutePath();
+        if (Record()) Record()->ImageFolder = shots.isEmpty() ? QString() : QFileInfo(shots.first()).absolutePath();
         if (cbIRCamera->isChecked()) StopIRCamera();
         FreeImagingFrame(m_slo);
     } else if (m_freeSpot) {
@@ -296,7 +296,7 @@ void TfmPort::cbIRCameraClick()
 
 void TfmPort::StartIRCamera()
 {
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (m_camera && step) {
         try {
             m_camera->ActivateCamera(step->IRCam, true);
@@ -334,5 +334,5 @@ void TfmPort::SetImagingCheck(bool On)
 
 void TfmPort::TrackingArtifactReported()
 {
-    FTrackingArtifact = true;
+    m_session->FTrackingArtifact = true;
 }

@@ -59,46 +59,46 @@ QString ElectrodeImage(const TTestSet &Step, const QString &CheckClass)
 
 void TfmPort::btnCalImpClick(QObject *Sender)
 {
-    if (FSendingCmd) return;
-    if (FBusy) {
+    if (m_session->FSendingCmd) return;
+    if (m_session->FBusy) {
         WriteDebugLine(kLogWorkflow, QStringLiteral("Unable to start impedance test - already starting"));
         return;
     }
     TfmAmplGui *form = m_forms.AmplGui;
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!form || !step) return;
     StartBioClock->stop();
-    if (FRunState != kStateIdle) {
-        if (!FBioMode) {
+    if (m_session->FRunState != kStateIdle) {
+        if (!m_session->FBioMode) {
             ShowTranslatedMessage(QStringLiteral("Recording must be stopped for impedance tests"));
             return;
         }
         btnBioClick();
-        if (!WaitProcessingMessages(kStopBiosignalMs, [this] { return FRunState == kStateIdle; })) {
+        if (!WaitProcessingMessages(kStopBiosignalMs, [this] { return m_session->FRunState == kStateIdle; })) {
             WriteDebugLine(kLogWorkflow, QStringLiteral("Impedance test not started: the biosignal did not stop"));
             return;
         }
     }
     const bool impedance = Sender == btnCalImp;
-    const bool stimShows = impedance && FStimValues.Version >= kImpedanceStimVersion;
+    const bool stimShows = impedance && m_session->FStimValues.Version >= kImpedanceStimVersion;
     {
-        const TFlagGuard busy(FBusy);
+        const TFlagGuard busy(m_session->FBusy);
         if (stimShows) {
             const int count = GeneralData().ChannelCount + (GeneralData().AmplType != 0 ? 256 : 0);
             const uint8_t data[2] = {uint8_t(count & 0xFF), uint8_t(count >> 8)};
-            (void)SendStimCommand(C_IMPCTRL, C_ACK, 0, 2, data);
+            (void)m_session->SendStimCommand(C_IMPCTRL, C_ACK, 0, 2, data);
         }
         for (int c = 1; c <= TTestSet::MaxAmplChannels; ++c)
             form->SetChannelSettings(c, step->AmplChannel[size_t(c - 1)]);
-        form->ImageFile = ElectrodeImage(*step, m_record->CheckClass);
+        form->ImageFile = ElectrodeImage(*step, Record()->CheckClass);
         form->ImpedanceMode = impedance;
-        form->ImpedanceMask = step->GetChannelMask() & ~FMuteMask;
+        form->ImpedanceMask = step->GetChannelMask() & ~m_session->FMuteMask;
         form->DarkMode = FDarkRoom;
         form->CopyActiveRequest = false;
         form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         form->setWindowFlag(Qt::FramelessWindowHint, FDarkRoom);
         (void)RunModal(*form);
-        if (stimShows) SendBreak();
+        if (stimShows) m_session->SendBreak();
         form->ProgramAmplifier();
         if (!impedance) {
             for (int c = 1; c <= TTestSet::MaxAmplChannels; ++c)
@@ -110,8 +110,8 @@ void TfmPort::btnCalImpClick(QObject *Sender)
     UpdateRecordingPage();
     if (form->CopyActiveRequest) {
         int enabled = 0;
-        for (int n = 1; n <= m_record->GetStepCount(); ++n) {
-            TTestSet *other = m_record->GetStep(n);
+        for (int n = 1; n <= Record()->GetStepCount(); ++n) {
+            TTestSet *other = Record()->GetStep(n);
             if (!other || other == step) continue;
             for (int c = 1; c <= TTestSet::MaxAmplChannels; ++c)
                 other->AmplChannel[size_t(c - 1)].Active = step->AmplChannel[size_t(c - 1)].Active;
@@ -120,9 +120,9 @@ void TfmPort::btnCalImpClick(QObject *Sender)
         for (int c = 1; c <= TTestSet::MaxChannels; ++c)
             enabled += step->IsChannelActive(c) ? 1 : 0;
         if (enabled == 1)
-            for (int g = 1; g <= m_record->GetGroupCount(); ++g)
-                for (int n = 1; n <= m_record->GroupCurveCount(g); ++n)
-                    m_record->SetSplitCurve(g, n, n, true);
+            for (int g = 1; g <= Record()->GetGroupCount(); ++g)
+                for (int n = 1; n <= Record()->GroupCurveCount(g); ++n)
+                    Record()->SetSplitCurve(g, n, n, true);
     }
     if (step->RunAfterImp == 1) {
         (void)WaitProcessingMessages(kBiosignalAfterTestMs, [] { return false; });
@@ -133,13 +133,13 @@ void TfmPort::btnCalImpClick(QObject *Sender)
 void TfmPort::btnCallAmplClick()
 {
     TfmAmplGui *form = m_forms.AmplGui;
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!form || !step) return;
     const std::array<TAmplChannel, TTestSet::MaxAmplChannels> before = step->AmplChannel;
     for (int c = 1; c <= TTestSet::MaxAmplChannels; ++c)
         form->SetChannelSettings(c, before[size_t(c - 1)]);
     form->ImpedanceMode = false;
-    form->ImpedanceMask = step->GetChannelMask() & ~FMuteMask;
+    form->ImpedanceMask = step->GetChannelMask() & ~m_session->FMuteMask;
     form->DarkMode = FDarkRoom;
     (void)RunModal(*form);
     std::array<TAmplChannel, TTestSet::MaxAmplChannels> after = before;
@@ -164,7 +164,7 @@ void TfmPort::ResetImpedanceTexts()
             AmplImpedanceMeasured(Channel, Electrode == 1, int(Colour), Text);
         };
     FImpedanceValues.fill(0);
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
     const int channels = std::clamp(GeneralData().ChannelCount, 0, int(TTestSet::MaxChannels));
     for (int c = 1; c <= channels; ++c) {
@@ -182,13 +182,13 @@ void TfmPort::AmplImpedanceMeasured(int Channel, bool IsReference, int ValueCode
     }
     FImpedanceValues[size_t(Channel - 1)] = ValueCode;
     const QString text = Text.left(kMaxImpedanceText);
-    if (TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr)
+    if (TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr)
         (IsReference ? step->RefImp : step->Impedance)[size_t(Channel - 1)] = text;
-    if (FStimValues.Version < kImpedanceStimVersion) return;
+    if (m_session->FStimValues.Version < kImpedanceStimVersion) return;
     std::vector<uint8_t> data{uint8_t(Channel & 0xF),
                               uint8_t((IsReference ? 0 : 1) + (ValueCode != kNoValueCode ? 2 : 0))};
     const QByteArray bytes = text.toLatin1();
     data.insert(data.end(), bytes.begin(), bytes.end());
     data.push_back(0);
-    (void)SendStimCommand(C_IMPVAL, C_ACK, 0, int(data.size()), data.data());
+    (void)m_session->SendStimCommand(C_IMPVAL, C_ACK, 0, int(data.size()), data.data());
 }

@@ -16,39 +16,40 @@
 
 void TfmPort::InitProgramAndStatus()
 {
-    if (FSendingCmd || (m_syncLink && m_syncLink->Sending()) || FBusy) return;
+    if (m_session->FSendingCmd || (SyncLink() && SyncLink()->Sending()) || m_session->FBusy) return;
     const bool analysisShown = pcPort->currentWidget() == tsEval;
-    if ((!analysisShown && FRunState == rsStimReady) || (FRunState == rsIdle && FReprogram)) {
+    if ((!analysisShown && m_session->FRunState == rsStimReady) ||
+        (m_session->FRunState == rsIdle && m_session->FReprogram)) {
         TScopedDisable disabled(paTestCtrls);
         WriteDebugLine(kLogWorkflow, QStringLiteral("init program and status"));
-        FReprogram = false;
-        FFixationPending = false;
-        FSpotPending = false;
-        FStimInitPending = false;
+        m_session->FReprogram = false;
+        m_session->FFixationPending = false;
+        m_session->FSpotPending = false;
+        m_session->FStimInitPending = false;
         HideFrontNotify();
         DisableRunButtons();
         // A failing device must not end the clock tick, nor leave the panel disabled.
         try {
             ProgramPatternStimulator(false);
             ProgramAmplifier();
-            SetRunState(rsIdle);
-            if (!FBusy) btnStart->setEnabled(true);
+            m_session->SetRunState(rsIdle);
+            if (!m_session->FBusy) btnStart->setEnabled(true);
             UpdateRunButtons();
-            FStimInitPending = true;
+            m_session->FStimInitPending = true;
         } catch (const std::exception &e) {
             WriteDebugLine(kLogWorkflow, QStringLiteral("init program failed: ") + QString::fromLocal8Bit(e.what()));
         }
         return;
     }
-    if (FRunState != rsIdle && !FBioMode) return;
-    if (FFixationPending) {
+    if (m_session->FRunState != rsIdle && !m_session->FBioMode) return;
+    if (m_session->FFixationPending) {
         TScopedDisable disabled(paTestCtrls);
         ProgramFixation();
-        FFixationPending = false;
+        m_session->FFixationPending = false;
     }
-    if (FSpotPending) {
+    if (m_session->FSpotPending) {
         TScopedDisable disabled(paTestCtrls);
         ProgramSpot();
-        FSpotPending = false;
+        m_session->FSpotPending = false;
     }
 }

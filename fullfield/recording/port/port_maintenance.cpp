@@ -208,9 +208,9 @@ void TfmPort::btnEditIniClick()
 
 void TfmPort::btnDemoSigsClick()
 {
-    if (!m_devCtrl) return;
+    if (!DevCtrl()) return;
     TfmSimSigs form(this);
-    (void)form.Execute(*m_devCtrl);
+    (void)form.Execute(*DevCtrl());
 }
 
 void TfmPort::btnAboutClick()
@@ -228,8 +228,8 @@ void TfmPort::sbCalibrateClick()
     const QString start = TranslateText(QStringLiteral("CRT Calibration"));
     if (btnCalibrate->text() == start) {
         m_calibrationLeft = false;
-        SetRunState(rsAcquiring);
-        (void)SendStimCommand(C_CALIBRT, C_ACK, kCalibrateWaitMs, 0, nullptr);
+        m_session->SetRunState(rsAcquiring);
+        (void)m_session->SendStimCommand(C_CALIBRT, C_ACK, kCalibrateWaitMs, 0, nullptr);
         btnCalibrate->setText(TranslateText(QStringLiteral("Stop Calibration")));
         return;
     }
@@ -238,14 +238,14 @@ void TfmPort::sbCalibrateClick()
         m_calibrationLeft = false;
         return;
     }
-    SendBreak();
-    StopAcquisition();
+    m_session->SendBreak();
+    m_session->StopAcquisition();
 }
 
 void TfmPort::btnCalibrateExit()
 {
     if (m_calibrationLeft || btnCalibrate->text() != TranslateText(QStringLiteral("Stop Calibration"))) return;
     m_calibrationLeft = true;
-    SendBreak();
-    StopAcquisition();
+    m_session->SendBreak();
+    m_session->StopAcquisition();
 }

@@ -55,11 +55,11 @@ bool TfmPort::ChangeToPage(QWidget *Page)
 
 void TfmPort::ArmFlashButton()
 {
-    if (!m_devCtrl) return;
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    if (!DevCtrl()) return;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     const bool armed = pcPort->currentWidget() == tsTest && step && step->StimCode() == kFlashUnitCode &&
                        step->NidluxSettings.ButtonActive;
-    m_devCtrl->SetFlashButtonNotify(armed ? this : nullptr);
+    DevCtrl()->SetFlashButtonNotify(armed ? this : nullptr);
 }
 
 void TfmPort::pcPortChanging(bool &AllowChange)
@@ -69,9 +69,9 @@ void TfmPort::pcPortChanging(bool &AllowChange)
     QWidget *page = pcPort->currentWidget();
     if (page == tsTest) {
         if (FPageHooks.CloseImagingFrame) FPageHooks.CloseImagingFrame();
-        if (FBioMode && FRunState == rsAcquiring) {
-            StopAcquisition();
-        } else if (FRunState == rsAcquiring) {
+        if (m_session->FBioMode && m_session->FRunState == rsAcquiring) {
+            m_session->StopAcquisition();
+        } else if (m_session->FRunState == rsAcquiring) {
             ShowTranslatedMessage(QStringLiteral("Stop first, then change to other page!"));
             AllowChange = false;
             return;
@@ -79,7 +79,7 @@ void TfmPort::pcPortChanging(bool &AllowChange)
         StartBioClock->stop();
         pcTabs->setCurrentWidget(tsCurves);
         if (FPageHooks.RefreshAnalysisPage) FPageHooks.RefreshAnalysisPage();
-        FRecordingStep = m_record ? m_record->CurrentStep : 0;
+        FRecordingStep = Record() ? Record()->CurrentStep : 0;
     }
     FLeftPage = page;
     FPageStatus[page] = StatusText(0);
@@ -92,7 +92,7 @@ void TfmPort::pcPortChange()
     const QString caption = pcPort->tabText(pcPort->currentIndex());
     WriteDebugLine(kLogWorkflow, QStringLiteral("change page to ") + caption);
     SetStatusText(0, FPageStatus.value(page));
-    SendBreak();
+    m_session->SendBreak();
     HideFrontNotify();
     if (page != tsTest && FPageHooks.FreeHexagonSelection) FPageHooks.FreeHexagonSelection();
     WriteDebugLine(kLogWorkflow, QStringLiteral("page changed to ") + caption);
@@ -101,29 +101,29 @@ void TfmPort::pcPortChange()
     if (page == tsEval) {
         if (FPageHooks.RefreshAnalysisPage) FPageHooks.RefreshAnalysisPage();
         UpdateCaption();
-        if (!m_record) return;
-        m_record->UpdateEmptyFlag();
-        if (!m_record->Loaded && !m_record->Empty && DBAutoSave()) btnDBClick();
+        if (!Record()) return;
+        Record()->UpdateEmptyFlag();
+        if (!Record()->Loaded && !Record()->Empty && DBAutoSave()) btnDBClick();
     } else if (page == tsTest) {
-        if (m_record && FRecordingStep >= 1 && FRecordingStep <= m_record->GetStepCount()) {
-            m_record->SetCurrentStep(FRecordingStep);
+        if (Record() && FRecordingStep >= 1 && FRecordingStep <= Record()->GetStepCount()) {
+            Record()->SetCurrentStep(FRecordingStep);
             const QSignalBlocker blocker(clbTests);
             clbTests->setCurrentRow(FRecordingStep - 1);
         }
         UpdateCaption();
         if (FPageHooks.RebuildRecordingView) FPageHooks.RebuildRecordingView();
-        if (FReprogram) {
-            FReprogram = false;
+        if (m_session->FReprogram) {
+            m_session->FReprogram = false;
             ProgramPatternStimulator(false);
         }
     } else if (page == tsMainMenu && !FWindowClosing) {
         ProgramPatternStimulator(true);
-        if (m_devCtrl) {
-            if (m_devCtrl->ActiveModule == kFlashUnitModule) {
-                m_devCtrl->ResetModule(kFlashUnitModule);
+        if (DevCtrl()) {
+            if (DevCtrl()->ActiveModule == kFlashUnitModule) {
+                DevCtrl()->ResetModule(kFlashUnitModule);
             } else {
-                m_devCtrl->SEP5Off();
-                m_devCtrl->SEP100Off();
+                DevCtrl()->SEP5Off();
+                DevCtrl()->SEP100Off();
             }
         }
     }

@@ -260,7 +260,7 @@ void TfmPort::miRestoreClick()
         ShowTranslatedMessage(QStringLiteral("Standard programs directory (STDPROGS) not found"));
         return;
     }
-    FMuteMask = 0;
+    m_session->FMuteMask = 0;
     const QString relName = FProgramFiles[FSelectedProgram];
     if (!RestoreDeliveryVersion(*FPreview, std, FProgramDir, relName)) {
         ShowMessageText(QStringLiteral("The delivery version of ") + relName +
@@ -296,25 +296,25 @@ void TfmPort::Explorer1Click()
 
 void TfmPort::btnParamsClick()
 {
-    if (FSendingCmd || !m_record) return;
+    if (m_session->FSendingCmd || !Record()) return;
     const bool fromRecording = sender() != nullptr && pcPort->currentWidget() == tsTest;
-    if (m_devCtrl) m_devCtrl->SetFlashButtonNotify(nullptr);
+    if (DevCtrl()) DevCtrl()->SetFlashButtonNotify(nullptr);
     StartBioClock->stop();
-    if (FBioMode && FRunState == rsAcquiring) {
-        StopAcquisition();
-        (void)WaitProcessingMessages(kStopWaitMs, [this] { return FRunState == rsIdle; });
+    if (m_session->FBioMode && m_session->FRunState == rsAcquiring) {
+        m_session->StopAcquisition();
+        (void)WaitProcessingMessages(kStopWaitMs, [this] { return m_session->FRunState == rsIdle; });
     }
-    TTestSet *step = m_record->GetCurrentStep();
+    TTestSet *step = Record()->GetCurrentStep();
     const bool readOnly =
-        m_record->Loaded &&
+        Record()->Loaded &&
         !(GeneralData().ProgIni &&
           GeneralData().ProgIni->ReadBool(QStringLiteral("Controls"), QStringLiteral("AllowDBRepair"), false));
     if (readOnly || !step || !step->HasAverages() ||
         ConfirmYesNo(QStringLiteral("Changing of control parameters may cause to clear measured data, Continue?")) ==
             mrYes) {
-        if (RunProgramEditor(*m_record, false, readOnly)) {
-            FReprogram = true;
-            FStimInitPending = true;
+        if (RunProgramEditor(*Record(), false, readOnly)) {
+            m_session->FReprogram = true;
+            m_session->FStimInitPending = true;
         }
         ShowOperatorAndSteps();
     }

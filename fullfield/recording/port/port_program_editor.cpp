@@ -11,7 +11,7 @@ bool TfmPort::RunProgramEditor(TPortData &Record, bool SingleStep, bool ViewOnly
     TfmParams editor(this);
     editor.FRecord = &Record;
     editor.FAmplifierForm = m_forms.AmplGui;
-    editor.FDevCtrl = m_devCtrl;
+    editor.FDevCtrl = DevCtrl();
     editor.FViewOnly = ViewOnly;
     editor.FTypicalNames = &FTypicalKeys;
     editor.FTypicalDescriptions = &FTypicalDescs;

@@ -312,9 +312,9 @@ bool TfmPort::LoadProgramEntry(int Index, bool TakeOver)
     if (Index < 0 || Index >= FProgramFiles.size()) return false;
     const QString relName = FProgramFiles[Index];
     auto record = std::make_unique<TPortData>();
-    record->CalcExpress = m_calcExpress.get();
-    record->GanzfeldCtrl = m_g380;
-    record->SetFrameFrequency(FStimValues.FrameFrequency);
+    record->CalcExpress = m_session->CalcExpress();
+    record->GanzfeldCtrl = G380();
+    record->SetFrameFrequency(m_session->FStimValues.FrameFrequency);
     WriteDebugLine(kLogWorkflow, QStringLiteral("load program: ") + relName);
     bool loaded = false;
     try {
@@ -326,7 +326,7 @@ bool TfmPort::LoadProgramEntry(int Index, bool TakeOver)
         ShowMessageText(TranslateText(QStringLiteral("unable to load this program file")) + QStringLiteral(": ") +
                         relName);
     }
-    FMuteMask = 0;
+    m_session->FMuteMask = 0;
     lbStepsAvail->clear();
     lbSelSettings->clear();
     if (!loaded) {
@@ -342,23 +342,20 @@ bool TfmPort::LoadProgramEntry(int Index, bool TakeOver)
         return true;
     }
 
-    if (m_record) {
-        record->AssignPatient(*m_record);
+    if (Record()) {
+        record->AssignPatient(*Record());
         const QString pupil = QStringLiteral("Pupilsize");
-        if (m_record->ParamNames.contains(pupil, Qt::CaseInsensitive) &&
+        if (Record()->ParamNames.contains(pupil, Qt::CaseInsensitive) &&
             record->ParamNames.contains(pupil, Qt::CaseInsensitive))
-            record->SetPatParamValue(QStringLiteral("PupilSize"), m_record->GetPatParamValue(pupil));
+            record->SetPatParamValue(QStringLiteral("PupilSize"), Record()->GetPatParamValue(pupil));
     }
-    TPortData *old = m_record;
-    m_record = record.release();
-    m_record->setParent(this);
-    delete old;
+    m_session->ReplaceRecord(std::move(record));
     WriteProgIni(QStringLiteral("Controls"), QStringLiteral("Program File"), relName);
     btnShowPatClick();
-    if (m_record->IsPatientEmpty()) return false;
+    if (Record()->IsPatientEmpty()) return false;
     ShowOperatorAndSteps();
     // The stimulator and the amplifier are programmed on the next clock tick.
-    FStimInitPending = true;
+    m_session->FStimInitPending = true;
     return true;
 }
 
@@ -371,7 +368,7 @@ void TfmPort::FillStepList(QListWidget *List, TPortData &Record)
 
 void TfmPort::CopyDeviceSettings(TPortData &Record)
 {
-    CopyStimValuesToRecord(FStimValues, Record);
+    CopyStimValuesToRecord(m_session->FStimValues, Record);
     if (Record.DeviceName.isEmpty()) Record.DeviceName = StimReport().Name;
 }
 
@@ -421,7 +418,7 @@ void TfmPort::miLdProgClick()
         FRecordingStep = 1;
         if (ChangeToPage(tsTest)) StartBioClock->start();
     } else {
-        if (m_record && !m_record->IsPatientEmpty())
+        if (Record() && !Record()->IsPatientEmpty())
             ShowTranslatedMessage(QStringLiteral("Cannot load program - check the control files!"));
         FSelectedProgram = previous;
     }
@@ -440,7 +437,7 @@ void TfmPort::clickProg()
         AttachPopup(lbProgsAvail, pmProgs);
         AttachPopup(lbProgFiles, pmProgs);
         gbGenProg->hide();
-    } else if (m_record && !m_record->IsPatientEmpty()) {
+    } else if (Record() && !Record()->IsPatientEmpty()) {
         ShowMessageText(TranslateText(QStringLiteral("unable to load this program file")) + QLatin1Char('!'));
     }
 }

@@ -24,7 +24,7 @@ void TfmPort::ChangeArtifactLevel(int Direction)
 
 void TfmPort::btnArtDownClick(QObject *Sender)
 {
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (paArtCtrl->isHidden() || !step) return;
     step->ArtLvl = StepArtifactLevel(step->ArtLvl, step->ArtAbs, Sender == btnArtUp);
     UpdateArtifactLevels();
@@ -39,10 +39,11 @@ void TfmPort::cbAutoRangeClick()
 
 void TfmPort::btnSetFixClick()
 {
-    TTestSet *master = m_record ? m_record->GetMasterStep() : nullptr;
+    TTestSet *master = Record() ? Record()->GetMasterStep() : nullptr;
     if (!master) return;
     TfmFixSel dialog(this);
-    const bool allowPT = FStimValues.Version >= kFixationPTVersion && !IsDartboardStimType(master->StimCode());
+    const bool allowPT =
+        m_session->FStimValues.Version >= kFixationPTVersion && !IsDartboardStimType(master->StimCode());
     dialog.SetFixationMark(master->FixType, master->FixSize, master->FixBold, master->FixBlink, allowPT);
     if (RunModal(dialog) != QDialog::Accepted) return;
     const bool bold = dialog.cbBold->isChecked();
@@ -54,14 +55,14 @@ void TfmPort::btnSetFixClick()
     master->FixSize = dialog.FixSize();
     master->FixBold = bold;
     master->FixBlink = blink;
-    m_record->CopyMasterSettings();
-    FFixationPending = true;
+    Record()->CopyMasterSettings();
+    m_session->FFixationPending = true;
 }
 
 void TfmPort::BuildMuteMenu()
 {
     miMuteChans->clear();
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     const int mask = step ? step->GetChannelMask() : 0;
     if (mask > 1) {
         for (int c = 1; c <= TTestSet::MaxChannels; ++c) {
@@ -71,7 +72,7 @@ void TfmPort::BuildMuteMenu()
             entry->setObjectName(QStringLiteral("miMuteChan%1").arg(c));
             entry->setCheckable(true);
             entry->setData(c);
-            entry->setChecked((FMuteMask & (1 << (c - 1))) != 0);
+            entry->setChecked((m_session->FMuteMask & (1 << (c - 1))) != 0);
         }
     }
     miMuteChans->setEnabled(mask > 0);
@@ -80,15 +81,15 @@ void TfmPort::BuildMuteMenu()
 
 void TfmPort::miMuteChansClick(QAction *Entry)
 {
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!Entry || !step) return;
     const int bit = 1 << (Entry->data().toInt() - 1);
-    FMuteMask = Entry->isChecked() ? (FMuteMask | bit) : (FMuteMask & ~bit);
-    if ((step->GetChannelMask() & ~FMuteMask) != 0) {
+    m_session->FMuteMask = Entry->isChecked() ? (m_session->FMuteMask | bit) : (m_session->FMuteMask & ~bit);
+    if ((step->GetChannelMask() & ~m_session->FMuteMask) != 0) {
         ApplyRecordingView(FViewCode);
     } else {
         // Muting the last channel would leave nothing to record: all come back.
-        FMuteMask = 0;
+        m_session->FMuteMask = 0;
         BuildMuteMenu();
     }
 }

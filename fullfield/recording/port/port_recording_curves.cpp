@@ -54,7 +54,7 @@ TGraph2D *TfmPort::AveragePlotOf(int Channel) const
 
 void TfmPort::ShowAverageCounts()
 {
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
     const bool cycles = HasCycles(*step);
     lbAvgCnt2->setVisible(cycles);
@@ -80,7 +80,7 @@ void TfmPort::ShowAverageCounts()
 
 void TfmPort::RedrawRecordedCurves()
 {
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
     QString rejects;
     bool anyReject = false;
@@ -114,7 +114,7 @@ void TfmPort::RedrawRecordedCurves()
 void TfmPort::FillCycleList()
 {
     FCurSlot.fill(1);
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     const bool repeats = step && step->AvgMode == StepAvgMode::Repeat;
     {
         const QSignalBlocker block(cbRepeats);
@@ -149,7 +149,7 @@ void TfmPort::HideCycleCurves()
 void TfmPort::ShowCycleCurves()
 {
     HideCycleCurves();
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
     const bool alte = step->AvgMode == StepAvgMode::Alternate;
     for (int c = 1; c <= TTestSet::MaxChannels; ++c) {
@@ -174,7 +174,7 @@ void TfmPort::ShowCycleCurves()
 
 void TfmPort::ShowCorrelation(TGraph2D *Plot, const float *Slot1, const float *Slot2)
 {
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step || !Slot1 || !Slot2) return;
     const int from = step->TimeToSample(step->CorrWinFr);
     const int to = std::min(step->TimeToSample(step->CorrWinTo), step->SampleCount());
@@ -188,9 +188,9 @@ void TfmPort::ShowShadowCurves()
     for (TGraph2D *plot : {spAvg1, spAvg2})
         for (int curve = 33 - n; curve <= 32; ++curve)
             plot->SetChanVisible(curve, false);
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
-    if (!step || !m_record->StepsCompatible(m_record->CurrentStep, step->Shadow)) return;
-    TTestSet *shadow = m_record->GetStep(step->Shadow);
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
+    if (!step || !Record()->StepsCompatible(Record()->CurrentStep, step->Shadow)) return;
+    TTestSet *shadow = Record()->GetStep(step->Shadow);
     for (int c = 1; c <= n; ++c) {
         TGraph2D *plot = AveragePlotOf(c);
         if (!shadow->IsChannelActive(c) || !plot) continue;
@@ -206,7 +206,7 @@ void TfmPort::ShowShadowCurves()
 void TfmPort::ShowCycleAndShadowCurves()
 {
     HideCycleCurves();
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (step && HasCycles(*step)) ShowCycleCurves();
     ShowShadowCurves();
 }

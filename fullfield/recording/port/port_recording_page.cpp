@@ -62,25 +62,25 @@ void TfmPort::InitRecordingPlots()
 void TfmPort::UpdateRecordingPage()
 {
     WriteDebugLine(kLogWorkflow, QStringLiteral("Update Rec. page"));
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
-    // 1
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
+    // The artifact controls as the program's check class wants them.
     paArtCtrl->setVisible(ProgBool(QStringLiteral("RecordWin"),
-                                   QStringLiteral("ShowArtCtrl_") + (m_record ? m_record->CheckClass : QString()),
+                                   QStringLiteral("ShowArtCtrl_") + (Record() ? Record()->CheckClass : QString()),
                                    false));
-    // 2
+    // The Recording page only for a record that can still be recorded.
     if (!(FDarkRoom && pcPort->currentWidget() == tsTest)) {
-        const bool loaded = m_record && m_record->GetStepCount() > 0;
-        const bool visible = m_record && m_record->Stored ? (m_record == FAcquiredRecord && loaded) : loaded;
+        const bool loaded = Record() && Record()->GetStepCount() > 0;
+        const bool visible = Record() && Record()->Stored ? (Record() == m_session->FAcquiredRecord && loaded) : loaded;
         pcPort->setTabVisible(pcPort->indexOf(tsTest), visible);
     }
-    // 3
+    // The caption and the step's own controls.
     UpdateCaption();
     if (!step) return;
     btnSetFix->setVisible(step->IsFrameLocked());
     lbSEPCurr->setVisible(step->StimCode() == StepCode::SEP5 || step->StimCode() == StepCode::SEP100);
-    cbGFIllumin->setVisible(step->StimCode() == StepCode::G380 && step->DarkIllumination != 0 && m_g380);
-    // 4: the display ranges set the gains before the artifact levels are derived from them.
-    const TTestSet *master = m_record->GetMasterStep();
+    cbGFIllumin->setVisible(step->StimCode() == StepCode::G380 && step->DarkIllumination != 0 && G380());
+    // The display ranges set the gains before the artifact levels are derived from them.
+    const TTestSet *master = Record()->GetMasterStep();
     const int points = (master ? master : step)->SampleCount();
     for (TGraph2D *plot : {spAvg1, spAvg2, spBio1, spBio2})
         plot->SetSampleCount(points);
@@ -88,13 +88,14 @@ void TfmPort::UpdateRecordingPage()
     UpdateArtifactLevels();
     UpdateStepList();
     BuildMuteMenu();
-    // 5
-    const bool split = IsSplitView(step->RecSplit, cbSplitRecWin->isChecked(), step->GetChannelMask() & ~FMuteMask);
+    // The time base of the split or single plots.
+    const bool split =
+        IsSplitView(step->RecSplit, cbSplitRecWin->isChecked(), step->GetChannelMask() & ~m_session->FMuteMask);
     SetPlotTimeBase(spAvg1, !split, 100);
     SetPlotTimeBase(spBio1, !split, 100);
     SetPlotTimeBase(spAvg2, split, 100);
     SetPlotTimeBase(spBio2, split, 100);
-    // 6
+    // The pretrigger line.
     const float offset = step->GetTimeOffset();
     for (TGraph2D *plot : {spAvg1, spAvg2}) {
         if (offset > 0) {
@@ -104,11 +105,10 @@ void TfmPort::UpdateRecordingPage()
             plot->SetTagKind(kPretriggerTag, 0);
         }
     }
-    // 7
     FillCycleList();
-    // 8
+    // The imaging frame of a frame-locked step.
     const bool imaging = ProgramSwitches().AnyImagingOption() || step->StimCode() == StepCode::FreeSpot;
-    if (step->IsFrameLocked() && !m_record->IsDefaultProgram && !m_record->Stored) {
+    if (step->IsFrameLocked() && !Record()->IsDefaultProgram && !Record()->Stored) {
         if (imaging)
             OpenImagingFrame();
         else
@@ -116,17 +116,15 @@ void TfmPort::UpdateRecordingPage()
     } else if (imaging) {
         CloseImagingFrame();
     }
-    // 9
     UpdateHexagonSelection();
-    // 10
     SelectRecordingView();
     ApplyRedlight();
 }
 
 void TfmPort::SetPlotTimeBase(TGraph2D *Plot, bool WithLabel, int Percent)
 {
-    const TTestSet *master = m_record ? m_record->GetMasterStep() : nullptr;
-    if (!master && m_record) master = m_record->GetCurrentStep();
+    const TTestSet *master = Record() ? Record()->GetMasterStep() : nullptr;
+    if (!master && Record()) master = Record()->GetCurrentStep();
     if (!master) return;
     const int points = master->SampleCount();
     float time = master->PlotTime();

@@ -85,7 +85,7 @@ void TfmPort::AutoScaleAverages(bool Force)
 
 void TfmPort::ArrangeTraces(bool Biosignal)
 {
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     for (TGraph2D *plot : Biosignal ? std::array{spBio1, spBio2} : std::array{spAvg1, spAvg2}) {
         if (!plot->isVisibleTo(tsTest)) continue;
         std::vector<int> channels;
@@ -164,7 +164,7 @@ void TfmPort::ScopeRangeChange(QObject *Sender)
 
 void TfmPort::LoadDisplayRanges()
 {
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
     TAmplCtrl *ampl = m_forms.AmplGui ? m_forms.AmplGui->Amplifier() : nullptr;
     const int channels = std::min(GeneralData().ChannelCount, int(TTestSet::MaxChannels));
@@ -177,7 +177,7 @@ void TfmPort::LoadDisplayRanges()
             if (gain != 0) factor = 1 / gain;
             largest = std::max(largest, range);
         }
-        if (m_devCtrl) m_devCtrl->ChannelGain[size_t(c - 1)] = factor;
+        if (DevCtrl()) DevCtrl()->ChannelGain[size_t(c - 1)] = factor;
     }
     FLargestRange = largest;
     const int p = 10 + (ampl ? ampl->RangeIndexOf(largest) : 0);
@@ -190,8 +190,8 @@ void TfmPort::LoadDisplayRanges()
 
 int TfmPort::DefaultRangeValue(bool Load, bool Biosignal, int Value)
 {
-    const QString key = DefaultRangesKey(Biosignal, m_record ? m_record->ShortName : QString(), FRangesDiffer,
-                                         m_record ? m_record->CurrentStep : 0);
+    const QString key = DefaultRangesKey(Biosignal, Record() ? Record()->ShortName : QString(), FRangesDiffer,
+                                         Record() ? Record()->CurrentStep : 0);
     const QString section = QStringLiteral("DefaultRanges");
     if (Load) return StoredZoomIndex(ProgInteger(section, key, 0), int(FZoomTable.size()), Value);
     WriteProgInteger(section, key, Value);

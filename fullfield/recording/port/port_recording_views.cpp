@@ -29,10 +29,10 @@ void TfmPort::ApplyRecordingView(uint8_t View)
 {
     if (FViewCode == kViewChanging) return;
     FViewCode = kViewChanging;
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     const int mask = step ? step->GetChannelMask() : 0;
-    WriteDebugLine(kLogWorkflow, QStringLiteral("Step chan state: cc=%1, mute=%2").arg(mask).arg(FMuteMask));
-    const int m = mask & ~FMuteMask;
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Step chan state: cc=%1, mute=%2").arg(mask).arg(m_session->FMuteMask));
+    const int m = mask & ~m_session->FMuteMask;
     FSplit = step && IsSplitView(step->RecSplit, cbSplitRecWin->isChecked(), m);
 
     // A code beyond the known views shows both pairs and is kept as that view, so that it can
@@ -116,7 +116,7 @@ void TfmPort::ShowChannelOnPlot(TGraph2D *Plot, int Channel, bool On)
 {
     Plot->SetChanEnabled(Channel, On);
     Plot->SetChanVisible(Channel, On);
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (On) {
         Plot->SetTagKind(Channel, kTagText);
         Plot->SetTagColor(Channel, SchemeTextColor());
@@ -158,7 +158,7 @@ void TfmPort::ArrangeRecordingPanels()
     PlaceImagingFrame();
     // The shown panels share the plot area in halves: side by side for a step recorded so,
     // else the averages (or the analysis plots) above the biosignal.
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     auto *panels = static_cast<QBoxLayout *>(paScopes->layout());
     panels->setDirection(step && step->RecVert ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     const bool combined = paEval->parentWidget() == paScopes;
@@ -172,7 +172,7 @@ void TfmPort::ArrangeRecordingPanels()
 
 void TfmPort::ShowStepCaption()
 {
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     const QString desc = step ? step->GetStimulusDescription() : QString();
     if (spAvg2->isVisibleTo(tsTest)) {
         spAvg1->SetCaption(1, QString(), SchemeTextColor(), 8);

@@ -37,8 +37,8 @@ QPalette DarkRoomPalette()
 void TfmPort::ApplyRedlight()
 {
     if (cbManualRedlight->isChecked()) return;
-    if (pcPort->currentWidget() != tsTest || !m_record || m_record->Stored) return;
-    const TTestSet *step = m_record->GetCurrentStep();
+    if (pcPort->currentWidget() != tsTest || !Record() || Record()->Stored) return;
+    const TTestSet *step = Record()->GetCurrentStep();
     if (!step) return;
     if (step->Redlight == FDarkRoom)
         ApplyColourScheme();
@@ -72,7 +72,7 @@ void TfmPort::SetRedlightMode(bool On)
         setPalette(QApplication::palette());
         pcPort->tabBar()->setVisible(true);
         pcPort->setTabVisible(pcPort->indexOf(tsMainMenu), true);
-        pcPort->setTabVisible(pcPort->indexOf(tsTest), m_record && !m_record->Stored && m_record->GetStepCount() > 0);
+        pcPort->setTabVisible(pcPort->indexOf(tsTest), Record() && !Record()->Stored && Record()->GetStepCount() > 0);
         pcPort->setTabVisible(pcPort->indexOf(tsEval), true);
         pcPort->setTabVisible(pcPort->indexOf(tsCtrls), true);
         sbStatus->setVisible(true);

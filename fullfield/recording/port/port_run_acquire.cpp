@@ -49,34 +49,29 @@ bool UsesMessages()
 }
 } // namespace
 
-bool TfmPort::CommandInFlight() const
-{
-    return FSendingCmd || (m_syncLink && m_syncLink->Sending());
-}
-
 void TfmPort::btnStartClick(QObject *Sender)
 {
-    if (FBusy || CommandInFlight()) return;
+    if (m_session->FBusy || m_session->CommandInFlight()) return;
     InitProgramAndStatus();
-    FBusy = true;
+    m_session->FBusy = true;
     btnStart->setEnabled(false);
     StartBioClock->stop();
     WriteDebugLine(kLogWorkflow, QStringLiteral("\"Start/Stop\" clicked, Btn state=") + btnStart->text());
     SwitchOffGFIllumination();
-    FStopRequested = false;
-    FStopBreakSent = false;
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
-    if (Sender && m_record) {
-        FAutoCycles = m_record->Cycles;
-        FStepReps = step ? step->Reps : 0;
+    m_session->FStopRequested = false;
+    m_session->FStopBreakSent = false;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
+    if (Sender && Record()) {
+        m_session->FAutoCycles = Record()->Cycles;
+        m_session->FStepReps = step ? step->Reps : 0;
     }
     if (btnStart->text() != TranslateText(QStringLiteral("Start (F2)"))) {
-        StopAcquisition();
+        m_session->StopAcquisition();
         btnStart->setText(TranslateText(QStringLiteral("Start (F2)")));
         UpdateStepList();
-        FBusy = false;
+        m_session->FBusy = false;
         btnStart->setEnabled(true);
-        if ((step && step->NextStepOnStop) || (m_record && m_record->AutoRestart && !Sender)) btnNextClick(btnNext);
+        if ((step && step->NextStepOnStop) || (Record() && Record()->AutoRestart && !Sender)) btnNextClick(btnNext);
         return;
     }
     if (!DecideNewOrOverwrite()) {
@@ -85,32 +80,33 @@ void TfmPort::btnStartClick(QObject *Sender)
         if (TfrZQSLO *slo = SLOFrame())
             slo->ShowWarning(step->StimCode() == StepCode::FocalSpot && step->SpotEnum,
                              QStringLiteral("Warning: numbers/grid visible on stimulator!"));
-        if (FRunState != rsIdle && FBioMode)
-            StopAcquisition();
+        if (m_session->FRunState != rsIdle && m_session->FBioMode)
+            m_session->StopAcquisition();
         else
-            WriteDebugLine(kLogCDT,
-                           QStringLiteral("Acq-Stop skipped, already stopped, biomode=%1").arg(FBioMode ? 1 : 0));
+            WriteDebugLine(
+                kLogCDT,
+                QStringLiteral("Acq-Stop skipped, already stopped, biomode=%1").arg(m_session->FBioMode ? 1 : 0));
         btnStart->setText(TranslateText(QStringLiteral("Stop (F2)")));
         if (step->AvgMode == StepAvgMode::Repeat)
             step->ClearAverages(FCurSlot[0]);
         else if (step->AvgMode == StepAvgMode::Auto && step->ClearBeforeStart)
             step->ClearAverages(0);
-        FBioMode = false;
+        m_session->FBioMode = false;
         SelectRecordingView();
         SetStatusText(0, TranslateText(QStringLiteral("Press \"F4\" to pause data recording")));
         Acquire();
     }
-    FBusy = false;
+    m_session->FBusy = false;
     btnStart->setEnabled(true);
 }
 
 bool TfmPort::DecideNewOrOverwrite()
 {
-    if (!m_record || !m_record->Stored || !FAskNewExam) return true;
-    FAskNewExam = false;
+    if (!Record() || !Record()->Stored || !m_session->FAskNewExam) return true;
+    m_session->FAskNewExam = false;
     const QString line1 = QStringLiteral("You are about to change data of an already stored examination.");
     int answer;
-    if (Clock().Now() - m_record->CreationDate < kOverwriteDays) {
+    if (Clock().Now() - Record()->CreationDate < kOverwriteDays) {
         answer = DecideDialog(QStringLiteral("Warning"), line1,
                               QStringLiteral("Please decide to run new or overwrite current examination!"),
                               QStringLiteral("New Exam."), QStringLiteral("Overwrite"), QStringLiteral("Cancel"));
@@ -120,7 +116,7 @@ bool TfmPort::DecideNewOrOverwrite()
                               QStringLiteral("New Exam."), QString(), QStringLiteral("Cancel"));
     }
     if (answer == mrOk) {
-        m_record->ClearExamData();
+        Record()->ClearExamData();
         return true;
     }
     return answer == mrRetry;
@@ -128,9 +124,9 @@ bool TfmPort::DecideNewOrOverwrite()
 
 void TfmPort::Acquire()
 {
-    FTrackingArtifact = false;
-    FStopBreakSent = false;
-    if (FRunState == rsStopping) {
+    m_session->FTrackingArtifact = false;
+    m_session->FStopBreakSent = false;
+    if (m_session->FRunState == rsStopping) {
         WriteDebugLine(kLogCDT, QStringLiteral("aquire: stopping"));
         return;
     }
@@ -139,161 +135,120 @@ void TfmPort::Acquire()
         slo->StartLive();
         slo->btnShotClick();
     }
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
-    if (!step || !m_devCtrl) return;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
+    if (!step || !DevCtrl()) return;
     TGeneralData &g = GeneralData();
     if (GTriggerSource() == kTriggerOff) GTriggerSource() = g.StimulatorPC ? kTriggerSBC : kTriggerTimer;
-    SetAutoRangeChecked(!FBioMode && step->AutoRange);
+    SetAutoRangeChecked(!m_session->FBioMode && step->AutoRange);
 
-    const bool g380Step = m_g380 && step->StimCode() == StepCode::G380;
+    const bool g380Step = G380() && step->StimCode() == StepCode::G380;
     const bool flicker = g380Step && step->G380Mode == G380StepMode::Flicker;
     const bool fullColour = g380Step && step->G380Mode == G380StepMode::FullColour && step->FullColFlash == 2;
     uint8_t q = GTriggerSource();
-    if (FBioMode && step->StimCode() == StepCode::ExternalOutput && GTriggerSource() != kTriggerSBC)
+    if (m_session->FBioMode && step->StimCode() == StepCode::ExternalOutput && GTriggerSource() != kTriggerSBC)
         q = kTriggerTimer;
-    else if (FBioMode && flicker)
+    else if (m_session->FBioMode && flicker)
         q = kTriggerTimer;
     if (step->GetPreTrigger() > 0 && q != kTriggerSBC) {
         ShowTranslatedMessage(QStringLiteral("Pretrigger mode requires SBC stimulator, change parameter and retry!"));
         return;
     }
     WriteDebugLine(kLogCDT, QStringLiteral("aquire: starting"));
-    SetRunState(rsAcquiring);
+    m_session->SetRunState(rsAcquiring);
     UpdateRunButtons();
-    FAcquiredRecord = m_record;
-    FClearSamples = step->ClearTime() == 0 ? 0 : step->TimeToSample(step->ClearTime()) - 1;
+    m_session->FAcquiredRecord = Record();
+    m_session->FClearSamples = step->ClearTime() == 0 ? 0 : step->TimeToSample(step->ClearTime()) - 1;
 
     float rate;
     int period;
-    if (FBioMode) {
-        FBioRate = step->PlotTime() <= kBioLongSweep ? kBioRateShort : kBioRateLong;
-        period = int(Trunc(1000.0 / FBioRate));
-        FSkipCount = 0;
-        rate = FBioRate;
+    if (m_session->FBioMode) {
+        m_session->FBioRate = step->PlotTime() <= kBioLongSweep ? kBioRateShort : kBioRateLong;
+        period = int(Trunc(1000.0 / m_session->FBioRate));
+        m_session->FSkipCount = 0;
+        rate = m_session->FBioRate;
     } else {
         period = int(Trunc(1000.0 / step->StimRate()));
-        FSkipCount = step->BlindsBefore;
+        m_session->FSkipCount = step->BlindsBefore;
         rate = step->StimRate();
     }
     const auto routeTrigger = [&] {
-        m_devCtrl->TrigIn = q;
-        if (m_devCtrl->BioMode == FBioMode)
-            m_devCtrl->ProgramTrigger();
+        DevCtrl()->TrigIn = q;
+        if (DevCtrl()->BioMode == m_session->FBioMode)
+            DevCtrl()->ProgramTrigger();
         else
-            m_devCtrl->SetBioMode(FBioMode);
+            DevCtrl()->SetBioMode(m_session->FBioMode);
     };
     if (UsesMessages()) routeTrigger();
-    const TOpMode opMode = FBioMode ? omSoft : g.AduKind == TAduKind::PciBoard ? omExtern : omContExtern;
-    (void)m_devCtrl->SetADParameters(step->GetChannelMask(), uint32_t(step->SampleCount()),
+    const TOpMode opMode = m_session->FBioMode ? omSoft : g.AduKind == TAduKind::PciBoard ? omExtern : omContExtern;
+    (void)DevCtrl()->SetADParameters(step->GetChannelMask(), uint32_t(step->SampleCount()),
                                      1.0 / double(step->GetSampleRate()), 0, rate, opMode, 1, 1, 0);
     // Without the hardware the simulated eye answers the step's stimulus at its time offset.
-    TSimSignals &sim = m_devCtrl->SimSignals();
+    TSimSignals &sim = DevCtrl()->SimSignals();
     sim.Stimulus = SimStimulusOf(*step);
     const double interval = step->GetSampleInterval();
     const double stimulusAt = interval > 0 ? double(step->GetTimeOffset()) / interval : 0;
     sim.SetTiming(rate, stimulusAt > 0 && stimulusAt < step->SampleCount() ? uint32_t(Round(stimulusAt)) : 0);
     WriteDebugLine(kLogCDT, QStringLiteral("aquire: activate events handlers"));
-    m_devCtrl->SetOnDataAvail([this](QObject *) { DataAvailable(); });
-    m_devCtrl->SetOnTaskDone([this](QObject *) { TaskDone(); });
-    FLastAvgRedraw = Clock().NowMs();
-    FLastSEPPoll = 0;
+    DevCtrl()->SetOnDataAvail([this](QObject *) { m_session->DataAvailable(); });
+    DevCtrl()->SetOnTaskDone([this](QObject *) { m_session->TaskDone(); });
+    m_session->FLastAvgRedraw = Clock().NowMs();
+    m_session->FLastSEPPoll = 0;
     const bool audio = step->AudioChan >= 1;
-    m_devCtrl->SetAudioMonitor(audio, audio ? step->AudioChan : 0, 0);
+    DevCtrl()->SetAudioMonitor(audio, audio ? step->AudioChan : 0, 0);
 
     if (g380Step && UsesMessages() && g.ProgIni &&
         g.ProgIni->ReadBool(QStringLiteral("G380"), QStringLiteral("ProgramOnStart"), false)) {
-        if (FBioMode)
-            (void)m_g380->ProgramFlash(0, kG380BackgroundOnTime);
+        if (m_session->FBioMode)
+            (void)G380()->ProgramFlash(0, kG380BackgroundOnTime);
         else
             ProgramG380Step();
     }
-    if (!FBioMode && flicker) {
-        (void)m_g380->SetFlickerRun(1);
-        (void)m_g380->SetFlickerRun(2);
+    if (!m_session->FBioMode && flicker) {
+        (void)G380()->SetFlickerRun(1);
+        (void)G380()->SetFlickerRun(2);
     }
-    if (!FBioMode && fullColour) (void)m_g380->SetFullColourRun(1);
+    if (!m_session->FBioMode && fullColour) (void)G380()->SetFullColourRun(1);
 
     if (step->StimCode() == StepCode::SEP5 || step->StimCode() == StepCode::SEP100) {
         const bool five = step->StimCode() == StepCode::SEP5;
-        if (FBioMode) {
-            five ? m_devCtrl->ResetSEP5() : m_devCtrl->ResetSEP100();
-            FSEPNominal = 0;
+        if (m_session->FBioMode) {
+            five ? DevCtrl()->ResetSEP5() : DevCtrl()->ResetSEP100();
+            m_session->FSEPNominal = 0;
         } else {
             TZQStimSEP &sep =
                 five ? static_cast<TZQStimSEP &>(step->SEP5()) : static_cast<TZQStimSEP &>(step->SEP100());
-            five ? m_devCtrl->ProgramSEP5(&sep, false) : m_devCtrl->ProgramSEP100(&sep, false);
-            FSEPNominal = sep.Current;
+            five ? DevCtrl()->ProgramSEP5(&sep, false) : DevCtrl()->ProgramSEP100(&sep, false);
+            m_session->FSEPNominal = sep.Current;
         }
-        five ? m_devCtrl->StartSEP5() : m_devCtrl->StartSEP100();
+        five ? DevCtrl()->StartSEP5() : DevCtrl()->StartSEP100();
     }
-    if (cbDemoRecord->isChecked() && !FBioMode)
+    if (cbDemoRecord->isChecked() && !m_session->FBioMode)
         // The short name comes from a program file: it stays one file name inside "Demos".
-        m_devCtrl->SetStreamFile(
-            GetDemoStreamFilePath(m_record->ShortName + QStringLiteral("_s") + QString::number(m_record->CurrentStep)),
+        DevCtrl()->SetStreamFile(
+            GetDemoStreamFilePath(Record()->ShortName + QStringLiteral("_s") + QString::number(Record()->CurrentStep)),
             0);
     else
-        m_devCtrl->SetStreamFile(QString(), 0);
+        DevCtrl()->SetStreamFile(QString(), 0);
 
     WriteDebugLine(kLogCDT, QStringLiteral("aquire: start adu"));
-    (void)m_devCtrl->StartADU();
+    (void)DevCtrl()->StartADU();
     if (!UsesMessages()) {
         // A slow internal trigger would fire once before its routing is set: start it after.
         const bool low = q == kTriggerTimer && rate < kLowTriggerRate;
-        if (q == kTriggerTimer && !low) (void)m_devCtrl->StartInternalTrigger(rate);
+        if (q == kTriggerTimer && !low) (void)DevCtrl()->StartInternalTrigger(rate);
         routeTrigger();
-        if (low) (void)m_devCtrl->StartInternalTrigger(rate);
+        if (low) (void)DevCtrl()->StartInternalTrigger(rate);
     }
     WriteDebugLine(kLogCDT, QStringLiteral("aquire: start SBC if available"));
     const uint8_t data[5] = {uint8_t(period), uint8_t(period >> 8), uint8_t(period >> 16), uint8_t(period >> 24),
-                             uint8_t(FBioMode ? 1 : 0)};
-    (void)SendStimCommand(C_START, C_ACK, 0, 5, data);
-    SetAduTimeout(true);
-}
-
-void TfmPort::StopAcquisition()
-{
-    const uint8_t before = FRunState;
-    SetRunState(rsStopping);
-    SetAduTimeout(false);
-    if (m_devCtrl) {
-        m_devCtrl->SetOnTaskDone(nullptr);
-        m_devCtrl->StopADU();
-        WriteDebugLine(kLogCDT, QStringLiteral("aqst: disable ad trg & CTC"));
-        m_devCtrl->TrigIn = kTriggerOff;
-        m_devCtrl->ProgramTrigger();
-        (void)m_devCtrl->StopInternalTrigger();
-    }
-    if (GeneralData().StimulatorPC) {
-        WriteDebugLine(kLogCDT, QStringLiteral("aqst: send break to sbc"));
-        SendBreak();
-    }
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
-    if (step && m_g380 && step->StimCode() == StepCode::G380) {
-        if (step->G380Mode == G380StepMode::Flicker && step->FlickerFreq > 0) (void)m_g380->SetFlickerRun(1);
-        if (step->G380Mode == G380StepMode::FullColour && step->FullColFlash == 2) (void)m_g380->SetFullColourRun(0);
-    }
-    if (step && m_devCtrl) {
-        if (step->StimCode() == StepCode::SEP5) m_devCtrl->StopSEP5();
-        if (step->StimCode() == StepCode::SEP100) m_devCtrl->StopSEP100();
-    }
-    SetBioWanted(false);
-    if (before == rsIdle) {
-        SetRunState(rsIdle);
-        WriteDebugLine(kLogCDT, QStringLiteral("aqst: alrdy stopped, exit"));
-        return;
-    }
-    SetStatusText(2, TranslateText(QStringLiteral("Idle")));
-    WriteDebugLine(kLogCDT, QStringLiteral("aqst: stopped, now prog ampl"));
-    ProgramAmplifier();
-    if (!IsStimOffline()) SetStatusText(3, QString());
-    WriteDebugLine(kLogCDT, QStringLiteral("aqst: status=idle"));
-    SetRunState(rsIdle);
-    UpdateRunButtons();
+                             uint8_t(m_session->FBioMode ? 1 : 0)};
+    (void)m_session->SendStimCommand(C_START, C_ACK, 0, 5, data);
+    m_session->SetAduTimeout(true);
 }
 
 void TfmPort::SelectRecordingView()
 {
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
     uint8_t view;
     switch (step->RecBoth) {
@@ -302,7 +257,7 @@ void TfmPort::SelectRecordingView()
         if (prog && prog->ReadBool(QStringLiteral("Controls"), QStringLiteral("AllBio"), false))
             view = 1;
         else
-            view = FBioMode ? 0 : 2;
+            view = m_session->FBioMode ? 0 : 2;
         break;
     }
     case 1:

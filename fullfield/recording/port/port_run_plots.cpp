@@ -55,10 +55,10 @@ void TfmPort::ShowSkipCaption(int SkipCount)
 
 void TfmPort::ShowSweepCurves(const TSweepResult &Result)
 {
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
     const bool cycles = step->AvgMode == StepAvgMode::Repeat || step->AvgMode == StepAvgMode::Alternate;
-    if (!FBioMode && step->AvgMode == StepAvgMode::Alternate) ShowCycleCurves();
+    if (!m_session->FBioMode && step->AvgMode == StepAvgMode::Alternate) ShowCycleCurves();
     const int points = step->SampleCount();
     // Per plot (spAvg1, spAvg2, spBio1, spBio2) the curves of the channels shown there.
     std::array<std::array<const float *, kPlotCurves>, 4> curves{};
@@ -67,7 +67,7 @@ void TfmPort::ShowSweepCurves(const TSweepResult &Result)
         const size_t i = size_t(c - 1);
         const TSweepChannelResult &r = Result.Channels[i];
         if (!r.Dest) continue;
-        const float *average = FBioMode || !cycles ? step->Curve(c) : r.Dest;
+        const float *average = m_session->FBioMode || !cycles ? step->Curve(c) : r.Dest;
         for (int p : {rpAvg1, rpAvg2})
             if (FShowFlags[size_t(p)][i]) curves[size_t(p)][i] = average;
         const TColor colour = r.Art > 0            ? kArtifactColour
@@ -76,7 +76,7 @@ void TfmPort::ShowSweepCurves(const TSweepResult &Result)
                                                    : kCurveColour;
         for (int p : {rpBio1, rpBio2}) {
             if (!FShowFlags[size_t(p)][i]) continue;
-            curves[size_t(p)][i] = FSweep[i].data();
+            curves[size_t(p)][i] = m_session->FSweep[i].data();
             TGraph2D *plot = bio[p - rpBio1];
             plot->SetChanColor(c, colour);
             ShowArtifactTags(plot, c, Result.WindowStart, Result.WindowEnd, r.Art, points);
@@ -88,9 +88,9 @@ void TfmPort::ShowSweepCurves(const TSweepResult &Result)
     }
     // Acoustic steps run fast: their averages are redrawn at most every two seconds.
     const qint64 now = Clock().NowMs();
-    const bool redraw = !FAEPStep || now - FLastAvgRedraw >= kAEPRedrawMs;
+    const bool redraw = !m_session->FAEPStep || now - m_session->FLastAvgRedraw >= kAEPRedrawMs;
     if (paRecRes->isVisible() && redraw) {
-        if (FAEPStep) FLastAvgRedraw = now;
+        if (m_session->FAEPStep) m_session->FLastAvgRedraw = now;
         PutCurves(spAvg1, points, curves[rpAvg1]);
         PutCurves(spAvg2, points, curves[rpAvg2]);
     }
@@ -136,8 +136,8 @@ void TfmPort::ShowArtifactLevel(const QString &Text)
 bool TfmPort::ArtifactLimits(int Channel, float &Upper, float &Lower) const
 {
     if (Channel < 1 || Channel > kRunChannels) return false;
-    Upper = FArtUpper[size_t(Channel - 1)];
-    Lower = FArtLower[size_t(Channel - 1)];
+    Upper = m_session->FArtUpper[size_t(Channel - 1)];
+    Lower = m_session->FArtLower[size_t(Channel - 1)];
     return Upper != 0 || Lower != 0;
 }
 

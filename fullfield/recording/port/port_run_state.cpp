@@ -7,19 +7,13 @@
 #include <QListWidget>
 #include <QPushButton>
 
-void TfmPort::SetRunState(uint8_t State)
-{
-    WriteDebugLine(kLogCDT, QStringLiteral("Change status to %1").arg(State));
-    FRunState = State;
-}
-
 void TfmPort::UpdateRunButtons()
 {
-    btnBioOn->setEnabled(FRunState != rsAcquiring || FBioMode);
-    btnClear->setEnabled(FRunState == rsIdle || FBioMode);
+    btnBioOn->setEnabled(m_session->FRunState != rsAcquiring || m_session->FBioMode);
+    btnClear->setEnabled(m_session->FRunState == rsIdle || m_session->FBioMode);
     btnNext->setEnabled(btnClear->isEnabled());
     clbTests->setEnabled(btnClear->isEnabled());
-    SetStatusText(2, TranslateText(FRunState == rsIdle ? QStringLiteral("Idle") : QStringLiteral("Busy")));
+    SetStatusText(2, TranslateText(m_session->FRunState == rsIdle ? QStringLiteral("Idle") : QStringLiteral("Busy")));
 }
 
 void TfmPort::DisableRunButtons()

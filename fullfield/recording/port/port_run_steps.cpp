@@ -43,31 +43,31 @@ int CurrentStepNo(TPortData &Record)
 
 void TfmPort::btnNextClick(QObject *Sender)
 {
-    if (FBusy || CommandInFlight() || !m_record || m_record->GetStepCount() == 0) return;
+    if (m_session->FBusy || m_session->CommandInFlight() || !Record() || Record()->GetStepCount() == 0) return;
     StartBioClock->stop();
-    if (FRunState == rsAcquiring) StopAcquisition();
-    const int before = CurrentStepNo(*m_record);
+    if (m_session->FRunState == rsAcquiring) m_session->StopAcquisition();
+    const int before = CurrentStepNo(*Record());
     bool goOn = false;
     int pause = 0;
     if (Sender == btnNext) {
         WriteDebugLine(kLogWorkflow, QStringLiteral("\"Next step\" clicked"));
-        if (!m_record->AutoRestart) {
+        if (!Record()->AutoRestart) {
             GoToNextStep();
         } else {
-            const TTestSet *step = m_record->GetCurrentStep();
+            const TTestSet *step = Record()->GetCurrentStep();
             TAutoRunState state;
             state.Repeated = step->AvgMode == StepAvgMode::Repeat;
             state.LastCycleEntry = !(state.Repeated && NextCycleEntry());
             state.Reps = step->Reps;
             state.Pause = step->Pause;
-            state.CyclePause = m_record->CyclePause;
+            state.CyclePause = Record()->CyclePause;
             state.CurrentStep = before;
-            state.StepCount = m_record->GetStepCount();
-            state.StepReps = FStepReps;
-            state.AutoCycles = FAutoCycles;
+            state.StepCount = Record()->GetStepCount();
+            state.StepReps = m_session->FStepReps;
+            state.AutoCycles = m_session->FAutoCycles;
             const TAutoRunDecision d = DecideAutoRun(state);
-            FStepReps = state.StepReps;
-            FAutoCycles = state.AutoCycles;
+            m_session->FStepReps = state.StepReps;
+            m_session->FAutoCycles = state.AutoCycles;
             if (d.Ended) SetStatusText(2, TranslateText(QStringLiteral("Idle")));
             if (d.NextStep) GoToNextStep();
             goOn = d.GoOn;
@@ -76,16 +76,16 @@ void TfmPort::btnNextClick(QObject *Sender)
     } else if (Sender == clbTests) {
         const int row = clbTests->currentRow() + 1;
         if (row >= 1 && row != before)
-            m_record->SetCurrentStep(row);
-        else if (row == before && m_record->GetCurrentStep()->AutoBioMode == abAlarm)
+            Record()->SetCurrentStep(row);
+        else if (row == before && Record()->GetCurrentStep()->AutoBioMode == abAlarm)
             RunAlarmTimer();
     }
-    const int now = CurrentStepNo(*m_record);
+    const int now = CurrentStepNo(*Record());
     if (!goOn && now == before) return;
     if (FKeyHandling) {
         for (int n = 0; n < now; ++n) {
             WaitMsProcessingMessages(kBeepWaitMs);
-            if (MessageBeep) MessageBeep();
+            if (m_session->Hooks.MessageBeep) m_session->Hooks.MessageBeep();
         }
     }
     if (Sender != clbTests) {
@@ -93,22 +93,22 @@ void TfmPort::btnNextClick(QObject *Sender)
         clbTests->setCurrentRow(now - 1);
     }
     if (now != before) {
-        TTestSet *step = m_record->GetCurrentStep();
+        TTestSet *step = Record()->GetCurrentStep();
         if (now == before + 1 && step->CurrentTakeover) {
-            step->SEP5().Current = FSEPNominal;
-            step->SEP100().Current = FSEPNominal;
+            step->SEP5().Current = m_session->FSEPNominal;
+            step->SEP100().Current = m_session->FSEPNominal;
         }
         UpdateRecordingPage();
         RefreshAnalysisView(0);
     }
     if (!goOn) {
-        FReprogram = true;
+        m_session->FReprogram = true;
         StartBioClock->start();
         return;
     }
     if (pause > 0 && RunAutoPause(pause)) return;
     if (now != before) {
-        FReprogram = true;
+        m_session->FReprogram = true;
         InitProgramAndStatus();
     }
     btnStartClick(nullptr);
@@ -116,9 +116,9 @@ void TfmPort::btnNextClick(QObject *Sender)
 
 void TfmPort::GoToNextStep()
 {
-    m_record->NextStep();
-    const TTestSet *step = m_record->GetCurrentStep();
-    FStepReps = step ? step->Reps : 0;
+    Record()->NextStep();
+    const TTestSet *step = Record()->GetCurrentStep();
+    m_session->FStepReps = step ? step->Reps : 0;
 }
 
 bool TfmPort::RunAutoPause(int Seconds)
@@ -127,7 +127,8 @@ bool TfmPort::RunAutoPause(int Seconds)
     pause.setWindowTitle(TranslateText(QStringLiteral("DAVIdidi Auto-test Pause")));
     pause.SecondsLeft = Seconds;
     pause.ShowAbort = true;
-    SetStatusText(0, TranslateText(QStringLiteral("Auto test, cycles to go: ")) + QString::number(FAutoCycles));
+    SetStatusText(0,
+                  TranslateText(QStringLiteral("Auto test, cycles to go: ")) + QString::number(m_session->FAutoCycles));
     pause.raise();
     (void)pause.ShowModal();
     return pause.Aborted;
@@ -135,9 +136,9 @@ bool TfmPort::RunAutoPause(int Seconds)
 
 void TfmPort::btnClearClick(QObject *Sender)
 {
-    if (CommandInFlight() || !m_record) return;
+    if (m_session->CommandInFlight() || !Record()) return;
     WriteDebugLine(kLogWorkflow, QStringLiteral("Clear or F5 clicked"));
-    TTestSet *step = m_record->GetCurrentStep();
+    TTestSet *step = Record()->GetCurrentStep();
     if (!step) return;
     const bool repeated = step->AvgMode == StepAvgMode::Repeat;
     const auto clearCycle = [&] {
@@ -162,7 +163,7 @@ void TfmPort::btnClearClick(QObject *Sender)
     } else {
         step->ClearAverages(0);
     }
-    m_record->UpdateEmptyFlag();
+    Record()->UpdateEmptyFlag();
     RedrawRecordedCurves();
     FillCycleList();
     UpdateStepList();
@@ -171,50 +172,49 @@ void TfmPort::btnClearClick(QObject *Sender)
 
 void TfmPort::btnBioClick()
 {
-    if (CommandInFlight()) return;
+    if (m_session->CommandInFlight()) return;
     WriteDebugLine(kLogWorkflow, QStringLiteral("\"Bio\" clicked"));
-    SetBioWanted(!FBioWanted);
-    if (!FBioWanted && FBioMode && FRunState == rsAcquiring)
-        StopAcquisition();
-    else if (FBioWanted && FRunState == rsIdle)
+    m_session->SetBioWanted(!m_session->FBioWanted);
+    if (!m_session->FBioWanted && m_session->FBioMode && m_session->FRunState == rsAcquiring)
+        m_session->StopAcquisition();
+    else if (m_session->FBioWanted && m_session->FRunState == rsIdle)
         StartBiosignal();
 }
 
 void TfmPort::StartBiosignal()
 {
-    if (FBusy) {
+    if (m_session->FBusy) {
         WriteDebugLine(kLogWorkflow, QStringLiteral("Start bio acqisition skipped - already starting"));
         return;
     }
     WriteDebugLine(kLogWorkflow, QStringLiteral("Start bio acqisition"));
     SwitchOffGFIllumination();
-    FBioMode = true;
+    m_session->FBioMode = true;
     SelectRecordingView();
-    FBusy = true;
+    m_session->FBusy = true;
     Acquire();
-    FBusy = false;
-    SetBioWanted(FRunState == rsAcquiring && FBioMode);
+    m_session->FBusy = false;
+    m_session->SetBioWanted(m_session->FRunState == rsAcquiring && m_session->FBioMode);
 }
 
-void TfmPort::SetBioWanted(bool Wanted)
+void TfmPort::ShowBioWanted(bool Wanted)
 {
-    FBioWanted = Wanted;
     btnBioOn->setText(TranslateText(Wanted ? QStringLiteral("Stop Biosignal") : QStringLiteral("Start Biosignal")));
 }
 
 void TfmPort::StartBioClockTimer()
 {
-    if (CommandInFlight() || !StartBioClock->isActive()) return;
-    if (!FStimInitPending) {
+    if (m_session->CommandInFlight() || !StartBioClock->isActive()) return;
+    if (!m_session->FStimInitPending) {
         StartBioClock->setInterval(kBioPollMs);
         return;
     }
     StartBioClock->stop();
     StartBioClock->setInterval(kBioClockMs);
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
     if (m_camera && cbIRCamera->isEnabled() && step->IRCam > 0) m_camera->ActivateCamera(step->IRCam, false);
-    if (pcPort->currentWidget() != tsTest || FRunState != rsIdle) return;
+    if (pcPort->currentWidget() != tsTest || m_session->FRunState != rsIdle) return;
     switch (step->AutoBioMode) {
     case abBiosignal: StartBiosignal(); break;
     case abAmplifier: btnCallAmplClick(); break;
@@ -227,9 +227,9 @@ void TfmPort::StartBioClockTimer()
 void TfmPort::PauseProgram()
 {
     auto pause = std::make_unique<TfmPause>(this);
-    FPaused = true;
+    m_session->FPaused = true;
     pause->show();
     while (pause->isVisible())
         (void)WaitProcessingMessages(kPauseRoundMs, [&] { return !pause->isVisible(); });
-    FPaused = false;
+    m_session->FPaused = false;
 }

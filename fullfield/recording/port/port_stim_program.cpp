@@ -52,19 +52,19 @@ bool IsDataLogger()
 void TfmPort::ProgramPatternStimulator(bool Reset)
 {
     TScopedDisable disabled(this);
-    FAEPStep = false;
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    m_session->FAEPStep = false;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (Reset) {
         WriteDebugLine(kLogWorkflow, QStringLiteral("program pattern (reset)"));
-        if (m_g380) (void)m_g380->ProgramFlash(0, kG380BackgroundOnTime);
-        if (m_devCtrl) m_devCtrl->ClearOutputProgram();
+        if (G380()) (void)G380()->ProgramFlash(0, kG380BackgroundOnTime);
+        if (DevCtrl()) DevCtrl()->ClearOutputProgram();
     } else {
         if (!step) return;
         WriteDebugLine(kLogWorkflow, QStringLiteral("program pattern Stim=") + QString::number(step->StimCode()));
-        if (step->StimCode() != StepCode::G380 && m_g380) (void)m_g380->ProgramFlash(0, kG380BackgroundOnTime);
+        if (step->StimCode() != StepCode::G380 && G380()) (void)G380()->ProgramFlash(0, kG380BackgroundOnTime);
     }
 
-    const std::optional<TStimulusBlock> block = BuildStimulusBlock(step, FStimValues, Reset);
+    const std::optional<TStimulusBlock> block = BuildStimulusBlock(step, m_session->FStimValues, Reset);
     if (!block) return;
 
     const int code = step ? step->StimCode() : 0;
@@ -80,22 +80,23 @@ void TfmPort::ProgramPatternStimulator(bool Reset)
             const bool onStart =
                 IsDataLogger() && ini && ini->ReadBool(QStringLiteral("G380"), QStringLiteral("ProgramOnStart"), false);
             if (onStart) {
-                if (m_g380) (void)m_g380->ProgramFlash(0, kG380BackgroundOnTime);
+                if (G380()) (void)G380()->ProgramFlash(0, kG380BackgroundOnTime);
             } else {
                 ProgramG380Step();
             }
             break;
         }
         case StepCode::AcousticOld:
-        case StepCode::Acoustic: FAEPStep = true; break;
+        case StepCode::Acoustic: m_session->FAEPStep = true; break;
         default: break;
         }
         ProgramStepHardware(false);
     }
     ShowStimulusInfo();
-    (void)SendStimCommand(C_PATTERN, C_ACK, kBlockWaitMs, int(block->size()), block->data());
+    (void)m_session->SendStimCommand(C_PATTERN, C_ACK, kBlockWaitMs, int(block->size()),
+                                     block->data());
     ProgramSpot();
-    FLastProgramReset = Reset;
+    m_session->FLastProgramReset = Reset;
 }
 
 void TfmPort::WriteG370Port(const TStimulusBlock &Block, bool Reset, int StimCode)
@@ -108,18 +109,18 @@ void TfmPort::WriteG370Port(const TStimulusBlock &Block, bool Reset, int StimCod
 
 void TfmPort::ProgramStepHardware(bool Reset)
 {
-    if (!m_devCtrl) return;
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    if (!DevCtrl()) return;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     TStepHardwareContext context;
     context.Window = this;
     context.FlashButtonWindow = FlashButtonWindow(step);
     context.MGFTrigger = FMGFTrigger;
     context.GFTrigger = FGFTrigger;
     context.FlashTrigger = FFlashTrigger;
-    const TStepHardwareResult result = ::ProgramStepHardware(*m_devCtrl, step, context, Reset);
+    const TStepHardwareResult result = ::ProgramStepHardware(*DevCtrl(), step, context, Reset);
     if (result.SEPStep) {
-        FSEPNominal = result.SEPNominal;
-        FSEPActual = 0;
+        m_session->FSEPNominal = result.SEPNominal;
+        m_session->FSEPActual = 0;
         ShowSEPCurrent(result.SEPMicro);
     }
 }
@@ -134,45 +135,46 @@ QObject *TfmPort::FlashButtonWindow(const TTestSet *Step)
 
 void TfmPort::ShowSEPCurrent(bool Micro)
 {
-    const TSEPCurrentDisplay display = SEPCurrentDisplay(FSEPNominal, FSEPActual, FSEPOkRange, Micro);
+    const TSEPCurrentDisplay display =
+        SEPCurrentDisplay(m_session->FSEPNominal, m_session->FSEPActual, FSEPOkRange, Micro);
     ShowFrontNotify(QStringLiteral("SEP current status"), display.Text, GeneralData().ProgIni, display.Colour);
 }
 
 void TfmPort::ProgramFixation()
 {
-    const TTestSet *master = m_record ? m_record->GetMasterStep() : nullptr;
+    const TTestSet *master = Record() ? Record()->GetMasterStep() : nullptr;
     if (!master) return;
     const uint8_t data[3] = {uint8_t(FixationTypeCode(master->FixType) + (master->FixBlink ? kBlinkBit : 0)),
                              uint8_t(master->FixSize + (master->FixBold ? kBoldBit : 0)), 0};
-    (void)SendStimCommand(C_NEWFIX, C_ACK, 0, 3, data);
-    FFixationPending = false;
+    (void)m_session->SendStimCommand(C_NEWFIX, C_ACK, 0, 3, data);
+    m_session->FFixationPending = false;
 }
 
 void TfmPort::ProgramSpot()
 {
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
     switch (step->StimCode()) {
     case StepCode::FocalSpot: {
         WriteDebugLine(kLogWorkflow, QStringLiteral("program spot hexagon to ") + QString::number(step->Spot));
         const uint8_t data[1] = {uint8_t(step->Spot)};
-        (void)SendStimCommand(C_SPOT, C_ACK, kSpotWaitMs, 1, data);
-        FSpotPending = false;
+        (void)m_session->SendStimCommand(C_SPOT, C_ACK, kSpotWaitMs, 1, data);
+        m_session->FSpotPending = false;
         break;
     }
     case StepCode::FreeSpot: {
         step->FreeSpotRad = std::max(step->FreeSpotRad, kMinFreeSpotRadius);
-        if (FStimValues.Version >= kMinFreeSpotVersion) {
+        if (m_session->FStimValues.Version >= kMinFreeSpotVersion) {
             uint8_t data[6];
             PutWord(data, int(Round(double(step->FreeSpotX) * 1000)));
             PutWord(data + 2, int(Round(double(step->FreeSpotY) * 1000)));
             PutWord(data + 4, int(Round(double(step->FreeSpotRad) * 1000)));
-            (void)SendStimCommand(C_FFOSPOT, C_ACK, kSpotWaitMs, 6, data);
+            (void)m_session->SendStimCommand(C_FFOSPOT, C_ACK, kSpotWaitMs, 6, data);
         } else {
             ShowTranslatedMessage(
                 QStringLiteral("Stimulator must be 4.36 or higher to run \"free focal spot\" examination."));
         }
-        FSpotPending = false;
+        m_session->FSpotPending = false;
         break;
     }
     default: break;

@@ -5,7 +5,6 @@
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "fullfield/model/record/port_data.h"
-#include "fullfield/recording/core/exam_storage.h"
 #include "fullfield/recording/port/port_form.h"
 #include "records/db/dm1.h"
 #include "records/patient/patient_form.h"
@@ -32,48 +31,23 @@ bool HasName(const TPortData &Record)
 void TfmPort::btnDBClick()
 {
     CommitActiveEdit();
-    if (!m_record) return;
-    if (!HasName(*m_record) ||
-        (cbForcePupilSize->isChecked() && m_record->GetPatParamValue(QStringLiteral("Pupilsize")).isEmpty()))
+    if (!Record()) return;
+    if (!HasName(*Record()) ||
+        (cbForcePupilSize->isChecked() && Record()->GetPatParamValue(QStringLiteral("Pupilsize")).isEmpty()))
         btnShowPatClick();
-    if (!HasName(*m_record)) {
+    if (!HasName(*Record())) {
         ShowTranslatedMessage(QStringLiteral("Patient data not filled, cannot save..."));
         return;
     }
-    (void)StoreExamination();
+    (void)m_session->StoreExamination();
     UpdateCaption();
-}
-
-bool TfmPort::StoreExamination()
-{
-    if (!m_record || !m_forms.DM1) return false;
-    // A stored record is a new examination for the run control's question again.
-    if (::StoreExamination(*m_forms.DM1, *m_record, ProgIniBool("SaveRaw"))) FAskNewExam = true;
-    return m_record->Stored;
-}
-
-std::unique_ptr<TPortData> TfmPort::LoadExaminationFromDB()
-{
-    if (!m_forms.DM1) return nullptr;
-    TExamLoadContext context;
-    context.CalcExpress = m_calcExpress.get();
-    context.GanzfeldCtrl = m_g380;
-    context.DBProgramDir = FDBProgramDir;
-    context.FrameFrequency = FStimValues.FrameFrequency;
-    if (GeneralData().ProgIni)
-        context.ForceOfflineAveraging =
-            GeneralData().ProgIni->ReadBool(QStringLiteral("Controls"), QStringLiteral("ForceOA"), false);
-    return ::LoadExamination(*m_forms.DM1, context);
 }
 
 void TfmPort::LoadExamination()
 {
-    std::unique_ptr<TPortData> loaded = LoadExaminationFromDB();
+    std::unique_ptr<TPortData> loaded = m_session->LoadExaminationFromDB(FDBProgramDir);
     if (!loaded) return;
-    TPortData *old = m_record;
-    m_record = loaded.release();
-    m_record->setParent(this);
-    delete old;
+    m_session->ReplaceRecord(std::move(loaded));
     pcPort->setTabVisible(pcPort->indexOf(tsTest), false);
     (void)ChangeToPage(tsEval);
     btnNewTest->setEnabled(true);
@@ -82,9 +56,9 @@ void TfmPort::LoadExamination()
 
 void TfmPort::btnShowPatClick()
 {
-    if (!m_record || !m_forms.DM1) return;
+    if (!Record() || !m_forms.DM1) return;
     TfmPatient form(*m_forms.DM1, this);
-    form.Record = m_record;
+    form.Record = Record();
     form.SetVeterinaryMode(ProgIniBool("Animals"));
     form.ShowModal();
     UpdateCaption();

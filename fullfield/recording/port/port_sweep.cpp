@@ -31,49 +31,49 @@ constexpr int kSEPUnknown = 999999;
 
 void TfmPort::UpdateArtifactLevels()
 {
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
     for (int c = 1; c <= kRunChannels; ++c) {
         const float limit = ArtifactLimit(step->ArtAbs, step->ArtLvl, step->AmplChannel[size_t(c - 1)].Range);
-        FArtUpper[size_t(c - 1)] = limit;
-        FArtLower[size_t(c - 1)] = -limit;
+        m_session->FArtUpper[size_t(c - 1)] = limit;
+        m_session->FArtLower[size_t(c - 1)] = -limit;
     }
     ShowArtifactLevel(ArtifactLevelText(step->ArtAbs, step->ArtLvl));
 }
 
 void TfmPort::ProcessSweep()
 {
-    SetAduTimeout(false);
-    TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    m_session->SetAduTimeout(false);
+    TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
     TSweepWindow window;
-    window.SkipCount = FSkipCount;
-    window.ClearSamples = FClearSamples;
-    window.BioMode = FBioMode;
-    window.StopRequested = FStopRequested;
-    window.SingleSweep = FSingleSweep;
-    window.TrackingArtifact = FTrackingArtifact;
-    window.AEPStep = FAEPStep;
+    window.SkipCount = m_session->FSkipCount;
+    window.ClearSamples = m_session->FClearSamples;
+    window.BioMode = m_session->FBioMode;
+    window.StopRequested = m_session->FStopRequested;
+    window.SingleSweep = m_session->FSingleSweep;
+    window.TrackingArtifact = m_session->FTrackingArtifact;
+    window.AEPStep = m_session->FAEPStep;
     window.NoBioDC = cbNoBioDC->isChecked();
-    window.MuteMask = FMuteMask;
+    window.MuteMask = m_session->FMuteMask;
     window.CurSlot = FCurSlot;
-    window.ArtUpper = FArtUpper;
-    window.ArtLower = FArtLower;
+    window.ArtUpper = m_session->FArtUpper;
+    window.ArtLower = m_session->FArtLower;
 
     std::array<float *, kRunChannels> sweeps{};
-    const int channels = std::min(int(FSweep.size()), int(kRunChannels));
+    const int channels = std::min(int(m_session->FSweep.size()), int(kRunChannels));
     for (int c = 0; c < channels; ++c)
-        sweeps[size_t(c)] = FSweep[size_t(c)].data();
+        sweeps[size_t(c)] = m_session->FSweep[size_t(c)].data();
     // A sweep whose stimulator was lost, or not yet programmed again, is held back as if paused.
-    const bool linked = CheckStimulatorLinks();
+    const bool linked = m_session->CheckStimulatorLinks();
     TSweepProcessor processor(*step, window);
     const TSweepResult result =
-        processor.Process(sweeps.data(), channels, FRunState == rsAcquiring, FPaused || !linked);
+        processor.Process(sweeps.data(), channels, m_session->FRunState == rsAcquiring, m_session->FPaused || !linked);
 
-    FSkipCount = window.SkipCount;
-    FStopRequested = window.StopRequested;
-    FSingleSweep = window.SingleSweep;
-    FTrackingArtifact = window.TrackingArtifact;
+    m_session->FSkipCount = window.SkipCount;
+    m_session->FStopRequested = window.StopRequested;
+    m_session->FSingleSweep = window.SingleSweep;
+    m_session->FTrackingArtifact = window.TrackingArtifact;
     FCurSlot = window.CurSlot;
 
     switch (result.Outcome) {
@@ -81,9 +81,9 @@ void TfmPort::ProcessSweep()
         WriteDebugLine(kLogCDT, QStringLiteral("data ignored (stopping)"));
         // One break stops the stimulator. A break for every later sweep would keep a command
         // in flight at every clock tick, and the run would never get to its stop.
-        if (GeneralData().StimulatorPC && !FStopBreakSent) {
-            FStopBreakSent = true;
-            SendBreak();
+        if (GeneralData().StimulatorPC && !m_session->FStopBreakSent) {
+            m_session->FStopBreakSent = true;
+            m_session->SendBreak();
         }
         return;
     case TSweepOutcome::Paused: return;
@@ -94,14 +94,14 @@ void TfmPort::ProcessSweep()
 
     // The stimulator reports by itself when it is present; otherwise it is asked.
     const qint64 now = Clock().NowMs();
-    if (SEPLabelVisible() && !FBioMode && FLastSEPPoll < now - kSEPPollMs && m_devCtrl) {
-        if (step->StimCode() == StepCode::SEP5 && !m_devCtrl->IsSEP5Present()) {
-            FLastSEPPoll = now;
-            FSEPFailed = !m_devCtrl->GetSEP5Current(FSEPActual);
+    if (SEPLabelVisible() && !m_session->FBioMode && m_session->FLastSEPPoll < now - kSEPPollMs && DevCtrl()) {
+        if (step->StimCode() == StepCode::SEP5 && !DevCtrl()->IsSEP5Present()) {
+            m_session->FLastSEPPoll = now;
+            m_session->FSEPFailed = !DevCtrl()->GetSEP5Current(m_session->FSEPActual);
             ShowSEPCurrent(true);
-        } else if (step->StimCode() == StepCode::SEP100 && !m_devCtrl->IsSEP100Present()) {
-            FLastSEPPoll = now;
-            FSEPFailed = !m_devCtrl->GetSEP100Current(FSEPActual);
+        } else if (step->StimCode() == StepCode::SEP100 && !DevCtrl()->IsSEP100Present()) {
+            m_session->FLastSEPPoll = now;
+            m_session->FSEPFailed = !DevCtrl()->GetSEP100Current(m_session->FSEPActual);
             ShowSEPCurrent(false);
         }
     }
@@ -113,7 +113,7 @@ void TfmPort::ProcessSweep()
     ShowArtifactCounts(counts);
 
     ShowSweepCurves(result);
-    if (!FBioMode) {
+    if (!m_session->FBioMode) {
         ShowAverageCounts();
         if (result.StopRequested) (void)PostWindowMessage(this, WM_RESTARTADU, 0, 0);
     }
@@ -122,15 +122,15 @@ void TfmPort::ProcessSweep()
 void TfmPort::WMSEPCurrent(intptr_t WParam)
 {
     WriteDebugLine(kLogRemote, QStringLiteral("Ruri got sep curr info %1").arg(WParam));
-    FSEPActual = int(WParam);
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    m_session->FSEPActual = int(WParam);
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     ShowSEPCurrent(step && step->StimCode() == StepCode::SEP5);
 }
 
 void TfmPort::ChangeSEPCurrent(int Direction)
 {
-    if (!SEPLabelVisible() || !m_record) return;
-    TTestSet *step = m_record->GetCurrentStep();
+    if (!SEPLabelVisible() || !Record()) return;
+    TTestSet *step = Record()->GetCurrentStep();
     if (!step) return;
     WriteDebugLine(kLogSep, QStringLiteral("Change current: %1").arg(Direction < 0 ? -1 : 1));
     step->ChangeSEPCurrent(Direction < 0 ? -1 : 1);
@@ -140,27 +140,28 @@ void TfmPort::ChangeSEPCurrent(int Direction)
                                   : FormatFloat(QStringLiteral("0.#"), sep.Current / 1000.0) + QStringLiteral("mA");
     ShowSEPLabel(TranslateText(QStringLiteral("F5/F6: change current, Curr: ")) + current);
     ShowSEPCaption(sep.GetShortName() + QLatin1Char(' ') + step->GetStimulusDescription());
-    if (FBioMode || (FRunState != rsAcquiring && FRunState != rsIdle) || sep.Current == FSEPNominal || !m_devCtrl)
+    if (m_session->FBioMode || (m_session->FRunState != rsAcquiring && m_session->FRunState != rsIdle) ||
+        sep.Current == m_session->FSEPNominal || !DevCtrl())
         return;
-    micro ? m_devCtrl->ProgramSEP5(&sep, true) : m_devCtrl->ProgramSEP100(&sep, true);
-    FSEPNominal = sep.Current;
-    FSEPActual = kSEPUnknown;
+    micro ? DevCtrl()->ProgramSEP5(&sep, true) : DevCtrl()->ProgramSEP100(&sep, true);
+    m_session->FSEPNominal = sep.Current;
+    m_session->FSEPActual = kSEPUnknown;
     ShowSEPCurrent(micro);
     step->ClearAverages(0);
-    m_record->UpdateEmptyFlag();
+    Record()->UpdateEmptyFlag();
     RedrawRecordedCurves();
     FillCycleList();
     UpdateStepList();
-    FSkipCount = 1;
+    m_session->FSkipCount = 1;
 }
 
 void TfmPort::RunAlarmTimer()
 {
-    const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
+    const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!step) return;
-    if (m_devCtrl) m_devCtrl->SetFlashButtonNotify(nullptr);
+    if (DevCtrl()) DevCtrl()->SetFlashButtonNotify(nullptr);
     TfmAlrmTimer alarm(this);
     // Its "Impedance" runs the page's own impedance test.
     (void)alarm.Execute(step->AlarmMinutes * 60, true, FDarkRoom, btnCalImp);
-    if (m_devCtrl && pcPort->currentWidget() == tsTest) m_devCtrl->SetFlashButtonNotify(FlashButtonWindow(step));
+    if (DevCtrl() && pcPort->currentWidget() == tsTest) DevCtrl()->SetFlashButtonNotify(FlashButtonWindow(step));
 }

@@ -22,7 +22,7 @@ constexpr int kTypicalCaption = 1;
 
 void TfmPort::LoadTypicalCurves(bool FreeOnly)
 {
-    // 1
+    // The loaded curves go.
     FTypicalCurves.clear();
     FTypicalCurves.resize(size_t(FTypicalKeys.size()));
     FTypCurveCount = 0;
@@ -30,7 +30,7 @@ void TfmPort::LoadTypicalCurves(bool FreeOnly)
     TPortData *record = Record();
     const TEvalGrp *group = record ? record->GetCurrentGroup() : nullptr;
     if (FreeOnly || !group) return;
-    // 2: each keyword is loaded once, however many curves name it.
+    // Each keyword is loaded once, however many curves name it.
     for (int c = 1; c <= record->GetGroupCurveCount() && c <= EvalMaxCurves; ++c) {
         const QString &key = group->TypCurve[size_t(c - 1)];
         int index = -1;
@@ -58,7 +58,7 @@ void TfmPort::ShowTypicalCurves()
     TPortData *record = Record();
     const TEvalGrp *group = record ? record->GetCurrentGroup() : nullptr;
     const TTestSet *master = record ? record->GetMasterStep() : nullptr;
-    // 1
+    // The reference plot emptied and on the analysis time base.
     grEvalRef->SetSampleCount(spEval->SampleCount());
     grEvalRef->ClearTags();
     for (int r = 1; r <= Graph2DMaxChannels; ++r)
@@ -67,7 +67,7 @@ void TfmPort::ShowTypicalCurves()
     const float interval = master->GetSampleInterval();
     const float length = master->PlotTime();
     const int n = grEvalRef->SampleCount();
-    // 2
+    // Each row's typical curve, resampled to the master step's time base.
     std::set<std::pair<const TGraph2D *, int>> handled;
     int tag = 0;
     for (int c = 1; c <= record->GetGroupCurveCount() && c <= EvalMaxCurves; ++c) {
@@ -90,7 +90,7 @@ void TfmPort::ShowTypicalCurves()
         grEvalRef->SetValuesNoPaint(row, 1, n, samples.data());
         grEvalRef->SetChanColor(row, plot->GetChanColor(row));
         grEvalRef->SetChanVisible(row, true);
-        // 3: the markers at their stored times.
+        // The markers at their stored times.
         if (!group->RefTags) continue;
         for (int p = 1; p <= RefPlotMaxMarkers && tag < Graph2DMaxTags; ++p) {
             const int line = curve->FindPoint(p);
@@ -111,7 +111,7 @@ void TfmPort::ShowTypicalCurves()
             grEvalRef->SetTagColor(tag, SchemeColor(clWhite));
         }
     }
-    // 4
+    // The caption.
     const TColor captionColor = PlotPanelOnRecording() ? clRed : SchemeTextColor();
     grEvalRef->SetCaption(kTypicalCaption, QStringLiteral("** Typical **"), captionColor, 12);
     grEvalRef->Redraw();
@@ -120,14 +120,14 @@ void TfmPort::ShowTypicalCurves()
 void TfmPort::miSaveTypicalCurveClick()
 {
     if (PlotPanelOnRecording() || !m_forms.DM1) return;
-    // 1
+    // The selected curve and the key chosen for it.
     TTestSet *step = nullptr;
     TGraph2D *plot = nullptr;
     int row = 0, channel = 0;
     GetCurveSlot(SelectedCurve(), step, row, plot, channel);
     if (!step || channel < 1 || channel > TTestSet::MaxChannels) return;
     const TRefPlotKeyChoice choice = ChooseRefPlotKey(FTypicalKeys, FTypicalDescs);
-    // 3
+    // Deleting a key.
     if (choice.Action == TRefPlotKeyChoice::rkDelete) {
         if (m_forms.DM1->DeleteTypicalCurve(kModule, choice.Key)) {
             FTypicalKeys.removeAt(choice.DeleteIndex);
@@ -137,7 +137,7 @@ void TfmPort::miSaveTypicalCurveClick()
         }
         return;
     }
-    // 2
+    // Storing the curve under the key.
     if (choice.Action != TRefPlotKeyChoice::rkStore || choice.Key.isEmpty()) return;
     TRefPlotData curve;
     curve.Key = choice.Key;

@@ -88,33 +88,33 @@ void TfmPort::DrawVoPDiagram(int Index)
         ComputeVoPDiagram(group->GetDiagramName(Index), *def,
                           [record](int Curve, const QString &Name) { return record->GetCurveVariable(Curve, Name); });
 
-    // 1
+    // The titles and the X axis.
     const TDiagramChart chart = DiagramChartOf(ctVoP);
     chart.Chart->setTitle(d.Title);
     chart.YAxis->setTitleText(d.LeftTitle);
     chart.XAxis->setTitleText(d.BottomTitle);
     SetAxisRange(chart.XAxis, 0, d.XMax, 1);
-    // 2
+    // The lines of the previous drawing go; the fixed series stay.
     const QList<QAbstractSeries *> series = chart.Chart->series();
     for (qsizetype k = kFixedSeries; k < series.size(); ++k) {
         chart.Chart->removeSeries(series[k]);
         delete series[k];
     }
-    // 3
+    // The normal band's edges.
     SetSeriesPoints(FVoPMinimum, d.Minimum);
     SetSeriesPoints(FVoPMaximum, d.Maximum);
-    // 4
+    // The mean line.
     if (d.HasMean) {
         QLineSeries *mean = AddLine(chart, d.Mean);
         mean->setPointsVisible(true);
         mean->setMarkerSize(kPointerSize);
     }
-    // 5
+    // One line per sequence.
     for (const TVoPLine &sequence : d.Sequences)
         SetSquareMarker(AddLine(chart, sequence), TColorToQColor(sequence.Color), kPointerSize);
-    // 6
+    // The Y axis when the diagram defines its range.
     if (d.HasRange) SetAxisRange(chart.YAxis, d.YMin, d.YMax, d.YStep);
-    // 7
+    // The point labels.
     std::vector<TChartPoint> anchors;
     for (const TChartLabel &label : d.Labels)
         anchors.push_back({label.X, label.Y});

@@ -59,17 +59,17 @@ protected:
     {
         Step().ClearAverages(0);
         if (S.Averages) Average();
-        Port().FRunState = rsIdle;
-        Port().FSpotPending = false;
-        Port().FReprogram = false;
+        Port().Session().FRunState = rsIdle;
+        Port().Session().FSpotPending = false;
+        Port().Session().FReprogram = false;
         ClearBoxes();
         Answer(Question, S.Answer);
-        Port().FRunState = S.State;
+        Port().Session().FRunState = S.State;
     }
 
     void TearDown() override
     {
-        if (m_program) Port().FRunState = rsIdle;
+        if (m_program) Port().Session().FRunState = rsIdle;
         ImagingFrameFixture::TearDown();
     }
 };
@@ -86,7 +86,7 @@ TEST_F(FrameHandlers, SpotSegment)
 
         EXPECT_EQ(Boxes().contains(question), s.State == rsIdle && s.Averages);
         EXPECT_EQ(Step().Spot, s.Taken ? 5 : 3);
-        EXPECT_EQ(Port().FSpotPending, s.Taken);
+        EXPECT_EQ(Port().Session().FSpotPending, s.Taken);
         EXPECT_EQ(Step().HasAverages(), s.Averages && !s.Taken);
         EXPECT_EQ(frame.cvFundus->ActiveComb(), s.Taken ? 5 : 3);
         EXPECT_EQ(!frame.lbWarning->isHidden(), s.State != rsIdle);
@@ -110,7 +110,7 @@ TEST_F(FrameHandlers, Fixation)
         EXPECT_EQ(Boxes().contains(question), s.State == rsIdle && s.Averages);
         EXPECT_EQ(Boxes().contains(QStringLiteral("Stop first to modify stimulus!")), s.State != rsIdle);
         EXPECT_EQ(Step().FixComb, s.Taken ? 7 : 10);
-        EXPECT_EQ(Port().FReprogram, s.Taken);
+        EXPECT_EQ(Port().Session().FReprogram, s.Taken);
         EXPECT_EQ(Step().HasAverages(), s.Averages && !s.Taken);
         EXPECT_EQ(frame.cvFundus->GetFixation().Comb, s.Taken ? 7 : 10);
     }

@@ -272,16 +272,16 @@ TEST_F(ImagingFrames, ATrackingArtifactCountsTheNextSweepAsRejectedButAveragesIt
     TfrZQSLO *frame = Port().SLOFrame();
     ASSERT_TRUE(frame);
     frame->OnTrackingArtifact(frame);
-    EXPECT_TRUE(Port().FTrackingArtifact);
+    EXPECT_TRUE(Port().Session().FTrackingArtifact);
 
-    Port().FRunState = rsAcquiring;
-    for (auto &sweep : Port().FSweep)
+    Port().Session().FRunState = rsAcquiring;
+    for (auto &sweep : Port().Session().FSweep)
         std::fill(sweep.begin(), sweep.end(), 0.0f);
     Port().ProcessSweep();
-    Port().FRunState = rsIdle;
+    Port().Session().FRunState = rsIdle;
     EXPECT_EQ(Step().Channel(1)->RejectCount, 1);
     EXPECT_EQ(Step().GetAverageCount(1), 1);
-    EXPECT_FALSE(Port().FTrackingArtifact) << "one sweep only";
+    EXPECT_FALSE(Port().Session().FTrackingArtifact) << "one sweep only";
 }
 
 TEST_F(ImagingFrames, ARecordingStartRunsTheScanningLaserPictureAndItsWarning)

@@ -175,7 +175,7 @@ TEST_F(PortProgramsTest, AFavouriteButtonTakesTheProgramOverWithThePatientForm)
     ASSERT_NE(port.Record(), nullptr);
     EXPECT_EQ(port.Record()->ShortName, QStringLiteral("Flash"));
     EXPECT_EQ(port.Record()->Patient.Name, QStringLiteral("Smith"));
-    EXPECT_TRUE(port.FStimInitPending) << "the stimulator is programmed on the next clock tick";
+    EXPECT_TRUE(port.Session().FStimInitPending) << "the stimulator is programmed on the next clock tick";
     EXPECT_EQ(ProgIniValue(QStringLiteral("Program File")), QStringLiteral("flash.rpp"));
 }
 
@@ -546,7 +546,7 @@ TEST_F(PortProgramsTest, APageChangeDuringARunIsRefused)
     TfmPort &port = Scanned();
     TakeOver(0);
     ASSERT_EQ(port.pcPort->currentWidget(), port.tsTest);
-    port.FRunState = rsAcquiring;
+    port.Session().FRunState = rsAcquiring;
     ClearBoxes();
 
     port.pcPort->setCurrentWidget(port.tsEval);
@@ -554,7 +554,7 @@ TEST_F(PortProgramsTest, APageChangeDuringARunIsRefused)
     EXPECT_EQ(port.pcPort->currentWidget(), port.tsTest);
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Stop first, then change to other page!")});
 
-    port.FRunState = rsIdle;
+    port.Session().FRunState = rsIdle;
     port.pcPort->setCurrentWidget(port.tsEval);
     EXPECT_EQ(port.pcPort->currentWidget(), port.tsEval);
 }

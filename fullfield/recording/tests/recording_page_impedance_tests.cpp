@@ -111,7 +111,7 @@ TEST_F(RecordingImpedance, ElectrodePictureStaysInsideTheBaseFolder)
 TEST_F(RecordingImpedance, RefusedWhileAStepRuns)
 {
     TfmPort &port = IdleAfterAlive(kVersion420);
-    port.SetRunState(rsAcquiring);
+    port.Session().SetRunState(rsAcquiring);
     bool shown = false;
     const TScopedModalRunner runner([&](QDialog &) {
         shown = true;
@@ -122,7 +122,7 @@ TEST_F(RecordingImpedance, RefusedWhileAStepRuns)
     EXPECT_FALSE(shown);
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Recording must be stopped for impedance tests")});
     EXPECT_TRUE(ReceivedNamed("C_IMPCTRL").isEmpty());
-    port.SetRunState(rsIdle);
+    port.Session().SetRunState(rsIdle);
 }
 
 TEST_F(RecordingImpedance, AmplifierDialogCopiesOnlyAChange)

@@ -140,11 +140,11 @@ TEST_F(RecordingPage, MutingChannelTwoEndsTheSplitAndTheLastUnmutesAll)
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[1]->text(), QStringLiteral("Mute Channel 2"));
     entries[1]->trigger();
-    EXPECT_EQ(port.FMuteMask, 2);
+    EXPECT_EQ(port.Session().FMuteMask, 2);
     EXPECT_FALSE(port.FSplit);
     EXPECT_FALSE(port.FShowFlags[rpAvg1][1] || port.FShowFlags[rpAvg2][1]);
     port.miMuteChans->actions()[0]->trigger();
-    EXPECT_EQ(port.FMuteMask, 0);
+    EXPECT_EQ(port.Session().FMuteMask, 0);
     EXPECT_TRUE(port.FSplit);
     EXPECT_FALSE(port.miMuteChans->actions()[0]->isChecked());
 }

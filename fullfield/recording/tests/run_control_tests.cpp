@@ -40,7 +40,7 @@ protected:
         Launch();
         ASSERT_TRUE(m_program->Port());
         m_savedKind = GeneralData().AduKind;
-        Port().MessageBeep = [this] { ++m_beeps; };
+        Port().Session().Hooks.MessageBeep = [this] { ++m_beeps; };
     }
 
     void TearDown() override
@@ -92,7 +92,7 @@ protected:
         }
         for (int guard = 0; guard < 50 && Port().RunState() == rsAcquiring; ++guard) {
             order += QString::number(Port().Record()->CurrentStep) + QLatin1Char(' ');
-            Port().FStopRequested = true;
+            Port().Session().FStopRequested = true;
             Port().WMRestartADU();
         }
         return order.trimmed();
@@ -182,7 +182,7 @@ TEST_F(RunControlTest, NewOrOverwriteDependsOnTheExaminationsAge)
         TPortData &record = Program({{}}, false, 1, 0);
         record.Stored = true;
         record.CreationDate = Clock().Now() - c.Minutes / (24 * 60);
-        Port().FAskNewExam = true;
+        Port().Session().FAskNewExam = true;
         QString line2;
         bool retry = false;
         {
@@ -229,40 +229,17 @@ TEST_F(RunControlTest, MissingTriggerIsReportedOnEveryExpiry)
     Port().btnStartClick(Port().btnStart);
     ASSERT_EQ(Port().RunState(), rsAcquiring);
     // Twice the longer of the stimulus period (0.5 s) and the sweep (0.25 s), and a second.
-    EXPECT_EQ(Port().AduTout->interval(), 2000);
-    EXPECT_TRUE(Port().AduTout->isActive());
+    EXPECT_EQ(Port().Session().AduTout()->interval(), 2000);
+    EXPECT_TRUE(Port().Session().AduTout()->isActive());
     for (int expiry = 1; expiry <= 2; ++expiry) {
-        Port().AduToutTimer();
+        Port().Session().AduToutTimer();
         EXPECT_EQ(Port().StatusText(2), QStringLiteral("No Trigger"));
         EXPECT_EQ(m_beeps, expiry);
     }
-    EXPECT_TRUE(Port().AduTout->isActive());
+    EXPECT_TRUE(Port().Session().AduTout()->isActive());
     Port().btnStartClick(Port().btnStart);
-    EXPECT_FALSE(Port().AduTout->isActive());
-    EXPECT_EQ(Port().AduTout->interval(), 500);
-}
-
-TEST_F(RunControlTest, UsbLoggerTaskDonesPostOneRestart)
-{
-    Program({{}}, false, 1, 0);
-    Port().btnStartClick(Port().btnStart);
-    ASSERT_EQ(Port().RunState(), rsAcquiring);
-    GeneralData().AduKind = TAduKind::UsbLogger;
-    MarkLog();
-    Port().TaskDone();
-    Port().TaskDone();
-    EXPECT_EQ(Log().count(QStringLiteral("post restart msg")), 1);
-    EXPECT_TRUE(Port().FRestartPosted);
-    QCoreApplication::sendPostedEvents(&Port());
-    EXPECT_EQ(Log().count(QStringLiteral("timer restart")), 1);
-    EXPECT_FALSE(Port().FRestartPosted);
-    EXPECT_EQ(Port().RunState(), rsAcquiring);
-    // While stopping a task-done ends the service through the message.
-    Port().SetRunState(rsStopping);
-    Port().TaskDone();
-    QCoreApplication::sendPostedEvents(&Port());
-    EXPECT_TRUE(Log().contains(QStringLiteral("Dataready: Service done msg")));
-    EXPECT_EQ(Port().RunState(), rsIdle);
+    EXPECT_FALSE(Port().Session().AduTout()->isActive());
+    EXPECT_EQ(Port().Session().AduTout()->interval(), 500);
 }
 
 TEST_F(RunControlTest, AlarmTimerOffersTheImpedanceTest)
@@ -271,7 +248,7 @@ TEST_F(RunControlTest, AlarmTimerOffersTheImpedanceTest)
     step.AutoBioMode = kAutoBioAlarm;
     step.AlarmMinutes = 2;
     Port().SetActivePage(Port().tsTest);
-    Port().FStimInitPending = true;
+    Port().Session().FStimInitPending = true;
     Port().StartBioClock->start();
     int seconds = 0;
     QStringList shown;
@@ -307,7 +284,7 @@ TEST_F(RunControlTest, RemoteKeysAndCurrentReports)
     EXPECT_EQ(Port().Record()->CurrentStep, 2);
     (void)PostWindowMessage(&Port(), WM_SEPCURRENT, 1234, 0);
     QCoreApplication::sendPostedEvents(&Port());
-    EXPECT_EQ(Port().FSEPActual, 1234);
+    EXPECT_EQ(Port().Session().FSEPActual, 1234);
 }
 } // namespace
 

@@ -287,7 +287,7 @@ TEST_F(RunEndToEnd, AStepIsRecordedStoredAndLoadedAgain)
     std::unique_ptr<TPortData> loaded;
     {
         const TScopedLoadChooser scope(chooser);
-        loaded = port.LoadExaminationFromDB();
+        loaded = port.Session().LoadExaminationFromDB(port.FDBProgramDir);
     }
     ASSERT_NE(loaded, nullptr);
     TTestSet &again = *loaded->GetStep(1);

@@ -44,7 +44,7 @@ protected:
     // A change of the step that the next programming sends.
     void Reprogram()
     {
-        Port().FReprogram = true;
+        Port().Session().FReprogram = true;
         Port().InitProgramAndStatus();
     }
 };
@@ -88,7 +88,7 @@ TEST_F(StimProgramLink, FocalSpotFollowsItsBlockWithTheHexagon)
     EXPECT_TRUE(received.last().startsWith(QStringLiteral("sync 54"))) << "after the block";
     EXPECT_EQ(ReceivedCommand(true, "11").size(), 2);
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("program spot hexagon to 7")));
-    EXPECT_FALSE(Port().FSpotPending);
+    EXPECT_FALSE(Port().Session().FSpotPending);
 }
 
 TEST_F(StimProgramLink, FreeSpotNeedsVersion436)
@@ -131,11 +131,11 @@ TEST_F(StimProgramLink, ChangedFixationIsSentWhenIdle)
     master.FixBlink = true;
     master.FixSize = 4;
     master.FixBold = true;
-    port.FFixationPending = true;
+    port.Session().FFixationPending = true;
     port.InitProgramAndStatus();
     ASSERT_TRUE(WaitReceived(QStringLiteral("sync 40")));
     EXPECT_TRUE(ReceivedCommand(true, "40").first().endsWith(QStringLiteral(" 40 86 84 00")));
-    EXPECT_FALSE(port.FFixationPending);
+    EXPECT_FALSE(port.Session().FFixationPending);
     EXPECT_EQ(ReceivedCommand(true, "11").size(), 1) << "nothing else is programmed";
 }
 
@@ -169,8 +169,8 @@ TEST_F(StimProgramLink, GanzfeldIlluminationOnlyWhileIdleOrInABiosignalRun)
     };
     for (const TCase c : {TCase{rsIdle, false, true}, TCase{rsAcquiring, true, true}, TCase{rsAcquiring, false, false},
                           TCase{rsStimReady, false, false}}) {
-        port.FRunState = c.State;
-        port.FBioMode = c.Bio;
+        port.Session().FRunState = c.State;
+        port.Session().FBioMode = c.Bio;
         ClearBoxes();
         const qsizetype before = LogTexts().size();
         ASSERT_FALSE(port.cbGFIllumin->isChecked());
@@ -188,8 +188,8 @@ TEST_F(StimProgramLink, GanzfeldIlluminationOnlyWhileIdleOrInABiosignalRun)
             EXPECT_FALSE(lines.contains(QStringLiteral("switch on dark illum.")));
         }
     }
-    port.FRunState = rsIdle;
-    port.FBioMode = false;
+    port.Session().FRunState = rsIdle;
+    port.Session().FBioMode = false;
     port.cbGFIllumin->setChecked(true);
     port.cbGFIllumin->click();
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("switch of dark illum.")));
@@ -208,7 +208,7 @@ TEST_F(StimProgramLink, MutedChannelIsDisabledInTheAmplifierOnly)
     } cases[] = {{2, false, QStringLiteral("program ampl. to record, cmask=1")},
                  {0, true, QStringLiteral("program ampl. to record, cmask=3")}};
     for (const auto &c : cases) {
-        port.FMuteMask = c.Mute;
+        port.Session().FMuteMask = c.Mute;
         port.ProgramAmplifier();
         TAmplChannel channel;
         port.Forms().AmplGui->GetChannelSettings(2, channel);

@@ -83,21 +83,21 @@ TEST_F(HexagonSelection, ClicksSetSpotAndFixation)
 {
     Port().UpdateHexagonSelection();
     TfmSelHexagon &form = *Port().HexagonSelection();
-    Port().FSpotPending = false;
-    Port().FReprogram = false;
+    Port().Session().FSpotPending = false;
+    Port().Session().FReprogram = false;
 
     Click(form, Qt::RightButton, 7);
     EXPECT_EQ(Step().Spot, 7);
     EXPECT_EQ(form.cvHexa->ActiveComb(), 7);
     EXPECT_EQ(form.lbSpot->text(), QStringLiteral("7"));
-    EXPECT_TRUE(Port().FSpotPending);
-    EXPECT_FALSE(Port().FReprogram);
+    EXPECT_TRUE(Port().Session().FSpotPending);
+    EXPECT_FALSE(Port().Session().FReprogram);
 
     Click(form, Qt::LeftButton, 12);
     EXPECT_EQ(Step().FixComb, 12);
     EXPECT_EQ(form.cvHexa->GetFixation().Comb, 12);
     EXPECT_EQ(form.lbFix->text(), QStringLiteral("12"));
-    EXPECT_TRUE(Port().FReprogram);
+    EXPECT_TRUE(Port().Session().FReprogram);
     EXPECT_EQ(Step().Spot, 7);
 
     // Hexagon 0 is the free fixation; a number beyond the layout changes nothing.
@@ -123,7 +123,7 @@ TEST_F(HexagonSelectionLink, SpotAndFixationReachTheStimulator)
     TTestSet &step = *port.Record()->GetCurrentStep();
     step.SetStimCode(kFocalSpot);
     step.SpotRes = 2;
-    port.FReprogram = true;
+    port.Session().FReprogram = true;
     port.InitProgramAndStatus();
     const auto blocks = [&] { return Received().filter(QRegularExpression(QStringLiteral("^sync 11 "))).size(); };
     ASSERT_TRUE(WaitReceived(QStringLiteral("sync 54")));

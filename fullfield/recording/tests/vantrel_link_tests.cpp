@@ -15,39 +15,16 @@
 
 #include <memory>
 
-TEST_F(VantrelLink, SyncLinkGreetsAndTakesTheAlive)
+// The greeting and the alive reply themselves run on the session (session_link_tests.cpp).
+TEST_F(VantrelLink, AfterTheAliveTheNextTickProgramsTheStimulatorAndGoesIdle)
 {
     ASSERT_NO_FATAL_FAILURE(
         StartStimulator(true, "{\"alive\": {\"version\": 1040, \"flags\": 1, \"screencode\": 2}}\n"));
     Launch();
     TfmPort &port = Port();
     ASSERT_TRUE(port.SyncLink());
-    EXPECT_FALSE(port.OldLink());
     ASSERT_TRUE(WaitUntil([&] { return port.RunState() == rsStimReady; }));
-    // Break first (its acknowledge awaited), then the alive request; header only, each with
-    // its sequence number and the checksum that makes all bytes add up to 0:
-    // 0x100 - (0x53 + 0x01 + 0x08 + 0xFE) % 0x100 = 0xA6, 0x100 - (0x53 + 0x02 + 0x08 + 0xF0) % 0x100 = 0xB3.
-    const QStringList received = Received();
-    ASSERT_GE(received.size(), 2) << received.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(received.at(0), QStringLiteral("sync FE C_BREAK   53 A6 01 00 08 00 00 FE"));
-    EXPECT_EQ(received.at(1), QStringLiteral("sync F0 C_ALIVE   53 B3 02 00 08 00 00 F0"));
 
-    EXPECT_EQ(port.FStimValues.Version, 0x410);
-    EXPECT_FLOAT_EQ(port.FStimValues.FrameFrequency, 60.0f);
-    EXPECT_EQ(port.FStimValues.ScreenWidth, 1024);
-    EXPECT_EQ(port.FStimValues.ScreenHeight, 768);
-    EXPECT_EQ(port.FStimValues.ScreenKind, QStringLiteral("CRT"));
-    EXPECT_EQ(port.Record()->DeviceVersion, 0x410);
-    EXPECT_EQ(port.Record()->MonResX, 1024);
-    EXPECT_EQ(port.Record()->DeviceName, QStringLiteral("CRT"));
-    EXPECT_EQ(ProgIniValue(QStringLiteral("Information"), QStringLiteral("Stimulator-S/W")),
-              QStringLiteral("V0410, Devs: 0001"));
-    EXPECT_EQ(ProgIniValue(QStringLiteral("Stimulus"), QStringLiteral("FrameFrequency")), QStringLiteral("60.00"));
-    EXPECT_EQ(StateChanges(), (QStringList{QStringLiteral("Change status to 4"), QStringLiteral("Change status to 4"),
-                                           QStringLiteral("Change status to 3")}));
-    EXPECT_TRUE(port.FStimInitPending);
-
-    // The next tick programs the stimulator and goes idle.
     Invoke(&port, "ClockEvent");
     EXPECT_EQ(port.RunState(), rsIdle);
     EXPECT_EQ(StateChanges().last(), QStringLiteral("Change status to 2"));
@@ -76,8 +53,8 @@ TEST_F(VantrelLink, OldFormatGreetsWithResetAndItsOwnAliveCode)
         ASSERT_GE(received.size(), 2) << received.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(received.at(0), QStringLiteral("old FF C_HALT    A5 AA FF"));
         EXPECT_EQ(received.at(1), QStringLiteral("old 90 C_UNKNOWN A5 01 00 90"));
-        EXPECT_EQ(port.FStimValues.Version, 0x436);
-        EXPECT_GE(port.GetStimMessageCount(), 2);
+        EXPECT_EQ(port.Session().FStimValues.Version, 0x436);
+        EXPECT_GE(port.Session().GetStimMessageCount(), 2);
         Finish();
         m_lorvex.reset();
         QFile::remove(TranscriptPath());
@@ -95,54 +72,10 @@ TEST_F(VantrelLink, AnOldStimulatorProgramIsRefusedWithoutEndingTheProgram)
     EXPECT_EQ(port.RunState(), rsIdle);
     EXPECT_EQ(ProgIniValue(QStringLiteral("Information"), QStringLiteral("Stimulator-S/W")), QStringLiteral("<none>"));
     // From here on as without a stimulation computer.
-    EXPECT_FALSE(port.SendStimCommand(0xF0, 0xF0, 300, 0, nullptr));
-    EXPECT_FALSE(port.IsStimOffline());
+    EXPECT_FALSE(port.Session().SendStimCommand(0xF0, 0xF0, 300, 0, nullptr));
+    EXPECT_FALSE(port.Session().IsStimOffline());
     Invoke(&port, "ClockEvent");
     EXPECT_EQ(port.RunState(), rsIdle);
-}
-
-TEST_F(VantrelLink, TheImagingStimulatorSwitchesTheImagingOptionsOff)
-{
-    ASSERT_NO_FATAL_FAILURE(StartStimulator(true, "{\"alive\": {\"version\": 1078, \"flags\": 32}}\n"));
-    Launch({QStringLiteral("VISUCAM")});
-    TfmPort &port = Port();
-    ASSERT_TRUE(WaitUntil([&] { return port.RunState() == rsStimReady; }));
-    EXPECT_EQ(port.FStimValues.Version, 0x415);
-    EXPECT_EQ(port.FStimValues.ScreenWidth, 256);
-    EXPECT_EQ(port.FStimValues.ScreenHeight, 256);
-    EXPECT_FALSE(ProgramSwitches().Visucam);
-    EXPECT_TRUE(Received().filter(QStringLiteral("C_MIRROR")).isEmpty());
-}
-
-TEST_F(VantrelLink, AnImagingOptionTurnsTheMirrorOnFromVersion415)
-{
-    struct TCase
-    {
-        int Version;
-        bool Mirror;
-    };
-    for (const TCase c : {TCase{0x436, true}, TCase{0x414, false}}) {
-        ASSERT_NO_FATAL_FAILURE(StartStimulator(
-            true, QStringLiteral("{\"alive\": {\"version\": %1, \"flags\": 1}}\n").arg(c.Version).toUtf8()));
-        ClearBoxes();
-        Launch({QStringLiteral("HRA2")});
-        if (c.Mirror) {
-            EXPECT_TRUE(WaitReceived(QStringLiteral("sync 51 C_MIRROR  ")));
-            const QStringList mirror = Received().filter(QStringLiteral("C_MIRROR"));
-            ASSERT_EQ(mirror.size(), 1);
-            // One data byte, 1.
-            EXPECT_TRUE(mirror.at(0).endsWith(QLatin1String(" 09 00 00 51 01"))) << mirror.at(0).toStdString();
-            EXPECT_TRUE(ProgramSwitches().HRA2);
-            EXPECT_EQ(Port().FStimValues.ScreenKind, QStringLiteral("HRA2"));
-        } else {
-            EXPECT_TRUE(Boxes().contains(QStringLiteral("VISUCAM/HRA2/SLO extension requires stim version >= 4.15")));
-            EXPECT_TRUE(Received().filter(QStringLiteral("C_MIRROR")).isEmpty());
-            EXPECT_FALSE(ProgramSwitches().HRA2);
-        }
-        Finish();
-        m_lorvex.reset();
-        QFile::remove(TranscriptPath());
-    }
 }
 
 TEST_F(VantrelLink, OfflineIsReportedOnEveryFourthOfflineTick)
@@ -151,7 +84,7 @@ TEST_F(VantrelLink, OfflineIsReportedOnEveryFourthOfflineTick)
         StartStimulator(true, "{\"command\": \"C_ALIVE\", \"every\": true, \"fault\": \"silence\"}\n"));
     Launch();
     TfmPort &port = Port();
-    ASSERT_TRUE(port.IsStimOffline());
+    ASSERT_TRUE(port.Session().IsStimOffline());
     EXPECT_EQ(port.RunState(), rsWaitAlive);
     for (int tick = 1; tick <= 8; ++tick) {
         Invoke(&port, "ClockEvent");
@@ -159,16 +92,6 @@ TEST_F(VantrelLink, OfflineIsReportedOnEveryFourthOfflineTick)
         EXPECT_EQ(port.StatusText(3), report ? QStringLiteral("Stim. offline!") : QString()) << tick;
         port.SetStatusText(3, QString());
     }
-}
-
-TEST_F(VantrelLink, AShortAliveIsIgnored)
-{
-    ASSERT_NO_FATAL_FAILURE(StartStimulator(true, "{\"alive\": {\"bytes\": 5}}\n"));
-    Launch();
-    EXPECT_TRUE(
-        WaitUntil([] { return LogTexts().contains(QStringLiteral("alive msg too short (5 bytes), ignored")); }));
-    EXPECT_EQ(Port().RunState(), rsWaitAlive);
-    EXPECT_EQ(Port().FStimValues.Version, 0x436);
 }
 
 TEST_F(VantrelLink, EveryPageChangeSendsABreak)

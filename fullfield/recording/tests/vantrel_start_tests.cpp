@@ -97,12 +97,12 @@ TEST_F(VantrelStart, WithoutAStimulationComputerNothingIsOpenedNorAsked)
     EXPECT_EQ(boxes, QStringList()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(Port().SyncLink());
     EXPECT_FALSE(Port().OldLink());
-    EXPECT_FALSE(Port().IsStimOffline());
-    EXPECT_EQ(Port().GetStimMessageCount(), 0);
-    EXPECT_FALSE(Port().SendStimCommand(0xF0, 0xF0, 300, 0, nullptr));
+    EXPECT_FALSE(Port().Session().IsStimOffline());
+    EXPECT_EQ(Port().Session().GetStimMessageCount(), 0);
+    EXPECT_FALSE(Port().Session().SendStimCommand(0xF0, 0xF0, 300, 0, nullptr));
     EXPECT_EQ(Port().RunState(), rsIdle);
     EXPECT_EQ(Port().StatusText(2), QStringLiteral("Idle"));
-    EXPECT_TRUE(Port().FStimInitPending);
+    EXPECT_TRUE(Port().Session().FStimInitPending);
     EXPECT_TRUE(Port().DatabaseOpen());
     EXPECT_TRUE(QFileInfo(Prog + QStringLiteral("/STDPROGS")).isDir());
     // The database's own folder of stored programs, however it is spelt.
@@ -221,13 +221,14 @@ TEST_F(VantrelStart, StimulatorRepliesReachTheStatusBarAndTheLog)
     };
     for (const TCase &c : cases) {
         port.SetStatusText(0, QString());
-        port.HandleStimMessage(c.Command, reinterpret_cast<const uint8_t *>(c.Data.constData()), int(c.Data.size()));
+        port.Session().HandleStimMessage(c.Command, reinterpret_cast<const uint8_t *>(c.Data.constData()),
+                                         int(c.Data.size()));
         EXPECT_TRUE(LogTexts().contains(c.Log)) << c.Log.toStdString();
         EXPECT_EQ(port.StatusText(0), c.Panel0) << c.Log.toStdString();
     }
     // An acknowledge without error says nothing.
     port.SetStatusText(0, QString());
-    port.HandleStimMessage(0xF1, reinterpret_cast<const uint8_t *>("\0"), 1);
+    port.Session().HandleStimMessage(0xF1, reinterpret_cast<const uint8_t *>("\0"), 1);
     EXPECT_EQ(port.StatusText(0), QString());
 }
 
@@ -237,15 +238,15 @@ TEST_F(VantrelStart, AnAliveDuringARunLeavesTheRunState)
     TfmPort &port = Port();
     const QByteArray alive("\x40\x00\x36\x04\x01\x00\x03", 7);
     for (const uint8_t state : {rsAcquiring, rsStopping, rsIdle}) {
-        port.SetRunState(state);
-        port.HandleStimMessage(0xF0, reinterpret_cast<const uint8_t *>(alive.constData()), 7);
+        port.Session().SetRunState(state);
+        port.Session().HandleStimMessage(0xF0, reinterpret_cast<const uint8_t *>(alive.constData()), 7);
         EXPECT_EQ(port.RunState(), state == rsIdle ? rsStimReady : state) << int(state);
     }
-    EXPECT_FLOAT_EQ(port.FStimValues.FrameFrequency, 64.0f);
+    EXPECT_FLOAT_EQ(port.Session().FStimValues.FrameFrequency, 64.0f);
     EXPECT_EQ(port.Record()->MonResY, 1024);
     // Shorter than an alive: logged and ignored.
-    port.SetRunState(rsIdle);
-    port.HandleStimMessage(0xF0, reinterpret_cast<const uint8_t *>(alive.constData()), 6);
+    port.Session().SetRunState(rsIdle);
+    port.Session().HandleStimMessage(0xF0, reinterpret_cast<const uint8_t *>(alive.constData()), 6);
     EXPECT_EQ(port.RunState(), rsIdle);
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("alive msg too short (6 bytes), ignored")));
 }
@@ -272,7 +273,7 @@ TEST_F(VantrelStart, TheRecordingPageKeepsItsKeysToTheWindow)
     QTest::keyClick(port.clbTests, Qt::Key_X);
     EXPECT_EQ(port.clbTests->currentRow(), 0);
     port.btnStart->setEnabled(true);
-    port.FSingleSweep = false;
+    port.Session().FSingleSweep = false;
     QTest::keyClick(port.clbTests, Qt::Key_F7);
-    EXPECT_TRUE(port.FSingleSweep);
+    EXPECT_TRUE(port.Session().FSingleSweep);
 }

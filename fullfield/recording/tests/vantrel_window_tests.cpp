@@ -117,7 +117,7 @@ TEST_F(VantrelWindow, CaptionAndStimulusInformation)
     Invoke(&port, "sbStatusDblClick");
     EXPECT_EQ(port.StatusText(0), QStringLiteral("Stim-Freq=64.00Hz, TRG: via SBC"));
     const QByteArray alive("\x3C\x19\x36\x04\x01\x00\x03", 7);
-    port.HandleStimMessage(0xF0, reinterpret_cast<const uint8_t *>(alive.constData()), 7);
+    port.Session().HandleStimMessage(0xF0, reinterpret_cast<const uint8_t *>(alive.constData()), 7);
     EXPECT_EQ(port.StatusText(0), QStringLiteral("CRT@60.25Hz, TRG: via SBC"));
     Invoke(&port, "sbStatusDblClick");
     EXPECT_EQ(port.StatusText(0), QString());

@@ -1,6 +1,10 @@
-#include "fullfield/recording/port/port_form.h"
+// The link to the stimulation computer: sending commands, the greeting, and the messages it
+// sends, above all its "alive" reply.
+
+#include "fullfield/recording/session/port_session.h"
 
 #include "common/config/general_data.h"
+#include "common/config/settings_access.h"
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
@@ -15,7 +19,11 @@
 #include "fullfield/recording/core/stim_replies.h"
 #include "platform/wait/wait.h"
 
+#include <algorithm>
+
 namespace {
+// The greeting waits this long for its reply in the old format.
+constexpr int kAliveWaitMs = 300;
 
 QString Hex(int Value, int Digits)
 {
@@ -30,7 +38,32 @@ struct TClearOnExit
 };
 } // namespace
 
-bool TfmPort::SendStimCommand(uint8_t Cmd, uint8_t Reply, int WaitMs, int Count, const uint8_t *Data)
+void TPortSession::CreateStimLink()
+{
+    if (!GeneralData().StimulatorPC) return;
+    const QString port = GetStimulatorComPort();
+    const auto baud = uint32_t(GetStimulatorBaudRate());
+    if (ProgramSwitches().OldMsgFormat) {
+        WriteDebugLine(kLogStimPC, QStringLiteral("Use old msg format"));
+        m_oldLink = std::make_unique<TASMsgIO>();
+        m_oldLink->SetOnCmdReceive([this](TASMsgIO *Sender, uint8_t Cmd, const uint8_t *Data) {
+            HandleStimMessage(Cmd, Data, Sender->ReceivedCount());
+        });
+        // Without the watchdog the old link would never report the stimulation computer offline.
+        m_oldLink->SetWatchTimeouts(true);
+        m_oldLink->Open(port, baud);
+    } else {
+        WriteDebugLine(kLogStimPC, QStringLiteral("Use sync msg format"));
+        m_syncLink = std::make_unique<TSyncMsgIO>();
+        m_syncLink->SetOnCommand([this](TSyncMsgIO *, const uint8_t *Frame) {
+            const int count = std::max(SyncFrameLength(Frame) - SyncHeaderSize, 0);
+            HandleStimMessage(Frame[7], Frame + SyncHeaderSize, count);
+        });
+        m_syncLink->Init(port, baud);
+    }
+}
+
+bool TPortSession::SendStimCommand(uint8_t Cmd, uint8_t Reply, int WaitMs, int Count, const uint8_t *Data)
 {
     if (m_syncLink) {
         FSendingCmd = true;
@@ -52,7 +85,7 @@ bool TfmPort::SendStimCommand(uint8_t Cmd, uint8_t Reply, int WaitMs, int Count,
     return false;
 }
 
-void TfmPort::SendBreak()
+void TPortSession::SendBreak()
 {
     if (m_syncLink) {
         if (!m_syncLink->Sending()) (void)m_syncLink->SendBreak();
@@ -61,21 +94,32 @@ void TfmPort::SendBreak()
     }
 }
 
-bool TfmPort::IsStimOffline() const
+void TPortSession::GreetStimulator()
+{
+    SendBreak();
+    (void)SendStimCommand(C_ALIVE, C_ALIVE, kAliveWaitMs, 0, nullptr);
+}
+
+bool TPortSession::IsStimOffline() const
 {
     if (m_syncLink) return m_syncLink->IsOffline();
     if (m_oldLink) return m_oldLink->Offline();
     return false;
 }
 
-int TfmPort::GetStimMessageCount() const
+int TPortSession::GetStimMessageCount() const
 {
     if (m_syncLink) return m_syncLink->FramesSent();
     if (m_oldLink) return m_oldLink->FramesSent();
     return 0;
 }
 
-void TfmPort::HandleStimMessage(uint8_t Cmd, const uint8_t *Data, int Count)
+bool TPortSession::CommandInFlight() const
+{
+    return FSendingCmd || (m_syncLink && m_syncLink->Sending());
+}
+
+void TPortSession::HandleStimMessage(uint8_t Cmd, const uint8_t *Data, int Count)
 {
     // Missing bytes of a short message read as 0.
     const TStimReplyData d(Data, Count);
@@ -85,7 +129,7 @@ void TfmPort::HandleStimMessage(uint8_t Cmd, const uint8_t *Data, int Count)
         if (d[0] != 0) {
             const QString text = TranslateText(QStringLiteral("System Error: ")) + Hex(d[0], 2);
             WriteDebugLine(kLogStimPC, text);
-            SetStatusText(0, text);
+            emit StatusTextChanged(0, text);
         }
         break;
     case C_SBCINFO: WriteDebugLine(kLogStimPC, QStringLiteral("Info: ") + StimInfoText(Data, Count)); break;
@@ -94,13 +138,13 @@ void TfmPort::HandleStimMessage(uint8_t Cmd, const uint8_t *Data, int Count)
         const QString text = TranslateText(QStringLiteral("System error: CMD ")) + Hex(Cmd, 2) + QStringLiteral(", ") +
                              Hex(d[0], 2) + QLatin1Char('/') + Hex(d[1], 2);
         WriteDebugLine(kLogStimPC, text);
-        SetStatusText(0, text);
+        emit StatusTextChanged(0, text);
         break;
     }
     }
 }
 
-void TfmPort::HandleAliveReply(const uint8_t *Data, int Count)
+void TPortSession::HandleAliveReply(const uint8_t *Data, int Count)
 {
     WriteDebugLine(kLogCDT, QStringLiteral("got alive msg"));
     if (Count < kAliveDataSize) {
@@ -133,7 +177,7 @@ void TfmPort::HandleAliveReply(const uint8_t *Data, int Count)
     const TStimDevs *devs = GeneralData().StimDevs;
     FStimValues.ScreenKind =
         TranslateText(StimScreenKind(FStimValues.DeviceFlags, switches, devs && devs->TFTMonitor()));
-    ShowStimulusInfo();
+    emit StimValuesChanged();
     if (m_record) CopyStimValuesToRecord(FStimValues, *m_record);
     if (switches.Visucam || switches.HRA2) {
         if (FStimValues.Version < kMinImagingStimVersion) {
@@ -150,7 +194,7 @@ void TfmPort::HandleAliveReply(const uint8_t *Data, int Count)
 // The program used to end here at once, also in the middle of a recording without asking to
 // save it; it now stops what runs, lets the link go and carries on without the stimulation
 // computer until it is started again.
-void TfmPort::DropIncompatibleStimulator(uint16_t Version)
+void TPortSession::DropIncompatibleStimulator(uint16_t Version)
 {
     ShowMessageText(TranslateText(QStringLiteral("Incompatible Stimulator S/W Version: ")) + Hex(Version, 4));
     if (FRunState == rsAcquiring || FAcquiredRecord) StopAcquisition();
@@ -159,5 +203,5 @@ void TfmPort::DropIncompatibleStimulator(uint16_t Version)
     if (m_oldLink) m_oldLink.release()->deleteLater();
     FStimInitPending = true;
     SetRunState(rsIdle);
-    UpdateRunButtons();
+    emit RunButtonsChanged();
 }

@@ -1,6 +1,6 @@
 // The USB stimulators lost during a session and found again.
 
-#include "fullfield/recording/port/port_form.h"
+#include "fullfield/recording/session/port_session.h"
 
 #include "common/dialogs/message_routines.h"
 #include "common/log/debug_log.h"
@@ -30,7 +30,13 @@ QString LinkStatusText(const TStimulatorLink &Link)
 }
 } // namespace
 
-bool TfmPort::CheckStimulatorLinks()
+QString TPortSession::ShownStatus(int Panel) const
+{
+    // Without a window nothing else writes the panel: it shows what the session put there.
+    return Hooks.StatusText ? Hooks.StatusText(Panel) : m_linkStatus;
+}
+
+bool TPortSession::CheckStimulatorLinks()
 {
     const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
     const int code = step ? step->StimCode() : 0;
@@ -57,7 +63,7 @@ bool TfmPort::CheckStimulatorLinks()
             const QString text = TranslateText(QStringLiteral("The connection to the stimulator was lost: ")) +
                                  link.Link.Name() + QStringLiteral("\n") +
                                  TranslateText(QStringLiteral("Sweeps do not count until it is back."));
-            SetStatusText(kStatusPanelStimulus, LinkStatusText(link.Link));
+            emit StatusTextChanged(kStatusPanelStimulus, LinkStatusText(link.Link));
             ShowMessageText(text);
         }
         // The sweep in hand was stimulated before the device was programmed again.
@@ -67,15 +73,15 @@ bool TfmPort::CheckStimulatorLinks()
         if (status.isEmpty()) status = LinkStatusText(link.Link);
     }
     if (!status.isEmpty()) {
-        SetStatusText(kStatusPanelStimulus, status);
-    } else if (!m_linkStatus.isEmpty() && StatusText(kStatusPanelStimulus) == m_linkStatus) {
-        SetStatusText(kStatusPanelStimulus, QString());
+        emit StatusTextChanged(kStatusPanelStimulus, status);
+    } else if (!m_linkStatus.isEmpty() && ShownStatus(kStatusPanelStimulus) == m_linkStatus) {
+        emit StatusTextChanged(kStatusPanelStimulus, QString());
     }
     m_linkStatus = status;
     return ready;
 }
 
-bool TfmPort::ReprogramG380()
+bool TPortSession::ReprogramG380()
 {
     if (!m_g380) return true;
     const TTestSet *step = m_record ? m_record->GetCurrentStep() : nullptr;
@@ -90,7 +96,7 @@ bool TfmPort::ReprogramG380()
     return true;
 }
 
-bool TfmPort::ReprogramSEP(bool Five)
+bool TPortSession::ReprogramSEP(bool Five)
 {
     TUSBSep *sep = !m_devCtrl ? nullptr : Five ? m_devCtrl->SEP5Device() : m_devCtrl->SEP100Device();
     if (!sep) return true;

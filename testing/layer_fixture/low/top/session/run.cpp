@@ -1,0 +1,3 @@
+#include "low/top/logic.h"
+#include <QTimer>
+#include <QWidget>
