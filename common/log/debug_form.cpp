@@ -3,7 +3,6 @@
 #include "common/dialogs/program_start.h"
 
 #include "common/config/general_data.h"
-#include "common/controls/named_controls.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/log/debug_log_state.h"
@@ -25,6 +24,13 @@
 
 namespace {
 const QString kDebWin = QStringLiteral("DebWin");
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const char *text)
+{
+    auto *button = new QPushButton(TranslateText(QString::fromUtf8(text)), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
 
 // A failed save is shown to the operator, as any failed action of a button.
 template <typename F> void ReportFailure(F &&action)
@@ -56,14 +62,14 @@ TfmDebug::TfmDebug(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowSta
 
     pnlBottom = new QWidget(this);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
-    btnClear = NamedButton(pnlBottom, "btnClear", TranslateText(QStringLiteral("Clear")));
-    btnSaveDeb = NamedButton(pnlBottom, "btnSaveDeb", TranslateText(QStringLiteral("Save")));
-    btnInclCfg = NamedButton(pnlBottom, "btnInclCfg", TranslateText(QStringLiteral("Incl. Config files")));
-    btnEditor = NamedButton(pnlBottom, "btnEditor", TranslateText(QStringLiteral("Editor...")));
-    btnSysInfo = NamedButton(pnlBottom, "btnSysInfo", TranslateText(QStringLiteral("Incl. Sys Info")));
+    btnClear = MakeButton(pnlBottom, "btnClear", "Clear");
+    btnSaveDeb = MakeButton(pnlBottom, "btnSaveDeb", "Save");
+    btnInclCfg = MakeButton(pnlBottom, "btnInclCfg", "Incl. Config files");
+    btnEditor = MakeButton(pnlBottom, "btnEditor", "Editor...");
+    btnSysInfo = MakeButton(pnlBottom, "btnSysInfo", "Incl. Sys Info");
     btnSysInfo->setVisible(false); // shown when the log opens the window
-    Button1 = NamedButton(pnlBottom, "Button1", TranslateText(QStringLiteral("Send to background")));
-    Button2 = NamedButton(pnlBottom, "Button2", TranslateText(QStringLiteral("Set logging  level")));
+    Button1 = MakeButton(pnlBottom, "Button1", "Send to background");
+    Button2 = MakeButton(pnlBottom, "Button2", "Set logging  level");
 
     auto *buttons = new QHBoxLayout(pnlBottom);
     for (QPushButton *button : {btnClear, btnSaveDeb, btnInclCfg, btnEditor, btnSysInfo, Button1, Button2})
