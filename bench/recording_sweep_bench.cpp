@@ -146,7 +146,7 @@ struct TSweepBench
             Install.Error = "the run did not start: " + Install.BoxTexts();
             return;
         }
-        Sweeps = MakeSweeps(port->FSweep.empty() ? 0 : port->FSweep.front().size());
+        Sweeps = MakeSweeps(port->Session().FSweep.empty() ? 0 : port->Session().FSweep.front().size());
         // The step skips its first sweeps after the start.
         for (int n = 0; n < 20 && step->GetAverageCount(1) == 0; ++n) {
             PutSweep();
@@ -172,8 +172,8 @@ struct TSweepBench
         TfmPort &port = *Program->Port();
         const auto &sweep = Sweeps[m_next];
         m_next = (m_next + 1) % Sweeps.size();
-        for (std::size_t c = 0; c < port.FSweep.size() && c < sweep.size(); ++c)
-            std::copy(sweep[c].begin(), sweep[c].end(), port.FSweep[c].begin());
+        for (std::size_t c = 0; c < port.Session().FSweep.size() && c < sweep.size(); ++c)
+            std::copy(sweep[c].begin(), sweep[c].end(), port.Session().FSweep[c].begin());
     }
 
     TVantrelInstallation Install{QStringLiteral("ChannelCount=6\r\n")};

@@ -93,8 +93,7 @@ void TfmPort::ProgramPatternStimulator(bool Reset)
         ProgramStepHardware(false);
     }
     ShowStimulusInfo();
-    (void)m_session->SendStimCommand(C_PATTERN, C_ACK, kBlockWaitMs, int(block->size()),
-                                     block->data());
+    (void)m_session->SendStimCommand(C_PATTERN, C_ACK, kBlockWaitMs, int(block->size()), block->data());
     ProgramSpot();
     m_session->FLastProgramReset = Reset;
 }
