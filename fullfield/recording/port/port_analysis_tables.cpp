@@ -15,12 +15,14 @@
 
 #include <QBoxLayout>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -64,10 +66,24 @@ void ResetGrid(QTableWidget *Grid, int Cols, int Rows)
     Grid->setRowCount(std::max(Rows, 0));
 }
 
+// The client width shared by the columns; a column whose texts need more gets their width, and
+// the grid scrolls rather than cut a value.
 void SetDefaultColumnWidths(QTableWidget *Grid)
 {
     const int cols = std::max(Grid->columnCount(), 1);
-    Grid->horizontalHeader()->setDefaultSectionSize(std::max((Grid->viewport()->width() - 3) / cols, 10));
+    QHeaderView *header = Grid->horizontalHeader();
+    const int share = std::max((Grid->viewport()->width() - 3) / cols, 10);
+    header->setDefaultSectionSize(share);
+    // The item view's text margin on both sides, and the grid line.
+    const int padding = 2 * (Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid) + 1) + 2;
+    const QFontMetrics metrics(Grid->font());
+    for (int c = 0; c < Grid->columnCount(); ++c) {
+        int width = share;
+        for (int r = 0; r < Grid->rowCount(); ++r)
+            if (const QTableWidgetItem *item = Grid->item(r, c))
+                width = std::max(width, metrics.horizontalAdvance(item->text()) + padding);
+        if (header->sectionSize(c) != width) header->resizeSection(c, width);
+    }
 }
 
 void SelectGridCell(QTableWidget *Grid, int Row, int Col)

@@ -349,7 +349,7 @@ protected:
     }
 
     // Every curve entry can be chosen and every value cell of its row holds a number (with its
-    // unit: "61.7µV", "13.8ms").
+    // unit: "61.7µV", "13.8ms") that fits in its cell.
     void CheckAllValuesShown(TfmPort &Port, TPortData &Record)
     {
         auto *entries = Control<QListWidget>(&Port, "rgSelChan");
@@ -366,6 +366,9 @@ protected:
                 const QString cell = table->item(c, k) ? table->item(c, k)->text() : QString();
                 EXPECT_TRUE(NumberCell().match(cell).hasMatch())
                     << "curve " << c << ", " << head.toStdString() << " shows \"" << cell.toStdString() << "\"";
+                EXPECT_LT(table->fontMetrics().horizontalAdvance(cell), table->columnWidth(k))
+                    << "curve " << c << ", " << head.toStdString() << ": \"" << cell.toStdString()
+                    << "\" is cut in its cell";
             }
         }
     }
