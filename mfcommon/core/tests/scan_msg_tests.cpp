@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <utility>
+
 namespace {
 const QString kOfflineText = QStringLiteral("Stimulation Device or Connection not available, Offline !");
 
@@ -33,6 +36,14 @@ void PrintTo(const TAnswer &Answer, std::ostream *Out)
 {
     *Out << "{0x" << std::hex << int(Answer.Command) << ", " << Answer.Data.toHex(' ').toStdString() << "}";
 }
+
+// A transport whose open throws, as a broken driver could.
+class TThrowingTransport : public TFakeSerialTransport
+{
+public:
+    using TFakeSerialTransport::TFakeSerialTransport;
+    bool Open(const QString &, int &) override { throw std::runtime_error("driver refused the port"); }
+};
 
 // A link on the fake port COM2 whose handler keeps every answer.
 class ScanMsg : public DevicesFixture
@@ -170,6 +181,36 @@ TEST_F(ScanMsg, AnswersSplitAtEveryPosition)
         Receive(stream.mid(split));
         EXPECT_EQ(Answers, expected);
     }
+}
+
+TEST_F(ScanMsg, ChunkReceivedInsideTheHandlerFollowsTheRestOfItsOwn)
+{
+    OpenLink();
+    // The first answer's handler waits, and the port hands it the next chunk meanwhile.
+    bool nested = false;
+    Link->SetOnCmdReceive([&](TScanMsg *, uint8_t cmd, const uint8_t *data, int count) {
+        Answers << TAnswer{cmd, QByteArray(reinterpret_cast<const char *>(data), count)};
+        if (std::exchange(nested, true)) return;
+        Receive(Bytes({0x01, 0x00, 0x93}) + Bytes({0xA5, 0x01, 0x00, 0x94}));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(data), count), Bytes({0x11}))
+            << "the answer in hand keeps its data";
+    });
+    Receive(Bytes({0xA5, 0x02, 0x00, 0x91, 0x11, 0xA5, 0x01, 0x00, 0x92, 0xA5}));
+    const QList<TAnswer> expected = {{0x91, Bytes({0x11})}, {0x92, {}}, {0x93, {}}, {0x94, {}}};
+    EXPECT_EQ(Answers, expected);
+    // The next chunk starts afresh.
+    Receive(Bytes({0xA5, 0x01, 0x00, 0x95}));
+    EXPECT_EQ(Answers.size(), 5);
+}
+
+TEST_F(ScanMsg, ExceptionWhileOpeningIsShown)
+{
+    TScopedSerialTransportFactory factory([this] { return std::make_unique<TThrowingTransport>(Ports); });
+    TRecordingResponder responder;
+    TScanMsg link;
+    link.Open(QStringLiteral("COM2"), 57600);
+    EXPECT_FALSE(link.ComRunning());
+    EXPECT_EQ(responder.Texts(), QStringList{QStringLiteral("driver refused the port")});
 }
 
 TEST_F(ScanMsg, ByteStreamIsLoggedOnItsBit)
