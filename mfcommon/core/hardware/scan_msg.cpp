@@ -51,11 +51,11 @@ void TScanMsg::SendCommand(uint8_t Cmd, const uint8_t *Data, int Length)
     }
     ++m_seqNo;
     WriteDebugLine(kLogStimPC, Format(QStringLiteral("CommSend: C%.2x/L%d,S=%d"), {int(Cmd), Length, int(m_seqNo)}));
-    if (m_unanswered > UnansweredBeforeWait) ::BusyWaitMs(BusyWaitMs);
-    // A negative length is refused as an oversized one is: nothing written, nothing counted.
-    // The scan format has no reset frame: 0xFF is a command like any other.
+    if (m_unanswered > UnansweredBeforeWait) BusyWaitMs(SendWaitMs);
+    // The scan format has no reset frame: 0xFF is a command like any other. A negative length
+    // is refused as an oversized one is: nothing written, nothing counted.
     const int size = BuildASFrame(m_sendBuffer.data(), Cmd, Data, Length, ASDataSize, false);
-    if (Length < 0 || Length > ASDataSize || size == 0) return;
+    if (size == 0) return;
     m_port->WriteBuffer(m_sendBuffer.data(), size);
     ++m_unanswered;
     m_waiting = true;

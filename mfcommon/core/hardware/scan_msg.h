@@ -26,9 +26,9 @@ public:
     static constexpr int WatchInterval = 1000;
     // The answers' limit: a length field of 1..507.
     static constexpr int MaxRecvLength = 507;
-    // More unanswered frames than this make the next send wait BusyWaitMs.
+    // More unanswered frames than this make the next send wait SendWaitMs.
     static constexpr int UnansweredBeforeWait = 4;
-    static constexpr int BusyWaitMs = 50;
+    static constexpr int SendWaitMs = 50;
     static constexpr int OfflineTicks = 10;
     static constexpr int ReopenTicks = 5;
 
