@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Starts a program on the demo base folder (tools/make_demo.sh). With STIM=1 the full-field
-# program gets a stimulation computer: our Lorvex on a pseudo-terminal in the demo folder, which
-# the demo's system configuration names COM9; Lorvex ends with the program.
+# Starts a program on the demo base folder (tools/make_demo.sh). With STIM=1 the program gets a
+# stimulation computer: our Lorvex on a pseudo-terminal in the demo folder, which the demo's
+# system configuration names COM9, in the scan format for the multifocal programs; Lorvex ends
+# with the program.
 # Usage: run_demo.sh BUILD_DIR PROGRAM   (STIM=1 in the environment for the stimulation computer)
 set -euo pipefail
 build_dir=${1:?build folder}
@@ -19,7 +20,12 @@ run() {
   if [ "${STIM:-0}" = 1 ]; then
     link=$demo/lorvex.pty
     rm -f "$link"
-    "$build_dir/apps/Lorvex/Lorvex" --pty "$link" --windowed --transcript "$demo/lorvex-transcript.txt" &
+    format=()
+    case "$program" in
+      Mosquel | Pervane) format=(--format scan) ;;
+    esac
+    "$build_dir/apps/Lorvex/Lorvex" --pty "$link" "${format[@]}" --windowed \
+      --transcript "$demo/lorvex-transcript.txt" &
     lorvex=$!
     trap 'kill "$lorvex" 2>/dev/null || true' EXIT
     for _ in $(seq 1 50); do

@@ -5,6 +5,7 @@ QString LinkFormatName(TLinkFormat Format)
     switch (Format) {
     case TLinkFormat::Sync: return QStringLiteral("sync");
     case TLinkFormat::Old: return QStringLiteral("old");
+    case TLinkFormat::Scan: return QStringLiteral("scan");
     case TLinkFormat::Auto: break;
     }
     return QStringLiteral("auto");
@@ -17,12 +18,17 @@ void TLinkCodec::Unlock()
     m_locked = m_mode;
     m_sync.Reset();
     m_old.Reset();
+    m_scan.Reset();
 }
 
 QList<TLinkFrame> TLinkCodec::Feed(const uint8_t *Bytes, int Count)
 {
     QList<TLinkFrame> frames;
     for (int i = 0; i < Count; ++i) {
+        if (m_mode == TLinkFormat::Scan) {
+            FeedScan(Bytes[i], frames);
+            continue;
+        }
         if (Listens(TLinkFormat::Sync)) FeedSync(Bytes[i], frames);
         if (Listens(TLinkFormat::Old)) FeedOld(Bytes[i], frames);
     }
@@ -75,6 +81,20 @@ void TLinkCodec::FeedOld(uint8_t Byte, QList<TLinkFrame> &Frames)
     Frames << frame;
 }
 
+void TLinkCodec::FeedScan(uint8_t Byte, QList<TLinkFrame> &Frames)
+{
+    if (m_scan.Feed(Byte) != TASFrameReader::TResult::Complete) return;
+    TLinkFrame frame;
+    frame.Format = TLinkFormat::Scan;
+    frame.Command = m_scan.Command();
+    frame.Data = QByteArray(reinterpret_cast<const char *>(m_scan.Data()), m_scan.DataCount());
+    std::array<uint8_t, ASMaxFrame> raw{};
+    const int size = BuildASFrame(raw.data(), frame.Command, reinterpret_cast<const uint8_t *>(frame.Data.constData()),
+                                  int(frame.Data.size()), ASDataSize, false);
+    frame.Raw = QByteArray(reinterpret_cast<const char *>(raw.data()), size);
+    Frames << frame;
+}
+
 QByteArray TLinkCodec::Encode(uint8_t Command, const QByteArray &Data, TFrameFault Fault)
 {
     const auto *data = reinterpret_cast<const uint8_t *>(Data.constData());
@@ -95,12 +115,24 @@ QByteArray TLinkCodec::Encode(uint8_t Command, const QByteArray &Data, TFrameFau
         }
         return QByteArray(reinterpret_cast<const char *>(frame.data()), length);
     }
+    if (m_locked == TLinkFormat::Scan) {
+        std::array<uint8_t, ASMaxFrame> frame{};
+        const int size = BuildASFrame(frame.data(), Command, data, count, ScanPeerMaxSendData, false);
+        if (size == 0) return {};
+        // No checksum to spoil either; the length field goes below or above what is taken.
+        if (Fault == TFrameFault::BadLength || Fault == TFrameFault::OverLength) {
+            const int length = Fault == TFrameFault::BadLength ? 0 : ScanOverLength;
+            frame[1] = uint8_t(length & 0xFF);
+            frame[2] = uint8_t(length >> 8);
+        }
+        return QByteArray(reinterpret_cast<const char *>(frame.data()), size);
+    }
     if (m_locked == TLinkFormat::Old) {
         std::array<uint8_t, ASMaxFrame> frame{};
         const int size = BuildASFrame(frame.data(), Command, data, count, ASPeerMaxSendData);
         if (size == 0) return {};
         // The old format has no checksum to spoil.
-        if (Fault == TFrameFault::BadLength) {
+        if (Fault == TFrameFault::BadLength || Fault == TFrameFault::OverLength) {
             frame[1] = 0;
             frame[2] = 0;
         }

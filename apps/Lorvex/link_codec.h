@@ -9,10 +9,16 @@
 #include <array>
 #include <cstdint>
 
-// The message format this side speaks; Auto while it has not locked on one yet.
-enum class TLinkFormat { Auto, Sync, Old };
+// The message format this side speaks; Auto while it has not locked on one yet. Scan, the
+// multifocal programs' format, frames as the old one does and is only ever chosen by name.
+enum class TLinkFormat { Auto, Sync, Old, Scan };
 
 QString LinkFormatName(TLinkFormat Format);
+
+// The scan format's replies carry at most this many data bytes; its receiver takes length
+// fields 1..507.
+constexpr int ScanPeerMaxSendData = 506;
+constexpr int ScanOverLength = 508;
 
 // One frame taken from the line, with the bytes it came in.
 struct TLinkFrame
@@ -26,7 +32,8 @@ struct TLinkFrame
 };
 
 // How an outgoing frame is spoilt on purpose, to show the program's receivers at work.
-enum class TFrameFault { None, BadChecksum, BadLength };
+// OverLength is the scan format's length field of 508, one above what its receiver takes.
+enum class TFrameFault { None, BadChecksum, BadLength, OverLength };
 
 // Cuts the frames of either format from the line with the stimulation computer's limits and
 // builds this side's replies. In Auto mode it listens to both formats and locks on the first
@@ -54,6 +61,7 @@ public:
 private:
     void FeedSync(uint8_t Byte, QList<TLinkFrame> &Frames);
     void FeedOld(uint8_t Byte, QList<TLinkFrame> &Frames);
+    void FeedScan(uint8_t Byte, QList<TLinkFrame> &Frames);
     bool Listens(TLinkFormat Format) const { return m_locked == Format || m_locked == TLinkFormat::Auto; }
 
     TLinkFormat m_mode;
@@ -63,4 +71,5 @@ private:
     TSyncFrameReader m_sync;
     std::array<uint8_t, SyncMaxFrame> m_syncFrame{};
     TASFrameReader m_old{ASPeerMaxRecvLength, true};
+    TASFrameReader m_scan{ASPeerMaxRecvLength, false};
 };

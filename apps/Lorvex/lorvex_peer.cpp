@@ -4,6 +4,7 @@
 #include "devices/serial/small_cport.h"
 #include "devices/stimpc/stim_commands.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -14,6 +15,9 @@ TLorvexPeer::TLorvexPeer(TSmallCPort &Port, TStimulator &Stimulator, TLinkFormat
     m_port.SetOnReceive([this](TSmallCPort *, const uint8_t *data, int count) { Receive(data, count); });
     // A reopened port may come back to a program of the other format.
     m_port.SetOnReconnect([this](TSmallCPort *) { m_codec.Unlock(); });
+    if (m_script.TimeShifts)
+        std::copy_n(m_script.TimeShifts->constData(), std::min<qsizetype>(m_script.TimeShifts->size(), ScanSegments),
+                    reinterpret_cast<char *>(m_scan.TimeShifts.data()));
     m_triggerTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_triggerTimer, &QTimer::timeout, this, &TLorvexPeer::TriggerTick);
 }
@@ -48,7 +52,9 @@ void TLorvexPeer::HandleFrame(const TLinkFrame &Frame)
 {
     if (m_transcript) m_transcript->Write(true, Frame.Format, Frame.Command, Frame.Raw);
     const bool old = Frame.Format == TLinkFormat::Old;
-    const std::optional<TStimReply> reply = m_stimulator.Handle(Frame.Command, Frame.Data, old, Frame.Reset);
+    const std::optional<TStimReply> reply = Frame.Format == TLinkFormat::Scan
+                                                ? m_scan.Handle(Frame.Command, Frame.Data, m_stimulator.Alive())
+                                                : m_stimulator.Handle(Frame.Command, Frame.Data, old, Frame.Reset);
     // The alive request of the old format counts as C_ALIVE for the script.
     const uint8_t code = old && Frame.Command == OldAliveRequest ? C_ALIVE : Frame.Command;
     const int occurrence = ++m_occurrences[code];
@@ -68,7 +74,8 @@ void TLorvexPeer::HandleFrame(const TLinkFrame &Frame)
             QTimer::singleShot(rule->DelayMs, this, [this, answer] { Reply(answer, TFrameFault::None); });
         } else if (rule->Fault != TReplyRule::TFault::Silence) {
             if (rule->Fault == TReplyRule::TFault::BadChecksum) fault = TFrameFault::BadChecksum;
-            if (rule->Fault == TReplyRule::TFault::BadLength) fault = TFrameFault::BadLength;
+            if (rule->Fault == TReplyRule::TFault::BadLength)
+                fault = rule->BadLength != 0 ? TFrameFault::OverLength : TFrameFault::BadLength;
             if (rule->Fault == TReplyRule::TFault::ErrorByte) answer = TStimulator::Ack(rule->ErrorByte);
             Reply(answer, fault);
         }
@@ -98,6 +105,10 @@ void TLorvexPeer::SendUnsolicited(const TUnsolicitedFrame &Frame)
         m_queued << Frame;
         return;
     }
+    if (m_codec.Format() == TLinkFormat::Scan) {
+        SendUnsolicitedScan(Frame);
+        return;
+    }
     switch (Frame.Kind) {
     case TUnsolicitedFrame::TKind::Alive: Send(C_ALIVE, m_stimulator.AliveData()); break;
     case TUnsolicitedFrame::TKind::SbcInfo: Send(C_SBCINFO, Frame.Text.toLatin1() + '\0'); break;
@@ -106,6 +117,23 @@ void TLorvexPeer::SendUnsolicited(const TUnsolicitedFrame &Frame)
     case TUnsolicitedFrame::TKind::Unknown:
         Send(Frame.Code, Frame.Data ? *Frame.Data : QByteArray(2, char(Frame.Byte)));
         break;
+    case TUnsolicitedFrame::TKind::Class: break;
+    }
+}
+
+void TLorvexPeer::SendUnsolicitedScan(const TUnsolicitedFrame &Frame)
+{
+    switch (Frame.Kind) {
+    case TUnsolicitedFrame::TKind::Alive: Send(ScanCmd::Alive, TScanStimulator::AliveData(m_stimulator.Alive())); break;
+    case TUnsolicitedFrame::TKind::SbcInfo: Send(ScanCmd::Info, Frame.Text.toLatin1() + '\0'); break;
+    case TUnsolicitedFrame::TKind::Class:
+        Send(ScanCmd::Class, Frame.Text.toLatin1().leftJustified(ScanClassSize, '\0', true));
+        break;
+    case TUnsolicitedFrame::TKind::AckError: Send(ScanCmd::Ack, QByteArray(1, char(Frame.Byte))); break;
+    case TUnsolicitedFrame::TKind::Unknown:
+        Send(Frame.Code, Frame.Data ? *Frame.Data : QByteArray(2, char(Frame.Byte)));
+        break;
+    case TUnsolicitedFrame::TKind::Loop: break; // refused before the start
     }
 }
 

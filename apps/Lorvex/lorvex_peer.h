@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apps/Lorvex/link_codec.h"
+#include "apps/Lorvex/scan_stimulator.h"
 #include "apps/Lorvex/stimulator.h"
 #include "apps/Lorvex/test_script.h"
 
@@ -20,8 +21,8 @@ class TTranscript;
 enum class TTriggerLine { None, Rts, Dtr };
 
 // The stimulation computer's end of the link: reads the port, answers every command through
-// the stimulator, spoils replies and sends frames unasked as the test script says, and keeps
-// the transcript.
+// the stimulator (the scan format's through its own), spoils replies and sends frames unasked as the test script says,
+// and keeps the transcript.
 class TLorvexPeer : public QObject
 {
 public:
@@ -36,6 +37,8 @@ public:
     void SetOnChange(std::function<void()> Handler) { m_onChange = std::move(Handler); }
 
     const TLinkCodec &Codec() const { return m_codec; }
+    // The stimulator of the scan format, which keeps its own state.
+    const TScanStimulator &Scan() const { return m_scan; }
     // The port's receive handler.
     void Receive(const uint8_t *Data, int Count);
 
@@ -44,11 +47,13 @@ private:
     void Reply(const TStimReply &Reply, TFrameFault Fault);
     void Send(uint8_t Command, const QByteArray &Data, TFrameFault Fault = TFrameFault::None);
     void SendUnsolicited(const TUnsolicitedFrame &Frame);
+    void SendUnsolicitedScan(const TUnsolicitedFrame &Frame);
     void FlushQueued();
     void TriggerTick();
 
     TSmallCPort &m_port;
     TStimulator &m_stimulator;
+    TScanStimulator m_scan;
     TLinkCodec m_codec;
     TTestScript m_script;
     TTranscript *m_transcript;

@@ -1,5 +1,5 @@
-// The stimulation computer: answers the recording program on a serial line in the sync or the
-// old message format and shows the stimuli on a screen of its own.
+// The stimulation computer: answers the recording program on a serial line in the sync, the
+// old or the scan message format and shows the stimuli on a screen of its own.
 
 #include "apps/Lorvex/lorvex_peer.h"
 #include "apps/Lorvex/options.h"
@@ -68,7 +68,8 @@ int main(int argc, char *argv[])
         QFile file(options.TestScript);
         if (!file.open(QIODevice::ReadOnly))
             return Fail(options.TestScript + QStringLiteral(": ") + file.errorString(), kExitBadStart);
-        if (!ParseTestScript(file.readAll(), script, error))
+        if (!ParseTestScript(file.readAll(), script, error) ||
+            !ScriptFitsFormat(script, options.Format == TLinkFormat::Scan, error))
             return Fail(options.TestScript + QStringLiteral(": ") + error, kExitBadStart);
     }
 
@@ -91,6 +92,8 @@ int main(int argc, char *argv[])
         alive.ScreenCode = ScreenCodeFor(screen->size().width(), screen->size().height());
     }
     if (options.FrameHz) alive.FrameHz = *options.FrameHz;
+    // The multifocal programs look for the monitor's hexagon field.
+    if (options.Format == TLinkFormat::Scan) alive.DevFlags = 0x000F;
     if (options.Version) alive.Version = *options.Version;
     if (options.DevFlags) alive.DevFlags = *options.DevFlags;
     if (options.ScreenCode) alive.ScreenCode = *options.ScreenCode;
@@ -116,8 +119,10 @@ int main(int argc, char *argv[])
     } else {
         port = std::make_unique<TSmallCPort>();
     }
-    // Stop-bit code 1 (two stop bits on Linux) is the old format's line.
-    port->SetLineParams(options.Baud, 8, 0, options.Format == TLinkFormat::Old ? 1 : 0, false, false);
+    // Stop-bit code 1 (two stop bits on Linux) is the line of the old and the scan format; the
+    // scan format's line has RTS/CTS.
+    const bool scan = options.Format == TLinkFormat::Scan;
+    port->SetLineParams(options.Baud, 8, 0, options.Format == TLinkFormat::Old || scan ? 1 : 0, false, scan);
     port->Open(device);
     if (!port->IsOpen()) return Fail(device + QStringLiteral(": ") + port->LastError(), kExitNoPort);
 
@@ -127,7 +132,7 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<TStimForm> window;
     if (!options.Headless()) {
-        window = std::make_unique<TStimForm>(stimulator, alive.FrameHz);
+        window = std::make_unique<TStimForm>(stimulator, alive.FrameHz, scan ? &peer.Scan() : nullptr);
         if (options.Windowed) {
             window->resize(1024, 768);
             window->show();

@@ -20,7 +20,8 @@ QString LorvexHelpText()
                           "  --pty LINK         make a pseudo-terminal and point the symbolic link LINK at it;\n"
                           "                     prints \"ready\" once LINK exists\n"
                           "  --baud N           baud rate (57600)\n"
-                          "  --format F         sync, old or auto (auto: locks on the first sync frame or old reset)\n"
+                          "  --format F         sync, old, scan or auto (auto: locks on the first sync frame or old\n"
+                          "                     reset; scan, the multifocal programs' format, only by name)\n"
                           "  --screen N         full screen on screen N\n"
                           "  --windowed         a normal window (F11 toggles full screen)\n"
                           "  --test SCRIPT      faults and unasked frames from SCRIPT, one JSON object a line;\n"
@@ -82,8 +83,10 @@ bool ParseLorvexOptions(const QStringList &Arguments, TLorvexOptions &Options, Q
                 options.Format = TLinkFormat::Old;
             else if (value == QLatin1String("auto"))
                 options.Format = TLinkFormat::Auto;
+            else if (value == QLatin1String("scan"))
+                options.Format = TLinkFormat::Scan;
             else
-                return bad(QStringLiteral("sync, old or auto"));
+                return bad(QStringLiteral("sync, old, scan or auto"));
         } else if (option == QLatin1String("--screen")) {
             if (!NumberIn(value, 0, 63, number)) return bad(QStringLiteral("not a screen number"));
             options.Screen = int(number);

@@ -1,5 +1,6 @@
 #include "apps/Lorvex/stim_form.h"
 
+#include "apps/Lorvex/scan_display.h"
 #include "apps/Lorvex/stim_render.h"
 #include "apps/Lorvex/stimulator.h"
 #include "platform/clock/clock.h"
@@ -7,8 +8,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-TStimForm::TStimForm(const TStimulator &Stimulator, double FrameHz, QWidget *Parent)
-    : QWidget(Parent), m_stimulator(Stimulator), m_frameHz(FrameHz > 0 ? FrameHz : 60.0)
+TStimForm::TStimForm(const TStimulator &Stimulator, double FrameHz, const TScanStimulator *Scan, QWidget *Parent)
+    : QWidget(Parent), m_stimulator(Stimulator), m_scan(Scan), m_frameHz(FrameHz > 0 ? FrameHz : 60.0)
 {
     setObjectName(QStringLiteral("TStimForm"));
     setWindowTitle(QStringLiteral("Lorvex"));
@@ -23,6 +24,10 @@ TStimForm::TStimForm(const TStimulator &Stimulator, double FrameHz, QWidget *Par
 void TStimForm::paintEvent(QPaintEvent * /*Event*/)
 {
     QPainter painter(this);
+    if (m_scan) {
+        RenderScanStimulus(painter, size(), m_scan->State(), Clock().NowMs(), m_frameHz);
+        return;
+    }
     RenderStimulus(painter, size(), m_stimulator.State(), Clock().NowMs(), m_frameHz);
 }
 

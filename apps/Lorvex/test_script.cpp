@@ -64,7 +64,7 @@ void CheckKeys(const QJsonObject &Object, const QStringList &Known)
 
 TReplyRule ParseRule(const QJsonObject &Object)
 {
-    CheckKeys(Object, {"command", "nth", "every", "fault", "ms", "byte"});
+    CheckKeys(Object, {"command", "nth", "every", "fault", "ms", "byte", "length"});
     TReplyRule rule;
     rule.Command = CommandIn(Object, QStringLiteral("command"));
     const bool every = Object.value(QStringLiteral("every")).toBool(false);
@@ -81,6 +81,11 @@ TReplyRule ParseRule(const QJsonObject &Object)
         rule.Fault = TReplyRule::TFault::BadChecksum;
     } else if (fault == QLatin1String("badlength")) {
         rule.Fault = TReplyRule::TFault::BadLength;
+        if (Object.contains(QStringLiteral("length"))) {
+            rule.BadLength = IntIn(Object, QStringLiteral("length"), 0, 508);
+            if (rule.BadLength != 0 && rule.BadLength != 508)
+                throw TScriptError{QStringLiteral("\"length\" must be 0 or 508")};
+        }
     } else if (fault == QLatin1String("error")) {
         rule.Fault = TReplyRule::TFault::ErrorByte;
         if (Object.contains(QStringLiteral("byte")))
@@ -122,6 +127,8 @@ TUnsolicitedFrame ParseSend(const QJsonObject &Object)
         frame.Kind = TUnsolicitedFrame::TKind::AckError;
     else if (kind == QLatin1String("unknown"))
         frame.Kind = TUnsolicitedFrame::TKind::Unknown;
+    else if (kind == QLatin1String("class"))
+        frame.Kind = TUnsolicitedFrame::TKind::Class;
     else
         throw TScriptError{QStringLiteral("unknown frame \"%1\"").arg(kind)};
     if (Object.contains(QStringLiteral("at")) == Object.contains(QStringLiteral("after")))
@@ -134,6 +141,8 @@ TUnsolicitedFrame ParseSend(const QJsonObject &Object)
     // The program reads at most 127 characters of an info text.
     if (frame.Text.toLatin1().size() > 127)
         throw TScriptError{QStringLiteral("\"text\" is longer than 127 characters")};
+    if (frame.Kind == TUnsolicitedFrame::TKind::Class && frame.Text.toLatin1().size() > 12)
+        throw TScriptError{QStringLiteral("a class \"text\" has at most 12 characters")};
     if (Object.contains(QStringLiteral("byte"))) frame.Byte = uint8_t(IntIn(Object, QStringLiteral("byte"), 0, 255));
     if (Object.contains(QStringLiteral("code"))) frame.Code = CommandIn(Object, QStringLiteral("code"));
     if (Object.contains(QStringLiteral("data"))) {
@@ -143,7 +152,43 @@ TUnsolicitedFrame ParseSend(const QJsonObject &Object)
     }
     return frame;
 }
+// One time shift for every segment, or a list of all 241.
+QByteArray TimeShiftsIn(const QJsonObject &Object)
+{
+    constexpr int kSegments = 241;
+    const QJsonValue value = Object.value(QStringLiteral("timeshifts"));
+    if (value.isDouble()) return QByteArray(kSegments, char(IntIn(Object, QStringLiteral("timeshifts"), 0, 255)));
+    const QByteArray bytes = BytesIn(Object, QStringLiteral("timeshifts"));
+    if (bytes.size() != kSegments)
+        throw TScriptError{
+            QStringLiteral("\"timeshifts\" needs one byte or %1, not %2").arg(kSegments).arg(bytes.size())};
+    return bytes;
+}
 } // namespace
+
+bool ScriptFitsFormat(const TTestScript &Script, bool Scan, QString &Error)
+{
+    for (const TUnsolicitedFrame &frame : Script.Sends) {
+        if (Scan && frame.Kind == TUnsolicitedFrame::TKind::Loop) {
+            Error = QStringLiteral("the scan format has no \"loop\" frame");
+            return false;
+        }
+        if (!Scan && frame.Kind == TUnsolicitedFrame::TKind::Class) {
+            Error = QStringLiteral("a \"class\" frame needs --format scan");
+            return false;
+        }
+    }
+    for (const TReplyRule &rule : Script.Rules)
+        if (!Scan && rule.BadLength != 0) {
+            Error = QStringLiteral("a bad length of 508 needs --format scan");
+            return false;
+        }
+    if (!Scan && Script.TimeShifts) {
+        Error = QStringLiteral("\"timeshifts\" needs --format scan");
+        return false;
+    }
+    return true;
+}
 
 int CommandCodeOf(const QString &Name)
 {
@@ -188,6 +233,9 @@ bool ParseTestScript(const QByteArray &Text, TTestScript &Script, QString &Error
                 if (alive.ByteCount) script.Alive.ByteCount = alive.ByteCount;
             } else if (object.contains(QStringLiteral("send"))) {
                 script.Sends << ParseSend(object);
+            } else if (object.contains(QStringLiteral("timeshifts"))) {
+                CheckKeys(object, {"timeshifts"});
+                script.TimeShifts = TimeShiftsIn(object);
             } else {
                 throw TScriptError{QStringLiteral("needs \"command\", \"alive\" or \"send\"")};
             }

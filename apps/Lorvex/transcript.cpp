@@ -1,5 +1,6 @@
 #include "apps/Lorvex/transcript.h"
 
+#include "apps/Lorvex/scan_stimulator.h"
 #include "devices/stimpc/stim_commands.h"
 #include "platform/clock/clock.h"
 
@@ -18,7 +19,8 @@ QString TTranscript::Line(qint64 Ms, bool Incoming, TLinkFormat Format, uint8_t 
 {
     return QStringLiteral("%1 %2 %3 %4 %5")
         .arg(Ms)
-        .arg(Incoming ? QStringLiteral("in") : QStringLiteral("out"), LinkFormatName(Format), StimCmdName(Command),
+        .arg(Incoming ? QStringLiteral("in") : QStringLiteral("out"), LinkFormatName(Format),
+             Format == TLinkFormat::Scan ? ScanCmdName(Command) : StimCmdName(Command),
              QString::fromLatin1(Raw.toHex(' ').toUpper()));
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-int BuildASFrame(uint8_t *Frame, uint8_t Command, const uint8_t *Data, int Count, int MaxData)
+int BuildASFrame(uint8_t *Frame, uint8_t Command, const uint8_t *Data, int Count, int MaxData, bool KnowsReset)
 {
-    if (Command == ASResetCommand) {
+    if (KnowsReset && Command == ASResetCommand) {
         Frame[0] = ASStartByte;
         Frame[1] = uint8_t(ASResetLength & 0xFF);
         Frame[2] = uint8_t(ASResetLength >> 8);

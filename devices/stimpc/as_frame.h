@@ -24,9 +24,10 @@ constexpr int ASPeerMaxSendData = 510;
 constexpr int ASPeerMaxRecvLength = 513;
 
 // Builds a frame into Frame (ASMaxFrame bytes): the reset frame for ASResetCommand (the data
-// are ignored), else the header and Count data bytes. Returns the frame size, or 0 when Count
-// is negative or above MaxData (at most ASDataSize).
-int BuildASFrame(uint8_t *Frame, uint8_t Command, const uint8_t *Data, int Count, int MaxData = ASMaxSendData);
+// are ignored) unless KnowsReset is off, else the header and Count data bytes. Returns the
+// frame size, or 0 when Count is negative or above MaxData (at most ASDataSize).
+int BuildASFrame(uint8_t *Frame, uint8_t Command, const uint8_t *Data, int Count, int MaxData = ASMaxSendData,
+                 bool KnowsReset = true);
 
 // The receiver's state machine, one byte at a time: 0 wait for 0xA5, 1 length low byte,
 // 2 length high byte, 3 command, 4 data. A length of 0 or above MaxLength is an error and

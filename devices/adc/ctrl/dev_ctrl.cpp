@@ -1,6 +1,7 @@
 #include "devices/adc/ctrl/dev_ctrl.h"
 
 #include "devices/adc/ctrl/connector_board.h"
+#include "devices/adc/ctrl/port_writes.h"
 
 #include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
@@ -465,20 +466,9 @@ bool TDevCtrl::WriteBusRegister(int Register, int Value)
 {
     const TConnectorBoard board = GeneralData().ConnectorBoard;
     const TPortWrites writes = BusWrites(board, Register, Value);
-    return !writes.empty() && PlayPortWrites(writes, board);
-}
-
-bool TDevCtrl::PlayPortWrites(const TPortWrites &Writes, std::optional<TConnectorBoard> LogAs)
-{
-    if (!m_kpci) return false;
-    int port = -1;
-    for (const TPortWrite &write : Writes) {
-        if (write.Port != port) m_kpci->SelectOutputPort(port = write.Port);
-        const bool failed = m_kpci->WriteDigitalPort(write.Value, write.Settle);
-        if (LogAs) WriteDebugLine(kLogDevDetails, BusWriteLogLine(*LogAs, write, failed));
-        if (failed) return false;
-    }
-    return true;
+    return m_kpci && !writes.empty() && PlayPortWrites(*m_kpci, writes, [board](const TPortWrite &write, bool failed) {
+               WriteDebugLine(kLogDevDetails, BusWriteLogLine(board, write, failed));
+           });
 }
 
 TBusModules TDevCtrl::BusModules() const
@@ -687,7 +677,7 @@ bool TDevCtrl::ProgramAEP(bool Reset)
             TrigIn = tiTimer;
             TrigOut = toAEP;
         }
-        const bool written = PlayPortWrites(writes);
+        const bool written = PlayPortWrites(*m_kpci, writes);
         ProgramTrigger();
         return written;
     }

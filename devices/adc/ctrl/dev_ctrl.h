@@ -193,8 +193,6 @@ private:
     // The driver that acquires from now on; only it raises events.
     void UseDriver(TAdcDriver &Driver);
     bool ProgramAEP(bool Reset);
-    // Plays writes on the PCI board until one fails, logged as the bus writes of LogAs.
-    bool PlayPortWrites(const TPortWrites &Writes, std::optional<TConnectorBoard> LogAs = std::nullopt);
     TBusModules BusModules() const;
     void SelectSEP(uint8_t Module, const QString &Name);
     TUSBSep &SEP5();
