@@ -35,6 +35,7 @@ public:
     TErrorHandler OnError;
     QString StartError; // reported with code 17 when a start is refused
     bool OpenOk = true;
+    QString OpenError; // reported while opening
     TPciCapabilities Caps{true, true, true, true, true, 16, 16};
     QList<TAdcParameters> SetUps;
     QList<std::array<uint8_t, 8>> AmplifierImages;
@@ -83,7 +84,11 @@ public:
         Distance = 0;
         return true;
     }
-    bool Open(const QString &) override { return OpenOk; }
+    bool Open(const QString &) override
+    {
+        if (!OpenError.isEmpty() && OnError) OnError(OpenError, 0);
+        return OpenOk;
+    }
     bool SimMode() const override { return Sim; }
     void SetSimulationMode(bool Value) override { Sim = Value; }
     bool StartCounters(float) override
