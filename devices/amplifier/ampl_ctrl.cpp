@@ -105,8 +105,13 @@ float TAmplCtrl::RangeToGain(float Range) const
 
 void TAmplCtrl::LoadSettings()
 {
+    SetChannelCount(GeneralData().ChannelCount);
+}
+
+void TAmplCtrl::SetChannelCount(int Count)
+{
     // The table has eight channels whatever the configuration asks for.
-    m_channelCount = std::clamp(GeneralData().ChannelCount, 0, AmplMaxChannels);
+    m_channelCount = std::clamp(Count, 0, AmplMaxChannels);
     m_moduleChannelCount = (m_channelCount + 1) / 2 * 2;
 }
 
@@ -280,26 +285,36 @@ void TAmplCtrl1::LoadSettings()
 {
     TAmplCtrl::LoadSettings();
     m_settingsFileName = AmplCtrlIniFileName();
-    if (QFileInfo::exists(m_settingsFileName)) {
-        const TExtInifile ini(m_settingsFileName);
-        LoadTables(&ini);
-    } else {
-        try {
-            TExtInifile ini(m_settingsFileName);
-            SaveTables(ini);
-        } catch (const EIniFileException &e) {
-            // The built-in tables serve without the file; the corrections still apply.
-            WriteDebugLine(kLogADU, e.Message());
-        }
-    }
+    LoadOrWriteTables(m_settingsFileName);
     for (int m = 1; m <= ModuleCount(); ++m)
         ApplyCorrections(m);
 }
 
+void TAmplCtrl1::LoadOrWriteTables(const QString &FileName)
+{
+    if (QFileInfo::exists(FileName)) {
+        const TExtInifile ini(FileName);
+        LoadTables(&ini);
+        return;
+    }
+    try {
+        TExtInifile ini(FileName);
+        SaveTables(ini);
+    } catch (const EIniFileException &e) {
+        // The built-in tables serve without the file; the corrections still apply.
+        WriteDebugLine(kLogADU, e.Message());
+    }
+}
+
 void TAmplCtrl1::ApplyCorrections(int Module)
 {
-    const QString fileName = ExistingNameIn(
-        GeneralData().BasePath, QStringLiteral("amplcorr") + QString::number(Module) + QStringLiteral(".ini"));
+    ApplyCorrections(Module, GeneralData().BasePath);
+}
+
+void TAmplCtrl1::ApplyCorrections(int Module, const QString &Folder)
+{
+    const QString fileName =
+        ExistingNameIn(Folder, QStringLiteral("amplcorr") + QString::number(Module) + QStringLiteral(".ini"));
     if (!QFileInfo::exists(fileName)) return;
     const TExtInifile ini(fileName);
     // A section counts by its header: one without keys still replaces the entry by the
@@ -409,7 +424,7 @@ void TAmplCtrl1::ProgramImpedanceCheck(int Channel, bool Reference)
                                     QStringLiteral(", Ref=") + QString::number(Reference ? 1 : 0));
     else
         WriteDebugLine(kLogCDT, QStringLiteral("Program ampl. for imp. check skipped (no callback)"));
-    const int mode = (GeneralData().AmplType != 1 || Reference) ? 3 : 2;
+    const int mode = (!m_slot.ModuleKind() || Reference) ? 3 : 2;
     for (int m = 1; m <= ModuleCount(); ++m) {
         m_slot.ClearAuxFlags();
         for (int s = 1; s <= 2; ++s) {

@@ -36,8 +36,10 @@ public:
     int GetLowPassCount() const { return int(m_values.LowPasses.size()); }
     int GetRangeCount() const { return int(m_values.Ranges.size()); }
     // Gain that maps Range onto the A/D input.
-    float RangeToGain(float Range) const;
+    virtual float RangeToGain(float Range) const;
     virtual void LoadSettings();
+    // Channels 1..Count (at most 8) are programmed, in modules of two.
+    void SetChannelCount(int Count);
     void ListRanges(QStringList &Strings) const;
     void ListHighPasses(QStringList &Strings) const;
     void ListLowPasses(QStringList &Strings) const;
@@ -130,7 +132,12 @@ public:
     // Without a file the built-in tables.
     void LoadTables(const TCustomIniFile *File);
     void SaveTables(TCustomIniFile &File) const;
+    // The tables of FileName, or the current ones written to it when it does not exist.
+    void LoadOrWriteTables(const QString &FileName);
+    // "amplcorr<Module>.ini" of the base folder, or of Folder.
     void ApplyCorrections(int Module);
+    void ApplyCorrections(int Module, const QString &Folder);
+    void SetModuleKind(bool Kind) { m_slot.SetModuleKind(Kind); }
 
     const TRangeEntry &RangeEntry(int Channel, int Index) const;
     const THighPassEntry &HighPassEntry(int Channel, int Index) const;

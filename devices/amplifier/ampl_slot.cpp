@@ -224,14 +224,18 @@ void TAmplSlot::ClearAuxFlags()
     SetAuxFlag(2, false);
 }
 
+bool TAmplSlot::ModuleKind() const
+{
+    return m_moduleKind.value_or(GeneralData().AmplType == 1);
+}
+
 void TAmplSlot::SetInputMode(int Side, int Mode)
 {
-    // Type 1 boards wire the impedance electrodes to other switch positions.
     static constexpr std::array<int, 5> kType1 = {0, 3, 1, 2, 0};
     static constexpr std::array<int, 5> kOther = {0, 1, 0, 3, 2};
     const int mode = Mode & 0x7F;
     if (mode > 4) return;
-    const auto &codes = GeneralData().AmplType == 1 ? kType1 : kOther;
+    const auto &codes = ModuleKind() ? kType1 : kOther;
     SetInputCode(Side, codes[size_t(mode)]);
 }
 

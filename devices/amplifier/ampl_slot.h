@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // Register image of one two-channel module of the tunable amplifier board: side 1 is the odd
 // channel, side 2 the even one. Getters return logical values (a stage that is on reads true,
@@ -15,8 +16,12 @@ public:
     const uint8_t *Data() const { return m_bytes.data(); }
 
     // Input switch by the callers' mode (0 off, 1 on, 2 and 3 impedance check); the code
-    // depends on the configured amplifier type. Other modes change nothing.
+    // depends on the module kind. Other modes change nothing.
     void SetInputMode(int Side, int Mode);
+    // Kind 1 modules wire the impedance electrodes to other switch positions. Until it is set
+    // the kind follows the configured amplifier type (1 or not).
+    void SetModuleKind(bool Kind) { m_moduleKind = Kind; }
+    bool ModuleKind() const;
     // Nearest realisable gain of the chain 40 x 10^k x 1023 / n.
     void SetGain(int Side, double Gain);
     // Nearest of the board's high-pass corners; the lowest switches the stage off.
@@ -56,4 +61,5 @@ private:
     void Put10(int HighByte, int HighShift, int LowByte, int LowShift, int HighBits, int Value);
 
     std::array<uint8_t, 8> m_bytes;
+    std::optional<bool> m_moduleKind;
 };

@@ -6,12 +6,17 @@
 #include <QList>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
-// A PCI board that has a board: it records the port writes and hands out blocks of 1.0.
+// A PCI board that has a board: it records the port writes, the set-ups and the amplifier
+// images, and hands out the scripted Blocks (channel n-1 at index n-1) or else BlocksReady
+// blocks of 1.0.
 class TFakePciBoard : public TPciBoardDriver
 {
 public:
     using TWrite = TPortWrite;
+    using TBlock = std::array<std::vector<float>, 8>;
 
     bool Sim = false;
     int FailAtWrite = -1;
@@ -25,25 +30,52 @@ public:
     QList<int> Amplifiers;
     bool StartOk = true;
     int Starts = 0;
-    TNotify DataAvail, TaskDone, TaskStart;
+    int Stops = 0;
+    TNotify DataAvail, TaskDone, TaskStart, DataLost;
+    TErrorHandler OnError;
+    QString StartError; // reported with code 17 when a start is refused
+    bool OpenOk = true;
+    QString OpenError; // reported while opening
+    TPciCapabilities Caps{true, true, true, true, true, 16, 16};
+    QList<TAdcParameters> SetUps;
+    QList<std::array<uint8_t, 8>> AmplifierImages;
+    QList<TBlock> Blocks;
+    int BlockSerial = 0;
 
-    void SetErrorHandler(TErrorHandler) override {}
+    void SetErrorHandler(TErrorHandler Handler) override { OnError = std::move(Handler); }
     void SetOnDataAvail(TNotify Handler) override { DataAvail = std::move(Handler); }
     void SetOnTaskDone(TNotify Handler) override { TaskDone = std::move(Handler); }
     void SetOnTaskStart(TNotify Handler) override { TaskStart = std::move(Handler); }
+    void SetOnDataLost(TNotify Handler) override { DataLost = std::move(Handler); }
+    TPciCapabilities Capabilities() const override { return Caps; }
     bool SetADParameters(const TAdcParameters &Params) override
     {
         LastMask = int(Params.ChannelMask);
+        SetUps << Params;
         return true;
     }
     bool StartTask() override
     {
         ++Starts;
+        if (!StartOk && OnError && !StartError.isEmpty()) OnError(StartError, 17);
         return StartOk;
     }
-    bool StopTask() override { return true; }
+    bool StopTask() override
+    {
+        ++Stops;
+        return true;
+    }
     bool GetVoltageBlock(float *const Buffers[8], int &BlockNo, int &Distance) override
     {
+        if (!Blocks.isEmpty()) {
+            const TBlock block = Blocks.takeFirst();
+            const size_t samples = SetUps.isEmpty() ? 0 : SetUps.last().SampleCount;
+            for (size_t c = 0; c < 8; ++c)
+                if (Buffers[c]) std::copy_n(block[c].begin(), std::min(samples, block[c].size()), Buffers[c]);
+            BlockNo = ++BlockSerial;
+            Distance = 0;
+            return true;
+        }
         if (BlocksReady == 0) return false;
         --BlocksReady;
         for (int c = 0; c < 8; ++c)
@@ -52,7 +84,11 @@ public:
         Distance = 0;
         return true;
     }
-    bool Open(const QString &) override { return true; }
+    bool Open(const QString &) override
+    {
+        if (!OpenError.isEmpty() && OnError) OnError(OpenError, 0);
+        return OpenOk;
+    }
     bool SimMode() const override { return Sim; }
     void SetSimulationMode(bool Value) override { Sim = Value; }
     bool StartCounters(float) override
@@ -75,7 +111,13 @@ public:
         Writes.append({Port, Value, Settle});
         return Writes.size() - 1 == FailAtWrite;
     }
-    void WriteAmplifier(const uint8_t *, int Ampl) override { Amplifiers << Ampl; }
+    void WriteAmplifier(const uint8_t *Settings, int Ampl) override
+    {
+        Amplifiers << Ampl;
+        std::array<uint8_t, 8> image{};
+        std::copy_n(Settings, 8, image.begin());
+        AmplifierImages << image;
+    }
 };
 
 // A USB data logger that is connected: it records what the controller asks of it.

@@ -302,4 +302,26 @@ TEST(AmplSlot, InputModeCodingFollowsTheAmplifierType)
     GeneralData().AmplType = saved;
 }
 
+TEST(AmplSlot, ASetModuleKindOverridesTheAmplifierType)
+{
+    // The multifocal modules' codes for modes 1..3: kind 0 gives 1, 0, 3; kind 1 gives 3, 1, 2.
+    const uint8_t saved = GeneralData().AmplType;
+    for (const int type : {0, 1}) {
+        GeneralData().AmplType = uint8_t(type);
+        for (const bool kind : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " kind " << kind);
+            TAmplSlot slot;
+            EXPECT_EQ(slot.ModuleKind(), type == 1);
+            slot.SetModuleKind(kind);
+            EXPECT_EQ(slot.ModuleKind(), kind);
+            const int expected[3] = {kind ? 3 : 1, kind ? 1 : 0, kind ? 2 : 3};
+            for (int mode = 1; mode <= 3; ++mode) {
+                slot.SetInputMode(2, mode);
+                EXPECT_EQ(slot.GetInputCode(2), expected[mode - 1]) << "mode " << mode;
+            }
+        }
+    }
+    GeneralData().AmplType = saved;
+}
+
 } // namespace

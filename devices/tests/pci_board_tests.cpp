@@ -676,3 +676,147 @@ TEST_F(PciBoardTest, DigitalPortAndAmplifierBits)
 }
 
 } // namespace
+
+TEST_F(PciBoardTest, CapabilitiesAreKnownAlsoWhenTheBoardIsRefused)
+{
+    {
+        TKPCI board;
+        EXPECT_FALSE(board.Open(QStringLiteral("KPCI3100")));
+        EXPECT_FALSE(board.Capabilities().Known); // no board registered: no driver answered
+    }
+    RegisterBoard();
+    Lib().SetLDD("AI_nChan", 0, 4);
+    Lib().SetLDD("Dev_FeatureMap", 0, (1 << 4) | (1 << 2));
+    TKPCI board;
+    EXPECT_FALSE(board.Open(QStringLiteral("KPCI3100")));
+    const TPciCapabilities caps = board.Capabilities();
+    EXPECT_TRUE(caps.Known);
+    EXPECT_TRUE(caps.DigitalOutput);
+    EXPECT_FALSE(caps.DigitalInput);
+    EXPECT_TRUE(caps.AnalogInput);
+    EXPECT_FALSE(caps.Counter);
+    EXPECT_EQ(caps.AnalogInputs, 4);
+    EXPECT_EQ(caps.DigitalInputs, 24);
+}
+
+TEST_F(PciBoardTest, ChannelListTaskInScanOrder)
+{
+    auto board = OpenBoard();
+    // The sync line first, then channels 1, 2 and 3: 28 kHz over four entries.
+    ASSERT_TRUE(board->SetADChannelList({7, 0, 1, 2}, 2048, 32, omFree, 28000));
+    EXPECT_EQ(board->ChannelMask(), 0x87);
+    EXPECT_EQ(board->ChannelSpan(), 4);
+    EXPECT_EQ(board->BufferCount(), 32);
+    EXPECT_EQ(board->ChannelList(), (std::vector<int>{7, 0, 1, 2}));
+    ASSERT_TRUE(board->Start());
+    ExpectFields(Last(), {{"Req_device", 0},
+                          {"Req_subsystem", 1},
+                          {"Req_op", 0},
+                          {"Req_mode", 3},
+                          {"Evt_Tim_type", 8},
+                          {"Evt_Tim_rateChannel", 253},
+                          {"Evt_Tim_rateMode", 0},
+                          {"Evt_Tim_rateClock", 0},
+                          {"Evt_Tim_rateGate", 1},
+                          {"Evt_Tim_ratePeriod", 36}, // 1 / 28 kHz in 1 us ticks
+                          {"Evt_Str_type", 1},
+                          {"Evt_Stp_type", 1},
+                          {"Sel_chan_format", 0},
+                          {"Sel_chan_N", 4},
+                          {"Sel_chan_start", 7},
+                          {"Sel_chan_stop", 2},
+                          {"Sel_chan_startGainCode", 200},
+                          {"Sel_chan_stopGainCode", 200},
+                          {"Sel_chan_list[0]", 7},
+                          {"Sel_chan_list[1]", 0},
+                          {"Sel_chan_list[2]", 1},
+                          {"Sel_chan_list[3]", 2},
+                          {"Sel_chan_gainCodeList[0]", 200},
+                          {"Sel_chan_gainCodeList[3]", 200},
+                          {"Sel_buf_samples", 4 * 2048},
+                          {"Sel_buf_N", 32},
+                          {"Sel_buf_notify", 1},
+                          {"Sel_taskFlags", 0}});
+    ASSERT_TRUE(board->Stop());
+
+    // Without the sync line: one buffer of n scans, ended by the terminal count.
+    ASSERT_TRUE(board->SetADChannelList({3}, 256, 1, omSoft, 1000));
+    ASSERT_TRUE(board->Start());
+    ExpectFields(Last(), {{"Evt_Tim_ratePeriod", 1000},
+                          {"Evt_Str_type", 1},
+                          {"Evt_Stp_type", 5},
+                          {"Sel_chan_N", 1},
+                          {"Sel_chan_start", 3},
+                          {"Sel_chan_list[0]", 3},
+                          {"Sel_buf_samples", 256},
+                          {"Sel_buf_N", 1}});
+    EXPECT_TRUE(m_errors.isEmpty());
+}
+
+TEST_F(PciBoardTest, ChannelListRefusals)
+{
+    auto board = OpenBoard();
+    struct Case
+    {
+        std::vector<int> Channels;
+        TOpMode Mode;
+        double Rate;
+        QString Error;
+    };
+    const QList<Case> cases = {
+        {{}, omFree, 1000, QStringLiteral("illegal channel mask")},
+        {{7, 8}, omFree, 1000, QStringLiteral("illegal channel mask")},
+        {{-1}, omFree, 1000, QStringLiteral("illegal channel mask")},
+        {{0}, omContExtern, 1000, QStringLiteral("illegal operating mode for a channel list")},
+        {{0}, omFree, 0, QStringLiteral("illegal sample period")},
+    };
+    for (const Case &c : cases) {
+        m_errors.clear();
+        EXPECT_FALSE(board->SetADChannelList(c.Channels, 16, 1, c.Mode, c.Rate));
+        EXPECT_EQ(m_errors, QStringList{c.Error});
+    }
+}
+
+TEST_F(PciBoardTest, ChannelListFetchFollowsTheList)
+{
+    auto board = OpenBoard();
+    ASSERT_TRUE(board->SetADChannelList({7, 0, 2}, 2, 32, omFree, 3000));
+    ASSERT_TRUE(board->Start());
+    // Element i * 3 + s holds 10 * i + s, in counts.
+    const std::vector<float> data = {0, 1, 2, 10, 11, 12};
+    Lib().SetBuffer(0, data.data(), int(data.size()));
+    Lib().Fire(kAI, dlEvtBufferFilled, 0, 1);
+    std::vector<std::vector<float>> out(8, std::vector<float>(2, -99));
+    TVoltageBuffers buffers;
+    for (int c = 0; c < 8; ++c)
+        buffers[size_t(c)] = out[size_t(c)].data();
+    int block = 0;
+    ASSERT_TRUE(board->GetVoltageBlock(buffers, block));
+    EXPECT_EQ(out[7], (std::vector<float>{0, 10}));
+    EXPECT_EQ(out[0], (std::vector<float>{1, 11}));
+    EXPECT_EQ(out[2], (std::vector<float>{2, 12}));
+    EXPECT_EQ(out[1], (std::vector<float>{-99, -99}));
+}
+
+TEST_F(PciBoardTest, DataLostWithAHandlerStartsTheTaskAgain)
+{
+    auto board = OpenBoard();
+    ASSERT_TRUE(board->SetADChannelList({7, 0}, 2048, 32, omFree, 2000));
+    ASSERT_TRUE(board->Start());
+    // Without a handler the loss is only counted, as for the full-field programs.
+    int before = Count();
+    Lib().Fire(kAI, dlEvtDataLost, 4, 0);
+    EXPECT_EQ(Count(), before);
+
+    int lost = 0;
+    board->SetOnDataLost([&](QObject *) { ++lost; });
+    before = Count();
+    Lib().Fire(kAI, dlEvtDataLost, 5, 0);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(board->DataLost(), 2);
+    ASSERT_EQ(Count(), before + 2);
+    ExpectFields(Req(before), {{"Req_subsystem", 1}, {"Req_op", 1}});
+    ExpectFields(Req(before + 1), {{"Req_subsystem", 1}, {"Req_op", 0}});
+    EXPECT_EQ(board->AIState(), TKPCI::stRunning);
+    EXPECT_TRUE(m_errors.isEmpty());
+}

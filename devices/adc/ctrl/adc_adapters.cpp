@@ -44,6 +44,9 @@ void TKpciBoardDriver::SetOnTaskStart(TNotify Handler)
 
 bool TKpciBoardDriver::SetADParameters(const TAdcParameters &Params)
 {
+    if (!Params.ChannelList.empty())
+        return m_board->SetADChannelList(Params.ChannelList, int(Params.SampleCount), Params.Buffers, Params.OpMode,
+                                         Params.BoardRate);
     // The board needs no pretrigger or stimulus rate: its trigger comes from outside or from
     // its own counters.
     return m_board->SetADParameters(int(Params.ChannelMask), int(Params.SampleCount), Params.TrigDist, Params.Buffers,
@@ -112,6 +115,16 @@ void TKpciBoardDriver::SelectOutputPort(int Ruri)
 bool TKpciBoardDriver::WriteDigitalPort(int Value, bool Settle)
 {
     return m_board->WriteDigitalPort(Value, Settle);
+}
+
+TPciCapabilities TKpciBoardDriver::Capabilities() const
+{
+    return m_board->Capabilities();
+}
+
+void TKpciBoardDriver::SetOnDataLost(TNotify Handler)
+{
+    m_board->SetOnDataLost(Forward<TKpciEvent>(std::move(Handler)));
 }
 
 void TKpciBoardDriver::WriteAmplifier(const uint8_t Settings[8], int Ampl)

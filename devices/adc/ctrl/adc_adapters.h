@@ -33,6 +33,8 @@ public:
     void SetSimulationMode(bool Value) override;
     void SelectOutputPort(int Ruri) override;
     bool WriteDigitalPort(int Value, bool Settle) override;
+    TPciCapabilities Capabilities() const override;
+    void SetOnDataLost(TNotify Handler) override;
 
 protected:
     bool StartTask() override;

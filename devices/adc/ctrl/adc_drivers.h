@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/adc/pci/pci_capabilities.h"
 #include "devices/adc/sim/sim_format.h"
 #include "devices/usb/op_mode.h"
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QObject;
 
@@ -24,6 +26,11 @@ struct TAdcParameters
     int Buffers = 1;
     int TrigDist = 0;                 // trigger-monitor distance in samples, 0 off
     bool TriggerChannelFirst = false; // the trigger monitor's channel leads every block
+    // A continuous task on the PCI board: its inputs (0..7) in scan order, sampled by the rate
+    // generator at BoardRate conversions per second. Empty for the controller's set-ups, which
+    // take their timing from SamplePeriod and OpMode.
+    std::vector<int> ChannelList;
+    double BoardRate = 0; // Hz, all entries of the list together
 };
 
 // The block layout of a set-up: channel 8 counts as a channel only with the other seven or as
@@ -100,6 +107,11 @@ public:
     virtual void SelectOutputPort(int Ruri) = 0;
     // True on error.
     virtual bool WriteDigitalPort(int Value, bool Settle) = 0;
+    // What Open found, also when it refused the board.
+    virtual TPciCapabilities Capabilities() const = 0;
+    // Called when the driver lost samples of the running task; the board then submits the
+    // task's operation again.
+    virtual void SetOnDataLost(TNotify Handler) = 0;
 
     // Channels 1..7; channel 8 is the trigger monitor.
     uint32_t UsableChannels() const override { return 0x7F; }

@@ -254,7 +254,9 @@ bool TDevCtrl::SetADParameters(int ChannelMask, uint32_t SampleCount, double Sam
                           .OpMode = OpMode,
                           .DataMode = DataMode,
                           .Buffers = Buffers,
-                          .TrigDist = TrigDist};
+                          .TrigDist = TrigDist,
+                          .ChannelList = {},
+                          .BoardRate = 0};
     if (DataMode == 2) {
         ReportError(QStringLiteral("illegal read data mode"));
         return false;

@@ -12,9 +12,12 @@
 #include "platform/wait/wait.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -214,6 +217,7 @@ bool TKPCI::Open(const QString &DeviceName)
 {
     m_boardAvail = true;
     m_simMode = true;
+    m_caps = TPciCapabilities();
     if (!m_aiRequest) {
         TRegistry reg(TRegistryRoot::HKEY_LOCAL_MACHINE);
         if (reg.OpenKeyReadOnly(kModelKey) && reg.ValueExists(QStringLiteral("Model"))) {
@@ -264,6 +268,13 @@ bool TKPCI::Open(const QString &DeviceName)
 
     if (m_boardAvail) {
         const int features = m_descriptor->GetInt("Dev_FeatureMap");
+        m_caps.Known = true;
+        m_caps.DigitalOutput = features & (1 << 4);
+        m_caps.DigitalInput = features & (1 << 3);
+        m_caps.AnalogInput = features & (1 << 2);
+        m_caps.Counter = features & (1 << 5);
+        m_caps.AnalogInputs = m_descriptor->GetInt("AI_nChan");
+        m_caps.DigitalInputs = m_descriptor->GetInt("DI_nChan");
         bool found = false;
         if (features & ((1 << 4) | (1 << 3))) m_dioState = stAvailable, found = true;
         if (features & (1 << 2)) m_aiState = stAvailable, found = true;
@@ -285,7 +296,7 @@ bool TKPCI::Open(const QString &DeviceName)
     }
 
     if (m_boardAvail) {
-        if (m_descriptor->GetInt("AI_nChan") < 8) {
+        if (m_caps.AnalogInputs < 8) {
             m_boardAvail = false;
         } else {
             m_aiRequest->SetEventHandler(
@@ -338,6 +349,7 @@ bool TKPCI::SetADParameters(int ChannelMask, int SampleCount, int TrigCheck, int
 
     m_dataMode = DataMode;
     m_bufferCount = Buffers;
+    m_chanList.clear();
     m_channelMask = ChannelMask & 0x3F;
     m_trigChannel = false;
     if (OpMode == omContExtern) {
@@ -379,15 +391,7 @@ bool TKPCI::SetADParameters(int ChannelMask, int SampleCount, int TrigCheck, int
 
     if (!m_simMode && m_aiRequest) {
         TDriverLinxSR &r = *m_aiRequest;
-        r.Set("Req_device", 0);
-        r.Set("Req_subsystem", kSubAI);
-        r.Set("Req_op", 0);
-        int mode = 1;
-        if (m_descriptor->GetInt("AI_DMA0") != -1)
-            mode = 2;
-        else if (m_descriptor->GetInt("AI_IRQ") != -1)
-            mode = 3;
-        r.Set("Req_mode", mode);
+        DescribeAITask(r);
 
         // The kit refuses a zero frequency; report it instead of leaving a half-described task.
         auto ticks = [&](double Seconds, int &Ticks) {
@@ -464,6 +468,102 @@ bool TKPCI::SetADParameters(int ChannelMask, int SampleCount, int TrigCheck, int
         r.Set("Sel_chan_stop", m_lastChan);
         r.Set("Sel_chan_startGainCode", gain);
         r.Set("Sel_chan_stopGainCode", gain);
+        r.Set("Sel_buf_samples", m_samples * m_span);
+        r.Set("Sel_buf_N", m_bufferCount);
+        r.Set("Sel_buf_notify", 1);
+        r.Set("Sel_taskFlags", 0);
+    }
+    m_aiState = stIdle;
+    return true;
+}
+
+void TKPCI::DescribeAITask(TDriverLinxSR &Request) const
+{
+    Request.Set("Req_device", m_deviceNo);
+    Request.Set("Req_subsystem", kSubAI);
+    Request.Set("Req_op", 0);
+    int mode = 1;
+    if (m_descriptor->GetInt("AI_DMA0") != -1)
+        mode = 2;
+    else if (m_descriptor->GetInt("AI_IRQ") != -1)
+        mode = 3;
+    Request.Set("Req_mode", mode);
+}
+
+bool TKPCI::SetADChannelList(const std::vector<int> &Channels, int SampleCount, int Buffers, TOpMode OpMode,
+                             double BoardRate)
+{
+    Buffers = std::clamp(Buffers, 1, 64);
+    if (m_aiState == stRunning) {
+        ReportError(QStringLiteral("task is running, cannot setup"), 0);
+        return false;
+    }
+    const bool inputsValid =
+        !Channels.empty() && std::all_of(Channels.begin(), Channels.end(), [](int c) { return c >= 0 && c < 8; });
+    if (!inputsValid) {
+        ReportError(QStringLiteral("illegal channel mask"), 0);
+        return false;
+    }
+    if (OpMode != omFree && OpMode != omSoft) {
+        ReportError(QStringLiteral("illegal operating mode for a channel list"), 0);
+        return false;
+    }
+    if (!(BoardRate > 0) || !std::isfinite(BoardRate)) {
+        ReportError(QStringLiteral("illegal sample period"), 0);
+        return false;
+    }
+
+    m_dataMode = 0;
+    m_bufferCount = Buffers;
+    m_chanList = Channels;
+    m_channelMask = 0;
+    for (int c : Channels)
+        m_channelMask |= 1 << c;
+    m_trigChannel = false;
+    m_trigCheck = 0;
+    m_channelCount = int(Channels.size());
+    m_span = m_channelCount;
+    m_firstChan = Channels.front();
+    m_lastChan = Channels.back();
+    m_samplePeriod = float(1.0 / BoardRate * m_span);
+    m_samples = std::max(SampleCount, 0);
+    m_opMode = OpMode;
+    ResizeData();
+    QStringList inputs;
+    for (int c : Channels)
+        inputs << QString::number(c);
+    WriteDebugLine(kLogADU, QStringLiteral("Channel list: ") + inputs.join(QLatin1Char(',')) +
+                                QStringLiteral(", rate=") + FloatToStr(BoardRate));
+
+    if (!m_simMode && m_aiRequest) {
+        TDriverLinxSR &r = *m_aiRequest;
+        DescribeAITask(r);
+        int period = 0;
+        if (!r.SecsToTicks(kAIClock, 1.0 / BoardRate, period)) {
+            ReportError(QStringLiteral("illegal sample period"), 0);
+            return false;
+        }
+        r.Set("Evt_Tim_type", 8);
+        r.Set("Evt_Tim_rateChannel", kAIClock);
+        r.Set("Evt_Tim_rateGate", 1);
+        r.Set("Evt_Tim_rateMode", 0);
+        r.Set("Evt_Tim_rateClock", 0);
+        r.Set("Evt_Tim_ratePeriod", period);
+        r.Set("Evt_Str_type", 1);
+        r.Set("Evt_Stp_type", OpMode == omFree ? 1 : 5);
+
+        const int gain = r.GainToCode(-2.0);
+        r.Set("Sel_chan_format", 0);
+        r.Set("Sel_chan_N", m_span);
+        r.Set("Sel_chan_start", m_firstChan);
+        r.Set("Sel_chan_stop", m_lastChan);
+        r.Set("Sel_chan_startGainCode", gain);
+        r.Set("Sel_chan_stopGainCode", gain);
+        for (int i = 0; i < m_span; ++i) {
+            const QByteArray index = QByteArray::number(i);
+            r.Set(QByteArray("Sel_chan_list[" + index + "]").constData(), Channels[size_t(i)]);
+            r.Set(QByteArray("Sel_chan_gainCodeList[" + index + "]").constData(), gain);
+        }
         r.Set("Sel_buf_samples", m_samples * m_span);
         r.Set("Sel_buf_N", m_bufferCount);
         r.Set("Sel_buf_notify", 1);
@@ -557,11 +657,31 @@ void TKPCI::OnDriverEvent(int SRIndex, int Event, int Arg1, int Arg2)
             if (SRIndex == kSRAnalogIn) {
                 ++m_dataLost;
                 WriteDebugLine(kLogADU, QStringLiteral("KPCI SR: Data lost, Bufidx: ") + QString::number(Arg1));
+                if (m_onDataLost) {
+                    m_onDataLost(this);
+                    ResubmitOperation();
+                }
             }
             break;
         default: break;
         }
     });
+}
+
+void TKPCI::ResubmitOperation()
+{
+    // The task is stopped and a running one started again, so that acquisition goes on after
+    // the loss instead of stalling.
+    if (m_simMode || !m_aiRequest) return;
+    TDriverLinxSR &r = *m_aiRequest;
+    const int previous = r.Get("Req_op");
+    r.Set("Req_op", 1);
+    Execute(r);
+    if (m_aiState == stRunning) {
+        r.Set("Req_op", 0);
+        if (Execute(r) != 0) ReportError(m_lastMessage, m_lastResult);
+    }
+    r.Set("Req_op", previous);
 }
 
 void TKPCI::BufferFilled(int Index, int Subsystem)
@@ -626,7 +746,7 @@ bool TKPCI::GetVoltageBlock(const TVoltageBuffers &Buffers, int &BlockNo)
         return false;
     }
     for (int s = 0; s < m_span; ++s) {
-        const int c = m_trigChannel ? (s + 7) % 8 : s;
+        const int c = !m_chanList.empty() ? m_chanList[size_t(s)] : m_trigChannel ? (s + 7) % 8 : s;
         if (!(m_channelMask & (1 << c)) || !Buffers[size_t(c)]) continue;
         float *out = Buffers[size_t(c)];
         for (int i = 0; i < m_samples; ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/adc/pci/pci_capabilities.h"
 #include "devices/usb/op_mode.h"
 
 #include <QObject>
@@ -98,6 +99,11 @@ public:
 
     bool SetADParameters(int ChannelMask, int SampleCount, int TrigCheck, int Buffers, uint8_t DataMode, TOpMode OpMode,
                          double SamplePeriod);
+    // A continuous task in counts over the inputs of Channels (0..7, in scan order), each with
+    // gain code -2, paced by the rate generator at BoardRate conversions per second. omFree
+    // stops on command, omSoft on terminal count; SampleCount scans per buffer.
+    bool SetADChannelList(const std::vector<int> &Channels, int SampleCount, int Buffers, TOpMode OpMode,
+                          double BoardRate);
     bool Start();
     bool Stop();
     bool IsRunning();
@@ -110,7 +116,11 @@ public:
     void SetOnDataAvail(TKpciEvent Handler) { m_onDataAvail = std::move(Handler); }
     void SetOnTaskStart(TKpciEvent Handler) { m_onTaskStart = std::move(Handler); }
     void SetOnTaskDone(TKpciEvent Handler) { m_onTaskDone = std::move(Handler); }
+    // With a handler a data-lost event also submits the task's operation again.
+    void SetOnDataLost(TKpciEvent Handler) { m_onDataLost = std::move(Handler); }
     void SetStatusHandler(TMsgNotifier Handler);
+
+    const TPciCapabilities &Capabilities() const { return m_caps; }
 
     // The set-up as the controller and the tests see it.
     int AIState() const { return m_aiState; }
@@ -123,6 +133,7 @@ public:
     bool TriggerChannel() const { return m_trigChannel; }
     int FirstChannel() const { return m_firstChan; }
     int LastChannel() const { return m_lastChan; }
+    const std::vector<int> &ChannelList() const { return m_chanList; }
     int DataLost() const { return m_dataLost; }
     float ActualTriggerRate() const { return m_actualRate; }
     int CounterTask(int n) const { return (n == 0 || n == 1) ? m_ctTask[size_t(n)] : 0; }
@@ -137,6 +148,8 @@ private:
     void ServiceDone(int SRIndex, int Subsystem);
     bool SetupCounter(int n, int ClockSource, int Count);
     void ResizeData();
+    void DescribeAITask(TDriverLinxSR &Request) const;
+    void ResubmitOperation();
 
     std::unique_ptr<TDriverLinxSR> m_aiRequest;
     std::unique_ptr<TDriverLinxSR> m_aoRequest;
@@ -159,6 +172,7 @@ private:
     TOpMode m_opMode = omOff;
     int m_trigCheck = 0;
     bool m_trigChannel = false;
+    std::vector<int> m_chanList; // the scan order of a list set-up, else empty
     std::vector<float> m_voltData;
     std::vector<int16_t> m_rawData;
 
@@ -175,5 +189,7 @@ private:
     TKpciEvent m_onDataAvail;
     TKpciEvent m_onTaskStart;
     TKpciEvent m_onTaskDone;
+    TKpciEvent m_onDataLost;
     TMsgNotifier m_statusHandler;
+    TPciCapabilities m_caps;
 };

@@ -53,8 +53,8 @@ State &S()
 
 void Defaults(State &s)
 {
-    s.LDD = {{{"Dev_FeatureMap", 0}, 0x3E}, {{"AI_nChan", 0}, 16},   {{"AI_DMA0", 0}, -1},  {{"AI_IRQ", 0}, 5},
-             {{"CT_nChan", 0}, 3},          {{"CT_clock", 0}, 0.25}, {{"CT_clock", 1}, 1.0}};
+    s.LDD = {{{"Dev_FeatureMap", 0}, 0x3E}, {{"AI_nChan", 0}, 16},   {{"AI_DMA0", 0}, -1},   {{"AI_IRQ", 0}, 5},
+             {{"CT_nChan", 0}, 3},          {{"CT_clock", 0}, 0.25}, {{"CT_clock", 1}, 1.0}, {{"DI_nChan", 0}, 24}};
 }
 
 std::string Record(const Request &r)
