@@ -420,3 +420,29 @@ TEST(DartViewDecorations, ScaleLabelsAndLegendAreDrawn)
     EXPECT_GT(Silver, 5);
     EXPECT_EQ(PixelAt(I, 249, 190), clWhite);
 }
+
+TEST(DartViewTexts, NumbersAndValuesAreWrittenAtTheLabelPoints)
+{
+    auto InkNear = [](const QImage &I, QPoint P) {
+        int Ink = 0;
+        for (int Y = P.y() - 8; Y <= P.y() + 8; ++Y)
+            for (int X = P.x() - 12; X <= P.x() + 12; ++X)
+                Ink += QColorToTColor(I.pixelColor(X, Y)) != clWhite;
+        return Ink;
+    };
+    TDartView V;
+    V.SetBounds(0, 0, 280, 280);
+    V.SetShowFlags({});
+    QImage I = Paint(V, true, Qt::white);
+    const QPoint Label(V.Segs[13].X, V.Segs[13].Y);
+    EXPECT_EQ(InkNear(I, Label), 0);
+    V.SetShowFlags({dsfNumbers});
+    I = Paint(V, true, Qt::white);
+    EXPECT_GT(InkNear(I, Label), 5);
+    V.SetShowFlags({});
+    V.SetViewMode(dvmValues);
+    V.SetValUnit(QStringLiteral("nV"));
+    V.Segs[13].Value = 12.25f;
+    I = Paint(V, true, Qt::white);
+    EXPECT_GT(InkNear(I, Label), 5);
+}

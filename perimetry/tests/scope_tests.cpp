@@ -411,3 +411,46 @@ TEST(ScopeAssign, CopiesLookAndChannelsButNoSamples)
     Copy.Assign(&Other);
     EXPECT_EQ(Copy.SampleCount(), 50);
 }
+
+TEST(ScopeCurves, PeekLinesStandOnTheZeroLine)
+{
+    // Sample 3 (x = 20) of 0.4: a bar from y(0) + 0 to y(0.4) = 15, or centred from y(-0.2) =
+    // 30 to y(0.2) = 20.
+    const std::vector<std::tuple<TLineType, int, int>> Cases = {{ltUniPeek, 16, 10}, {ltBiPeek, 25, 15}};
+    for (auto [Type, Inside, Outside] : Cases) {
+        TScope S;
+        TenSamples(S);
+        S.SetLineType(Type);
+        const float V[3] = {Empty, Empty, 0.4f};
+        S.SetValues(1, 1, V, 3);
+        const QImage I = Shot(S);
+        EXPECT_EQ(PixelAt(I, 20, Inside), clRed) << Type;
+        EXPECT_EQ(PixelAt(I, 20, Outside), clBlack) << Type;
+        EXPECT_EQ(PixelAt(I, 20, 35), clBlack) << Type;
+    }
+}
+
+TEST(ScopeCurves, ANewSampleCountKeepsSamplesWritePositionAndMarkers)
+{
+    TScope S;
+    S.SetChanEnabled(1, true);
+    std::vector<float> V(100);
+    for (int i = 0; i < 100; ++i)
+        V[size_t(i)] = float(i);
+    S.SetValues(1, 1, V.data(), 100);
+    S.SetMarkerKind(1, 4);
+    S.SetMarkerIndex(1, 90);
+    S.SetSampleCount(20);
+    EXPECT_EQ(S.WritePosition(), 21);
+    float Out[20];
+    S.GetValues(1, 1, Out, 20);
+    EXPECT_EQ(Out[19], 19);
+    S.SetSampleCount(30);
+    S.GetValues(1, 1, Out, 11);
+    EXPECT_EQ(Out[0], 0);
+    float Tail[10];
+    S.GetValues(1, 21, Tail, 10);
+    EXPECT_TRUE(std::isinf(Tail[0]));
+    EXPECT_EQ(S.WritePosition(), 21);
+    EXPECT_NO_THROW((void)Shot(S));
+}
