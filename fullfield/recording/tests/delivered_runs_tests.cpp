@@ -28,12 +28,9 @@ class DeliveredProgramRun : public VantrelJourney, public testing::WithParamInte
 TEST_P(DeliveredProgramRun, RecordsEveryStepAndPrintsIt)
 {
     const TDeliveredRun &run = GetParam();
-    ASSERT_NO_FATAL_FAILURE(InstallDeliveredPrograms());
-    ASSERT_NO_FATAL_FAILURE(
-        StartStimulator(true, "{\"alive\": {\"version\": 1078, \"flags\": 1, \"screencode\": 3}}\n"));
     TScriptedFileChooser files;
     TModalScript dialogs;
-    TfmPort *started = StartOnSelector();
+    TfmPort *started = StartDeliveredOnSelector();
     ASSERT_NE(started, nullptr);
     TfmPort &port = *started;
     ASSERT_NO_FATAL_FAILURE(ChooseProgramForNewPatient(port, dialogs, QString::fromUtf8(run.ShortName)));

@@ -373,6 +373,17 @@ protected:
         }
     }
 
+    // The delivered programs installed, our stimulation computer started, and the program
+    // started on them (StartOnSelector).
+    TfmPort *StartDeliveredOnSelector()
+    {
+        InstallDeliveredPrograms();
+        if (HasFatalFailure()) return nullptr;
+        StartStimulator(true, "{\"alive\": {\"version\": 1078, \"flags\": 1, \"screencode\": 3}}\n");
+        if (HasFatalFailure()) return nullptr;
+        return StartOnSelector();
+    }
+
     // The program started on the delivered programs and greeted by the stimulation computer, on
     // its "Program Selector" page.
     TfmPort *StartOnSelector()

@@ -10,12 +10,9 @@ namespace {
 
 TEST_F(VantrelJourney, AFullFieldErgFromTheProgramSelectorToThePrintedPdf)
 {
-    ASSERT_NO_FATAL_FAILURE(InstallDeliveredPrograms());
-    ASSERT_NO_FATAL_FAILURE(
-        StartStimulator(true, "{\"alive\": {\"version\": 1078, \"flags\": 1, \"screencode\": 3}}\n"));
     TScriptedFileChooser files;
     TModalScript dialogs;
-    TfmPort *started = StartOnSelector();
+    TfmPort *started = StartDeliveredOnSelector();
     ASSERT_NE(started, nullptr);
     TfmPort &port = *started;
     QTabWidget *pages = Control<QTabWidget>(&port, "pcPort");
