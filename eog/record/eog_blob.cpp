@@ -117,8 +117,25 @@ void Truncate(QIODevice &Stream)
         file->resize(0);
 }
 
+// The bytes of the stream from its position on; a buffer's are shared, not copied.
+QByteArray TakeRest(QIODevice &Stream)
+{
+    if (auto *buffer = qobject_cast<QBuffer *>(&Stream)) {
+        const QByteArray rest = buffer->data().mid(buffer->pos());
+        buffer->seek(buffer->data().size());
+        return rest;
+    }
+    return Stream.readAll();
+}
+
 void Put(QIODevice &Stream, const QByteArray &Bytes)
 {
+    auto *buffer = qobject_cast<QBuffer *>(&Stream);
+    if (buffer && buffer->isWritable() && buffer->pos() == 0 && buffer->data().isEmpty()) {
+        buffer->buffer() = Bytes;
+        buffer->seek(Bytes.size());
+        return;
+    }
     if (Stream.write(Bytes) != Bytes.size())
         throw Exception(QStringLiteral("Data stream not written: ") + Stream.errorString());
 }
@@ -202,7 +219,7 @@ bool TEOGData::LoadDataStream(QIODevice &Stream, int StepIndex)
     const TEOGProgram program = *this;
     const auto channels = Channels;
     try {
-        LoadBlob(Stream.readAll());
+        LoadBlob(TakeRest(Stream));
     } catch (...) {
         // The program stays the one before the load; its data are the caller's to clear.
         static_cast<TEOGProgram &>(*this) = program;
