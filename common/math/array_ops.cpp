@@ -78,6 +78,15 @@ void RemoveMean(float *values, int count)
         values[i] = static_cast<float>(values[i] - mean);
 }
 
+float MeanValue(const float *values, int count)
+{
+    if (count < 1) return 0;
+    double sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += values[i];
+    return static_cast<float>(sum / count);
+}
+
 float AcRms(float *values, int count)
 {
     if (count < 1) return 0;

@@ -15,6 +15,9 @@ float FindMin(const float *values, int count, int &index);
 // Both extremes with the samples of their first occurrences.
 void FindMinMax(const float *values, int count, float &min, float &max, int &minIndex, int &maxIndex);
 
+// The arithmetic mean (summed in double); 0 for count < 1.
+float MeanValue(const float *values, int count);
+
 // Max - min; when min < 0 < max, twice the larger of -min and max.
 float SignalRange(const float *values, int count);
 

@@ -1,5 +1,7 @@
 #include "common/math/smoothing.h"
 
+#include "common/math/statistics.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -87,6 +89,19 @@ void SmoothInPlace(float *values, int count, int width)
     std::vector<float> smoothed(count);
     SmoothMovingAverage(values, count, width, smoothed.data(), 0.0f, true);
     std::copy(smoothed.begin(), smoothed.end(), values);
+}
+
+void MedianSpikeFilter(float *values, int count, float tol)
+{
+    if (count <= 10) return;
+    for (int i = 1; i <= count; ++i) {
+        const int first = std::max(1, i - 5);
+        const int last = std::min(i + 5, count);
+        int at = 0;
+        const double m = FindMedian(values, first, last - first + 1, at);
+        const double x = values[i - 1];
+        if (x < (1.0 - tol) * m || x > (1.0 + tol) * m) values[i - 1] = static_cast<float>(m);
+    }
 }
 
 void RemoveTrend(float *values, int count, int width)

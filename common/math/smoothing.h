@@ -14,6 +14,11 @@ void SmoothMovingAverage(const float *src, int count, int width, float *dst, flo
 // values := SmoothMovingAverage(values) with tol 0, keeping the range.
 void SmoothInPlace(float *values, int count, int width);
 
+// Spikes replaced by their local median, for count > 10 only: in sample order, each value
+// outside [(1 - tol) m, (1 + tol) m], m the median (FindMedian) of the up to 11 samples
+// i - 5 .. i + 5 within the array, becomes m; later windows see the replaced values.
+void MedianSpikeFilter(float *values, int count, float tol);
+
 // Subtracts the range-keeping moving average from values; nothing when width > count div 2.
 void RemoveTrend(float *values, int count, int width);
 

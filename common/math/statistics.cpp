@@ -2,6 +2,7 @@
 
 #include "common/math/array_ops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -43,6 +44,35 @@ float FindMedian(const float *values, int index, int count, int &medianIndex)
     }
     medianIndex = indices[middle - 1];
     return static_cast<float>((double(sorted[middle - 1]) + sorted[middle]) / 2.0);
+}
+
+namespace {
+
+// A strict weak order also over NaN, so the selection never runs outside the window.
+bool PairBefore(const TIndexedValue &a, const TIndexedValue &b)
+{
+    const bool aNaN = std::isnan(a.Value);
+    const bool bNaN = std::isnan(b.Value);
+    if (aNaN != bNaN) return bNaN;
+    if (!aNaN && a.Value != b.Value) return a.Value < b.Value;
+    return a.Pos < b.Pos;
+}
+
+} // namespace
+
+TIndexedValue FindMedianPairs(TIndexedValue *pairs, int index, int count)
+{
+    if (count < 1) return {};
+    TIndexedValue *window = pairs + (index - 1);
+    if (count == 1) return window[0];
+    if (count == 2) return {static_cast<float>((double(window[0].Value) + window[1].Value) / 2.0), window[0].Pos};
+
+    // Selection instead of a full sort: the median is found in linear time.
+    const int middle = count / 2; // 0-based: the upper middle for an even count
+    std::nth_element(window, window + middle, window + count, PairBefore);
+    if (count % 2 == 1) return window[middle];
+    const TIndexedValue lower = *std::max_element(window, window + middle, PairBefore);
+    return {static_cast<float>((double(lower.Value) + window[middle].Value) / 2.0), lower.Pos};
 }
 
 float CorrelationCoef(const float *x, const float *y, int start, int end)

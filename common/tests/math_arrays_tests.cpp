@@ -58,6 +58,19 @@ TEST(MathArrays, ExtremaOfAnEmptyArrayReadNothing)
     EXPECT_FLOAT_EQ(SignalRange(nullptr, 0), 0);
 }
 
+TEST(MathArrays, MeanValueSumsInDouble)
+{
+    const Curve values{1, 2, 4, 5};
+    EXPECT_FLOAT_EQ(MeanValue(values.data(), 4), 3);
+    EXPECT_FLOAT_EQ(MeanValue(values.data(), 1), 1);
+    EXPECT_EQ(MeanValue(values.data(), 0), 0);
+    EXPECT_EQ(MeanValue(nullptr, -1), 0);
+    // In float, 1e8 + 1 + 1 ... would lose every 1; in double the mean keeps them.
+    Curve big(1001, 1.0f);
+    big[0] = 1e8f;
+    EXPECT_FLOAT_EQ(MeanValue(big.data(), 1001), float((1e8 + 1000.0) / 1001.0));
+}
+
 TEST(MathArrays, SignalRangeDoublesTheLargerSideAcrossZero)
 {
     const struct

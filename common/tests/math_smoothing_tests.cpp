@@ -76,6 +76,44 @@ TEST(MathSmoothing, SmoothInPlaceKeepsTheRange)
     ExpectCurve(values, {0, 4.5f, 6, 4.5f, 0});
 }
 
+TEST(MathSmoothing, MedianSpikeFilterReplacesValuesOutsideTheToleranceBand)
+{
+    // Tolerance 1.5 around a local median of 1: the band is -0.5 .. 2.5.
+    const struct
+    {
+        float spike;
+        bool replaced;
+    } cases[] = {{2.5f, false}, {2.6f, true}, {-0.5f, false}, {-0.6f, true}, {0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.spike);
+        Curve values(12, 1.0f);
+        values[5] = c.spike;
+        MedianSpikeFilter(values.data(), 12, 1.5f);
+        Curve expected(12, 1.0f);
+        if (!c.replaced) expected[5] = c.spike;
+        ExpectCurve(values, expected);
+    }
+}
+
+TEST(MathSmoothing, MedianSpikeFilterSeesReplacedValuesAndSkipsShortArrays)
+{
+    // A rising line; the windows shrink at both ends.
+    Curve values{1, 2, 3, 4, 5, 50, 7, 8, 9, 10, 11, 12};
+    MedianSpikeFilter(values.data(), 12, 1.5f);
+    // Sample 6: the median of samples 1..11 (1 2 3 4 5 7 8 9 10 11 50) is 7, and 50 > 2.5 x 7.
+    ExpectCurve(values, {1, 2, 3, 4, 5, 7, 7, 8, 9, 10, 11, 12});
+
+    // Two neighbouring spikes: the second one's window already holds the median of the first.
+    Curve twin(14, 1.0f);
+    twin[6] = twin[7] = 9;
+    MedianSpikeFilter(twin.data(), 14, 1.5f);
+    ExpectCurve(twin, Curve(14, 1.0f));
+
+    Curve shortCurve{1, 1, 1, 1, 1, 90, 1, 1, 1, 1};
+    MedianSpikeFilter(shortCurve.data(), 10, 1.5f); // ten values or fewer: unchanged
+    EXPECT_EQ(shortCurve[5], 90);
+}
+
 TEST(MathSmoothing, RemoveTrendSubtractsTheSmoothedCurve)
 {
     Curve values{0, 3, 6, 3, 0};

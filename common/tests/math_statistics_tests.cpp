@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -70,6 +72,56 @@ TEST(MathStatistics, FindMedianOfAWindow)
     int medianIndex = 0;
     EXPECT_FLOAT_EQ(FindMedian(part.data(), 1, 4, medianIndex), 2.5f);
     EXPECT_EQ(medianIndex, 3);
+}
+
+TEST(MathStatistics, FindMedianPairsKeepsThePositionOfTheMedianValue)
+{
+    using P = TIndexedValue;
+    const std::vector<P> pairs{{9, 11}, {3, 12}, {1, 13}, {2, 14}, {4, 15}, {9, 16}};
+    const struct
+    {
+        int index, count;
+        P median;
+    } cases[] = {
+        {2, 4, {2.5f, 14}}, // (3, 1, 2, 4): mean of 2 and 3 at the position of the 2
+        {2, 3, {2, 14}},    // (3, 1, 2)
+        {2, 5, {3, 12}},    // (3, 1, 2, 4, 9)
+        {3, 2, {1.5f, 13}}, // two pairs: their mean at the first position
+        {5, 1, {4, 15}},    // one pair gives itself
+        {5, 0, {0, 0}},     // none
+        {1, 6, {3.5f, 12}}, // (9, 3, 1, 2, 4, 9): middle pair 3 and 4
+    };
+    for (const auto &c : cases) {
+        std::vector<P> window = pairs;
+        const P median = FindMedianPairs(window.data(), c.index, c.count);
+        EXPECT_FLOAT_EQ(median.Value, c.median.Value) << c.index << " " << c.count;
+        EXPECT_EQ(median.Pos, c.median.Pos) << c.index << " " << c.count;
+        // Pairs outside the window stay where they were.
+        for (int i = 1; i < c.index; ++i)
+            EXPECT_EQ(window[size_t(i - 1)], pairs[size_t(i - 1)]);
+    }
+}
+
+TEST(MathStatistics, FindMedianPairsOrdersEqualValuesByPositionAndNaNLast)
+{
+    using P = TIndexedValue;
+    // Five equal values: the middle position, whatever order they come in.
+    std::vector<P> equal{{2, 40}, {2, 10}, {2, 50}, {2, 30}, {2, 20}};
+    EXPECT_EQ(FindMedianPairs(equal.data(), 1, 5), (P{2, 30}));
+    // An even count of equal values: the lower middle one's position.
+    std::vector<P> even{{2, 4}, {2, 3}, {2, 2}, {2, 1}};
+    EXPECT_EQ(FindMedianPairs(even.data(), 1, 4), (P{2, 2}));
+    // NaN counts as the largest value and never leads the selection outside the window.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<P> withNaN{{nan, 1}, {5, 2}, {nan, 3}, {1, 4}, {3, 5}};
+    EXPECT_EQ(FindMedianPairs(withNaN.data(), 1, 5), (P{5, 2}));
+    // Larger windows agree with a plain stable sort.
+    std::vector<P> many;
+    for (int i = 1; i <= 101; ++i)
+        many.push_back({float((i * 37) % 23), i});
+    std::vector<P> sorted = many;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const P &a, const P &b) { return a.Value < b.Value; });
+    EXPECT_EQ(FindMedianPairs(many.data(), 1, 101), sorted[50]);
 }
 
 TEST(MathStatistics, CorrelationCoefGivesTheMagnitudeOverARange)

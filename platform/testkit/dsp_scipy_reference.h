@@ -28,8 +28,9 @@ inline QString ScipyPython()
     return QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
-// The answer, or nothing when there is no interpreter or no scipy (reason in *skip).
-inline std::optional<QJsonObject> RunScipyReference(const QJsonObject &request, QString *skip)
+// The answer of a reference script of the tests to a JSON request, or nothing when there is no
+// interpreter or the script's module is missing (it exits with 3; reason in *skip).
+inline std::optional<QJsonObject> RunPythonReference(const QString &script, const QJsonObject &request, QString *skip)
 {
     const QString python = ScipyPython();
     if (python.isEmpty()) {
@@ -37,7 +38,7 @@ inline std::optional<QJsonObject> RunScipyReference(const QJsonObject &request, 
         return std::nullopt;
     }
     QProcess process;
-    process.start(python, {ScipyReferenceScript()});
+    process.start(python, {script});
     if (!process.waitForStarted(30000)) {
         *skip = QStringLiteral("python3 does not start");
         return std::nullopt;
@@ -47,24 +48,30 @@ inline std::optional<QJsonObject> RunScipyReference(const QJsonObject &request, 
     if (!process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished();
-        ADD_FAILURE() << "the scipy reference script did not finish";
+        ADD_FAILURE() << "the reference script did not finish: " << script.toStdString();
         return std::nullopt;
     }
     if (process.exitCode() == 3) {
-        *skip = QStringLiteral("scipy is not installed for ") + python;
+        *skip = QStringLiteral("the module of ") + script + QStringLiteral(" is not installed for ") + python;
         return std::nullopt;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << "scipy reference failed: " << process.readAllStandardError().toStdString();
+        ADD_FAILURE() << "reference failed: " << process.readAllStandardError().toStdString();
         return std::nullopt;
     }
     QJsonParseError parseError;
     const QJsonDocument answer = QJsonDocument::fromJson(process.readAllStandardOutput(), &parseError);
     if (!answer.isObject()) {
-        ADD_FAILURE() << "scipy reference answer is no JSON object: " << parseError.errorString().toStdString();
+        ADD_FAILURE() << "reference answer is no JSON object: " << parseError.errorString().toStdString();
         return std::nullopt;
     }
     return answer.object();
+}
+
+// The answer, or nothing when there is no interpreter or no scipy (reason in *skip).
+inline std::optional<QJsonObject> RunScipyReference(const QJsonObject &request, QString *skip)
+{
+    return RunPythonReference(ScipyReferenceScript(), request, skip);
 }
 
 inline QJsonArray ToJsonArray(const std::vector<double> &values)
