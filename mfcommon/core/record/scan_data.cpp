@@ -68,6 +68,8 @@ void TScanData::ResetAnalysis()
 void TScanData::AssignRawData(const TScanRawData &Source)
 {
     TScanRawData &own = *m_raw;
+    // Its own recording: clearing the takes first would lose them.
+    if (&Source == &own) return;
     own.ClearTakes();
     own.SetResolution(Source.GetResolution());
     own.SetModeRecord(Source.GetModeRecord());

@@ -60,7 +60,7 @@ public:
     // Every result back to the defaults of the current mode and curve length.
     void ResetAnalysis();
     // Takes over a finished recording: its settings and its valid takes (only the selected
-    // one when the source has a selection).
+    // one when the source has a selection). Its own raw data changes nothing.
     void AssignRawData(const TScanRawData &Source);
     // Computes channel Target from the named recorded channels; false when the formula does
     // not parse, names no channel or an unrecorded one, or the calculator refuses it.

@@ -429,6 +429,11 @@ TEST_F(ScanData, TakingOverARecording)
                 << c << " " << s;
     EXPECT_EQ(data.RawData().ElecConfig.GetConfigName(), QString());
 
+    // Its own recording changes nothing.
+    data.AssignRawData(data.RawData());
+    EXPECT_EQ(data.RawData().GetTakeCount(), 1);
+    EXPECT_EQ(data.RawData().GetTake(0).Segments, raw.GetTake(2).Segments);
+
     // Nothing valid: an empty record, not modified.
     raw.InvalidateTakes();
     data.AssignRawData(raw);
