@@ -1,0 +1,210 @@
+#include "mfcommon/core/record/scan_data.h"
+
+#include "common/config/general_data.h"
+#include "platform/clock/clock.h"
+#include "platform/delphi/exceptions.h"
+
+namespace {
+
+constexpr uint32_t kLedNonLinearity = 0x4811;
+constexpr uint16_t kMonitorDevices = 15;
+constexpr uint16_t kMonitorDevicesWithSlo = 31;
+
+} // namespace
+
+TScanData::TScanData(QObject *AOwner) : TSIROdata(AOwner), m_raw(std::make_unique<TScanRawData>())
+{
+    CheckType = QString::fromLatin1(kCheckType);
+    Stored = false;
+    DataVersion = QString::fromLatin1(kDataVersion);
+    BusyCursor = true;
+    m_normalized = true;
+    m_groupTotals = false;
+    OldSokLayout = false;
+    TScanData::Clear();
+}
+
+TScanData::~TScanData() = default;
+
+void TScanData::Clear()
+{
+    TSIROdata::Clear();
+    m_raw->SetChannelMask(0);
+}
+
+void TScanData::ResetAnalysis()
+{
+    ClearExamData();
+    CurrentLength = m_raw->GetPlotLen();
+    const uint32_t code = m_raw->GetModeCode();
+    for (auto &channel : m_segments)
+        for (TScanResult &result : channel)
+            result.Reset(code, CurrentLength);
+    for (auto &channel : m_groups)
+        for (TScanResult &result : channel) {
+            result.ResizeCurve(CurrentLength);
+            result.AssignKeepingCurve(m_segments[0][0]);
+        }
+    for (QString &formula : ChannelFormula)
+        formula.clear();
+    ChanBack.fill(0);
+    for (auto &counts : m_memberCounts)
+        counts.fill(0);
+    m_dirty.fill(false);
+    m_curveMin.fill(0);
+    m_curveMax.fill(0);
+    for (auto &counters : ProcessingCounters)
+        counters.fill(0);
+    ValueTypes.fill(0);
+    m_analyseKind = kKindOff;
+    CurrentChannel = 0;
+    Empty = m_raw->CountValidTakes() == 0;
+    if (m_dataSources.isEmpty())
+        m_dataSource = 0;
+    else
+        SelectDataSource(0);
+}
+
+void TScanData::AssignRawData(const TScanRawData &Source)
+{
+    TScanRawData &own = *m_raw;
+    // Its own recording: clearing the takes first would lose them.
+    if (&Source == &own) return;
+    own.ClearTakes();
+    own.SetResolution(Source.GetResolution());
+    own.SetModeRecord(Source.GetModeRecord());
+    own.SetCTime(Source.GetCTime());
+    own.SetSyncFreq(Source.GetSyncFreq());
+    own.SetPowerFreq(Source.GetPowerFreq());
+    own.SloScale = Source.SloScale;
+    own.SloDx = Source.SloDx;
+    own.SloDy = Source.SloDy;
+    own.Fixation = Source.Fixation;
+    own.StimBlock = Source.StimBlock;
+    if (GeneralData().SLOEnabled && own.StimBlock.Device() == kMonitorDevices)
+        own.StimBlock.SetDevice(kMonitorDevicesWithSlo);
+    own.ArtifactLvl = Source.ArtifactLvl;
+    own.SetChannelRecords(Source.GetChannelRecords());
+    own.Electrode = Source.Electrode;
+    own.ElecDataStored = Source.ElecDataStored;
+    if (Source.ElecDataStored)
+        own.ElecConfig.Assign(Source.ElecConfig);
+    else
+        own.ElecConfig.Clear();
+    own.SetChannelMask(Source.GetChannelMask());
+    own.SetStoredLengths(Source.GetRawLength(), Source.GetBioLength());
+    OldSokLayout = false;
+
+    const int selected = Source.ValidSelectedTake();
+    for (int i = 0; i < Source.GetTakeCount(); ++i) {
+        const TScanTake &from = Source.GetTake(i);
+        if (!from.Valid || (selected > 0 && i != selected - 1)) continue;
+        TScanTake &to = own.GetTake(own.AddTake());
+        for (int c = 1; c <= kScanChannels; ++c) {
+            if (!own.IsChannelSelected(c)) continue;
+            for (int s = 0; s < kScanSegments; ++s) {
+                const std::vector<float> &src = from.Segments[size_t(c - 1)][size_t(s)];
+                std::vector<float> &dst = to.Segments[size_t(c - 1)][size_t(s)];
+                std::copy_n(src.begin(), std::min(src.size(), dst.size()), dst.begin());
+            }
+            MarkChannelDirty(c);
+        }
+        to.Valid = true;
+    }
+    own.RebuildAverage();
+    own.SetSelectedTake(0);
+    ResetAnalysis();
+    DataVersion = QString::fromLatin1(kDataVersion);
+    SelectDataSource(-1);
+    if (own.CountValidTakes() > 0) {
+        RecalculateCurves();
+        CreationDate = Clock().Now();
+        Modified = true;
+    } else {
+        Modified = false;
+    }
+}
+
+bool TScanData::HasSameExamCode(TScanData *Other)
+{
+    return Other && GetExamCode() == Other->GetExamCode();
+}
+
+bool TScanData::IsNonVepMode() const
+{
+    return (m_raw->GetModeCode() & MfCode::OpTypeMask) != MfCode::VEP;
+}
+
+QString TScanData::GetEyeText(const TScanRawData &RawData, int Channel)
+{
+    if (!RawData.IsChannelSelected(Channel) || (RawData.GetModeCode() & MfCode::OpTypeMask) != MfCode::ERG)
+        return QStringLiteral("?");
+    const QString name = RawData.GetChannelRecord(Channel).Name.toUpper();
+    if (name.startsWith(QLatin1Char('R')) || name.startsWith(QLatin1String("OD"))) return QStringLiteral("R");
+    if (name.startsWith(QLatin1Char('L')) || name.startsWith(QLatin1String("OS"))) return QStringLiteral("L");
+    return QStringLiteral("?");
+}
+
+void TScanData::SelectDataSource(int Index)
+{
+    if (Index < 0) {
+        const TMfMode &mode = m_raw->GetModeRecord();
+        const uint32_t code = mode.Code;
+        m_dataSources.clear();
+        if (code == kLedNonLinearity)
+            m_dataSources << QStringLiteral("1:1") << QStringLiteral("1:2");
+        else if ((code & MfCode::KernelMask) >= MfCode::KernelSecond)
+            m_dataSources << QStringLiteral("SOK") << QStringLiteral("FOK") << QStringLiteral("SOR");
+        else if (code & MfCode::Flicker) {
+            m_dataSources << QStringLiteral("Raw");
+            if (mode.RepCount >= 3) m_dataSources << QStringLiteral("Average");
+        } else {
+            m_dataSources << QStringLiteral("FOK");
+        }
+        // A source the new list does not hold would be read beyond it.
+        if (m_dataSource >= m_dataSources.size()) m_dataSource = 0;
+        return;
+    }
+    if (Index == m_dataSource) return;
+    if (Index >= m_dataSources.size())
+        throw ERangeError(QStringLiteral("Data Source Index out of range: %1").arg(Index));
+    m_dataSource = Index;
+    RecalculateCurves();
+}
+
+void TScanData::SetAnalyseKind(uint8_t Kind)
+{
+    if (Kind == m_analyseKind || Kind >= kScanKinds) return;
+    m_analyseKind = Kind;
+    if (CurrentChannel < 1 || CurrentChannel > kScanChannels) return;
+    uint8_t &state = KindState[size_t(CurrentChannel - 1)][Kind];
+    if (state == 2) return;
+    state = 1;
+    EnsureComputed(CurrentChannel, Kind);
+}
+
+void TScanData::EnsureComputed(int Channel, int)
+{
+    if (Channel >= 1 && Channel <= kScanChannels) m_dirty[size_t(Channel - 1)] = false;
+}
+
+void TScanData::RecalculateCurves()
+{
+    m_dirty.fill(false);
+}
+
+void TScanData::MarkChannelDirty(int Channel)
+{
+    if (Channel >= 1 && Channel <= kScanChannels) m_dirty[size_t(Channel - 1)] = true;
+}
+
+bool TScanData::IsChannelDirty(int Channel) const
+{
+    return Channel >= 1 && Channel <= kScanChannels && m_dirty[size_t(Channel - 1)];
+}
+
+void TScanData::MarkRecordedDirty()
+{
+    for (int c = 1; c <= kScanChannels; ++c)
+        if (m_raw->IsChannelSelected(c)) MarkChannelDirty(c);
+}

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "mfcommon/core/record/scan_limits.h"
+#include "mfcommon/core/record/scan_raw_data.h"
+#include "mfcommon/core/record/scan_result.h"
+#include "mfcommon/display/fieldmap/comb_types.h"
+#include "records/exam/siro_data.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+// The marker search windows in seconds, and the analysis window's own value kept with them.
+struct TScanSearchRanges
+{
+    float StartA = 0;
+    float EndA = 0;
+    float StartB = 0;
+    float EndB = 0;
+    float StartC = 0;
+    float EndC = 0;
+    float Delta = 0;
+    friend bool operator==(const TScanSearchRanges &, const TScanSearchRanges &) = default;
+};
+
+// Groups of a channel: 1 all segments, 2..7 rings 1..6, 8..11 quadrants 1..4, 12 and 13 the
+// neighbourhoods of the plots page, 14..21 user groups 1..8.
+namespace ScanGroup {
+inline constexpr int All = 1;
+inline constexpr int FirstRing = 2;
+inline constexpr int Rings = 6;
+inline constexpr int FirstQuadrant = 8;
+inline constexpr int Quadrants = 4;
+inline constexpr int FirstUser = 14;
+inline constexpr int Users = 8;
+} // namespace ScanGroup
+
+// The maximum of a value range, lifted by a thousandth when the minimum lies within a
+// thousandth of it, so that a flat range still gets a scale.
+float GuardFlatMaximum(float Min, float Max);
+
+// The examination record of the multifocal program: the recording and the analysis of every
+// recorded channel, one result per segment and per group. Results are computed lazily: edits
+// mark a channel dirty and the next reader brings it up to date. Accessors raise ERangeError
+// for a channel, segment, group or marker outside its range.
+class TScanData : public TSIROdata
+{
+public:
+    static constexpr const char *kCheckType = "SCAN";
+    static constexpr const char *kDataVersion = "3.15";
+
+    explicit TScanData(QObject *AOwner = nullptr);
+    ~TScanData() override;
+
+    void Clear() override;
+    // Every result back to the defaults of the current mode and curve length.
+    void ResetAnalysis();
+    // Takes over a finished recording: its settings and its valid takes (only the selected
+    // one when the source has a selection). Its own raw data changes nothing.
+    void AssignRawData(const TScanRawData &Source);
+    // Computes channel Target from the named recorded channels; false when the formula does
+    // not parse, names no channel or an unrecorded one, or the calculator refuses it.
+    bool AddFormulaChannel(int Target, const QString &Formula);
+    bool HasSameExamCode(TScanData *Other);
+    bool IsNonVepMode() const;
+    // "R" or "L" after the channel's name for a recorded mfERG channel, else "?".
+    static QString GetEyeText(const TScanRawData &RawData, int Channel);
+    // Square degrees of a segment from the view angle; 0 beyond the layouts' tables.
+    float GetCombArea(int Segment) const;
+
+    TScanRawData &RawData() { return *m_raw; }
+    const TScanRawData &RawData() const { return *m_raw; }
+
+    // The computing side: a channel brought up to date for a kind (kKindOff: markers and
+    // groups only), and every response curve extracted anew.
+    void EnsureComputed(int Channel, int Kind);
+    void RecalculateCurves();
+    void MarkChannelDirty(int Channel);
+    bool IsChannelDirty(int Channel) const;
+
+    // n < 0 fills the list for the mode; raises ERangeError for n beyond it.
+    void SelectDataSource(int Index);
+    const QStringList &GetDataSources() const { return m_dataSources; }
+    int GetDataSource() const { return m_dataSource; }
+    uint8_t GetAnalyseKind() const { return m_analyseKind; }
+    void SetAnalyseKind(uint8_t Kind);
+
+    std::span<float> GetCombCurve(int Channel, int Segment);
+    std::span<float> GetGroupCurve(int Channel, int Group);
+    TCombMarker GetCombMarker(int Channel, int Segment, int Marker);
+    TCombMarker GetGroupMarker(int Channel, int Group, int Marker);
+    uint8_t GetCombMarkerKind(int Channel, int Segment, int Marker);
+    void SetCombMarker(int Channel, int Segment, int Marker, TCombMarker Value);
+    void SetGroupMarker(int Channel, int Group, int Marker, TCombMarker Value);
+    void SetCombMarkersManual(int Channel, int Segment, bool Manual);
+    void SetGroupMarkersManual(int Channel, int Group, bool Manual);
+    bool CombHasManualMarkers(int Channel, int Segment);
+    bool GroupHasManualMarkers(int Channel, int Group);
+    float GetCombResult(int Channel, int Segment);
+    float GetGroupResult(int Channel, int Group);
+    float GetCombResultOfKind(int Channel, int Segment, int Kind);
+    float GetGroupResultOfKind(int Channel, int Group, int Kind);
+    // Value types 1..3 (marker differences) and 10..12 (peak times); 0 for any other.
+    float GetCombWaveValue(int Channel, int Segment, int Type);
+    float GetGroupWaveValue(int Channel, int Group, int Type);
+    float CombWaveValue(const TScanResult &Result, int Type) const;
+    float GetCombValue(int Channel, int Segment);
+    void SetCombValue(int Channel, int Segment, float Value);
+    float GetGroupValue(int Channel, int Group);
+    float GetChannelCurveMin(int Channel);
+    float GetChannelCurveMax(int Channel);
+    float GetChannelResultMin(int Channel);
+    float GetChannelResultMax(int Channel);
+    void SetGroupCombs(int Channel, int Group, const TCombSet &Combs);
+    TCombSet GetGroupCombs(int Channel, int Group) const;
+    int GetGroupCombCount(int Channel, int Group) const;
+    // Set by the group computation.
+    void SetGroupCombCount(int Channel, int Group, int Count);
+    // Of the current channel; 0 when no ring or quadrant holds the segment.
+    int FindRingOfComb(int Segment) const;
+    int FindQuadrantOfComb(int Segment) const;
+    // The highest non-empty ring (kind 2), quadrant (8) or user group (14) of the current
+    // channel; 0 otherwise.
+    int GetGroupCountOfKind(int Kind) const;
+    void SetNormalized(bool On);
+    bool GetNormalized() const { return m_normalized; }
+    void SetGroupTotals(bool On);
+    bool GetGroupTotals() const { return m_groupTotals; }
+    void SetSearchRanges(float StartA, float EndA, float StartB, float EndB, float StartC, float EndC, float Delta);
+    TScanSearchRanges GetSearchRanges() const { return m_ranges; }
+    float GetPowerFreq() const { return m_raw->GetPowerFreq(); }
+    void SetPowerFreq(float Hz) { m_raw->SetPowerFreq(Hz); }
+
+    // The records themselves, for storing and computing; the indices are checked.
+    TScanResult &CombRecord(int Channel, int Segment);
+    TScanResult &GroupRecord(int Channel, int Group);
+
+    int CurrentChannel = 0;
+    bool BusyCursor = true;
+    bool OldSokLayout = false;
+    int CurrentLength = 0;
+    std::array<uint8_t, kScanKinds> ValueTypes{};
+    std::array<std::array<uint8_t, kProcessingSteps>, kScanChannels> ProcessingCounters{};
+    std::array<std::array<uint8_t, kScanKinds>, kScanChannels> KindState{}; // 1 pending, 2 done
+    std::array<QString, kScanChannels> ChannelFormula;
+    bool ExtraFlag = false; // the normal-record flag, only stored and loaded
+    std::array<uint16_t, kScanChannels> ChanBack{};
+    TDateTime LastCalcTime = 0;
+
+private:
+    void CheckChannel(int Channel) const;
+    void CheckComb(int Segment) const;
+    static void CheckGroup(int Group);
+    static void CheckMarker(int Marker);
+    void MarkRecordedDirty();
+    const TCombSet &MembersOf(int Channel, int Group) const;
+
+    std::unique_ptr<TScanRawData> m_raw;
+    std::array<std::array<TScanResult, kScanSegments>, kScanChannels> m_segments;
+    std::array<std::array<TScanResult, kScanGroups>, kScanChannels> m_groups;
+    std::array<std::array<TCombSet, kScanGroups>, kScanChannels> m_members;
+    std::array<bool, kScanChannels> m_dirty{};
+    TScanSearchRanges m_ranges;
+    std::array<int32_t, 6> m_searchSamples{};
+    uint8_t m_analyseKind = kKindOff;
+    bool m_normalized = true;
+    bool m_groupTotals = false;
+    QStringList m_dataSources;
+    int m_dataSource = 0;
+    std::array<float, kScanChannels> m_curveMin{};
+    std::array<float, kScanChannels> m_curveMax{};
+    std::array<std::array<float, kScanKinds>, kScanChannels> m_resultMin{};
+    std::array<std::array<float, kScanKinds>, kScanChannels> m_resultMax{};
+    std::array<std::array<int32_t, kScanGroups>, kScanChannels> m_memberCounts{};
+};
