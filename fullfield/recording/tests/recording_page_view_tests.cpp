@@ -174,7 +174,7 @@ TEST_F(RecordingPage, ReptStepShowsTheOtherCyclesAsCurves)
     EXPECT_EQ(port.cbRepeats->itemText(2), QStringLiteral("3. Cycle"));
     port.ApplyRecordingView(2);
     port.cbRepeats->setCurrentIndex(1);
-    EXPECT_EQ(port.FCurSlot[0], 2);
+    EXPECT_EQ(port.Session().FCurSlot[0], 2);
     TGraph2D *plot = port.spAvg1;
     EXPECT_TRUE(plot->GetChanVisible(1 + 6));
     EXPECT_FALSE(plot->GetChanVisible(1 + 12)); // the current cycle is the main curve

@@ -198,7 +198,7 @@ TEST_F(RunControlTest, NewOrOverwriteDependsOnTheExaminationsAge)
         EXPECT_EQ(retry, c.Retry) << c.Minutes;
         // Cancel starts nothing and is an answer: the next start does not ask.
         EXPECT_EQ(Port().RunState(), rsIdle);
-        EXPECT_TRUE(Port().DecideNewOrOverwrite());
+        EXPECT_TRUE(Port().Session().DecideNewOrOverwrite());
     }
 }
 
@@ -249,7 +249,7 @@ TEST_F(RunControlTest, AlarmTimerOffersTheImpedanceTest)
     step.AlarmMinutes = 2;
     Port().SetActivePage(Port().tsTest);
     Port().Session().FStimInitPending = true;
-    Port().StartBioClock->start();
+    Port().Session().StartBioClock()->start();
     int seconds = 0;
     QStringList shown;
     {
@@ -262,7 +262,7 @@ TEST_F(RunControlTest, AlarmTimerOffersTheImpedanceTest)
             }
             return 1;
         });
-        Port().StartBioClockTimer();
+        Port().Session().StartBioClockTimer();
     }
     EXPECT_EQ(seconds, 120);
     // Its "Impedance" ran the page's impedance test, which shows the amplifier form.
