@@ -158,18 +158,6 @@ public:
     QTabWidget *pcCtrls;
     QWidget *tsProgConfig; // "Program Configuration"
     QWidget *tsMaintain;   // "Maintenance"
-    QCheckBox *cbBOW;
-    QCheckBox *cbManualRedlight;
-    QCheckBox *cbNoDSP;
-    QCheckBox *cbNoBioDC;
-    QCheckBox *cbSplitRecWin;
-    QCheckBox *cbBioPlusEval;
-    QCheckBox *cbForcePupilSize;
-    QCheckBox *cbCpyClpBrd;
-    QCheckBox *cbDemoRecord;
-    QGroupBox *gbDebug;
-    QLabel *lbUser;
-    QPushButton *BitBtn8; // "Show About-Window"
 
     // --- Status bar and timers -----------------------------------------------------------
     QStatusBar *sbStatus;
@@ -291,16 +279,6 @@ public:
     void CameraChanged(TfrmCamera *Sender, int State);
 
     // --- Maintenance page and hexagon selection (port_maintenance*.cpp, port_hexagon.cpp) --
-    QCheckBox *cbDEBADU;      // "ADU"
-    QCheckBox *cbDEBVCP;      // "VCP ports"
-    QCheckBox *cbDEBSBC;      // "SBC comm."
-    QCheckBox *cbDEBCMDS;     // "Commands"
-    QCheckBox *cbDEBCDET;     // "Cmd details"
-    QPushButton *btnSetDebug; // "Apply"
-    QLabel *lbStartMsg;
-    QPushButton *btnEditIni;   // "Edit DAVIdidi controls"
-    QPushButton *btnDemoSigs;  // "Test/Demo Signals"
-    QPushButton *btnCalibrate; // "CRT Calibration"
     // The hexagon selection of a focal-spot step, while the Recording page shows one.
     TfmSelHexagon *HexagonSelection() const;
     // The Recording page's hexagon selection for the current step: shown for a focal-spot step
@@ -900,6 +878,30 @@ private slots:
     void btnCalibrateExit();
 
 private:
+    // The Controls page's switches and the maintenance page; tests find them by their names.
+    QCheckBox *cbBOW;
+    QCheckBox *cbManualRedlight;
+    QCheckBox *cbNoDSP;
+    QCheckBox *cbNoBioDC;
+    QCheckBox *cbSplitRecWin;
+    QCheckBox *cbBioPlusEval;
+    QCheckBox *cbForcePupilSize;
+    QCheckBox *cbCpyClpBrd;
+    QCheckBox *cbDemoRecord;
+    QGroupBox *gbDebug;
+    QLabel *lbUser;
+    QPushButton *BitBtn8;     // "Show About-Window"
+    QCheckBox *cbDEBADU;      // "ADU"
+    QCheckBox *cbDEBVCP;      // "VCP ports"
+    QCheckBox *cbDEBSBC;      // "SBC comm."
+    QCheckBox *cbDEBCMDS;     // "Commands"
+    QCheckBox *cbDEBCDET;     // "Cmd details"
+    QPushButton *btnSetDebug; // "Apply"
+    QLabel *lbStartMsg;
+    QPushButton *btnEditIni;   // "Edit DAVIdidi controls"
+    QPushButton *btnDemoSigs;  // "Test/Demo Signals"
+    QPushButton *btnCalibrate; // "CRT Calibration"
+
     // Creates the pages, the status bar and the timers with their names.
     void CreateControls();
     void CreatePages();
