@@ -150,7 +150,7 @@ struct TSweepBench
         // The step skips its first sweeps after the start.
         for (int n = 0; n < 20 && step->GetAverageCount(1) == 0; ++n) {
             PutSweep();
-            port->ProcessSweep();
+            port->Session().ProcessSweep();
         }
         if (step->GetAverageCount(1) == 0) {
             Install.Error = "no sweep was averaged: " + Install.BoxTexts();
@@ -212,7 +212,7 @@ void BM_RecordingPageSweep(benchmark::State &state)
         b.PutSweep();
         const TTimer::time_point start = TTimer::now();
         const double cpuStart = ThreadSeconds();
-        port.ProcessSweep();
+        port.Session().ProcessSweep();
         QCoreApplication::sendPostedEvents();
         cpuSeconds += ThreadSeconds() - cpuStart;
         const double taken = std::chrono::duration<double>(TTimer::now() - start).count();

@@ -158,35 +158,17 @@ public:
     QTabWidget *pcCtrls;
     QWidget *tsProgConfig; // "Program Configuration"
     QWidget *tsMaintain;   // "Maintenance"
-    QCheckBox *cbBOW;
-    QCheckBox *cbManualRedlight;
-    QCheckBox *cbNoDSP;
-    QCheckBox *cbNoBioDC;
-    QCheckBox *cbSplitRecWin;
-    QCheckBox *cbBioPlusEval;
-    QCheckBox *cbForcePupilSize;
-    QCheckBox *cbCpyClpBrd;
-    QCheckBox *cbDemoRecord;
-    QGroupBox *gbDebug;
-    QLabel *lbUser;
-    QPushButton *BitBtn8; // "Show About-Window"
 
     // --- Status bar and timers -----------------------------------------------------------
     QStatusBar *sbStatus;
     std::array<TStatusPanel *, kStatusPanelCount> sbStatusPanels{};
-    QTimer *LocalClock;    // 1000 ms
-    QTimer *StartBioClock; // 2000 ms, created disabled
+    QTimer *LocalClock; // 1000 ms
 
     // --- Window settings -----------------------------------------------------------------
-    float FSEPOkRange = 0.05f;
-    bool FMGFTrigger = false;
-    bool FGFTrigger = false;
-    bool FFlashTrigger = false;
     QString FProgramDir;
     QString FDBProgramDir;
     int FSmoothPoints = 5;
     bool FSmoothWholeGroup = false;
-    int FG370LptPort = 0;
     bool FCreateDone = false;
     bool FFirstActivation = true;
     bool FLoadProgramPending = false;
@@ -206,8 +188,6 @@ public:
     uint8_t RunState() const { return m_session->RunState(); }
     void UpdateRunButtons();
     void DisableRunButtons();
-    // Programs the stimulator and the amplifier for the current step when it is due.
-    void InitProgramAndStatus();
     // Start/Stop, Next Step and Delete; a null sender is a key, the clock or the automatic run.
     void btnStartClick(QObject *Sender);
     void btnNextClick(QObject *Sender);
@@ -218,42 +198,25 @@ public:
     TSyncMsgIO *SyncLink() const { return m_session->SyncLink(); }
     TASMsgIO *OldLink() const { return m_session->OldLink(); }
 
-    // Stimulator programming; a reset programs the stimulator's rest state.
-    void ProgramPatternStimulator(bool Reset);
+    // The amplifier form programmed with the current step's channels.
     void ProgramAmplifier();
-    void ProgramFixation();
-    void ProgramSpot();
-
-    // --- Stimulator programming of a step ------------------------------------------------
-    // The stimulus modules and the trigger routing of the current step.
-    void ProgramStepHardware(bool Reset);
-    // The G380 in the current step's Ganzfeld mode; false for another stimulus.
-    bool ProgramG380Mode(bool Force);
-    void ProgramG380Step();
-    void SwitchOffGFIllumination();
-    // The electrical stimulator's nominal and actual current in the front notification.
-    void ShowSEPCurrent(bool Micro);
     void cbGFIlluminClick();
 
     // --- Run control, acquisition and sweep processing -----------------------------------
     static constexpr int kRunChannels = TPortSession::kRunChannels;
-    [[nodiscard]] bool DecideNewOrOverwrite();
-    // The run buttons, the step list and the run's two timers to their handlers.
+    // The run buttons and the step list to their handlers, the switches a run reads to the
+    // session.
     void ConnectRunControls();
-    void Acquire();
+    // The session's reports to what the window shows, and its hooks to the window.
+    void ConnectSession();
+    // The new-or-overwrite question; the answer as the session's hook gives it.
+    static int AskNewOrOverwrite(bool Recent);
     void WMRestartADU();
     void WMRemoteKey(intptr_t WParam);
-    void WMSEPCurrent(intptr_t WParam);
-    void StartBiosignal();
     // The biosignal button's text follows the session's wish.
     void ShowBioWanted(bool Wanted);
-    void StartBioClockTimer();
-    void SelectRecordingView();
-    void GoToNextStep();
     // True when the operator aborted the pause.
     [[nodiscard]] bool RunAutoPause(int Seconds);
-    void ProcessSweep();
-    void UpdateArtifactLevels();
 
     // The Recording page's side of a sweep; the page's plots and counters draw it.
     void ShowSkipCaption(int SkipCount);
@@ -316,16 +279,6 @@ public:
     void CameraChanged(TfrmCamera *Sender, int State);
 
     // --- Maintenance page and hexagon selection (port_maintenance*.cpp, port_hexagon.cpp) --
-    QCheckBox *cbDEBADU;      // "ADU"
-    QCheckBox *cbDEBVCP;      // "VCP ports"
-    QCheckBox *cbDEBSBC;      // "SBC comm."
-    QCheckBox *cbDEBCMDS;     // "Commands"
-    QCheckBox *cbDEBCDET;     // "Cmd details"
-    QPushButton *btnSetDebug; // "Apply"
-    QLabel *lbStartMsg;
-    QPushButton *btnEditIni;   // "Edit DAVIdidi controls"
-    QPushButton *btnDemoSigs;  // "Test/Demo Signals"
-    QPushButton *btnCalibrate; // "CRT Calibration"
     // The hexagon selection of a focal-spot step, while the Recording page shows one.
     TfmSelHexagon *HexagonSelection() const;
     // The Recording page's hexagon selection for the current step: shown for a focal-spot step
@@ -516,8 +469,6 @@ public:
     uint8_t FViewCode = 0;
     bool FSplit = false;
     TShowFlags FShowFlags{};
-    // Current cycle (slot) of each channel 1..6 at index c - 1.
-    std::array<int, kRecordingChannels> FCurSlot{1, 1, 1, 1, 1, 1};
     float FLargestRange = 0; // V, of the current step's active channels
     // Kept by the analysis side: the current group's curves have different ranges.
     bool FRangesDiffer = false;
@@ -927,6 +878,30 @@ private slots:
     void btnCalibrateExit();
 
 private:
+    // The Controls page's switches and the maintenance page; tests find them by their names.
+    QCheckBox *cbBOW;
+    QCheckBox *cbManualRedlight;
+    QCheckBox *cbNoDSP;
+    QCheckBox *cbNoBioDC;
+    QCheckBox *cbSplitRecWin;
+    QCheckBox *cbBioPlusEval;
+    QCheckBox *cbForcePupilSize;
+    QCheckBox *cbCpyClpBrd;
+    QCheckBox *cbDemoRecord;
+    QGroupBox *gbDebug;
+    QLabel *lbUser;
+    QPushButton *BitBtn8;     // "Show About-Window"
+    QCheckBox *cbDEBADU;      // "ADU"
+    QCheckBox *cbDEBVCP;      // "VCP ports"
+    QCheckBox *cbDEBSBC;      // "SBC comm."
+    QCheckBox *cbDEBCMDS;     // "Commands"
+    QCheckBox *cbDEBCDET;     // "Cmd details"
+    QPushButton *btnSetDebug; // "Apply"
+    QLabel *lbStartMsg;
+    QPushButton *btnEditIni;   // "Edit DAVIdidi controls"
+    QPushButton *btnDemoSigs;  // "Test/Demo Signals"
+    QPushButton *btnCalibrate; // "CRT Calibration"
+
     // Creates the pages, the status bar and the timers with their names.
     void CreateControls();
     void CreatePages();
@@ -938,16 +913,12 @@ private:
     void OpenDatabase();
     void ReadStartupSwitches();
     void SetupImaging();
-    void LoadG370Port();
     // The Pause key and the F-keys of the recording page.
     void HandleRecordingKey(QKeyEvent *Event);
     void LayoutPages();
     // The maintenance page's own controls and handlers.
     void CreateMaintenanceControls();
 
-    // --- Stimulator programming of a step ------------------------------------------------
-    // The older Ganzfeld's byte and control value on the parallel port, when it has one.
-    void WriteG370Port(const TStimulusBlock &Block, bool Reset, int StimCode);
     // The window the flash unit's button reaches for Step, or null.
     QObject *FlashButtonWindow(const TTestSet *Step);
 

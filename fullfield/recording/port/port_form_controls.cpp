@@ -217,8 +217,6 @@ void TfmPort::CreateTimers()
 {
     LocalClock = Named(new QTimer(this), "LocalClock");
     LocalClock->setInterval(1000);
-    StartBioClock = Named(new QTimer(this), "StartBioClock");
-    StartBioClock->setInterval(2000);
     connect(LocalClock, &QTimer::timeout, this, &TfmPort::ClockEvent);
     ConnectRunControls();
 }

@@ -12,7 +12,6 @@
 #include "common/translate/translate.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/amplifier/ampl_gui_form.h"
-#include "devices/lpt/lpt_port.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/log_levels.h"
@@ -57,15 +56,7 @@ TfmPort::TfmPort(const TForms &Forms, QWidget *Parent)
     setObjectName(QStringLiteral("fmPort"));
     setWindowTitle(QStringLiteral("port"));
     CreateControls();
-    connect(m_session.get(), &TPortSession::StatusTextChanged, this, &TfmPort::SetStatusText);
-    connect(m_session.get(), &TPortSession::RunButtonsChanged, this, &TfmPort::UpdateRunButtons);
-    connect(m_session.get(), &TPortSession::StimValuesChanged, this, &TfmPort::ShowStimulusInfo);
-    connect(m_session.get(), &TPortSession::BioWantedChanged, this, &TfmPort::ShowBioWanted);
-    m_session->Hooks.StatusText = [this](int Panel) { return StatusText(Panel); };
-    m_session->Hooks.ProcessSweep = [this] { ProcessSweep(); };
-    m_session->Hooks.StopStep = [this] { btnStartClick(nullptr); };
-    m_session->Hooks.ProgramAmplifier = [this] { ProgramAmplifier(); };
-    m_session->Hooks.RestartTick = [this] { WMRestartADU(); };
+    ConnectSession();
     FormCreate();
 }
 
@@ -93,7 +84,7 @@ void TfmPort::FormCreate()
     // The logo as on the start-up window.
     pnlRc->setVisible(m_forms.Main && !m_forms.Main->pnlRc->isHidden());
     // The SEP current tolerance and the optional inverting filter.
-    FSEPOkRange = float(ProgInteger(QStringLiteral("Controls"), QStringLiteral("SEPOKRange"), 5) * 0.01);
+    m_session->FSEPOkRange = float(ProgInteger(QStringLiteral("Controls"), QStringLiteral("SEPOKRange"), 5) * 0.01);
     if (ProgBool(QStringLiteral("Controls"), QStringLiteral("InvertFilter"), false))
         lbFilters->addItem(QStringLiteral("Invert"));
     m_session->CreateG380();
@@ -123,19 +114,7 @@ void TfmPort::FormCreate()
     }
     InitRecordingPlots();
     // Which stimulators trigger the A/D board directly.
-    if (g.AduKind == TAduKind::UsbLogger || g.AduKind == TAduKind::UsbLoggerII) {
-        FMGFTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("MGF_KPCI_Trigger"), true);
-        FGFTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("GF_KPCI_Trigger"), false);
-        FFlashTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("Flash_KPCI_Trigger"), true);
-    } else {
-        const bool board = g.ConnectorBoard != TConnectorBoard::None;
-        FMGFTrigger = FGFTrigger = FFlashTrigger = !g.StimulatorPC && board;
-        if (board && g.StimulatorPC) {
-            FMGFTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("MGF_KPCI_Trigger"), false);
-            FGFTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("GF_KPCI_Trigger"), false);
-            FFlashTrigger = ProgBool(QStringLiteral("Controls"), QStringLiteral("Flash_KPCI_Trigger"), false);
-        }
-    }
+    m_session->ReadTriggerRouting();
     m_session->CreateSweeps(g.ChannelCount);
     // The link to the stimulation computer, given time for its first answers.
     m_session->CreateStimLink();
@@ -177,7 +156,7 @@ void TfmPort::FormCreate()
     DevCtrl()->SetSimulate(m_savedSimulate);
     FCreateDone = true;
     // The older Ganzfeld on the parallel port.
-    LoadG370Port();
+    m_session->LoadG370Port();
     // Start on the program selector.
     SetActivePage(tsMainMenu);
     emit CreateDone();
@@ -269,19 +248,6 @@ void TfmPort::ReadStartupSwitches()
     ShowDSPControls();
 }
 
-void TfmPort::LoadG370Port()
-{
-    const TExtInifile *sys = GeneralData().SysIni;
-    FG370LptPort = sys ? sys->ReadInteger(QStringLiteral("Controls"), QStringLiteral("G370LPT"), 0) : 0;
-    if (FG370LptPort == 0) return;
-    WriteDebugLine(kLogG380, QStringLiteral("found LPT G370 mode @0x") +
-                                 QStringLiteral("%1").arg(FG370LptPort, 3, 16, QLatin1Char('0')).toUpper());
-    if (!LptInit()) {
-        ShowMessageText(QStringLiteral("DLL Init G370 LPT failed: inpout32.dll"));
-        FG370LptPort = 0;
-    }
-}
-
 void TfmPort::FormDestroy()
 {
     if (m_destroyed) return;
@@ -293,7 +259,7 @@ void TfmPort::FormDestroy()
         prog->WriteBool(QStringLiteral("Settings"), QStringLiteral("FullScreen"), isMaximized());
     }
     LocalClock->stop();
-    StartBioClock->stop();
+    m_session->StartBioClock()->stop();
     m_session->AduTout()->stop();
     // The amplifier form outlives the window and its record.
     if (m_forms.AmplGui) m_forms.AmplGui->OnChannelName = nullptr;

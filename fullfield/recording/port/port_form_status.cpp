@@ -135,7 +135,7 @@ void TfmPort::ClockEvent()
     }
     if (m_session->ClockRunSteps()) LocalClock->setInterval(kClockMs);
     SetStatusText(1, DateToStr(Clock().Now()) + FormatDateTime(QStringLiteral(" hh:nn"), Clock().Now()));
-    if (m_session->FStimInitPending) InitProgramAndStatus();
+    if (m_session->FStimInitPending) m_session->InitProgramAndStatus();
     SetStatusText(4, QString::number(m_session->GetStimMessageCount()));
     if (m_session->IsStimOffline()) {
         if (FStimOfflineTicks++ == kOfflineReportTicks - 1) {

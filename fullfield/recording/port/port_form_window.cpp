@@ -83,9 +83,9 @@ void TfmPort::FormClose(bool &Accept)
     Accept = false;
     if (ConfirmOkCancel(QStringLiteral("Do you really want to quit?")) != mrOk) return;
     if (!AskSaveBeforeQuit()) return;
-    StartBioClock->stop();
+    m_session->StartBioClock()->stop();
     m_session->StopAcquisition();
-    ProgramPatternStimulator(true);
+    m_session->ProgramPatternStimulator(true);
     if (DevCtrl()) DevCtrl()->ResetAllModules();
     FWindowClosing = true;
     Accept = true;

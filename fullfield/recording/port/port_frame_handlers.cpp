@@ -103,7 +103,7 @@ void TfmPort::FreeSpotChanged(QWidget *Frame, float X, float Y, float Radius)
             step->ClearAverages(0);
             UpdateRecordingPage();
             if (m_slo) m_slo->ShowWarning(false, QString());
-            ProgramSpot();
+            m_session->ProgramSpot();
             return;
         }
     } else if (slo) {

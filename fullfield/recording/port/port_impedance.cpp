@@ -67,7 +67,7 @@ void TfmPort::btnCalImpClick(QObject *Sender)
     TfmAmplGui *form = m_forms.AmplGui;
     TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (!form || !step) return;
-    StartBioClock->stop();
+    m_session->StartBioClock()->stop();
     if (m_session->FRunState != kStateIdle) {
         if (!m_session->FBioMode) {
             ShowTranslatedMessage(QStringLiteral("Recording must be stopped for impedance tests"));

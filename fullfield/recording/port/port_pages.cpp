@@ -76,7 +76,7 @@ void TfmPort::pcPortChanging(bool &AllowChange)
             AllowChange = false;
             return;
         }
-        StartBioClock->stop();
+        m_session->StartBioClock()->stop();
         pcTabs->setCurrentWidget(tsCurves);
         if (FPageHooks.RefreshAnalysisPage) FPageHooks.RefreshAnalysisPage();
         FRecordingStep = Record() ? Record()->CurrentStep : 0;
@@ -114,10 +114,10 @@ void TfmPort::pcPortChange()
         if (FPageHooks.RebuildRecordingView) FPageHooks.RebuildRecordingView();
         if (m_session->FReprogram) {
             m_session->FReprogram = false;
-            ProgramPatternStimulator(false);
+            m_session->ProgramPatternStimulator(false);
         }
     } else if (page == tsMainMenu && !FWindowClosing) {
-        ProgramPatternStimulator(true);
+        m_session->ProgramPatternStimulator(true);
         if (DevCtrl()) {
             if (DevCtrl()->ActiveModule == kFlashUnitModule) {
                 DevCtrl()->ResetModule(kFlashUnitModule);

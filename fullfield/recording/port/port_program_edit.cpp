@@ -299,7 +299,7 @@ void TfmPort::btnParamsClick()
     if (m_session->FSendingCmd || !Record()) return;
     const bool fromRecording = sender() != nullptr && pcPort->currentWidget() == tsTest;
     if (DevCtrl()) DevCtrl()->SetFlashButtonNotify(nullptr);
-    StartBioClock->stop();
+    m_session->StartBioClock()->stop();
     if (m_session->FBioMode && m_session->FRunState == rsAcquiring) {
         m_session->StopAcquisition();
         (void)WaitProcessingMessages(kStopWaitMs, [this] { return m_session->FRunState == rsIdle; });
@@ -318,6 +318,6 @@ void TfmPort::btnParamsClick()
         }
         ShowOperatorAndSteps();
     }
-    if (fromRecording) StartBioClock->start();
+    if (fromRecording) m_session->StartBioClock()->start();
     ArmFlashButton();
 }

@@ -18,7 +18,7 @@ bool TfmPort::RunProgramEditor(TPortData &Record, bool SingleStep, bool ViewOnly
     // Only the examination's own program can be sent to the stimulators; a step of the preview
     // is not the one the devices run.
     editor.FShowProgramButton = !SingleStep;
-    if (!SingleStep) editor.OnProgramDevice = [this] { ProgramPatternStimulator(false); };
+    if (!SingleStep) editor.OnProgramDevice = [this] { m_session->ProgramPatternStimulator(false); };
     RunModal(editor);
     // The step lists of the window show the record's step names, which follow the short names
     // as loading sets them; a calculated step keeps its own.

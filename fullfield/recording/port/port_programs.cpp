@@ -389,7 +389,7 @@ void TfmPort::LoadProgramFromCommandLine()
     SelectRow(lbProgFiles, index);
     if (!LoadProgramEntry(index, true)) return;
     FRecordingStep = 1;
-    if (ChangeToPage(tsTest)) StartBioClock->start();
+    if (ChangeToPage(tsTest)) m_session->StartBioClock()->start();
 }
 
 void TfmPort::btnFavProgClick()
@@ -416,7 +416,7 @@ void TfmPort::miLdProgClick()
     const int previous = FSelectedProgram;
     if (LoadProgramEntry(index, true)) {
         FRecordingStep = 1;
-        if (ChangeToPage(tsTest)) StartBioClock->start();
+        if (ChangeToPage(tsTest)) m_session->StartBioClock()->start();
     } else {
         if (Record() && !Record()->IsPatientEmpty())
             ShowTranslatedMessage(QStringLiteral("Cannot load program - check the control files!"));

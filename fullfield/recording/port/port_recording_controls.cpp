@@ -27,7 +27,7 @@ void TfmPort::btnArtDownClick(QObject *Sender)
     TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     if (paArtCtrl->isHidden() || !step) return;
     step->ArtLvl = StepArtifactLevel(step->ArtLvl, step->ArtAbs, Sender == btnArtUp);
-    UpdateArtifactLevels();
+    m_session->UpdateArtifactLevels();
 }
 
 void TfmPort::cbAutoRangeClick()

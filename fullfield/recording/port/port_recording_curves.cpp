@@ -65,7 +65,7 @@ void TfmPort::ShowAverageCounts()
         if (!step->IsChannelActive(c) || !ch) continue;
         const QString bar = QStringLiteral("|");
         if (cycles) {
-            const size_t slot = size_t(FCurSlot[size_t(c - 1)] - 1);
+            const size_t slot = size_t(m_session->FCurSlot[size_t(c - 1)] - 1);
             channels += QString::number(c) + bar;
             counts += QString::number(slot < ch->SlotCounts.size() ? ch->SlotCounts[slot] : 0) + bar;
             totals += QString::number(ch->SweepCount) + bar;
@@ -98,7 +98,7 @@ void TfmPort::RedrawRecordedCurves()
         TStepChannel *ch = step->Channel(c);
         TGraph2D *plot = AveragePlotOf(c);
         if (!step->IsChannelActive(c) || !ch || !plot) continue;
-        const size_t slot = size_t(FCurSlot[size_t(c - 1)] - 1);
+        const size_t slot = size_t(m_session->FCurSlot[size_t(c - 1)] - 1);
         const std::vector<float> &data =
             cycles && slot < ch->SlotBuffers.size() ? ch->SlotBuffers[slot] : ch->RawAverage;
         if (!data.empty()) PutCurve(plot, c, data.data(), int(data.size()));
@@ -113,7 +113,7 @@ void TfmPort::RedrawRecordedCurves()
 
 void TfmPort::FillCycleList()
 {
-    FCurSlot.fill(1);
+    m_session->FCurSlot.fill(1);
     const TTestSet *step = Record() ? Record()->GetCurrentStep() : nullptr;
     const bool repeats = step && step->AvgMode == StepAvgMode::Repeat;
     {
@@ -132,7 +132,7 @@ void TfmPort::FillCycleList()
 
 void TfmPort::cbRepeatsChange()
 {
-    FCurSlot.fill(std::max(cbRepeats->currentIndex(), 0) + 1);
+    m_session->FCurSlot.fill(std::max(cbRepeats->currentIndex(), 0) + 1);
     ShowAverageCounts();
     RedrawRecordedCurves();
     ShowCycleCurves();
@@ -160,7 +160,7 @@ void TfmPort::ShowCycleCurves()
         const int slotCount = std::min({step->PSlots(), kCycleCurves, int(ch->SlotBuffers.size())});
         for (int j = 1; j <= slotCount; ++j) {
             if (size_t(j - 1) >= ch->SlotCounts.size() || ch->SlotCounts[size_t(j - 1)] == 0) continue;
-            if (!alte && j == FCurSlot[size_t(c - 1)]) continue;
+            if (!alte && j == m_session->FCurSlot[size_t(c - 1)]) continue;
             const int curve = CycleCurve(c, j);
             plot->SetChanEnabled(curve, true);
             PutCurve(plot, curve, ch->SlotBuffers[size_t(j - 1)].data(), step->SampleCount());

@@ -85,7 +85,7 @@ void TfmPort::UpdateRecordingPage()
     for (TGraph2D *plot : {spAvg1, spAvg2, spBio1, spBio2})
         plot->SetSampleCount(points);
     LoadDisplayRanges();
-    UpdateArtifactLevels();
+    m_session->UpdateArtifactLevels();
     UpdateStepList();
     BuildMuteMenu();
     // The time base of the split or single plots.
@@ -117,7 +117,7 @@ void TfmPort::UpdateRecordingPage()
         CloseImagingFrame();
     }
     UpdateHexagonSelection();
-    SelectRecordingView();
+    m_session->SelectRecordingView();
     ApplyRedlight();
 }
 

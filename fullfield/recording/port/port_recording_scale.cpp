@@ -185,7 +185,7 @@ void TfmPort::LoadDisplayRanges()
     FAvgZoomIndex = FAvgZoomDefault = DefaultRangeValue(true, false, p);
     FScaleHistory.Clear();
     ScopeRangeChange(nullptr);
-    UpdateArtifactLevels();
+    m_session->UpdateArtifactLevels();
 }
 
 int TfmPort::DefaultRangeValue(bool Load, bool Biosignal, int Value)

@@ -41,6 +41,10 @@ TPortSession::TPortSession(QObject *Parent) : QObject(Parent), m_calcExpress(std
     m_aduTout->setObjectName(QStringLiteral("AduTout"));
     m_aduTout->setInterval(500);
     connect(m_aduTout, &QTimer::timeout, this, &TPortSession::AduToutTimer);
+    m_startBioClock = new QTimer(this);
+    m_startBioClock->setObjectName(QStringLiteral("StartBioClock"));
+    m_startBioClock->setInterval(2000);
+    connect(m_startBioClock, &QTimer::timeout, this, &TPortSession::StartBioClockTimer);
 }
 
 TPortSession::~TPortSession()

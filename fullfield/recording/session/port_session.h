@@ -1,8 +1,11 @@
 #pragma once
 
 #include "devices/usb/stimulator_link.h"
+#include "fullfield/recording/core/recording_views.h"
 #include "fullfield/recording/core/run_states.h"
+#include "fullfield/recording/core/stim_block.h"
 #include "fullfield/recording/core/stim_values.h"
+#include "platform/delphi/tcolor.h"
 
 #include <QObject>
 #include <QString>
@@ -22,15 +25,15 @@ class TDM1;
 class TG380Ctrl;
 class TPortData;
 class TSyncMsgIO;
+class TTestSet;
+struct TSweepResult;
 
 // What the session asks of its window; each may be empty (a session without a window).
 struct TPortSessionHooks
 {
     // The text the window shows in a panel of its status bar.
     std::function<QString(int Panel)> StatusText;
-    // One sweep of the A/D controller is in the sweep buffers.
-    std::function<void()> ProcessSweep;
-    // The run asks for its own stop, as a press of Start/Stop would.
+    // The run asks for its own stop; without it the session runs its own Start/Stop.
     std::function<void()> StopStep;
     // The amplifier programmed for the current step after a run.
     std::function<void()> ProgramAmplifier;
@@ -39,6 +42,46 @@ struct TPortSessionHooks
     // The restart message of the USB loggers runs the window's clock tick; without one the
     // session runs its own part of the tick.
     std::function<void()> RestartTick;
+
+    // --- Questions to the user -----------------------------------------------------------
+    // Whether to run a stored examination new or to overwrite it; Recent when it may still be
+    // overwritten. mrOk is a new examination, mrRetry overwrites; without a window nothing is
+    // started.
+    std::function<int(bool Recent)> AskNewOrOverwrite;
+    // The pause between two steps of an automatic run; true when the operator aborted it.
+    std::function<bool(int Seconds)> AutoPause;
+
+    // --- What the window shows and where it stands ---------------------------------------
+    std::function<void(const QString &Caption, const QString &Text, TColor Colour)> FrontNotify;
+    std::function<void()> HideFrontNotify;
+    // The whole window, or the run controls of the Recording page, while a stimulator is
+    // programmed.
+    std::function<void(bool Enabled)> EnableWindow;
+    std::function<void(bool Enabled)> EnableTestControls;
+    std::function<bool()> AnalysisShown;
+    std::function<bool()> RecordingShown;
+    // A key is being handled: Next Step beeps the number of the step it went to.
+    std::function<bool()> KeyHandling;
+    // Moves the cycle selector to its next entry; false when it is on its last one.
+    std::function<bool()> NextCycleEntry;
+    // The scanning-laser frame: its warning for a step and its pictures at a start.
+    std::function<void(bool Show)> ImagingWarning;
+    std::function<void()> ImagingRunStart;
+    // The receiver of the flash unit's button presses for Step, or null.
+    std::function<QObject *(const TTestSet *Step)> FlashButtonReceiver;
+    // What the biosignal clock starts besides a run: the step's camera, the amplifier form and
+    // the alarm timer.
+    std::function<void(const TTestSet &Step)> ActivateStepCamera;
+    std::function<void()> CallAmplifier;
+    std::function<void()> RunAlarmTimer;
+
+    // --- The Recording page's side of a sweep --------------------------------------------
+    std::function<void(int SkipCount)> ShowSkipCaption;
+    std::function<bool()> SEPLabelVisible;
+    std::function<void(const QString &Text)> ShowArtifactCounts;
+    std::function<void(const TSweepResult &Result)> ShowSweepCurves;
+    std::function<void()> ShowAverageCounts;
+    std::function<void(const QString &Text)> ShowArtifactLevel;
 };
 
 // The recording side of the full-field program's main window: the examination record, the
@@ -101,6 +144,8 @@ public:
     bool FStimInitPending = false;
     bool FPaused = false;
     bool FSingleSweep = false;
+    // Start/Stop stops the step when pressed again.
+    bool FStepRunning = false;
     TPortData *FAcquiredRecord = nullptr;
     // One raw sweep buffer per channel of the system configuration.
     std::vector<std::vector<float>> FSweep;
@@ -122,6 +167,31 @@ public:
     void StopAcquisition();
 
     // --- Run control, acquisition and sweep processing -----------------------------------
+    // Start/Stop: FromUser is a press of the button or F2, which reads the program's cycles
+    // and the step's repetitions; otherwise a key, the clock or the automatic run.
+    void StartStop(bool FromUser);
+    enum class TStepSource { Other, NextButton, StepList };
+    // Next Step: from the button with the automatic run, or the step list's row (1-based).
+    void NextStep(TStepSource Source, int ListRow = 0);
+    void GoToNextStep();
+    [[nodiscard]] bool DecideNewOrOverwrite();
+    void Acquire();
+    void BioClick();
+    void StartBiosignal();
+    // The view of the current step; reported by RecordingViewChanged.
+    void SelectRecordingView();
+    // Started when a step becomes current; runs the step's automatic action once the
+    // stimulator is programmed.
+    QTimer *StartBioClock() const { return m_startBioClock; }
+    void StartBioClockTimer();
+    void ProcessSweep();
+    void UpdateArtifactLevels();
+    void WMSEPCurrent(intptr_t WParam);
+    // Current cycle (slot) of each channel 1..6 at index c - 1.
+    std::array<int, kRecordingChannels> FCurSlot{1, 1, 1, 1, 1, 1};
+    // What the window's switches say about a run.
+    bool FDemoRecord = false;
+    bool FNoBioDC = false;
     int FSkipCount = 0;
     int FClearSamples = 0;
     float FBioRate = 1;
@@ -139,6 +209,33 @@ public:
     std::array<float, kRunChannels> FArtLower{};
 
     // --- Stimulator programming of a step ------------------------------------------------
+    // Programs the stimulator and the amplifier for the current step when it is due.
+    void InitProgramAndStatus();
+    // A reset programs the stimulator's rest state.
+    void ProgramPatternStimulator(bool Reset);
+    void ProgramFixation();
+    void ProgramSpot();
+    // The stimulus modules and the trigger routing of the current step.
+    void ProgramStepHardware(bool Reset);
+    // The G380 in the current step's Ganzfeld mode; false for another stimulus.
+    bool ProgramG380Mode(bool Force);
+    void ProgramG380Step();
+    // The Ganzfeld's dark illumination; false (and off) when a run forbids it.
+    [[nodiscard]] bool SetGFIllumination(bool On);
+    void SwitchOffGFIllumination();
+    // The electrical stimulator's nominal and actual current in the front notification.
+    void ShowSEPCurrent(bool Micro);
+    // Which stimulators trigger the A/D hardware directly, from the system and program ini.
+    void ReadTriggerRouting();
+    // The older Ganzfeld on the parallel port, when the system configuration names one.
+    void LoadG370Port();
+    float FSEPOkRange = 0.05f;
+    bool FMGFTrigger = false;
+    bool FGFTrigger = false;
+    bool FFlashTrigger = false;
+    int FG370LptPort = 0;
+    // The dark illumination of the Ganzfeld is on.
+    bool FGFIllumination = false;
     bool FAEPStep = false;
     // Whether the last stimulus program sent was the rest program.
     bool FLastProgramReset = false;
@@ -186,6 +283,19 @@ signals:
     void RunButtonsChanged();
     // The stimulation computer's values changed (an alive reply).
     void StimValuesChanged();
+    void RunButtonsDisabled();
+    void StartEnabledChanged(bool Enabled);
+    void StepRunningChanged(bool Running);
+    // The step list's entries, or its selected row (0-based) changed.
+    void StepsChanged();
+    void StepRowChanged(int Row);
+    // Another step became current: the pages follow it.
+    void CurrentStepChanged();
+    void RecordingViewChanged(uint8_t View);
+    void AutoRangeChanged(bool On);
+    void GFIlluminationChanged(bool On);
+    // A stimulus was programmed: the window shows its description.
+    void StimulusProgrammed();
 
 protected:
     // The window messages of the run itself.
@@ -196,6 +306,11 @@ private:
     void HandleAliveReply(const uint8_t *Data, int Count);
     // An alive below the minimum version: acquisition stopped, link freed, state 2.
     void DropIncompatibleStimulator(uint16_t Version);
+    void SetStepRunning(bool Running);
+    TTestSet *CurrentStep() const;
+    // The older Ganzfeld's byte and control value on the parallel port, when it has one.
+    void WriteG370Port(const TStimulusBlock &Block, bool Reset, int StimCode);
+    QObject *FlashButtonReceiver(const TTestSet *Step) const;
 
     std::unique_ptr<TCalcExpress> m_calcExpress;
     TG380Ctrl *m_g380 = nullptr;
@@ -214,4 +329,5 @@ private:
     bool m_dbOpen = false;
     // Created disabled.
     QTimer *m_aduTout = nullptr;
+    QTimer *m_startBioClock = nullptr;
 };

@@ -45,6 +45,7 @@ bool TPortSession::event(QEvent *Event)
                 else
                     (void)ClockRunSteps();
                 return true;
+            case WM_SEPCURRENT: WMSEPCurrent(message->WParam()); return true;
             default: break;
             }
         }
@@ -108,7 +109,7 @@ void TPortSession::WMDataReady(intptr_t WParam)
     int distance = 0;
     while (m_devCtrl->GetVoltageBlock(buffers, block, distance)) {
         first = false;
-        if (Hooks.ProcessSweep) Hooks.ProcessSweep();
+        ProcessSweep();
     }
     if (first) WriteDebugLine(kLogADU, QStringLiteral("Handle Data: no data"));
     FInDataReady = false;
@@ -118,7 +119,10 @@ bool TPortSession::ClockRunSteps()
 {
     if (FStopRequested && FRunState == rsAcquiring && !FBusy) {
         WriteDebugLine(kLogCDT, QStringLiteral("timer shall stop"));
-        if (Hooks.StopStep) Hooks.StopStep();
+        if (Hooks.StopStep)
+            Hooks.StopStep();
+        else
+            StartStop(false);
     }
     if (!FRestartPosted) return false;
     FRestartPosted = false;

@@ -61,7 +61,7 @@ TEST_F(AnalysisCommands, PrintPassesItsGatesBeforeTheDialog)
     Dialogs.clear();
     Rec().Patient.Name = QStringLiteral("Smith");
     Rec().Patient.CName = QStringLiteral("Anna");
-    Port().cbForcePupilSize->setChecked(true);
+    Child<QCheckBox>(Port(), "cbForcePupilSize")->setChecked(true);
     Rec().SetPatParam(QStringLiteral("Pupilsize"), QString(), 3);
     Port().btnPrint->click();
     EXPECT_TRUE(Boxes().contains(QStringLiteral("Fill in pupil size first!")));

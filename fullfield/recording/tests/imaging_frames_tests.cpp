@@ -267,7 +267,7 @@ TEST_F(ImagingFrames, ATrackingArtifactCountsTheNextSweepAsRejectedButAveragesIt
     SelectPatient(kPatNo);
     Step().SetStimCode(kFocalSpot);
     Step().ArtLvl = 1; // no level limit: only the tracker rejects
-    Port().UpdateArtifactLevels();
+    Port().Session().UpdateArtifactLevels();
     Port().OpenImagingFrame();
     TfrZQSLO *frame = Port().SLOFrame();
     ASSERT_TRUE(frame);
@@ -277,7 +277,7 @@ TEST_F(ImagingFrames, ATrackingArtifactCountsTheNextSweepAsRejectedButAveragesIt
     Port().Session().FRunState = rsAcquiring;
     for (auto &sweep : Port().Session().FSweep)
         std::fill(sweep.begin(), sweep.end(), 0.0f);
-    Port().ProcessSweep();
+    Port().Session().ProcessSweep();
     Port().Session().FRunState = rsIdle;
     EXPECT_EQ(Step().Channel(1)->RejectCount, 1);
     EXPECT_EQ(Step().GetAverageCount(1), 1);

@@ -30,7 +30,7 @@ TEST_F(MaintenanceCalibration, StartsStopsAndIsLeft)
     ASSERT_TRUE(WaitUntil([&] { return port.RunState() == rsStimReady; }));
     Invoke(&port, "ClockEvent");
     ASSERT_EQ(port.RunState(), rsIdle);
-    QPushButton &button = *port.btnCalibrate;
+    QPushButton &button = *Child<QPushButton>(port, "btnCalibrate");
     EXPECT_EQ(button.text(), QStringLiteral("CRT Calibration"));
 
     button.click();

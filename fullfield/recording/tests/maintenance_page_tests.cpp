@@ -53,14 +53,14 @@ TEST_F(MaintenancePage, SwitchesWriteTheirKeysAndActAtOnce)
     {
         QCheckBox *Box;
         const char *Key;
-    } switches[] = {{port.cbBOW, "ReverseCols"},
-                    {port.cbManualRedlight, "ManualRedlight"},
-                    {port.cbNoDSP, "HideDSP"},
-                    {port.cbNoBioDC, "NoDCinBio"},
-                    {port.cbSplitRecWin, "SplitRecWin"},
-                    {port.cbBioPlusEval, "AllBio"},
-                    {port.cbForcePupilSize, "ForcePupilSize"},
-                    {port.cbCpyClpBrd, "CopyClpbrd"}};
+    } switches[] = {{Child<QCheckBox>(port, "cbBOW"), "ReverseCols"},
+                    {Child<QCheckBox>(port, "cbManualRedlight"), "ManualRedlight"},
+                    {Child<QCheckBox>(port, "cbNoDSP"), "HideDSP"},
+                    {Child<QCheckBox>(port, "cbNoBioDC"), "NoDCinBio"},
+                    {Child<QCheckBox>(port, "cbSplitRecWin"), "SplitRecWin"},
+                    {Child<QCheckBox>(port, "cbBioPlusEval"), "AllBio"},
+                    {Child<QCheckBox>(port, "cbForcePupilSize"), "ForcePupilSize"},
+                    {Child<QCheckBox>(port, "cbCpyClpBrd"), "CopyClpbrd"}};
     for (const auto &s : switches) {
         SCOPED_TRACE(s.Key);
         EXPECT_FALSE(s.Box->isChecked());
@@ -69,16 +69,16 @@ TEST_F(MaintenancePage, SwitchesWriteTheirKeysAndActAtOnce)
         s.Box->click();
         EXPECT_EQ(ProgValue("Controls", s.Key), QStringLiteral("0"));
     }
-    port.cbCpyClpBrd->click();
+    Child<QCheckBox>(port, "cbCpyClpBrd")->click();
     EXPECT_FALSE(port.btnCpyRes->isHidden());
-    port.cbCpyClpBrd->click();
+    Child<QCheckBox>(port, "cbCpyClpBrd")->click();
     EXPECT_TRUE(port.btnCpyRes->isHidden());
-    port.cbNoDSP->click();
+    Child<QCheckBox>(port, "cbNoDSP")->click();
     for (QWidget *w : {static_cast<QWidget *>(port.lbDSP), static_cast<QWidget *>(port.cbDSPFilters),
                        static_cast<QWidget *>(port.btnDSPFlt), static_cast<QWidget *>(port.btnDefDSP)})
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
     // The demonstration recording is not kept.
-    port.cbDemoRecord->click();
+    Child<QCheckBox>(port, "cbDemoRecord")->click();
     EXPECT_EQ(ProgValue("Controls", "DemoRecord"), QStringLiteral("<none>"));
 }
 
@@ -88,9 +88,9 @@ TEST_F(MaintenancePage, StartUpReadsTheSwitchesWithTheTabHidden)
     Launch();
     TfmPort &port = Port();
     // ReverseCols absent: dark backgrounds.
-    EXPECT_FALSE(port.cbBOW->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(port, "cbBOW")->isChecked());
     EXPECT_FALSE(port.pcCtrls->isTabVisible(port.pcCtrls->indexOf(port.tsMaintain)));
-    EXPECT_TRUE(port.cbBioPlusEval->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(port, "cbBioPlusEval")->isChecked());
     EXPECT_FALSE(port.btnCpyRes->isHidden());
     EXPECT_TRUE(port.lbDSP->isHidden());
 }
@@ -103,17 +103,17 @@ TEST_F(MaintenancePage, DebugSwitchesShowTheMaskAndApplyWritesTheNextOne)
     EXPECT_TRUE(port.pcCtrls->isTabVisible(port.pcCtrls->indexOf(port.tsMaintain)));
     GeneralData().LogMask = 0x400 | 0x8000 | 0x20;
     Invoke(&port, "tsMaintainShow");
-    EXPECT_TRUE(port.cbDEBADU->isChecked());
-    EXPECT_FALSE(port.cbDEBVCP->isChecked());
-    EXPECT_FALSE(port.cbDEBSBC->isChecked());
-    EXPECT_TRUE(port.cbDEBCMDS->isChecked());
-    EXPECT_FALSE(port.cbDEBCDET->isChecked());
-    EXPECT_EQ(port.lbStartMsg->text(), QStringLiteral("USB-LX Startup Info: LX2 fw 2.10"));
+    EXPECT_TRUE(Child<QCheckBox>(port, "cbDEBADU")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(port, "cbDEBVCP")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(port, "cbDEBSBC")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(port, "cbDEBCMDS")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(port, "cbDEBCDET")->isChecked());
+    EXPECT_EQ(Child<QLabel>(port, "lbStartMsg")->text(), QStringLiteral("USB-LX Startup Info: LX2 fw 2.10"));
 
-    port.cbDEBADU->setChecked(false);
-    port.cbDEBSBC->setChecked(true);
-    port.cbDEBCDET->setChecked(true);
-    port.btnSetDebug->click();
+    Child<QCheckBox>(port, "cbDEBADU")->setChecked(false);
+    Child<QCheckBox>(port, "cbDEBSBC")->setChecked(true);
+    Child<QCheckBox>(port, "cbDEBCDET")->setChecked(true);
+    Child<QPushButton>(port, "btnSetDebug")->click();
     // 0x100 | 0x8000 | 0x10000
     EXPECT_EQ(SysValue("Controls", "LogLevel"), QStringLiteral("$00018100"));
     EXPECT_EQ(ProgValue("Controls", "DebugLevel"), QStringLiteral("<none>"));
@@ -129,9 +129,9 @@ TEST_F(MaintenancePage, ShowingTheTabReadsTheMask)
     port.pcPort->setCurrentWidget(port.tsCtrls);
     port.show();
     port.pcCtrls->setCurrentWidget(port.tsMaintain);
-    EXPECT_TRUE(port.cbDEBVCP->isChecked());
-    EXPECT_FALSE(port.cbDEBADU->isChecked());
-    EXPECT_EQ(port.lbStartMsg->text(), QStringLiteral("USB-LX Startup Info: LX2 fw 2.10"));
+    EXPECT_TRUE(Child<QCheckBox>(port, "cbDEBVCP")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(port, "cbDEBADU")->isChecked());
+    EXPECT_EQ(Child<QLabel>(port, "lbStartMsg")->text(), QStringLiteral("USB-LX Startup Info: LX2 fw 2.10"));
 }
 
 class MaintenanceEditor : public MaintenancePage
@@ -167,7 +167,7 @@ TEST_F(MaintenanceEditor, TheEditorsDebugLevelBecomesTheMask)
     const TEnvGuard editor("EDITOR", Quoted(script));
     Launch();
     GeneralData().LogMask = 0x400;
-    Port().btnEditIni->click();
+    Child<QPushButton>(Port(), "btnEditIni")->click();
     EXPECT_EQ(GeneralData().LogMask, 4660);
     EXPECT_EQ(RootFile("args.txt"), ProgIniPath());
     EXPECT_EQ(QDir(RootFile("cwd.txt")).canonicalPath(), QDir(Prog).canonicalPath());
@@ -180,7 +180,7 @@ TEST_F(MaintenanceEditor, VisualComesFirstAndNoDebugLevelMeansZero)
     const TEnvGuard editor("EDITOR", QByteArrayLiteral("/nonexistent/editor"));
     Launch();
     GeneralData().LogMask = 0x400;
-    Port().btnEditIni->click();
+    Child<QPushButton>(Port(), "btnEditIni")->click();
     EXPECT_EQ(GeneralData().LogMask, 0);
     EXPECT_EQ(RootFile("args.txt"), ProgIniPath());
 }
@@ -192,7 +192,7 @@ TEST_F(MaintenanceEditor, AnEditorThatCannotRunChangesNothing)
     Launch();
     GeneralData().LogMask = 0x400;
     ClearBoxes();
-    Port().btnEditIni->click();
+    Child<QPushButton>(Port(), "btnEditIni")->click();
     EXPECT_EQ(GeneralData().LogMask, 0x400);
     ASSERT_EQ(Boxes().size(), 1);
     EXPECT_TRUE(Boxes().first().contains(QStringLiteral("/nonexistent/editor"))) << Boxes().first().toStdString();
@@ -229,7 +229,7 @@ TEST_F(MaintenanceEditor, WithoutAnEditorOurDialogEditsTheIni)
                 text.replace(QStringLiteral("[Controls]\n"), QStringLiteral("[Controls]\n") + c.Append));
             return c.Result;
         });
-        Port().btnEditIni->click();
+        Child<QPushButton>(Port(), "btnEditIni")->click();
         EXPECT_TRUE(shown.contains(QStringLiteral("ControlsVisible=1"))) << shown.toStdString();
         EXPECT_EQ(GeneralData().LogMask, c.Mask);
     }
@@ -243,7 +243,7 @@ TEST_F(MaintenancePage, DemoSignalsEditTheControllersSimulation)
         ran = qobject_cast<TfmSimSigs *>(&Dialog) != nullptr;
         return int(QDialog::Rejected);
     });
-    Port().btnDemoSigs->click();
+    Child<QPushButton>(Port(), "btnDemoSigs")->click();
     EXPECT_TRUE(ran);
 }
 

@@ -191,7 +191,7 @@ TEST_F(PortProgramsTest, AnEmptyPatientLeavesTheProgramUnloaded)
     }
 
     EXPECT_EQ(port.pcPort->currentWidget(), port.tsMainMenu);
-    EXPECT_FALSE(port.StartBioClock->isActive());
+    EXPECT_FALSE(port.Session().StartBioClock()->isActive());
     EXPECT_TRUE(Boxes().isEmpty()) << "no load error for a patient left empty";
 }
 
@@ -220,7 +220,7 @@ TEST_F(PortProgramsTest, TheCommandLineNamesAProgramWithoutItsExtension)
         EXPECT_EQ(port.pcPort->currentWidget(), port.tsTest);
         ASSERT_NE(port.Record(), nullptr);
         EXPECT_EQ(port.Record()->ShortName, QLatin1String(c.ShortName));
-        EXPECT_TRUE(port.StartBioClock->isActive());
+        EXPECT_TRUE(port.Session().StartBioClock()->isActive());
         port.SetActivePage(port.tsMainMenu);
     }
 }

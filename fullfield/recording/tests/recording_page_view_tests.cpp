@@ -130,7 +130,7 @@ TEST_F(RecordingPage, MutingChannelTwoEndsTheSplitAndTheLastUnmutesAll)
 {
     AddStep(3, 64);
     TfmPort &port = Port();
-    port.cbSplitRecWin->setChecked(true);
+    Child<QCheckBox>(port, "cbSplitRecWin")->setChecked(true);
     port.ApplyRecordingView(1);
     EXPECT_TRUE(port.FSplit);
     EXPECT_TRUE(port.FShowFlags[rpAvg2][1]);
@@ -174,7 +174,7 @@ TEST_F(RecordingPage, ReptStepShowsTheOtherCyclesAsCurves)
     EXPECT_EQ(port.cbRepeats->itemText(2), QStringLiteral("3. Cycle"));
     port.ApplyRecordingView(2);
     port.cbRepeats->setCurrentIndex(1);
-    EXPECT_EQ(port.FCurSlot[0], 2);
+    EXPECT_EQ(port.Session().FCurSlot[0], 2);
     TGraph2D *plot = port.spAvg1;
     EXPECT_TRUE(plot->GetChanVisible(1 + 6));
     EXPECT_FALSE(plot->GetChanVisible(1 + 12)); // the current cycle is the main curve
@@ -280,7 +280,7 @@ TEST_F(RecordingPage, DarkRoomSwitchesColoursTabsAndBorder)
     EXPECT_FALSE(port.pcPort->tabBar()->isHidden());
     EXPECT_FALSE(port.statusBar()->isHidden());
     EXPECT_TRUE(port.pcPort->isTabVisible(port.pcPort->indexOf(port.tsEval)));
-    EXPECT_EQ(port.spAvg1->Color(), port.cbBOW->isChecked() ? TColor(0xE4ECEC) : TColor(0x400000));
+    EXPECT_EQ(port.spAvg1->Color(), Child<QCheckBox>(port, "cbBOW")->isChecked() ? TColor(0xE4ECEC) : TColor(0x400000));
 }
 
 TEST_F(RecordingPage, RedlightFollowsTheStepUnlessManual)
@@ -288,12 +288,12 @@ TEST_F(RecordingPage, RedlightFollowsTheStepUnlessManual)
     TTestSet &step = AddStep(1, 64);
     step.Redlight = true;
     TfmPort &port = Port();
-    port.cbManualRedlight->setChecked(true);
+    Child<QCheckBox>(port, "cbManualRedlight")->setChecked(true);
     // Entering the page runs the automation too.
     port.pcPort->setCurrentWidget(port.tsTest);
     port.ApplyRedlight();
     EXPECT_FALSE(port.FDarkRoom);
-    port.cbManualRedlight->setChecked(false);
+    Child<QCheckBox>(port, "cbManualRedlight")->setChecked(false);
     port.ApplyRedlight();
     EXPECT_TRUE(port.FDarkRoom);
     step.Redlight = false;

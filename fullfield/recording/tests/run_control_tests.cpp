@@ -1,34 +1,24 @@
-// The run control of the main window on the test clock, without a stimulation computer: the
-// automatic program run, repetitions, the new-or-overwrite question, the pretrigger refusal, the
-// missing-trigger time-out and the restart messages of the USB loggers.
-
-#include "fullfield/recording/port/port_form.h"
+// The run control on the session alone, on the test clock, without a stimulation computer: the
+// automatic program run, repetitions, the new-or-overwrite answers, the pretrigger refusal, the
+// missing-trigger time-out and a step recorded from the A/D simulation.
 
 #include "common/config/general_data.h"
-#include "common/controls/col_bit_btn.h"
-#include "common/dialogs/decide_form.h"
-#include "common/dialogs/modal_runner.h"
-#include "common/dialogs/pause_timer_form.h"
-#include "common/plot/graph2d.h"
-#include "common/sound/alarm_timer_form.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
-#include "fullfield/recording/tests/run_polling.h"
+#include "fullfield/recording/session/port_session.h"
 #include "fullfield/recording/tests/vantrel_fixture.h"
-#include "platform/wait/window_messages.h"
 
 #include <QCoreApplication>
-#include <QLabel>
-#include <QPushButton>
-#include <QTest>
+#include <QMap>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 constexpr int kExternalCode = 40;
-constexpr int kAutoBioAlarm = 3;
 
 class RunControlTest : public VantrelFixture
 {
@@ -37,17 +27,27 @@ protected:
     {
         VantrelFixture::SetUp();
         LayOutBase(SysIni());
-        Launch();
-        ASSERT_TRUE(m_program->Port());
+        Start();
         m_savedKind = GeneralData().AduKind;
-        Port().Session().Hooks.MessageBeep = [this] { ++m_beeps; };
+        // As the window's creation makes it, idle without a stimulation computer.
+        m_session = std::make_unique<TPortSession>();
+        m_session->CreateRecord();
+        m_session->CreateDevCtrl();
+        m_session->CreateSweeps(GeneralData().ChannelCount);
+        m_session->SetRunState(rsIdle);
+        m_session->Hooks.MessageBeep = [this] { ++m_beeps; };
+        QObject::connect(m_session.get(), &TPortSession::StatusTextChanged,
+                         [this](int Panel, const QString &Text) { m_status[Panel] = Text; });
     }
 
     void TearDown() override
     {
+        m_session.reset();
         GeneralData().AduKind = m_savedKind;
         VantrelFixture::TearDown();
     }
+
+    TPortSession &Session() { return *m_session; }
 
     struct TStepDef
     {
@@ -57,7 +57,7 @@ protected:
 
     TPortData &Program(const std::vector<TStepDef> &Steps, bool AutoRestart, int Cycles, int CyclePause)
     {
-        TPortData &record = *Port().Record();
+        TPortData &record = *Session().Record();
         record.ClearSteps();
         for (const TStepDef &def : Steps) {
             TTestSet &step = *record.AddStep(QString());
@@ -74,27 +74,22 @@ protected:
         return record;
     }
 
-    // Completes the running step as the sweep processing does and lets the restart message
-    // run the clock, until the run stops; the steps run and the pauses waited for, in order.
-    QString RunToEnd(bool ByKey = false)
+    // Completes the running step as the sweep processing does and lets the clock's run work
+    // stop it, until the run stops; the steps run and the pauses waited for, in order.
+    QString RunToEnd()
     {
         QString order;
-        const TScopedModalRunner pauses([&order](QDialog &Dialog) {
-            if (auto *pause = qobject_cast<TPForm *>(&Dialog)) order += QStringLiteral("(%1) ").arg(pause->SecondsLeft);
-            return 1;
-        });
-        if (ByKey) {
-            Port().show();
-            Port().SetActivePage(Port().tsTest);
-            QTest::keyClick(Port().btnStart, Qt::Key_F2);
-        } else {
-            Port().btnStartClick(Port().btnStart);
+        Session().Hooks.AutoPause = [&order](int Seconds) {
+            order += QStringLiteral("(%1) ").arg(Seconds);
+            return false;
+        };
+        Session().StartStop(true);
+        for (int guard = 0; guard < 50 && Session().RunState() == rsAcquiring; ++guard) {
+            order += QString::number(Session().Record()->CurrentStep) + QLatin1Char(' ');
+            Session().FStopRequested = true;
+            (void)Session().ClockRunSteps();
         }
-        for (int guard = 0; guard < 50 && Port().RunState() == rsAcquiring; ++guard) {
-            order += QString::number(Port().Record()->CurrentStep) + QLatin1Char(' ');
-            Port().Session().FStopRequested = true;
-            Port().WMRestartADU();
-        }
+        Session().Hooks.AutoPause = nullptr;
         return order.trimmed();
     }
 
@@ -102,6 +97,8 @@ protected:
     void MarkLog() { m_logFrom = LogTexts().size(); }
     QStringList Log() const { return LogTexts().mid(m_logFrom); }
 
+    std::unique_ptr<TPortSession> m_session;
+    QMap<int, QString> m_status;
     qsizetype m_logFrom = 0;
     TAduKind m_savedKind = TAduKind::Simulation;
     int m_beeps = 0;
@@ -124,17 +121,10 @@ TEST_F(RunControlTest, AutomaticRunTakesStepsCyclesAndRepetitionsInOrder)
         SCOPED_TRACE(c.Name);
         Program(c.Steps, true, c.Cycles, c.CyclePause);
         EXPECT_EQ(RunToEnd(), QString::fromLatin1(c.Expected));
-        EXPECT_EQ(Port().RunState(), rsIdle);
-        EXPECT_EQ(Port().StatusText(2), QStringLiteral("Idle"));
-        EXPECT_EQ(Port().btnStart->text(), QStringLiteral("Start (F2)"));
+        EXPECT_EQ(Session().RunState(), rsIdle);
+        EXPECT_EQ(m_status.value(2), QStringLiteral("Idle"));
+        EXPECT_FALSE(Session().FStepRunning);
     }
-}
-
-TEST_F(RunControlTest, F2StartsAnAutomaticRunWithAllItsCycles)
-{
-    Program({{0, 3}, {0, 3}}, true, 2, 7);
-    EXPECT_EQ(RunToEnd(true), QStringLiteral("1 (3) 2 (10) 1 (3) 2"));
-    EXPECT_EQ(Port().RunState(), rsIdle);
 }
 
 TEST_F(RunControlTest, ManualProgramStopsAfterTheStep)
@@ -142,7 +132,7 @@ TEST_F(RunControlTest, ManualProgramStopsAfterTheStep)
     Program({{}, {}}, false, 1, 0);
     MarkLog();
     EXPECT_EQ(RunToEnd(), QStringLiteral("1"));
-    EXPECT_EQ(Port().Record()->CurrentStep, 1);
+    EXPECT_EQ(Session().Record()->CurrentStep, 1);
     const QStringList log = Log();
     const QStringList expected = {QStringLiteral("\"Start/Stop\" clicked, Btn state=Start (F2)"),
                                   QStringLiteral("\"Acquire\" called"),
@@ -166,39 +156,49 @@ TEST_F(RunControlTest, ManualProgramStopsAfterTheStep)
     }
 }
 
-TEST_F(RunControlTest, NewOrOverwriteDependsOnTheExaminationsAge)
+TEST_F(RunControlTest, AStoredExaminationRunsOnlyAsTheAnswerSays)
 {
     struct Case
     {
+        const char *Name;
         double Minutes;
-        const char *Line2;
-        bool Retry;
+        int Answer; // -1: no one to ask
+        bool Recent, Starts, Cleared;
     };
     const Case cases[] = {
-        {57, "Please decide to run new or overwrite current examination!", true},
-        {58, "Enter \"New Exam.\" to create new examination from current settings!", false},
+        {"new examination", 57, mrOk, true, true, true},
+        {"overwrite", 57, mrRetry, true, true, false},
+        {"cancel", 58, mrCancel, false, false, false},
+        {"without a window", 58, -1, false, false, false},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
         TPortData &record = Program({{}}, false, 1, 0);
         record.Stored = true;
         record.CreationDate = Clock().Now() - c.Minutes / (24 * 60);
-        Port().Session().FAskNewExam = true;
-        QString line2;
-        bool retry = false;
-        {
-            const TScopedModalRunner runner([&](QDialog &Dialog) {
-                auto &form = dynamic_cast<TfmDecide &>(Dialog);
-                line2 = form.lbTxt2->text();
-                retry = !form.btnRetry->isHidden();
-                return int(mrCancel);
-            });
-            Port().btnStartClick(Port().btnStart);
-        }
-        EXPECT_EQ(line2, QString::fromUtf8(c.Line2)) << c.Minutes;
-        EXPECT_EQ(retry, c.Retry) << c.Minutes;
-        // Cancel starts nothing and is an answer: the next start does not ask.
-        EXPECT_EQ(Port().RunState(), rsIdle);
-        EXPECT_TRUE(Port().DecideNewOrOverwrite());
+        record.GetStep(1)->ChanComment[0] = QStringLiteral("kept");
+        Session().FAskNewExam = true;
+        int asked = 0;
+        bool recent = false;
+        if (c.Answer >= 0)
+            Session().Hooks.AskNewOrOverwrite = [&](bool Recent) {
+                ++asked;
+                recent = Recent;
+                return c.Answer;
+            };
+        else
+            Session().Hooks.AskNewOrOverwrite = nullptr;
+        Session().StartStop(true);
+        EXPECT_EQ(asked, c.Answer >= 0 ? 1 : 0);
+        EXPECT_EQ(recent, c.Recent);
+        EXPECT_EQ(Session().RunState(), c.Starts ? rsAcquiring : rsIdle);
+        EXPECT_EQ(Session().FStepRunning, c.Starts);
+        EXPECT_EQ(record.GetStep(1)->ChanComment[0].isEmpty(), c.Cleared);
+        // Any answer is one: the next start does not ask.
+        EXPECT_TRUE(Session().DecideNewOrOverwrite());
+        EXPECT_EQ(asked, c.Answer >= 0 ? 1 : 0);
+        if (Session().FStepRunning) Session().StartStop(true);
+        EXPECT_EQ(Session().RunState(), rsIdle);
     }
 }
 
@@ -208,156 +208,80 @@ TEST_F(RunControlTest, PretriggerWithoutStimulationComputerIsRefused)
     record.GetStep(1)->SetPreTrigger(0.02f);
     GTriggerSource() = 1;
     ClearBoxes();
-    Port().btnStartClick(Port().btnStart);
+    Session().StartStop(true);
     EXPECT_TRUE(
         Boxes().contains(QStringLiteral("Pretrigger mode requires SBC stimulator, change parameter and retry!")))
         << Boxes().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(Port().RunState(), rsIdle);
-    EXPECT_EQ(Port().btnStart->text(), QStringLiteral("Stop (F2)"));
+    EXPECT_EQ(Session().RunState(), rsIdle);
+    EXPECT_TRUE(Session().FStepRunning);
     // The next press only runs the stop.
     MarkLog();
-    Port().btnStartClick(Port().btnStart);
+    Session().StartStop(true);
     EXPECT_TRUE(Log().contains(QStringLiteral("aqst: alrdy stopped, exit")));
-    EXPECT_EQ(Port().btnStart->text(), QStringLiteral("Start (F2)"));
-    EXPECT_EQ(Port().RunState(), rsIdle);
+    EXPECT_FALSE(Session().FStepRunning);
+    EXPECT_EQ(Session().RunState(), rsIdle);
     GTriggerSource() = 0;
 }
 
 TEST_F(RunControlTest, MissingTriggerIsReportedOnEveryExpiry)
 {
     Program({{}}, false, 1, 0);
-    Port().btnStartClick(Port().btnStart);
-    ASSERT_EQ(Port().RunState(), rsAcquiring);
+    Session().StartStop(true);
+    ASSERT_EQ(Session().RunState(), rsAcquiring);
     // Twice the longer of the stimulus period (0.5 s) and the sweep (0.25 s), and a second.
-    EXPECT_EQ(Port().Session().AduTout()->interval(), 2000);
-    EXPECT_TRUE(Port().Session().AduTout()->isActive());
+    EXPECT_EQ(Session().AduTout()->interval(), 2000);
+    EXPECT_TRUE(Session().AduTout()->isActive());
     for (int expiry = 1; expiry <= 2; ++expiry) {
-        Port().Session().AduToutTimer();
-        EXPECT_EQ(Port().StatusText(2), QStringLiteral("No Trigger"));
+        Session().AduToutTimer();
+        EXPECT_EQ(m_status.value(2), QStringLiteral("No Trigger"));
         EXPECT_EQ(m_beeps, expiry);
     }
-    EXPECT_TRUE(Port().Session().AduTout()->isActive());
-    Port().btnStartClick(Port().btnStart);
-    EXPECT_FALSE(Port().Session().AduTout()->isActive());
-    EXPECT_EQ(Port().Session().AduTout()->interval(), 500);
+    EXPECT_TRUE(Session().AduTout()->isActive());
+    Session().StartStop(true);
+    EXPECT_FALSE(Session().AduTout()->isActive());
+    EXPECT_EQ(Session().AduTout()->interval(), 500);
 }
 
-TEST_F(RunControlTest, AlarmTimerOffersTheImpedanceTest)
+TEST_F(RunControlTest, CleanSimulatedSweepsFillTheAveragesAndStopTheStep)
 {
+    // A sine well inside the artifact limit, the first sweep skipped, four averages.
     TTestSet &step = *Program({{}}, false, 1, 0).GetStep(1);
-    step.AutoBioMode = kAutoBioAlarm;
-    step.AlarmMinutes = 2;
-    Port().SetActivePage(Port().tsTest);
-    Port().Session().FStimInitPending = true;
-    Port().StartBioClock->start();
-    int seconds = 0;
-    QStringList shown;
-    {
-        const TScopedModalRunner runner([&](QDialog &Dialog) {
-            shown << Dialog.objectName();
-            if (auto *alarm = qobject_cast<TfmAlrmTimer *>(&Dialog)) {
-                seconds = alarm->AlarmTime();
-                EXPECT_FALSE(alarm->btnCallImp->isHidden());
-                alarm->btnCallImp->click();
-            }
-            return 1;
-        });
-        Port().StartBioClockTimer();
+    step.AmplChannel[0].Active = true;
+    step.AmplChannel[0].Range = 0.0005f;
+    step.UpdateChannels();
+    step.SetSampleCount(512);
+    step.Averages = 4;
+    step.BlindsBefore = 1;
+    step.ArtLvl = 0.95f;
+    step.AutoBioMode = 0;
+    TDevCtrl &ctrl = *Session().DevCtrl();
+    ctrl.SetSimulate(true);
+    // The gain of the amplifier's 0.5 mV range, as the Recording page sets it from the amplifier.
+    ctrl.ChannelGain[0] = 1e-4f;
+    TSimSignal &signal = ctrl.SimSignals().Records[0];
+    signal.Wave = swSinus;
+    signal.Amplitude = 1023;
+    signal.Frequency = 31.9375f;
+    signal.Noise = 0;
+    Session().UpdateArtifactLevels();
+    QList<int> skips;
+    QStringList counts;
+    Session().Hooks.ShowSkipCaption = [&](int Skip) {
+        if (Skip > 0 && !skips.contains(Skip)) skips << Skip;
+    };
+    Session().Hooks.ShowArtifactCounts = [&](const QString &Text) { counts << Text; };
+    Session().StartStop(true);
+    ASSERT_EQ(Session().RunState(), rsAcquiring);
+    // The simulation's timer, and the restart message that runs the clock's stop.
+    for (int n = 0; n < 2000 && Session().RunState() == rsAcquiring; ++n) {
+        ctrl.Simulation().PollTimer();
+        QCoreApplication::sendPostedEvents(&Session());
     }
-    EXPECT_EQ(seconds, 120);
-    // Its "Impedance" ran the page's impedance test, which shows the amplifier form.
-    ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(shown.at(1), QStringLiteral("fmAmplGui"));
-}
-
-TEST_F(RunControlTest, RemoteKeysAndCurrentReports)
-{
-    Program({{}, {}}, false, 1, 0);
-    (void)PostWindowMessage(&Port(), WM_REMOTEKEY, 1, 0);
-    QCoreApplication::sendPostedEvents(&Port());
-    EXPECT_EQ(Port().RunState(), rsAcquiring);
-    (void)PostWindowMessage(&Port(), WM_REMOTEKEY, 1, 0);
-    QCoreApplication::sendPostedEvents(&Port());
-    EXPECT_EQ(Port().RunState(), rsIdle);
-    (void)PostWindowMessage(&Port(), WM_REMOTEKEY, 2, 0);
-    QCoreApplication::sendPostedEvents(&Port());
-    EXPECT_EQ(Port().Record()->CurrentStep, 2);
-    (void)PostWindowMessage(&Port(), WM_SEPCURRENT, 1234, 0);
-    QCoreApplication::sendPostedEvents(&Port());
-    EXPECT_EQ(Port().Session().FSEPActual, 1234);
-}
-} // namespace
-
-namespace {
-// One step recorded from the A/D simulation: a sine well inside the artifact limit, the first
-// sweep skipped, four averages and the step stopping itself.
-class RunSimulationTest : public RunControlTest
-{
-protected:
-    TTestSet &SimulatedStep(int32_t Amplitude)
-    {
-        TPortData &record = Program({{}}, false, 1, 0);
-        TTestSet &step = *record.GetStep(1);
-        step.AmplChannel[0].Active = true;
-        step.AmplChannel[0].Range = 0.0005f;
-        step.UpdateChannels();
-        step.SetSampleCount(512);
-        step.Averages = 4;
-        step.BlindsBefore = 1;
-        step.ArtLvl = 0.95f;
-        step.AutoBioMode = 0;
-        TDevCtrl &ctrl = *Port().DevCtrl();
-        ctrl.SetSimulate(true);
-        TSimSignal &signal = ctrl.SimSignals().Records[0];
-        signal.Wave = swSinus;
-        signal.Amplitude = Amplitude;
-        signal.Frequency = 31.9375f;
-        signal.Noise = 0;
-        Port().UpdateRecordingPage();
-        return step;
-    }
-
-    QStringList Poll(int Polls) { return PollSimulation(Port(), Polls); }
-};
-
-TEST_F(RunSimulationTest, CleanSweepsFillTheAveragesAndStopTheStep)
-{
-    TTestSet &step = SimulatedStep(1023);
-    Port().btnStartClick(Port().btnStart);
-    ASSERT_EQ(Port().RunState(), rsAcquiring);
-    EXPECT_EQ(Poll(2000), QStringList{QStringLiteral("Skipping: 1")});
-    EXPECT_EQ(Port().RunState(), rsIdle);
+    EXPECT_EQ(Session().RunState(), rsIdle);
+    EXPECT_FALSE(Session().FStepRunning);
     EXPECT_EQ(step.GetAverageCount(1), 4);
-    EXPECT_EQ(Port().lbAvgCnt->text(), QStringLiteral("4|4"));
-    EXPECT_EQ(Port().lbArtCnt->text(), QStringLiteral("0|"));
-    EXPECT_EQ(Port().btnStart->text(), QStringLiteral("Start (F2)"));
-}
-
-TEST_F(RunSimulationTest, ArtifactsNeverCompleteTheStep)
-{
-    TTestSet &step = SimulatedStep(2047 * 50);
-    // Both plot pairs, and an artifact window of 20..200 ms.
-    step.RecBoth = 1;
-    step.ArtMinT = 20;
-    step.ArtMaxT = 200;
-    Port().btnStartClick(Port().btnStart);
-    (void)Poll(300);
-    EXPECT_EQ(Port().RunState(), rsAcquiring);
-    EXPECT_EQ(step.GetAverageCount(1), 0);
-    EXPECT_GT(step.Channel(1)->RejectCount, 3);
-    // The biosignal plot marks the window's edges and the first sample beyond the limit.
-    const int first = step.TimeToSample(0.02f), last = step.TimeToSample(0.2f);
-    const TGraph2D &bio = *Port().spBio1;
-    const int start = TfmPort::ArtifactTag(1, TfmPort::atStart), end = TfmPort::ArtifactTag(1, TfmPort::atEnd);
-    const int point = TfmPort::ArtifactTag(1, TfmPort::atPoint);
-    EXPECT_EQ(bio.GetTagKind(start), 1);
-    EXPECT_EQ(bio.GetTagIndex(start), first);
-    EXPECT_EQ(bio.GetTagKind(end), 1);
-    EXPECT_EQ(bio.GetTagIndex(end), last);
-    EXPECT_EQ(bio.GetTagKind(point), 4);
-    EXPECT_GE(bio.GetTagIndex(point), first);
-    EXPECT_LE(bio.GetTagIndex(point), last);
-    Port().btnStartClick(Port().btnStart);
-    EXPECT_EQ(Port().RunState(), rsIdle);
+    EXPECT_EQ(skips, QList<int>{1});
+    ASSERT_FALSE(counts.isEmpty());
+    EXPECT_EQ(counts.last(), QStringLiteral("0|"));
 }
 } // namespace

@@ -146,7 +146,7 @@ protected:
             form->btnSetSim->click();
             return 1;
         });
-        Port().btnDemoSigs->click();
+        Child<QPushButton>(Port(), "btnDemoSigs")->click();
     }
 
     // F2, then the simulation's blocks until the run stops (or Polls rounds).
@@ -199,7 +199,7 @@ TEST_F(RunEndToEnd, AStepIsRecordedStoredAndLoadedAgain)
     ASSERT_NO_FATAL_FAILURE(Install("{\"alive\": {\"version\": 1078, \"flags\": 1, \"screencode\": 3}}\n"));
     TfmPort &port = Start();
     Simulate(QStringLiteral("0.50"));
-    port.cbDemoRecord->setChecked(true);
+    Child<QCheckBox>(port, "cbDemoRecord")->setChecked(true);
     const qsizetype logFrom = LogTexts().size();
 
     EXPECT_EQ(Run(kPolls), QStringList{QStringLiteral("Skipping: 1")});

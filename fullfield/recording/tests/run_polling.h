@@ -7,8 +7,9 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-// Polls the A/D simulation as its timer would, with the window's posted messages, for Polls
-// rounds or until the run stops; the "Skipping" captions of the average plot seen on the way.
+// Polls the A/D simulation as its timer would, with the window's and the session's posted
+// messages, for Polls rounds or until the run stops; the "Skipping" captions of the average plot
+// seen on the way.
 inline QStringList PollSimulation(TfmPort &Port, int Polls)
 {
     constexpr int kSkipCaption = 4;
@@ -16,6 +17,7 @@ inline QStringList PollSimulation(TfmPort &Port, int Polls)
     for (int n = 0; n < Polls && Port.RunState() == rsAcquiring; ++n) {
         Port.DevCtrl()->Simulation().PollTimer();
         QCoreApplication::sendPostedEvents(&Port);
+        QCoreApplication::sendPostedEvents(&Port.Session());
         const QString caption = Port.spAvg1->GetCaption(kSkipCaption);
         if (!caption.isEmpty() && !captions.contains(caption)) captions << caption;
     }

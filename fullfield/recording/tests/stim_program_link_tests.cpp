@@ -45,7 +45,7 @@ protected:
     void Reprogram()
     {
         Port().Session().FReprogram = true;
-        Port().InitProgramAndStatus();
+        Port().Session().InitProgramAndStatus();
     }
 };
 
@@ -132,7 +132,7 @@ TEST_F(StimProgramLink, ChangedFixationIsSentWhenIdle)
     master.FixSize = 4;
     master.FixBold = true;
     port.Session().FFixationPending = true;
-    port.InitProgramAndStatus();
+    port.Session().InitProgramAndStatus();
     ASSERT_TRUE(WaitReceived(QStringLiteral("sync 40")));
     EXPECT_TRUE(ReceivedCommand(true, "40").first().endsWith(QStringLiteral(" 40 86 84 00")));
     EXPECT_FALSE(port.Session().FFixationPending);
@@ -180,7 +180,7 @@ TEST_F(StimProgramLink, GanzfeldIlluminationOnlyWhileIdleOrInABiosignalRun)
             EXPECT_TRUE(Boxes().isEmpty());
             EXPECT_TRUE(port.cbGFIllumin->isChecked());
             EXPECT_TRUE(lines.contains(QStringLiteral("switch on dark illum.")));
-            port.SwitchOffGFIllumination();
+            port.Session().SwitchOffGFIllumination();
             EXPECT_FALSE(port.cbGFIllumin->isChecked());
         } else {
             EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Stop first!")});
@@ -223,7 +223,7 @@ TEST_F(StimProgramLink, OlderGanzfeldGetsItsByteOnTheParallelPort)
     TFakePpdev ppdev;
     ASSERT_TRUE(LptInit());
     TfmPort &port = IdleAfterAlive(true, kVersion436);
-    port.FG370LptPort = 0x378;
+    port.Session().FG370LptPort = 0x378;
     using TCall = TFakePpdev::TCall;
     const QString device = QStringLiteral("/dev/parport0");
     const struct
@@ -245,7 +245,7 @@ TEST_F(StimProgramLink, OlderGanzfeldGetsItsByteOnTheParallelPort)
         Step().FixType = uint8_t(c.FixType);
         ppdev.Calls.clear();
         if (c.Reset)
-            port.ProgramPatternStimulator(true);
+            port.Session().ProgramPatternStimulator(true);
         else
             Reprogram();
         const QList<TCall> expected = {{TCall::WriteData, device, c.Data}, {TCall::WriteControl, device, c.Control}};

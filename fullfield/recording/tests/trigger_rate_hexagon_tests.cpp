@@ -124,7 +124,7 @@ TEST_F(HexagonSelectionLink, SpotAndFixationReachTheStimulator)
     step.SetStimCode(kFocalSpot);
     step.SpotRes = 2;
     port.Session().FReprogram = true;
-    port.InitProgramAndStatus();
+    port.Session().InitProgramAndStatus();
     const auto blocks = [&] { return Received().filter(QRegularExpression(QStringLiteral("^sync 11 "))).size(); };
     ASSERT_TRUE(WaitReceived(QStringLiteral("sync 54")));
     const qsizetype before = blocks();
@@ -134,7 +134,7 @@ TEST_F(HexagonSelectionLink, SpotAndFixationReachTheStimulator)
     form.cvHexa->OnCombClick(form.cvHexa, Qt::RightButton, TComb(9), 0, 0);
     EXPECT_EQ(step.Spot, 9);
     // Idle: the next initialisation sends the pending spot.
-    port.InitProgramAndStatus();
+    port.Session().InitProgramAndStatus();
     ASSERT_TRUE(WaitUntil([&] {
         const QStringList spots = Received().filter(QRegularExpression(QStringLiteral("^sync 54 ")));
         return !spots.isEmpty() && spots.last().endsWith(QStringLiteral(" 54 09"));

@@ -23,6 +23,8 @@ void VantrelFixture::SetUp()
         return int(mrOk);
     });
     ProgramSwitches() = TProgramSwitches();
+    // A start chooses the trigger source for the whole process; every test starts without one.
+    GTriggerSource() = 0;
 }
 
 void VantrelFixture::TearDown()
@@ -32,6 +34,7 @@ void VantrelFixture::TearDown()
     m_clockScope.reset();
     m_programDir.reset();
     ProgramSwitches() = TProgramSwitches();
+    GTriggerSource() = 0;
     ConfigInstall::TearDown();
 }
 

@@ -19,6 +19,12 @@
 #include <memory>
 #include <optional>
 
+// A control of a window by its object name; null when it has none of that name and type.
+template <class T> T *Child(const QObject &Owner, const char *Name)
+{
+    return Owner.findChild<T *>(QLatin1String(Name));
+}
+
 class VantrelFixture : public ConfigInstall
 {
 protected:

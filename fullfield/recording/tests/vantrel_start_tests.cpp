@@ -185,8 +185,10 @@ TEST_F(VantrelStart, StartUpKeysOfTheProgramIniAct)
         Launch();
         TfmPort &port = Port();
         EXPECT_EQ(port.lbFilters->findItems(QStringLiteral("Invert"), Qt::MatchExactly).size(), c.On ? 1 : 0);
-        for (QCheckBox *box : {port.cbBOW, port.cbManualRedlight, port.cbNoDSP, port.cbNoBioDC, port.cbBioPlusEval,
-                               port.cbSplitRecWin, port.cbForcePupilSize, port.cbCpyClpBrd})
+        for (QCheckBox *box : {Child<QCheckBox>(port, "cbBOW"), Child<QCheckBox>(port, "cbManualRedlight"),
+                               Child<QCheckBox>(port, "cbNoDSP"), Child<QCheckBox>(port, "cbNoBioDC"),
+                               Child<QCheckBox>(port, "cbBioPlusEval"), Child<QCheckBox>(port, "cbSplitRecWin"),
+                               Child<QCheckBox>(port, "cbForcePupilSize"), Child<QCheckBox>(port, "cbCpyClpBrd")})
             EXPECT_EQ(box->isChecked(), c.On) << box->objectName().toStdString();
         EXPECT_EQ(port.btnCpyRes->isHidden(), !c.On);
         EXPECT_EQ(port.lbDSP->isHidden(), c.On);

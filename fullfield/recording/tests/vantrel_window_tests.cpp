@@ -173,5 +173,5 @@ TEST_F(VantrelWindow, AParallelPortThatCannotBeOpenedSwitchesTheG370Off)
     Launch();
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("found LPT G370 mode @0x378")));
     EXPECT_TRUE(Boxes().contains(QStringLiteral("DLL Init G370 LPT failed: inpout32.dll")));
-    EXPECT_EQ(Port().FG370LptPort, 0);
+    EXPECT_EQ(Port().Session().FG370LptPort, 0);
 }
