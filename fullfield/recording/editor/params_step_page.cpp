@@ -17,6 +17,7 @@
 #include "fullfield/recording/core/step_page_rules.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
 #include "fullfield/recording/editor/leave_watch.h"
+#include "fullfield/recording/editor/params_cells.h"
 #include "fullfield/recording/port/port_form.h"
 #include "fullfield/recording/trigger/meas_trg_form.h"
 #include "platform/delphi/delphi_math.h"
@@ -39,12 +40,6 @@
 #include <algorithm>
 
 namespace {
-// The number in the text, or Default when it is no number.
-int IntOf(const QLineEdit *Edit, int Default)
-{
-    return StrToIntDef(Edit->text().trimmed(), Default);
-}
-
 QComboBox *NewCombo(QWidget *Parent, const char *Name, const QStringList &Items)
 {
     auto *box = Named(new QComboBox(Parent), Name);
