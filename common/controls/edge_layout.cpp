@@ -49,6 +49,12 @@ TEdgeLayout::~TEdgeLayout()
 void TEdgeLayout::SetGap(int Gap)
 {
     FGap = Gap;
+    Changed();
+}
+
+void TEdgeLayout::Changed()
+{
+    FPassed.reset();
     invalidate();
 }
 
@@ -74,14 +80,14 @@ void TEdgeLayout::AddAnchored(QWidget *Widget, Qt::Edges Anchors, const QMargins
     entry.Distances = Distances;
     entry.Size = Size;
     FEntries.append(entry);
-    invalidate();
+    Changed();
 }
 
 void TEdgeLayout::SetExtent(QWidget *Widget, int Extent)
 {
     for (TEntry &entry : FEntries)
         if (entry.Item->widget() == Widget) entry.Extent = Extent;
-    invalidate();
+    Changed();
 }
 
 void TEdgeLayout::addItem(QLayoutItem *Item)
@@ -96,7 +102,7 @@ void TEdgeLayout::Add(QLayoutItem *Item, TEdge Edge, int Extent)
     entry.Edge = Edge;
     entry.Extent = Extent;
     FEntries.append(entry);
-    invalidate();
+    Changed();
 }
 
 QLayoutItem *TEdgeLayout::itemAt(int Index) const
@@ -108,7 +114,7 @@ QLayoutItem *TEdgeLayout::takeAt(int Index)
 {
     if (Index < 0 || Index >= FEntries.size()) return nullptr;
     QLayoutItem *item = FEntries.takeAt(Index).Item;
-    invalidate();
+    Changed();
     return item;
 }
 
@@ -190,6 +196,8 @@ Qt::Orientations TEdgeLayout::expandingDirections() const
 
 void TEdgeLayout::setGeometry(const QRect &Rect)
 {
+    // A change while the items are placed passes on.
+    FPassed.reset();
     QLayout::setGeometry(Rect);
     const QRect area = Rect.marginsRemoved(contentsMargins());
     QRect rest = area;
@@ -234,4 +242,42 @@ void TEdgeLayout::setGeometry(const QRect &Rect)
         AnchoredSpan(area.top(), area.height(), a & Qt::TopEdge, a & Qt::BottomEdge, d.top(), d.bottom(), height, y, h);
         item.setGeometry(QRect(x, y, w, h));
     }
+    FPassed = CurrentState();
+}
+
+void TEdgeLayout::invalidate()
+{
+    if (FPassed && geometry().isValid() && CurrentState() == *FPassed) return;
+    FPassed.reset();
+    QLayout::invalidate();
+}
+
+void TEdgeLayout::CollectItemStates(const QLayout &Layout, QList<TItemState> &States)
+{
+    for (int i = 0; QLayoutItem *item = Layout.itemAt(i); ++i) {
+        TItemState state;
+        // A hidden item takes no place: its sizes do not matter.
+        state.Empty = item->isEmpty();
+        const QLayout *nested = item->layout();
+        if (!state.Empty && !nested) {
+            state.Hint = item->sizeHint();
+            state.Minimum = item->minimumSize();
+            state.Maximum = item->maximumSize();
+            state.Expanding = item->expandingDirections();
+            if (const QWidget *widget = item->widget()) state.Policy = widget->sizePolicy();
+        }
+        States.append(state);
+        // A nested layout's own figures wait for the pass to be brought up to date: its items
+        // tell whether they would change.
+        if (nested && !state.Empty) CollectItemStates(*nested, States);
+    }
+}
+
+TEdgeLayout::TPassState TEdgeLayout::CurrentState() const
+{
+    TPassState state;
+    state.Margins = contentsMargins();
+    state.Constraint = sizeConstraint();
+    CollectItemStates(*this, state.Items);
+    return state;
 }

@@ -3,6 +3,9 @@
 #include <QLayout>
 #include <QList>
 #include <QMargins>
+#include <QSizePolicy>
+
+#include <optional>
 
 // The edges a docked item keeps to; Client takes what the docked items leave.
 enum class TEdge { Top, Bottom, Left, Right, Client };
@@ -12,6 +15,10 @@ enum class TEdge { Top, Bottom, Left, Right, Client };
 // anchored at given distances from the edges of the whole area. Docked items take their place in
 // the order top, bottom, left, right (in the order added within each edge), then the client, so
 // a left item spans the height the top and bottom items leave. Hidden items take no place.
+//
+// A child widget asks for a new layout pass whenever its contents change (a counter label's
+// text), and Qt passes that request up to the window, which repaints every control on the way.
+// When nothing the last pass read of the items has changed, the request ends here.
 class TEdgeLayout : public QLayout
 {
 public:
@@ -44,6 +51,7 @@ public:
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override;
     void setGeometry(const QRect &Rect) override;
+    void invalidate() override;
 
 private:
     struct TEntry
@@ -57,11 +65,37 @@ private:
         QSize Size;
     };
 
+    // What a layout pass reads of an item (nothing more of a hidden one); a nested layout's
+    // items follow it.
+    struct TItemState
+    {
+        bool Empty = true;
+        QSize Hint;
+        QSize Minimum;
+        QSize Maximum;
+        Qt::Orientations Expanding;
+        QSizePolicy Policy;
+        bool operator==(const TItemState &) const = default;
+    };
+    struct TPassState
+    {
+        QMargins Margins;
+        SizeConstraint Constraint = SetDefaultConstraint;
+        QList<TItemState> Items;
+        bool operator==(const TPassState &) const = default;
+    };
+
     void Add(QLayoutItem *Item, TEdge Edge, int Extent);
+    // The entries or the gap changed: the next invalidation passes on.
+    void Changed();
+    TPassState CurrentState() const;
+    static void CollectItemStates(const QLayout &Layout, QList<TItemState> &States);
     QList<const TEntry *> DockOrder() const;
     int ExtentOf(const TEntry &Entry) const;
     QSize Needed(bool Minimum) const;
 
     QList<TEntry> FEntries;
     int FGap = 0;
+    // The state of the last pass, while no change has been passed on since.
+    std::optional<TPassState> FPassed;
 };

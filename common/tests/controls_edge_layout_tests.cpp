@@ -1,5 +1,10 @@
 #include "common/controls/edge_layout.h"
 
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QTabWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -170,6 +175,102 @@ TEST(EdgeLayoutTest, NeedsWhatItsChildrenNeed)
     parent.resize(10, 10);
     parent.show();
     EXPECT_GE(parent.width(), 110);
+}
+
+// Counts the layout requests that reach a widget: each makes a tab widget repaint all its page.
+class TLayoutRequests : public QObject
+{
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::LayoutRequest) ++Count;
+        return QObject::eventFilter(Watched, Event);
+    }
+};
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// A tab page laid out by the edge layout: a counter label docked at the left edge with its size
+// hint's width, a column of its own at the right edge, the client between them.
+struct TCounterPage
+{
+    TCounterPage()
+    {
+        auto *windowLayout = new QVBoxLayout(&Window);
+        windowLayout->addWidget(Tabs);
+        Tabs->addTab(Page, QStringLiteral("Page"));
+        auto *layout = new TEdgeLayout(Page, 0, 10);
+        Label->setText(QStringLiteral("1|1|1"));
+        layout->AddWidget(Label, TEdge::Left);
+        auto *column = new QVBoxLayout;
+        column->setContentsMargins(0, 0, 0, 0);
+        Side->setFixedSize(60, 40);
+        column->addWidget(Side);
+        column->addStretch();
+        layout->AddLayout(column, TEdge::Right);
+        layout->AddWidget(Client, TEdge::Client);
+        Window.resize(400, 300);
+        Window.show();
+        Settle();
+        Tabs->installEventFilter(&Requests);
+    }
+
+    QWidget Window;
+    QTabWidget *Tabs = new QTabWidget(&Window);
+    QWidget *Page = new QWidget;
+    QLabel *Label = new QLabel(Page);
+    QWidget *Side = new QWidget(Page);
+    QWidget *Client = new QWidget(Page);
+    TLayoutRequests Requests;
+};
+
+TEST(EdgeLayoutTest, EndsTheRequestsOfChildrenThatKeepTheirSize)
+{
+    TCounterPage p;
+    const QRect label = p.Label->geometry();
+    const QRect client = p.Client->geometry();
+    ASSERT_EQ(client.left(), label.right() + 1 + 10);
+    ASSERT_EQ(client.right() + 1 + 10, p.Side->x());
+
+    // A count of the same width: the label shows it, nothing is laid out above the page.
+    p.Label->setText(QStringLiteral("2|2|2"));
+    Settle();
+    EXPECT_EQ(p.Requests.Count, 0);
+    EXPECT_EQ(p.Label->geometry(), label);
+    EXPECT_EQ(p.Client->geometry(), client);
+}
+
+TEST(EdgeLayoutTest, LaysOutChildrenThatChangeTheirSize)
+{
+    TCounterPage p;
+    const QRect client = p.Client->geometry();
+
+    // A wider count widens the label and moves the client's left edge.
+    p.Label->setText(QStringLiteral("1000|1000|1000"));
+    Settle();
+    EXPECT_GT(p.Label->width(), client.left() - 10);
+    EXPECT_EQ(p.Client->x(), p.Label->geometry().right() + 1 + 10);
+
+    // A widget of the nested column that grows moves the client's right edge.
+    p.Side->setFixedSize(90, 40);
+    Settle();
+    EXPECT_EQ(p.Side->width(), 90);
+    EXPECT_EQ(p.Client->geometry().right() + 1 + 10, p.Side->x());
+    EXPECT_EQ(p.Side->geometry().right() + 1, p.Page->width());
+
+    // A hidden label leaves its place to the client.
+    p.Label->hide();
+    Settle();
+    EXPECT_EQ(p.Client->x(), 0);
 }
 
 } // namespace

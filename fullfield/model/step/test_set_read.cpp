@@ -21,6 +21,7 @@
 #include "devices/stimulus/stim_sep.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/step_codes.h"
+#include "fullfield/model/step/step_limits.h"
 #include "platform/delphi/delphi_math.h"
 
 #include <QFileInfo>
@@ -34,14 +35,7 @@ namespace {
 constexpr float kMsPerSecond = 1000;
 constexpr double kUsPerSecond = 1e6;
 constexpr int kMaxDelayUs = 5000000;
-constexpr int kMaxRepeatSlots = 4;
 constexpr int kOfflineSlotsWithoutMode = 8;
-// The program editor's ranges.
-constexpr int kMaxAverages = 10000;
-constexpr int kMaxSmooths = 100;
-constexpr int kMaxAlarmMinutes = 600;
-constexpr int kMaxBlinds = 99;
-constexpr int kAlternateSlots = 2;
 constexpr int kFlashOnTimeStep = 50; // ms
 constexpr int kMinFlashOnTime = 100; // ms
 constexpr int kMaxFlashOnTime = 500; // ms
@@ -235,15 +229,17 @@ void TTestSet::ReadAveraging(const TExtMemInifile &Ini)
             slotCount = Averages;
         } else if (mode == AvgModeName(StepAvgMode::Alternate)) {
             AvgMode = StepAvgMode::Alternate;
-            slotCount = kAlternateSlots;
+            slotCount = StepLimits::AlternateSlots;
         } else if (mode == AvgModeName(StepAvgMode::Repeat)) {
             AvgMode = StepAvgMode::Repeat;
-            slotCount = std::min(Ini.ReadInteger(avg, QStringLiteral("PSlots"), kMaxRepeatSlots), kMaxRepeatSlots);
+            slotCount = std::min(Ini.ReadInteger(avg, QStringLiteral("PSlots"), StepLimits::MaxRepeatCycles),
+                                 StepLimits::MaxRepeatCycles);
         } else {
             AvgMode = StepAvgMode::Auto;
         }
     }
-    Averages = InEditorRange(Averages, 1, AvgMode == StepAvgMode::Offline ? int(MaxSlots) : kMaxAverages, "Averages");
+    Averages = InEditorRange(Averages, 1, AvgMode == StepAvgMode::Offline ? int(MaxSlots) : StepLimits::MaxAverages,
+                             "Averages");
     if (AvgMode == StepAvgMode::Offline && Ini.ValueExists(avg, QStringLiteral("Mode"))) slotCount = Averages;
     Shadow = Ini.ReadInteger(avg, QStringLiteral("Shadow"), 0);
     SetSlotCount(std::max(slotCount, 1));
@@ -268,15 +264,15 @@ void TTestSet::ReadRecording(const TExtMemInifile &Ini)
     CorrWinFr = float(fromMs) / kMsPerSecond;
     CorrWinTo = float(toMs) / kMsPerSecond;
     CorrThreshold = std::clamp(Ini.ReadInteger(avg, QStringLiteral("CorrThreshold"), 80), 20, 100);
-    AutoSmooths =
-        InEditorRange(Ini.ReadInteger(kCommon, QStringLiteral("AutoSmooths"), 0), 0, kMaxSmooths, "Auto-Smooth Count");
+    AutoSmooths = InEditorRange(Ini.ReadInteger(kCommon, QStringLiteral("AutoSmooths"), 0), 0, StepLimits::MaxSmooths,
+                                "Auto-Smooth Count");
     AutoDSP = Ini.ReadString(kCommon, QStringLiteral("AutoDSP"), QString());
     AllowBioWin = Ini.ReadBool(kCommon, QStringLiteral("AllowBioWin"), true);
     // 4 is the "Start" mode of the program editor and the run control.
     AutoBioMode = Ini.ReadIntegerInRange(kCommon, QStringLiteral("AutoBioMode"), 0, 4, 1);
-    AlarmMinutes =
-        InEditorRange(Ini.ReadInteger(kCommon, QStringLiteral("AlarmMinutes"), 5), 0, kMaxAlarmMinutes, "Alarm Timer");
-    BlindsBefore = InEditorRange(Ini.ReadInteger(kCommon, QStringLiteral("BlindsBefore"), 0), 0, kMaxBlinds,
+    AlarmMinutes = InEditorRange(Ini.ReadInteger(kCommon, QStringLiteral("AlarmMinutes"), 5), 0,
+                                 StepLimits::MaxAlarmMinutes, "Alarm Timer");
+    BlindsBefore = InEditorRange(Ini.ReadInteger(kCommon, QStringLiteral("BlindsBefore"), 0), 0, StepLimits::MaxBlinds,
                                  "Blind cycles before - Count");
     AudioChan = Ini.ReadInteger(kCommon, QStringLiteral("AudioChan"), 0);
     IRCam = Ini.ReadInteger(kCommon, QStringLiteral("IRCam"), 0);

@@ -10,6 +10,7 @@
 #include "common/stimdevs/stim_patterns.h"
 #include "devices/stimulus/stim_sep.h"
 #include "fullfield/model/record/port_data.h"
+#include "fullfield/model/step/step_limits.h"
 #include "platform/delphi/delphi_math.h"
 
 #include <algorithm>
@@ -18,15 +19,11 @@
 
 namespace {
 
-constexpr float kMinPlotTime = 0.002f;      // s
-constexpr float kMaxPlotTime = 8;           // s
 constexpr float kPreTriggerMargin = 0.005f; // s kept free at the end of the sweep
 constexpr int kMaxPreTriggerFrames = 20;
 constexpr float kMaxGanzfeldPreTrigger = 0.23f; // s
 // The stimulation computer reads pattern pretriggers of this value and above as frame counts.
 constexpr int kPreTriggerFrameBase = 231;
-constexpr float kMinStimRate = 0.005f; // Hz
-constexpr float kMaxStimRate = 100;    // Hz
 constexpr double kSteadyStatePeriods = 2.001;
 constexpr int kMaxFlashFrames = 50;
 constexpr int kMaxAEPDistance = 1000; // mm
@@ -79,7 +76,7 @@ bool TTestSet::UsbSampleCap(int &N) const
 void TTestSet::SetPlotTime(float T)
 {
     if (T == m_plotTime) return;
-    m_plotTime = std::clamp(T, kMinPlotTime, kMaxPlotTime);
+    m_plotTime = std::clamp(T, StepLimits::MinPlotTime, StepLimits::MaxPlotTime);
     SetSampleCount(-1);
     if (m_preTrigger > m_plotTime) m_preTrigger = 0;
     m_modified = true;
@@ -131,7 +128,7 @@ int TTestSet::GetPreTriggerParam() const
 
 void TTestSet::SetStimRate(float R)
 {
-    double rate = std::clamp(R, kMinStimRate, kMaxStimRate);
+    double rate = std::clamp(R, StepLimits::MinStimRate, StepLimits::MaxStimRate);
     if (IsFrameLocked()) {
         // A monitor stimulus runs at a whole number of frames per period.
         const double frame = FrameTime();

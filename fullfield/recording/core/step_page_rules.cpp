@@ -8,6 +8,7 @@
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/step_codes.h"
+#include "fullfield/model/step/step_limits.h"
 #include "fullfield/model/step/test_set.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
@@ -18,12 +19,8 @@
 
 namespace {
 constexpr int kMaxIRCamSlot = 20;
-constexpr int kMaxAlarm = 600; // min
-constexpr int kMaxOfflineAverages = 200;
-constexpr int kMaxAverages = 10000;
-constexpr int kMinCycles = 2;
-constexpr int kMaxCycles = 4;
-constexpr int kAlternatingSlots = 2;
+// An offline average keeps every sweep in a slot of its own.
+constexpr int kMaxOfflineAverages = TTestSet::MaxSlots;
 constexpr int kMaxThreshold = 100; // %
 constexpr float kPercentLevel = 0.9f;
 constexpr float kAbsoluteShare = 0.6f;
@@ -94,7 +91,7 @@ int IRCamIndex(int IRCam, int Count)
 
 int AlarmMinutesOfEntry(int Entered)
 {
-    return std::clamp(Entered, 0, kMaxAlarm);
+    return std::clamp(Entered, 0, StepLimits::MaxAlarmMinutes);
 }
 
 QString AveragesCaption(int AvgMode)
@@ -108,7 +105,7 @@ QString AveragesCaption(int AvgMode)
 
 int MaxAverages(int AvgMode)
 {
-    return AvgMode == StepAvgMode::Offline ? kMaxOfflineAverages : kMaxAverages;
+    return AvgMode == StepAvgMode::Offline ? kMaxOfflineAverages : StepLimits::MaxAverages;
 }
 
 void ApplyAveragerSlots(TTestSet &Step, int AvgMode)
@@ -119,7 +116,7 @@ void ApplyAveragerSlots(TTestSet &Step, int AvgMode)
         Step.Averages = Step.PSlots();
         break;
     case StepAvgMode::Repeat: Step.SetSlotCount(RepeatedCycles(Step.PSlots())); break;
-    case StepAvgMode::Alternate: Step.SetSlotCount(kAlternatingSlots); break;
+    case StepAvgMode::Alternate: Step.SetSlotCount(StepLimits::AlternateSlots); break;
     default:
         Step.AvgMode = StepAvgMode::Auto;
         Step.SetSlotCount(1);
@@ -129,7 +126,7 @@ void ApplyAveragerSlots(TTestSet &Step, int AvgMode)
 
 int RepeatedCycles(int Entered)
 {
-    return std::clamp(Entered, kMinCycles, kMaxCycles);
+    return std::clamp(Entered, StepLimits::MinRepeatCycles, StepLimits::MaxRepeatCycles);
 }
 
 bool CorrelationWindowFits(int FromMs, int ToMs, int SweepMs)

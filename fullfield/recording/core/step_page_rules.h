@@ -13,18 +13,6 @@ class TTestSet;
 // Rules of the program editor's page "Step Controls" that do not depend on controls. Times in
 // the edits are whole milliseconds; the step keeps seconds.
 
-// The limits of the entries that the page checks with the common range messages.
-namespace StepEntryLimits {
-constexpr int MaxBlinds = 99;
-constexpr int MinPlotMs = 2;
-constexpr int MaxPlotMs = 8000;
-constexpr int MaxSmooth = 100;
-constexpr float MinRate = 0.005f;    // Hz
-constexpr float MaxRate = 100;       // Hz
-constexpr float MinInterval = 0.01f; // s
-constexpr float MaxInterval = 200;   // s
-} // namespace StepEntryLimits
-
 // "Action after load" of the step that shows the alarm timer's minutes.
 constexpr int kOnLoadAlarmTimer = 3;
 

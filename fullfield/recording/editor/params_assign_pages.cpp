@@ -8,6 +8,7 @@
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/editor/params_cells.h"
 #include "platform/delphi/format.h"
 
 #include <QCheckBox>
@@ -37,12 +38,6 @@ const QStringList &UsageTexts()
     static const QStringList texts{QStringLiteral("Unused"), QStringLiteral("Fix value"),
                                    QStringLiteral("Ask for value"), QStringLiteral("Optional value")};
     return texts;
-}
-
-QString CellText(const QTableWidget *Grid, int Row, int Col)
-{
-    const QTableWidgetItem *item = Grid->item(Row, Col);
-    return item ? item->text() : QString();
 }
 
 void SetCell(QTableWidget *Grid, int Row, int Col, const QString &Text, bool Editable = true)

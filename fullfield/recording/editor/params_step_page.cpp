@@ -12,11 +12,13 @@
 #include "devices/amplifier/ampl_setup_form.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/step_codes.h"
+#include "fullfield/model/step/step_limits.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/display_ranges.h"
 #include "fullfield/recording/core/step_page_rules.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
 #include "fullfield/recording/editor/leave_watch.h"
+#include "fullfield/recording/editor/params_cells.h"
 #include "fullfield/recording/port/port_form.h"
 #include "fullfield/recording/trigger/meas_trg_form.h"
 #include "platform/delphi/delphi_math.h"
@@ -39,12 +41,6 @@
 #include <algorithm>
 
 namespace {
-// The number in the text, or Default when it is no number.
-int IntOf(const QLineEdit *Edit, int Default)
-{
-    return StrToIntDef(Edit->text().trimmed(), Default);
-}
-
 QComboBox *NewCombo(QWidget *Parent, const char *Name, const QStringList &Items)
 {
     auto *box = Named(new QComboBox(Parent), Name);
@@ -514,8 +510,8 @@ void TfmParams::edStimRateExit()
 {
     TTestSet *step = Step();
     float value = 0;
-    if (!step || !CheckFloatInput(edStimRate, QStringLiteral("stimulus rate"), value, StepEntryLimits::MinRate,
-                                  StepEntryLimits::MaxRate))
+    if (!step || !CheckFloatInput(edStimRate, QStringLiteral("stimulus rate"), value, StepLimits::MinStimRate,
+                                  StepLimits::MaxStimRate))
         return;
     step->SetStimRate(value);
     edStimRate->setText(StimRateText(step->StimRate()));
@@ -527,8 +523,8 @@ void TfmParams::edStimIntExit()
 {
     TTestSet *step = Step();
     float value = 0;
-    if (!step || !CheckFloatInput(edStimInt, QStringLiteral("stimulus interval"), value, StepEntryLimits::MinInterval,
-                                  StepEntryLimits::MaxInterval))
+    if (!step || !CheckFloatInput(edStimInt, QStringLiteral("stimulus interval"), value, StepLimits::MinStimInterval,
+                                  StepLimits::MaxStimInterval))
         return;
     step->SetStimRate(1.0f / value);
     edStimRate->setText(StimRateText(step->StimRate()));
@@ -552,8 +548,8 @@ void TfmParams::btnMeasFrClick()
 void TfmParams::edPlotTimeExit()
 {
     int value = 0;
-    if (!Step() || !CheckIntInput(edPlotTime, StepEntryLimits::MinPlotMs, StepEntryLimits::MaxPlotMs, value,
-                                  QStringLiteral("plot time")))
+    if (!Step() ||
+        !CheckIntInput(edPlotTime, StepLimits::MinPlotMs, StepLimits::MaxPlotMs, value, QStringLiteral("plot time")))
         return;
     SetGroupPlotTime(*FRecord, *Step(), value);
     ShowSampleInfo(*Step());
@@ -565,8 +561,8 @@ void TfmParams::edBlindsExit()
     TTestSet *step = Step();
     if (!step) return;
     int value = 0;
-    if (!ReadIntFromControl(edBlinds, 0, StepEntryLimits::MaxBlinds, value)) {
-        ShowInvalidInputMessage(QStringLiteral("Blind cycles before - Count"), edBlinds, 0, StepEntryLimits::MaxBlinds);
+    if (!ReadIntFromControl(edBlinds, 0, StepLimits::MaxBlinds, value)) {
+        ShowInvalidInputMessage(QStringLiteral("Blind cycles before - Count"), edBlinds, 0, StepLimits::MaxBlinds);
         edBlinds->setFocus();
         return;
     }
@@ -728,8 +724,8 @@ void TfmParams::edAutoSmoothExit()
     TTestSet *step = Step();
     if (!step) return;
     int value = 0;
-    if (!ReadIntFromControl(edAutoSmooth, 0, StepEntryLimits::MaxSmooth, value)) {
-        ShowInvalidInputMessage(QStringLiteral("Auto-Smooth Count"), edAutoSmooth, 0, StepEntryLimits::MaxSmooth);
+    if (!ReadIntFromControl(edAutoSmooth, 0, StepLimits::MaxSmooths, value)) {
+        ShowInvalidInputMessage(QStringLiteral("Auto-Smooth Count"), edAutoSmooth, 0, StepLimits::MaxSmooths);
         edAutoSmooth->setFocus();
         return;
     }
