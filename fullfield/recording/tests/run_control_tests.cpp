@@ -7,6 +7,7 @@
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/session/port_session.h"
+#include "fullfield/recording/tests/run_programs.h"
 #include "fullfield/recording/tests/vantrel_fixture.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,6 @@
 #include <memory>
 
 namespace {
-constexpr int kExternalCode = 40;
 
 class RunControlTest : public VantrelFixture
 {
@@ -49,29 +49,9 @@ protected:
 
     TPortSession &Session() { return *m_session; }
 
-    struct TStepDef
+    TPortData &Program(const std::vector<TRunStepDef> &Steps, bool AutoRestart, int Cycles, int CyclePause)
     {
-        int Reps = 0;
-        int Pause = 0;
-    };
-
-    TPortData &Program(const std::vector<TStepDef> &Steps, bool AutoRestart, int Cycles, int CyclePause)
-    {
-        TPortData &record = *Session().Record();
-        record.ClearSteps();
-        for (const TStepDef &def : Steps) {
-            TTestSet &step = *record.AddStep(QString());
-            step.SetStimCode(kExternalCode);
-            step.SetPlotTime(0.25f);
-            step.SetStimRate(2);
-            step.Reps = def.Reps;
-            step.Pause = def.Pause;
-        }
-        record.SetCurrentStep(1);
-        record.AutoRestart = AutoRestart;
-        record.Cycles = Cycles;
-        record.CyclePause = CyclePause;
-        return record;
+        return MakeRunProgram(*Session().Record(), Steps, AutoRestart, Cycles, CyclePause);
     }
 
     // Completes the running step as the sweep processing does and lets the clock's run work
@@ -109,7 +89,7 @@ TEST_F(RunControlTest, AutomaticRunTakesStepsCyclesAndRepetitionsInOrder)
     struct Case
     {
         const char *Name;
-        std::vector<TStepDef> Steps;
+        std::vector<TRunStepDef> Steps;
         int Cycles, CyclePause;
         const char *Expected;
     };

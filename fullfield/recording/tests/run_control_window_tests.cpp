@@ -15,6 +15,7 @@
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/tests/run_polling.h"
+#include "fullfield/recording/tests/run_programs.h"
 #include "fullfield/recording/tests/vantrel_fixture.h"
 #include "platform/wait/window_messages.h"
 
@@ -27,7 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr int kExternalCode = 40;
 constexpr int kAutoBioAlarm = 3;
 
 class RunControlWindow : public VantrelFixture
@@ -49,29 +49,9 @@ protected:
         VantrelFixture::TearDown();
     }
 
-    struct TStepDef
+    TPortData &Program(const std::vector<TRunStepDef> &Steps, bool AutoRestart, int Cycles, int CyclePause)
     {
-        int Reps = 0;
-        int Pause = 0;
-    };
-
-    TPortData &Program(const std::vector<TStepDef> &Steps, bool AutoRestart, int Cycles, int CyclePause)
-    {
-        TPortData &record = *Port().Record();
-        record.ClearSteps();
-        for (const TStepDef &def : Steps) {
-            TTestSet &step = *record.AddStep(QString());
-            step.SetStimCode(kExternalCode);
-            step.SetPlotTime(0.25f);
-            step.SetStimRate(2);
-            step.Reps = def.Reps;
-            step.Pause = def.Pause;
-        }
-        record.SetCurrentStep(1);
-        record.AutoRestart = AutoRestart;
-        record.Cycles = Cycles;
-        record.CyclePause = CyclePause;
-        return record;
+        return MakeRunProgram(*Port().Record(), Steps, AutoRestart, Cycles, CyclePause);
     }
 
     // Starts by F2, completes the running step as the sweep processing does and lets the
