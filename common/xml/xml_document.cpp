@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <charconv>
@@ -104,7 +105,10 @@ TDateTime JoinDateTime(qint64 day, qint64 msecs)
     return day >= 0 ? double(day) + frac : double(day) - frac;
 }
 
-const QString kDeclaration = QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"");
+QString Declaration(const QString &Encoding)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"") + Encoding + QStringLiteral("\"?>");
+}
 
 // Value in at least Digits decimal digits, padded with zeros; Value is not negative.
 void AppendDigits(QString &Text, int Value, int Digits)
@@ -500,6 +504,20 @@ void TXmlDocument::SetSecondDecimals(int Value)
 
 QByteArray TXmlDocument::SaveToBytes() const
 {
+    return SaveToText(QStringLiteral("UTF-8")).toUtf8();
+}
+
+QByteArray TXmlDocument::SaveToUtf16() const
+{
+    const QString text = SaveToText(QStringLiteral("UTF-16"));
+    QByteArray bytes(text.size() * 2, '\0');
+    for (qsizetype i = 0; i < text.size(); ++i)
+        qToLittleEndian<uint16_t>(text.at(i).unicode(), bytes.data() + 2 * i);
+    return bytes;
+}
+
+QString TXmlDocument::SaveToText(const QString &Encoding) const
+{
     // The declaration is always ours: a loaded document may have declared another encoding.
     QString body = FDoc.toString(FReadable ? 2 : -1);
     if (body.startsWith(QLatin1String("<?xml"))) {
@@ -509,11 +527,11 @@ QByteArray TXmlDocument::SaveToBytes() const
             ++end;
         body.remove(0, end);
     }
-    QString text = QStringLiteral("<?xml ") + kDeclaration + QStringLiteral("?>");
+    QString text = Declaration(Encoding);
     if (FReadable) text += QLatin1Char('\n');
     text += body;
     if (FReadable && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
-    return text.toUtf8();
+    return text;
 }
 
 bool TXmlDocument::SaveToStream(QIODevice &Stream) const

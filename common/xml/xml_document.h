@@ -102,6 +102,9 @@ public:
     void SetSecondDecimals(int Value);
 
     QByteArray SaveToBytes() const;
+    // The text as UTF-16 code units, little-endian, without byte-order mark or terminator,
+    // declared "UTF-16" (the protocol streams of the database export).
+    QByteArray SaveToUtf16() const;
     [[nodiscard]] bool SaveToStream(QIODevice &Stream) const;
     [[nodiscard]] bool SaveToFile(const QString &FileName) const;
     // UTF-8, or Windows-1252 when declared so or when the bytes are no valid UTF-8. A document
@@ -112,6 +115,9 @@ public:
     QString LastError() const { return FLastError; }
 
 private:
+    // With the declaration of Encoding.
+    QString SaveToText(const QString &Encoding) const;
+
     QDomDocument FDoc;
     bool FReadable = false;
     int FSecondDecimals = 0;
