@@ -117,8 +117,10 @@ void TEOGData::ClearExamData()
 
 QString TEOGData::SettingsError(bool Load) const
 {
-    if (!Within(SaccadeTime, 0.5, 10)) return Outside("SaccadeTime", SaccadeTime, 0.5, 10);
-    if (!Within(SOPause, 0, 59)) return Outside("SOPause", SOPause, 0, 59);
+    using namespace EOGLimits;
+    if (!Within(SaccadeTime, MinSaccadeTime, MaxSaccadeTime))
+        return Outside("SaccadeTime", SaccadeTime, MinSaccadeTime, MaxSaccadeTime);
+    if (!Within(SOPause, 0, MaxSOPause)) return Outside("SOPause", SOPause, 0, MaxSOPause);
     const struct
     {
         const char *Name;
@@ -129,13 +131,14 @@ QString TEOGData::SettingsError(bool Load) const
                    {"LAdapt", GetLAdapt()},
                    {"LPAdapt", GetLPAdapt()}};
     for (const auto &m : minutes)
-        if (!Within(m.Value, 0, 60)) return Outside(m.Name, m.Value, 0, 60);
+        if (!Within(m.Value, 0, MaxMinutes)) return Outside(m.Name, m.Value, 0, MaxMinutes);
     if (!Within(SamplesPerTick, 1, 1000)) return Outside("SamplesPerTick", SamplesPerTick, 1, 1000);
     if (!Within(TicksPerBlock, 0, 100)) return Outside("TicksPerBlock", TicksPerBlock, 0, 100);
     if (TicksPerBlock == 0 && !Within(BlocksPerMinute, 1, 120))
         return Outside("BlocksPerMinute", BlocksPerMinute, 1, 120) + QStringLiteral(" with TicksPerBlock 0");
-    if (!Within(Cycles, 0, 100)) return Outside("Cycles", Cycles, 0, 100);
-    if (!Within(CycleTime, 1, 600)) return Outside("CycleTime", CycleTime, 1, 600);
+    if (!Within(Cycles, 0, MaxCycles)) return Outside("Cycles", Cycles, 0, MaxCycles);
+    if (!Within(CycleTime, MinCycleTime, MaxCycleTime))
+        return Outside("CycleTime", CycleTime, MinCycleTime, MaxCycleTime);
     const TDerived d = Derive(*this);
     if (d.TicksPerBlock < 1)
         return QStringLiteral("BlocksPerMinute %1 above %2 ticks a minute")

@@ -7,7 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class TExtInifile;
+class TXProtocol;
 
 // Date-coded layout versions of the data BLOB (hexadecimal digits read as yyyymmdd).
 namespace EOGVersion {
@@ -15,6 +19,17 @@ inline constexpr int32_t Current = 0x20180310;  // FO curves stored
 inline constexpr int32_t Levels = 0x20090128;   // amplitudes from the raw levels
 inline constexpr int32_t Analysed = 0x20090927; // stored analysis trusted on loading
 } // namespace EOGVersion
+
+// The program settings a record can be sized and run with (RecalcSizes refuses others).
+namespace EOGLimits {
+inline constexpr double MinSaccadeTime = 0.5; // seconds
+inline constexpr double MaxSaccadeTime = 10;
+inline constexpr int MaxSOPause = 59; // seconds
+inline constexpr int MaxMinutes = 60; // of each phase and each adaptation
+inline constexpr int MaxCycles = 100;
+inline constexpr int MinCycleTime = 1; // seconds
+inline constexpr int MaxCycleTime = 600;
+} // namespace EOGLimits
 
 // The per-eye results; 44 bytes in the BLOB, in this order.
 struct TEOGResult
@@ -157,6 +172,36 @@ public:
     // Levels of data without raw levels: high = median / 2, low = -high.
     void LevelsFromMedians();
 
+    // Program files (eog/program). A program name is a file name without a folder; the file
+    // is looked up ignoring case, and a new one gets the name as given.
+    // The profiles folder beside the program with a trailing "/", made when missing.
+    static QString GetProfileDir();
+    // The program file of a name, ".epf" appended unless the name ends in it (in any case);
+    // empty for a name that is no plain file name.
+    static QString GetProfileFileName(const QString &Name);
+    // Raises Exception for a name that GetProfileFileName refuses.
+    static std::unique_ptr<TExtInifile> OpenProfileIni(const QString &Name);
+    // A missing file gives the defaults and a new file with the lights' keys (no file when
+    // the folder cannot be written). Raises Exception for a refused name, EIniFileException
+    // when a write that the file should take fails.
+    void LoadProgram(const QString &Name);
+    // A read-only file keeps its content. Raises as LoadProgram does.
+    void SaveProgram(const QString &Name);
+    // The program from the file, values outside the limits replaced by the defaults; the
+    // recorded data are discarded. The caller keeps the ini.
+    void ReadProtocolFile(TExtInifile &Ini);
+    void WriteProtocolFile(TExtInifile &Ini);
+    // The standard program for dilated or non-dilated pupils; the other settings stay.
+    void SetDefaultProgram(bool Dilated);
+    // Without parameters in the source the EOG parameters are defined.
+    void ReadPatParams(const TCustomIniFile &Ini) override;
+    void WritePatParams(TCustomIniFile &Ini) const;
+    // The program as a protocol document, owned by the caller.
+    std::unique_ptr<TXProtocol> WriteXmlProtocol() const;
+    void WriteProtocolStream(QIODevice &Stream) override;
+    // One line naming the runs and their times.
+    QString GetProgramSummary() const;
+
     // The analysis (eog_analysis.cpp).
     // Scratch holds SamplesPerTick x TicksPerBlock pairs; the caller keeps it between blocks.
     void FindBlockLevels(const std::vector<float> &Raw, int Block, std::vector<TIndexedValue> &High,
@@ -181,4 +226,8 @@ private:
     // After a re-analysis on loading: the SO results at the stored blocks.
     void ReevaluateStoredResults();
     int LightIndex() const { return BKLight == kLightD ? kLightD : kLightN; }
+    // Both lights of the G380 Ganzfeld: one code and halo, named after the pupils.
+    void SetG380Lights(uint8_t Code, uint8_t HaloCode);
+    // Program values that would stop a run or divide by zero become the file defaults.
+    void ReplaceUnusableSettings();
 };
