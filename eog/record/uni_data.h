@@ -54,6 +54,11 @@ public:
     virtual bool LoadDataStream(QIODevice &Stream, int StepIndex);
     virtual bool SaveDataStream(QIODevice &Stream, int StepIndex);
 
+    // The program's check table "rtcm" in the database of the system configuration
+    // (eog/storage): made from the prototype beside the program when the database lacks it.
+    // False without a patients table, or with the failure shown in a box.
+    [[nodiscard]] bool EnsureCheckTable(const QString &CheckType);
+
     // The channels the loops visit: the configured channel count, kept inside 1..8.
     static int ChannelCount();
     // The enabled channels among 1..ChannelCount, in channel order.
