@@ -103,7 +103,8 @@ void TEOGData::LoadProgram(const QString &Name)
     // Reading a missing file adds the lights' keys, which a folder that cannot be written
     // refuses; the defaults hold all the same.
     const QFileInfo file(ini->FileName());
-    if (!file.exists() && !QFileInfo(file.absolutePath()).isWritable()) ini->SetReadOnly(true);
+    const QFileInfo folder(file.absolutePath());
+    if (!file.exists() && !(folder.isDir() && folder.isWritable())) ini->SetReadOnly(true);
     ReadProtocolFile(*ini);
 }
 

@@ -319,6 +319,22 @@ TEST_F(EOGProgramRead, AReadOnlyFileOrFolderIsReadWithoutWrites)
     EXPECT_EQ(ProgramText(QStringLiteral("ro.epf")), QStringLiteral("[SO]\nDarkTime=20\n"));
 }
 
+TEST_F(EOGProgramRead, WithoutAProfilesFolderLoadingGivesTheDefaultsAndSavingRaises)
+{
+    WriteBytes(Profiles(), "a file in the folder's place");
+    TEOGData r;
+    r.DarkTime = 40;
+    ASSERT_NO_THROW(r.LoadProgram(QStringLiteral("user_1")));
+    EXPECT_EQ(r.DarkTime, 15);
+    try {
+        r.SaveProgram(QStringLiteral("user_1"));
+        ADD_FAILURE() << "saved into a file";
+    } catch (const EIniFileException &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("user_1.epf"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(ReadBytes(Profiles()), QByteArray("a file in the folder's place"));
+}
+
 TEST_F(EOGProgramRead, ANameWithAFolderIsRefused)
 {
     TEOGData r;
