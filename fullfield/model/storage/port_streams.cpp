@@ -11,7 +11,6 @@
 #include "platform/delphi/delphi_math.h"
 
 #include <QIODevice>
-#include <QtEndian>
 
 using namespace PortBlobs;
 
@@ -241,14 +240,5 @@ std::unique_ptr<TXProtocol> TPortData::BuildProtocol()
 
 void TPortData::WriteProtocolStream(QIODevice &Stream)
 {
-    const std::unique_ptr<TXProtocol> protocol = BuildProtocol();
-    QString text = QString::fromUtf8(protocol->SaveToBytes());
-    // The text goes out as UTF-16, so its declaration must say so.
-    const QString declared = QStringLiteral("encoding=\"UTF-8\"");
-    if (const qsizetype at = text.indexOf(declared); at >= 0 && at < text.indexOf(QLatin1String("?>")))
-        text.replace(at, declared.size(), QStringLiteral("encoding=\"UTF-16\""));
-    QByteArray bytes(text.size() * 2, '\0');
-    for (qsizetype i = 0; i < text.size(); ++i)
-        qToLittleEndian<uint16_t>(text.at(i).unicode(), bytes.data() + 2 * i);
-    Stream.write(bytes);
+    Stream.write(BuildProtocol()->SaveToUtf16());
 }
