@@ -67,15 +67,67 @@ public:
     explicit TVantrelInstallation(const QString &SystemLines = QString())
     {
         EnsureVantrelApplication();
-        const QString root = m_dir.path();
+        Attach(m_dir.path());
+        Create(SystemLines);
+    }
+
+    // The installation another process of the bench made in Root, as it left it.
+    struct TExisting
+    {
+        QString Root;
+    };
+    explicit TVantrelInstallation(const TExisting &Existing)
+    {
+        EnsureVantrelApplication();
+        Attach(Existing.Root);
+    }
+
+    TVantrelInstallation(const TVantrelInstallation &) = delete;
+    TVantrelInstallation &operator=(const TVantrelInstallation &) = delete;
+
+    // The folder of the program files, with a trailing "/".
+    QString Programs() const { return Prog + QStringLiteral("/PROGRAMS/"); }
+    // The folder that holds the whole installation.
+    QString Root() const { return m_root; }
+
+    // What one start leaves for the next in the process, as a new process would have it.
+    void Reset()
+    {
+        Boxes.clear();
+        ResetApplicationTerminated();
+        ResetDebugLog();
+        ProgramSwitches() = TProgramSwitches();
+    }
+
+    std::string BoxTexts() const { return Boxes.join(QStringLiteral(" | ")).toStdString(); }
+
+    QString Prog;
+    // Empty when the installation is complete, else what is missing.
+    std::string Error;
+    QStringList Boxes;
+    // Answers the forms that ask for a choice; unset, they are rejected.
+    TModalRunner Forms;
+    TSteppingClock Clock{1000};
+
+private:
+    // Points the program's folders, registry store and settings into Root.
+    void Attach(const QString &Root)
+    {
+        m_root = Root;
+        const QString root = Root;
         Prog = root + QStringLiteral("/prog");
-        const QString base = root + QStringLiteral("/base");
         m_registry.emplace(root + QStringLiteral("/registry"));
         m_env.emplace_back(std::make_unique<TEnvGuard>("XDG_CONFIG_HOME", QFile::encodeName(root + "/config")));
         m_env.emplace_back(std::make_unique<TEnvGuard>("XDG_DATA_HOME", QFile::encodeName(root + "/data")));
         m_env.emplace_back(std::make_unique<TEnvGuard>("OSTREL_PROGRAM_DIR", QFile::encodeName(Prog)));
         SetConfigProgramFile(Prog + QStringLiteral("/Vantrel"));
         SetBasePathCandidates(root + QStringLiteral("/srv/siro"), root + QStringLiteral("/home/siro"));
+    }
+
+    // Lays out the program folder, the base folder and the registry store of a new installation.
+    void Create(const QString &SystemLines)
+    {
+        const QString base = m_root + QStringLiteral("/base");
         QDir().mkpath(base);
         QDir().mkpath(Programs());
         const QDir delivered(QStringLiteral(DELIVERED_PROGRAMS_DIR));
@@ -100,33 +152,8 @@ public:
             Error = "the database password could not be switched off";
     }
 
-    TVantrelInstallation(const TVantrelInstallation &) = delete;
-    TVantrelInstallation &operator=(const TVantrelInstallation &) = delete;
-
-    // The folder of the program files, with a trailing "/".
-    QString Programs() const { return Prog + QStringLiteral("/PROGRAMS/"); }
-
-    // What one start leaves for the next in the process, as a new process would have it.
-    void Reset()
-    {
-        Boxes.clear();
-        ResetApplicationTerminated();
-        ResetDebugLog();
-        ProgramSwitches() = TProgramSwitches();
-    }
-
-    std::string BoxTexts() const { return Boxes.join(QStringLiteral(" | ")).toStdString(); }
-
-    QString Prog;
-    // Empty when the installation is complete, else what is missing.
-    std::string Error;
-    QStringList Boxes;
-    // Answers the forms that ask for a choice; unset, they are rejected.
-    TModalRunner Forms;
-    TSteppingClock Clock{1000};
-
-private:
     QTemporaryDir m_dir;
+    QString m_root;
     std::optional<TScopedRegistryDir> m_registry;
     std::vector<std::unique_ptr<TEnvGuard>> m_env;
     const TCalculationLibraryScope m_calculations;

@@ -29,6 +29,15 @@ const TFieldDef *FindDef(const TFieldDefs &fields, const QString &name)
     return nullptr;
 }
 
+// The key under which SQLite's NOCASE collation finds a name: only ASCII letters fold.
+QString NoCaseKey(const QString &name)
+{
+    QString key = name;
+    for (QChar &c : key)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+    return key;
+}
+
 QString IndexColumns(const TIndexDef &index)
 {
     QStringList columns;
@@ -284,10 +293,27 @@ QStringList FoldColumnsInFile(TDbConnection &connection, const QString &schema, 
                               const TFieldDefs &fields)
 {
     QStringList columns;
+    bool anyText = false;
+    for (const TFieldDef &def : fields)
+        anyText = anyText || IsTextType(def.DataType);
+    // One look at the file's columns and triggers serves every field: a table is opened often,
+    // and a statement per field made that the most of its cost.
+    QSet<QString> fileColumns, triggers;
+    if (anyText) {
+        TDbStatement info(connection, QStringLiteral("SELECT name FROM pragma_table_info(?1, ?2)"));
+        info.Bind(1, table);
+        info.Bind(2, schema);
+        while (info.Step())
+            fileColumns.insert(NoCaseKey(info.Column(0).toString()));
+        TDbStatement objects(
+            connection,
+            QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'trigger'").arg(QuoteIdentifier(schema)));
+        while (objects.Step())
+            triggers.insert(NoCaseKey(objects.Column(0).toString()));
+    }
     for (const TFieldDef &def : fields) {
-        const bool usable = IsTextType(def.DataType) &&
-                            SchemaHasColumn(connection, schema, table, FoldColumnName(def.Name)) &&
-                            SchemaHasObject(connection, schema, "trigger", FoldTriggerName(def.Name));
+        const bool usable = IsTextType(def.DataType) && fileColumns.contains(NoCaseKey(FoldColumnName(def.Name))) &&
+                            triggers.contains(NoCaseKey(FoldTriggerName(def.Name)));
         columns << (usable ? FoldColumnName(def.Name) : QString());
     }
     return columns;
@@ -389,15 +415,19 @@ TIndexDefs ReadIndexDefs(TDbConnection &connection, const QString &schema, const
                           .arg(QuoteIdentifier(schema)),
                       context);
     list.Bind(1, table);
+    QSet<QString> uniqueNames;
+    {
+        TDbStatement unique(
+            connection, QStringLiteral("SELECT name FROM pragma_index_list(?1, ?2) WHERE \"unique\" <> 0"), context);
+        unique.Bind(1, table);
+        unique.Bind(2, schema);
+        while (unique.Step())
+            uniqueNames.insert(unique.Column(0).toString());
+    }
     while (list.Step()) {
         TIndexDef index;
         index.Name = list.Column(0).toString();
-        TDbStatement unique(
-            connection, QStringLiteral("SELECT \"unique\" FROM pragma_index_list(?1, ?2) WHERE name = ?3"), context);
-        unique.Bind(1, table);
-        unique.Bind(2, schema);
-        unique.Bind(3, index.Name);
-        if (unique.Step() && unique.Column(0).toInt() != 0) index.Options |= TIndexOption::ixUnique;
+        if (uniqueNames.contains(index.Name)) index.Options |= TIndexOption::ixUnique;
         TDbStatement columns(connection,
                              QStringLiteral("SELECT name, \"desc\", coll FROM pragma_index_xinfo(?1, ?2) WHERE key = 1 "
                                             "ORDER BY seqno"),
