@@ -1,12 +1,12 @@
 #include "mfcommon/core/record/scan_data.h"
 
 #include "common/config/general_data.h"
+#include "mfcommon/core/signals/vep_template.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/exceptions.h"
 
 namespace {
 
-constexpr uint32_t kLedNonLinearity = 0x4811;
 constexpr uint16_t kMonitorDevices = 15;
 constexpr uint16_t kMonitorDevicesWithSlo = 31;
 
@@ -21,6 +21,7 @@ TScanData::TScanData(QObject *AOwner) : TSIROdata(AOwner), m_raw(std::make_uniqu
     m_normalized = true;
     m_groupTotals = false;
     OldSokLayout = false;
+    m_vepWork.resize(kVepWorkSamples);
     TScanData::Clear();
 }
 
@@ -143,54 +144,6 @@ QString TScanData::GetEyeText(const TScanRawData &RawData, int Channel)
     if (name.startsWith(QLatin1Char('R')) || name.startsWith(QLatin1String("OD"))) return QStringLiteral("R");
     if (name.startsWith(QLatin1Char('L')) || name.startsWith(QLatin1String("OS"))) return QStringLiteral("L");
     return QStringLiteral("?");
-}
-
-void TScanData::SelectDataSource(int Index)
-{
-    if (Index < 0) {
-        const TMfMode &mode = m_raw->GetModeRecord();
-        const uint32_t code = mode.Code;
-        m_dataSources.clear();
-        if (code == kLedNonLinearity)
-            m_dataSources << QStringLiteral("1:1") << QStringLiteral("1:2");
-        else if ((code & MfCode::KernelMask) >= MfCode::KernelSecond)
-            m_dataSources << QStringLiteral("SOK") << QStringLiteral("FOK") << QStringLiteral("SOR");
-        else if (code & MfCode::Flicker) {
-            m_dataSources << QStringLiteral("Raw");
-            if (mode.RepCount >= 3) m_dataSources << QStringLiteral("Average");
-        } else {
-            m_dataSources << QStringLiteral("FOK");
-        }
-        // A source the new list does not hold would be read beyond it.
-        if (m_dataSource >= m_dataSources.size()) m_dataSource = 0;
-        return;
-    }
-    if (Index == m_dataSource) return;
-    if (Index >= m_dataSources.size())
-        throw ERangeError(QStringLiteral("Data Source Index out of range: %1").arg(Index));
-    m_dataSource = Index;
-    RecalculateCurves();
-}
-
-void TScanData::SetAnalyseKind(uint8_t Kind)
-{
-    if (Kind == m_analyseKind || Kind >= kScanKinds) return;
-    m_analyseKind = Kind;
-    if (CurrentChannel < 1 || CurrentChannel > kScanChannels) return;
-    uint8_t &state = KindState[size_t(CurrentChannel - 1)][Kind];
-    if (state == 2) return;
-    state = 1;
-    EnsureComputed(CurrentChannel, Kind);
-}
-
-void TScanData::EnsureComputed(int Channel, int)
-{
-    if (Channel >= 1 && Channel <= kScanChannels) m_dirty[size_t(Channel - 1)] = false;
-}
-
-void TScanData::RecalculateCurves()
-{
-    m_dirty.fill(false);
 }
 
 void TScanData::MarkChannelDirty(int Channel)

@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
+
+class TSiroComb;
 
 // The marker search windows in seconds, and the analysis window's own value kept with them.
 struct TScanSearchRanges
@@ -78,9 +81,40 @@ public:
     // The computing side: a channel brought up to date for a kind (kKindOff: markers and
     // groups only), and every response curve extracted anew.
     void EnsureComputed(int Channel, int Kind);
+    // For a flicker mode with the averaged source, group 1 first gets markers from the raw
+    // source, which the period estimate of the average needs.
     void RecalculateCurves();
+    // Every segment curve of every recorded channel from the raw data; clears the processing
+    // counters, since extraction discards earlier processing.
+    void RecomputeSegments();
+    void ExtractSegmentCurve(int Channel, int Segment);
     void MarkChannelDirty(int Channel);
     bool IsChannelDirty(int Channel) const;
+    // Marks every recorded channel dirty and computes the default kinds.
+    void RecalculateAll();
+    // The default kinds of every recorded channel, without marking.
+    void ComputeDefaultKinds();
+    static constexpr std::array<int, 10> kDefaultKinds{0, 1, 2, 3, 4, 5, 6, 7, 10, 13};
+    // The group curve as the area-weighted mean of its members, with RMS, mean area, member
+    // count and markers.
+    void ComputeGroup(int Channel, int Group);
+    // Places marker 0..3 of a record in its search window (a manual marker keeps its sample).
+    void SearchMarker(TScanResult &Record, int Marker);
+    // The value of a kind for a record of the channel (Index -s: segment s, g: group g), also
+    // stored in the record; the harmonic kinds store amplitude, phase and phase time together.
+    float ComputeResult(TScanResult &Record, int Channel, int Kind, int Index);
+    // The kind-18 value of a segment in percent: 0 outside the LED nonlinearity mode, -1 when
+    // undefined.
+    float GetNonLinearity(int Channel, int Segment);
+    // Base frequency of the Fourier kinds in Hz.
+    double BaseFrequency() const;
+    // The search windows in samples, 1-based: StartA, StartB, StartC, EndA, EndB, EndC.
+    const std::array<int32_t, 6> &GetSearchSamples() const { return m_searchSamples; }
+
+    // Applies processing step 0..11 to every recorded channel and counts it.
+    void ApplyProcessing(int Step);
+    // The steps applied to the channel, for screens and printouts ("3* Smooth Invert").
+    QString GetProcessingText(int Channel) const;
 
     // n < 0 fills the list for the mode; raises ERangeError for n beyond it.
     void SelectDataSource(int Index);
@@ -151,7 +185,18 @@ public:
     std::array<uint16_t, kScanChannels> ChanBack{};
     TDateTime LastCalcTime = 0;
 
+    static constexpr uint8_t kKindPending = 1;
+    static constexpr uint8_t kKindDone = 2;
+
 private:
+    void DoApplyProcessing(int Step);
+    void ProcessSegment(int Step, int Channel, int Segment, const TSiroComb *Geometry, int CenterWeight, int RingWeight,
+                        std::vector<std::vector<float>> &Scratch);
+    void ConvertSearchWindows(int Length);
+    void PlaceSegmentMarkers(int Channel, int Segment);
+    void ComputeKind(int Channel, int Kind);
+    bool ExtractFlickerAverage(int Channel, std::span<float> Curve, const std::vector<float> &Raw);
+    int RingOfComb(int Channel, int Segment) const;
     void CheckChannel(int Channel) const;
     void CheckComb(int Segment) const;
     static void CheckGroup(int Group);
@@ -176,4 +221,7 @@ private:
     std::array<std::array<float, kScanKinds>, kScanChannels> m_resultMin{};
     std::array<std::array<float, kScanKinds>, kScanChannels> m_resultMax{};
     std::array<std::array<int32_t, kScanGroups>, kScanChannels> m_memberCounts{};
+    // Scratch of the computation, kept so that computing results allocates nothing.
+    std::vector<double> m_vepWork;
+    std::vector<double> m_groupSum;
 };

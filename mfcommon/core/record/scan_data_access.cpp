@@ -287,9 +287,7 @@ int TScanData::FindRingOfComb(int Segment) const
 {
     CheckComb(Segment);
     if (CurrentChannel < 1 || CurrentChannel > kScanChannels) return 0;
-    for (int ring = 1; ring <= ScanGroup::Rings; ++ring)
-        if (MembersOf(CurrentChannel, ScanGroup::FirstRing + ring - 1).Contains(Segment)) return ring;
-    return 0;
+    return RingOfComb(CurrentChannel, Segment);
 }
 
 int TScanData::FindQuadrantOfComb(int Segment) const

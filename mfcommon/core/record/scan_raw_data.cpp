@@ -3,7 +3,7 @@
 #include "common/config/general_data.h"
 #include "common/math/averaging.h"
 #include "mfcommon/core/hardware/stim_colors.h"
-#include "mfcommon/core/record/scan_processing_names.h"
+#include "mfcommon/core/record/analysis_kinds.h"
 #include "mfcommon/display/fieldmap/comb_types.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/exceptions.h"

@@ -64,7 +64,8 @@ void SineComponent(const float *Data, int Count, double &Amplitude, double &Phas
         re += std::cos(w * j) * Data[j];
         im += std::sin(w * j) * Data[j];
     }
-    if (phaseAt >= Count) Phase = Angle0To2Pi(re, im);
+    // A last whole cycle that ends beyond the data gives no phase.
+    if (phaseAt == Count) Phase = Angle0To2Pi(re, im);
     Amplitude = std::hypot(2 * im / Count, 2 * re / Count);
 }
 

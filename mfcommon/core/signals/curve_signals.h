@@ -14,7 +14,8 @@ void FirInit(const double *Taps, int TapCount);
 void ApplyFirFilter(int Count, float *Data, bool Circular);
 
 // Amplitude and phase of Frequency (Hz) in the data: the amplitude from all samples, the
-// phase of A cos(2 pi f t - phase) from the samples up to the end of the last whole cycle.
+// phase of A cos(2 pi f t - phase) from the samples up to the end of the last whole cycle
+// (0 when that end lies beyond the data).
 // A sample rate of 0 or less, or no data, gives 0 and 0; a negative frequency a phase of 0.
 void SineComponent(const float *Data, int Count, double &Amplitude, double &Phase, double SampleRate, double Frequency);
 // Amplitude and phase of the component with Cycles periods over the Count samples (a DFT

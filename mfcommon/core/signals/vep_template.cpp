@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace {
-constexpr int kWorkSamples = 2000;
+constexpr int kWorkSamples = kVepWorkSamples;
 // Above this rate even the shortest window set needs more than kWorkSamples samples, and the
 // sample numbers of the latencies would leave the integer range for absurd rates.
 constexpr double kMaxSampleRate = 1e6;
@@ -28,12 +28,13 @@ struct TWindow
 class TVepTemplate
 {
 public:
-    TVepTemplate(const float *data, int count, double sampleRate)
+    TVepTemplate(const float *data, int count, double sampleRate, std::span<double> work)
     {
-        if (!data || count < 1 || !UsableRate(sampleRate)) return;
+        if (!data || count < 1 || !UsableRate(sampleRate) || work.size() < size_t(kWorkSamples)) return;
         const double t = 1000 / sampleRate; // ms per sample
         const int n = std::min(count, kWorkSamples);
-        m_work.assign(kWorkSamples, 0.0);
+        m_work = work.first(kWorkSamples);
+        std::fill(m_work.begin(), m_work.end(), 0.0);
         std::copy(data, data + n, m_work.begin());
 
         const int64_t a = Round(42 / t);
@@ -80,7 +81,7 @@ private:
     // 1-based; the shift range keeps every window inside the data.
     double At(int64_t k) const { return k >= 1 && k <= int64_t(m_work.size()) ? m_work[size_t(k - 1)] : 0.0; }
 
-    std::vector<double> m_work;
+    std::span<double> m_work;
     std::array<TWindow, 3> m_windows{};
     int64_t m_norm = 0;
     int64_t m_firstShift = 1, m_lastShift = 0, m_latency = 0;
@@ -89,7 +90,13 @@ private:
 
 double VepTemplateScore(const float *Data, int Count, double SampleRate)
 {
-    const TVepTemplate tpl(Data, Count, SampleRate);
+    std::vector<double> work(kWorkSamples);
+    return VepTemplateScore(Data, Count, SampleRate, work);
+}
+
+double VepTemplateScore(const float *Data, int Count, double SampleRate, std::span<double> Work)
+{
+    const TVepTemplate tpl(Data, Count, SampleRate, Work);
     if (!tpl.HasShifts()) return 0;
     double best = 0;
     for (int64_t s = tpl.FirstShift(); s <= tpl.LastShift(); ++s) {
@@ -102,7 +109,8 @@ double VepTemplateScore(const float *Data, int Count, double SampleRate)
 void VepTemplateCurve(float *Data, int Count, double SampleRate)
 {
     if (!Data || Count < 1 || !UsableRate(SampleRate)) return;
-    const TVepTemplate tpl(Data, Count, SampleRate);
+    std::vector<double> work(kWorkSamples);
+    const TVepTemplate tpl(Data, Count, SampleRate, work);
     std::fill(Data, Data + Count, 0.0f);
     if (!tpl.HasShifts()) return;
     for (int64_t s = tpl.FirstShift(); s <= tpl.LastShift(); ++s) {

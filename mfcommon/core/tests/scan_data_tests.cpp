@@ -40,6 +40,13 @@ protected:
     std::optional<TScopedClock> m_clockScope;
 };
 
+// Every channel brought up to date, so that the next change shows in the dirty flags.
+void UpToDate(TScanData &Data)
+{
+    for (int c = 1; c <= kScanChannels; ++c)
+        Data.EnsureComputed(c, kKindOff);
+}
+
 QString RangeErrorOf(const std::function<void()> &Call)
 {
     try {
@@ -143,6 +150,7 @@ TEST_F(ScanData, ResetRecordsForTheMode)
         Recording(raw, c.Code);
         TScanData data;
         data.AssignRawData(raw);
+        data.ResetAnalysis(); // the taking over extracted the curves
         for (int ch : {1, 3}) {
             const TScanResult &seg = data.CombRecord(ch, 61);
             const TScanResult &group = data.GroupRecord(ch, 24);
@@ -170,20 +178,25 @@ TEST_F(ScanData, MarkersAndAreasMarkTheChannelDirty)
     Recording(raw);
     TScanData data;
     data.AssignRawData(raw);
+    EXPECT_TRUE(data.IsChannelDirty(1)); // the extracted curves
+    UpToDate(data);
     EXPECT_FALSE(data.IsChannelDirty(1));
 
-    data.SetCombMarker(1, 3, 2, {2.5e-6f, 17});
+    data.SetCombMarker(1, 3, 2, {2.5e-6f, 5});
     EXPECT_TRUE(data.IsChannelDirty(1));
     EXPECT_FALSE(data.IsChannelDirty(2));
     EXPECT_TRUE(data.CombHasManualMarkers(1, 3));
     const TCombMarker m = data.GetCombMarker(1, 3, 2); // the reader brings the channel up to date
     EXPECT_FALSE(data.IsChannelDirty(1));
-    EXPECT_FLOAT_EQ(m.Value, 2.5e-6f);
-    EXPECT_EQ(m.Position, 17);
-    // Peak time of marker 2: 16 samples of 1/120 s.
-    EXPECT_FLOAT_EQ(data.GetCombWaveValue(1, 3, 11), 16.0f / 120);
-    EXPECT_FLOAT_EQ(data.GetCombWaveValue(1, 3, 2), 2.5e-6f);
-    EXPECT_FLOAT_EQ(data.GetCombWaveValue(1, 3, 3), 2.5e-6f);
+    // The sample stays, the amplitude is the curve's there: the average of takes 1 and 3,
+    // 1000 + 100 + 3 + 4 / 8.
+    EXPECT_FLOAT_EQ(m.Value, 1103.5f);
+    EXPECT_EQ(m.Position, 5);
+    // Peak time of marker 2: 4 samples of 1/120 s.
+    EXPECT_FLOAT_EQ(data.GetCombWaveValue(1, 3, 11), 4.0f / 120);
+    // Without search windows N1 stays at sample 1 and N2 at P1.
+    EXPECT_FLOAT_EQ(data.GetCombWaveValue(1, 3, 2), 0.5f);
+    EXPECT_FLOAT_EQ(data.GetCombWaveValue(1, 3, 3), 0.0f);
     EXPECT_EQ(data.GetCombWaveValue(1, 3, 4), 0.0f);
 
     data.SetCombMarkersManual(1, 3, true); // marker 2 already manual, 1 and 3 change
@@ -213,23 +226,24 @@ TEST_F(ScanData, OutputModesAndSearchWindowsMarkTheChannels)
     Recording(raw);
     TScanData data;
     data.AssignRawData(raw);
+    UpToDate(data);
     data.SetNormalized(true); // unchanged
     EXPECT_FALSE(data.IsChannelDirty(1));
     data.SetNormalized(false);
     EXPECT_TRUE(data.IsChannelDirty(1));
     EXPECT_TRUE(data.IsChannelDirty(2));
     EXPECT_FALSE(data.IsChannelDirty(3)); // not recorded
-    data.RecalculateCurves();
+    UpToDate(data);
     data.SetGroupTotals(true);
     EXPECT_TRUE(data.IsChannelDirty(2));
     EXPECT_FALSE(data.IsChannelDirty(4));
-    data.RecalculateCurves();
+    UpToDate(data);
 
     data.SetSearchRanges(0.015f, 0.045f, 0.03f, 0.06f, 0.05f, 0.08f, 0.002f);
     for (int c = 1; c <= 6; ++c)
         EXPECT_TRUE(data.IsChannelDirty(c)) << c;
     EXPECT_EQ(data.GetSearchRanges(), (TScanSearchRanges{0.015f, 0.045f, 0.03f, 0.06f, 0.05f, 0.08f, 0.002f}));
-    data.RecalculateCurves();
+    UpToDate(data);
     data.SetSearchRanges(0.015f, 0.045f, 0.03f, 0.06f, 0.05f, 0.08f, 0.002f);
     EXPECT_FALSE(data.IsChannelDirty(5));
     data.SetSearchRanges(0.015f, 0.045f, 0.03f, 0.06f, 0.05f, 0.08f, 0.003f);
@@ -318,11 +332,15 @@ TEST_F(ScanData, GroupsRingsAndQuadrants)
     data.CurrentChannel = 1;
     EXPECT_EQ(data.FindRingOfComb(1), 0);
 
-    // Group totals: the mean area times the members of the last computation.
-    data.GroupRecord(2, 5).Area = 2.5f;
     data.SetGroupCombCount(2, 5, 12);
     EXPECT_EQ(data.GetGroupCombCount(2, 5), 12);
+
+    // Group totals: the mean area times the members of the last computation.
+    data.SetGroupCombs(2, 5, TCombSet{30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41});
+    for (int s = 30; s <= 41; ++s)
+        data.SetCombValue(2, s, 2.5f);
     EXPECT_FLOAT_EQ(data.GetGroupValue(2, 5), 2.5f);
+    EXPECT_EQ(data.GetGroupCombCount(2, 5), 12);
     data.SetGroupTotals(true);
     EXPECT_FLOAT_EQ(data.GetGroupValue(2, 5), 30.0f);
 }

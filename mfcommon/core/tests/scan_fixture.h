@@ -8,7 +8,7 @@
 #include "common/log/debug_log.h"
 #include "common/log/log_levels.h"
 #include "mfcommon/core/modes/mf_mode.h"
-#include "mfcommon/core/record/scan_processing_names.h"
+#include "mfcommon/core/record/analysis_kinds.h"
 #include "mfcommon/core/record/scan_raw_data.h"
 #include "platform/testkit/qstring_printer.h"
 #include "platform/testkit/temp_folder_test.h"

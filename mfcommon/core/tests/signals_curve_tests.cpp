@@ -158,6 +158,8 @@ TEST(CurveSine, SineComponentAgainstHandCalculation)
         {"2.3 cycles", 230, 1000, 10, 2, 0.5, 0, 2.0918762198811707, 0.5},
         {"2.3 cycles with offset", 230, 1000, 10, 2, 0.5, 1, 2.302481943491826, 0.5},
         {"a whole cycle just missed", 199, 1000, 10, 2, 0.5, 0, -1, 0.5},
+        // 0.99991 cycles count as one, which would end at sample 8001: no phase.
+        {"a last whole cycle beyond the data", 8000, 8000, 0.99991, 2, 0.5, 0, -1, 0},
     };
     for (const TCase &c : cases) {
         const std::vector<float> x = Cosine(c.N, c.Rate, c.F, c.A, c.P, c.Dc);

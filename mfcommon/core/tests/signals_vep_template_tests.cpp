@@ -94,9 +94,15 @@ TEST(VepTemplate, ScoreOfKnownSignals)
         {"negative sample rate", Box(300, 93, 108, 1), -1000, 0},
         {"too few samples", Box(120, 93, 108, 1), 1000, 0},
     };
-    for (const TCase &c : cases)
+    // A working buffer of the caller's gives the same, whatever it held before.
+    std::vector<double> work(kVepWorkSamples, 7.0);
+    for (const TCase &c : cases) {
         EXPECT_NEAR(VepTemplateScore(c.Data.data(), int(c.Data.size()), c.Rate), c.Want, 1e-9) << c.What;
+        EXPECT_NEAR(VepTemplateScore(c.Data.data(), int(c.Data.size()), c.Rate, work), c.Want, 1e-9) << c.What;
+    }
     EXPECT_EQ(VepTemplateScore(nullptr, 0, 1000), 0);
+    std::vector<double> small(kVepWorkSamples - 1);
+    EXPECT_EQ(VepTemplateScore(cases[0].Data.data(), int(cases[0].Data.size()), 1000, small), 0);
 }
 
 TEST(VepTemplate, OnlyTheFirst2000SamplesCount)
