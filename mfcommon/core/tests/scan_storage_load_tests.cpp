@@ -452,3 +452,42 @@ TEST_F(ScanLoadTest, DamagedRowsLoadOrFailWithTextAndPosition)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScanStoreTest, ScanningLaserGeometryTravelsInTheBioChunksOrComesFromTheConfiguration)
+{
+    GeneralData().SLOEnabled = true;
+    Open(QStringLiteral("SCAN"));
+    TScanData stored;
+    MakeRecord(stored);
+    stored.RawData().SloDx = 12;
+    stored.RawData().SloDy = -4;
+    stored.RawData().SloScale = 130;
+    Store(stored);
+    const QByteArray bio = RowValues()[QStringLiteral("Bio")].toByteArray();
+    TBlobWriter slo;
+    for (int32_t v : {12, 6, 0x67883415, 12, -4, 130, 0, 0, 0x67883415})
+        slo.Int(v);
+    EXPECT_TRUE(bio.endsWith(slo.Bytes())) << "type 6 before the end";
+
+    TScanData r;
+    ASSERT_TRUE(Load(r, stored)) << r.LastError;
+    EXPECT_EQ(r.RawData().SloDx, 12);
+    EXPECT_EQ(r.RawData().SloDy, -4);
+    EXPECT_EQ(r.RawData().SloScale, 130);
+    EXPECT_FALSE(m_sysIni->ReadBool(QStringLiteral("ZQSLO"), QStringLiteral("ReplacePositionOnLoad"), true))
+        << "written back";
+
+    m_sysIni->WriteBool(QStringLiteral("ZQSLO"), QStringLiteral("ReplacePositionOnLoad"), true);
+    m_sysIni->WriteInteger(QStringLiteral("ZQSLO"), QStringLiteral("gt"), 7);
+    m_sysIni->WriteInteger(QStringLiteral("ZQSLO"), QStringLiteral("gl"), 8);
+    TScanData replaced;
+    ASSERT_TRUE(Load(replaced, stored)) << replaced.LastError;
+    EXPECT_EQ(replaced.RawData().SloDy, 7);
+    EXPECT_EQ(replaced.RawData().SloDx, 8);
+    EXPECT_EQ(replaced.RawData().SloScale, 0);
+    GeneralData().SLOEnabled = false;
+}
+
+} // namespace
