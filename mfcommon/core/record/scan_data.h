@@ -184,9 +184,9 @@ public:
     // has no data to give them.
     void GetResultText(QString &Text);
 
-    // ---- Analysis engine entry points used by storage (defined with the engine) ----
+    // The analysis engine's entry point that storing and loading call; defined with the
+    // engine.
     void ComputeDefaultKinds();
-    // ---- end of the analysis engine entry points ----
 
 private:
     // Every analysis record back to its reset values over CurveLength samples, for a load.

@@ -336,7 +336,7 @@ bool TScanData::ShowCheckInfo(TDataSet &, TDataSet &Checks, QStringList &MemoLin
     try {
         const auto field = [&](const QString &Name) { return Checks.FieldByName(Name); };
         const uint32_t mask = uint32_t(field(QStringLiteral("ChanCtrl"))->AsInteger());
-        if ((mask & 0x3F) == 0) {
+        if (mask == 0) {
             MemoLines << QStringLiteral("Check contains no valid data!");
             return true;
         }
