@@ -13,66 +13,6 @@
 
 using namespace PortBlobs;
 
-void TBlobWriter::Int(int32_t Value)
-{
-    char bytes[4];
-    qToLittleEndian<int32_t>(Value, bytes);
-    m_bytes.append(bytes, 4);
-}
-
-void TBlobWriter::Float(float Value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &Value, sizeof bits);
-    Int(int32_t(bits));
-}
-
-void TBlobWriter::Floats(const float *Values, int Count)
-{
-    for (int i = 0; i < Count; ++i)
-        Float(Values[i]);
-}
-
-void TBlobReader::Need(qsizetype Bytes) const
-{
-    if (Bytes < 0 || Bytes > Left()) throw Exception(QStringLiteral("Blob data incomplete"));
-}
-
-int32_t TBlobReader::Int()
-{
-    Need(4);
-    const int32_t value = qFromLittleEndian<int32_t>(m_bytes.constData() + m_pos);
-    m_pos += 4;
-    return value;
-}
-
-float TBlobReader::Float()
-{
-    const uint32_t bits = uint32_t(Int());
-    float value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-void TBlobReader::Floats(float *Values, int Count)
-{
-    Need(qsizetype(Count) * 4);
-    for (int i = 0; i < Count; ++i)
-        Values[i] = Float();
-}
-
-void TBlobReader::Skip(qsizetype Bytes)
-{
-    Need(Bytes);
-    m_pos += Bytes;
-}
-
-uint8_t TBlobReader::Byte()
-{
-    Need(1);
-    return uint8_t(m_bytes.at(m_pos++));
-}
-
 namespace {
 
 // The length of a blob with counted slot curves, read from its counts; -1 when the counts do

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/exam/blob_stream.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,42 +12,6 @@
 
 class TPortData;
 class TTestSet;
-
-// Little-endian 32-bit numbers and bytes into a growing byte array: the layout of the stored
-// curves and markers, whatever the host's byte order.
-class TBlobWriter
-{
-public:
-    void Int(int32_t Value);
-    void Float(float Value);
-    void Floats(const float *Values, int Count);
-    void Byte(uint8_t Value) { m_bytes.append(char(Value)); }
-    const QByteArray &Bytes() const { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-};
-
-// The reading side; a read past the end raises Exception, so a damaged blob is a load error
-// and never a read beyond its bytes.
-class TBlobReader
-{
-public:
-    explicit TBlobReader(QByteArray Bytes) : m_bytes(std::move(Bytes)) {}
-    int32_t Int();
-    float Float();
-    void Floats(float *Values, int Count);
-    void Skip(qsizetype Bytes);
-    uint8_t Byte();
-    qsizetype Left() const { return m_bytes.size() - m_pos; }
-    bool AtEnd() const { return Left() <= 0; }
-
-private:
-    void Need(qsizetype Bytes) const;
-
-    QByteArray m_bytes;
-    qsizetype m_pos = 0;
-};
 
 namespace PortBlobs {
 // Flags words of the curve blob.

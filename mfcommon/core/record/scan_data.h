@@ -12,10 +12,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
+class TBlobReader;
+class TBlobWriter;
 class TSiroComb;
+class TXProtocol;
 
 // The marker search windows in seconds, and the analysis window's own value kept with them.
 struct TScanSearchRanges
@@ -185,10 +189,40 @@ public:
     std::array<uint16_t, kScanChannels> ChanBack{};
     TDateTime LastCalcTime = 0;
 
+    // The check row of Scan.db, the summary of the examination grid and the header code.
+    [[nodiscard]] bool WriteCheck(TDataSet &Checks) override;
+    [[nodiscard]] bool ReadCheck(TDataSet &Checks) override;
+    bool ShowCheckInfo(TDataSet &Examins, TDataSet &Checks, QStringList &MemoLines) override;
+    bool HasCheckInfo(TDataSet &Examins, TDataSet &Checks, QStringList &MemoLines) override;
+    QString GetExamCode() override;
+    // The electrode geometry blob; reading raises Exception on a geometry that does not fit.
+    void StreamElectrodeData(TBlobWriter &Stream) const;
+    void StreamElectrodeData(TBlobReader &Stream);
+    // One stored analysis record of StoredSize bytes (144, 156, 44, 42, or a tagged shorter
+    // one) over Record, whose curve stays; raises Exception on any other layout.
+    void LoadAnalyseData(TBlobReader &Stream, TScanResult &Record, int StoredSize);
+
+    // The database export: the protocol document (the caller owns it) and the data stream.
+    std::unique_ptr<TXProtocol> BuildProtocol();
+    void WriteProtocolStream(QIODevice &Stream) override;
+    void WriteDataStream(QIODevice &Stream) override;
+
+    // The current kind's segment values of a channel as the reference of its eye, kind and
+    // exam code; loading gives nothing without such a file or when it does not fit.
+    void SaveTypicalCurves(int Channel);
+    std::optional<std::vector<float>> LoadTypicalCurves(int Channel);
+    QString TypicalCurveFileName(int Channel);
+    // The harmonic amplitudes of every segment as text; Text stays as it was when a segment
+    // has no data to give them.
+    void GetResultText(QString &Text);
+
     static constexpr uint8_t kKindPending = 1;
     static constexpr uint8_t kKindDone = 2;
 
 private:
+    // Every analysis record back to its reset values over CurveLength samples, for a load.
+    void ResetResultsForLoad(int CurveLength);
+    void ReadBioChunks(const QByteArray &Blob, bool &CountersRead);
     void DoApplyProcessing(int Step);
     void ProcessSegment(int Step, int Channel, int Segment, const TSiroComb *Geometry, int CenterWeight, int RingWeight,
                         std::vector<std::vector<float>> &Scratch);

@@ -1,0 +1,555 @@
+// The scan record from its Scan.db row, in every layout that older programs wrote. Nothing of
+// a blob is trusted: every size, count and length is checked against the blob before it is
+// read, so a damaged row fails with its position and never reads past its bytes.
+
+#include "common/config/general_data.h"
+#include "common/config/guarded_ini.h"
+#include "common/dialogs/message_routines.h"
+#include "common/ini/ext_inifile.h"
+#include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
+#include "common/translate/translate.h"
+#include "mfcommon/core/record/scan_data.h"
+#include "mfcommon/core/record/scan_storage_layout.h"
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
+#include "platform/delphi/datetime.h"
+#include "platform/delphi/exceptions.h"
+#include "platform/delphi/format.h"
+#include "records/exam/blob_stream.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace ScanStore;
+
+namespace {
+
+constexpr int kCurrentLayout = TScanResult::kByteSize;
+constexpr int kLayout156 = 156;
+constexpr int kLayout44 = 44;
+constexpr int kLayout42 = 42;
+constexpr int kMaxFormulaBytes = 255;
+constexpr int kDefaultSamplesPerFrame = 8;
+constexpr float kDefaultSyncFreq = 72;
+constexpr float kDefaultCTime = 0.08f;
+constexpr uint32_t kKernelSecondOnly = 0x200;
+
+[[noreturn]] void UnknownVersion()
+{
+    throw Exception(QString::fromLatin1(kUnknownVersion));
+}
+
+QString ChannelField(int Channel, const char *Name)
+{
+    return QStringLiteral("C%1").arg(Channel) + QLatin1String(Name);
+}
+
+int SegmentIndexOf(int Count)
+{
+    static constexpr int kCounts[] = {1, 7, 19, 37, 61, 103, 241};
+    for (int i = 0; i < 7; ++i)
+        if (kCounts[i] == Count) return i;
+    return -1;
+}
+
+int32_t I32(const uint8_t *At)
+{
+    return qFromLittleEndian<int32_t>(At);
+}
+
+float F32(const uint8_t *At)
+{
+    float value = 0;
+    const uint32_t bits = qFromLittleEndian<uint32_t>(At);
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+double ReadOrAddProgFloat(const char *Key)
+{
+    TExtInifile *ini = GeneralData().ProgIni;
+    if (!ini) return 0;
+    return GuardedIniAccess(*ini,
+                            [&] { return ini->ReadOrAddFloat(QStringLiteral("Controls"), QLatin1String(Key), 0); });
+}
+
+} // namespace
+
+void TScanData::LoadAnalyseData(TBlobReader &Stream, TScanResult &Record, int StoredSize)
+{
+    namespace L = ScanResultLayout;
+    if (StoredSize < 0 || StoredSize > Stream.Left()) UnknownVersion();
+    std::vector<uint8_t> stored(static_cast<size_t>(StoredSize));
+    Stream.Bytes(stored.data(), StoredSize);
+    const uint8_t *b = stored.data();
+    QString error;
+    std::array<uint8_t, kCurrentLayout> bytes{};
+    const auto sizeText = [&] {
+        return Format(QStringLiteral("Load Analyse Data size: found %d, expected %d, Pat %s, %s"),
+                      {StoredSize, kCurrentLayout, GetPatientName(false), DateTimeToStr(CreationDate)});
+    };
+
+    if (StoredSize == kCurrentLayout) {
+        if (!Record.ReadFrom(stored, error)) UnknownVersion();
+        return;
+    }
+    if (StoredSize == kLayout156) {
+        std::copy_n(b, L::MarkerKinds, bytes.begin());
+        for (int k = 0; k < kScanMarkers; ++k) {
+            bytes[size_t(L::MarkerKinds + k)] = b[52 + k];
+            bytes[size_t(L::Manual + k)] = b[57 + k];
+        }
+        std::copy_n(b + 64, kCurrentLayout - L::Results, bytes.begin() + L::Results);
+        if (!Record.ReadFrom(bytes, error)) UnknownVersion();
+        return;
+    }
+    if (StoredSize == kLayout42 || StoredSize == kLayout44) {
+        // The rest of the record keeps the values of its reset.
+        Record.Markers[0] = {F32(b + 8), 1};
+        Record.Markers[1] = {F32(b + 12), I32(b + 16)};
+        Record.Markers[2] = {F32(b + 20), I32(b + 24)};
+        Record.Markers[3] = {0, 1};
+        Record.Rms = F32(b + 32);
+        Record.Area = F32(b + 36);
+        Record.Manual = {0, b[40], b[41], 0};
+        return;
+    }
+    if (StoredSize < kCurrentLayout) {
+        if (StoredSize >= 12 && I32(b) == TScanResult::kTag) {
+            std::copy_n(b, StoredSize - 8, bytes.begin());
+            std::copy_n(b + StoredSize - 8, 8, bytes.begin() + L::Rms);
+            if (!Record.ReadFrom(bytes, error)) UnknownVersion();
+            return;
+        }
+        WriteDebugLine(kLogDatabase, sizeText());
+        UnknownVersion();
+    }
+    LogErrorAndSave(sizeText());
+    UnknownVersion();
+}
+
+void TScanData::StreamElectrodeData(TBlobReader &Stream)
+{
+    TElecConfig &config = m_raw->ElecConfig;
+    config.Clear();
+    const int32_t count = Stream.Int();
+    const int32_t width = Stream.Int();
+    if (count < 0 || count > kScanChannels || width < 1 || width > 256) UnknownVersion();
+    if (Stream.Left() < 4 * 4 + qsizetype(count) * 12 + qsizetype(count + 1) * width) UnknownVersion();
+    for (int h = 1; h <= TElecConfig::kHeaderValueCount; ++h)
+        config.SetHeaderValue(h, Stream.Int());
+    std::vector<std::array<int32_t, 3>> coordinates(static_cast<size_t>(count));
+    for (auto &xyz : coordinates)
+        for (int32_t &value : xyz)
+            value = Stream.Int();
+    const auto slot = [&] {
+        const qsizetype start = Stream.Pos();
+        if (Stream.Left() < width) UnknownVersion();
+        QByteArray text(width, '\0');
+        Stream.Bytes(text.data(), width);
+        const int length = uint8_t(text.at(0));
+        if (length > width - 1) UnknownVersion();
+        TBlobReader reader(text);
+        const QString value = reader.ShortString();
+        Stream.Seek(start + width);
+        return value;
+    };
+    config.SetConfigName(slot());
+    for (int n = 1; n <= count; ++n) {
+        const auto &xyz = coordinates[size_t(n - 1)];
+        (void)config.SetEntry(n, 1, xyz[2], xyz[1], xyz[0], slot());
+    }
+}
+
+void TScanData::ResetResultsForLoad(int CurveLength)
+{
+    const uint32_t code = m_raw->GetModeCode();
+    CurrentLength = CurveLength;
+    for (auto &channel : m_segments)
+        for (TScanResult &result : channel)
+            result.Reset(code, CurveLength);
+    for (auto &channel : m_groups)
+        for (TScanResult &result : channel) {
+            result.ResizeCurve(CurveLength);
+            result.AssignKeepingCurve(m_segments[0][0]);
+        }
+    for (auto &channel : m_members)
+        channel.fill(TCombSet());
+    for (auto &counts : m_memberCounts)
+        counts.fill(0);
+    for (auto &counters : ProcessingCounters)
+        counters.fill(0);
+    for (auto &state : KindState)
+        state.fill(0);
+    for (QString &formula : ChannelFormula)
+        formula.clear();
+    ChanBack.fill(0);
+    ValueTypes.fill(0);
+    m_dirty.fill(false);
+    m_curveMin.fill(0);
+    m_curveMax.fill(0);
+    m_analyseKind = kKindOff;
+}
+
+void TScanData::ReadBioChunks(const QByteArray &Blob, bool &CountersRead)
+{
+    TScanRawData &raw = *m_raw;
+    qsizetype pos = 0;
+    for (;;) {
+        if (pos < 0 || Blob.size() - pos < kChunkHeader) UnknownVersion();
+        TBlobReader header(Blob.mid(pos, kChunkHeader));
+        const int32_t size = header.Int();
+        const int32_t type = header.Int();
+        const int32_t tag = header.Int();
+        if (tag != kChunkTag) UnknownVersion();
+        if (type == kChunkEnd) return;
+        if (size < 0 || size > Blob.size() - pos - kChunkHeader) UnknownVersion();
+        TBlobReader payload(Blob.mid(pos + kChunkHeader, size));
+        switch (type) {
+        case kChunkStimBlock: payload.Bytes(raw.StimBlock.Bytes.data(), std::min(size, TScanStimBlock::kSize)); break;
+        case kChunkCounters: {
+            const int32_t channel = payload.Int();
+            if (channel >= 1 && channel <= kScanChannels) {
+                auto &counters = ProcessingCounters[size_t(channel - 1)];
+                payload.Bytes(counters.data(), std::min<qsizetype>(size - 4, qsizetype(counters.size())));
+            }
+            CountersRead = true;
+            break;
+        }
+        case kChunkFormula: {
+            const int32_t channel = payload.Int();
+            const QString formula = payload.ShortString();
+            if (channel >= 1 && channel <= kScanChannels) ChannelFormula[size_t(channel - 1)] = formula;
+            break;
+        }
+        case kChunkChanBack: {
+            std::array<uint8_t, kChanBackBytes> bytes{};
+            payload.Bytes(bytes.data(), std::min(size, kChanBackBytes));
+            for (int c = 0; c < kScanChannels; ++c)
+                ChanBack[size_t(c)] = uint16_t(bytes[size_t(2 * c)] | (bytes[size_t(2 * c + 1)] << 8));
+            break;
+        }
+        case kChunkExtraFlag: ExtraFlag = true; break;
+        case kChunkSlo:
+            raw.SloDx = payload.Int();
+            raw.SloDy = payload.Int();
+            raw.SloScale = payload.Int();
+            break;
+        default: break;
+        }
+        pos += kChunkHeader + size;
+    }
+}
+
+bool TScanData::ReadCheck(TDataSet &Checks)
+{
+    QString position;
+    TScanRawData &raw = *m_raw;
+    bool ok = false;
+    try {
+        const auto field = [&](const QString &Name) { return Checks.FieldByName(Name); };
+        TMfMode mode = raw.GetModeRecord();
+        mode.SamplesPerFrame = kDefaultSamplesPerFrame;
+        raw.ClearTakes();
+        raw.SetSyncFreq(kDefaultSyncFreq);
+        raw.SetCTime(kDefaultCTime);
+
+        position = QStringLiteral("Channels");
+        const TField *chanCtrl = field(QStringLiteral("ChanCtrl"));
+        const uint32_t mask = chanCtrl->IsNull() ? 0u : uint32_t(chanCtrl->AsInteger());
+        if (mask == 0) {
+            Clear();
+            (void)TSIROdata::ReadCheck(Checks);
+            Empty = true;
+            raw.ArtifactCount = -1;
+            return true;
+        }
+
+        raw.StimBlock = TScanStimBlock();
+        raw.Fixation = TScanFixation();
+        position = QStringLiteral("Resolution");
+        const int resolution = SegmentIndexOf(field(QStringLiteral("Res"))->AsInteger());
+        if (resolution >= 0) raw.SetResolution(resolution);
+        position = QStringLiteral("Curve Time");
+        float cTime = float(field(QStringLiteral("CTime"))->AsFloat());
+        position = QStringLiteral("Samples/Frame");
+        mode.SamplesPerFrame = field(QStringLiteral("SPerV"))->AsInteger();
+        position = QStringLiteral("Device");
+        raw.StimBlock.SetDevice(uint16_t(field(QStringLiteral("StimDevice"))->AsInteger()));
+
+        position = QStringLiteral("Fixation Settings");
+        const TField *rgb = field(QStringLiteral("FixRGB"));
+        if (!rgb->IsNull()) {
+            const QByteArray bytes = rgb->AsBlob();
+            std::copy_n(bytes.constData(), std::min<qsizetype>(bytes.size(), 3), raw.Fixation.FixRGB.begin());
+        }
+        raw.Fixation.FixType = uint8_t(field(QStringLiteral("FixType"))->AsInteger());
+        raw.Fixation.FixSize = uint8_t(field(QStringLiteral("FixSize"))->AsInteger());
+        raw.Fixation.FixPos = uint8_t(field(QStringLiteral("FixPos"))->AsInteger());
+
+        position = QStringLiteral("Mode Data");
+        mode.Name = field(QStringLiteral("StimName"))->AsString().left(18);
+        mode.DefName = mode.Name;
+        mode.Code = uint32_t(field(QStringLiteral("Mode"))->AsInteger()) & ~0x8000u;
+        mode.RepCount = uint8_t(field(QStringLiteral("RepCount"))->AsInteger());
+        mode.StimBlockLen = uint8_t(field(QStringLiteral("StimBlockLen"))->AsInteger() & 0xFF);
+        mode.StimS0 = uint32_t(field(QStringLiteral("StimS0"))->AsInteger());
+        mode.StimS1 = uint32_t(field(QStringLiteral("StimS1"))->AsInteger());
+        raw.SetModeRecord(mode);
+
+        position = QStringLiteral("Analyse Mode");
+        OldSokLayout = false;
+        const TField *version = Checks.FindField(QStringLiteral("Version"));
+        DataVersion = version ? version->AsString().left(20) : QStringLiteral("0");
+        SelectDataSource(-1);
+        const int analyseMode = field(QStringLiteral("AnalyseMode"))->AsInteger();
+        int source = (analyseMode >> 8) & 0xFF;
+        if (source >= kSourceBase) {
+            source -= kSourceBase;
+        } else {
+            source = 0;
+            if ((mode.Code & MfCode::KernelMask) == kKernelSecondOnly) {
+                OldSokLayout = true;
+                cTime /= 2;
+            }
+        }
+        m_dataSource = source < m_dataSources.size() ? source : 0;
+        raw.SetCTime(cTime);
+        raw.SetSyncFreq(float(field(QStringLiteral("SyncFreq"))->AsFloat()));
+
+        position = QStringLiteral("Stim Controls");
+        raw.StimBlock.SetDistortion(float(field(QStringLiteral("Distortion"))->AsFloat()));
+        raw.ArtifactLvl = field(QStringLiteral("ArtifactLvl"))->AsInteger();
+        raw.Electrode = field(QStringLiteral("Electrode"))->AsInteger();
+
+        position = QStringLiteral("3D Elec Data");
+        const TField *elecStored = Checks.FindField(QStringLiteral("ElecDataStored"));
+        const TField *elecData = Checks.FindField(QStringLiteral("ElectrodeData"));
+        if (elecStored && elecData && !elecData->IsNull()) {
+            raw.ElecDataStored = elecStored->AsBoolean();
+            if (raw.ElecDataStored) {
+                TBlobReader reader(elecData->AsBlob());
+                StreamElectrodeData(reader);
+            }
+        } else {
+            raw.ElecDataStored = false;
+            raw.ElecConfig.Clear();
+        }
+
+        // Cleared before the chunks, which set it again.
+        ExtraFlag = false;
+        bool countersRead = false;
+        int curveLength = 0;
+        position = QStringLiteral("BioStore");
+        std::array<std::array<uint8_t, kProcessingSteps>, kScanChannels> counters{};
+        std::array<QString, kScanChannels> formulas;
+        std::array<uint16_t, kScanChannels> chanBack{};
+        {
+            const TField *bioMode = Checks.FindField(QStringLiteral("BioStoreMode"));
+            if (bioMode && !bioMode->IsNull() && bioMode->AsInteger() == kBioStoreMode) {
+                ProcessingCounters = {};
+                ChannelFormula = {};
+                ChanBack = {};
+                ReadBioChunks(field(QStringLiteral("Bio"))->AsBlob(), countersRead);
+                counters = ProcessingCounters;
+                formulas = ChannelFormula;
+                chanBack = ChanBack;
+            }
+        }
+
+        position = QStringLiteral("View Angle");
+        raw.StimBlock.SetViewAngle(float(field(QStringLiteral("ViewAngle"))->AsFloat()));
+        const double corrva = ReadOrAddProgFloat("corrva");
+        const double origva = ReadOrAddProgFloat("origva");
+        const double viewAngle = raw.StimBlock.ViewAngle();
+        if (corrva > 0 && 0.9 * origva < viewAngle && viewAngle < 1.1 * origva) {
+            raw.StimBlock.SetViewAngle(float(corrva));
+            ShowMessageText(TranslateText(QStringLiteral("VA changed to ")) + FloatToStr(corrva));
+        }
+
+        position = QStringLiteral("Amplifier Settings");
+        TAmplChanRecs records = raw.GetChannelRecords();
+        for (int c = 1; c <= kScanChannels; ++c) {
+            TAmplChanRec &record = records[size_t(c - 1)];
+            record.Selected = (mask >> (c - 1)) & 1u;
+            if (record.Selected) {
+                record.VMax = float(field(ChannelField(c, "VMax"))->AsFloat());
+                record.FLow = float(field(ChannelField(c, "FLow"))->AsFloat());
+                record.FHigh = float(field(ChannelField(c, "FHigh"))->AsFloat());
+            } else {
+                record.VMax = 1e-5f;
+                record.FLow = 5;
+                record.FHigh = 100;
+            }
+            if (const TField *name = Checks.FindField(ChannelField(c, "Name"))) record.Name = name->AsString().left(10);
+        }
+        raw.SetChannelRecords(records);
+        raw.UpdateChannelList();
+
+        position = QStringLiteral("Read blob sizes");
+        const std::vector<int> channels = RecordedChannels(raw);
+        const int segments = raw.GetSegmentCount();
+        const QByteArray rawPlots = field(QStringLiteral("RawPlots"))->AsBlob();
+        const QByteArray plots = field(QStringLiteral("Plots"))->AsBlob();
+        const QByteArray analyseData = field(QStringLiteral("AnalyseData"))->AsBlob();
+
+        position = QStringLiteral("Calc PlotLen/Curvelen");
+        const qsizetype blocks = qsizetype(channels.size()) * segments;
+        const qsizetype block = blocks * 4;
+        if (block <= 0 || rawPlots.size() % block != 0 || plots.size() % block != 0) UnknownVersion();
+        curveLength = int(std::min<qsizetype>(plots.size() / block, TScanRawData::kMaxCurveLength + 1));
+        if (OldSokLayout) curveLength /= 2;
+        const qsizetype rawLength = rawPlots.size() / block;
+        if (curveLength > TScanRawData::kMaxCurveLength || rawLength > 2 * TScanRawData::kMaxCurveLength)
+            UnknownVersion();
+        raw.SetStoredLengths(int(rawLength), raw.GetBioLength());
+        ResetResultsForLoad(curveLength);
+        ProcessingCounters = counters;
+        ChannelFormula = formulas;
+        ChanBack = chanBack;
+        raw.SetAveragedTakes(field(QStringLiteral("AverageCnt"))->AsInteger());
+        const int storedSize = int(analyseData.size() / blocks);
+
+        position = QStringLiteral("RawPlots stream");
+        {
+            TBlobReader reader(rawPlots);
+            for (int c : channels)
+                for (int s = 1; s <= segments; ++s) {
+                    position = QStringLiteral("Reading Raw Data %1/%2").arg(c).arg(s);
+                    std::vector<float> &buffer = raw.GetAverage()[size_t(c - 1)][size_t(s - 1)];
+                    if (qsizetype(buffer.size()) != rawLength) UnknownVersion();
+                    reader.Floats(buffer.data(), int(rawLength));
+                }
+        }
+        position = QStringLiteral("AnalyseData");
+        {
+            TBlobReader reader(analyseData);
+            for (int c : channels)
+                for (int s = 1; s <= segments; ++s) {
+                    position = QStringLiteral("Reading Analysed Data %1/%2").arg(c).arg(s);
+                    TScanResult &record = CombRecord(c, s);
+                    LoadAnalyseData(reader, record, storedSize);
+                    record.Length = curveLength;
+                }
+        }
+        position = QStringLiteral("Plots");
+        {
+            TBlobReader reader(plots);
+            for (int c : channels)
+                for (int s = 1; s <= segments; ++s) {
+                    position = QStringLiteral("Reading Analyse Plots %1/%2").arg(c).arg(s);
+                    TScanResult &record = CombRecord(c, s);
+                    reader.Floats(record.Curve.data(), curveLength);
+                    if (OldSokLayout) reader.Skip(qsizetype(curveLength) * 4);
+                }
+        }
+
+        position = QStringLiteral("Filter Settings");
+        raw.SetPowerFreq(float(field(QStringLiteral("PowerFreq"))->AsFloat()));
+        if (!countersRead) {
+            const std::array<uint8_t, 4> values{uint8_t(field(QStringLiteral("Filter50Cnt"))->AsInteger()),
+                                                uint8_t(field(QStringLiteral("Filter100Cnt"))->AsInteger()),
+                                                uint8_t(field(QStringLiteral("SmoothCnt"))->AsInteger()),
+                                                uint8_t(field(QStringLiteral("Inverted"))->AsInteger())};
+            for (int c : channels)
+                for (size_t i = 0; i < values.size(); ++i)
+                    ProcessingCounters[size_t(c - 1)][size_t(kCounterSteps[i])] = values[i];
+        }
+
+        position = QStringLiteral("Search Ranges");
+        const auto split = [](double Value, float &A, float &C) {
+            const double whole = std::trunc(Value);
+            C = float(whole / 1000);
+            A = float(Value - whole);
+        };
+        split(field(QStringLiteral("SrchSta"))->AsFloat(), m_ranges.StartA, m_ranges.StartC);
+        split(field(QStringLiteral("SrchSea"))->AsFloat(), m_ranges.EndA, m_ranges.EndC);
+        m_ranges.StartB = float(field(QStringLiteral("SrchStb"))->AsFloat());
+        m_ranges.EndB = float(field(QStringLiteral("SrchSeb"))->AsFloat());
+        m_ranges.Delta = float(field(QStringLiteral("SrchSd"))->AsFloat());
+
+        position = QStringLiteral("Sum Plots");
+        const int sumCount = field(QStringLiteral("SumCount"))->AsInteger();
+        if (sumCount < 0 || sumCount > kSumCount) UnknownVersion();
+        if (sumCount > 0) {
+            const QByteArray sumData = field(QStringLiteral("SumData"))->AsBlob();
+            const qsizetype groupBlocks = qsizetype(channels.size()) * sumCount;
+            const int sumSize = int(sumData.size() / groupBlocks);
+            {
+                TBlobReader reader(sumData);
+                for (int c : channels)
+                    for (int g = 1; g <= sumCount; ++g) {
+                        position = QStringLiteral("Sum Data %1/%2").arg(c).arg(g);
+                        TScanResult &record = GroupRecord(c, g);
+                        LoadAnalyseData(reader, record, sumSize);
+                        record.Length = curveLength;
+                    }
+            }
+            {
+                TBlobReader reader(field(QStringLiteral("SumPlots"))->AsBlob());
+                for (int c : channels)
+                    for (int g = 1; g <= sumCount; ++g) {
+                        position = QStringLiteral("Sum Plots %1/%2").arg(c).arg(g);
+                        reader.Floats(GroupRecord(c, g).Curve.data(), curveLength);
+                        if (OldSokLayout) reader.Skip(qsizetype(curveLength) * 4);
+                    }
+            }
+            {
+                TBlobReader reader(field(QStringLiteral("SumMembers"))->AsBlob());
+                std::array<uint8_t, TCombSet::ByteCount> bytes{};
+                for (int c : channels)
+                    for (int g = 1; g <= sumCount; ++g) {
+                        position = QStringLiteral("Sum Sets %1/%2").arg(c).arg(g);
+                        reader.Bytes(bytes.data(), qsizetype(bytes.size()));
+                        m_members[size_t(c - 1)][size_t(g - 1)] = TCombSet::FromBytes(bytes);
+                    }
+            }
+        }
+
+        position = QStringLiteral("Analyse Mode");
+        SetAnalyseKind(uint8_t(analyseMode & 0xFF));
+        for (int c : channels)
+            MarkChannelDirty(c);
+        Empty = false;
+        if (raw.GetAveragedTakes() == 0) raw.SetAveragedTakes(1);
+
+        position = QStringLiteral("Process read data");
+        const TDateTime lastCalc = LastCalcTime;
+        ComputeDefaultKinds();
+        LastCalcTime = lastCalc;
+        Modified = false;
+
+        if (mode.Code & MfCode::ERG) {
+            CheckClass = QStringLiteral("mfERG");
+            ExamSystem = QStringLiteral("Eye");
+        } else if (mode.Code & MfCode::VEP) {
+            CheckClass = QStringLiteral("mfVECP");
+            ExamSystem = QStringLiteral("Visual System");
+        }
+
+        if (GeneralData().SLOEnabled && GeneralData().SysIni) {
+            TExtInifile &sys = *GeneralData().SysIni;
+            const QString section = QStringLiteral("ZQSLO");
+            if (GuardedReadOrAddBool(sys, section, QStringLiteral("ReplacePositionOnLoad"), false)) {
+                raw.SloDy = sys.ReadInteger(section, QStringLiteral("gt"), 0);
+                raw.SloDx = sys.ReadInteger(section, QStringLiteral("gl"), 0);
+                raw.SloScale = sys.ReadInteger(section, QStringLiteral("gs"), 0);
+            }
+        }
+        (void)TSIROdata::ReadCheck(Checks);
+        ok = true;
+    } catch (const std::exception &e) {
+        const QString text = QStringLiteral("Load Check: ") + ErrorText(e) + QStringLiteral(", Read Position: ") +
+                             position + QStringLiteral(", ") + GetPatientName(false) + QStringLiteral(", ") +
+                             DateTimeToStr(CreationDate);
+        Clear();
+        LastError = text;
+        WriteDebugLine(kLogDatabase, text);
+    }
+    raw.ArtifactCount = -1;
+    return ok;
+}
