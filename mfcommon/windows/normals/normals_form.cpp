@@ -141,6 +141,7 @@ TfmNormals::TfmNormals(QWidget *Parent) : QDialog(Parent), FNormal(std::make_uni
     lbDistortion = Named(new QLabel(QStringLiteral("Distortion factor"), tsRingNormals), "lbDistortion");
     cbDistortion = NamedCombo(tsRingNormals, "cbDistortion");
     cbDistortion->setEditable(true);
+    cbDistortion->setMinimumContentsLength(6);
     sgRingNormals = Named(new TColorStringGrid(tsRingNormals), "sgRingNormals");
     btnSaveRingNormals = NamedButton(tsRingNormals, "btnSaveRingNormals", QStringLiteral("Save ring normals"));
 
@@ -214,7 +215,7 @@ void TfmNormals::BuildLayout()
     for (auto [box, grid] : {std::pair{gbNormRel, sgNormRel}, std::pair{gbNormAbs, sgNormAbs}}) {
         auto *l = new QVBoxLayout(box);
         l->addWidget(grid);
-        grid->installEventFilter(this);
+        grid->viewport()->installEventFilter(this);
     }
     auto *normals = new QVBoxLayout(tsNormals);
     auto *grids = new QHBoxLayout;
@@ -251,6 +252,7 @@ void TfmNormals::BuildLayout()
     age->addWidget(cbAgeRelated);
     age->addWidget(cbAgeRange);
     age->addWidget(pnAge, 1);
+    age->addStretch(0);
 
     auto *options = new QVBoxLayout(gbOptions);
     options->addWidget(cbIgnoreNormDB);
@@ -297,7 +299,7 @@ void TfmNormals::FormCreate()
     sgRingNormals->SetCells(6, 1, QStringLiteral("1"));
     sgRingNormals->resizeColumnsToContents();
     sgRingNormals->setFixedHeight(sgRingNormals->verticalHeader()->defaultSectionSize() * (kRings + 1) +
-                                  2 * sgRingNormals->frameWidth() + 2);
+                                  2 * sgRingNormals->frameWidth() + 4);
 
     sgAgeTable->SetColCount(3);
     sgAgeTable->SetFixedCols(0);
@@ -449,12 +451,15 @@ void TfmNormals::FitNameColumn(TColorStringGrid &Grid)
     Grid.setColumnWidth(1, kValueColumn);
     Grid.setColumnWidth(2, kValueColumn);
     Grid.setColumnWidth(0, std::max(kValueColumn, Grid.viewport()->width() - 2 * kValueColumn));
+    Grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 bool TfmNormals::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Event->type() == QEvent::Resize && (Watched == sgNormRel || Watched == sgNormAbs))
-        FitNameColumn(*static_cast<TColorStringGrid *>(Watched));
+    if (Event->type() == QEvent::Resize) {
+        if (Watched == sgNormRel->viewport()) FitNameColumn(*sgNormRel);
+        if (Watched == sgNormAbs->viewport()) FitNameColumn(*sgNormAbs);
+    }
     return QDialog::eventFilter(Watched, Event);
 }
 

@@ -184,6 +184,14 @@ TEST_F(NormSelection, SexAndDistortion)
     EXPECT_FALSE(db.SelectNormals());
     db.Selection.UseDistortion = false;
     EXPECT_TRUE(db.SelectNormals());
+
+    // A factor stored from the single itself matches as well.
+    ASSERT_TRUE(db.EmptyNDB());
+    row.Distortion = double(1.1f);
+    AddSet(row, 4, 0);
+    db.Selection.UseDistortion = true;
+    db.Selection.Distortion = 1.1f;
+    EXPECT_TRUE(db.SelectNormals());
 }
 
 TEST_F(NormSelection, IncompleteSets)

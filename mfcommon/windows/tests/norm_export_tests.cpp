@@ -184,4 +184,39 @@ TEST_F(NormExport, ADamagedRowEndsTheExportWithTheTableClosed)
     EXPECT_FALSE(db.Active());
 }
 
+TEST(NormalSet, DepthAndScalars)
+{
+    TNormal n;
+    EXPECT_EQ(n.depth, 0);
+    n.SetDepth(3);
+    ASSERT_EQ(n.Mean.size(), 3u);
+    n.Mean[1] = 5;
+    n.SetDepth(3); // unchanged: the values stay
+    EXPECT_EQ(n.Mean[1], 5);
+    n.SetDepth(2);
+    EXPECT_EQ(n.Mean, (std::vector<float>{0, 0}));
+    n.SetDepth(0);
+    EXPECT_TRUE(n.StdDev.empty());
+
+    n.nmgrp = QStringLiteral("G");
+    n.ident = QStringLiteral("I");
+    n.vmin = 1.5e-7f;
+    n.vmax = 0.1f;
+    n.vmean = 123456789;
+    QDomDocument doc;
+    QDomElement root = doc.appendChild(doc.createElement(QStringLiteral("R"))).toElement();
+    n.WriteToXml(root);
+    n.descr = QStringLiteral("again");
+    n.WriteToXml(root); // the same element, its children overwritten
+    ASSERT_EQ(root.childNodes().count(), 1);
+    const QDomElement set = root.firstChildElement(QStringLiteral("G_I"));
+    EXPECT_EQ(set.firstChildElement(QStringLiteral("descr")).text(), QStringLiteral("again"));
+    EXPECT_EQ(set.elementsByTagName(QStringLiteral("descr")).count(), 1);
+    EXPECT_EQ(set.firstChildElement(QStringLiteral("vmin")).text(), QStringLiteral("1.5E-7"));
+    EXPECT_EQ(set.firstChildElement(QStringLiteral("vmax")).text(), QStringLiteral("0.1"));
+    EXPECT_EQ(set.firstChildElement(QStringLiteral("vmean")).text(), QStringLiteral("1.23457E8"));
+    EXPECT_EQ(set.firstChildElement(QStringLiteral("vsdev")).text(), QStringLiteral("0"));
+    EXPECT_TRUE(set.firstChildElement(QStringLiteral("Vec_Mean")).isNull());
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "common/testkit/config_ini_scope.h"
 #include "common/testkit/ini_values.h"
 #include "common/testkit/laid_out.h"
+#include "common/testkit/scripted_choosers.h"
 #include "mfcommon/windows/normals/normals_form.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
@@ -336,6 +337,25 @@ TEST_F(NormalsDialog, SaveErrorsNameTheFile)
         ASSERT_TRUE(ClickVisible(f.btnLoadDefaults));
         EXPECT_EQ(boxes.size(), 3 + 1); // the question and the error
         EXPECT_TRUE(boxes.last().contains(QStringLiteral("mfnormals.xml")));
+    });
+}
+
+TEST_F(NormalsDialog, UserFilesLiveInTheProgramFolder)
+{
+    WriteDefaults();
+    TScriptedFileChooser chooser;
+    Run([&](TfmNormals &f) {
+        // The buttons are hidden; the operator cannot reach them, the handlers still work.
+        chooser.SaveAnswer = m_dir.filePath("elsewhere/study.xml");
+        f.btnSaveUserFile->click();
+        EXPECT_EQ(f.FileName(), QStringLiteral("study.xml"));
+        EXPECT_TRUE(f.windowTitle().endsWith(QStringLiteral(" (file: study.xml)")));
+        EXPECT_EQ(ReadBytes(ProgramFolder() + QStringLiteral("/study.xml")), DefaultNormalsText());
+        chooser.OpenAnswer = m_dir.filePath("anywhere/mfnormals.xml");
+        f.btnLoadUserFile->click();
+        EXPECT_EQ(chooser.OpenDir, ProgramFolder() + QLatin1Char('/'));
+        EXPECT_EQ(f.FileName(), QStringLiteral("mfnormals.xml"));
+        EXPECT_TRUE(f.windowTitle().endsWith(QStringLiteral("(default normal file: mfnormals.xml)")));
     });
 }
 
