@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace mfwindows {
 
@@ -56,6 +57,7 @@ constexpr int kValueColumn = 72;
 constexpr int kRingColumns = 7;
 constexpr double kNano = 1e9;
 constexpr double kMicro = 1e6;
+constexpr double kMaxDistortion = 1e6;
 
 // The long names and display units of the analysis kinds 0..18 (normalised, absolute) that the
 // normal grids show.
@@ -550,7 +552,9 @@ void TfmNormals::btnSaveRingNormalsClick()
 void TfmNormals::cbDistortionChange()
 {
     const QString text = cbDistortion->currentText().trimmed();
-    FDistortion = text.isEmpty() ? kDefaultDistortion : float(ReadNormalNumber(text, kDefaultDistortion));
+    const double factor = text.isEmpty() ? kDefaultDistortion : ReadNormalNumber(text, kDefaultDistortion);
+    // Factors name elements by their hundredths; one beyond any stimulus would not fit them.
+    FDistortion = std::abs(factor) <= kMaxDistortion ? float(factor) : kDefaultDistortion;
     {
         const QSignalBlocker block(cbDistortion);
         cbDistortion->setEditText(FactorText(FDistortion));

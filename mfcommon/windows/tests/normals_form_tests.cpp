@@ -227,6 +227,10 @@ TEST_F(NormalsDialog, RingNormalsPerDistortionFactor)
         TypeCell(*f.sgRingNormals, 5, 2, QStringLiteral("1.5"));
         ASSERT_TRUE(ClickVisible(f.btnSaveRingNormals));
         EXPECT_TRUE(boxes.isEmpty());
+        TypeInto(f.cbDistortion->lineEdit(), QStringLiteral("1e30"));
+        EXPECT_EQ(f.Distortion(), 4.0f);
+        TypeInto(f.cbDistortion->lineEdit(), QStringLiteral("2,5"));
+        EXPECT_EQ(f.Distortion(), 2.5f);
         TypeInto(f.cbDistortion->lineEdit(), QString());
         EXPECT_EQ(f.Distortion(), 4.0f);
         EXPECT_EQ(f.cbDistortion->currentText(), QStringLiteral("4"));
