@@ -68,6 +68,8 @@ QTableWidget *ResultGrid(QWidget *Parent, QAnyStringView Name, int Rows)
     grid->horizontalHeader()->setVisible(false);
     grid->verticalHeader()->setVisible(false);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The headings of column 0 ("Arden Ratio") show whole.
+    grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setFixedHeight(Rows * 24 + 4);

@@ -192,6 +192,10 @@ void TfmEOG::FormCreate()
             plot->SetTagColor(t, clTeal);
         plot->ZeroAll();
     }
+    for (TGraph2D *plot : {fscpR, fscpL, sscpR, sscpL, BioR, BioL}) {
+        plot->SetGridEnabled(true);
+        plot->SetGridStyle(gsLines);
+    }
     // 13. and 14. The database.
     OpenDatabase();
     btnExamParams->setVisible(false);
