@@ -305,3 +305,43 @@ TEST_F(EOGMainForm, TheOffChannelReadsZerosAtEveryFetch)
     // Channels beyond the configured two have no buffer.
     EXPECT_TRUE(session.Buffer(3).empty());
 }
+
+TEST_F(EOGMainForm, TheRedrawsTakeTheCurvesFromTheRecord)
+{
+    Start();
+    TfmEOG &form = Main();
+    TEOGData &r = *form.Record();
+    ShowRuns(true, true);
+    for (int i = 0; i < 3; ++i) {
+        r.BlockAmpRight[size_t(i)] = 1e-4f * float(i + 1);
+        r.BlockAmpLeft[size_t(i)] = -1e-4f * float(i + 1);
+        r.FOTickRight[size_t(i)] = 2e-4f;
+        r.FOCurveLeft[size_t(i)] = 3e-4f * float(i);
+    }
+    form.RedrawSOCurves(3);
+    EXPECT_FLOAT_EQ(form.sscpR->GetValue(1, 3), 3e-4f);
+    EXPECT_FLOAT_EQ(form.sscpL->GetValue(1, 2), -2e-4f);
+    // The recording view draws the tick values, the results view the FO curve with its limits.
+    form.RedrawFOCurves(3);
+    EXPECT_FLOAT_EQ(form.fscpR->GetValue(1, 2), 2e-4f);
+    EXPECT_TRUE(form.fscpR->GetChanVisible(1));
+    EXPECT_FALSE(form.fscpR->GetChanVisible(4));
+    EXPECT_EQ(form.fscpR->GetTagKind(r.Cycles + 1), 0);
+    r.ResultLeft.FOMin = 1e-4f;
+    r.ResultLeft.FOMax = 5e-4f;
+    form.pcEOG->setCurrentWidget(form.tsResult);
+    form.RedrawFOCurves(3);
+    EXPECT_FLOAT_EQ(form.fscpL->GetValue(4, 3), 6e-4f);
+    EXPECT_TRUE(form.fscpL->GetChanVisible(4));
+    EXPECT_FALSE(form.fscpL->GetChanVisible(1));
+    // Offset: 0.55 r minus the curve's mean (3e-4 over the three values).
+    const float offset = 0.55f * form.Session().DisplayRange * form.Session().ResultZoom - 3e-4f;
+    EXPECT_NEAR(form.fscpL->GetChanOffset(4), offset, 1e-9);
+    EXPECT_NEAR(form.fscpL->GetTagValue(r.Cycles + 1), offset + 1e-4f, 1e-9);
+    EXPECT_NEAR(form.fscpL->GetTagValue(r.Cycles + 2), offset + 5e-4f, 1e-9);
+    EXPECT_EQ(form.fscpL->GetTagKind(r.Cycles + 2), 3);
+    // Without SO both SO plots are zeroed.
+    r.SOEnabled = false;
+    form.RedrawSOCurves(3);
+    EXPECT_EQ(form.sscpR->GetValue(1, 3), 0.0f);
+}
