@@ -109,9 +109,6 @@ int RunProgram(int argc, char **argv, const TProgramIdentity &identity)
             window.show();
             SetLogMainFormReady(true);
             QApplication::processEvents();
-            // Each long-lived form goes in reverse order of its creation.
-            std::unique_ptr<TfmAmplGui> amplifierFirst;
-            if (identity.AmplForm == TAmplFormPlace::AfterStartWindow) amplifierFirst = std::make_unique<TfmAmplGui>();
             // The database forms come after the start window and go before it. Until the
             // working windows exist, the module opens the database with a record of the
             // program's check type ("SCAN-OPM" records are "SCAN").

@@ -5,7 +5,7 @@
 #include <functional>
 
 // Where a program creates its amplifier control form among its long-lived forms.
-enum class TAmplFormPlace { None, AfterStartWindow, AfterDatabase };
+enum class TAmplFormPlace { None, AfterDatabase };
 
 // What sets one program apart from the others at start.
 struct TProgramIdentity

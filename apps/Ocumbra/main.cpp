@@ -1,8 +1,6 @@
-#include "apps/program_main.h"
+#include "eog/startup/ocumbra_program.h"
 
 int main(int argc, char **argv)
 {
-    return RunProgram(argc, argv,
-                      {QStringLiteral("Ocumbra"), QStringLiteral("DAVIdidi EOG"), QStringLiteral("eogctrl"),
-                       QStringLiteral("EOG"), 32, TAmplFormPlace::AfterStartWindow});
+    return RunOcumbra(argc, argv);
 }

@@ -13,7 +13,9 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 class QPainter;
 
@@ -135,6 +137,22 @@ public:
     // after Redraw; it stays valid until the sample count changes or the channel is disabled.
     void GetChanBuffers(std::array<float *, Graph2DMaxChannels> &Buffers);
     int WriteIndex() const { return m_writeIndex; }
+
+    // One sample of every channel; element c - 1 is channel c. Disabled channels are skipped
+    // on writes and read as the empty-sample marker.
+    using TSample = std::array<float, Graph2DMaxChannels>;
+    // Stores the sample at the write position and advances it. Past the end the position
+    // wraps to 1 with RollOver; without it every channel is emptied first.
+    void AddSample(const TSample &Sample);
+    // Stores the sample at Index (1..SampleCount); the write position moves behind it.
+    void SetSample(int Index, const TSample &Sample);
+    void GetSample(int Index, TSample &Sample) const;
+    // Index 1..SampleCount + 1. Without RollOver a move backwards empties every channel from
+    // the new position on, so no older sweep shows behind it.
+    void SetWriteIndex(int Index);
+    // One channel from Index to its end: zeros, or the empty-sample marker; the write
+    // position moves to Index.
+    void ClearChanFrom(int Chan, int Index, bool Zero);
     bool ShowBaseLines() const { return m_showBaseLines; }
     void SetShowBaseLines(bool Value);
     TColor BaseLineColor() const { return m_baseLineColor; }
@@ -169,6 +187,11 @@ public:
     void SetCaption(int Index, const QString &Text, TColor Color, int Size);
     void SetCaptionColor(int Index, TColor Color);
     QString GetCaption(int Index) const;
+    // Keeps the texts of captions 0..5 (the backup is emptied first); Clear also empties the
+    // captions.
+    void SaveCaptions(bool Clear);
+    // Puts the kept texts back; nothing when nothing was ever kept.
+    void RestoreCaptions();
 
     // Rebuilds the static layer and repaints.
     void Redraw();
@@ -281,6 +304,7 @@ private:
     std::array<TGraph2DTag, Graph2DMaxTags> m_tags;
     std::array<std::unique_ptr<TGraph2DFont>, Graph2DMaxTags> m_tagFonts;
     std::array<TGraph2DCaption, Graph2DCaptionCount> m_captions;
+    std::optional<std::vector<QString>> m_savedCaptions;
 
     QImage m_background;
     bool m_backgroundDirty = true;

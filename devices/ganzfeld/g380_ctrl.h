@@ -64,6 +64,7 @@ public:
     bool HasDualColourPrograms() const { return Has(G380Caps::DualColourPrograms); }
     bool HasMultiflashMode() const { return Has(G380Caps::MultiflashMode); }
     bool HasFourthXenonStep() const { return Has(G380Caps::FourthXenonStep); }
+    bool HasDimUp() const { return Has(G380Caps::DimUp); }
     bool HasLILSMode() const { return Has(G380Caps::LILSMode); }
     bool HasMultistepMode() const { return Has(G380Caps::MultistepMode); }
     bool IsOldModel() const { return Has(G380Caps::OldModel); }

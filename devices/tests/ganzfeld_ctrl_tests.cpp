@@ -331,6 +331,17 @@ TEST_F(G380, CreationLoadsTheCachedIdentity)
     EXPECT_EQ(Ctrl->Capabilities(), 0u);
 }
 
+TEST_F(G380, DimUpIsCapabilityBit18)
+{
+    for (const auto &[caps, dimUp] : {std::pair{"$40000", true}, std::pair{"$3BFFFF", false}}) {
+        SysIni().WriteString(QStringLiteral("G380"), QStringLiteral("Ver"), QStringLiteral("GFG382,C100101"));
+        SysIni().WriteString(QStringLiteral("G380"), QStringLiteral("ZQK"), QLatin1String(caps));
+        Ctrl = std::make_unique<TG380Ctrl>();
+        EXPECT_EQ(Ctrl->HasDimUp(), dimUp) << caps;
+        Ctrl.reset();
+    }
+}
+
 TEST_F(G380, LedFileChoice)
 {
     struct TCase

@@ -22,6 +22,9 @@ public:
     void SetItemIndex(int Index);
     int Count() const { return int(m_buttons.size()); }
     QRadioButton *Button(int Index) const { return m_buttons[size_t(Index)]; }
+    void AddItem(const QString &Text);
+    // Replaces every item; nothing is chosen then.
+    void SetItems(const QStringList &Items);
 
 signals:
     void Clicked(int Index);

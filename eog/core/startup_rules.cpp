@@ -1,0 +1,16 @@
+#include "eog/core/startup_rules.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString OEMPicturePath(const QString &ProgramFolder, const QString &Value)
+{
+    const QString value = QString(Value).replace(QLatin1Char('\\'), QLatin1Char('/')).trimmed();
+    if (value.isEmpty() || QDir::isAbsolutePath(value)) return QString();
+    const QString folder = QFileInfo(ProgramFolder).canonicalFilePath();
+    if (folder.isEmpty()) return QString();
+    // Links resolved, so that no name inside the folder points out of it.
+    const QString file = QFileInfo(folder + QLatin1Char('/') + value).canonicalFilePath();
+    if (file.isEmpty() || !file.startsWith(folder + QLatin1Char('/')) || !QFileInfo(file).isFile()) return QString();
+    return file;
+}

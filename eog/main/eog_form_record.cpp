@@ -1,0 +1,157 @@
+// How the EOG main window shows its record and prepares the next run: the labels, the
+// caption, the totals, the channel buffers, the status bar and the clock.
+
+#include "eog/main/eog_form.h"
+
+#include "common/convert/time_texts.h"
+#include "common/log/debug_log.h"
+#include "common/plot/graph2d.h"
+#include "common/translate/translate.h"
+#include "common/version/version_info.h"
+#include "devices/ganzfeld/g380_ctrl.h"
+#include "eog/controls/ampl_chan_setup.h"
+#include "eog/core/eog_log_levels.h"
+#include "eog/core/main_form_rules.h"
+#include "eog/record/eog_data.h"
+#include "fullfield/recording/controls/status_panel.h"
+#include "platform/clock/clock.h"
+#include "platform/delphi/datetime.h"
+#include "platform/delphi/delphi_math.h"
+#include "platform/delphi/tcolor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+
+void TfmEOG::ShowRecord()
+{
+    TEOGData *record = Record();
+    if (!record) return;
+    // 1. The examination's people.
+    lbUser->setText(TranslateText(QStringLiteral("Current Operator")) + QStringLiteral(": ") + record->Operator);
+    lbClinic->setText(TranslateText(QStringLiteral("Clinic/Practice")) + QStringLiteral(" : ") + record->Clinic);
+    lbAddress->setText(TranslateText(QStringLiteral("Address")) + QStringLiteral("         : ") + record->Address);
+    // 2. Median markers exist only in data of that layout on.
+    cbShowMedTags->setEnabled(record->ProtocolVersion >= EOGVersion::Analysed);
+    if (!cbShowMedTags->isEnabled()) cbShowMedTags->setChecked(false);
+    // 3. Channel maps, amplifier frame and result text.
+    {
+        const QSignalBlocker right(cbC1Map);
+        const QSignalBlocker left(cbC2Map);
+        cbC1Map->setCurrentIndex(record->RightChannel < cbC1Map->count() ? record->RightChannel : -1);
+        cbC2Map->setCurrentIndex(record->LeftChannel < cbC2Map->count() ? record->LeftChannel : -1);
+    }
+    frmAmplChanSetup->ShowChannel(record->Channels, 1);
+    mmRes->setPlainText(record->Diagnosis);
+    // 4.
+    ApplyExamControls();
+    UpdateCaption();
+    // 5. The next run writes from the start; the summary goes with every store.
+    lbSettings->setText(record->GetProgramSummary());
+    // 6. The time the examination takes.
+    m_secondsToGo = 0;
+    if (record->FOEnabled)
+        WriteDebugLine(kLogEOGTick, QStringLiteral("Newcont: FOTime=%1, FOCycles=%2, SOPause=%3")
+                                        .arg(record->CycleTime)
+                                        .arg(record->Cycles)
+                                        .arg(record->SOPause));
+    fscpR->setVisible(record->FOEnabled);
+    fscpL->setVisible(record->FOEnabled);
+    if (record->SOEnabled) {
+        WriteDebugLine(kLogEOGTick, QStringLiteral("Newcont: DarkTime=%1, LightTime=%2, SOPause=%3")
+                                        .arg(record->DarkTime)
+                                        .arg(record->LightTime)
+                                        .arg(record->SOPause));
+        const QString dark = TranslateText(QStringLiteral("Dark")) + QStringLiteral(" (%1')").arg(record->DarkTime);
+        const QString light = TranslateText(QStringLiteral("Light")) + QStringLiteral(" (%1')").arg(record->LightTime);
+        paDR->setText(dark);
+        paDL->setText(dark);
+        paLR->setText(light);
+        paLL->setText(light);
+    }
+    m_secondsToGo = ExaminationSeconds(*record);
+    // 7.
+    record->ExtractInfo = lbSettings->text();
+    PrepareResultPlots(fscpR, sscpR);
+    PrepareResultPlots(fscpL, sscpL);
+    WriteDebugLine(kLogEOGTick, QStringLiteral("Newcont: SecsToGo=%1 SO/FO SC=%2,%3")
+                                    .arg(Round(m_secondsToGo))
+                                    .arg(sscpR->SampleCount())
+                                    .arg(fscpR->SampleCount()));
+    // 8.
+    if (TG380Ctrl *g380 = m_session->G380()) (void)g380->ResetDevice();
+    BioR->ClearAll();
+    BioL->ClearAll();
+    lbXDiv->setText(TranslateText(QStringLiteral("Total")) + QStringLiteral(": ") +
+                    SecondsToClockText(int(Trunc(m_secondsToGo)), true));
+    SetStatusText(0, TranslateText(QStringLiteral("Idle")));
+    // 9. One acquisition per tick.
+    m_session->AllocateBuffers(TEOGData::ChannelCount());
+    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Newcont: Sample buffer size %1, used %2")
+                                        .arg(m_session->BlockLength)
+                                        .arg(record->SamplesPerTick));
+    // 10.
+    SetupAcquisition();
+    SampleClk->setInterval(std::max(record->TickMs, 1));
+    SetLightPhase(0);
+    cbXResChange();
+    // 11. The program shown.
+    const TCurrentProgramText program = CurrentProgramText(record->ProtocolFile, record->Short);
+    QString caption = TranslateText(program.Caption);
+    if (!program.Translated) caption += QLatin1Char(' ') + program.ProgId;
+    lbCurrProg->setText(caption);
+    edProgId->setText(program.ProgId);
+    // 12.
+    ProgramAmplifiers(false);
+    btnClear->setEnabled(false);
+    m_session->Printed = true;
+    RescaleTraces();
+    ShowResultCurves();
+}
+
+void TfmEOG::UpdateCaption()
+{
+    const TEOGData *record = Record();
+    setWindowTitle(EOGCaption(m_session->EasyMode, GetShortVersion(), record ? record->Patient.Name : QString(),
+                              record ? record->Patient.CName : QString()));
+}
+
+void TfmEOG::SetStatusText(int Panel, const QString &Text)
+{
+    if (Panel < 0 || Panel >= kStatusPanelCount) return;
+    if (Panel == 0) WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Status: ") + Text);
+    sbStatusPanels[size_t(Panel)]->SetText(Text);
+}
+
+QString TfmEOG::StatusText(int Panel) const
+{
+    return Panel >= 0 && Panel < kStatusPanelCount ? sbStatusPanels[size_t(Panel)]->Text() : QString();
+}
+
+void TfmEOG::ClockTimerTimer()
+{
+    const TDateTime now = ::Clock().Now();
+    SetStatusText(1, DateToStr(now) + QStringLiteral(", ") + TimeToStr(now));
+}
+
+void TfmEOG::sbStatusDrawPanel(QPainter &Canvas, int Index, const QRect &Rect)
+{
+    const QString text = StatusText(Index);
+    QColor background = m_session->RedLightOn ? QColor(Qt::black) : palette().color(QPalette::Button);
+    QColor pen = Qt::black;
+    if (Index == 2 && !text.isEmpty()) {
+        background = Qt::yellow;
+        pen = Qt::red;
+    } else if (m_session->RedLightOn && Index > 1) {
+        pen = Qt::red;
+    }
+    Canvas.fillRect(Rect, background);
+    Canvas.setPen(pen);
+    Canvas.drawText(Rect.adjusted(3, 1, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
