@@ -124,14 +124,16 @@ struct TSweepBench
             return;
         }
         ProcessEventsUntil([&] { return false; }, 200);
-        QPushButton *favourite = port->btnP[kFavorite - 1];
+        auto *favourite = port->findChild<QPushButton *>(QStringLiteral("btnP%1").arg(kFavorite));
         if (!favourite->isVisible() || favourite->text() != QLatin1String("FLK6")) {
             Install.Error = "the flicker program has no button";
             return;
         }
         favourite->click();
         const TTestSet *step = port->Record()->GetCurrentStep();
-        if (port->pcPort->currentWidget() != port->tsTest || !step || step->GetChannelCount() != kChannels) {
+        if (port->findChild<QTabWidget *>(QStringLiteral("pcPort"))->currentWidget() !=
+                port->findChild<QWidget *>(QStringLiteral("tsTest")) ||
+            !step || step->GetChannelCount() != kChannels) {
             Install.Error = "the flicker step is not on the Recording page: " + Install.BoxTexts();
             return;
         }
@@ -141,7 +143,7 @@ struct TSweepBench
             Install.Error = "the step's devices are not ready";
             return;
         }
-        port->btnStart->click();
+        port->findChild<QPushButton *>(QStringLiteral("btnStart"))->click();
         if (port->RunState() != rsAcquiring) {
             Install.Error = "the run did not start: " + Install.BoxTexts();
             return;
@@ -159,8 +161,8 @@ struct TSweepBench
         // The page as a run shows it, laid out and painted, before the timing starts.
         ProcessEventsUntil([] { return false; }, 300);
         QCoreApplication::sendPostedEvents();
-        for (TGraph2D *plot : {port->spAvg1, port->spAvg2, port->spBio1, port->spBio2})
-            if (plot->isVisible()) {
+        for (const char *name : {"spAvg1", "spAvg2", "spBio1", "spBio2"})
+            if (auto *plot = port->findChild<TGraph2D *>(QLatin1String(name)); plot->isVisible()) {
                 Paints.Watch(plot);
                 ++ShownPlots;
             }

@@ -69,16 +69,20 @@ std::string StartMainWindow(TVantrelInstallation &Install, double *Seconds)
     auto program = std::make_unique<TVantrelProgram>(QStringList());
     TfmPort *port = program->Port();
     if (program->Terminated() || !port) return "the main window was not made: " + Install.BoxTexts();
-    TPaintWatch watch(port->tsMainMenu);
+    QWidget *selector = port->findChild<QWidget *>(QStringLiteral("tsMainMenu"));
+    TPaintWatch watch(selector);
     const bool painted = ProcessEventsUntil([&] { return watch.Painted; });
     const TTimer::time_point end = TTimer::now();
     if (Seconds) *Seconds = std::chrono::duration<double>(end - start).count();
     if (!painted) return "the program selector was not painted";
-    if (port->pcPort->currentWidget() != port->tsMainMenu) return "the main window is not on the program selector";
+    if (port->findChild<QTabWidget *>(QStringLiteral("pcPort"))->currentWidget() != selector)
+        return "the main window is not on the program selector";
     for (const char *name : kDeliveredNames) {
         bool listed = false;
-        for (const QPushButton *button : port->btnP)
+        for (int n = 1; n <= 30; ++n) {
+            const auto *button = port->findChild<QPushButton *>(QStringLiteral("btnP%1").arg(n));
             listed = listed || (button->isVisible() && button->text() == QLatin1String(name));
+        }
         if (!listed) return std::string("no button for the delivered program ") + name;
     }
     return std::string();

@@ -91,7 +91,7 @@ void TfmPort::CreateAcuityControls()
 
     rgShowVAVals = Named(new QGroupBox(TranslateText(QStringLiteral("Show Values")), tsAcuity), "rgShowVAVals");
     auto *values = new QVBoxLayout(rgShowVAVals);
-    rgShowVAValsButtons = new QButtonGroup(rgShowVAVals);
+    rgShowVAValsButtons = Named(new QButtonGroup(rgShowVAVals), "rgShowVAValsButtons");
     const char *captions[] = {"Off", "Amplitude + Phase", "Noise"};
     for (int k = 0; k < 3; ++k) {
         auto *button = new QRadioButton(TranslateText(QString::fromLatin1(captions[k])), rgShowVAVals);

@@ -1,18 +1,14 @@
 #pragma once
 
-#include "common/typcurve/ref_plot_data.h"
-#include "fullfield/recording/core/analysis_tables.h"
-#include "fullfield/recording/core/display_ranges.h"
-#include "fullfield/recording/core/recording_views.h"
 #include "fullfield/recording/core/run_states.h"
 #include "fullfield/recording/core/stim_block.h"
 #include "fullfield/recording/core/stim_values.h"
 #include "fullfield/recording/core/sweep_processor.h"
+#include "fullfield/recording/port/port_form_members.h"
 #include "fullfield/recording/print/port_print_source.h"
 #include "fullfield/recording/session/port_session.h"
 #include "platform/delphi/tcolor.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
@@ -79,7 +75,20 @@ class TSyncMsgIO;
 // The single working window of the full-field program: the program selector, recording,
 // analysis and controls pages, the status bar, the clock, and the link to the stimulation
 // computer. Its session owns the devices, the link, the examination record and the run state.
-class TfmPort : public QMainWindow, public TPortPrintSource
+class TfmPort : public QMainWindow,
+                public TPortPrintSource,
+                private TPortFrameControls,
+                private TPortWindowState,
+                private TPortSelectorControls,
+                private TPortSelectorState,
+                private TPortRecordingControls,
+                private TPortRecordingState,
+                private TPortAnalysisControls,
+                private TPortAnalysisState,
+                private TPortDiagramControls,
+                private TPortDiagramState,
+                private TPortImagesControls,
+                private TPortImagesState
 {
     Q_OBJECT
 
@@ -92,7 +101,7 @@ public:
         TfmAmplGui *AmplGui = nullptr;
     };
 
-    static constexpr int kStatusPanelCount = 5;
+    static constexpr int kStatusPanelCount = kPortStatusPanels;
     // Panel 0 takes the bar width minus this.
     static constexpr int kStatusFixedWidth = 393;
     static constexpr int kMinWidth = 1024;
@@ -103,86 +112,26 @@ public:
     explicit TfmPort(const TForms &Forms, QWidget *Parent = nullptr);
     ~TfmPort() override;
 
-    // --- Pages ---------------------------------------------------------------------------
-    QTabWidget *pcPort;
-    QWidget *tsMainMenu; // "Program Selector"
-    QWidget *tsTest;     // "Recording"
-    QWidget *tsEval;     // "Analysis"
-    QWidget *tsCtrls;    // "Controls"
+    using TCurveSlot = TPortCurveSlot;
+    using TNormalBox = TPortNormalBox;
+    using TPageHooks = TPortPageHooks;
 
-    // Program selector page.
-    TOstrelLogo *pnlRc;
-    QGroupBox *gbFavs;
-    QPushButton *btnLoadTest; // "Load Examination"
-    QPushButton *btnDBServ;   // "Database Service"
-    QPushButton *btnNewTest;  // "New Test"
-    QLabel *lbProgHint;
-
-    // Recording page.
-    QWidget *paMLeft;
-    QWidget *paScopes;
-    QWidget *paTCtrls;
-    QWidget *paTestCtrls;
-    QWidget *paIRCam;
-    QCheckBox *cbIRCamera;
-    QCheckBox *cbVisucam;
-    QCheckBox *cbGFIllumin;
-    QPushButton *btnStart; // "Start (F2)"
-    QPushButton *btnNext;  // "Next Step (F3)"
-    QPushButton *btnClear; // "Delete (F4)"
-    QPushButton *btnBioOn; // "Start Biosignal"
-    QPushButton *btnCallAmpl;
-    QListWidget *clbTests;
-
-    // Analysis page.
-    QTabWidget *pcTabs;
-    QWidget *tsCurves;   // "Curves"
-    QWidget *tsDiagData; // "Diagnostic Data"
-    QWidget *paEvalCtrls;
-    QLabel *lbEvalGrp;
-    QListWidget *lbFilters;
-    QTableWidget *sgNormalData;
-    QPlainTextEdit *mmDescTestResult;
-    QCheckBox *cbSplit; // "Split Screen"
-    QLabel *lbDSP;
-    QComboBox *cbDSPFilters;
-    QPushButton *btnDSPFlt;
-    QPushButton *btnDefDSP;
-    QPushButton *btnCpyRes; // "To Clipbd. "
-    QPushButton *btnParams;
-    QPushButton *btnExamParams;
-    QPushButton *btnLeaveProg; // "Return to Main Menu"
-    QAction *miSaveTypicalCurve;
-
-    // Controls page.
-    QTabWidget *pcCtrls;
-    QWidget *tsProgConfig; // "Program Configuration"
-    QWidget *tsMaintain;   // "Maintenance"
-
-    // --- Status bar and timers -----------------------------------------------------------
-    QStatusBar *sbStatus;
-    std::array<TStatusPanel *, kStatusPanelCount> sbStatusPanels{};
-    QTimer *LocalClock; // 1000 ms
-
-    // --- Window settings -----------------------------------------------------------------
-    QString FProgramDir;
-    QString FDBProgramDir;
-    int FSmoothPoints = 5;
-    bool FSmoothWholeGroup = false;
-    bool FCreateDone = false;
-    bool FFirstActivation = true;
-    bool FLoadProgramPending = false;
-    bool FKeyHandling = false;
-    bool FShowStimInfo = false;
-    int FStimOfflineTicks = 0;
-    bool FDarkRoom = false;
-    bool FDarkRoomSwitching = false;
-    // Default amplitude of the automatic scaling in V.
-    float FAutoScaleDefault = 2e-5f;
-    // Typical curves of the program and the curve groups of the analysis plots.
-    QStringList FTypicalKeys;
-    QStringList FTypicalDescs;
-    std::vector<QStringList> FCurveGroups;
+    // --- The view state of the pages, read-only (the controls are found by their names) ---
+    const TPortWindowState &WindowState() const { return *this; }
+    const TPortSelectorState &SelectorState() const { return *this; }
+    const TPortRecordingState &RecordingState() const { return *this; }
+    const TPortAnalysisState &AnalysisState() const { return *this; }
+    const TPortDiagramState &DiagramState() const { return *this; }
+    const TPortImagesState &ImagesState() const { return *this; }
+    // The few settings a start or a test sets from outside.
+    void SetArguments(const QStringList &Arguments) { FArguments = Arguments; }
+    void SetDarkRoom(bool On) { FDarkRoom = On; }
+    // As a window not activated yet: the next activation is the first.
+    void SetFirstActivation(bool First) { FFirstActivation = First; }
+    void SetLoadProgramPending(bool Pending) { FLoadProgramPending = Pending; }
+    // The analysis page's group zooms forgotten and its row height set, as a new window has them.
+    void ForgetGroupZooms() { FGroupZoom.clear(); }
+    void SetRowHeight(float Height) { FRowHeight = Height; }
 
     // --- Run state -----------------------------------------------------------------------
     uint8_t RunState() const { return m_session->RunState(); }
@@ -289,66 +238,6 @@ public:
 
     // --- Program selector, program management, storing and page changes ----------------
     // (port_programs.cpp, port_program_edit.cpp, port_storage.cpp, port_pages.cpp)
-    std::array<QPushButton *, 30> btnP{}; // btnP1..btnP30, rows of five
-    QWidget *paFav1;                      // buttons 1..10
-    QWidget *paFav2;                      // buttons 11..20
-    QWidget *paFav3;                      // buttons 21..30
-    QGroupBox *gbProgDir;
-    QListWidget *lbProgsAvail;
-    QListWidget *lbProgFiles;
-    QListWidget *lbStepsAvail;
-    QLabel *lbSelSteps;
-    QLabel *lbSelSettings;
-    QCheckBox *cbReadSub;         // "Include Subdirectories"
-    QPushButton *btnExclSubdirs;  // "Subdirectories..."
-    QPushButton *btnProgramDir;   // "Select program directory"
-    QPushButton *btnRestoreProgs; // "Restore All Original Programs"
-    QGroupBox *gbGenProg;         // "Generate / Edit Program"
-    QListWidget *lbCpySteps;
-    QLineEdit *edPName;
-    QLineEdit *edPDesc;
-    QLineEdit *edSavProg;
-    QLineEdit *edDestDir;
-    QPushButton *btnSavePrg;  // "Save program"
-    QPushButton *btnCloseGen; // "Cancel"
-    QPushButton *btnBrowse;   // "Browse"
-    QPushButton *btnDB;       // "Save Examination"
-    QPushButton *btnShowPat;  // "Patient Data"
-    QMenu *pmProgs;
-    QAction *miLdProg;
-    QAction *miCpProg;
-    QAction *miEditSteps;
-    QAction *miMakeFav;
-    QAction *miDelProg;
-    QAction *miRestore;
-    QAction *Explorer1;
-    QMenu *pmEdSteps;
-    QAction *miDelStep;
-    QAction *miCpyStep;
-    QAction *miEditStep;
-    QAction *miMoveUp;
-    QAction *miMoveDown;
-    QAction *miStepsExplorer;
-
-    QStringList FProgramFiles; // relative to FProgramDir, in list order
-    int FSelectedProgram = -1;
-    std::unique_ptr<TPortData> FPreview;
-    // The command line's arguments after the program name.
-    QStringList FArguments;
-    // Set by the closing of the window: the program selector then resets no stimulator.
-    bool FWindowClosing = false;
-    // Page changes: the page left, the Recording page's step, the status texts per page.
-    QWidget *FLeftPage = nullptr;
-    int FRecordingStep = 0;
-    QHash<QWidget *, QString> FPageStatus;
-    // What the page changes ask of the analysis, recording and imaging sides; each may be empty.
-    struct TPageHooks
-    {
-        std::function<void()> RefreshAnalysisPage;  // with the group's split setting
-        std::function<void()> RebuildRecordingView; // and the red-light automation
-        std::function<void()> CloseImagingFrame;
-        std::function<void()> FreeHexagonSelection;
-    } FPageHooks;
     // The program editor on a record, modal; true when it reports changes.
     bool RunProgramEditor(TPortData &Record, bool SingleStep, bool ViewOnly);
 
@@ -365,8 +254,6 @@ public:
     void ArmFlashButton();
     // The controls of the program selector and the program configuration tab.
     void CreateProgramControls();
-    // The page shown before the page control changed it.
-    int FPageIndex = 0;
 
 public slots:
     void btnFavProgClick();
@@ -403,77 +290,6 @@ public slots:
 
 public:
     // --- Recording page: plots, views, scales and colour scheme --------------------------
-    // The four recording plots and their panels.
-    QWidget *paRecRes = nullptr; // averaged responses: spAvg1, spAvg2
-    QWidget *paRecBio = nullptr; // single sweeps or biosignal: spBio1, spBio2
-    TGraph2D *spAvg1 = nullptr;
-    TGraph2D *spAvg2 = nullptr;
-    TGraph2D *spBio1 = nullptr;
-    TGraph2D *spBio2 = nullptr;
-    // The analysis plot panel, on the "Curves" tab or inside paScopes.
-    QWidget *paEval = nullptr;
-    QWidget *paEvalBott = nullptr;
-    TGraph2D *spEval = nullptr;
-    TGraph2D *spEval2 = nullptr;
-    TGraph2D *grEvalRef = nullptr;
-    // Zoom panels: "+", "-" and "1:1" of each pair (tag 1 averages, tag 2 biosignal).
-    QWidget *paZoomRes = nullptr;
-    QWidget *paBioZoom = nullptr;
-    QPushButton *btnAvgPlus = nullptr;
-    QPushButton *btnAvgMinus = nullptr;
-    QPushButton *btn11 = nullptr;
-    QPushButton *btnBioPlus = nullptr;
-    QPushButton *btnBioMinus = nullptr;
-    QPushButton *btnBio11 = nullptr;
-    // Counters, cycle selector and the small controls of the page.
-    QLabel *lbAvgChan = nullptr;
-    QLabel *lbAvgCnt = nullptr;
-    QLabel *lbAvgCnt2 = nullptr; // "Total"
-    QLabel *lbArtCnt = nullptr;
-    QLabel *lbSEPCurr = nullptr; // "F5/F6: Change Current"
-    QComboBox *cbRepeats = nullptr;
-    QCheckBox *cbAutoRange = nullptr; // "Auto Range"
-    QWidget *paArtCtrl = nullptr;
-    QLabel *lbArtCtrl = nullptr;       // "Artif. detection level: ..."
-    QPushButton *btnArtDown = nullptr; // "F10"
-    QPushButton *btnArtUp = nullptr;   // "F11"
-    QPushButton *btnSetFix = nullptr;  // "Fixation"
-    QPushButton *btnCalImp = nullptr;  // "Impedance"
-    QPushButton *btnRL = nullptr;      // "Redlight On" / "Redlight Off"
-    // The popup menus of the recording and analysis plots.
-    QMenu *pmRecPlot = nullptr;
-    QMenu *pmEvalPlot = nullptr;
-    QMenu *miMuteChans = nullptr;  // "Temp. disable channels"
-    QAction *miShowAvg = nullptr;  // tag 1 "Show Average window"
-    QAction *miShowBio = nullptr;  // tag 2 "Show Biosignal window"
-    QAction *miShowBoth = nullptr; // tag 3 "Show both Avg. and Biosignal"
-    QAction *miGridLines = nullptr;
-    QAction *miGridDots = nullptr;
-    QAction *miGridCross = nullptr;
-    QAction *miGridAxis = nullptr;
-    QAction *miOffsetLine = nullptr;
-    QAction *MenuItem1 = nullptr; // analysis plots: grid lines .. axis only
-    QAction *MenuItem2 = nullptr;
-    QAction *MenuItem3 = nullptr;
-    QAction *MenuItem4 = nullptr;
-    QAction *miEOffsetLine = nullptr;
-
-    // Zoom table (volts) and the 1-based zoom indices of both pairs with their "1:1" indices.
-    std::vector<float> FZoomTable;
-    int FAvgZoomIndex = 1;
-    int FAvgZoomDefault = 1;
-    int FBioZoomIndex = 1;
-    int FBioZoomDefault = 1;
-    TScaleHistory FScaleHistory;
-    // 0 biosignal, 1 both, 2 averages, 3 biosignal with analysis, 4 analysis; 5 while changing.
-    uint8_t FViewCode = 0;
-    bool FSplit = false;
-    TShowFlags FShowFlags{};
-    float FLargestRange = 0; // V, of the current step's active channels
-    // Kept by the analysis side: the current group's curves have different ranges.
-    bool FRangesDiffer = false;
-    std::array<int, kRecordingChannels> FImpedanceValues{};
-
     void InitRecordingPlots();
     void UpdateRecordingPage();
     // Percent 30..99 shows that share of the points, any other all of them.
@@ -544,65 +360,6 @@ public:
     bool ArtifactLimits(int Channel, float &Upper, float &Lower) const;
 
     // --- Analysis page: curves, markers, zoom and typical curves -----------------------
-    // Where a curve of the current group is drawn.
-    struct TCurveSlot
-    {
-        TTestSet *Step = nullptr;
-        int Channel = 0;
-    };
-    // A normal box on one of the two curve plots: samples and values.
-    struct TNormalBox
-    {
-        TGraph2D *Plot = nullptr;
-        int FromSample = 0;
-        int ToSample = 0;
-        float Low = 0;
-        float High = 0;
-        bool Shown = true;
-    };
-
-    QWidget *paEvalCurveCtrls;
-    QListWidget *rgSelChan;
-    QListWidget *rgSelMarker;
-    QCheckBox *cbManual;     // "Manual"
-    QCheckBox *cbNoMarker;   // "Curve Not Evaluated"
-    QCheckBox *cbShowRanges; // "Marker Ranges"
-    QCheckBox *cbZTM;        // "Zero-Tail Start Marker"
-    QPushButton *btnEPlus;
-    QPushButton *btnEMinus;
-    QPushButton *btnZoomReset;
-    QSpinBox *udEvalPlots;
-    QPushButton *btnNextEPlot; // "Next"
-    QPushButton *btnNextGrp;
-    QPushButton *btnPrint;
-    QPushButton *btnCalcPlots;
-    QPushButton *btnFreqSpec;
-    QPushButton *btnOfflineAvg;
-    QMenu *pmEvalGraphs;
-    QAction *miShowTypicalCurve;
-    QAction *miAllTypicalCurves;
-
-    std::array<TCurveSlot, 24> FCurveMap{};
-    std::array<TCurveSlot, 24> FRightCurveMap{};
-    int FRowsPerPlot = 0;
-    std::array<float, 24> FCurveScale{};
-    int FTagBlock = 2;
-    std::vector<float> FGroupZoom;
-    std::vector<std::array<float, 24>> FCurveOffsets;
-    int FDragMode = 0;
-    Qt::MouseButton FDragButton = Qt::NoButton;
-    std::vector<TNormalBox> FNormalBoxes;
-    int FDefaultCurve = -1;
-    // Row offsets of the current scale (index curve - 1), the row height and the Y grid.
-    std::array<float, 24> FRowOffset{};
-    float FRowHeight = 0;
-    float FYGrid = 0;
-    bool FPrintMode = false;
-    // Loaded typical curves beside FTypicalKeys (same index, null when not loaded).
-    std::vector<std::unique_ptr<TRefPlotData>> FTypicalCurves;
-    std::array<int, 24> FTypCurveIndex{};
-    int FTypCurveCount = 0;
-
     void UpdateAnalysisPage(int PrintMode);
     void ScaleAnalysisPlots(bool UseGroupScale, int PrintMode, float Scale);
     void LoadAnalysisCurves(bool RebuildSelector);
@@ -667,34 +424,6 @@ public:
     TfrZQSLO *SLOFrame() const;
     TfrFreeSpot *FreeSpotFrame() const;
     // --- Analysis page: V/P and acuity diagrams (port_vp_diagram.cpp, port_acuity.cpp) ----
-    QWidget *tsVOP = nullptr;   // "V/P diagrams"
-    QGroupBox *rgVOP = nullptr; // "Select Diagram": one item per diagram of the group
-    QButtonGroup *rgVOPButtons = nullptr;
-    QChartView *ctVoP = nullptr;
-    QWidget *tsAcuity = nullptr; // "Visual Acuity"
-    QChartView *ctVAAmpl = nullptr;
-    QChartView *ctVAPhase = nullptr;
-    QGroupBox *rgShowVAVals = nullptr; // "Show Values": "Off", "Amplitude + Phase", "Noise"
-    QButtonGroup *rgShowVAValsButtons = nullptr;
-    QGroupBox *gbManualEval = nullptr; // "Manual Evaluation"
-    QToolButton *sbXMinus = nullptr;   // tag 10
-    QToolButton *sbXPlus = nullptr;    // tag 12
-    QToolButton *sbYMinus = nullptr;   // tag 20
-    QToolButton *sbYPlus = nullptr;    // tag 22
-    QToolButton *sbAuto = nullptr;     // "Auto"
-    QPlainTextEdit *mmVAResult = nullptr;
-    // The series of the diagrams: ctVoP keeps its first three, the rest come with each drawing.
-    QScatterSeries *FVoPMaximum = nullptr;
-    QScatterSeries *FVoPMinimum = nullptr;
-    QScatterSeries *FVoPLabels = nullptr;
-    TChartTexts *FVoPLabelTexts = nullptr;
-    QScatterSeries *FVAAmplitude = nullptr;
-    QScatterSeries *FVANoise = nullptr;
-    QLineSeries *FVARegression = nullptr;
-    QScatterSeries *FVARange = nullptr;
-    QScatterSeries *FVAPhase = nullptr;
-    // The tag of the manual-fit button pressed last.
-    int FOkulatTag = 0;
 
     void CreateVoPControls();
     void CreateAcuityControls();
@@ -712,22 +441,7 @@ public:
 
     // --- Analysis page: tables, filters and commands, and the printout's view of the page ---
     // (port_analysis_tables*.cpp, port_analysis_filters.cpp, port_analysis_commands.cpp,
-    // port_print_source.cpp). Row 0 of every grid but sgGrpVals holds its headers.
-    QWidget *tsComments = nullptr; // "Comments"
-    QWidget *tsParams = nullptr;   // "Parameters"
-    QLabel *lbResult = nullptr;    // "Examination Result Text:"
-    QTableWidget *sgData = nullptr;
-    QTableWidget *sgGrpVals = nullptr;
-    QTableWidget *sgShortInfo = nullptr;
-    QTableWidget *sgControls = nullptr;
-    QTableWidget *sgPatParams = nullptr;
-    QTableWidget *sgComments = nullptr;
-    // The value-table columns of the current group's master step.
-    std::vector<TTableColumn> FTableColumns;
-    // Set while the tables are filled in code, so that their edit handlers stay quiet.
-    bool FFillingTables = false;
-
-    // The grids, the Comments and Parameters tabs and the filter items.
+    // port_print_source.cpp). The grids, the Comments and Parameters tabs and the filter items.
     void CreateAnalysisTables();
     void SetTableHeaders();
     // The columns, row headers, control and comment rows of the current group.
@@ -781,27 +495,6 @@ public:
     // --- Analysis page: the Images tab, the stimulus variants and the fundus overlay -----
     // (port_images_tab.cpp, port_fundus_overlay.cpp; GetOverlayRect and OverlayFundusMap
     // among the printout's view of the page above)
-    QWidget *tsImages = nullptr; // "Images"
-    TImage *imFundus = nullptr;
-    TCombView *cvFundus = nullptr;
-    TRangeLegend *rlFundus = nullptr;
-    QCheckBox *cbOverlayCurves = nullptr;   // "Curve", hidden
-    QCheckBox *cbOvlGrid = nullptr;         // "Grid"
-    QCheckBox *cbOvlNumbers = nullptr;      // "Numbers"
-    QPushButton *btnOvlColor = nullptr;     // "Set curve color"
-    QPushButton *btnOvlGridColor = nullptr; // "Set grid color"
-    QScrollArea *sbSnapshots = nullptr;
-    QFrame *shFrame = nullptr;
-    QListWidget *rgFixGrps = nullptr;   // "Stimulus and fixation variants"
-    QListWidget *clbImgChans = nullptr; // "Matching Channels:"; curve number as user data
-    QMenu *pmShots = nullptr;
-    QAction *miDelShot = nullptr; // "Delete"
-    // The record's picture files, sorted; the thumbnails in creation order (thumbnail k has
-    // the tag k); the selected one, -1 for none.
-    QStringList FImageFiles;
-    std::vector<TShotThumbnail *> FThumbnails;
-    int FSelectedImage = -1;
-
     void RefreshImages();
     TShotThumbnail *GetThumbnail(int K);
     // Empty when no thumbnail is selected.
@@ -878,30 +571,6 @@ private slots:
     void btnCalibrateExit();
 
 private:
-    // The Controls page's switches and the maintenance page; tests find them by their names.
-    QCheckBox *cbBOW;
-    QCheckBox *cbManualRedlight;
-    QCheckBox *cbNoDSP;
-    QCheckBox *cbNoBioDC;
-    QCheckBox *cbSplitRecWin;
-    QCheckBox *cbBioPlusEval;
-    QCheckBox *cbForcePupilSize;
-    QCheckBox *cbCpyClpBrd;
-    QCheckBox *cbDemoRecord;
-    QGroupBox *gbDebug;
-    QLabel *lbUser;
-    QPushButton *BitBtn8;     // "Show About-Window"
-    QCheckBox *cbDEBADU;      // "ADU"
-    QCheckBox *cbDEBVCP;      // "VCP ports"
-    QCheckBox *cbDEBSBC;      // "SBC comm."
-    QCheckBox *cbDEBCMDS;     // "Commands"
-    QCheckBox *cbDEBCDET;     // "Cmd details"
-    QPushButton *btnSetDebug; // "Apply"
-    QLabel *lbStartMsg;
-    QPushButton *btnEditIni;   // "Edit DAVIdidi controls"
-    QPushButton *btnDemoSigs;  // "Test/Demo Signals"
-    QPushButton *btnCalibrate; // "CRT Calibration"
-
     // Creates the pages, the status bar and the timers with their names.
     void CreateControls();
     void CreatePages();

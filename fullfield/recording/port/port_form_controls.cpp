@@ -199,7 +199,7 @@ void TfmPort::CreateStatusBar()
     sbStatus->setSizeGripEnabled(false);
     setStatusBar(sbStatus);
     for (int n = 0; n < kStatusPanelCount; ++n) {
-        auto *panel = new TStatusPanel(n, sbStatus);
+        auto *panel = Named(new TStatusPanel(n, sbStatus), QStringLiteral("sbStatusPanel%1").arg(n));
         panel->SetOnDraw(
             [this](QPainter &Canvas, int Index, const QRect &Rect) { sbStatusDrawPanel(Canvas, Index, Rect); });
         panel->SetOnDblClick([this] { sbStatusDblClick(); });

@@ -6,7 +6,7 @@
 #include <QTableWidget>
 
 namespace {
-QTableWidget *GridOf(const TfmPort &Port, TPrintGrid Grid)
+QTableWidget *GridOf(const TPortAnalysisControls &Port, TPrintGrid Grid)
 {
     switch (Grid) {
     case TPrintGrid::sgData: return Port.sgData;

@@ -45,9 +45,8 @@ QString StdProgsDir()
     return ExistingNameIn(ProgramDir(), QStringLiteral("STDPROGS"));
 }
 
-void OfferStepList(TfmPort &Port, bool Copy)
+void OfferStepList(const TPortSelectorControls &Port, const TPortData &preview, bool Copy)
 {
-    TPortData &preview = *Port.FPreview;
     Port.edPName->setText(preview.ShortName);
     Port.edPDesc->setText(preview.Description);
     Port.edSavProg->setText(Copy ? QString() : ProgramBaseName(preview.ProgramFile));
@@ -83,9 +82,8 @@ QString CheckedProgramName(const QLineEdit &Edit)
 
 // Makes the preview the program of the step-list fields (name, folder, captions), so that what is
 // written next goes there; false when the folder is not there and cannot be made.
-bool TakeNewProgramName(TfmPort &Port, const QString &Name)
+bool TakeNewProgramName(const TPortSelectorControls &Port, TPortData &preview, const QString &Name)
 {
-    TPortData &preview = *Port.FPreview;
     QString folder = Port.edDestDir->text().trimmed();
     if (folder.isEmpty()) folder = preview.ProgramDir;
     if (EnsureDirExists(folder) != kDirExists) return false;
@@ -100,12 +98,12 @@ bool TakeNewProgramName(TfmPort &Port, const QString &Name)
 
 void TfmPort::miCpProgClick()
 {
-    if (FPreview) OfferStepList(*this, true);
+    if (FPreview) OfferStepList(*this, *FPreview, true);
 }
 
 void TfmPort::miEditStepsClick()
 {
-    if (FPreview) OfferStepList(*this, false);
+    if (FPreview) OfferStepList(*this, *FPreview, false);
 }
 
 void TfmPort::edSavProgExit()
@@ -123,7 +121,7 @@ void TfmPort::btnSavePrgClick()
     if (!FPreview) return;
     const QString name = CheckedProgramName(*edSavProg);
     if (name.isEmpty()) return;
-    if (!TakeNewProgramName(*this, name)) return;
+    if (!TakeNewProgramName(*this, *FPreview, name)) return;
     if (!FPreview->SaveProgramFiles())
         ShowMessageText(QStringLiteral("Program not saved: a file in ") + FPreview->ProgramDir +
                         QStringLiteral(" could not be written. Check that the folder is writable."));
@@ -183,7 +181,7 @@ void TfmPort::miCpyStepClick()
     const QString descModifier = dialog.edNewStepDesc->text();
     const int group = source->GroupNo();
     // A copy to a new program writes the new program; the one it came from stays as it is.
-    if (!edSavProg->isReadOnly() && !TakeNewProgramName(*this, name)) return;
+    if (!edSavProg->isReadOnly() && !TakeNewProgramName(*this, *FPreview, name)) return;
     if (!FPreview->SaveProgramFiles())
         WriteDebugLine(kLogWorkflow, QStringLiteral("program not saved before the copy"));
     TTestSet *added = FPreview->AddStep(shortName);

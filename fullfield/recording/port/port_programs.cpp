@@ -73,6 +73,10 @@ void WriteProgIni(const QString &Section, const QString &Key, const QString &Val
 }
 } // namespace
 
+// The preview record is freed where it is known.
+TPortSelectorState::TPortSelectorState() = default;
+TPortSelectorState::~TPortSelectorState() = default;
+
 void TfmPort::CreateProgramControls()
 {
     // The program's own command line: the main block may have been given another than the

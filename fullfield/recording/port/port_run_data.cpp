@@ -64,6 +64,20 @@ void TfmPort::ConnectSession()
         UpdateRecordingPage();
         RefreshAnalysisView(0);
     });
+    connect(&s, &TPortSession::CycleCleared, this, [this] {
+        RedrawRecordedCurves();
+        ShowCycleCurves();
+    });
+    connect(&s, &TPortSession::StepCleared, this, [this](bool RefreshAnalysis) {
+        RedrawRecordedCurves();
+        FillCycleList();
+        UpdateStepList();
+        if (RefreshAnalysis) RefreshAnalysisView(0);
+    });
+    connect(&s, &TPortSession::SEPCurrentShown, this, [this](const QString &Label, const QString &Caption) {
+        ShowSEPLabel(Label);
+        ShowSEPCaption(Caption);
+    });
     connect(&s, &TPortSession::RecordingViewChanged, this, &TfmPort::ApplyRecordingView);
     connect(&s, &TPortSession::AutoRangeChanged, this, &TfmPort::SetAutoRangeChecked);
     connect(&s, &TPortSession::GFIlluminationChanged, this, [this](bool On) {

@@ -61,7 +61,7 @@ void TfmPort::CreateVoPControls()
     rgVOP = Named(new QGroupBox(TranslateText(QStringLiteral("Select Diagram")), tsVOP), "rgVOP");
     auto *items = new QVBoxLayout(rgVOP);
     items->addStretch();
-    rgVOPButtons = new QButtonGroup(rgVOP);
+    rgVOPButtons = Named(new QButtonGroup(rgVOP), "rgVOPButtons");
     auto *layout = new QHBoxLayout(tsVOP);
     layout->addWidget(ctVoP, 1);
     layout->addWidget(rgVOP);

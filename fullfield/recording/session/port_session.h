@@ -187,6 +187,12 @@ public:
     void ProcessSweep();
     void UpdateArtifactLevels();
     void WMSEPCurrent(intptr_t WParam);
+    // Delete (F4): Ask is the button, which asks first; a repeated step clears its current
+    // cycle or, when asked, all of them.
+    void ClearStep(bool Ask);
+    // The electrical stimulator's current one step down or up (F5/F6); at rest or during a run
+    // the new current is programmed and the step's averages start anew.
+    void ChangeSEPCurrent(int Direction);
     // Current cycle (slot) of each channel 1..6 at index c - 1.
     std::array<int, kRecordingChannels> FCurSlot{1, 1, 1, 1, 1, 1};
     // What the window's switches say about a run.
@@ -296,6 +302,12 @@ signals:
     void GFIlluminationChanged(bool On);
     // A stimulus was programmed: the window shows its description.
     void StimulusProgrammed();
+    // The current step's averages were cleared: of its current cycle, or all of them (with the
+    // analysis to refresh when RefreshAnalysis).
+    void CycleCleared();
+    void StepCleared(bool RefreshAnalysis);
+    // The electrical stimulator's current changed by a key: the label and the plot caption.
+    void SEPCurrentShown(const QString &Label, const QString &Caption);
 
 protected:
     // The window messages of the run itself.

@@ -298,7 +298,7 @@ void TfmMain::TimerTimer()
 {
     if (FSplashMode) {
         if (m_inModal) return;
-        const bool portReady = fmPort() && fmPort()->FCreateDone;
+        const bool portReady = fmPort() && fmPort()->WindowState().FCreateDone;
         if (!FReady || !portReady) return;
         Timer->stop();
         hide();

@@ -208,7 +208,7 @@ protected:
 
     QString ResultLine(int Index) const
     {
-        return Port().mmVAResult->toPlainText().split(QLatin1Char('\n')).value(Index);
+        return Child<QPlainTextEdit>(Port(), "mmVAResult")->toPlainText().split(QLatin1Char('\n')).value(Index);
     }
     QValueAxis *Axis(QChartView *View, Qt::Orientation Orientation) const
     {
@@ -221,41 +221,44 @@ TEST_F(AcuityTab, RefreshShowsTheFitAndItsResult)
 {
     Build(kLinear, kFlash);
     Port().UpdateDiagramTabs();
-    EXPECT_TRUE(Port().pcTabs->isTabVisible(Port().pcTabs->indexOf(Port().tsAcuity)));
-    EXPECT_EQ(Port().AcuityChart(), Port().ctVAAmpl);
+    EXPECT_TRUE(Child<QTabWidget>(Port(), "pcTabs")
+                    ->isTabVisible(Child<QTabWidget>(Port(), "pcTabs")->indexOf(Child<QWidget>(Port(), "tsAcuity"))));
+    EXPECT_EQ(Port().AcuityChart(), Child<QChartView>(Port(), "ctVAAmpl"));
     EXPECT_NEAR(Acuity().ManualLimit, 40, 1e-3);
 
-    EXPECT_EQ(Port().ctVAAmpl->chart()->title(), QStringLiteral("Visual Acuity (decimal): 1.33"));
+    EXPECT_EQ(Child<QChartView>(Port(), "ctVAAmpl")->chart()->title(), QStringLiteral("Visual Acuity (decimal): 1.33"));
     EXPECT_EQ(ResultLine(2), Line("Upper spatial frequency limit (SFo)", "40.00"));
     EXPECT_EQ(ResultLine(4), Line("Visual Acuity (logMAR)", "-0.12"));
     EXPECT_EQ(ResultLine(5), Line("Snellen (6m)", "6/4.8"));
-    EXPECT_EQ(Port().AcuityResultText(), Port().mmVAResult->toPlainText());
+    EXPECT_EQ(Port().AcuityResultText(), Child<QPlainTextEdit>(Port(), "mmVAResult")->toPlainText());
 
-    EXPECT_EQ(Axis(Port().ctVAPhase, Qt::Horizontal)->titleText(), QStringLiteral("Spatial Frequency  [cpd]"));
-    EXPECT_EQ(Axis(Port().ctVAPhase, Qt::Vertical)->titleText(), QStringLiteral("Phase (deg)"));
-    EXPECT_EQ(Axis(Port().ctVAAmpl, Qt::Vertical)->titleText(), QStringLiteral("Amplitude (uV)"));
-    EXPECT_NEAR(Axis(Port().ctVAAmpl, Qt::Horizontal)->max(), 1.1 * 24, 1e-4);
-    EXPECT_DOUBLE_EQ(Axis(Port().ctVAAmpl, Qt::Horizontal)->tickInterval(), 5);
-    ASSERT_EQ(Port().FVAPhase->count(), 6);
-    EXPECT_DOUBLE_EQ(Port().FVAPhase->at(5).x(), 24);
-    EXPECT_DOUBLE_EQ(Port().FVAPhase->at(5).y(), 50);
-    ASSERT_EQ(Port().FVARegression->count(), 2);
-    EXPECT_NEAR(Port().FVARegression->at(0).y(), 20, 1e-3);
-    EXPECT_NEAR(Port().FVARegression->at(1).x(), 40, 1e-3);
-    ASSERT_EQ(Port().FVARange->count(), 2);
-    EXPECT_DOUBLE_EQ(Port().FVARange->at(0).x(), 1);
-    EXPECT_DOUBLE_EQ(Port().FVARange->at(1).x(), 24);
+    EXPECT_EQ(Axis(Child<QChartView>(Port(), "ctVAPhase"), Qt::Horizontal)->titleText(),
+              QStringLiteral("Spatial Frequency  [cpd]"));
+    EXPECT_EQ(Axis(Child<QChartView>(Port(), "ctVAPhase"), Qt::Vertical)->titleText(), QStringLiteral("Phase (deg)"));
+    EXPECT_EQ(Axis(Child<QChartView>(Port(), "ctVAAmpl"), Qt::Vertical)->titleText(), QStringLiteral("Amplitude (uV)"));
+    EXPECT_NEAR(Axis(Child<QChartView>(Port(), "ctVAAmpl"), Qt::Horizontal)->max(), 1.1 * 24, 1e-4);
+    EXPECT_DOUBLE_EQ(Axis(Child<QChartView>(Port(), "ctVAAmpl"), Qt::Horizontal)->tickInterval(), 5);
+    ASSERT_EQ(Port().DiagramState().FVAPhase->count(), 6);
+    EXPECT_DOUBLE_EQ(Port().DiagramState().FVAPhase->at(5).x(), 24);
+    EXPECT_DOUBLE_EQ(Port().DiagramState().FVAPhase->at(5).y(), 50);
+    ASSERT_EQ(Port().DiagramState().FVARegression->count(), 2);
+    EXPECT_NEAR(Port().DiagramState().FVARegression->at(0).y(), 20, 1e-3);
+    EXPECT_NEAR(Port().DiagramState().FVARegression->at(1).x(), 40, 1e-3);
+    ASSERT_EQ(Port().DiagramState().FVARange->count(), 2);
+    EXPECT_DOUBLE_EQ(Port().DiagramState().FVARange->at(0).x(), 1);
+    EXPECT_DOUBLE_EQ(Port().DiagramState().FVARange->at(1).x(), 24);
 
     // The marks follow "Show Values".
     const auto marks = [this] {
-        return std::vector<bool>{Port().FVAAmplitude->pointLabelsVisible(), Port().FVANoise->pointLabelsVisible(),
-                                 Port().FVAPhase->pointLabelsVisible()};
+        return std::vector<bool>{Port().DiagramState().FVAAmplitude->pointLabelsVisible(),
+                                 Port().DiagramState().FVANoise->pointLabelsVisible(),
+                                 Port().DiagramState().FVAPhase->pointLabelsVisible()};
     };
     EXPECT_EQ(marks(), (std::vector<bool>{false, false, false}));
-    Port().rgShowVAValsButtons->button(1)->click();
+    Child<QButtonGroup>(Port(), "rgShowVAValsButtons")->button(1)->click();
     EXPECT_EQ(marks(), (std::vector<bool>{true, false, true}));
-    EXPECT_EQ(Port().FVAPhase->pointLabelsFormat(), QStringLiteral("@yPoint°"));
-    Port().rgShowVAValsButtons->button(2)->click();
+    EXPECT_EQ(Port().DiagramState().FVAPhase->pointLabelsFormat(), QStringLiteral("@yPoint°"));
+    Child<QButtonGroup>(Port(), "rgShowVAValsButtons")->button(2)->click();
     EXPECT_EQ(marks(), (std::vector<bool>{false, true, false}));
 }
 
@@ -263,20 +266,20 @@ TEST_F(AcuityTab, ManualButtonsMoveTheLimitDownToZeroAndAutoRestoresIt)
 {
     Build(kLinear, kFlash);
     Port().UpdateDiagramTabs();
-    Port().pcTabs->setCurrentWidget(Port().tsAcuity);
+    Child<QTabWidget>(Port(), "pcTabs")->setCurrentWidget(Child<QWidget>(Port(), "tsAcuity"));
     // A left press moves SFo by a twentieth of 24 cpd: 34 presses pass 0, and it stays there.
     for (int k = 0; k < 40; ++k)
-        QTest::mouseClick(Port().sbXMinus, Qt::LeftButton);
+        QTest::mouseClick(Child<QToolButton>(Port(), "sbXMinus"), Qt::LeftButton);
     EXPECT_TRUE(Acuity().Manual);
     EXPECT_FLOAT_EQ(Acuity().ManualLimit, 0);
-    EXPECT_EQ(Port().FVARegression->count(), 0);
+    EXPECT_EQ(Port().DiagramState().FVARegression->count(), 0);
     EXPECT_EQ(ResultLine(4), Line("Visual acuity (logMAR)", "n/a"));
     // Any other button takes the fine step.
-    QTest::mouseClick(Port().sbXPlus, Qt::RightButton);
+    QTest::mouseClick(Child<QToolButton>(Port(), "sbXPlus"), Qt::RightButton);
     EXPECT_NEAR(Acuity().ManualLimit, 0.05, 1e-6);
     EXPECT_EQ(ResultLine(2), Line("Upper spatial frequency limit (SFo)", "0.05"));
 
-    QTest::mouseClick(Port().sbAuto, Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(Port(), "sbAuto"), Qt::LeftButton);
     EXPECT_FALSE(Acuity().Manual);
     EXPECT_NEAR(Acuity().ManualLimit, 40, 1e-3);
     EXPECT_EQ(ResultLine(2), Line("Upper spatial frequency limit (SFo)", "40.00"));
@@ -292,10 +295,11 @@ TEST_F(AcuityTab, FreiburgModeDrawsOverTheLogarithm)
     }
     Build(freiburg, kPattern);
     Port().ShowAcuity();
-    EXPECT_EQ(Axis(Port().ctVAAmpl, Qt::Horizontal)->titleText(), QStringLiteral("Spatial Frequency  [log(cpd)]"));
-    EXPECT_DOUBLE_EQ(Axis(Port().ctVAPhase, Qt::Horizontal)->tickInterval(), 0.25);
-    EXPECT_NEAR(Axis(Port().ctVAPhase, Qt::Horizontal)->max(), 1.1 * std::log10(24.0), 1e-5);
-    ASSERT_EQ(Port().FVARegression->count(), 2);
-    EXPECT_NEAR(Port().FVARegression->at(1).x(), 2, 1e-3);
-    EXPECT_NEAR(Port().FVAPhase->at(1).x(), std::log10(2.0), 1e-6);
+    EXPECT_EQ(Axis(Child<QChartView>(Port(), "ctVAAmpl"), Qt::Horizontal)->titleText(),
+              QStringLiteral("Spatial Frequency  [log(cpd)]"));
+    EXPECT_DOUBLE_EQ(Axis(Child<QChartView>(Port(), "ctVAPhase"), Qt::Horizontal)->tickInterval(), 0.25);
+    EXPECT_NEAR(Axis(Child<QChartView>(Port(), "ctVAPhase"), Qt::Horizontal)->max(), 1.1 * std::log10(24.0), 1e-5);
+    ASSERT_EQ(Port().DiagramState().FVARegression->count(), 2);
+    EXPECT_NEAR(Port().DiagramState().FVARegression->at(1).x(), 2, 1e-3);
+    EXPECT_NEAR(Port().DiagramState().FVAPhase->at(1).x(), std::log10(2.0), 1e-6);
 }

@@ -1,6 +1,7 @@
 #include "common/config/general_data.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/ini/ext_inifile.h"
+#include "common/plot/graph2d.h"
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/recording/print/port_print.h"
 #include "fullfield/recording/print/print_query_form.h"
@@ -51,11 +52,11 @@ TEST_F(AnalysisCommands, PrintPassesItsGatesBeforeTheDialog)
     Port().UpdateAnalysisPage(0);
     // An empty patient: No prints nothing, Yes opens the patient form instead.
     Answer(QStringLiteral("Patient still empty"), 7);
-    Port().btnPrint->click();
+    Child<QPushButton>(Port(), "btnPrint")->click();
     EXPECT_TRUE(Boxes().contains(QStringLiteral("Patient still empty - fill data first and then retry?")));
     EXPECT_TRUE(Dialogs.isEmpty());
     Answer(QStringLiteral("Patient still empty"), 6);
-    Port().btnPrint->click();
+    Child<QPushButton>(Port(), "btnPrint")->click();
     EXPECT_EQ(Dialogs, QStringList{QStringLiteral("fmPatient")});
 
     Dialogs.clear();
@@ -63,7 +64,7 @@ TEST_F(AnalysisCommands, PrintPassesItsGatesBeforeTheDialog)
     Rec().Patient.CName = QStringLiteral("Anna");
     Child<QCheckBox>(Port(), "cbForcePupilSize")->setChecked(true);
     Rec().SetPatParam(QStringLiteral("Pupilsize"), QString(), 3);
-    Port().btnPrint->click();
+    Child<QPushButton>(Port(), "btnPrint")->click();
     EXPECT_TRUE(Boxes().contains(QStringLiteral("Fill in pupil size first!")));
     EXPECT_EQ(Dialogs, QStringList{QStringLiteral("fmPatient")});
 
@@ -82,7 +83,7 @@ TEST_F(AnalysisCommands, PrintPassesItsGatesBeforeTheDialog)
             logo = query->PortPrint->ShowOEMLogo && query->PortPrint->OEMLogo == QStringLiteral("logo.bmp");
         }
     };
-    Port().btnPrint->click();
+    Child<QPushButton>(Port(), "btnPrint")->click();
     EXPECT_EQ(Dialogs, QStringList{QStringLiteral("fmPrintQuery")});
     EXPECT_EQ(mode, pmNormal);
     EXPECT_EQ(grid, 2);
@@ -98,7 +99,7 @@ TEST_F(AnalysisCommands, PrintKeepsTheCurrentGroupAndTheSplitCheck)
     Rec().SetCurrentGroup(2);
     Port().UpdateAnalysisPage(0);
     OnDialog = [this](QDialog &) { Rec().SetCurrentGroup(1); };
-    Port().btnPrint->click();
+    Child<QPushButton>(Port(), "btnPrint")->click();
     EXPECT_EQ(Rec().CurrentGroup, 2);
 }
 
@@ -109,10 +110,10 @@ TEST_F(AnalysisCommands, PrintSourceReadsTheGridsAndThePlotsShown)
     TPortPrintSource &source = Port();
     EXPECT_EQ(source.GridRowCount(TPrintGrid::sgData), 3);
     EXPECT_EQ(source.GridCell(TPrintGrid::sgControls, 0, 0), QStringLiteral("Channel"));
-    EXPECT_EQ(source.GridCell(TPrintGrid::sgData, 0, 2), Port().sgData->item(2, 0)->text());
+    EXPECT_EQ(source.GridCell(TPrintGrid::sgData, 0, 2), Child<QTableWidget>(Port(), "sgData")->item(2, 0)->text());
     EXPECT_EQ(source.GridCell(TPrintGrid::sgData, 9, 9), QString());
     EXPECT_FALSE(source.GridVisible(TPrintGrid::sgGrpVals));
-    EXPECT_EQ(source.AnalysisPlot(TAnalysisPlot::spEval), Port().spEval);
+    EXPECT_EQ(source.AnalysisPlot(TAnalysisPlot::spEval), Child<TGraph2D>(Port(), "spEval"));
     EXPECT_EQ(source.AnalysisPlot(TAnalysisPlot::spEval2), nullptr);
     EXPECT_EQ(source.AnalysisCurveRows(), 2);
     EXPECT_EQ(source.ShowVoPDiagram(0), nullptr);
@@ -125,9 +126,9 @@ TEST_F(AnalysisCommands, NextGroupSkipsGroupsWithoutStepsAndWraps)
     Rec().AddGroup(QStringLiteral("G3"), -1);
     EXPECT_TRUE(Rec().AssignStepToGroup(AddStep(1).StepNo, 3));
     Port().UpdateAnalysisPage(0);
-    Port().btnNextGrp->click();
+    Child<QPushButton>(Port(), "btnNextGrp")->click();
     EXPECT_EQ(Rec().CurrentGroup, 3);
-    Port().btnNextGrp->click();
+    Child<QPushButton>(Port(), "btnNextGrp")->click();
     EXPECT_EQ(Rec().CurrentGroup, 1);
 }
 
@@ -137,25 +138,25 @@ TEST_F(AnalysisCommands, SpectrumGetsTheUnsplitSelectorAndSplitComesBack)
     TEvalGrp &group = *Rec().GetCurrentGroup();
     group.SplitL[0] = 1;
     group.SplitR[0] = 2;
-    Port().cbSplit->setChecked(true);
+    Child<QCheckBox>(Port(), "cbSplit")->setChecked(true);
     Port().UpdateAnalysisPage(0);
-    Port().rgSelChan->setCurrentRow(2);
+    Child<QListWidget>(Port(), "rgSelChan")->setCurrentRow(2);
     int buttons = -1, checked = -1;
     bool splitDuring = true;
     OnDialog = [&](QDialog &Dialog) {
         if (auto *spectrum = qobject_cast<TfmSpec *>(&Dialog)) {
             buttons = int(spectrum->rgSelChanButtons->buttons().size());
             checked = spectrum->rgSelChanButtons->checkedId();
-            splitDuring = Port().cbSplit->isChecked();
+            splitDuring = Child<QCheckBox>(Port(), "cbSplit")->isChecked();
         }
     };
-    Port().btnFreqSpec->setEnabled(true);
-    Port().btnFreqSpec->click();
+    Child<QPushButton>(Port(), "btnFreqSpec")->setEnabled(true);
+    Child<QPushButton>(Port(), "btnFreqSpec")->click();
     EXPECT_EQ(Dialogs, QStringList{QStringLiteral("fmSpec")});
     EXPECT_EQ(buttons, 3);
     EXPECT_EQ(checked, 2);
     EXPECT_FALSE(splitDuring);
-    EXPECT_TRUE(Port().cbSplit->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(Port(), "cbSplit")->isChecked());
 }
 
 // A failure inside the spectrum window ends the command, not the program: its text is shown
@@ -166,22 +167,22 @@ TEST_F(AnalysisCommands, SpectrumFailureIsShownAndSplitComesBack)
     TEvalGrp &group = *Rec().GetCurrentGroup();
     group.SplitL[0] = 1;
     group.SplitR[0] = 2;
-    Port().cbSplit->setChecked(true);
+    Child<QCheckBox>(Port(), "cbSplit")->setChecked(true);
     Port().UpdateAnalysisPage(0);
     OnDialog = [](QDialog &) { throw Exception(QStringLiteral("GridSizeY must be greater than 0")); };
-    Port().btnFreqSpec->setEnabled(true);
-    EXPECT_NO_THROW(Port().btnFreqSpec->click());
+    Child<QPushButton>(Port(), "btnFreqSpec")->setEnabled(true);
+    EXPECT_NO_THROW(Child<QPushButton>(Port(), "btnFreqSpec")->click());
     EXPECT_TRUE(Boxes().contains(QStringLiteral("GridSizeY must be greater than 0")));
-    EXPECT_TRUE(Port().cbSplit->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(Port(), "cbSplit")->isChecked());
 }
 
 TEST_F(AnalysisCommands, ParametersAndCalculatedCurvesOpenTheirDialogs)
 {
     AddStep(1);
     Port().UpdateAnalysisPage(0);
-    Port().btnExamParams->click();
+    Child<QPushButton>(Port(), "btnExamParams")->click();
     EXPECT_EQ(Dialogs, QStringList{QStringLiteral("fmDlgPatParams")});
-    Port().btnCalcPlots->click();
+    Child<QPushButton>(Port(), "btnCalcPlots")->click();
     EXPECT_TRUE(Boxes().contains(QStringLiteral("Group has no calculated steps")));
 }
 
@@ -194,8 +195,8 @@ TEST_F(AnalysisCommands, LoadAndDatabaseServiceAskToStoreFirstAndReachTheDatabas
     Rec().Empty = false;
     TPortData *before = Port().Record();
     Answer(QStringLiteral("Exam. data not written"), 2);
-    Port().btnLoadTest->setEnabled(true);
-    Port().btnLoadTest->click();
+    Child<QPushButton>(Port(), "btnLoadTest")->setEnabled(true);
+    Child<QPushButton>(Port(), "btnLoadTest")->click();
     EXPECT_TRUE(Boxes().contains(QStringLiteral("Exam. data not written to database, save first?")));
     EXPECT_EQ(Port().Record(), before);
 
@@ -206,8 +207,8 @@ TEST_F(AnalysisCommands, LoadAndDatabaseServiceAskToStoreFirstAndReachTheDatabas
         handed = Record && Record.get() != before;
         return 2;
     };
-    Port().btnDBServ->setEnabled(true);
-    Port().btnDBServ->click();
+    Child<QPushButton>(Port(), "btnDBServ")->setEnabled(true);
+    Child<QPushButton>(Port(), "btnDBServ")->click();
     EXPECT_TRUE(handed);
     EXPECT_EQ(Port().Record(), before);
     dm1->Hooks.ShowServiceDialog = nullptr;
@@ -218,10 +219,10 @@ TEST_F(AnalysisCommands, OfflineAveragingOpensOnTheSelectedCurveOfAnOfflineStep)
     TTestSet &step = AddStep(2);
     step.AvgMode = 2; // OFFL
     Port().UpdateAnalysisPage(0);
-    Port().rgSelChan->setCurrentRow(1);
+    Child<QListWidget>(Port(), "rgSelChan")->setCurrentRow(1);
     Port().rgSelChanClick();
-    ASSERT_TRUE(Port().btnOfflineAvg->isEnabled());
-    Port().btnOfflineAvg->click();
+    ASSERT_TRUE(Child<QPushButton>(Port(), "btnOfflineAvg")->isEnabled());
+    Child<QPushButton>(Port(), "btnOfflineAvg")->click();
     EXPECT_EQ(Dialogs, QStringList{QStringLiteral("fmOfflAvg")});
     EXPECT_EQ(Port().SelectedCurve(), 2);
 }

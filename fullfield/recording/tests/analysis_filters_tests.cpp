@@ -19,7 +19,7 @@ class AnalysisFilters : public AnalysisPage
 protected:
     void Apply(Item Filter)
     {
-        Port().lbFilters->setCurrentRow(int(Filter));
+        Child<QListWidget>(Port(), "lbFilters")->setCurrentRow(int(Filter));
         Port().lbFiltersClick();
     }
 
@@ -64,7 +64,7 @@ TEST_F(AnalysisFilters, SmoothingCountsItsPassesAndKeepsTheSpikesRange)
         EXPECT_NEAR(curve[size_t(i)], i >= 98 && i <= 102 ? 1e-5f : 0.0f, 1e-9f) << i;
     EXPECT_EQ(first.SmoothPasses, 1);
     EXPECT_EQ(second.SmoothPasses, 0);
-    EXPECT_EQ(Port().lbFilters->item(0)->text(), QStringLiteral("Smooth (1x)"));
+    EXPECT_EQ(Child<QListWidget>(Port(), "lbFilters")->item(0)->text(), QStringLiteral("Smooth (1x)"));
 
     Apply(SmoothGroup);
     EXPECT_EQ(first.SmoothPasses, 2);
@@ -85,12 +85,12 @@ TEST_F(AnalysisFilters, BlinkArtifactShowsTheMarkerFirstAndThenFlattensBehindIt)
     Port().UpdateAnalysisPage(0);
     const std::vector<float> before = CurveOf(step, 1);
     Apply(Blink);
-    EXPECT_TRUE(Port().cbZTM->isChecked());
-    EXPECT_EQ(Port().spEval->GetTagIndex(EvalTagZeroTail), 201 * 2 / 3);
+    EXPECT_TRUE(Child<QCheckBox>(Port(), "cbZTM")->isChecked());
+    EXPECT_EQ(Child<TGraph2D>(Port(), "spEval")->GetTagIndex(EvalTagZeroTail), 201 * 2 / 3);
     EXPECT_EQ(CurveOf(step, 1), before);
 
     Apply(Blink);
-    EXPECT_FALSE(Port().cbZTM->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(Port(), "cbZTM")->isChecked());
     std::vector<float> expected = before;
     FlattenTail(expected.data(), 201, 201 - 134);
     EXPECT_EQ(CurveOf(step, 1), expected);
@@ -131,9 +131,9 @@ TEST_F(AnalysisFilters, BaselineCorrectionSpansOneStimulusPeriod)
 TEST_F(AnalysisFilters, InvertNegatesTheSelectedChannelAndMarksItsItem)
 {
     TTestSet &step = ShownStep(2);
-    Port().lbFilters->addItem(QStringLiteral("Invert"));
+    Child<QListWidget>(Port(), "lbFilters")->addItem(QStringLiteral("Invert"));
     Port().UpdateAnalysisPage(0);
-    Port().rgSelChan->setCurrentRow(1);
+    Child<QListWidget>(Port(), "rgSelChan")->setCurrentRow(1);
     Port().rgSelChanClick();
     const std::vector<float> before = CurveOf(step, 2);
     Apply(Invert);
@@ -141,10 +141,10 @@ TEST_F(AnalysisFilters, InvertNegatesTheSelectedChannelAndMarksItsItem)
         ASSERT_EQ(CurveOf(step, 2)[i], -before[i]) << i;
     EXPECT_EQ(CurveOf(step, 1), before);
     EXPECT_EQ(Port().SelectedCurve(), 2);
-    EXPECT_EQ(Port().lbFilters->item(Invert)->text(), QStringLiteral("Invert (x)"));
-    Port().rgSelChan->setCurrentRow(0);
+    EXPECT_EQ(Child<QListWidget>(Port(), "lbFilters")->item(Invert)->text(), QStringLiteral("Invert (x)"));
+    Child<QListWidget>(Port(), "rgSelChan")->setCurrentRow(0);
     Port().rgSelChanClick();
-    EXPECT_EQ(Port().lbFilters->item(Invert)->text(), QStringLiteral("Invert"));
+    EXPECT_EQ(Child<QListWidget>(Port(), "lbFilters")->item(Invert)->text(), QStringLiteral("Invert"));
 }
 
 TEST_F(AnalysisFilters, ApplyingWithoutAFilterNameAsksForOne)
@@ -152,10 +152,10 @@ TEST_F(AnalysisFilters, ApplyingWithoutAFilterNameAsksForOne)
     TTestSet &step = ShownStep(1);
     step.AutoDSP = QStringLiteral("LP30");
     Port().UpdateAnalysisPage(0);
-    EXPECT_EQ(Port().lbDSP->text(), QStringLiteral("DSP Filters (auto:LP30)"));
-    Port().cbDSPFilters->clear();
+    EXPECT_EQ(Child<QLabel>(Port(), "lbDSP")->text(), QStringLiteral("DSP Filters (auto:LP30)"));
+    Child<QComboBox>(Port(), "cbDSPFilters")->clear();
     const std::vector<float> before = CurveOf(step, 1);
-    Port().btnDSPFlt->click();
+    Child<QPushButton>(Port(), "btnDSPFlt")->click();
     EXPECT_TRUE(Boxes().contains(QStringLiteral("Select DSP filter first!")));
     EXPECT_EQ(CurveOf(step, 1), before);
 }

@@ -24,7 +24,7 @@ protected:
         VantrelFixture::SetUp();
         LayOutBase(SysIni(QStringLiteral("[Basics]\nStimulatorPC=0\n")));
         Launch();
-        Port().pcPort->setCurrentWidget(Port().tsEval);
+        Child<QTabWidget>(Port(), "pcPort")->setCurrentWidget(Child<QWidget>(Port(), "tsEval"));
         Port().show();
         Port().resize(1280, 1024);
         QApplication::processEvents();
@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         AnalysisWindowFixture::SetUp();
-        Port().pcTabs->setCurrentWidget(Port().tsCurves);
+        Child<QTabWidget>(Port(), "pcTabs")->setCurrentWidget(Child<QWidget>(Port(), "tsCurves"));
         Rec().ShortName = QStringLiteral("ERG");
     }
 

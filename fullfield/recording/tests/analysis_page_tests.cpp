@@ -35,10 +35,10 @@ TEST_F(AnalysisPage, TwentyFiveCurvesGiveTheMessageAndNoRebuild)
     ASSERT_EQ(Rec().GetGroupStepCount(), 5);
     last.AmplChannel[5].Active = true;
     last.BuildCurveList();
-    const int items = Port().rgSelChan->count();
+    const int items = Child<QListWidget>(Port(), "rgSelChan")->count();
     Port().UpdateAnalysisPage(0);
     EXPECT_TRUE(Boxes().contains(QStringLiteral("Too many channels in group - program error")));
-    EXPECT_EQ(Port().rgSelChan->count(), items);
+    EXPECT_EQ(Child<QListWidget>(Port(), "rgSelChan")->count(), items);
 }
 
 TEST_F(AnalysisPage, SplitRowsFollowTheListsAndEqualScaleDoublesTheRows)
@@ -48,22 +48,22 @@ TEST_F(AnalysisPage, SplitRowsFollowTheListsAndEqualScaleDoublesTheRows)
     group.SplitL[0] = 2;
     group.SplitR[0] = 1;
     group.SplitR[1] = 3;
-    Port().cbSplit->setChecked(true);
+    Child<QCheckBox>(Port(), "cbSplit")->setChecked(true);
     Port().UpdateAnalysisPage(0);
-    EXPECT_EQ(Port().FRowsPerPlot, 2);
-    EXPECT_EQ(Port().CurveAtRow(Port().spEval, 1), 2);
-    EXPECT_EQ(Port().CurveAtRow(Port().spEval2, 2), 3);
+    EXPECT_EQ(Port().AnalysisState().FRowsPerPlot, 2);
+    EXPECT_EQ(Port().CurveAtRow(Child<TGraph2D>(Port(), "spEval"), 1), 2);
+    EXPECT_EQ(Port().CurveAtRow(Child<TGraph2D>(Port(), "spEval2"), 2), 3);
     TTestSet *step = nullptr;
     TGraph2D *plot = nullptr;
     int row = 0, channel = 0;
     Port().GetCurveSlot(3, step, row, plot, channel);
-    EXPECT_EQ(plot, Port().spEval2);
+    EXPECT_EQ(plot, Child<TGraph2D>(Port(), "spEval2"));
     EXPECT_EQ(row, 2);
     EXPECT_EQ(channel, 3);
 
     group.EqualScale = true;
     Port().UpdateAnalysisPage(0);
-    EXPECT_EQ(Port().FRowsPerPlot, 6);
+    EXPECT_EQ(Port().AnalysisState().FRowsPerPlot, 6);
 }
 
 TEST_F(AnalysisPage, DifferingRangesScaleRowsAndLabelTheirOwnDivisions)
@@ -72,30 +72,30 @@ TEST_F(AnalysisPage, DifferingRangesScaleRowsAndLabelTheirOwnDivisions)
     AddStep(1, 5e-4f);
     Port().UpdateAnalysisPage(0);
     // Row height 1 mV (the largest range at zoom 1), Y grid 0.5 mV.
-    EXPECT_EQ(Port().spEval->GetCaption(0), QString());
-    EXPECT_FLOAT_EQ(Port().spEval->GetChanScale(1), 0.5f);
-    EXPECT_FLOAT_EQ(Port().spEval->GetChanScale(2), 1.0f);
-    const int block = Port().FTagBlock;
-    EXPECT_EQ(Port().spEval->GetTagText(1), QStringLiteral("1.00mV/div  1"));
-    EXPECT_EQ(Port().spEval->GetTagText(block + 1), QStringLiteral("500.00µV/div  2"));
+    EXPECT_EQ(Child<TGraph2D>(Port(), "spEval")->GetCaption(0), QString());
+    EXPECT_FLOAT_EQ(Child<TGraph2D>(Port(), "spEval")->GetChanScale(1), 0.5f);
+    EXPECT_FLOAT_EQ(Child<TGraph2D>(Port(), "spEval")->GetChanScale(2), 1.0f);
+    const int block = Port().AnalysisState().FTagBlock;
+    EXPECT_EQ(Child<TGraph2D>(Port(), "spEval")->GetTagText(1), QStringLiteral("1.00mV/div  1"));
+    EXPECT_EQ(Child<TGraph2D>(Port(), "spEval")->GetTagText(block + 1), QStringLiteral("500.00µV/div  2"));
 }
 
 TEST_F(AnalysisPage, EqualRangesGiveOneDivisionCaptionAndPlainLabels)
 {
     AddStep(2, 1e-3f);
     Port().UpdateAnalysisPage(0);
-    EXPECT_EQ(Port().spEval->GetCaption(0), QStringLiteral("500.00µV/div"));
-    EXPECT_EQ(Port().spEval->GetTagText(1), QStringLiteral("1"));
-    EXPECT_EQ(Port().spEval->GetTagText(Port().FTagBlock + 1), QStringLiteral("2"));
+    EXPECT_EQ(Child<TGraph2D>(Port(), "spEval")->GetCaption(0), QStringLiteral("500.00µV/div"));
+    EXPECT_EQ(Child<TGraph2D>(Port(), "spEval")->GetTagText(1), QStringLiteral("1"));
+    EXPECT_EQ(Child<TGraph2D>(Port(), "spEval")->GetTagText(Port().AnalysisState().FTagBlock + 1), QStringLiteral("2"));
 }
 
 TEST_F(AnalysisPage, TagsOfFourPointsAndACommonTimeZero)
 {
     AddStep(2);
-    Port().miOffsetLine->setChecked(true);
+    Child<QAction>(Port(), "miOffsetLine")->setChecked(true);
     Port().UpdateAnalysisPage(0);
-    TGraph2D &plot = *Port().spEval;
-    ASSERT_EQ(Port().FTagBlock, 6);
+    TGraph2D &plot = *Child<TGraph2D>(Port(), "spEval");
+    ASSERT_EQ(Port().AnalysisState().FTagBlock, 6);
     EXPECT_EQ(plot.GetTagKind(1), 9);
     EXPECT_EQ(plot.GetTagIndex(1), plot.SampleCount() - 5);
     // Sym 1, 2, 3 with Op 0, and the default symbol for point 4.
@@ -111,7 +111,7 @@ TEST_F(AnalysisPage, TagsOfFourPointsAndACommonTimeZero)
     EXPECT_EQ(plot.GetTagKind(356), 16);
     EXPECT_EQ(plot.GetTagIndex(356), 21);
     EXPECT_EQ(plot.GetTagText(356), QStringLiteral("0"));
-    EXPECT_EQ(plot.GetTagKind(356), Port().grEvalRef->GetTagKind(356));
+    EXPECT_EQ(plot.GetTagKind(356), Child<TGraph2D>(Port(), "grEvalRef")->GetTagKind(356));
 }
 
 TEST_F(AnalysisPage, DifferingTimeOffsetsGiveOneTickPerRowAndStimulusTicks)
@@ -123,7 +123,7 @@ TEST_F(AnalysisPage, DifferingTimeOffsetsGiveOneTickPerRowAndStimulusTicks)
     second.Flash2 = 30;
     second.Flash3 = 60;
     Port().UpdateAnalysisPage(0);
-    TGraph2D &plot = *Port().spEval;
+    TGraph2D &plot = *Child<TGraph2D>(Port(), "spEval");
     // Row 1's tick is tag 356, no longer the common line.
     EXPECT_EQ(plot.GetTagKind(355 + 1), 8);
     EXPECT_EQ(plot.GetTagText(355 + 1), QString());
@@ -144,60 +144,61 @@ TEST_F(AnalysisPage, ZoomStepsAreStoredAndReadBack)
     AddStep(1, 1e-3f);
     Port().UpdateAnalysisPage(0);
     for (float expected : {0.5f, 0.2f, 0.1f}) {
-        Port().btnEPlus->click();
-        EXPECT_NEAR(Port().FRowHeight, expected * 1e-3f, 1e-9f);
+        Child<QPushButton>(Port(), "btnEPlus")->click();
+        EXPECT_NEAR(Port().AnalysisState().FRowHeight, expected * 1e-3f, 1e-9f);
     }
     ASSERT_NE(GeneralData().ProgIni, nullptr);
     EXPECT_NEAR(GeneralData().ProgIni->ReadFloat(QStringLiteral("AZooms"), QStringLiteral("ERG_1"), 0), 0.1, 1e-6);
-    Port().FGroupZoom.clear(); // as a new window has it
+    Port().ForgetGroupZooms(); // as a new window has it
     Port().UpdateAnalysisPage(0);
-    EXPECT_NEAR(Port().FGroupZoom[0], 0.1f, 1e-6f);
+    EXPECT_NEAR(Port().AnalysisState().FGroupZoom[0], 0.1f, 1e-6f);
 
-    Port().rgSelChan->setCurrentRow(0);
-    const float before = Port().spEval->GetChanOffset(1);
-    Port().udEvalPlots->stepUp();
-    EXPECT_NEAR(Port().spEval->GetChanOffset(1) - before, Port().spEval->SampleMax() / 20, 1e-9f);
-    Port().btnZoomReset->click();
-    EXPECT_FLOAT_EQ(Port().FGroupZoom[0], 1.0f);
-    EXPECT_FLOAT_EQ(Port().FCurveOffsets[0][0], 0.0f);
+    Child<QListWidget>(Port(), "rgSelChan")->setCurrentRow(0);
+    const float before = Child<TGraph2D>(Port(), "spEval")->GetChanOffset(1);
+    Child<QSpinBox>(Port(), "udEvalPlots")->stepUp();
+    EXPECT_NEAR(Child<TGraph2D>(Port(), "spEval")->GetChanOffset(1) - before,
+                Child<TGraph2D>(Port(), "spEval")->SampleMax() / 20, 1e-9f);
+    Child<QPushButton>(Port(), "btnZoomReset")->click();
+    EXPECT_FLOAT_EQ(Port().AnalysisState().FGroupZoom[0], 1.0f);
+    EXPECT_FLOAT_EQ(Port().AnalysisState().FCurveOffsets[0][0], 0.0f);
 }
 
 TEST_F(AnalysisPage, DraggingAMarkerMovesItAndFlagsItManual)
 {
     TTestSet &step = AddStep(1);
     Port().UpdateAnalysisPage(0);
-    Port().rgSelMarker->setCurrentRow(1);
-    TGraph2D &plot = *Port().spEval;
+    Child<QListWidget>(Port(), "rgSelMarker")->setCurrentRow(1);
+    TGraph2D &plot = *Child<TGraph2D>(Port(), "spEval");
     const int y = plot.height() / 2;
     int x = 0;
     while (x < plot.width() && plot.XToSampleIndex(x) < 100)
         ++x;
     Port().spEvalMouseDown(&plot, Qt::LeftButton, x, y);
-    EXPECT_EQ(Port().FDragMode, 1);
+    EXPECT_EQ(Port().AnalysisState().FDragMode, 1);
     Port().spEvalMouseMove(&plot, x, y);
     EXPECT_EQ(step.Markers[0][1], plot.XToSampleIndex(x));
     EXPECT_TRUE(step.ManualMarker[0][1]);
-    EXPECT_TRUE(Port().cbManual->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(Port(), "cbManual")->isChecked());
     Port().spEvalMouseUp(&plot, x, y);
-    EXPECT_EQ(Port().FDragMode, 0);
+    EXPECT_EQ(Port().AnalysisState().FDragMode, 0);
 
     // Double click: the next marker, after the last the first.
     Port().spEvalDblClick();
-    EXPECT_EQ(Port().rgSelMarker->currentRow(), 2);
-    Port().rgSelMarker->setCurrentRow(3);
+    EXPECT_EQ(Child<QListWidget>(Port(), "rgSelMarker")->currentRow(), 2);
+    Child<QListWidget>(Port(), "rgSelMarker")->setCurrentRow(3);
     Port().spEvalDblClick();
-    EXPECT_EQ(Port().rgSelMarker->currentRow(), 0);
+    EXPECT_EQ(Child<QListWidget>(Port(), "rgSelMarker")->currentRow(), 0);
 
     // With the zero-tail marker on, the release puts it on both plots.
-    Port().cbZTM->setChecked(true);
+    Child<QCheckBox>(Port(), "cbZTM")->setChecked(true);
     Port().cbZTMClick();
     EXPECT_EQ(plot.GetTagIndex(384), 201 * 2 / 3);
     Port().spEvalMouseDown(&plot, Qt::LeftButton, x, y);
-    EXPECT_EQ(Port().FDragMode, 3);
+    EXPECT_EQ(Port().AnalysisState().FDragMode, 3);
     Port().spEvalMouseUp(&plot, x, y);
     EXPECT_EQ(plot.GetTagKind(384), 1);
     EXPECT_EQ(plot.GetTagIndex(384), plot.XToSampleIndex(x));
-    EXPECT_EQ(Port().spEval2->GetTagIndex(384), plot.XToSampleIndex(x));
+    EXPECT_EQ(Child<TGraph2D>(Port(), "spEval2")->GetTagIndex(384), plot.XToSampleIndex(x));
 }
 
 TEST_F(AnalysisPage, RangeEdgeIsStoredInWholeMillisecondsAndSwappedRangesShow)
@@ -206,26 +207,26 @@ TEST_F(AnalysisPage, RangeEdgeIsStoredInWholeMillisecondsAndSwappedRangesShow)
     step.Point[0].TMin = 30;
     step.Point[0].TMax = 10;
     Port().UpdateAnalysisPage(0);
-    Port().rgSelMarker->setCurrentRow(0);
-    Port().cbShowRanges->setChecked(true);
+    Child<QListWidget>(Port(), "rgSelMarker")->setCurrentRow(0);
+    Child<QCheckBox>(Port(), "cbShowRanges")->setChecked(true);
     Port().cbShowRangesClick();
     EXPECT_FLOAT_EQ(step.Point[0].TMin, 10);
     EXPECT_FLOAT_EQ(step.Point[0].TMax, 30);
-    EXPECT_EQ(Port().spEval->GetTagText(380), QStringLiteral("P1: 10ms"));
-    EXPECT_EQ(Port().spEval->GetTagIndex(380), 31); // 20 ms + 10 ms at 1 ms a sample
+    EXPECT_EQ(Child<TGraph2D>(Port(), "spEval")->GetTagText(380), QStringLiteral("P1: 10ms"));
+    EXPECT_EQ(Child<TGraph2D>(Port(), "spEval")->GetTagIndex(380), 31); // 20 ms + 10 ms at 1 ms a sample
 
-    TGraph2D &plot = *Port().spEval;
+    TGraph2D &plot = *Child<TGraph2D>(Port(), "spEval");
     const int bottom = plot.height() - 2;
     int x = 0;
     while (x < plot.width() && plot.XToSampleIndex(x) < 26)
         ++x;
     Port().spEvalMouseDown(&plot, Qt::LeftButton, x, bottom);
-    ASSERT_EQ(Port().FDragMode, 2);
+    ASSERT_EQ(Port().AnalysisState().FDragMode, 2);
     Port().spEvalMouseMove(&plot, x, bottom);
     const int s = plot.XToSampleIndex(x);
     EXPECT_FLOAT_EQ(step.Point[0].TMin, float(s - 1 - 20));
     Port().spEvalMouseUp(&plot, x, bottom);
-    EXPECT_EQ(Port().spEval->GetTagIndex(380), s);
+    EXPECT_EQ(Child<TGraph2D>(Port(), "spEval")->GetTagIndex(380), s);
 }
 
 TEST_F(AnalysisPage, APointWindowBeyondTheSweepPutsTheMarkerAtItsEnd)
@@ -236,7 +237,8 @@ TEST_F(AnalysisPage, APointWindowBeyondTheSweepPutsTheMarkerAtItsEnd)
     ClearBoxes();
     EXPECT_NO_THROW(Port().UpdateAnalysisPage(0));
     EXPECT_EQ(step.Markers[0][0], 201);
-    EXPECT_EQ(Port().spEval->GetTagIndex(EvalMarkerTag(Port().FTagBlock, 1, 1)), 201);
+    EXPECT_EQ(Child<TGraph2D>(Port(), "spEval")->GetTagIndex(EvalMarkerTag(Port().AnalysisState().FTagBlock, 1, 1)),
+              201);
     EXPECT_TRUE(Boxes().isEmpty()) << Boxes().join('|').toStdString();
 }
 
@@ -247,11 +249,11 @@ TEST_F(AnalysisPage, NextSkipsCurvesWithoutDataAndWraps)
     empty.ClearAverages(0);
     AddStep(1);
     Port().UpdateAnalysisPage(0);
-    ASSERT_EQ(Port().rgSelChan->currentRow(), 0);
-    Port().btnNextEPlot->click();
-    EXPECT_EQ(Port().rgSelChan->currentRow(), 2);
-    Port().btnNextEPlot->click();
-    EXPECT_EQ(Port().rgSelChan->currentRow(), 0);
+    ASSERT_EQ(Child<QListWidget>(Port(), "rgSelChan")->currentRow(), 0);
+    Child<QPushButton>(Port(), "btnNextEPlot")->click();
+    EXPECT_EQ(Child<QListWidget>(Port(), "rgSelChan")->currentRow(), 2);
+    Child<QPushButton>(Port(), "btnNextEPlot")->click();
+    EXPECT_EQ(Child<QListWidget>(Port(), "rgSelChan")->currentRow(), 0);
 }
 
 TEST_F(AnalysisPage, TypicalCurveSavedLoadedOnceAndStretchedOntoTheMasterSweep)
@@ -268,7 +270,7 @@ TEST_F(AnalysisPage, TypicalCurveSavedLoadedOnceAndStretchedOntoTheMasterSweep)
     source.AddSweep(1, ramp.data());
     source.ApplyAutoFilters(1);
     Port().UpdateAnalysisPage(0);
-    Port().rgSelChan->setCurrentRow(0);
+    Child<QListWidget>(Port(), "rgSelChan")->setCurrentRow(0);
     {
         TScopedModalRunner runner([](QDialog &Dialog) {
             auto &form = static_cast<TfmRPlotKey &>(Dialog);
@@ -278,7 +280,7 @@ TEST_F(AnalysisPage, TypicalCurveSavedLoadedOnceAndStretchedOntoTheMasterSweep)
         });
         Port().miSaveTypicalCurveClick();
     }
-    ASSERT_TRUE(Port().FTypicalKeys.contains(QStringLiteral("RAMP")));
+    ASSERT_TRUE(Port().WindowState().FTypicalKeys.contains(QStringLiteral("RAMP")));
 
     // A master step of 0.25 s in 201 samples with two curves naming the keyword.
     Rec().ClearGroups();
@@ -292,13 +294,13 @@ TEST_F(AnalysisPage, TypicalCurveSavedLoadedOnceAndStretchedOntoTheMasterSweep)
     group.TypCurve[1] = QStringLiteral("RAMP");
     group.RefPlots = true;
     Port().RefreshAnalysisView(0);
-    EXPECT_EQ(Port().FTypCurveCount, 2);
-    EXPECT_EQ(Port().FTypCurveIndex[0], Port().FTypCurveIndex[1]);
-    ASSERT_TRUE(Port().miAllTypicalCurves->isChecked());
-    EXPECT_TRUE(Port().grEvalRef->isVisibleTo(&Port()));
-    EXPECT_EQ(Port().grEvalRef->GetCaption(1), QStringLiteral("** Typical **"));
+    EXPECT_EQ(Port().AnalysisState().FTypCurveCount, 2);
+    EXPECT_EQ(Port().AnalysisState().FTypCurveIndex[0], Port().AnalysisState().FTypCurveIndex[1]);
+    ASSERT_TRUE(Child<QAction>(Port(), "miAllTypicalCurves")->isChecked());
+    EXPECT_TRUE(Child<TGraph2D>(Port(), "grEvalRef")->isVisibleTo(&Port()));
+    EXPECT_EQ(Child<TGraph2D>(Port(), "grEvalRef")->GetCaption(1), QStringLiteral("** Typical **"));
     // 0.25 s of a curve of 0.05 s a sample: the last sample lies at source sample 6 (value 5).
-    const TGraph2D &ref = *Port().grEvalRef;
+    const TGraph2D &ref = *Child<TGraph2D>(Port(), "grEvalRef");
     EXPECT_NEAR(ref.GetValue(1, ref.SampleCount()), 5.0f, 0.05f);
 
     // The details of curve 1 show curve 1's typical curve.
@@ -308,29 +310,29 @@ TEST_F(AnalysisPage, TypicalCurveSavedLoadedOnceAndStretchedOntoTheMasterSweep)
             shown = static_cast<TfmTypicalCurve &>(Dialog).grTypCurve->GetCaption(2);
             return int(QDialog::Accepted);
         });
-        Port().rgSelChan->setCurrentRow(0);
+        Child<QListWidget>(Port(), "rgSelChan")->setCurrentRow(0);
         Port().rgSelChanClick();
-        ASSERT_TRUE(Port().miShowTypicalCurve->isEnabled());
+        ASSERT_TRUE(Child<QAction>(Port(), "miShowTypicalCurve")->isEnabled());
         Port().miShowTypicalCurveClick();
     }
     EXPECT_EQ(shown, QStringLiteral("RAMP: rising"));
 
     // An empty keyword stores nothing; a deletion removes the entry.
-    const qsizetype count = Port().FTypicalKeys.size();
+    const qsizetype count = Port().WindowState().FTypicalKeys.size();
     {
         TScopedModalRunner runner([](QDialog &) { return int(QDialog::Accepted); });
         Port().miSaveTypicalCurveClick();
     }
-    EXPECT_EQ(Port().FTypicalKeys.size(), count);
+    EXPECT_EQ(Port().WindowState().FTypicalKeys.size(), count);
     {
         TScopedModalRunner runner([&](QDialog &Dialog) {
             auto &form = static_cast<TfmRPlotKey &>(Dialog);
-            form.DeleteIndex = int(Port().FTypicalKeys.indexOf(QStringLiteral("RAMP")));
+            form.DeleteIndex = int(Port().WindowState().FTypicalKeys.indexOf(QStringLiteral("RAMP")));
             return int(QDialog::Accepted);
         });
         Port().miSaveTypicalCurveClick();
     }
-    EXPECT_FALSE(Port().FTypicalKeys.contains(QStringLiteral("RAMP")));
+    EXPECT_FALSE(Port().WindowState().FTypicalKeys.contains(QStringLiteral("RAMP")));
 }
 
 TEST_F(AnalysisPage, SnrLabelIsGreenFromTwoOnAndRedBelow)
@@ -377,8 +379,8 @@ TEST_F(AnalysisPage, SnrLabelIsGreenFromTwoOnAndRedBelow)
         step.AddSweep(1, sweep.data());
         step.ApplyAutoFilters(1);
         Port().UpdateAnalysisPage(0);
-        EXPECT_EQ(Port().spEval->GetTagText(1), c.Prefix + QStringLiteral("1")) << c.Beside;
-        EXPECT_EQ(Port().spEval->GetTagColor(1), c.Colour) << c.Beside;
+        EXPECT_EQ(Child<TGraph2D>(Port(), "spEval")->GetTagText(1), c.Prefix + QStringLiteral("1")) << c.Beside;
+        EXPECT_EQ(Child<TGraph2D>(Port(), "spEval")->GetTagColor(1), c.Colour) << c.Beside;
     }
 }
 
@@ -409,49 +411,49 @@ TEST_F(AnalysisPage, NormalBoxesNeedAPointAndAValueNormal)
     Rec().Normals[1] = amplitude;
     Rec().NormalCount = 2;
     Port().UpdateAnalysisPage(0);
-    ASSERT_EQ(Port().FNormalBoxes.size(), 1u);
-    const TfmPort::TNormalBox &box = Port().FNormalBoxes[0];
+    ASSERT_EQ(Port().AnalysisState().FNormalBoxes.size(), 1u);
+    const TfmPort::TNormalBox &box = Port().AnalysisState().FNormalBoxes[0];
     // 20 ms + 30 ms .. 20 ms + 40 ms at 1 ms a sample.
     EXPECT_EQ(box.FromSample, 51);
     EXPECT_EQ(box.ToSample, 61);
     // The reference level is the curve at point 2's marker (the lower of P2 and P3), on the row.
     const int ref = step.Markers[0][1];
-    const float level = Port().spEval->GetChanOffset(1) + step.Curve(1)[ref - 1];
+    const float level = Child<TGraph2D>(Port(), "spEval")->GetChanOffset(1) + step.Curve(1)[ref - 1];
     EXPECT_NEAR(box.Low, level + 2e-6f, 1e-9f);
     EXPECT_NEAR(box.High, level + 8e-6f, 1e-9f);
     TNormalTagVals band;
-    Port().GetNormalBand(Port().spEval, 1, band);
+    Port().GetNormalBand(Child<TGraph2D>(Port(), "spEval"), 1, band);
     EXPECT_TRUE(band.Valid);
     EXPECT_FALSE(band.More);
-    Port().GetNormalBand(Port().spEval2, 1, band);
+    Port().GetNormalBand(Child<TGraph2D>(Port(), "spEval2"), 1, band);
     EXPECT_FALSE(band.Valid);
 
     // Without the value's normal there is no box.
     Rec().NormalCount = 1;
     Port().UpdateAnalysisPage(0);
-    EXPECT_TRUE(Port().FNormalBoxes.empty());
+    EXPECT_TRUE(Port().AnalysisState().FNormalBoxes.empty());
 }
 
 TEST_F(AnalysisPage, OnTheRecordingPageOnlyAutoRangeKeepsTheRecordingScale)
 {
     AddStep(2, 1e-3f);
-    Port().SetActivePage(Port().tsTest);
+    Port().SetActivePage(Child<QWidget>(Port(), "tsTest"));
     Port().PlaceAnalysisPanel(false);
     ASSERT_TRUE(Port().PlotPanelOnRecording());
     for (const bool autoRange : {true, false}) {
-        Port().cbAutoRange->setChecked(autoRange);
-        Port().FRowHeight = -1;
+        Child<QCheckBox>(Port(), "cbAutoRange")->setChecked(autoRange);
+        Port().SetRowHeight(-1);
         Port().UpdateAnalysisPage(0);
-        EXPECT_EQ(Port().FRowHeight < 0, autoRange) << autoRange;
+        EXPECT_EQ(Port().AnalysisState().FRowHeight < 0, autoRange) << autoRange;
     }
 }
 
 TEST_F(AnalysisPage, AutoRangeInTheCombinedViewZoomsTheAnalysisPlots)
 {
     AddStep(2, 1e-3f); // curves of 2e-5 V peak to peak on rows of 1 mV
-    Port().SetActivePage(Port().tsTest);
+    Port().SetActivePage(Child<QWidget>(Port(), "tsTest"));
     Port().PlaceAnalysisPanel(false);
-    Port().cbAutoRange->setChecked(false);
+    Child<QCheckBox>(Port(), "cbAutoRange")->setChecked(false);
     Port().UpdateAnalysisPage(0);
     ASSERT_FLOAT_EQ(Port().AnalysisScale(), 1e-3f);
     EXPECT_FLOAT_EQ(Port().LargestRecordAmplitude(), Rec().GetMaxPeakToPeak());

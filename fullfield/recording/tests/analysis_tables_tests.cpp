@@ -142,14 +142,16 @@ TEST_F(AnalysisTables, ColumnsShowTablePointsThenActiveValuesEachOverItsOwnCells
     step.Value[2].VOp = 3;
     step.Value[2].Unit = QStringLiteral("x");
     Port().UpdateAnalysisPage(0);
-    EXPECT_EQ(RowOf(Port().sgData, 0),
+    EXPECT_EQ(RowOf(Child<QTableWidget>(Port(), "sgData"), 0),
               (QStringList{QStringLiteral("Channel"), QStringLiteral("P1 [ms]"), QStringLiteral("P3 [ms]"),
                            QStringLiteral("V1"), QStringLiteral("V3")}));
-    EXPECT_EQ(RowOf(Port().sgData, 1).mid(1), (QStringList{QStringLiteral("30.0"), QStringLiteral("50.0"),
-                                                           QStringLiteral("20ms"), QStringLiteral("20mx")}));
-    EXPECT_EQ(RowOf(Port().sgShortInfo, 0), RowOf(Port().sgData, 0));
-    EXPECT_EQ(Cell(Port().sgNormalData, 0, 0), QStringLiteral("Normals"));
-    EXPECT_EQ(RowOf(Port().sgNormalData, 0).mid(1), RowOf(Port().sgData, 0).mid(1));
+    EXPECT_EQ(
+        RowOf(Child<QTableWidget>(Port(), "sgData"), 1).mid(1),
+        (QStringList{QStringLiteral("30.0"), QStringLiteral("50.0"), QStringLiteral("20ms"), QStringLiteral("20mx")}));
+    EXPECT_EQ(RowOf(Child<QTableWidget>(Port(), "sgShortInfo"), 0), RowOf(Child<QTableWidget>(Port(), "sgData"), 0));
+    EXPECT_EQ(Cell(Child<QTableWidget>(Port(), "sgNormalData"), 0, 0), QStringLiteral("Normals"));
+    EXPECT_EQ(RowOf(Child<QTableWidget>(Port(), "sgNormalData"), 0).mid(1),
+              RowOf(Child<QTableWidget>(Port(), "sgData"), 0).mid(1));
 }
 
 TEST_F(AnalysisTables, OutOfRangeMarksLatenciesOnBothSidesAndValuesBelowOnly)
@@ -158,18 +160,18 @@ TEST_F(AnalysisTables, OutOfRangeMarksLatenciesOnBothSidesAndValuesBelowOnly)
     MarkedStep({20, 30, 40});
     ShowNormals(true);
     Port().UpdateAnalysisPage(0);
-    const QTableWidget *data = Port().sgData;
+    const QTableWidget *data = Child<QTableWidget>(Port(), "sgData");
     EXPECT_EQ(RowOf(data, 1).mid(1), (QStringList{"20.0 (!)", "60.0 (!)", "40ms"}));
     EXPECT_EQ(RowOf(data, 2).mid(1), (QStringList{"30.0", "60.0 (!)", "30ms"}));
     EXPECT_EQ(RowOf(data, 3).mid(1), (QStringList{"40.0 (!)", "60.0 (!)", "20ms (!)"}));
     // One normal row for all curves.
-    ASSERT_EQ(Port().sgNormalData->rowCount(), 2);
-    EXPECT_EQ(RowOf(Port().sgNormalData, 1), (QStringList{"", "25-35", "25-35", "25ms-35ms"}));
+    ASSERT_EQ(Child<QTableWidget>(Port(), "sgNormalData")->rowCount(), 2);
+    EXPECT_EQ(RowOf(Child<QTableWidget>(Port(), "sgNormalData"), 1), (QStringList{"", "25-35", "25-35", "25ms-35ms"}));
 
     ShowNormals(false);
     Port().UpdateAnalysisPage(0);
     EXPECT_EQ(RowOf(data, 1).mid(1), (QStringList{"20.0", "60.0", "40ms"}));
-    EXPECT_EQ(RowOf(Port().sgNormalData, 1), (QStringList{"", "-", "-", ""}));
+    EXPECT_EQ(RowOf(Child<QTableWidget>(Port(), "sgNormalData"), 1), (QStringList{"", "-", "-", ""}));
 }
 
 TEST_F(AnalysisTables, CurveNotEvaluatedShowsZeroLatencyAndNoValues)
@@ -178,8 +180,8 @@ TEST_F(AnalysisTables, CurveNotEvaluatedShowsZeroLatencyAndNoValues)
     ShowNormals(true);
     Rec().GetCurrentGroup()->Hide[0] = true;
     Port().UpdateAnalysisPage(0);
-    EXPECT_EQ(RowOf(Port().sgData, 1).mid(1), (QStringList{"0.0", "0.0", ""}));
-    EXPECT_EQ(RowOf(Port().sgData, 2).mid(1), (QStringList{"30.0", "60.0 (!)", "30ms"}));
+    EXPECT_EQ(RowOf(Child<QTableWidget>(Port(), "sgData"), 1).mid(1), (QStringList{"0.0", "0.0", ""}));
+    EXPECT_EQ(RowOf(Child<QTableWidget>(Port(), "sgData"), 2).mid(1), (QStringList{"30.0", "60.0 (!)", "30ms"}));
 }
 
 TEST_F(AnalysisTables, PerCurveNormalsGetOneRowPerCurveWithItsHeader)
@@ -193,21 +195,21 @@ TEST_F(AnalysisTables, PerCurveNormalsGetOneRowPerCurveWithItsHeader)
     step.Point[0].Normal.ChanN[1] = QStringLiteral("N2");
     ShowNormals(true);
     Port().UpdateAnalysisPage(0);
-    const QTableWidget *normals = Port().sgNormalData;
+    const QTableWidget *normals = Child<QTableWidget>(Port(), "sgNormalData");
     ASSERT_EQ(normals->rowCount(), 3);
     EXPECT_EQ(RowOf(normals, 1).mid(0, 2), (QStringList{"1 OD dark", "25-35"}));
     EXPECT_EQ(RowOf(normals, 2).mid(0, 2), (QStringList{"2 OS dark", "10-50"}));
     // 20 ms lies outside N1 of curve 1 but inside N2 of curve 2.
-    EXPECT_EQ(Cell(Port().sgData, 1, 1), QStringLiteral("20.0 (!)"));
-    EXPECT_EQ(Cell(Port().sgData, 1, 2), QStringLiteral("20.0"));
+    EXPECT_EQ(Cell(Child<QTableWidget>(Port(), "sgData"), 1, 1), QStringLiteral("20.0 (!)"));
+    EXPECT_EQ(Cell(Child<QTableWidget>(Port(), "sgData"), 1, 2), QStringLiteral("20.0"));
 
     // The short table's normal row follows the selected curve.
-    Port().rgSelChan->setCurrentRow(1);
+    Child<QListWidget>(Port(), "rgSelChan")->setCurrentRow(1);
     Port().rgSelChanClick();
-    const QTableWidget *info = Port().sgShortInfo;
+    const QTableWidget *info = Child<QTableWidget>(Port(), "sgShortInfo");
     ASSERT_EQ(info->rowCount(), 4);
     EXPECT_EQ(RowOf(info, 1).mid(0, 2), (QStringList{"Normal 2 OS dark", "10-50"}));
-    EXPECT_EQ(RowOf(info, 3), RowOf(Port().sgData, 2));
+    EXPECT_EQ(RowOf(info, 3), RowOf(Child<QTableWidget>(Port(), "sgData"), 2));
     EXPECT_EQ(info->currentRow(), 3);
 }
 
@@ -215,20 +217,21 @@ TEST_F(AnalysisTables, ShortTableGetsTheCommonNormalRowOnlyWithNormalsOn)
 {
     MarkedStep({20, 30});
     Port().UpdateAnalysisPage(0);
-    EXPECT_EQ(Port().sgShortInfo->rowCount(), Port().sgData->rowCount());
+    EXPECT_EQ(Child<QTableWidget>(Port(), "sgShortInfo")->rowCount(),
+              Child<QTableWidget>(Port(), "sgData")->rowCount());
 
     ShowNormals(true);
     Port().UpdateAnalysisPage(0);
-    const QTableWidget *info = Port().sgShortInfo;
-    ASSERT_EQ(info->rowCount(), Port().sgData->rowCount() + 1);
+    const QTableWidget *info = Child<QTableWidget>(Port(), "sgShortInfo");
+    ASSERT_EQ(info->rowCount(), Child<QTableWidget>(Port(), "sgData")->rowCount() + 1);
     EXPECT_EQ(RowOf(info, 1), (QStringList{"Normal", "25-35", "25-35", "25ms-35ms"}));
-    EXPECT_EQ(RowOf(info, 2), RowOf(Port().sgData, 1));
+    EXPECT_EQ(RowOf(info, 2), RowOf(Child<QTableWidget>(Port(), "sgData"), 1));
     // A click on the normal row selects no curve; one on a data row selects its curve.
-    Port().sgShortInfoSelectCell(1, info->rowCount(), Port().sgData->rowCount());
+    Port().sgShortInfoSelectCell(1, info->rowCount(), Child<QTableWidget>(Port(), "sgData")->rowCount());
     EXPECT_EQ(Port().SelectedCurve(), 1);
-    Port().sgShortInfoSelectCell(3, info->rowCount(), Port().sgData->rowCount());
+    Port().sgShortInfoSelectCell(3, info->rowCount(), Child<QTableWidget>(Port(), "sgData")->rowCount());
     EXPECT_EQ(Port().SelectedCurve(), 2);
-    EXPECT_EQ(Port().sgData->currentRow(), 2);
+    EXPECT_EQ(Child<QTableWidget>(Port(), "sgData")->currentRow(), 2);
     EXPECT_EQ(info->currentRow(), 3);
 }
 
@@ -245,20 +248,21 @@ TEST_F(AnalysisTables, GroupValuesListTextsWithTheirFoundNormal)
         value.Unit = QStringLiteral("V");
     };
     // The normal grid shown, as the option ShowNormalTab shows it.
-    Port().sgNormalData->show();
-    Port().pcTabs->setCurrentWidget(Port().tsDiagData);
+    Child<QTableWidget>(Port(), "sgNormalData")->show();
+    Child<QTabWidget>(Port(), "pcTabs")->setCurrentWidget(Child<QWidget>(Port(), "tsDiagData"));
     QApplication::processEvents();
     Port().UpdateAnalysisPage(0);
-    EXPECT_TRUE(Port().sgGrpVals->isHidden());
-    EXPECT_GT(Port().sgData->height(), 0);
+    EXPECT_TRUE(Child<QTableWidget>(Port(), "sgGrpVals")->isHidden());
+    EXPECT_GT(Child<QTableWidget>(Port(), "sgData")->height(), 0);
     // Equal shares, within the layout's rounding of an odd height.
-    EXPECT_NEAR(Port().sgData->height(), Port().sgNormalData->height(), 1);
+    EXPECT_NEAR(Child<QTableWidget>(Port(), "sgData")->height(), Child<QTableWidget>(Port(), "sgNormalData")->height(),
+                1);
 
     define(1, true, QStringLiteral("N2"));
     define(2, false, QStringLiteral("N1"));
     define(3, true, QStringLiteral("missing"));
     Port().UpdateAnalysisPage(0);
-    const QTableWidget *values = Port().sgGrpVals;
+    const QTableWidget *values = Child<QTableWidget>(Port(), "sgGrpVals");
     EXPECT_FALSE(values->isHidden());
     ASSERT_EQ(values->rowCount(), 2);
     EXPECT_EQ(Cell(values, 0, 0), QStringLiteral("1: GV1"));
@@ -268,7 +272,7 @@ TEST_F(AnalysisTables, GroupValuesListTextsWithTheirFoundNormal)
         << Cell(values, 1, 0).toStdString();
     EXPECT_EQ(RowOf(values, 1), (QStringList{"3: GV3", "???"}));
     // With group values the normal table gives up a share of its height.
-    EXPECT_GT(Port().sgData->height(), Port().sgNormalData->height());
+    EXPECT_GT(Child<QTableWidget>(Port(), "sgData")->height(), Child<QTableWidget>(Port(), "sgNormalData")->height());
 }
 
 TEST_F(AnalysisTables, ControlsAndCommentRowsNameTheCurveAndItsChannel)
@@ -283,7 +287,7 @@ TEST_F(AnalysisTables, ControlsAndCommentRowsNameTheCurveAndItsChannel)
     step.Impedance[1] = QStringLiteral("4k");
     step.RefImp[1] = QStringLiteral("6k");
     Port().UpdateAnalysisPage(0);
-    QTableWidget *controls = Port().sgControls;
+    QTableWidget *controls = Child<QTableWidget>(Port(), "sgControls");
     EXPECT_EQ(Cell(controls, 0, 1), QStringLiteral("1 Fz "));
     EXPECT_TRUE(Cell(controls, 1, 1).endsWith(QStringLiteral(", Avg:1")));
     EXPECT_EQ(Cell(controls, 2, 1), QStringLiteral("2, +/-") + FormatVolts(0, 1e-3) + QStringLiteral(" 0.625-100.3Hz"));
@@ -291,7 +295,7 @@ TEST_F(AnalysisTables, ControlsAndCommentRowsNameTheCurveAndItsChannel)
 
     // A comment typed into the row of curve 1 belongs to channel 2 and comes back there.
     Rec().Modified = false;
-    QTableWidget *comments = Port().sgComments;
+    QTableWidget *comments = Child<QTableWidget>(Port(), "sgComments");
     comments->item(1, 1)->setText(QStringLiteral("noisy"));
     EXPECT_EQ(step.ChanComment[1], QStringLiteral("noisy"));
     EXPECT_EQ(step.ChanComment[0], QString());
@@ -309,7 +313,7 @@ TEST_F(AnalysisTables, ResultTextAndParametersGoIntoTheRecord)
     Rec().Diagnosis = QStringLiteral("normal");
     Rec().Modified = false;
     Port().UpdateAnalysisPage(0);
-    QTableWidget *params = Port().sgPatParams;
+    QTableWidget *params = Child<QTableWidget>(Port(), "sgPatParams");
     const auto rowNamed = [params](const QString &Name) {
         for (int r = 1; r < params->rowCount(); ++r)
             if (Cell(params, 0, r) == Name) return r;
@@ -324,7 +328,7 @@ TEST_F(AnalysisTables, ResultTextAndParametersGoIntoTheRecord)
     EXPECT_EQ(Cell(params, 1, fixed), QStringLiteral("y"));
     EXPECT_TRUE(params->item(pupil, 1)->flags() & Qt::ItemIsEditable);
     EXPECT_FALSE(params->item(fixed, 1)->flags() & Qt::ItemIsEditable);
-    EXPECT_EQ(Port().mmDescTestResult->toPlainText(), QStringLiteral("normal"));
+    EXPECT_EQ(Child<QPlainTextEdit>(Port(), "mmDescTestResult")->toPlainText(), QStringLiteral("normal"));
     EXPECT_FALSE(Rec().Modified);
 
     params->item(pupil, 1)->setText(QStringLiteral("6"));
@@ -332,14 +336,14 @@ TEST_F(AnalysisTables, ResultTextAndParametersGoIntoTheRecord)
     EXPECT_TRUE(Rec().Modified);
 
     // The memo's text reaches the record when the memo is left.
-    Port().mmDescTestResult->setPlainText(QStringLiteral("reduced b-wave"));
+    Child<QPlainTextEdit>(Port(), "mmDescTestResult")->setPlainText(QStringLiteral("reduced b-wave"));
     EXPECT_EQ(Rec().Diagnosis, QStringLiteral("normal"));
     QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
-    QApplication::sendEvent(Port().mmDescTestResult, &out);
+    QApplication::sendEvent(Child<QPlainTextEdit>(Port(), "mmDescTestResult"), &out);
     EXPECT_EQ(Rec().Diagnosis, QStringLiteral("reduced b-wave"));
 
     GeneralData().ProgIni->WriteString(QStringLiteral("Word"), QStringLiteral("ResultHeadLine"),
                                        QStringLiteral("Befund:"));
-    Port().btnCpyRes->click();
+    Child<QPushButton>(Port(), "btnCpyRes")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Befund:\nreduced b-wave"));
 }

@@ -106,12 +106,16 @@ namespace {
 class FundusOverlay : public ImagesFixture
 {
 protected:
-    void Check(int Row, bool On) { Port().clbImgChans->item(Row)->setCheckState(On ? Qt::Checked : Qt::Unchecked); }
+    void Check(int Row, bool On)
+    {
+        Child<QListWidget>(Port(), "clbImgChans")->item(Row)->setCheckState(On ? Qt::Checked : Qt::Unchecked);
+    }
     // The tab as the operator sees it, its controls laid out.
     void ShowTab()
     {
-        Port().pcTabs->setTabVisible(Port().pcTabs->indexOf(Port().tsImages), true);
-        Port().pcTabs->setCurrentWidget(Port().tsImages);
+        Child<QTabWidget>(Port(), "pcTabs")
+            ->setTabVisible(Child<QTabWidget>(Port(), "pcTabs")->indexOf(Child<QWidget>(Port(), "tsImages")), true);
+        Child<QTabWidget>(Port(), "pcTabs")->setCurrentWidget(Child<QWidget>(Port(), "tsImages"));
         QApplication::processEvents();
     }
 };
@@ -122,10 +126,10 @@ TEST_F(FundusOverlay, FlatCurvesGetTheSmallestRangeAndTheLegendFollowsCheckedSwe
     TTestSet &step = AddSpotStep(2, 10, 5, 2);
     AddPicture(QStringLiteral("S01_a.jpg"), 200, 200);
     Port().PrepareFixationVariants();
-    ASSERT_EQ(Port().clbImgChans->count(), 2);
-    TCombView &view = *Port().cvFundus;
+    ASSERT_EQ(Child<QListWidget>(Port(), "clbImgChans")->count(), 2);
+    TCombView &view = *Child<TCombView>(Port(), "cvFundus");
     EXPECT_FALSE(view.isHidden());
-    EXPECT_TRUE(Port().rlFundus->isHidden()) << "nothing checked";
+    EXPECT_TRUE(Child<TRangeLegend>(Port(), "rlFundus")->isHidden()) << "nothing checked";
     EXPECT_FALSE(view.ShowFlags().Contains(csfPlots));
 
     Check(0, true);
@@ -137,8 +141,8 @@ TEST_F(FundusOverlay, FlatCurvesGetTheSmallestRangeAndTheLegendFollowsCheckedSwe
     EXPECT_EQ(view.PlotMax(), float(double(2e-6f) + 1e-9));
     EXPECT_TRUE(view.ShowFlags().Contains(csfPlots));
     EXPECT_TRUE(view.ShowFlags().Contains(csfTransparent));
-    EXPECT_FALSE(Port().rlFundus->isHidden());
-    EXPECT_TRUE(Port().rlFundus->Text().endsWith(QLatin1Char('V')));
+    EXPECT_FALSE(Child<TRangeLegend>(Port(), "rlFundus")->isHidden());
+    EXPECT_TRUE(Child<TRangeLegend>(Port(), "rlFundus")->Text().endsWith(QLatin1Char('V')));
 
     // The printout's own legend is filled but never becomes a window.
     TCombView printView;
@@ -151,7 +155,7 @@ TEST_F(FundusOverlay, FlatCurvesGetTheSmallestRangeAndTheLegendFollowsCheckedSwe
     // A checked curve whose sweeps were cleared counts no more.
     step.ClearChannelAverage(1, 0, true);
     Port().LayoutFundusOverlay();
-    EXPECT_TRUE(Port().rlFundus->isHidden());
+    EXPECT_TRUE(Child<TRangeLegend>(Port(), "rlFundus")->isHidden());
     EXPECT_FALSE(view.ShowFlags().Contains(csfPlots));
 }
 
@@ -165,22 +169,22 @@ TEST_F(FundusOverlay, GridAndNumbersSetTheFlagsAndTheGridIsRemembered)
     ShowTab();
     Port().PrepareFixationVariants();
     Check(0, true);
-    TCombView &view = *Port().cvFundus;
+    TCombView &view = *Child<TCombView>(Port(), "cvFundus");
     EXPECT_TRUE(view.MirroredVertical()) << "the scanning laser's pictures stand upside down";
     EXPECT_FALSE(view.MirroredHorizontal());
 
-    QTest::mouseClick(Port().cbOvlGrid, Qt::LeftButton);
+    QTest::mouseClick(Child<QCheckBox>(Port(), "cbOvlGrid"), Qt::LeftButton);
     EXPECT_TRUE(view.ShowFlags().Contains(csfGrid));
     EXPECT_TRUE(GeneralData().ProgIni->ReadBool(QStringLiteral("ZQSLO"), QStringLiteral("AnalyseShowGrid"), false));
 
-    Port().cbOverlayCurves->setChecked(true);
-    QTest::mouseClick(Port().cbOvlNumbers, Qt::LeftButton);
+    Child<QCheckBox>(Port(), "cbOverlayCurves")->setChecked(true);
+    QTest::mouseClick(Child<QCheckBox>(Port(), "cbOvlNumbers"), Qt::LeftButton);
     EXPECT_TRUE(view.ShowFlags().Contains(csfNumbers));
     EXPECT_FALSE(view.ShowFlags().Contains(csfPlots));
-    EXPECT_FALSE(Port().cbOverlayCurves->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(Port(), "cbOverlayCurves")->isChecked());
 
-    QTest::mouseClick(Port().cbOvlNumbers, Qt::LeftButton);
-    QTest::mouseClick(Port().cbOvlGrid, Qt::LeftButton);
+    QTest::mouseClick(Child<QCheckBox>(Port(), "cbOvlNumbers"), Qt::LeftButton);
+    QTest::mouseClick(Child<QCheckBox>(Port(), "cbOvlGrid"), Qt::LeftButton);
     EXPECT_EQ(view.ShowFlags(), (TCombShowFlags{csfColored, csfTransparent, csf2dTransp, csfPlots}));
     EXPECT_FALSE(GeneralData().ProgIni->ReadBool(QStringLiteral("ZQSLO"), QStringLiteral("AnalyseShowGrid"), true));
 }
@@ -195,15 +199,15 @@ TEST_F(FundusOverlay, ColoursAreWrittenAndReadBack)
     const TColor blue = 0xFF0000;
     TScriptedColorChooser chooser;
     chooser.Answers = {green, blue};
-    QTest::mouseClick(Port().btnOvlColor, Qt::LeftButton);
-    QTest::mouseClick(Port().btnOvlGridColor, Qt::LeftButton);
-    QTest::mouseClick(Port().btnOvlColor, Qt::LeftButton); // cancelled
+    QTest::mouseClick(Child<QPushButton>(Port(), "btnOvlColor"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(Port(), "btnOvlGridColor"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(Port(), "btnOvlColor"), Qt::LeftButton); // cancelled
     EXPECT_EQ(chooser.Opened, (QList<TColor>{255, 8421504, green}));
 
     const TExtInifile &ini = *GeneralData().ProgIni;
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("OVL"), QStringLiteral("Color"), 0), int(green));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("OVL"), QStringLiteral("GridColor"), 0), int(blue));
-    TCombView &view = *Port().cvFundus;
+    TCombView &view = *Child<TCombView>(Port(), "cvFundus");
     EXPECT_EQ(view.Font().Color, green);
     EXPECT_EQ(view.GetCombColor(1), green);
     EXPECT_EQ(view.GridColor(), blue);
@@ -220,13 +224,13 @@ TEST_F(FundusOverlay, TheMapLiesOnThePictureAndShowsForSpotHexagonsOnly)
     Port().PrepareFixationVariants();
 
     // The wide picture fills the width of imFundus and keeps its proportions.
-    const TImage &image = *Port().imFundus;
+    const TImage &image = *Child<TImage>(Port(), "imFundus");
     ASSERT_GT(image.width(), 100);
     const QRect picture = image.DestRect().translated(image.pos());
     EXPECT_EQ(picture.width(), image.width());
     EXPECT_EQ(picture.height(), image.width() / 2);
-    EXPECT_EQ(Port().cvFundus->geometry(), picture);
-    EXPECT_FALSE(Port().cvFundus->isHidden());
+    EXPECT_EQ(Child<TCombView>(Port(), "cvFundus")->geometry(), picture);
+    EXPECT_FALSE(Child<TCombView>(Port(), "cvFundus")->isHidden());
     // What the printout of the overlay reads.
     TPortPrintSource &print = Port();
     EXPECT_TRUE(print.FundusOverlayVisible());
@@ -235,7 +239,7 @@ TEST_F(FundusOverlay, TheMapLiesOnThePictureAndShowsForSpotHexagonsOnly)
 
     Rec().SetCurrentStep(2);
     Port().LayoutFundusOverlay();
-    EXPECT_TRUE(Port().cvFundus->isHidden());
-    EXPECT_TRUE(Port().rlFundus->isHidden());
+    EXPECT_TRUE(Child<TCombView>(Port(), "cvFundus")->isHidden());
+    EXPECT_TRUE(Child<TRangeLegend>(Port(), "rlFundus")->isHidden());
     EXPECT_FALSE(print.FundusOverlayVisible());
 }

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTest>
@@ -32,7 +33,7 @@ QStringList Texts(const QListWidget *List)
 QStringList ThumbnailFiles(const TfmPort &Port)
 {
     QStringList files;
-    for (const TShotThumbnail *thumbnail : Port.FThumbnails)
+    for (const TShotThumbnail *thumbnail : Port.ImagesState().FThumbnails)
         files << QFileInfo(thumbnail->File()).fileName();
     return files;
 }
@@ -52,34 +53,34 @@ TEST_F(ImagesTab, FivePicturesFillARowOfFourAndFewerFreeTheRest)
     WriteText(Shots + QStringLiteral("/S01_notes.txt"), QStringLiteral("not a picture"));
     Port().PrepareFixationVariants();
 
-    ASSERT_EQ(Port().FThumbnails.size(), 5u);
+    ASSERT_EQ(Port().ImagesState().FThumbnails.size(), 5u);
     EXPECT_EQ(ThumbnailFiles(Port()), (QStringList{"S01_a.jpg", "S01_b.jpg", "S01_c.jpg", "S01_d.jpg", "S01_e.JPG"}));
     const std::vector<QPoint> places{{2, 2}, {132, 2}, {262, 2}, {392, 2}, {2, 132}};
     for (size_t k = 0; k < places.size(); ++k) {
-        EXPECT_EQ(Port().FThumbnails[k]->pos(), places[k]) << k;
-        EXPECT_EQ(Port().FThumbnails[k]->Tag(), int(k));
-        EXPECT_EQ(Port().FThumbnails[k]->size(), QSize(128, 128));
+        EXPECT_EQ(Port().ImagesState().FThumbnails[k]->pos(), places[k]) << k;
+        EXPECT_EQ(Port().ImagesState().FThumbnails[k]->Tag(), int(k));
+        EXPECT_EQ(Port().ImagesState().FThumbnails[k]->size(), QSize(128, 128));
     }
-    EXPECT_EQ(Port().FSelectedImage, 0);
-    EXPECT_FALSE(Port().shFrame->isHidden());
-    EXPECT_EQ(Port().shFrame->pos(), QPoint(0, 0));
-    EXPECT_EQ(Port().imFundus->Picture().size(), QSize(64, 48));
+    EXPECT_EQ(Port().ImagesState().FSelectedImage, 0);
+    EXPECT_FALSE(Child<QFrame>(Port(), "shFrame")->isHidden());
+    EXPECT_EQ(Child<QFrame>(Port(), "shFrame")->pos(), QPoint(0, 0));
+    EXPECT_EQ(Child<TImage>(Port(), "imFundus")->Picture().size(), QSize(64, 48));
     EXPECT_EQ(QFileInfo(Port().GetSelectedImageFile()).fileName(), QStringLiteral("S01_a.jpg"));
 
     // Selecting the fifth moves the frame below the first row.
-    QTest::mouseClick(Port().FThumbnails[4], Qt::LeftButton);
-    EXPECT_EQ(Port().FSelectedImage, 4);
-    EXPECT_EQ(Port().shFrame->pos(), QPoint(0, 130));
+    QTest::mouseClick(Port().ImagesState().FThumbnails[4], Qt::LeftButton);
+    EXPECT_EQ(Port().ImagesState().FSelectedImage, 4);
+    EXPECT_EQ(Child<QFrame>(Port(), "shFrame")->pos(), QPoint(0, 130));
     EXPECT_EQ(QFileInfo(Port().GetSelectedImageFile()).fileName(), QStringLiteral("S01_e.JPG"));
 
-    const QPointer<TShotThumbnail> third = Port().FThumbnails[2];
+    const QPointer<TShotThumbnail> third = Port().ImagesState().FThumbnails[2];
     for (const QString &file : files.mid(2))
         ASSERT_TRUE(QFile::remove(file));
     Port().RefreshImages();
     EXPECT_EQ(ThumbnailFiles(Port()), (QStringList{"S01_a.jpg", "S01_e.JPG"}));
     EXPECT_TRUE(third.isNull()) << "a thumbnail beyond the pictures is freed";
-    EXPECT_EQ(Port().sbSnapshots->widget()->findChildren<TShotThumbnail *>().size(), 2);
-    EXPECT_EQ(Port().FSelectedImage, 0);
+    EXPECT_EQ(Child<QScrollArea>(Port(), "sbSnapshots")->widget()->findChildren<TShotThumbnail *>().size(), 2);
+    EXPECT_EQ(Port().ImagesState().FSelectedImage, 0);
 }
 
 TEST_F(ImagesTab, APictureThatDoesNotLoadLeavesItsThumbnailEmpty)
@@ -89,13 +90,13 @@ TEST_F(ImagesTab, APictureThatDoesNotLoadLeavesItsThumbnailEmpty)
     AddPicture(QStringLiteral("S01_b.jpg"));
     Port().PrepareFixationVariants();
 
-    ASSERT_EQ(Port().FThumbnails.size(), 2u);
-    EXPECT_TRUE(Port().FThumbnails[0]->Picture().isNull());
-    EXPECT_TRUE(Port().FThumbnails[0]->pixmap().isNull());
-    EXPECT_FALSE(Port().FThumbnails[1]->pixmap().isNull());
+    ASSERT_EQ(Port().ImagesState().FThumbnails.size(), 2u);
+    EXPECT_TRUE(Port().ImagesState().FThumbnails[0]->Picture().isNull());
+    EXPECT_TRUE(Port().ImagesState().FThumbnails[0]->pixmap().isNull());
+    EXPECT_FALSE(Port().ImagesState().FThumbnails[1]->pixmap().isNull());
     // The empty one is still a thumbnail of its file, and shows nothing large.
     EXPECT_EQ(QFileInfo(Port().GetSelectedImageFile()).fileName(), QStringLiteral("S01_a.jpg"));
-    EXPECT_TRUE(Port().imFundus->Picture().isNull());
+    EXPECT_TRUE(Child<TImage>(Port(), "imFundus")->Picture().isNull());
 }
 
 TEST_F(ImagesTab, VariantsListEachFixationOnceAndFilterChannelsAndPictures)
@@ -113,18 +114,21 @@ TEST_F(ImagesTab, VariantsListEachFixationOnceAndFilterChannelsAndPictures)
         AddPicture(QString::fromLatin1(name));
 
     Port().PrepareFixationVariants();
-    EXPECT_EQ(Texts(Port().rgFixGrps), (QStringList{"Hex7 Fix. central", "Hex7 Fix@Comb 2", "Free Fix@Pos  50/-25"}));
-    EXPECT_EQ(Port().rgFixGrps->currentRow(), 0);
-    EXPECT_EQ(Texts(Port().clbImgChans), (QStringList{"S1C1: OD1 ", "S1C2: OD2 ", "S2C1: OD1 bright"}));
-    EXPECT_EQ(Port().clbImgChans->item(2)->data(Qt::UserRole).toInt(), 3) << "the curve number of the group";
+    EXPECT_EQ(Texts(Child<QListWidget>(Port(), "rgFixGrps")),
+              (QStringList{"Hex7 Fix. central", "Hex7 Fix@Comb 2", "Free Fix@Pos  50/-25"}));
+    EXPECT_EQ(Child<QListWidget>(Port(), "rgFixGrps")->currentRow(), 0);
+    EXPECT_EQ(Texts(Child<QListWidget>(Port(), "clbImgChans")),
+              (QStringList{"S1C1: OD1 ", "S1C2: OD2 ", "S2C1: OD1 bright"}));
+    EXPECT_EQ(Child<QListWidget>(Port(), "clbImgChans")->item(2)->data(Qt::UserRole).toInt(), 3)
+        << "the curve number of the group";
     EXPECT_EQ(ThumbnailFiles(Port()), (QStringList{"S01_a.jpg", "S02_a.jpg"}));
 
-    Port().rgFixGrps->setCurrentRow(1);
-    EXPECT_EQ(Texts(Port().clbImgChans), QStringList{"S3C1: OD1 "});
+    Child<QListWidget>(Port(), "rgFixGrps")->setCurrentRow(1);
+    EXPECT_EQ(Texts(Child<QListWidget>(Port(), "clbImgChans")), QStringList{"S3C1: OD1 "});
     EXPECT_EQ(ThumbnailFiles(Port()), QStringList{"S03_a.jpg"});
 
-    Port().rgFixGrps->setCurrentRow(2);
-    EXPECT_EQ(Texts(Port().clbImgChans), QStringList{"S5C1: OD1 "});
+    Child<QListWidget>(Port(), "rgFixGrps")->setCurrentRow(2);
+    EXPECT_EQ(Texts(Child<QListWidget>(Port(), "clbImgChans")), QStringList{"S5C1: OD1 "});
     EXPECT_EQ(ThumbnailFiles(Port()), QStringList{"S05_a.jpg"});
 }
 
@@ -138,15 +142,15 @@ TEST_F(ImagesTab, DeleteRemovesTheFileOfTheSelectedThumbnailOnly)
     const QString second = AddPicture(QStringLiteral("S03_1.jpg"));
     Port().PrepareFixationVariants();
     ASSERT_EQ(ThumbnailFiles(Port()), (QStringList{"S01_1.jpg", "S03_1.jpg"}));
-    ASSERT_EQ(Port().FThumbnails[1]->PopupMenu(), Port().pmShots);
+    ASSERT_EQ(Port().ImagesState().FThumbnails[1]->PopupMenu(), Child<QMenu>(Port(), "pmShots"));
 
-    QTest::mouseClick(Port().FThumbnails[1], Qt::LeftButton);
+    QTest::mouseClick(Port().ImagesState().FThumbnails[1], Qt::LeftButton);
     Answer(QStringLiteral("Do you really want to delete this image file?"), mrNo);
-    Port().miDelShot->trigger();
+    Child<QAction>(Port(), "miDelShot")->trigger();
     EXPECT_TRUE(QFile::exists(second)) << "answered No";
 
     Answer(QStringLiteral("Do you really want to delete this image file?"), mrYes);
-    Port().miDelShot->trigger();
+    Child<QAction>(Port(), "miDelShot")->trigger();
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_TRUE(QFile::exists(first));
     EXPECT_TRUE(QFile::exists(other));
@@ -161,8 +165,8 @@ TEST_F(ImagesTab, AStoredExaminationOffersNoDelete)
     Rec().Pictures = QStringList{picture};
     Rec().ImageFolder.clear();
     Port().PrepareFixationVariants();
-    ASSERT_EQ(Port().FThumbnails.size(), 1u);
-    EXPECT_EQ(Port().FThumbnails[0]->PopupMenu(), nullptr);
+    ASSERT_EQ(Port().ImagesState().FThumbnails.size(), 1u);
+    EXPECT_EQ(Port().ImagesState().FThumbnails[0]->PopupMenu(), nullptr);
 
     ClearBoxes();
     Answer(QStringLiteral("Do you really want to delete this image file?"), mrYes);
@@ -180,7 +184,7 @@ TEST_F(ImagesTab, DeleteRefusesAPictureThatALinkLeadsOutOfTheFolder)
     ASSERT_TRUE(outside.save(target, "JPG"));
     ASSERT_TRUE(QFile::link(target, Shots + QStringLiteral("/S01_link.jpg")));
     Port().PrepareFixationVariants();
-    ASSERT_EQ(Port().FThumbnails.size(), 1u);
+    ASSERT_EQ(Port().ImagesState().FThumbnails.size(), 1u);
 
     Answer(QStringLiteral("Do you really want to delete this image file?"), mrYes);
     Port().miDelShotClick();
@@ -218,13 +222,13 @@ TEST_F(ImagesTab, TheTabShowsForPicturesOfTheRecordOnly)
         Rec().Stored = c.Loaded;
         Rec().ImageFolder = c.WithFolder ? Shots : QString();
         Rec().Pictures = c.WithPictures ? QStringList{picture} : QStringList();
-        Port().cbOvlGrid->setChecked(false);
+        Child<QCheckBox>(Port(), "cbOvlGrid")->setChecked(false);
         Port().UpdateAnalysisPage(0);
-        const int index = Port().pcTabs->indexOf(Port().tsImages);
-        EXPECT_EQ(Port().pcTabs->isTabVisible(index), c.Visible) << c.Name;
+        const int index = Child<QTabWidget>(Port(), "pcTabs")->indexOf(Child<QWidget>(Port(), "tsImages"));
+        EXPECT_EQ(Child<QTabWidget>(Port(), "pcTabs")->isTabVisible(index), c.Visible) << c.Name;
         if (c.Visible) {
-            EXPECT_TRUE(Port().cbOvlGrid->isChecked()) << c.Name;
-            EXPECT_EQ(Port().FThumbnails.size(), 1u) << c.Name;
+            EXPECT_TRUE(Child<QCheckBox>(Port(), "cbOvlGrid")->isChecked()) << c.Name;
+            EXPECT_EQ(Port().ImagesState().FThumbnails.size(), 1u) << c.Name;
         }
     }
 }

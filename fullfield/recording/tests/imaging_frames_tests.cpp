@@ -51,14 +51,14 @@ TEST_F(ImagingFrames, WithoutAPatientNothingOpens)
             return 2; // cancelled
         });
         ClearBoxes();
-        Port().cbVisucam->setChecked(true);
+        Child<QCheckBox>(Port(), "cbVisucam")->setChecked(true);
         Port().cbVisucamClick();
         EXPECT_EQ(patientForms, 1);
         EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Select patient first!")});
         EXPECT_FALSE(Port().VisucamFrame());
         EXPECT_FALSE(Port().HRA2Frame());
         EXPECT_FALSE(Port().SLOFrame());
-        EXPECT_TRUE(Port().cbVisucam->isChecked()) << "as the operator left it";
+        EXPECT_TRUE(Child<QCheckBox>(Port(), "cbVisucam")->isChecked()) << "as the operator left it";
     }
 }
 
@@ -91,16 +91,16 @@ TEST_F(ImagingFrames, TheRecordingPageDecidesForAFreeSpotStep)
         Port().UpdateRecordingPage();
         EXPECT_EQ(Port().FreeSpotFrame() != nullptr, c.Open);
     }
-    EXPECT_FALSE(Port().cbVisucam->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(Port(), "cbVisucam")->isChecked());
 }
 
 TEST_F(ImagingFrames, TheFreeSpotFrameShowsTheStepsSpotAboveTheControlStrip)
 {
     Port().show();
-    Port().SetActivePage(Port().tsTest);
+    Port().SetActivePage(Child<QWidget>(Port(), "tsTest"));
     Port().resize(1280, 1000);
     QCoreApplication::processEvents();
-    ASSERT_GT(Port().paTCtrls->y(), 400);
+    ASSERT_GT(Child<QWidget>(Port(), "paTCtrls")->y(), 400);
     Step().SetStimCode(kFreeSpot);
     Step().FreeSpotX = 0.25f;
     Step().FreeSpotY = -0.5f;
@@ -112,24 +112,24 @@ TEST_F(ImagingFrames, TheFreeSpotFrameShowsTheStepsSpotAboveTheControlStrip)
     EXPECT_FLOAT_EQ(frame->svStimulus->PosY(), -0.5f);
     EXPECT_FLOAT_EQ(frame->svStimulus->Radius(), 0.1f);
     // Its bottom one pixel above the strip, the plots 5 pixels above its top.
-    const int strip = Port().paTCtrls->y();
-    EXPECT_EQ(frame->parentWidget(), Port().paMLeft);
+    const int strip = Child<QWidget>(Port(), "paTCtrls")->y();
+    EXPECT_EQ(frame->parentWidget(), Child<QWidget>(Port(), "paMLeft"));
     EXPECT_EQ(frame->x(), 0);
     EXPECT_EQ(frame->y() + frame->height(), strip - 1);
-    EXPECT_EQ(Port().paScopes->height(), frame->y() - 5);
+    EXPECT_EQ(Child<QWidget>(Port(), "paScopes")->height(), frame->y() - 5);
 
     Port().CloseImagingFrame();
     EXPECT_FALSE(Port().FreeSpotFrame());
-    EXPECT_EQ(Port().paScopes->height(), strip - 3);
+    EXPECT_EQ(Child<QWidget>(Port(), "paScopes")->height(), strip - 3);
 }
 
 TEST_F(ImagingFrames, LeavingTheRecordingPageClosesTheFrame)
 {
     Step().SetStimCode(kFreeSpot);
-    Port().ChangeToPage(Port().tsTest);
+    Port().ChangeToPage(Child<QWidget>(Port(), "tsTest"));
     Port().UpdateRecordingPage();
     ASSERT_TRUE(Port().FreeSpotFrame());
-    Port().ChangeToPage(Port().tsMainMenu);
+    Port().ChangeToPage(Child<QWidget>(Port(), "tsMainMenu"));
     EXPECT_FALSE(Port().FreeSpotFrame());
 }
 
@@ -152,7 +152,7 @@ TEST_F(ImagingFrames, ScanningLaserFrameShowsTheFocalSpotGrid)
     EXPECT_FALSE(frame->cvFundus->isHidden());
     EXPECT_TRUE(frame->OnTrackingArtifact && frame->OnGridChange && frame->OnSpotChange);
     EXPECT_FALSE(frame->OnShot);
-    EXPECT_TRUE(Port().cbVisucam->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(Port(), "cbVisucam")->isChecked());
 
     Port().UpdateRecordingPage();
     EXPECT_EQ(Port().SLOFrame(), frame) << "made once while open";
@@ -176,18 +176,18 @@ TEST_F(ImagingFrames, ClosingTheScanningLaserFrameKeepsTheFolderOfItsPictures)
     UseSwitches({.ZQSLO = true});
     SelectPatient(kPatNo);
     Step().SetStimCode(kFocalSpot);
-    Port().cbVisucam->setChecked(true);
+    Child<QCheckBox>(Port(), "cbVisucam")->setChecked(true);
     Port().cbVisucamClick();
     ASSERT_TRUE(Port().SLOFrame());
     const QString shots = Port().SLOFrame()->ShotFolder();
 
     // Without a picture the new examination has no picture folder.
     Record().ImageFolder = Root;
-    Port().cbVisucam->setChecked(false);
+    Child<QCheckBox>(Port(), "cbVisucam")->setChecked(false);
     Port().cbVisucamClick();
     EXPECT_FALSE(Port().SLOFrame());
     EXPECT_TRUE(Record().ImageFolder.isEmpty());
-    EXPECT_FALSE(Port().cbVisucam->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(Port(), "cbVisucam")->isChecked());
 
     // The same patient again finds the picture taken meanwhile.
     WriteBytes(shots + QStringLiteral("/ZIVIzud_20260101-101010-000.jpg"), "jpeg");
@@ -214,12 +214,12 @@ TEST_F(ImagingFrames, TheFundusCameraFrameIsHiddenOnClosingAndKept)
     EXPECT_FALSE(visucam->cvFundus->isHidden());
     EXPECT_EQ(visucam->cvFundus->Resolution(), Res37);
     EXPECT_EQ(visucam->cvFundus->FocusComb(), 19);
-    EXPECT_TRUE(Port().cbVisucam->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(Port(), "cbVisucam")->isChecked());
 
     Port().CloseImagingFrame();
     EXPECT_EQ(Port().VisucamFrame(), visucam);
     EXPECT_TRUE(visucam->isHidden());
-    EXPECT_FALSE(Port().cbVisucam->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(Port(), "cbVisucam")->isChecked());
     Port().OpenImagingFrame();
     EXPECT_EQ(Port().VisucamFrame(), visucam);
     EXPECT_FALSE(visucam->isHidden());
@@ -251,14 +251,14 @@ TEST_F(ImagingFrames, TheHRA2FrameStartsAndStopsTheExchange)
 TEST_F(ImagingFrames, TheIRCameraBoxFollowsTheCamera)
 {
     // Without a camera nothing starts, and the box says so.
-    Port().cbIRCamera->setChecked(true);
+    Child<QCheckBox>(Port(), "cbIRCamera")->setChecked(true);
     Port().cbIRCameraClick();
-    EXPECT_FALSE(Port().cbIRCamera->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(Port(), "cbIRCamera")->isChecked());
     // The camera's own reports set the box without starting or stopping anything.
     Port().CameraChanged(nullptr, 1);
-    EXPECT_TRUE(Port().cbIRCamera->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(Port(), "cbIRCamera")->isChecked());
     Port().CameraChanged(nullptr, 0);
-    EXPECT_FALSE(Port().cbIRCamera->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(Port(), "cbIRCamera")->isChecked());
 }
 
 TEST_F(ImagingFrames, ATrackingArtifactCountsTheNextSweepAsRejectedButAveragesIt)
@@ -297,7 +297,7 @@ TEST_F(ImagingFrames, ARecordingStartRunsTheScanningLaserPictureAndItsWarning)
     for (const bool numbers : {true, false}) {
         SCOPED_TRACE(numbers);
         Step().SpotEnum = numbers;
-        Port().btnStartClick(Port().btnStart);
+        Port().btnStartClick(Child<QPushButton>(Port(), "btnStart"));
         ASSERT_EQ(Port().RunState(), rsAcquiring);
         EXPECT_TRUE(frame->IsLive());
         EXPECT_TRUE(frame->tiShot->isActive());
@@ -306,7 +306,7 @@ TEST_F(ImagingFrames, ARecordingStartRunsTheScanningLaserPictureAndItsWarning)
         if (numbers) {
             EXPECT_EQ(frame->lbWarning->text(), QStringLiteral("Warning: numbers/grid visible on stimulator!"));
         }
-        Port().btnStartClick(Port().btnStart);
+        Port().btnStartClick(Child<QPushButton>(Port(), "btnStart"));
         EXPECT_EQ(Port().RunState(), rsIdle);
         frame->StopLive();
         frame->btnShot->setEnabled(true);

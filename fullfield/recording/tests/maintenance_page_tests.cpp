@@ -70,12 +70,14 @@ TEST_F(MaintenancePage, SwitchesWriteTheirKeysAndActAtOnce)
         EXPECT_EQ(ProgValue("Controls", s.Key), QStringLiteral("0"));
     }
     Child<QCheckBox>(port, "cbCpyClpBrd")->click();
-    EXPECT_FALSE(port.btnCpyRes->isHidden());
+    EXPECT_FALSE(Child<QPushButton>(port, "btnCpyRes")->isHidden());
     Child<QCheckBox>(port, "cbCpyClpBrd")->click();
-    EXPECT_TRUE(port.btnCpyRes->isHidden());
+    EXPECT_TRUE(Child<QPushButton>(port, "btnCpyRes")->isHidden());
     Child<QCheckBox>(port, "cbNoDSP")->click();
-    for (QWidget *w : {static_cast<QWidget *>(port.lbDSP), static_cast<QWidget *>(port.cbDSPFilters),
-                       static_cast<QWidget *>(port.btnDSPFlt), static_cast<QWidget *>(port.btnDefDSP)})
+    for (QWidget *w : {static_cast<QWidget *>(Child<QLabel>(port, "lbDSP")),
+                       static_cast<QWidget *>(Child<QComboBox>(port, "cbDSPFilters")),
+                       static_cast<QWidget *>(Child<QPushButton>(port, "btnDSPFlt")),
+                       static_cast<QWidget *>(Child<QPushButton>(port, "btnDefDSP"))})
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
     // The demonstration recording is not kept.
     Child<QCheckBox>(port, "cbDemoRecord")->click();
@@ -89,10 +91,11 @@ TEST_F(MaintenancePage, StartUpReadsTheSwitchesWithTheTabHidden)
     TfmPort &port = Port();
     // ReverseCols absent: dark backgrounds.
     EXPECT_FALSE(Child<QCheckBox>(port, "cbBOW")->isChecked());
-    EXPECT_FALSE(port.pcCtrls->isTabVisible(port.pcCtrls->indexOf(port.tsMaintain)));
+    EXPECT_FALSE(Child<QTabWidget>(port, "pcCtrls")
+                     ->isTabVisible(Child<QTabWidget>(port, "pcCtrls")->indexOf(Child<QWidget>(port, "tsMaintain"))));
     EXPECT_TRUE(Child<QCheckBox>(port, "cbBioPlusEval")->isChecked());
-    EXPECT_FALSE(port.btnCpyRes->isHidden());
-    EXPECT_TRUE(port.lbDSP->isHidden());
+    EXPECT_FALSE(Child<QPushButton>(port, "btnCpyRes")->isHidden());
+    EXPECT_TRUE(Child<QLabel>(port, "lbDSP")->isHidden());
 }
 
 TEST_F(MaintenancePage, DebugSwitchesShowTheMaskAndApplyWritesTheNextOne)
@@ -100,7 +103,8 @@ TEST_F(MaintenancePage, DebugSwitchesShowTheMaskAndApplyWritesTheNextOne)
     WriteProg("[Controls]\nControlsVisible=1\nDebugLevel=5\n");
     Launch();
     TfmPort &port = Port();
-    EXPECT_TRUE(port.pcCtrls->isTabVisible(port.pcCtrls->indexOf(port.tsMaintain)));
+    EXPECT_TRUE(Child<QTabWidget>(port, "pcCtrls")
+                    ->isTabVisible(Child<QTabWidget>(port, "pcCtrls")->indexOf(Child<QWidget>(port, "tsMaintain"))));
     GeneralData().LogMask = 0x400 | 0x8000 | 0x20;
     Invoke(&port, "tsMaintainShow");
     EXPECT_TRUE(Child<QCheckBox>(port, "cbDEBADU")->isChecked());
@@ -126,9 +130,9 @@ TEST_F(MaintenancePage, ShowingTheTabReadsTheMask)
     Launch();
     TfmPort &port = Port();
     GeneralData().LogMask = 0x4000;
-    port.pcPort->setCurrentWidget(port.tsCtrls);
+    Child<QTabWidget>(port, "pcPort")->setCurrentWidget(Child<QWidget>(port, "tsCtrls"));
     port.show();
-    port.pcCtrls->setCurrentWidget(port.tsMaintain);
+    Child<QTabWidget>(port, "pcCtrls")->setCurrentWidget(Child<QWidget>(port, "tsMaintain"));
     EXPECT_TRUE(Child<QCheckBox>(port, "cbDEBVCP")->isChecked());
     EXPECT_FALSE(Child<QCheckBox>(port, "cbDEBADU")->isChecked());
     EXPECT_EQ(Child<QLabel>(port, "lbStartMsg")->text(), QStringLiteral("USB-LX Startup Info: LX2 fw 2.10"));

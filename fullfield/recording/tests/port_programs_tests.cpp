@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(m_program->Port());
     }
 
-    QString Programs() const { return Port().FProgramDir; }
+    QString Programs() const { return Port().WindowState().FProgramDir; }
 
     // A program of Steps steps in one group with their step files, saved as the program
     // editor saves one.
@@ -83,7 +83,7 @@ protected:
     TfmPort &Scanned()
     {
         TfmPort &port = Port();
-        port.FArguments.clear();
+        port.SetArguments({});
         port.ScanProgramFolder(Programs());
         return port;
     }
@@ -114,7 +114,7 @@ protected:
     void TakeOver(int Row)
     {
         TScopedModalRunner runner(PatientRunner(true));
-        Port().lbProgsAvail->setCurrentRow(Row);
+        Child<QListWidget>(Port(), "lbProgsAvail")->setCurrentRow(Row);
         Port().miLdProgClick();
     }
 };
@@ -126,26 +126,27 @@ TEST_F(PortProgramsTest, AScanPutsFavouritesOnTheirButtonsAndPanels)
     WriteProgram(QStringLiteral("c.rpp"), QStringLiteral("Gamma"), 1, 5);
     TfmPort &port = Scanned();
 
-    EXPECT_EQ(port.pcPort->currentWidget(), port.tsMainMenu);
-    EXPECT_TRUE(port.btnP[4]->isVisibleTo(port.gbFavs));
-    EXPECT_EQ(port.btnP[4]->text(), QStringLiteral("Alpha"));
-    EXPECT_EQ(port.btnP[4]->property("Tag").toInt(), 1);
-    EXPECT_EQ(port.btnP[11]->text(), QStringLiteral("Beta"));
-    EXPECT_FALSE(port.btnP[0]->isVisibleTo(port.gbFavs));
-    EXPECT_EQ(port.btnP[0]->text(), QStringLiteral("Empty"));
-    EXPECT_TRUE(port.paFav2->isVisibleTo(port.gbFavs));
-    EXPECT_FALSE(port.paFav3->isVisibleTo(port.gbFavs));
-    EXPECT_EQ(port.gbFavs->height(), port.paFav2->geometry().bottom() + 1 + 5);
-    EXPECT_EQ(port.gbFavs->width(), port.paFav2->width() + 12);
-    EXPECT_EQ(port.lbProgsAvail->item(2)->text(), QStringLiteral("    Gamma"));
-    EXPECT_EQ(port.gbProgDir->title(), QStringLiteral("Programs in ") + Programs() + QLatin1Char(':'));
+    EXPECT_EQ(Child<QTabWidget>(port, "pcPort")->currentWidget(), Child<QWidget>(port, "tsMainMenu"));
+    EXPECT_TRUE(Child<QPushButton>(port, "btnP5")->isVisibleTo(Child<QGroupBox>(port, "gbFavs")));
+    EXPECT_EQ(Child<QPushButton>(port, "btnP5")->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(Child<QPushButton>(port, "btnP5")->property("Tag").toInt(), 1);
+    EXPECT_EQ(Child<QPushButton>(port, "btnP12")->text(), QStringLiteral("Beta"));
+    EXPECT_FALSE(Child<QPushButton>(port, "btnP1")->isVisibleTo(Child<QGroupBox>(port, "gbFavs")));
+    EXPECT_EQ(Child<QPushButton>(port, "btnP1")->text(), QStringLiteral("Empty"));
+    EXPECT_TRUE(Child<QWidget>(port, "paFav2")->isVisibleTo(Child<QGroupBox>(port, "gbFavs")));
+    EXPECT_FALSE(Child<QWidget>(port, "paFav3")->isVisibleTo(Child<QGroupBox>(port, "gbFavs")));
+    EXPECT_EQ(Child<QGroupBox>(port, "gbFavs")->height(), Child<QWidget>(port, "paFav2")->geometry().bottom() + 1 + 5);
+    EXPECT_EQ(Child<QGroupBox>(port, "gbFavs")->width(), Child<QWidget>(port, "paFav2")->width() + 12);
+    EXPECT_EQ(Child<QListWidget>(port, "lbProgsAvail")->item(2)->text(), QStringLiteral("    Gamma"));
+    EXPECT_EQ(Child<QGroupBox>(port, "gbProgDir")->title(),
+              QStringLiteral("Programs in ") + Programs() + QLatin1Char(':'));
     EXPECT_EQ(ProgIniValue(QStringLiteral("ProgramDir")), Programs());
-    EXPECT_EQ(port.lbSelSteps->text(), QStringLiteral("?"));
+    EXPECT_EQ(Child<QLabel>(port, "lbSelSteps")->text(), QStringLiteral("?"));
 
     WriteProgram(QStringLiteral("d.rpp"), QStringLiteral("Delta"), 1, 25);
     port.ScanProgramFolder(Programs());
-    EXPECT_TRUE(port.paFav3->isVisibleTo(port.gbFavs));
-    EXPECT_EQ(port.gbFavs->height(), port.paFav3->geometry().bottom() + 1 + 5);
+    EXPECT_TRUE(Child<QWidget>(port, "paFav3")->isVisibleTo(Child<QGroupBox>(port, "gbFavs")));
+    EXPECT_EQ(Child<QGroupBox>(port, "gbFavs")->height(), Child<QWidget>(port, "paFav3")->geometry().bottom() + 1 + 5);
 }
 
 TEST_F(PortProgramsTest, WithoutFavouritesTheProgramConfigurationTabShows)
@@ -153,10 +154,10 @@ TEST_F(PortProgramsTest, WithoutFavouritesTheProgramConfigurationTabShows)
     WriteProgram(QStringLiteral("a.rpp"), QStringLiteral("Alpha"), 1);
     TfmPort &port = Scanned();
 
-    EXPECT_EQ(port.pcPort->currentWidget(), port.tsCtrls);
-    EXPECT_EQ(port.pcCtrls->currentWidget(), port.tsProgConfig);
-    EXPECT_FALSE(port.paFav2->isVisibleTo(port.gbFavs));
-    EXPECT_EQ(port.gbFavs->height(), port.paFav1->geometry().bottom() + 1 + 15);
+    EXPECT_EQ(Child<QTabWidget>(port, "pcPort")->currentWidget(), Child<QWidget>(port, "tsCtrls"));
+    EXPECT_EQ(Child<QTabWidget>(port, "pcCtrls")->currentWidget(), Child<QWidget>(port, "tsProgConfig"));
+    EXPECT_FALSE(Child<QWidget>(port, "paFav2")->isVisibleTo(Child<QGroupBox>(port, "gbFavs")));
+    EXPECT_EQ(Child<QGroupBox>(port, "gbFavs")->height(), Child<QWidget>(port, "paFav1")->geometry().bottom() + 1 + 15);
 }
 
 TEST_F(PortProgramsTest, AFavouriteButtonTakesTheProgramOverWithThePatientForm)
@@ -167,11 +168,11 @@ TEST_F(PortProgramsTest, AFavouriteButtonTakesTheProgramOverWithThePatientForm)
 
     {
         TScopedModalRunner runner(PatientRunner(true, &shown));
-        port.btnP[2]->click();
+        Child<QPushButton>(port, "btnP3")->click();
     }
 
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(port.pcPort->currentWidget(), port.tsTest);
+    EXPECT_EQ(Child<QTabWidget>(port, "pcPort")->currentWidget(), Child<QWidget>(port, "tsTest"));
     ASSERT_NE(port.Record(), nullptr);
     EXPECT_EQ(port.Record()->ShortName, QStringLiteral("Flash"));
     EXPECT_EQ(port.Record()->Patient.Name, QStringLiteral("Smith"));
@@ -187,10 +188,10 @@ TEST_F(PortProgramsTest, AnEmptyPatientLeavesTheProgramUnloaded)
 
     {
         TScopedModalRunner runner(PatientRunner(false));
-        port.btnP[2]->click();
+        Child<QPushButton>(port, "btnP3")->click();
     }
 
-    EXPECT_EQ(port.pcPort->currentWidget(), port.tsMainMenu);
+    EXPECT_EQ(Child<QTabWidget>(port, "pcPort")->currentWidget(), Child<QWidget>(port, "tsMainMenu"));
     EXPECT_FALSE(port.Session().StartBioClock()->isActive());
     EXPECT_TRUE(Boxes().isEmpty()) << "no load error for a patient left empty";
 }
@@ -203,9 +204,10 @@ TEST_F(PortProgramsTest, TheCommandLineNamesAProgramWithoutItsExtension)
               QStringLiteral("[controls]\r\nusesubdirs=1\r\n[include]\r\n1=kids\r\n"));
     TfmPort &port = Scanned();
 
-    port.FArguments = {QStringLiteral("ff2")};
+    port.SetArguments({QStringLiteral("ff2")});
     port.LoadProgramFromCommandLine();
-    EXPECT_NE(port.pcPort->currentWidget(), port.tsTest) << "a sub-folder's program needs its folder";
+    EXPECT_NE(Child<QTabWidget>(port, "pcPort")->currentWidget(), Child<QWidget>(port, "tsTest"))
+        << "a sub-folder's program needs its folder";
 
     struct TCase
     {
@@ -215,13 +217,13 @@ TEST_F(PortProgramsTest, TheCommandLineNamesAProgramWithoutItsExtension)
     for (const TCase &c : {TCase{"ff1", "First"}, TCase{"kids/ff2", "Second"}}) {
         SCOPED_TRACE(c.Argument);
         TScopedModalRunner runner(PatientRunner(true));
-        port.FArguments = {QLatin1String(c.Argument)};
+        port.SetArguments({QLatin1String(c.Argument)});
         port.LoadProgramFromCommandLine();
-        EXPECT_EQ(port.pcPort->currentWidget(), port.tsTest);
+        EXPECT_EQ(Child<QTabWidget>(port, "pcPort")->currentWidget(), Child<QWidget>(port, "tsTest"));
         ASSERT_NE(port.Record(), nullptr);
         EXPECT_EQ(port.Record()->ShortName, QLatin1String(c.ShortName));
         EXPECT_TRUE(port.Session().StartBioClock()->isActive());
-        port.SetActivePage(port.tsMainMenu);
+        port.SetActivePage(Child<QWidget>(port, "tsMainMenu"));
     }
 }
 
@@ -231,16 +233,16 @@ TEST_F(PortProgramsTest, AFileListClickPreviewsTheSameProgram)
     WriteProgram(QStringLiteral("b.rpp"), QStringLiteral("Beta"), 2);
     TfmPort &port = Scanned();
 
-    port.lbProgFiles->setCurrentRow(1);
-    emit port.lbProgFiles->itemClicked(port.lbProgFiles->item(1));
+    Child<QListWidget>(port, "lbProgFiles")->setCurrentRow(1);
+    emit Child<QListWidget>(port, "lbProgFiles")->itemClicked(Child<QListWidget>(port, "lbProgFiles")->item(1));
 
-    EXPECT_EQ(port.lbProgsAvail->currentRow(), 1);
-    ASSERT_NE(port.FPreview, nullptr);
-    EXPECT_EQ(port.FPreview->ShortName, QStringLiteral("Beta"));
-    EXPECT_EQ(port.lbStepsAvail->count(), 2);
-    EXPECT_EQ(port.lbStepsAvail->item(0)->text(), QStringLiteral(" 1: S1         dim 1     "));
-    EXPECT_EQ(port.lbSelSteps->text(), QStringLiteral("    Beta"));
-    EXPECT_EQ(port.lbProgsAvail->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_EQ(Child<QListWidget>(port, "lbProgsAvail")->currentRow(), 1);
+    ASSERT_NE(port.SelectorState().FPreview, nullptr);
+    EXPECT_EQ(port.SelectorState().FPreview->ShortName, QStringLiteral("Beta"));
+    EXPECT_EQ(Child<QListWidget>(port, "lbStepsAvail")->count(), 2);
+    EXPECT_EQ(Child<QListWidget>(port, "lbStepsAvail")->item(0)->text(), QStringLiteral(" 1: S1         dim 1     "));
+    EXPECT_EQ(Child<QLabel>(port, "lbSelSteps")->text(), QStringLiteral("    Beta"));
+    EXPECT_EQ(Child<QListWidget>(port, "lbProgsAvail")->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
 TEST_F(PortProgramsTest, DeletingAProgramAsksAndCountsItsStepFiles)
@@ -251,7 +253,7 @@ TEST_F(PortProgramsTest, DeletingAProgramAsksAndCountsItsStepFiles)
     ClearBoxes();
 
     Answer(QStringLiteral("Do you really want to delete program"), mrYes);
-    port.lbProgsAvail->setCurrentRow(0);
+    Child<QListWidget>(port, "lbProgsAvail")->setCurrentRow(0);
     port.miDelProgClick();
 
     EXPECT_EQ(
@@ -260,7 +262,7 @@ TEST_F(PortProgramsTest, DeletingAProgramAsksAndCountsItsStepFiles)
                      QStringLiteral("2 step files and 1 program file deleted")}));
     EXPECT_FALSE(QFile::exists(Programs() + QStringLiteral("flash.rpp")));
     EXPECT_FALSE(QFile::exists(Programs() + QStringLiteral("flash_2.rpt")));
-    EXPECT_EQ(port.FProgramFiles, QStringList{QStringLiteral("other.rpp")});
+    EXPECT_EQ(port.SelectorState().FProgramFiles, QStringList{QStringLiteral("other.rpp")});
 }
 
 TEST_F(PortProgramsTest, SettingAFavouriteRenumbersAndShowsTheTab)
@@ -278,49 +280,49 @@ TEST_F(PortProgramsTest, SettingAFavouriteRenumbersAndShowsTheTab)
         return int(mrOk);
     });
 
-    port.lbProgsAvail->setCurrentRow(1);
+    Child<QListWidget>(port, "lbProgsAvail")->setCurrentRow(1);
     port.miMakeFavClick();
 
     EXPECT_EQ(caption, QStringLiteral("Set favorite button for  Beta"));
     EXPECT_EQ(selected, 0);
-    EXPECT_EQ(port.FProgramFiles, (QStringList{QStringLiteral("a.rpp"), QStringLiteral("b.rpp")}));
-    EXPECT_EQ(port.lbProgsAvail->item(0)->text(), QStringLiteral("    Alpha"));
-    EXPECT_EQ(port.lbProgsAvail->item(1)->text(), QStringLiteral(" 01 Beta"));
-    EXPECT_EQ(port.pcCtrls->currentWidget(), port.tsProgConfig);
-    EXPECT_EQ(port.pcPort->currentWidget(), port.tsCtrls);
+    EXPECT_EQ(port.SelectorState().FProgramFiles, (QStringList{QStringLiteral("a.rpp"), QStringLiteral("b.rpp")}));
+    EXPECT_EQ(Child<QListWidget>(port, "lbProgsAvail")->item(0)->text(), QStringLiteral("    Alpha"));
+    EXPECT_EQ(Child<QListWidget>(port, "lbProgsAvail")->item(1)->text(), QStringLiteral(" 01 Beta"));
+    EXPECT_EQ(Child<QTabWidget>(port, "pcCtrls")->currentWidget(), Child<QWidget>(port, "tsProgConfig"));
+    EXPECT_EQ(Child<QTabWidget>(port, "pcPort")->currentWidget(), Child<QWidget>(port, "tsCtrls"));
 }
 
 TEST_F(PortProgramsTest, CopyingAProgramAndOneOfItsSteps)
 {
     WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 2);
     TfmPort &port = Scanned();
-    port.lbProgsAvail->setCurrentRow(0);
-    emit port.lbProgsAvail->itemClicked(port.lbProgsAvail->item(0));
+    Child<QListWidget>(port, "lbProgsAvail")->setCurrentRow(0);
+    emit Child<QListWidget>(port, "lbProgsAvail")->itemClicked(Child<QListWidget>(port, "lbProgsAvail")->item(0));
     port.miCpProgClick();
-    ASSERT_TRUE(port.gbGenProg->isVisibleTo(port.tsProgConfig));
-    EXPECT_EQ(port.gbGenProg->title(), QStringLiteral("Copy to new program..."));
-    EXPECT_EQ(port.lbCpySteps->count(), 2);
+    ASSERT_TRUE(Child<QGroupBox>(port, "gbGenProg")->isVisibleTo(Child<QWidget>(port, "tsProgConfig")));
+    EXPECT_EQ(Child<QGroupBox>(port, "gbGenProg")->title(), QStringLiteral("Copy to new program..."));
+    EXPECT_EQ(Child<QListWidget>(port, "lbCpySteps")->count(), 2);
     ClearBoxes();
 
-    port.edSavProg->setText(QStringLiteral("../escape"));
+    Child<QLineEdit>(port, "edSavProg")->setText(QStringLiteral("../escape"));
     port.btnSavePrgClick();
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral(
                            "Invalid file name: ../escape. Do not use \\ / | * ? : < > or double quotes.")});
     EXPECT_FALSE(QFile::exists(Programs() + QStringLiteral("../escape.rpp")));
 
-    port.edSavProg->setText(QStringLiteral("copy"));
+    Child<QLineEdit>(port, "edSavProg")->setText(QStringLiteral("copy"));
     port.btnSavePrgClick();
     EXPECT_TRUE(QFile::exists(Programs() + QStringLiteral("copy.rpp")));
     EXPECT_TRUE(QFile::exists(Programs() + QStringLiteral("copy_2.rpt")));
-    EXPECT_TRUE(port.FProgramFiles.contains(QStringLiteral("copy.rpp")));
+    EXPECT_TRUE(port.SelectorState().FProgramFiles.contains(QStringLiteral("copy.rpp")));
 
     // The step list of the copy, and its first step once more.
-    const int row = int(port.FProgramFiles.indexOf(QStringLiteral("copy.rpp")));
-    port.lbProgsAvail->setCurrentRow(row);
-    emit port.lbProgsAvail->itemClicked(port.lbProgsAvail->item(row));
+    const int row = int(port.SelectorState().FProgramFiles.indexOf(QStringLiteral("copy.rpp")));
+    Child<QListWidget>(port, "lbProgsAvail")->setCurrentRow(row);
+    emit Child<QListWidget>(port, "lbProgsAvail")->itemClicked(Child<QListWidget>(port, "lbProgsAvail")->item(row));
     port.miEditStepsClick();
-    EXPECT_EQ(port.edSavProg->text(), QStringLiteral("copy"));
-    EXPECT_TRUE(port.edSavProg->isReadOnly());
+    EXPECT_EQ(Child<QLineEdit>(port, "edSavProg")->text(), QStringLiteral("copy"));
+    EXPECT_TRUE(Child<QLineEdit>(port, "edSavProg")->isReadOnly());
     QString caption;
     TScopedModalRunner runner([&](QDialog &Dialog) {
         auto &form = dynamic_cast<TfmSvStep &>(Dialog);
@@ -328,15 +330,16 @@ TEST_F(PortProgramsTest, CopyingAProgramAndOneOfItsSteps)
         form.edNewStepShort->setText(QStringLiteral("Again"));
         return int(mrOk);
     });
-    port.lbCpySteps->setCurrentRow(0);
+    Child<QListWidget>(port, "lbCpySteps")->setCurrentRow(0);
     port.miCpyStepClick();
 
     EXPECT_EQ(caption, QStringLiteral("Save as step 3 (Copy of step  1: S1         dim 1     )"));
-    ASSERT_EQ(port.FPreview->GetStepCount(), 3);
-    EXPECT_EQ(port.FPreview->GetStep(3)->ShortName, QStringLiteral("Again"));
-    EXPECT_EQ(port.FPreview->GetStep(3)->GroupNo(), port.FPreview->GetStep(1)->GroupNo());
+    ASSERT_EQ(port.SelectorState().FPreview->GetStepCount(), 3);
+    EXPECT_EQ(port.SelectorState().FPreview->GetStep(3)->ShortName, QStringLiteral("Again"));
+    EXPECT_EQ(port.SelectorState().FPreview->GetStep(3)->GroupNo(),
+              port.SelectorState().FPreview->GetStep(1)->GroupNo());
     EXPECT_TRUE(QFile::exists(Programs() + QStringLiteral("copy_3.rpt")));
-    EXPECT_EQ(port.lbCpySteps->count(), 3);
+    EXPECT_EQ(Child<QListWidget>(port, "lbCpySteps")->count(), 3);
 }
 
 TEST_F(PortProgramsTest, CopyingAStepIntoANewProgramLeavesTheSourceAlone)
@@ -348,12 +351,12 @@ TEST_F(PortProgramsTest, CopyingAStepIntoANewProgramLeavesTheSourceAlone)
     };
     const QByteArray source = bytes(Programs() + QStringLiteral("flash.rpp"));
     TfmPort &port = Scanned();
-    port.lbProgsAvail->setCurrentRow(0);
-    emit port.lbProgsAvail->itemClicked(port.lbProgsAvail->item(0));
+    Child<QListWidget>(port, "lbProgsAvail")->setCurrentRow(0);
+    emit Child<QListWidget>(port, "lbProgsAvail")->itemClicked(Child<QListWidget>(port, "lbProgsAvail")->item(0));
     port.miCpProgClick();
-    port.edSavProg->setText(QStringLiteral("copy"));
+    Child<QLineEdit>(port, "edSavProg")->setText(QStringLiteral("copy"));
     TScopedModalRunner runner([](QDialog &) { return int(mrOk); });
-    port.lbCpySteps->setCurrentRow(0);
+    Child<QListWidget>(port, "lbCpySteps")->setCurrentRow(0);
     port.miCpyStepClick();
 
     EXPECT_EQ(bytes(Programs() + QStringLiteral("flash.rpp")), source);
@@ -361,7 +364,7 @@ TEST_F(PortProgramsTest, CopyingAStepIntoANewProgramLeavesTheSourceAlone)
     TPortData copy;
     ASSERT_TRUE(copy.LoadProgramFile(Programs() + QStringLiteral("copy.rpp")));
     EXPECT_EQ(copy.GetStepCount(), 3);
-    EXPECT_EQ(port.lbCpySteps->count(), 3);
+    EXPECT_EQ(Child<QListWidget>(port, "lbCpySteps")->count(), 3);
 }
 
 // The program editor opened from the Recording page on the examination's program, shown as
@@ -429,38 +432,38 @@ TEST_F(PortProgramsTest, AStepRenamedInTheEditorIsListedByItsNewName)
     WriteProgram(QStringLiteral("two.rpp"), QStringLiteral("Two"), 2);
     Scanned();
     TakeOver(0);
-    ASSERT_EQ(Port().clbTests->count(), 2);
+    ASSERT_EQ(Child<QListWidget>(Port(), "clbTests")->count(), 2);
     EditExaminationProgram(Port(), [](TfmParams &Editor) {
         Editor.edSShort->setFocus();
         Editor.edSShort->setText(QStringLiteral("Renamed"));
         Editor.lbTests->setFocus();
     });
-    EXPECT_EQ(Port().clbTests->item(0)->text(), QStringLiteral("Renamed"));
-    EXPECT_EQ(Port().clbTests->item(1)->text(), QStringLiteral("S2"));
+    EXPECT_EQ(Child<QListWidget>(Port(), "clbTests")->item(0)->text(), QStringLiteral("Renamed"));
+    EXPECT_EQ(Child<QListWidget>(Port(), "clbTests")->item(1)->text(), QStringLiteral("S2"));
 }
 
 TEST_F(PortProgramsTest, TheLastStepOfAProgramStays)
 {
     WriteProgram(QStringLiteral("one.rpp"), QStringLiteral("One"), 1);
     TfmPort &port = Scanned();
-    port.lbProgsAvail->setCurrentRow(0);
-    emit port.lbProgsAvail->itemClicked(port.lbProgsAvail->item(0));
+    Child<QListWidget>(port, "lbProgsAvail")->setCurrentRow(0);
+    emit Child<QListWidget>(port, "lbProgsAvail")->itemClicked(Child<QListWidget>(port, "lbProgsAvail")->item(0));
     port.miEditStepsClick();
     ClearBoxes();
 
-    port.lbCpySteps->setCurrentRow(0);
+    Child<QListWidget>(port, "lbCpySteps")->setCurrentRow(0);
     port.miDelStepClick();
 
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Program must have at least 1 step, cannot delete!")});
-    EXPECT_EQ(port.FPreview->GetStepCount(), 1);
+    EXPECT_EQ(port.SelectorState().FPreview->GetStepCount(), 1);
 }
 
 TEST_F(PortProgramsTest, EditStepParamsOpensTheEditorOnThePreviewStep)
 {
     WriteProgram(QStringLiteral("two.rpp"), QStringLiteral("Two"), 2);
     TfmPort &port = Scanned();
-    port.lbProgsAvail->setCurrentRow(0);
-    emit port.lbProgsAvail->itemClicked(port.lbProgsAvail->item(0));
+    Child<QListWidget>(port, "lbProgsAvail")->setCurrentRow(0);
+    emit Child<QListWidget>(port, "lbProgsAvail")->itemClicked(Child<QListWidget>(port, "lbProgsAvail")->item(0));
     port.miEditStepsClick();
 
     const TPortData *edited = nullptr;
@@ -477,10 +480,10 @@ TEST_F(PortProgramsTest, EditStepParamsOpensTheEditorOnThePreviewStep)
         viewOnly = form.FViewOnly;
         return int(mrCancel);
     });
-    port.lbCpySteps->setCurrentRow(1);
+    Child<QListWidget>(port, "lbCpySteps")->setCurrentRow(1);
     port.miEditStepClick();
 
-    EXPECT_EQ(edited, port.FPreview.get());
+    EXPECT_EQ(edited, port.SelectorState().FPreview.get());
     EXPECT_EQ(step, 2);
     EXPECT_FALSE(programButton);
     EXPECT_FALSE(viewOnly);
@@ -492,16 +495,16 @@ TEST_F(PortProgramsTest, RestoringTheDeliveryVersionOfAProgram)
     WriteProgram(QStringLiteral("one.rpp"), QStringLiteral("One"), 1);
     WriteProgram(QStringLiteral("../STDPROGS/one.rpp"), QStringLiteral("Deliv"), 1);
     TfmPort &port = Scanned();
-    port.lbProgsAvail->setCurrentRow(0);
-    emit port.lbProgsAvail->itemClicked(port.lbProgsAvail->item(0));
+    Child<QListWidget>(port, "lbProgsAvail")->setCurrentRow(0);
+    emit Child<QListWidget>(port, "lbProgsAvail")->itemClicked(Child<QListWidget>(port, "lbProgsAvail")->item(0));
     ClearBoxes();
 
     port.miRestoreClick();
 
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("OK.")});
-    ASSERT_NE(port.FPreview, nullptr);
-    EXPECT_EQ(port.FPreview->ShortName, QStringLiteral("Deliv"));
-    EXPECT_EQ(port.FPreview->ProgramDir, Programs()) << "the menus go on with the restored file";
+    ASSERT_NE(port.SelectorState().FPreview, nullptr);
+    EXPECT_EQ(port.SelectorState().FPreview->ShortName, QStringLiteral("Deliv"));
+    EXPECT_EQ(port.SelectorState().FPreview->ProgramDir, Programs()) << "the menus go on with the restored file";
 
     ASSERT_TRUE(QDir(Prog + QStringLiteral("/STDPROGS")).removeRecursively());
     ClearBoxes();
@@ -545,18 +548,18 @@ TEST_F(PortProgramsTest, APageChangeDuringARunIsRefused)
     WriteProgram(QStringLiteral("flash.rpp"), QStringLiteral("Flash"), 1, 1);
     TfmPort &port = Scanned();
     TakeOver(0);
-    ASSERT_EQ(port.pcPort->currentWidget(), port.tsTest);
+    ASSERT_EQ(Child<QTabWidget>(port, "pcPort")->currentWidget(), Child<QWidget>(port, "tsTest"));
     port.Session().FRunState = rsAcquiring;
     ClearBoxes();
 
-    port.pcPort->setCurrentWidget(port.tsEval);
+    Child<QTabWidget>(port, "pcPort")->setCurrentWidget(Child<QWidget>(port, "tsEval"));
 
-    EXPECT_EQ(port.pcPort->currentWidget(), port.tsTest);
+    EXPECT_EQ(Child<QTabWidget>(port, "pcPort")->currentWidget(), Child<QWidget>(port, "tsTest"));
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Stop first, then change to other page!")});
 
     port.Session().FRunState = rsIdle;
-    port.pcPort->setCurrentWidget(port.tsEval);
-    EXPECT_EQ(port.pcPort->currentWidget(), port.tsEval);
+    Child<QTabWidget>(port, "pcPort")->setCurrentWidget(Child<QWidget>(port, "tsEval"));
+    EXPECT_EQ(Child<QTabWidget>(port, "pcPort")->currentWidget(), Child<QWidget>(port, "tsEval"));
 }
 
 TEST_F(PortProgramsTest, AutoSaveStoresANewExaminationOnTheAnalysisPage)
@@ -569,25 +572,25 @@ TEST_F(PortProgramsTest, AutoSaveStoresANewExaminationOnTheAnalysisPage)
     port.Record()->GetStep(1)->Channel(1)->SweepCount = 4;
     ClearBoxes();
 
-    port.pcPort->setCurrentWidget(port.tsEval);
+    Child<QTabWidget>(port, "pcPort")->setCurrentWidget(Child<QWidget>(port, "tsEval"));
 
     EXPECT_EQ(Boxes().last(), QStringLiteral("Examination saved."));
     EXPECT_TRUE(port.Record()->Stored);
     ClearBoxes();
-    port.pcPort->setCurrentWidget(port.tsTest);
-    port.pcPort->setCurrentWidget(port.tsEval);
+    Child<QTabWidget>(port, "pcPort")->setCurrentWidget(Child<QWidget>(port, "tsTest"));
+    Child<QTabWidget>(port, "pcPort")->setCurrentWidget(Child<QWidget>(port, "tsEval"));
     EXPECT_TRUE(Boxes().isEmpty()) << "a stored examination is not stored again";
 }
 
 TEST_F(PortProgramsTest, EachPageKeepsItsStatusText)
 {
     TfmPort &port = Port();
-    port.SetActivePage(port.tsCtrls);
+    port.SetActivePage(Child<QWidget>(port, "tsCtrls"));
     port.SetStatusText(0, QStringLiteral("controls"));
 
-    port.pcPort->setCurrentWidget(port.tsMainMenu);
+    Child<QTabWidget>(port, "pcPort")->setCurrentWidget(Child<QWidget>(port, "tsMainMenu"));
     EXPECT_EQ(port.StatusText(0), QString());
-    port.pcPort->setCurrentWidget(port.tsCtrls);
+    Child<QTabWidget>(port, "pcPort")->setCurrentWidget(Child<QWidget>(port, "tsCtrls"));
     EXPECT_EQ(port.StatusText(0), QStringLiteral("controls"));
 }
 

@@ -53,7 +53,7 @@ TEST_F(RecordingImpedance, ValuesGoToTheStimulatorFromVersion420)
                 port.Forms().AmplGui->OnImpedance(7, 0, kGoodValue, QStringLiteral("x"));
                 return int(QDialog::Accepted);
             });
-            port.btnCalImp->click();
+            Child<QPushButton>(port, "btnCalImp")->click();
         }
         EXPECT_TRUE(modal);
         // The texts are cut to ten characters and kept in the step either way.
@@ -103,7 +103,7 @@ TEST_F(RecordingImpedance, ElectrodePictureStaysInsideTheBaseFolder)
             shown = port.Forms().AmplGui->ImageFile;
             return int(QDialog::Accepted);
         });
-        port.btnCalImp->click();
+        Child<QPushButton>(port, "btnCalImp")->click();
         EXPECT_EQ(shown, c.Expected) << c.ElecImg;
     }
 }
@@ -118,7 +118,7 @@ TEST_F(RecordingImpedance, RefusedWhileAStepRuns)
         return int(QDialog::Rejected);
     });
     ClearBoxes();
-    port.btnCalImp->click();
+    Child<QPushButton>(port, "btnCalImp")->click();
     EXPECT_FALSE(shown);
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Recording must be stopped for impedance tests")});
     EXPECT_TRUE(ReceivedNamed("C_IMPCTRL").isEmpty());
@@ -172,7 +172,7 @@ TEST_F(RecordingImpedance, SettingsForAllStepsCopyTheEnabledSwitches)
             return int(QDialog::Accepted);
         });
         // Any sender but the impedance button opens the settings.
-        port.btnCalImpClick(port.btnCallAmpl);
+        port.btnCalImpClick(Child<QPushButton>(port, "btnCallAmpl"));
     }
     EXPECT_TRUE(Step().AmplChannel[1].Active);
     EXPECT_TRUE(other.AmplChannel[1].Active);

@@ -26,7 +26,11 @@ constexpr TColor kTeal = 0x808000;
 class RecordingPage : public RecordingPageFixture
 {
 protected:
-    std::array<TGraph2D *, 4> RecordingPlots() { return {Port().spAvg1, Port().spAvg2, Port().spBio1, Port().spBio2}; }
+    std::array<TGraph2D *, 4> RecordingPlots()
+    {
+        return {Child<TGraph2D>(Port(), "spAvg1"), Child<TGraph2D>(Port(), "spAvg2"), Child<TGraph2D>(Port(), "spBio1"),
+                Child<TGraph2D>(Port(), "spBio2")};
+    }
 };
 } // namespace
 
@@ -53,10 +57,10 @@ TEST_F(RecordingPage, CountersEndWithTheAveragesTarget)
         }
         Port().FillCycleList();
         Port().ShowAverageCounts();
-        EXPECT_EQ(Port().lbAvgCnt->text(), QString::fromLatin1(c.Counts));
-        EXPECT_EQ(!Port().lbAvgCnt2->isHidden(), c.Total);
+        EXPECT_EQ(Child<QLabel>(Port(), "lbAvgCnt")->text(), QString::fromLatin1(c.Counts));
+        EXPECT_EQ(!Child<QLabel>(Port(), "lbAvgCnt2")->isHidden(), c.Total);
         if (c.Total) {
-            EXPECT_EQ(Port().lbAvgCnt2->text(), QString::fromLatin1(c.Totals));
+            EXPECT_EQ(Child<QLabel>(Port(), "lbAvgCnt2")->text(), QString::fromLatin1(c.Totals));
         }
     }
 }
@@ -66,13 +70,13 @@ TEST_F(RecordingPage, TimeBaseShowsAShareOfThePoints)
     TTestSet &step = AddStep(1, 257);
     step.SetPlotTime(0.5f);
     ASSERT_EQ(step.SampleCount(), 257);
-    Port().SetPlotTimeBase(Port().spAvg1, true, 50);
-    EXPECT_EQ(Port().spAvg1->SampleCount(), 128);
+    Port().SetPlotTimeBase(Child<TGraph2D>(Port(), "spAvg1"), true, 50);
+    EXPECT_EQ(Child<TGraph2D>(Port(), "spAvg1")->SampleCount(), 128);
     // 127 sample steps of 0.5 s / 256: 0.248 s over 10 divisions gives 25 ms per division.
-    EXPECT_EQ(Port().spAvg1->GetCaption(5), QStringLiteral("25.0ms/div"));
-    Port().SetPlotTimeBase(Port().spAvg1, false, 100);
-    EXPECT_EQ(Port().spAvg1->SampleCount(), 257);
-    EXPECT_TRUE(Port().spAvg1->GetCaption(5).isEmpty());
+    EXPECT_EQ(Child<TGraph2D>(Port(), "spAvg1")->GetCaption(5), QStringLiteral("25.0ms/div"));
+    Port().SetPlotTimeBase(Child<TGraph2D>(Port(), "spAvg1"), false, 100);
+    EXPECT_EQ(Child<TGraph2D>(Port(), "spAvg1")->SampleCount(), 257);
+    EXPECT_TRUE(Child<TGraph2D>(Port(), "spAvg1")->GetCaption(5).isEmpty());
 }
 
 TEST_F(RecordingPage, AutoRangeOverFlatCurvesTakesTheDefault)
@@ -80,11 +84,11 @@ TEST_F(RecordingPage, AutoRangeOverFlatCurvesTakesTheDefault)
     AddStep(3, 64);
     Port().ApplyRecordingView(2);
     Port().AutoScaleAverages(true);
-    for (float v : Port().FScaleHistory.Values)
+    for (float v : Port().RecordingState().FScaleHistory.Values)
         EXPECT_FLOAT_EQ(v, 2e-5f);
-    const float scale = ChooseZoomScale(Port().FZoomTable, 2e-5f);
-    EXPECT_FLOAT_EQ(Port().spAvg1->SampleMax(), 1.1f * scale);
-    EXPECT_FLOAT_EQ(Port().spAvg2->SampleMin(), -1.1f * scale);
+    const float scale = ChooseZoomScale(Port().RecordingState().FZoomTable, 2e-5f);
+    EXPECT_FLOAT_EQ(Child<TGraph2D>(Port(), "spAvg1")->SampleMax(), 1.1f * scale);
+    EXPECT_FLOAT_EQ(Child<TGraph2D>(Port(), "spAvg2")->SampleMin(), -1.1f * scale);
 }
 
 TEST_F(RecordingPage, ViewCodesShowTheirPanelsAndCaptions)
@@ -104,26 +108,28 @@ TEST_F(RecordingPage, ViewCodesShowTheirPanelsAndCaptions)
     TfmPort &port = Port();
     for (const Case &c : cases) {
         port.ApplyRecordingView(c.View);
-        EXPECT_EQ(port.FViewCode, c.View);
-        EXPECT_EQ(!port.paRecRes->isHidden(), c.Averages) << int(c.View);
-        EXPECT_EQ(!port.paRecBio->isHidden(), c.Biosignal) << int(c.View);
-        EXPECT_EQ(port.paEval->parentWidget() == port.tsCurves, c.AnalysisOnTab) << int(c.View);
-        EXPECT_EQ(port.miSaveTypicalCurve->isEnabled(), c.AnalysisOnTab);
-        EXPECT_EQ(port.FShowFlags[rpAvg1][0], c.Averages);
-        EXPECT_EQ(port.FShowFlags[rpBio1][0], c.Biosignal);
+        EXPECT_EQ(port.RecordingState().FViewCode, c.View);
+        EXPECT_EQ(!Child<QWidget>(port, "paRecRes")->isHidden(), c.Averages) << int(c.View);
+        EXPECT_EQ(!Child<QWidget>(port, "paRecBio")->isHidden(), c.Biosignal) << int(c.View);
+        EXPECT_EQ(Child<QWidget>(port, "paEval")->parentWidget() == Child<QWidget>(port, "tsCurves"), c.AnalysisOnTab)
+            << int(c.View);
+        EXPECT_EQ(Child<QAction>(port, "miSaveTypicalCurve")->isEnabled(), c.AnalysisOnTab);
+        EXPECT_EQ(port.RecordingState().FShowFlags[rpAvg1][0], c.Averages);
+        EXPECT_EQ(port.RecordingState().FShowFlags[rpBio1][0], c.Biosignal);
         if (c.Averages) {
-            EXPECT_EQ(port.spAvg1->GetCaption(2), QStringLiteral("Averaged Response"));
+            EXPECT_EQ(Child<TGraph2D>(port, "spAvg1")->GetCaption(2), QStringLiteral("Averaged Response"));
         }
         if (c.Biosignal) {
-            EXPECT_EQ(port.spBio1->GetCaption(2), QStringLiteral("Single Response"));
+            EXPECT_EQ(Child<TGraph2D>(port, "spBio1")->GetCaption(2), QStringLiteral("Single Response"));
         }
         // Without averages the biosignal plot names the stimulus.
-        EXPECT_EQ(port.spBio1->GetCaption(1).isEmpty(), c.Averages) << int(c.View);
+        EXPECT_EQ(Child<TGraph2D>(port, "spBio1")->GetCaption(1).isEmpty(), c.Averages) << int(c.View);
     }
-    EXPECT_TRUE(port.miShowAvg->isChecked() || port.miShowBio->isChecked() || port.miShowBoth->isChecked());
-    port.miShowBioClick(port.miShowBio);
-    EXPECT_EQ(port.FViewCode, 0);
-    EXPECT_TRUE(port.miShowBio->isChecked());
+    EXPECT_TRUE(Child<QAction>(port, "miShowAvg")->isChecked() || Child<QAction>(port, "miShowBio")->isChecked() ||
+                Child<QAction>(port, "miShowBoth")->isChecked());
+    port.miShowBioClick(Child<QAction>(port, "miShowBio"));
+    EXPECT_EQ(port.RecordingState().FViewCode, 0);
+    EXPECT_TRUE(Child<QAction>(port, "miShowBio")->isChecked());
 }
 
 TEST_F(RecordingPage, MutingChannelTwoEndsTheSplitAndTheLastUnmutesAll)
@@ -132,21 +138,21 @@ TEST_F(RecordingPage, MutingChannelTwoEndsTheSplitAndTheLastUnmutesAll)
     TfmPort &port = Port();
     Child<QCheckBox>(port, "cbSplitRecWin")->setChecked(true);
     port.ApplyRecordingView(1);
-    EXPECT_TRUE(port.FSplit);
-    EXPECT_TRUE(port.FShowFlags[rpAvg2][1]);
-    EXPECT_FALSE(port.FShowFlags[rpAvg1][1]);
+    EXPECT_TRUE(port.RecordingState().FSplit);
+    EXPECT_TRUE(port.RecordingState().FShowFlags[rpAvg2][1]);
+    EXPECT_FALSE(port.RecordingState().FShowFlags[rpAvg1][1]);
     port.BuildMuteMenu();
-    const QList<QAction *> entries = port.miMuteChans->actions();
+    const QList<QAction *> entries = Child<QMenu>(port, "miMuteChans")->actions();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[1]->text(), QStringLiteral("Mute Channel 2"));
     entries[1]->trigger();
     EXPECT_EQ(port.Session().FMuteMask, 2);
-    EXPECT_FALSE(port.FSplit);
-    EXPECT_FALSE(port.FShowFlags[rpAvg1][1] || port.FShowFlags[rpAvg2][1]);
-    port.miMuteChans->actions()[0]->trigger();
+    EXPECT_FALSE(port.RecordingState().FSplit);
+    EXPECT_FALSE(port.RecordingState().FShowFlags[rpAvg1][1] || port.RecordingState().FShowFlags[rpAvg2][1]);
+    Child<QMenu>(port, "miMuteChans")->actions()[0]->trigger();
     EXPECT_EQ(port.Session().FMuteMask, 0);
-    EXPECT_TRUE(port.FSplit);
-    EXPECT_FALSE(port.miMuteChans->actions()[0]->isChecked());
+    EXPECT_TRUE(port.RecordingState().FSplit);
+    EXPECT_FALSE(Child<QMenu>(port, "miMuteChans")->actions()[0]->isChecked());
 }
 
 TEST_F(RecordingPage, ThreeChannelsNeverSplit)
@@ -155,8 +161,8 @@ TEST_F(RecordingPage, ThreeChannelsNeverSplit)
     Record().TechChans = 3;
     AddStep(7, 64).RecSplit = 1;
     Port().ApplyRecordingView(1);
-    EXPECT_FALSE(Port().FSplit);
-    EXPECT_TRUE(Port().spAvg2->isHidden());
+    EXPECT_FALSE(Port().RecordingState().FSplit);
+    EXPECT_TRUE(Child<TGraph2D>(Port(), "spAvg2")->isHidden());
 }
 
 TEST_F(RecordingPage, ReptStepShowsTheOtherCyclesAsCurves)
@@ -169,13 +175,13 @@ TEST_F(RecordingPage, ReptStepShowsTheOtherCyclesAsCurves)
     }
     TfmPort &port = Port();
     port.FillCycleList();
-    EXPECT_FALSE(port.cbRepeats->isHidden());
-    ASSERT_EQ(port.cbRepeats->count(), 3);
-    EXPECT_EQ(port.cbRepeats->itemText(2), QStringLiteral("3. Cycle"));
+    EXPECT_FALSE(Child<QComboBox>(port, "cbRepeats")->isHidden());
+    ASSERT_EQ(Child<QComboBox>(port, "cbRepeats")->count(), 3);
+    EXPECT_EQ(Child<QComboBox>(port, "cbRepeats")->itemText(2), QStringLiteral("3. Cycle"));
     port.ApplyRecordingView(2);
-    port.cbRepeats->setCurrentIndex(1);
+    Child<QComboBox>(port, "cbRepeats")->setCurrentIndex(1);
     EXPECT_EQ(port.Session().FCurSlot[0], 2);
-    TGraph2D *plot = port.spAvg1;
+    TGraph2D *plot = Child<TGraph2D>(port, "spAvg1");
     EXPECT_TRUE(plot->GetChanVisible(1 + 6));
     EXPECT_FALSE(plot->GetChanVisible(1 + 12)); // the current cycle is the main curve
     EXPECT_TRUE(plot->GetChanVisible(1 + 18));
@@ -185,7 +191,7 @@ TEST_F(RecordingPage, ReptStepShowsTheOtherCyclesAsCurves)
     Record().ClearSteps();
     AddStep(1, 64, 1);
     port.FillCycleList();
-    EXPECT_TRUE(port.cbRepeats->isHidden());
+    EXPECT_TRUE(Child<QComboBox>(port, "cbRepeats")->isHidden());
 }
 
 TEST_F(RecordingPage, AlteStepShowsTheCorrelationOfItsSlots)
@@ -201,9 +207,9 @@ TEST_F(RecordingPage, AlteStepShowsTheCorrelationOfItsSlots)
     }
     Port().ApplyRecordingView(2);
     Port().ShowCycleCurves();
-    EXPECT_TRUE(Port().spAvg1->GetChanVisible(1 + 6));
-    EXPECT_TRUE(Port().spAvg1->GetChanVisible(1 + 12));
-    EXPECT_EQ(Port().spAvg1->GetCaption(4), QStringLiteral("Correlation: 100%"));
+    EXPECT_TRUE(Child<TGraph2D>(Port(), "spAvg1")->GetChanVisible(1 + 6));
+    EXPECT_TRUE(Child<TGraph2D>(Port(), "spAvg1")->GetChanVisible(1 + 12));
+    EXPECT_EQ(Child<TGraph2D>(Port(), "spAvg1")->GetCaption(4), QStringLiteral("Correlation: 100%"));
 }
 
 TEST_F(RecordingPage, ShadowCurvesOnlyForACompatibleStep)
@@ -224,10 +230,10 @@ TEST_F(RecordingPage, ShadowCurvesOnlyForACompatibleStep)
         Port().ShowShadowCurves();
         // Two system channels: the shadows of channels 1 and 2 are curves 31 and 32.
         for (int ch = 1; ch <= 2; ++ch) {
-            EXPECT_EQ(Port().spAvg1->GetChanVisible(30 + ch), c.Shown) << c.ShadowPoints;
+            EXPECT_EQ(Child<TGraph2D>(Port(), "spAvg1")->GetChanVisible(30 + ch), c.Shown) << c.ShadowPoints;
             if (!c.Shown) continue;
-            EXPECT_EQ(Port().spAvg1->GetChanColor(30 + ch), kTeal);
-            EXPECT_FLOAT_EQ(Port().spAvg1->GetValue(30 + ch, 3), float(ch) * 1e-6f);
+            EXPECT_EQ(Child<TGraph2D>(Port(), "spAvg1")->GetChanColor(30 + ch), kTeal);
+            EXPECT_FLOAT_EQ(Child<TGraph2D>(Port(), "spAvg1")->GetValue(30 + ch, 3), float(ch) * 1e-6f);
         }
     }
 }
@@ -235,17 +241,19 @@ TEST_F(RecordingPage, ShadowCurvesOnlyForACompatibleStep)
 TEST_F(RecordingPage, GridStylesReachAllSevenPlots)
 {
     TfmPort &port = Port();
-    const std::array<TGraph2D *, 7> plots{port.spAvg1, port.spAvg2,  port.spBio1,   port.spBio2,
-                                          port.spEval, port.spEval2, port.grEvalRef};
+    const std::array<TGraph2D *, 7> plots{Child<TGraph2D>(port, "spAvg1"),   Child<TGraph2D>(port, "spAvg2"),
+                                          Child<TGraph2D>(port, "spBio1"),   Child<TGraph2D>(port, "spBio2"),
+                                          Child<TGraph2D>(port, "spEval"),   Child<TGraph2D>(port, "spEval2"),
+                                          Child<TGraph2D>(port, "grEvalRef")};
     const struct
     {
         QAction *Entry;
         TGridStyle Style;
         TColor Grid;
-    } cases[] = {{port.miGridDots, gsDots, 0xFFFFFF},
-                 {port.MenuItem3, gsCross, 0xC0C0C0},
-                 {port.miGridAxis, gsAxis, 0xC0C0C0},
-                 {port.MenuItem1, gsLines, 0x808080}};
+    } cases[] = {{Child<QAction>(port, "miGridDots"), gsDots, 0xFFFFFF},
+                 {Child<QAction>(port, "MenuItem3"), gsCross, 0xC0C0C0},
+                 {Child<QAction>(port, "miGridAxis"), gsAxis, 0xC0C0C0},
+                 {Child<QAction>(port, "MenuItem1"), gsLines, 0x808080}};
     for (const auto &c : cases) {
         c.Entry->trigger();
         for (TGraph2D *plot : plots) {
@@ -253,8 +261,8 @@ TEST_F(RecordingPage, GridStylesReachAllSevenPlots)
             EXPECT_EQ(plot->GridColor(), c.Grid) << plot->objectName().toStdString();
         }
     }
-    EXPECT_TRUE(port.miGridLines->isChecked());
-    EXPECT_FALSE(port.miGridAxis->isChecked());
+    EXPECT_TRUE(Child<QAction>(port, "miGridLines")->isChecked());
+    EXPECT_FALSE(Child<QAction>(port, "miGridAxis")->isChecked());
 }
 
 TEST_F(RecordingPage, DarkRoomSwitchesColoursTabsAndBorder)
@@ -262,25 +270,27 @@ TEST_F(RecordingPage, DarkRoomSwitchesColoursTabsAndBorder)
     AddStep(1, 64);
     TfmPort &port = Port();
     port.SetRedlightMode(true);
-    EXPECT_TRUE(port.FDarkRoom);
-    EXPECT_EQ(port.btnRL->text(), QStringLiteral("Redlight Off"));
+    EXPECT_TRUE(port.WindowState().FDarkRoom);
+    EXPECT_EQ(Child<QPushButton>(port, "btnRL")->text(), QStringLiteral("Redlight Off"));
     EXPECT_TRUE(port.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_TRUE(port.pcPort->tabBar()->isHidden());
+    EXPECT_TRUE(Child<QTabWidget>(port, "pcPort")->tabBar()->isHidden());
     EXPECT_TRUE(port.statusBar()->isHidden());
-    EXPECT_EQ(port.pcPort->currentWidget(), port.tsTest);
+    EXPECT_EQ(Child<QTabWidget>(port, "pcPort")->currentWidget(), Child<QWidget>(port, "tsTest"));
     EXPECT_EQ(port.SchemeTextColor(), TColor(0x0000FF));
-    EXPECT_EQ(port.spAvg1->Color(), clBlack);
-    EXPECT_EQ(port.spAvg1->GetChanColor(1), TColor(0x0000FF));
+    EXPECT_EQ(Child<TGraph2D>(port, "spAvg1")->Color(), clBlack);
+    EXPECT_EQ(Child<TGraph2D>(port, "spAvg1")->GetChanColor(1), TColor(0x0000FF));
     EXPECT_EQ(port.palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
     port.SetRedlightMode(false);
-    EXPECT_FALSE(port.FDarkRoom);
-    EXPECT_EQ(port.btnRL->text(), QStringLiteral("Redlight On"));
+    EXPECT_FALSE(port.WindowState().FDarkRoom);
+    EXPECT_EQ(Child<QPushButton>(port, "btnRL")->text(), QStringLiteral("Redlight On"));
     EXPECT_FALSE(port.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_FALSE(port.pcPort->tabBar()->isHidden());
+    EXPECT_FALSE(Child<QTabWidget>(port, "pcPort")->tabBar()->isHidden());
     EXPECT_FALSE(port.statusBar()->isHidden());
-    EXPECT_TRUE(port.pcPort->isTabVisible(port.pcPort->indexOf(port.tsEval)));
-    EXPECT_EQ(port.spAvg1->Color(), Child<QCheckBox>(port, "cbBOW")->isChecked() ? TColor(0xE4ECEC) : TColor(0x400000));
+    EXPECT_TRUE(Child<QTabWidget>(port, "pcPort")
+                    ->isTabVisible(Child<QTabWidget>(port, "pcPort")->indexOf(Child<QWidget>(port, "tsEval"))));
+    EXPECT_EQ(Child<TGraph2D>(port, "spAvg1")->Color(),
+              Child<QCheckBox>(port, "cbBOW")->isChecked() ? TColor(0xE4ECEC) : TColor(0x400000));
 }
 
 TEST_F(RecordingPage, RedlightFollowsTheStepUnlessManual)
@@ -290,15 +300,15 @@ TEST_F(RecordingPage, RedlightFollowsTheStepUnlessManual)
     TfmPort &port = Port();
     Child<QCheckBox>(port, "cbManualRedlight")->setChecked(true);
     // Entering the page runs the automation too.
-    port.pcPort->setCurrentWidget(port.tsTest);
+    Child<QTabWidget>(port, "pcPort")->setCurrentWidget(Child<QWidget>(port, "tsTest"));
     port.ApplyRedlight();
-    EXPECT_FALSE(port.FDarkRoom);
+    EXPECT_FALSE(port.WindowState().FDarkRoom);
     Child<QCheckBox>(port, "cbManualRedlight")->setChecked(false);
     port.ApplyRedlight();
-    EXPECT_TRUE(port.FDarkRoom);
+    EXPECT_TRUE(port.WindowState().FDarkRoom);
     step.Redlight = false;
     port.ApplyRedlight();
-    EXPECT_FALSE(port.FDarkRoom);
+    EXPECT_FALSE(port.WindowState().FDarkRoom);
 }
 
 TEST_F(RecordingPage, DisplayRangesSetTheConversionOfActiveChannels)
@@ -311,10 +321,10 @@ TEST_F(RecordingPage, DisplayRangesSetTheConversionOfActiveChannels)
     Port().LoadDisplayRanges();
     EXPECT_FLOAT_EQ(Port().DevCtrl()->ChannelGain[0], 1 / ampl->GetGainValue(1, 2));
     EXPECT_FLOAT_EQ(Port().DevCtrl()->ChannelGain[1], 1.0f);
-    EXPECT_FLOAT_EQ(Port().FLargestRange, ampl->GetRangeValue(1, 2));
+    EXPECT_FLOAT_EQ(Port().RecordingState().FLargestRange, ampl->GetRangeValue(1, 2));
     // The zoom one above the channel's range in the table, with nothing stored.
-    EXPECT_EQ(Port().FAvgZoomIndex, 12);
-    EXPECT_EQ(Port().FBioZoomDefault, 12);
+    EXPECT_EQ(Port().RecordingState().FAvgZoomIndex, 12);
+    EXPECT_EQ(Port().RecordingState().FBioZoomDefault, 12);
 }
 
 TEST_F(RecordingPage, ZoomButtonsStepAndStoreTheIndex)
@@ -324,16 +334,17 @@ TEST_F(RecordingPage, ZoomButtonsStepAndStoreTheIndex)
     TfmPort &port = Port();
     port.ApplyRecordingView(1);
     port.LoadDisplayRanges();
-    const int start = port.FAvgZoomIndex;
-    port.btnAvgPlus->click();
-    EXPECT_EQ(port.FAvgZoomIndex, start - 1);
-    EXPECT_FLOAT_EQ(port.spAvg1->SampleMax(), 1.1f * port.FZoomTable[size_t(start - 2)]);
+    const int start = port.RecordingState().FAvgZoomIndex;
+    Child<QPushButton>(port, "btnAvgPlus")->click();
+    EXPECT_EQ(port.RecordingState().FAvgZoomIndex, start - 1);
+    EXPECT_FLOAT_EQ(Child<TGraph2D>(port, "spAvg1")->SampleMax(),
+                    1.1f * port.RecordingState().FZoomTable[size_t(start - 2)]);
     EXPECT_EQ(port.DefaultRangeValue(true, false, 1), start - 1);
-    port.btn11->click();
-    EXPECT_EQ(port.FAvgZoomIndex, start);
-    for (size_t n = 0; n < port.FZoomTable.size() + 2; ++n)
-        port.btnBioMinus->click();
-    EXPECT_EQ(port.FBioZoomIndex, int(port.FZoomTable.size()));
+    Child<QPushButton>(port, "btn11")->click();
+    EXPECT_EQ(port.RecordingState().FAvgZoomIndex, start);
+    for (size_t n = 0; n < port.RecordingState().FZoomTable.size() + 2; ++n)
+        Child<QPushButton>(port, "btnBioMinus")->click();
+    EXPECT_EQ(port.RecordingState().FBioZoomIndex, int(port.RecordingState().FZoomTable.size()));
 }
 
 TEST_F(RecordingPage, ArtifactKeysOnlyWithTheirPanel)
@@ -344,24 +355,24 @@ TEST_F(RecordingPage, ArtifactKeysOnlyWithTheirPanel)
     TfmPort &port = Port();
     port.ChangeArtifactLevel(-1);
     EXPECT_FLOAT_EQ(step.ArtLvl, 0.25f);
-    port.paArtCtrl->setVisible(true);
+    Child<QWidget>(port, "paArtCtrl")->setVisible(true);
     port.ChangeArtifactLevel(-1);
     EXPECT_NEAR(step.ArtLvl, 0.20f, 1e-6f);
-    EXPECT_EQ(port.lbArtCtrl->text(), QStringLiteral("Artif. detection level: 20%"));
-    port.btnArtUp->click();
+    EXPECT_EQ(Child<QLabel>(port, "lbArtCtrl")->text(), QStringLiteral("Artif. detection level: 20%"));
+    Child<QPushButton>(port, "btnArtUp")->click();
     EXPECT_NEAR(step.ArtLvl, 0.25f, 1e-6f);
-    EXPECT_EQ(port.lbArtCtrl->text(), QStringLiteral("Artif. detection level: 25%"));
+    EXPECT_EQ(Child<QLabel>(port, "lbArtCtrl")->text(), QStringLiteral("Artif. detection level: 25%"));
 }
 
 TEST_F(RecordingPage, OffsetLineEntriesFollowEachOther)
 {
     TfmPort &port = Port();
-    port.miEOffsetLine->trigger();
-    EXPECT_TRUE(port.miOffsetLine->isChecked());
-    EXPECT_TRUE(port.spAvg1->ShowBaseLines() && port.spAvg2->ShowBaseLines());
-    port.miOffsetLine->trigger();
-    EXPECT_FALSE(port.miEOffsetLine->isChecked());
-    EXPECT_FALSE(port.spAvg1->ShowBaseLines());
+    Child<QAction>(port, "miEOffsetLine")->trigger();
+    EXPECT_TRUE(Child<QAction>(port, "miOffsetLine")->isChecked());
+    EXPECT_TRUE(Child<TGraph2D>(port, "spAvg1")->ShowBaseLines() && Child<TGraph2D>(port, "spAvg2")->ShowBaseLines());
+    Child<QAction>(port, "miOffsetLine")->trigger();
+    EXPECT_FALSE(Child<QAction>(port, "miEOffsetLine")->isChecked());
+    EXPECT_FALSE(Child<TGraph2D>(port, "spAvg1")->ShowBaseLines());
 }
 
 TEST_F(RecordingPage, StepListMarksTheSelectionInTheScheme)
@@ -369,7 +380,7 @@ TEST_F(RecordingPage, StepListMarksTheSelectionInTheScheme)
     AddStep(1, 64);
     TfmPort &port = Port();
     port.UpdateStepList();
-    ASSERT_GE(port.clbTests->count(), 1);
+    ASSERT_GE(Child<QListWidget>(port, "clbTests")->count(), 1);
     const struct
     {
         bool DarkRoom;
@@ -377,9 +388,9 @@ TEST_F(RecordingPage, StepListMarksTheSelectionInTheScheme)
         QColor Fill;
     } cases[] = {{false, true, QColor(192, 192, 192)},
                  {true, true, QColor(128, 0, 0)},
-                 {false, false, port.clbTests->palette().color(QPalette::Base)}};
+                 {false, false, Child<QListWidget>(port, "clbTests")->palette().color(QPalette::Base)}};
     for (const auto &c : cases) {
-        port.FDarkRoom = c.DarkRoom;
+        port.SetDarkRoom(c.DarkRoom);
         QImage image(200, 20, QImage::Format_RGB32);
         image.fill(Qt::blue);
         QPainter painter(&image);
@@ -388,5 +399,5 @@ TEST_F(RecordingPage, StepListMarksTheSelectionInTheScheme)
         // Right of the text.
         EXPECT_EQ(image.pixelColor(195, 15), c.Fill) << c.DarkRoom << c.Selected;
     }
-    port.FDarkRoom = false;
+    port.SetDarkRoom(false);
 }

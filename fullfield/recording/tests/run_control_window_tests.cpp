@@ -65,8 +65,8 @@ protected:
             return 1;
         });
         Port().show();
-        Port().SetActivePage(Port().tsTest);
-        QTest::keyClick(Port().btnStart, Qt::Key_F2);
+        Port().SetActivePage(Child<QWidget>(Port(), "tsTest"));
+        QTest::keyClick(Child<QPushButton>(Port(), "btnStart"), Qt::Key_F2);
         for (int guard = 0; guard < 50 && Port().RunState() == rsAcquiring; ++guard) {
             order += QString::number(Port().Record()->CurrentStep) + QLatin1Char(' ');
             Port().Session().FStopRequested = true;
@@ -85,7 +85,7 @@ TEST_F(RunControlWindow, F2StartsAnAutomaticRunWithAllItsCycles)
     EXPECT_EQ(RunToEnd(), QStringLiteral("1 (3) 2 (10) 1 (3) 2"));
     EXPECT_EQ(Port().RunState(), rsIdle);
     EXPECT_EQ(Port().StatusText(2), QStringLiteral("Idle"));
-    EXPECT_EQ(Port().btnStart->text(), QStringLiteral("Start (F2)"));
+    EXPECT_EQ(Child<QPushButton>(Port(), "btnStart")->text(), QStringLiteral("Start (F2)"));
 }
 
 TEST_F(RunControlWindow, NewOrOverwriteDependsOnTheExaminationsAge)
@@ -114,7 +114,7 @@ TEST_F(RunControlWindow, NewOrOverwriteDependsOnTheExaminationsAge)
                 retry = !form.btnRetry->isHidden();
                 return int(mrCancel);
             });
-            Port().btnStartClick(Port().btnStart);
+            Port().btnStartClick(Child<QPushButton>(Port(), "btnStart"));
         }
         EXPECT_EQ(line2, QString::fromUtf8(c.Line2)) << c.Minutes;
         EXPECT_EQ(retry, c.Retry) << c.Minutes;
@@ -129,7 +129,7 @@ TEST_F(RunControlWindow, AlarmTimerOffersTheImpedanceTest)
     TTestSet &step = *Program({{}}, false, 1, 0).GetStep(1);
     step.AutoBioMode = kAutoBioAlarm;
     step.AlarmMinutes = 2;
-    Port().SetActivePage(Port().tsTest);
+    Port().SetActivePage(Child<QWidget>(Port(), "tsTest"));
     Port().Session().FStimInitPending = true;
     Port().Session().StartBioClock()->start();
     int seconds = 0;
@@ -205,14 +205,14 @@ protected:
 TEST_F(RunSimulationTest, CleanSweepsFillTheAveragesAndStopTheStep)
 {
     TTestSet &step = SimulatedStep(1023);
-    Port().btnStartClick(Port().btnStart);
+    Port().btnStartClick(Child<QPushButton>(Port(), "btnStart"));
     ASSERT_EQ(Port().RunState(), rsAcquiring);
     EXPECT_EQ(Poll(2000), QStringList{QStringLiteral("Skipping: 1")});
     EXPECT_EQ(Port().RunState(), rsIdle);
     EXPECT_EQ(step.GetAverageCount(1), 4);
-    EXPECT_EQ(Port().lbAvgCnt->text(), QStringLiteral("4|4"));
-    EXPECT_EQ(Port().lbArtCnt->text(), QStringLiteral("0|"));
-    EXPECT_EQ(Port().btnStart->text(), QStringLiteral("Start (F2)"));
+    EXPECT_EQ(Child<QLabel>(Port(), "lbAvgCnt")->text(), QStringLiteral("4|4"));
+    EXPECT_EQ(Child<QLabel>(Port(), "lbArtCnt")->text(), QStringLiteral("0|"));
+    EXPECT_EQ(Child<QPushButton>(Port(), "btnStart")->text(), QStringLiteral("Start (F2)"));
 }
 
 TEST_F(RunSimulationTest, ArtifactsNeverCompleteTheStep)
@@ -222,15 +222,15 @@ TEST_F(RunSimulationTest, ArtifactsNeverCompleteTheStep)
     step.RecBoth = 1;
     step.ArtMinT = 20;
     step.ArtMaxT = 200;
-    Port().btnStartClick(Port().btnStart);
+    Port().btnStartClick(Child<QPushButton>(Port(), "btnStart"));
     (void)Poll(300);
     EXPECT_EQ(Port().RunState(), rsAcquiring);
-    EXPECT_EQ(Port().btnStart->text(), QStringLiteral("Stop (F2)"));
+    EXPECT_EQ(Child<QPushButton>(Port(), "btnStart")->text(), QStringLiteral("Stop (F2)"));
     EXPECT_EQ(step.GetAverageCount(1), 0);
     EXPECT_GT(step.Channel(1)->RejectCount, 3);
     // The biosignal plot marks the window's edges and the first sample beyond the limit.
     const int first = step.TimeToSample(0.02f), last = step.TimeToSample(0.2f);
-    const TGraph2D &bio = *Port().spBio1;
+    const TGraph2D &bio = *Child<TGraph2D>(Port(), "spBio1");
     const int start = TfmPort::ArtifactTag(1, TfmPort::atStart), end = TfmPort::ArtifactTag(1, TfmPort::atEnd);
     const int point = TfmPort::ArtifactTag(1, TfmPort::atPoint);
     EXPECT_EQ(bio.GetTagKind(start), 1);
@@ -240,7 +240,7 @@ TEST_F(RunSimulationTest, ArtifactsNeverCompleteTheStep)
     EXPECT_EQ(bio.GetTagKind(point), 4);
     EXPECT_GE(bio.GetTagIndex(point), first);
     EXPECT_LE(bio.GetTagIndex(point), last);
-    Port().btnStartClick(Port().btnStart);
+    Port().btnStartClick(Child<QPushButton>(Port(), "btnStart"));
     EXPECT_EQ(Port().RunState(), rsIdle);
 }
 } // namespace

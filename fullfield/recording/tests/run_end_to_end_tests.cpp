@@ -128,7 +128,7 @@ protected:
             return port.Record()->ShortName == QStringLiteral("FF1") && port.RunState() == rsIdle &&
                    port.StatusText(2) == QStringLiteral("Idle");
         }));
-        EXPECT_EQ(port.pcPort->currentWidget(), port.tsTest);
+        EXPECT_EQ(Child<QTabWidget>(port, "pcPort")->currentWidget(), Child<QWidget>(port, "tsTest"));
         return port;
     }
 
@@ -204,13 +204,14 @@ TEST_F(RunEndToEnd, AStepIsRecordedStoredAndLoadedAgain)
 
     EXPECT_EQ(Run(kPolls), QStringList{QStringLiteral("Skipping: 1")});
     ASSERT_TRUE(WaitUntil([&] {
-        return port.btnStart->text() == QStringLiteral("Start (F2)") && port.StatusText(2) == QStringLiteral("Idle");
-    })) << port.lbArtCnt->text().toStdString();
-    EXPECT_EQ(port.lbAvgCnt->text(), QStringLiteral("4|4"));
-    EXPECT_EQ(port.lbArtCnt->text(), QStringLiteral("0|"));
+        return Child<QPushButton>(port, "btnStart")->text() == QStringLiteral("Start (F2)") &&
+               port.StatusText(2) == QStringLiteral("Idle");
+    })) << Child<QLabel>(port, "lbArtCnt")->text().toStdString();
+    EXPECT_EQ(Child<QLabel>(port, "lbAvgCnt")->text(), QStringLiteral("4|4"));
+    EXPECT_EQ(Child<QLabel>(port, "lbArtCnt")->text(), QStringLiteral("0|"));
 
     ClearBoxes();
-    port.btnDB->click();
+    Child<QPushButton>(port, "btnDB")->click();
     EXPECT_EQ(Boxes().value(Boxes().size() - 1), QStringLiteral("Examination saved."))
         << Boxes().join(QLatin1Char('|')).toStdString();
 
@@ -287,7 +288,7 @@ TEST_F(RunEndToEnd, AStepIsRecordedStoredAndLoadedAgain)
     std::unique_ptr<TPortData> loaded;
     {
         const TScopedLoadChooser scope(chooser);
-        loaded = port.Session().LoadExaminationFromDB(port.FDBProgramDir);
+        loaded = port.Session().LoadExaminationFromDB(port.WindowState().FDBProgramDir);
     }
     ASSERT_NE(loaded, nullptr);
     TTestSet &again = *loaded->GetStep(1);
@@ -309,12 +310,12 @@ TEST_F(RunEndToEnd, SweepsBeyondTheLimitNeverCompleteTheStep)
     EXPECT_EQ(step.GetAverageCount(1), 0);
     const int rejected = step.Channel(1)->RejectCount;
     EXPECT_GT(rejected, 3);
-    EXPECT_EQ(port.lbArtCnt->text(), QString::number(rejected) + QLatin1Char('|'));
-    EXPECT_EQ(port.lbArtCnt->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(Child<QLabel>(port, "lbArtCnt")->text(), QString::number(rejected) + QLatin1Char('|'));
+    EXPECT_EQ(Child<QLabel>(port, "lbArtCnt")->palette().color(QPalette::WindowText), QColor(Qt::red));
 
     QTest::keyClick(&port, Qt::Key_F2);
     EXPECT_TRUE(WaitUntil([&] { return port.RunState() == rsIdle; }));
-    EXPECT_EQ(port.btnStart->text(), QStringLiteral("Start (F2)"));
+    EXPECT_EQ(Child<QPushButton>(port, "btnStart")->text(), QStringLiteral("Start (F2)"));
 }
 
 TEST_F(RunEndToEnd, AnAliveDuringARunKeepsItRunning)

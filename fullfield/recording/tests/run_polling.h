@@ -3,6 +3,7 @@
 #include "common/plot/graph2d.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "fullfield/recording/port/port_form.h"
+#include "fullfield/recording/tests/vantrel_fixture.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -18,7 +19,7 @@ inline QStringList PollSimulation(TfmPort &Port, int Polls)
         Port.DevCtrl()->Simulation().PollTimer();
         QCoreApplication::sendPostedEvents(&Port);
         QCoreApplication::sendPostedEvents(&Port.Session());
-        const QString caption = Port.spAvg1->GetCaption(kSkipCaption);
+        const QString caption = Child<TGraph2D>(Port, "spAvg1")->GetCaption(kSkipCaption);
         if (!caption.isEmpty() && !captions.contains(caption)) captions << caption;
     }
     return captions;

@@ -67,8 +67,8 @@ TEST_F(StimProgramLink, FirstTickAfterTheAliveSendsTheStepAndGoesIdle)
         ASSERT_EQ(blocks.size(), 1) << Received().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(blocks.first().contains(c.Frame)) << blocks.first().toStdString();
         EXPECT_EQ(StateChanges().last(), QStringLiteral("Change status to 2"));
-        EXPECT_TRUE(port.btnStart->isEnabled());
-        EXPECT_TRUE(port.paTestCtrls->isEnabled());
+        EXPECT_TRUE(Child<QPushButton>(port, "btnStart")->isEnabled());
+        EXPECT_TRUE(Child<QWidget>(port, "paTestCtrls")->isEnabled());
         EXPECT_TRUE(port.isEnabled());
         EXPECT_TRUE(LogTexts().contains(QStringLiteral("program pattern Stim=1")));
         Finish();
@@ -153,7 +153,7 @@ TEST_F(StimProgramLink, UnknownStimulusSendsNothingAndEnablesTheWindow)
     Reprogram();
     EXPECT_EQ(ReceivedCommand(true, "11").size(), 1);
     EXPECT_TRUE(port.isEnabled());
-    EXPECT_TRUE(port.paTestCtrls->isEnabled());
+    EXPECT_TRUE(Child<QWidget>(port, "paTestCtrls")->isEnabled());
     EXPECT_EQ(port.RunState(), rsIdle);
 }
 
@@ -173,25 +173,25 @@ TEST_F(StimProgramLink, GanzfeldIlluminationOnlyWhileIdleOrInABiosignalRun)
         port.Session().FBioMode = c.Bio;
         ClearBoxes();
         const qsizetype before = LogTexts().size();
-        ASSERT_FALSE(port.cbGFIllumin->isChecked());
-        port.cbGFIllumin->click();
+        ASSERT_FALSE(Child<QCheckBox>(port, "cbGFIllumin")->isChecked());
+        Child<QCheckBox>(port, "cbGFIllumin")->click();
         const QStringList lines = LogTexts().mid(before);
         if (c.Accepted) {
             EXPECT_TRUE(Boxes().isEmpty());
-            EXPECT_TRUE(port.cbGFIllumin->isChecked());
+            EXPECT_TRUE(Child<QCheckBox>(port, "cbGFIllumin")->isChecked());
             EXPECT_TRUE(lines.contains(QStringLiteral("switch on dark illum.")));
             port.Session().SwitchOffGFIllumination();
-            EXPECT_FALSE(port.cbGFIllumin->isChecked());
+            EXPECT_FALSE(Child<QCheckBox>(port, "cbGFIllumin")->isChecked());
         } else {
             EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Stop first!")});
-            EXPECT_FALSE(port.cbGFIllumin->isChecked());
+            EXPECT_FALSE(Child<QCheckBox>(port, "cbGFIllumin")->isChecked());
             EXPECT_FALSE(lines.contains(QStringLiteral("switch on dark illum.")));
         }
     }
     port.Session().FRunState = rsIdle;
     port.Session().FBioMode = false;
-    port.cbGFIllumin->setChecked(true);
-    port.cbGFIllumin->click();
+    Child<QCheckBox>(port, "cbGFIllumin")->setChecked(true);
+    Child<QCheckBox>(port, "cbGFIllumin")->click();
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("switch of dark illum.")));
 }
 

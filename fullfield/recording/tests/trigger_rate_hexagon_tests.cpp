@@ -73,9 +73,9 @@ TEST_F(HexagonSelection, TheRecordingPageShowsItAndLeavingItFreesIt)
     Port().UpdateRecordingPage();
     ASSERT_TRUE(Port().HexagonSelection());
     EXPECT_TRUE(Port().HexagonSelection()->isVisible());
-    Port().ChangeToPage(Port().tsTest);
+    Port().ChangeToPage(Child<QWidget>(Port(), "tsTest"));
     EXPECT_TRUE(Port().HexagonSelection());
-    Port().ChangeToPage(Port().tsMainMenu);
+    Port().ChangeToPage(Child<QWidget>(Port(), "tsMainMenu"));
     EXPECT_FALSE(Port().HexagonSelection());
 }
 

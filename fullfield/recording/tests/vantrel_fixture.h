@@ -24,6 +24,10 @@ template <class T> T *Child(const QObject &Owner, const char *Name)
 {
     return Owner.findChild<T *>(QLatin1String(Name));
 }
+template <class T> T *Child(const QObject &Owner, const QString &Name)
+{
+    return Owner.findChild<T *>(Name);
+}
 
 class VantrelFixture : public ConfigInstall
 {

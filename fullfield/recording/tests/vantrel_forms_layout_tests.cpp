@@ -78,7 +78,8 @@ public:
     // images open.
     QWidget &MainWindow()
     {
-        for (QTabWidget *tabs : {Port().pcPort, Port().pcCtrls, Port().pcTabs})
+        for (QTabWidget *tabs : {Child<QTabWidget>(Port(), "pcPort"), Child<QTabWidget>(Port(), "pcCtrls"),
+                                 Child<QTabWidget>(Port(), "pcTabs")})
             ShowEveryTab(*tabs);
         return Port();
     }

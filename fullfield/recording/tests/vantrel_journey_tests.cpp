@@ -87,7 +87,7 @@ TEST_F(VantrelJourney, AFullFieldErgFromTheProgramSelectorToThePrintedPdf)
     ASSERT_TRUE(ClickVisible(Control<QPushButton>(&again, "btnLoadTest")));
     ASSERT_TRUE(WaitDialogs(dialogs));
     QTabWidget *pagesAgain = Control<QTabWidget>(&again, "pcPort");
-    ASSERT_TRUE(WaitUntil([&] { return pagesAgain->currentWidget() == again.tsEval; }, kStepMs))
+    ASSERT_TRUE(WaitUntil([&] { return pagesAgain->currentWidget() == Child<QWidget>(again, "tsEval"); }, kStepMs))
         << "the loaded examination is not on the Analysis page";
     ASSERT_NE(again.Record(), nullptr);
     EXPECT_EQ(again.Record()->Patient.Name, kPatientName);

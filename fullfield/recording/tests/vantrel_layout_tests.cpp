@@ -32,24 +32,26 @@ TEST_F(VantrelLayout, TheRecordingAndAnalysisPagesFillTheWindowFromTheirFirstSho
     port.show();
     port.resize(1280, 1000);
     Settle();
-    for (QWidget *page : {port.tsTest, port.tsEval}) {
+    for (QWidget *page : {Child<QWidget>(port, "tsTest"), Child<QWidget>(port, "tsEval")}) {
         port.SetActivePage(page);
         Settle();
         const QRect area = page->rect();
         SCOPED_TRACE(page->objectName().toStdString());
-        if (page == port.tsTest) {
+        if (page == Child<QWidget>(port, "tsTest")) {
             // The plots at the left, the controls at the right edge (5 pixels margin).
-            EXPECT_EQ(port.paMLeft->geometry().left(), 0);
-            EXPECT_EQ(port.paTestCtrls->geometry().right(), area.right() - 5);
-            EXPECT_EQ(port.paMLeft->geometry().right() + 1 + 10, port.paTestCtrls->x());
-            EXPECT_EQ(port.paMLeft->height(), area.height());
-            EXPECT_GT(port.paScopes->height(), area.height() / 2);
+            EXPECT_EQ(Child<QWidget>(port, "paMLeft")->geometry().left(), 0);
+            EXPECT_EQ(Child<QWidget>(port, "paTestCtrls")->geometry().right(), area.right() - 5);
+            EXPECT_EQ(Child<QWidget>(port, "paMLeft")->geometry().right() + 1 + 10,
+                      Child<QWidget>(port, "paTestCtrls")->x());
+            EXPECT_EQ(Child<QWidget>(port, "paMLeft")->height(), area.height());
+            EXPECT_GT(Child<QWidget>(port, "paScopes")->height(), area.height() / 2);
         } else {
-            EXPECT_GE(port.paEvalCtrls->x(), area.width() / 2);
-            EXPECT_LE(port.paEvalCtrls->geometry().right(), area.right());
-            EXPECT_EQ(port.pcTabs->geometry().right() + 1 + 10, port.paEvalCtrls->x());
-            EXPECT_GT(port.paEval->height(), area.height() / 2);
-            EXPECT_GT(port.paEval->width(), area.width() / 2);
+            EXPECT_GE(Child<QWidget>(port, "paEvalCtrls")->x(), area.width() / 2);
+            EXPECT_LE(Child<QWidget>(port, "paEvalCtrls")->geometry().right(), area.right());
+            EXPECT_EQ(Child<QTabWidget>(port, "pcTabs")->geometry().right() + 1 + 10,
+                      Child<QWidget>(port, "paEvalCtrls")->x());
+            EXPECT_GT(Child<QWidget>(port, "paEval")->height(), area.height() / 2);
+            EXPECT_GT(Child<QWidget>(port, "paEval")->width(), area.width() / 2);
         }
     }
 }
@@ -70,19 +72,21 @@ TEST_F(VantrelLayout, AMaximisedAndResizedWindowKeepsItsSizeOverAMinuteOfTicks)
     }
     EXPECT_EQ(port.size(), size);
     // Panel 0 takes what the four fixed panels leave.
-    EXPECT_GT(port.sbStatusPanels[0]->width(), port.sbStatus->width() - TfmPort::kStatusFixedWidth - 40);
-    EXPECT_LE(port.sbStatusPanels[0]->width(), port.sbStatus->width() - TfmPort::kStatusFixedWidth);
+    EXPECT_GT(Child<TStatusPanel>(port, "sbStatusPanel0")->width(),
+              Child<QStatusBar>(port, "sbStatus")->width() - TfmPort::kStatusFixedWidth - 40);
+    EXPECT_LE(Child<TStatusPanel>(port, "sbStatusPanel0")->width(),
+              Child<QStatusBar>(port, "sbStatus")->width() - TfmPort::kStatusFixedWidth);
 }
 
 TEST_F(VantrelLayout, TheFirstTickAfterActivationOnlyLoadsTheProgram)
 {
     TfmPort &port = Port();
-    port.FFirstActivation = true;
+    port.SetFirstActivation(true);
     Invoke(&port, "FormActivate");
-    ASSERT_TRUE(port.FLoadProgramPending);
+    ASSERT_TRUE(port.WindowState().FLoadProgramPending);
     port.SetStatusText(1, QString());
     Invoke(&port, "ClockEvent");
-    EXPECT_FALSE(port.FLoadProgramPending);
+    EXPECT_FALSE(port.WindowState().FLoadProgramPending);
     EXPECT_EQ(port.StatusText(1), QString());
     Invoke(&port, "ClockEvent");
     EXPECT_FALSE(port.StatusText(1).isEmpty());

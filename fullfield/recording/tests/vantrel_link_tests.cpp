@@ -104,8 +104,8 @@ TEST_F(VantrelLink, EveryPageChangeSendsABreak)
     const auto breaks = [&] { return Received().filter(QStringLiteral("C_BREAK")).size(); };
     const qsizetype before = breaks();
 
-    port.pcPort->setCurrentWidget(port.tsCtrls);
-    port.pcPort->setCurrentWidget(port.tsMainMenu);
+    Child<QTabWidget>(port, "pcPort")->setCurrentWidget(Child<QWidget>(port, "tsCtrls"));
+    Child<QTabWidget>(port, "pcPort")->setCurrentWidget(Child<QWidget>(port, "tsMainMenu"));
 
     EXPECT_TRUE(WaitUntil([&] { return breaks() == before + 2; })) << Received().join(QLatin1Char('|')).toStdString();
 }

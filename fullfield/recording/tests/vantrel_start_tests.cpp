@@ -54,9 +54,9 @@ TEST_F(VantrelStart, OpensOnTheProgramSelectorAndHidesTheAboutWindow)
     EXPECT_EQ(Port().Forms().Main, &Main());
     EXPECT_EQ(Port().Forms().AmplGui, m_program->AmplGui());
     EXPECT_TRUE(Port().isVisible());
-    EXPECT_TRUE(Port().FCreateDone);
-    EXPECT_EQ(Port().pcPort->currentWidget(), Port().tsMainMenu);
-    EXPECT_EQ(Port().pcPort->tabText(0), QStringLiteral("Program Selector"));
+    EXPECT_TRUE(Port().WindowState().FCreateDone);
+    EXPECT_EQ(Child<QTabWidget>(Port(), "pcPort")->currentWidget(), Child<QWidget>(Port(), "tsMainMenu"));
+    EXPECT_EQ(Child<QTabWidget>(Port(), "pcPort")->tabText(0), QStringLiteral("Program Selector"));
     for (int n = 0; n < TfmPort::kStatusPanelCount; ++n)
         EXPECT_TRUE(Port().findChild<QWidget *>(QStringLiteral("sbStatusPanel%1").arg(n))) << n;
 
@@ -106,10 +106,10 @@ TEST_F(VantrelStart, WithoutAStimulationComputerNothingIsOpenedNorAsked)
     EXPECT_TRUE(Port().DatabaseOpen());
     EXPECT_TRUE(QFileInfo(Prog + QStringLiteral("/STDPROGS")).isDir());
     // The database's own folder of stored programs, however it is spelt.
-    EXPECT_TRUE(QFileInfo(Port().FDBProgramDir).isDir());
-    EXPECT_EQ(QFileInfo(Port().FDBProgramDir).absolutePath(), Prog);
-    EXPECT_EQ(QFileInfo(Port().FDBProgramDir).fileName().toUpper(), QStringLiteral("DBPROGS"));
-    EXPECT_EQ(Port().FProgramDir, Prog + QStringLiteral("/PROGRAMS/"));
+    EXPECT_TRUE(QFileInfo(Port().WindowState().FDBProgramDir).isDir());
+    EXPECT_EQ(QFileInfo(Port().WindowState().FDBProgramDir).absolutePath(), Prog);
+    EXPECT_EQ(QFileInfo(Port().WindowState().FDBProgramDir).fileName().toUpper(), QStringLiteral("DBPROGS"));
+    EXPECT_EQ(Port().WindowState().FProgramDir, Prog + QStringLiteral("/PROGRAMS/"));
 }
 
 TEST_F(VantrelStart, EachUnknownSwitchGivesOneBox)
@@ -127,7 +127,7 @@ TEST_F(VantrelStart, EachUnknownSwitchGivesOneBox)
     EXPECT_FALSE(switches.Visucam);
     // Without SyncVersion the old format is used.
     EXPECT_TRUE(switches.OldMsgFormat);
-    EXPECT_EQ(Port().cbVisucam->text(), QStringLiteral("HRAII Image"));
+    EXPECT_EQ(Child<QCheckBox>(Port(), "cbVisucam")->text(), QStringLiteral("HRAII Image"));
 }
 
 TEST_F(VantrelStart, QuittingAsksTwiceAndWritesTheClosingKeys)
@@ -184,18 +184,21 @@ TEST_F(VantrelStart, StartUpKeysOfTheProgramIniAct)
         WriteText(ProgIniPath(), c.ProgIni);
         Launch();
         TfmPort &port = Port();
-        EXPECT_EQ(port.lbFilters->findItems(QStringLiteral("Invert"), Qt::MatchExactly).size(), c.On ? 1 : 0);
+        EXPECT_EQ(Child<QListWidget>(port, "lbFilters")->findItems(QStringLiteral("Invert"), Qt::MatchExactly).size(),
+                  c.On ? 1 : 0);
         for (QCheckBox *box : {Child<QCheckBox>(port, "cbBOW"), Child<QCheckBox>(port, "cbManualRedlight"),
                                Child<QCheckBox>(port, "cbNoDSP"), Child<QCheckBox>(port, "cbNoBioDC"),
                                Child<QCheckBox>(port, "cbBioPlusEval"), Child<QCheckBox>(port, "cbSplitRecWin"),
                                Child<QCheckBox>(port, "cbForcePupilSize"), Child<QCheckBox>(port, "cbCpyClpBrd")})
             EXPECT_EQ(box->isChecked(), c.On) << box->objectName().toStdString();
-        EXPECT_EQ(port.btnCpyRes->isHidden(), !c.On);
-        EXPECT_EQ(port.lbDSP->isHidden(), c.On);
-        EXPECT_EQ(port.cbDSPFilters->isHidden(), c.On);
-        EXPECT_EQ(port.sgNormalData->isHidden(), !c.On);
-        EXPECT_EQ(port.pcCtrls->isTabVisible(port.pcCtrls->indexOf(port.tsMaintain)), c.On);
-        EXPECT_TRUE(port.btnNewTest->isHidden());
+        EXPECT_EQ(Child<QPushButton>(port, "btnCpyRes")->isHidden(), !c.On);
+        EXPECT_EQ(Child<QLabel>(port, "lbDSP")->isHidden(), c.On);
+        EXPECT_EQ(Child<QComboBox>(port, "cbDSPFilters")->isHidden(), c.On);
+        EXPECT_EQ(Child<QTableWidget>(port, "sgNormalData")->isHidden(), !c.On);
+        EXPECT_EQ(Child<QTabWidget>(port, "pcCtrls")
+                      ->isTabVisible(Child<QTabWidget>(port, "pcCtrls")->indexOf(Child<QWidget>(port, "tsMaintain"))),
+                  c.On);
+        EXPECT_TRUE(Child<QPushButton>(port, "btnNewTest")->isHidden());
         Finish();
     }
 }
@@ -258,24 +261,24 @@ TEST_F(VantrelStart, TheRecordingPageKeepsItsKeysToTheWindow)
     Launch();
     TfmPort &port = Port();
     port.activateWindow();
-    port.clbTests->addItems({QStringLiteral("alpha"), QStringLiteral("xenon")});
-    port.lbFilters->addItems({QStringLiteral("alpha"), QStringLiteral("xenon")});
+    Child<QListWidget>(port, "clbTests")->addItems({QStringLiteral("alpha"), QStringLiteral("xenon")});
+    Child<QListWidget>(port, "lbFilters")->addItems({QStringLiteral("alpha"), QStringLiteral("xenon")});
 
     // Elsewhere a typed letter reaches the focused list, which jumps to its entry.
-    port.pcPort->setCurrentWidget(port.tsEval);
-    port.lbFilters->setCurrentRow(0);
-    QTest::keyClick(port.lbFilters, Qt::Key_X);
-    ASSERT_NE(port.lbFilters->currentItem(), nullptr);
-    EXPECT_EQ(port.lbFilters->currentItem()->text(), QStringLiteral("xenon"));
+    Child<QTabWidget>(port, "pcPort")->setCurrentWidget(Child<QWidget>(port, "tsEval"));
+    Child<QListWidget>(port, "lbFilters")->setCurrentRow(0);
+    QTest::keyClick(Child<QListWidget>(port, "lbFilters"), Qt::Key_X);
+    ASSERT_NE(Child<QListWidget>(port, "lbFilters")->currentItem(), nullptr);
+    EXPECT_EQ(Child<QListWidget>(port, "lbFilters")->currentItem()->text(), QStringLiteral("xenon"));
 
     // On the recording page it has no effect; F7 asks for a single sweep.
-    port.pcPort->setCurrentWidget(port.tsTest);
-    port.clbTests->setEnabled(true);
-    port.clbTests->setCurrentRow(0);
-    QTest::keyClick(port.clbTests, Qt::Key_X);
-    EXPECT_EQ(port.clbTests->currentRow(), 0);
-    port.btnStart->setEnabled(true);
+    Child<QTabWidget>(port, "pcPort")->setCurrentWidget(Child<QWidget>(port, "tsTest"));
+    Child<QListWidget>(port, "clbTests")->setEnabled(true);
+    Child<QListWidget>(port, "clbTests")->setCurrentRow(0);
+    QTest::keyClick(Child<QListWidget>(port, "clbTests"), Qt::Key_X);
+    EXPECT_EQ(Child<QListWidget>(port, "clbTests")->currentRow(), 0);
+    Child<QPushButton>(port, "btnStart")->setEnabled(true);
     port.Session().FSingleSweep = false;
-    QTest::keyClick(port.clbTests, Qt::Key_F7);
+    QTest::keyClick(Child<QListWidget>(port, "clbTests"), Qt::Key_F7);
     EXPECT_TRUE(port.Session().FSingleSweep);
 }

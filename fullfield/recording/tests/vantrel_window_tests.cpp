@@ -111,7 +111,7 @@ TEST_F(VantrelWindow, CaptionAndStimulusInformation)
     TfmPort &port = Port();
     EXPECT_TRUE(port.windowTitle().startsWith(QStringLiteral("DAVIdidi ") + GetFullVersion() + QStringLiteral(" - ")))
         << port.windowTitle().toStdString();
-    EXPECT_EQ(port.lbEvalGrp->text(), QStringLiteral("Group: -")) << port.Record()->GetStepCount();
+    EXPECT_EQ(Child<QLabel>(port, "lbEvalGrp")->text(), QStringLiteral("Group: -")) << port.Record()->GetStepCount();
 
     // A double click on the bar switches the stimulus information in panel 0 on and off.
     Invoke(&port, "sbStatusDblClick");
@@ -139,15 +139,15 @@ TEST_F(VantrelWindow, TheFirstActivationRestoresFullScreenAndLoadsOnTheNextTick)
     WriteText(ProgIniPath(), QStringLiteral("[Settings]\nFullScreen=1\n"));
     Launch();
     TfmPort &port = Port();
-    port.FFirstActivation = true;
-    port.FLoadProgramPending = false;
+    port.SetFirstActivation(true);
+    port.SetLoadProgramPending(false);
     Invoke(&port, "FormActivate");
     EXPECT_TRUE(port.windowState() & Qt::WindowMaximized);
-    EXPECT_FALSE(port.FFirstActivation);
-    EXPECT_TRUE(port.FLoadProgramPending);
+    EXPECT_FALSE(port.WindowState().FFirstActivation);
+    EXPECT_TRUE(port.WindowState().FLoadProgramPending);
     Invoke(&port, "FormActivate");
     Invoke(&port, "ClockEvent");
-    EXPECT_FALSE(port.FLoadProgramPending);
+    EXPECT_FALSE(port.WindowState().FLoadProgramPending);
 }
 
 TEST_F(VantrelWindow, StatusPanelsPaintTheirColours)
@@ -156,11 +156,14 @@ TEST_F(VantrelWindow, StatusPanelsPaintTheirColours)
     TfmPort &port = Port();
     port.SetStatusText(3, QStringLiteral("Stim. offline!"));
     const auto background = [&](int Panel) {
-        return port.sbStatusPanels[std::size_t(Panel)]->grab().toImage().pixelColor(1, 0);
+        return Child<TStatusPanel>(port, QStringLiteral("sbStatusPanel%1").arg(Panel))
+            ->grab()
+            .toImage()
+            .pixelColor(1, 0);
     };
     EXPECT_EQ(background(3), QColor(Qt::yellow));
     EXPECT_EQ(background(2), port.palette().color(QPalette::Button));
-    port.FDarkRoom = true;
+    port.SetDarkRoom(true);
     EXPECT_EQ(background(3), QColor(Qt::black));
     EXPECT_EQ(background(0), QColor(Qt::black));
 }

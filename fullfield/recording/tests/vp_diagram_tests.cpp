@@ -193,14 +193,14 @@ protected:
     QStringList SeriesNames() const
     {
         QStringList names;
-        for (const QAbstractSeries *series : Port().ctVoP->chart()->series())
+        for (const QAbstractSeries *series : Child<QChartView>(Port(), "ctVoP")->chart()->series())
             names << series->name();
         return names;
     }
     QStringList LegendTexts() const
     {
         QStringList texts;
-        for (const QLegendMarker *marker : Port().ctVoP->chart()->legend()->markers())
+        for (const QLegendMarker *marker : Child<QChartView>(Port(), "ctVoP")->chart()->legend()->markers())
             if (marker->isVisible()) texts << marker->label();
         return texts;
     }
@@ -210,14 +210,15 @@ protected:
 TEST_F(VoPTab, DiagramShowsItsSeriesAxisAndParameterTexts)
 {
     Port().UpdateDiagramTabs();
-    EXPECT_TRUE(Port().pcTabs->isTabVisible(Port().pcTabs->indexOf(Port().tsVOP)));
-    ASSERT_EQ(Port().rgVOPButtons->buttons().size(), 2);
-    EXPECT_EQ(Port().rgVOPButtons->buttons()[1]->text(), QStringLiteral("Without mean"));
+    EXPECT_TRUE(Child<QTabWidget>(Port(), "pcTabs")
+                    ->isTabVisible(Child<QTabWidget>(Port(), "pcTabs")->indexOf(Child<QWidget>(Port(), "tsVOP"))));
+    ASSERT_EQ(Child<QButtonGroup>(Port(), "rgVOPButtons")->buttons().size(), 2);
+    EXPECT_EQ(Child<QButtonGroup>(Port(), "rgVOPButtons")->buttons()[1]->text(), QStringLiteral("Without mean"));
 
-    Port().pcTabs->setCurrentWidget(Port().tsVOP);
+    Child<QTabWidget>(Port(), "pcTabs")->setCurrentWidget(Child<QWidget>(Port(), "tsVOP"));
     QApplication::processEvents();
     QChartView *view = Port().ShowVoPDiagram(0);
-    ASSERT_EQ(view, Port().ctVoP);
+    ASSERT_EQ(view, Child<QChartView>(Port(), "ctVoP"));
     QApplication::processEvents();
     QChart *chart = view->chart();
     EXPECT_EQ(chart->title(), QStringLiteral("Latency"));
@@ -243,13 +244,14 @@ TEST_F(VoPTab, DiagramShowsItsSeriesAxisAndParameterTexts)
     EXPECT_DOUBLE_EQ(x->max(), 3);
 
     // The parameter values stand under their positions, below the normal minimum.
-    TChartTexts &texts = *Port().FVoPLabelTexts;
+    TChartTexts &texts = *Port().DiagramState().FVoPLabelTexts;
     ASSERT_EQ(texts.Count(), 2);
     EXPECT_EQ(texts.Item(0)->text(), QStringLiteral("1.0"));
     EXPECT_EQ(texts.Item(1)->text(), QStringLiteral("2.0"));
-    EXPECT_NEAR(Port().FVoPLabels->at(0).y(), 0.8 + 1.4, 1e-4);
+    EXPECT_NEAR(Port().DiagramState().FVoPLabels->at(0).y(), 0.8 + 1.4, 1e-4);
     for (int k = 0; k < 2; ++k) {
-        const QPointF minimum = chart->mapToPosition(Port().FVoPMinimum->at(k), Port().FVoPMinimum);
+        const QPointF minimum =
+            chart->mapToPosition(Port().DiagramState().FVoPMinimum->at(k), Port().DiagramState().FVoPMinimum);
         const QRectF box = texts.Item(k)->mapRectToItem(chart, texts.Item(k)->boundingRect());
         EXPECT_NEAR(box.center().x(), minimum.x(), 1.0) << k;
         EXPECT_GT(box.top(), minimum.y()) << k;
@@ -266,17 +268,19 @@ TEST_F(VoPTab, DiagramShowsItsSeriesAxisAndParameterTexts)
 TEST_F(VoPTab, TabsFollowTheRecordOnRefresh)
 {
     Port().UpdateAnalysisPage(0);
-    Port().pcTabs->setCurrentWidget(Port().tsVOP);
-    EXPECT_EQ(Port().ctVoP->chart()->title(), QStringLiteral("Latency"));
+    Child<QTabWidget>(Port(), "pcTabs")->setCurrentWidget(Child<QWidget>(Port(), "tsVOP"));
+    EXPECT_EQ(Child<QChartView>(Port(), "ctVoP")->chart()->title(), QStringLiteral("Latency"));
     // No acuity data: no acuity tab and no result text for a printout.
-    EXPECT_FALSE(Port().pcTabs->isTabVisible(Port().pcTabs->indexOf(Port().tsAcuity)));
+    EXPECT_FALSE(Child<QTabWidget>(Port(), "pcTabs")
+                     ->isTabVisible(Child<QTabWidget>(Port(), "pcTabs")->indexOf(Child<QWidget>(Port(), "tsAcuity"))));
     EXPECT_EQ(Port().AcuityChart(), nullptr);
     EXPECT_TRUE(Port().AcuityResultText().isEmpty());
 
     // A group without diagrams hides the tab it was on and goes back to the curves.
     Rec().GetCurrentGroup()->ClearDiagrams();
     Port().UpdateAnalysisPage(0);
-    EXPECT_FALSE(Port().pcTabs->isTabVisible(Port().pcTabs->indexOf(Port().tsVOP)));
-    EXPECT_EQ(Port().pcTabs->currentWidget(), Port().tsCurves);
-    EXPECT_TRUE(Port().rgVOPButtons->buttons().isEmpty());
+    EXPECT_FALSE(Child<QTabWidget>(Port(), "pcTabs")
+                     ->isTabVisible(Child<QTabWidget>(Port(), "pcTabs")->indexOf(Child<QWidget>(Port(), "tsVOP"))));
+    EXPECT_EQ(Child<QTabWidget>(Port(), "pcTabs")->currentWidget(), Child<QWidget>(Port(), "tsCurves"));
+    EXPECT_TRUE(Child<QButtonGroup>(Port(), "rgVOPButtons")->buttons().isEmpty());
 }
