@@ -14,8 +14,8 @@
 #include "common/version/version_info.h"
 #include "eog/core/startup_rules.h"
 #include "eog/main/eog_form.h"
-#include "fullfield/recording/core/link_labels.h"
 #include "fullfield/recording/core/stimulator_program.h"
+#include "fullfield/recording/startup/link_label_events.h"
 #include "fullfield/recording/startup/main_form.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
@@ -255,34 +255,17 @@ bool TfmAbout::eventFilter(QObject *Watched, QEvent *Event)
 
 void TfmAbout::lbWWWClick(QLabel *Sender)
 {
-    const QString text = Sender->text();
-    bool started = false;
-    try {
-        // A label opens a web or mail address, never a file or a program.
-        const QString target = LinkLabelTarget(text);
-        started = !target.isEmpty() && ShellOpen(this, target);
-    } catch (const std::exception &) {
-        started = false;
-    }
-    if (!started)
-        MessageDlg(TranslateText(QStringLiteral("Cannot start")) + QStringLiteral(": ") + text, TMsgDlgType::mtError,
-                   mbOK);
+    OpenLinkLabel(this, Sender);
 }
 
 void TfmAbout::lbWWWMouseEnter(QLabel *Sender)
 {
-    Sender->setCursor(Qt::PointingHandCursor);
-    QFont font = Sender->font();
-    font.setUnderline(true);
-    Sender->setFont(font);
+    ShowLinkLabelHover(Sender, true);
 }
 
 void TfmAbout::lbWWWMouseLeave(QLabel *Sender)
 {
-    Sender->unsetCursor();
-    QFont font = Sender->font();
-    font.setUnderline(false);
-    Sender->setFont(font);
+    ShowLinkLabelHover(Sender, false);
 }
 
 } // namespace eog

@@ -14,11 +14,11 @@
 #include "common/log/debug_log.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
-#include "fullfield/recording/core/link_labels.h"
 #include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/program_switches.h"
 #include "fullfield/recording/core/stimulator_program.h"
 #include "fullfield/recording/port/port_form.h"
+#include "fullfield/recording/startup/link_label_events.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/message_dialogs.h"
 
@@ -359,32 +359,15 @@ bool TfmMain::eventFilter(QObject *Watched, QEvent *Event)
 
 void TfmMain::lbWWWClick(QLabel *Sender)
 {
-    const QString text = Sender->text();
-    bool started = false;
-    try {
-        // A label opens a web or mail address, never a file or a program.
-        const QString target = LinkLabelTarget(text);
-        started = !target.isEmpty() && ShellOpen(this, target);
-    } catch (const std::exception &) {
-        started = false;
-    }
-    if (!started)
-        MessageDlg(TranslateText(QStringLiteral("Cannot start")) + QStringLiteral(": ") + text, TMsgDlgType::mtError,
-                   mbOK);
+    OpenLinkLabel(this, Sender);
 }
 
 void TfmMain::lbWWWMouseEnter(QLabel *Sender)
 {
-    Sender->setCursor(Qt::PointingHandCursor);
-    QFont font = Sender->font();
-    font.setUnderline(true);
-    Sender->setFont(font);
+    ShowLinkLabelHover(Sender, true);
 }
 
 void TfmMain::lbWWWMouseLeave(QLabel *Sender)
 {
-    Sender->unsetCursor();
-    QFont font = Sender->font();
-    font.setUnderline(false);
-    Sender->setFont(font);
+    ShowLinkLabelHover(Sender, false);
 }
