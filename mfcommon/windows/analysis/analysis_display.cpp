@@ -114,7 +114,7 @@ void TfmAnalysis::PrepareGroups(bool NewData)
     const int count = FData->RawData().GetSegmentCount();
     const bool led = FData->RawData().StimBlock.Device() == kDeviceLedStimulator;
     for (int c = 1; c <= 6; ++c) {
-        if (NewData || FData->GetGroupCombCount(c, ScanGroup::All) == 0) {
+        if (NewData || FData->GetGroupCombs(c, ScanGroup::All).IsEmpty()) {
             FData->SetGroupCombs(c, ScanGroup::All, layout.GetAllCombs());
             for (int r = 0; r < ScanGroup::Rings; ++r)
                 FData->SetGroupCombs(c, ScanGroup::FirstRing + r, layout.GetRingCombs(r + 1));
@@ -233,7 +233,7 @@ void TfmAnalysis::DisplayCheck(bool NewData)
         btnMeas->setText(TranslateText(QStringLiteral("&Measure")));
         btnMeas->setToolTip(QStringLiteral("Switch to measurement window (start or continue a test)."));
     } else {
-        setWindowTitle(windowTitle() + QStringLiteral(" - ") + TranslateText(QStringLiteral("Preview results")));
+        UpdateWindowCaption(); // adds " - Preview results"
         miMeasure->setText(TranslateText(QStringLiteral("&Back")));
         btnMeas->setText(TranslateText(QStringLiteral("&Back")));
         btnMeas->setToolTip(QStringLiteral("Finish preview mode and return to test window."));

@@ -2,6 +2,7 @@
 
 #include "mfcommon/windows/analysis/analysis_form.h"
 
+#include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
@@ -107,6 +108,8 @@ void TfmAnalysis::FormCreate()
     SelectedSnapshot = -1;
     TypicalValues.reset();
     TypicalSignature.clear();
+    // The window lives until the program ends; closing it is a question, not a close.
+    QApplication::setQuitOnLastWindowClosed(false);
     // 2: status tips of menus and controls reach ShowApplicationHint through the event filter.
     qApp->installEventFilter(this);
     // 3
@@ -121,8 +124,9 @@ void TfmAnalysis::FormCreate()
     PlotsDragMarker = GroupsDragMarker = 1;
     // 6
     const double delta = Ini().ReadFloat("Controls", "LatencyDelta", -1.0);
-    LatencyDelta = delta > 0 ? float(delta) : 0.1f;
-    Ini().WriteFloat("Controls", "LatencyDelta", LatencyDelta);
+    const double latency = delta > 0 ? delta : 0.1;
+    LatencyDelta = float(latency);
+    Ini().WriteFloat("Controls", "LatencyDelta", latency);
     // 7
     const QString oem = Ini().ReadString("Information", "OEMLogo", QString());
     if (!oem.isEmpty()) {
@@ -260,7 +264,7 @@ void TfmAnalysis::SecTimerTimer()
     else {
         // Leaving the start selector any other way ends the program.
         WriteDebugLine(kLogWorkflow, QStringLiteral("start selector: terminate"));
-        QApplication::quit();
+        TerminateApplication();
     }
 }
 
@@ -268,7 +272,7 @@ void TfmAnalysis::closeEvent(QCloseEvent *Event)
 {
     // The window never closes by itself; a confirmed close ends the application.
     Event->ignore();
-    if (FormClose()) QApplication::quit();
+    if (FormClose()) TerminateApplication();
 }
 
 bool TfmAnalysis::FormClose()

@@ -104,48 +104,44 @@ void TfmAnalysis::CreateHeader(QWidget *Parent)
 {
     pnHeader = new QWidget(Parent);
     pnHeader->setObjectName("pnHeader");
-    auto *grid = new QGridLayout(pnHeader);
-    grid->setContentsMargins(0, 0, 0, 0);
+    auto *rows = new QVBoxLayout(pnHeader);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
     lbPatName = NamedLabel(pnHeader, "lbPatName", T("Patient:"));
-    edPatName = ReadOnlyEdit(pnHeader, "edPatName", 160);
+    edPatName = ReadOnlyEdit(pnHeader, "edPatName", 120);
     lbAge = NamedLabel(pnHeader, "lbAge", T("Age:"));
     edAge = ReadOnlyEdit(pnHeader, "edAge", 40);
     lbPatComment = NamedLabel(pnHeader, "lbPatComment", T("Diagnosis:"));
-    edPatComment = ReadOnlyEdit(pnHeader, "edPatComment", 120);
+    edPatComment = ReadOnlyEdit(pnHeader, "edPatComment", 100);
     lbCheckTime = NamedLabel(pnHeader, "lbCheckTime", T("Test time:"));
-    edCheckTime = ReadOnlyEdit(pnHeader, "edCheckTime", 160);
+    edCheckTime = ReadOnlyEdit(pnHeader, "edCheckTime", 150);
     lbCheckType = NamedLabel(pnHeader, "lbCheckType", T("Response:"));
     cbCheckType = NamedCombo(pnHeader, "cbCheckType");
     cbCheckType->setMinimumWidth(80);
     lbChanSelect = NamedLabel(pnHeader, "lbChanSelect", T("Channel:"));
     cbChanSelect = NamedCombo(pnHeader, "cbChanSelect");
     cbChanSelect->setMinimumWidth(50);
-    edChanName = ReadOnlyEdit(pnHeader, "edChanName", 70);
+    edChanName = ReadOnlyEdit(pnHeader, "edChanName", 60);
     cbIsNormal = NamedCheck(pnHeader, "cbIsNormal", QStringLiteral("\"") + T("Normal") + QStringLiteral("\" chan"));
     lbCheckDevice = NamedLabel(pnHeader, "lbCheckDevice", T("Stimulator:"));
-    edCheckDevice = ReadOnlyEdit(pnHeader, "edCheckDevice", 110);
+    edCheckDevice = ReadOnlyEdit(pnHeader, "edCheckDevice", 100);
     btnExtraPlotView = NamedButton(pnHeader, "btnExtraPlotView", T("Extra Plot View"));
 
-    grid->addWidget(lbPatName, 0, 0);
-    grid->addWidget(edPatName, 0, 1, 1, 3);
-    grid->addWidget(lbAge, 0, 4);
-    grid->addWidget(edAge, 0, 5);
-    grid->addWidget(lbPatComment, 0, 6);
-    grid->addWidget(edPatComment, 0, 7, 1, 4);
-    grid->addWidget(lbCheckTime, 1, 0);
-    grid->addWidget(edCheckTime, 1, 1);
-    grid->addWidget(lbCheckType, 1, 2);
-    grid->addWidget(cbCheckType, 1, 3);
-    grid->addWidget(lbChanSelect, 1, 4);
-    grid->addWidget(cbChanSelect, 1, 5);
-    grid->addWidget(edChanName, 1, 6);
-    grid->addWidget(cbIsNormal, 1, 7);
-    grid->addWidget(lbCheckDevice, 1, 8);
-    grid->addWidget(edCheckDevice, 1, 9);
-    grid->addWidget(btnExtraPlotView, 1, 10);
-    grid->setColumnStretch(1, 2);
-    grid->setColumnStretch(7, 1);
-    grid->setColumnStretch(9, 1);
+    // Three rows of their own, so that no row widens another's columns.
+    auto *patient = new QHBoxLayout;
+    AddWidgets(patient, {lbPatName, edPatName, lbAge, edAge, lbPatComment, edPatComment});
+    patient->setStretchFactor(edPatName, 2);
+    patient->setStretchFactor(edPatComment, 3);
+    auto *exam = new QHBoxLayout;
+    AddWidgets(exam, {lbCheckTime, edCheckTime, lbCheckDevice, edCheckDevice, btnExtraPlotView});
+    exam->setStretchFactor(edCheckTime, 1);
+    exam->setStretchFactor(edCheckDevice, 1);
+    auto *channel = new QHBoxLayout;
+    AddWidgets(channel, {lbCheckType, cbCheckType, lbChanSelect, cbChanSelect, edChanName, cbIsNormal});
+    channel->setStretchFactor(edChanName, 1);
+    rows->addLayout(patient);
+    rows->addLayout(exam);
+    rows->addLayout(channel);
 }
 
 void TfmAnalysis::CreatePages(QWidget *Parent)
@@ -181,7 +177,7 @@ void TfmAnalysis::CreatePages(QWidget *Parent)
     auto *groupsSide = new QVBoxLayout;
     pcBlocks = new QTabWidget(tsGrps);
     pcBlocks->setObjectName("pcBlocks");
-    pcBlocks->setMinimumWidth(220);
+    pcBlocks->setMinimumWidth(270);
     tsSegments = NamedPage(pcBlocks, "tsSegments", T("Segments"));
     tsRings = NamedPage(pcBlocks, "tsRings", T("Rings"));
     NamedPage(pcBlocks, "tsQuadrants", T("Quadrants"));
@@ -237,7 +233,7 @@ void TfmAnalysis::CreateRightPanel(QWidget *Parent)
 {
     pnRight = new QWidget(Parent);
     pnRight->setObjectName("pnRight");
-    pnRight->setFixedWidth(230);
+    pnRight->setFixedWidth(260);
     auto *right = new QVBoxLayout(pnRight);
     right->setContentsMargins(0, 0, 0, 0);
 
@@ -275,6 +271,7 @@ void TfmAnalysis::CreateRightPanel(QWidget *Parent)
     tvFilters = new QTreeWidget(gbFilters);
     tvFilters->setObjectName("tvFilters");
     tvFilters->setHeaderHidden(true);
+    tvFilters->setRootIsDecorated(false);
     tvFilters->setMinimumHeight(90);
     btnResetAll = NamedButton(gbFilters, "btnResetAll", T("&Reset All"));
     lbDSPFilters = NamedLabel(gbFilters, "lbDSPFilters", T("DSP filters:"));
@@ -293,7 +290,11 @@ void TfmAnalysis::CreateRightPanel(QWidget *Parent)
     btnPrint = NamedButton(pnRight, "btnPrint", T("&Print Out"));
     btnMeas = NamedButton(pnRight, "btnMeas", T("&Measure"));
     btnExit = NamedButton(pnRight, "btnExit", T("E&xit"));
-    AddWidgets(right, {btnLoad, btnPatient, btnSave, btnDBServices, btnExpCSV, btnPrint, btnMeas, btnExit});
+    auto *commands = new QGridLayout;
+    const QPushButton *order[] = {btnLoad, btnPatient, btnSave, btnDBServices, btnExpCSV, btnPrint, btnMeas, btnExit};
+    for (int i = 0; i < 8; ++i)
+        commands->addWidget(const_cast<QPushButton *>(order[i]), i / 2, i % 2);
+    right->addLayout(commands);
 }
 
 void TfmAnalysis::CreateMenus()

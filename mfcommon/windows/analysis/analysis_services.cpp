@@ -195,7 +195,10 @@ void TfmAnalysis::UpdateWindowCaption()
     CaptionSuffix = mfwindows::CaptionSuffix(state, [](const QString &Text) { return TranslateText(Text); });
     QString nick;
     GetCurrentDBNick(nick);
-    setWindowTitle(WindowCaption(BaseCaption, CaptionSuffix, nick));
+    QString caption = WindowCaption(BaseCaption, CaptionSuffix, nick);
+    // Later caption updates (channel, page) keep showing that this is a preview.
+    if (PreviewMode) caption += QStringLiteral(" - ") + TranslateText(QStringLiteral("Preview results"));
+    setWindowTitle(caption);
 }
 
 QString TfmAnalysis::ReadInformationText(const QString &Key) const
