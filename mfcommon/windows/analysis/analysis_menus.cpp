@@ -7,6 +7,7 @@
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/display/controls/comb_view.h"
 #include "mfcommon/windows/analysis/analysis_form.h"
+#include "mfcommon/windows/analysis/fo_so_view.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,6 +16,14 @@
 namespace mfwindows {
 
 namespace {
+
+QStringList Items(const QComboBox *Box)
+{
+    QStringList items;
+    for (int i = 0; i < Box->count(); ++i)
+        items << Box->itemText(i);
+    return items;
+}
 
 TExtInifile &Ini()
 {
@@ -118,7 +127,12 @@ void TfmAnalysis::cbPlotsGradClick(QObject *Sender)
     if (Sender) Ini().WriteBool(QStringLiteral("Controls"), QStringLiteral("PlotGrads"), on);
 }
 
-void TfmAnalysis::ExtraPlotViewClick(QObject *) {}
+void TfmAnalysis::ExtraPlotViewClick(QObject *)
+{
+    if (FData->Empty) return;
+    TfmFOSOView view(this);
+    view.Execute(Items(cbCheckType), *FData, std::max(cbCheckType->currentIndex(), 0), FData->CurrentChannel);
+}
 
 void TfmAnalysis::btnMeasClick(QObject *) {}
 

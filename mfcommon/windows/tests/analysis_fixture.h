@@ -65,17 +65,19 @@ protected:
     // A recording of 61 segments on the channels of Mask: 6 curve samples of 1/120 s, every
     // segment's wave a trough of -1 µV at sample 2 and a peak of 2 µV at sample 4 (33.3 ms),
     // scaled by 1 + s / 100 for segment s.
-    static std::unique_ptr<TScanData> Record(uint32_t Code, uint32_t Mask = 1, float ViewAngle = 15, int Device = 0)
+    static std::unique_ptr<TScanData> Record(uint32_t Code, uint32_t Mask = 1, float ViewAngle = 15, int Device = 0,
+                                             int SamplesPerFrame = 2, float SyncFreq = 60, float CTime = 0.05f)
     {
         TScanRawData raw;
         raw.SetResolution(4);
         TMfMode mode;
         mode.Code = Code;
-        mode.SamplesPerFrame = 2;
+        mode.SamplesPerFrame = SamplesPerFrame;
         mode.RunSteps = 10;
         mode.SamplesPerStep = 4;
-        raw.SetCTime(0.05f);
+        raw.SetCTime(CTime);
         raw.SetModeRecord(mode);
+        raw.SetSyncFreq(SyncFreq);
         raw.SetChannelMask(Mask);
         raw.StimBlock.SetViewAngle(ViewAngle);
         raw.StimBlock.SetDistortion(1.0f);
