@@ -58,13 +58,16 @@ TfmFOSOView::TfmFOSOView(QWidget *Parent) : QDialog(Parent)
     gr1 = CurvePlot(this, "gr1");
     gr2 = CurvePlot(this, "gr2");
     BitBtn1 = NamedButton(this, "BitBtn1", QStringLiteral("Close"));
-    grid->addWidget(cvPlots, 0, 0, 2, 1);
+    // Each list stands right above its plot; the close button sits at the bottom right.
+    grid->addWidget(cvPlots, 0, 0, 3, 1);
     grid->addWidget(cbG1, 0, 1);
     grid->addWidget(cbG2, 0, 2);
     grid->addWidget(gr1, 1, 1);
     grid->addWidget(gr2, 1, 2);
-    grid->addWidget(BitBtn1, 2, 2, Qt::AlignRight);
+    grid->addWidget(BitBtn1, 3, 2, Qt::AlignRight);
     grid->setColumnStretch(0, 1);
+    grid->setRowStretch(2, 1);
+    resize(603, 287);
     connect(cbG1, &QComboBox::activated, this, [this] { cbG1Change(cbG1); });
     connect(cbG2, &QComboBox::activated, this, [this] { cbG1Change(cbG2); });
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
