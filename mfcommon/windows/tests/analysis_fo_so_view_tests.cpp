@@ -81,7 +81,6 @@ TEST_F(CombinedView, NothingBeforeASegmentThenBothTypesOnOneRange)
         EXPECT_FLOAT_EQ(view.gr1->SampleMax(), std::max(hi1, hi2));
         EXPECT_FLOAT_EQ(view.gr2->SampleMin(), view.gr1->SampleMin());
         EXPECT_FLOAT_EQ(view.gr2->SampleMax(), view.gr1->SampleMax());
-        if (qEnvironmentVariableIsSet("ANA_SHOT")) view.grab().save(qEnvironmentVariable("ANA_SHOT"));
     });
 
     // The caller's record keeps its response type, curves and processing.

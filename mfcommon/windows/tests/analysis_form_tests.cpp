@@ -169,7 +169,6 @@ TEST_F(AnalysisWindow, FreshDataGetsTheAutomaticProcessingAndDefaultGroups)
     EXPECT_EQ(VisiblePages(form->pcView), (QStringList{"tsPlots", "ts2D", "ts3D", "tsGrps", "tsInfo"}));
     form->StartSelectorState = 2;
     ExpectLaidOut(*form);
-    if (qEnvironmentVariableIsSet("ANA_SHOT")) form->grab().save(qEnvironmentVariable("ANA_SHOT"));
 }
 
 TEST_F(AnalysisWindow, LoadedCheckKeepsItsGroups)
