@@ -7,7 +7,7 @@
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/display/controls/comb_view.h"
 #include "mfcommon/windows/analysis/analysis_form.h"
-#include "mfcommon/windows/analysis/fo_so_view.h"
+#include "mfcommon/windows/analysis/fo_so_view_form.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "mfcommon/windows/analysis/fo_so_view.h"
+#include "mfcommon/windows/analysis/fo_so_view_form.h"
 
 #include "common/controls/named_controls.h"
 #include "common/convert/scale_steps.h"

@@ -7,7 +7,7 @@
 #include "common/testkit/click_visible.h"
 #include "common/testkit/laid_out.h"
 #include "mfcommon/display/controls/comb_view.h"
-#include "mfcommon/windows/analysis/fo_so_view.h"
+#include "mfcommon/windows/analysis/fo_so_view_form.h"
 
 #include <QComboBox>
 #include <QTest>
