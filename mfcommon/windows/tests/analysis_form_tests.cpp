@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -110,10 +112,27 @@ TEST_F(AnalysisWindow, KindBoxFollowsTheRecording)
                              "Peak Time P1", "Peak Time N2", "Scalar Prod."};
     QStringList vep = withN2;
     vep << "VEP-Maximum";
+    QStringList ergOnly = transient;
+    ergOnly << "DFT 1H Ampl"
+            << "DFT 1H Phase"
+            << "DFT 1H Ph.";
+    QStringList flicker = ergOnly;
+    flicker << "DFT 2H Ampl"
+            << "DFT 2H Phase"
+            << "DFT 2H Ph."
+            << "DFT 3H Ampl"
+            << "DFT 3H Phase"
+            << "DFT 3H Ph."
+            << "Quot DFT 2H/1H";
+    QStringList nonLinear = flicker;
+    nonLinear << "Non-Linearity";
     const std::vector<KindBoxCase> cases{
         {"mfERG", 0x1101, kOpModeHarmonics, false, transient},
         {"mfERG with ERG_N2", 0x1101, kOpModeHarmonics, true, withN2},
         {"mfVEP forces N2", 0x1102, kOpModeHarmonics, false, vep},
+        {"flicker mfERG", 0x4101, kOpModeHarmonics, false, flicker},
+        {"LED non-linearity", 0x4811, kOpModeHarmonics, false, nonLinear},
+        {"ERG-only program", 0x4101, kOpModeHarmonics | kOpModeErgOnly, false, ergOnly},
     };
     for (const auto &c : cases) {
         SetMfOpModes(c.OpModes);
@@ -247,6 +266,39 @@ TEST_F(AnalysisWindow, HeaderTexts)
     EXPECT_EQ(form->edCheckDevice->text(), "SLO");
     EXPECT_EQ(form->edAge->text(), "");
     EXPECT_FALSE(form->edCheckTime->text().contains("Age")) << form->edCheckTime->text().toStdString();
+}
+
+TEST_F(AnalysisWindow, ChannelBoxSwitchesTheDataChannel)
+{
+    auto form = Window(Record(0x1101, 0b101));
+    form->StartSelectorState = 2;
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_EQ(form->edChanName->text(), "C1");
+    form->cbChanSelect->setFocus();
+    QTest::keyClick(form->cbChanSelect, Qt::Key_Down);
+    EXPECT_EQ(form->Data().CurrentChannel, 3);
+    EXPECT_EQ(form->edChanName->text(), "C3");
+    // Choosing the current channel again changes nothing.
+    const QString sum = form->stSum->text();
+    form->ChangeChannel(form->cbChanSelect);
+    EXPECT_EQ(form->Data().CurrentChannel, 3);
+    EXPECT_EQ(form->stSum->text(), sum);
+}
+
+TEST_F(AnalysisWindow, StatusBarShowsHintsOrTheIgnoredErrors)
+{
+    auto form = Window(Record(0x1101));
+    form->StartSelectorState = 2;
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->btnMeas->setStatusTip("Start a test");
+    QStatusTipEvent tip("Start a test");
+    QApplication::sendEvent(form->btnMeas, &tip);
+    EXPECT_EQ(form->sbStatus->currentMessage(), "Start a test");
+    GeneralData().ErrorFlag = true;
+    QApplication::sendEvent(form->btnMeas, &tip);
+    EXPECT_EQ(form->sbStatus->currentMessage(), "There were ignored errors, please exit as soon as possible!");
 }
 
 TEST_F(AnalysisWindow, NormalsDatabaseViewsOnlyForFok)
