@@ -1,0 +1,393 @@
+// Taking a record into the window and recomputing the results of the current channel.
+
+#include "common/config/general_data.h"
+#include "common/convert/si_text.h"
+#include "common/dialogs/message_routines.h"
+#include "common/dialogs/wait_cursor.h"
+#include "common/ini/ext_inifile.h"
+#include "common/log/debug_log.h"
+#include "common/translate/translate.h"
+#include "mfcommon/core/modes/mf_op_modes.h"
+#include "mfcommon/core/record/analysis_kinds.h"
+#include "mfcommon/core/record/scan_data.h"
+#include "mfcommon/display/controls/comb_view.h"
+#include "mfcommon/windows/analysis/analysis_form.h"
+#include "mfcommon/windows/analysis/core/mf_switches.h"
+#include "platform/ui/message_dialogs.h"
+#include "records/db/dm1.h"
+#include "records/operators/current_user.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mfwindows {
+
+namespace {
+
+constexpr int kLogWorkflow = 0x8000;
+constexpr int kDeviceGanzfeld1 = 64;
+constexpr int kDeviceLedStimulator = 128;
+constexpr int kDeviceDartboard = 256;
+
+void SetPageVisible(QTabWidget *Tabs, QWidget *Page, bool Visible)
+{
+    Tabs->setTabVisible(Tabs->indexOf(Page), Visible);
+}
+
+// The disabled look of Qt's edit controls gives the button-face colour.
+void EnableEdit(QWidget *Edit, bool On)
+{
+    Edit->setEnabled(On);
+}
+
+TRes ResolutionOfCount(int Count, TRes Current)
+{
+    switch (Count) {
+    case 1: return Res1;
+    case 7: return Res7;
+    case 19: return Res19;
+    case 37: return Res37;
+    case 61: return Res61;
+    case 103: return Res103;
+    case 241: return Res241;
+    default: return Current;
+    }
+}
+
+} // namespace
+
+void TfmAnalysis::FillAnalysisKindList()
+{
+    cbAnalyse->clear();
+    for (int k = 0; k < 20; ++k) {
+        const bool offered = !HiddenItems.test(size_t(k));
+        if (offered) cbAnalyse->addItem(AnalysisKindName(k));
+        miKinds[size_t(k)]->setVisible(offered);
+    }
+}
+
+void TfmAnalysis::SetNormalChannelBox(bool Checked)
+{
+    cbIsNormal->setEnabled(!FData->Empty);
+    if (cbIsNormal->isChecked() != Checked) cbIsNormal->setChecked(Checked);
+}
+
+void TfmAnalysis::UpdateFilterTree()
+{
+    // The tree shows how often each offered step is applied to the current channel.
+    const int channel = FData->CurrentChannel;
+    for (int i = 0; i < tvFilters->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *node = tvFilters->topLevelItem(i);
+        const int step = node->data(0, Qt::UserRole).toInt();
+        const int applied =
+            channel >= 1 && channel <= 6 ? FData->ProcessingCounters[size_t(channel - 1)][size_t(step)] : 0;
+        QFont font = node->font(0);
+        font.setBold(applied > 0);
+        node->setFont(0, font);
+        node->setText(0, applied > 1 ? QStringLiteral("%1* %2").arg(applied).arg(ProcessingShortName(step))
+                                     : ProcessingShortName(step));
+    }
+}
+
+void TfmAnalysis::PrepareGroups(bool NewData)
+{
+    // A map of the record's layout gives the geometric segment areas and the default groups.
+    TCombView layout;
+    layout.SetCombType(cvPlots->CombType());
+    layout.SetResolution(cvPlots->Resolution());
+    layout.SetAngleEnd(FData->RawData().StimBlock.ViewAngle());
+    layout.SetDistortion(FData->RawData().StimBlock.Distortion());
+    layout.resize(400, 400);
+    const int count = FData->RawData().GetSegmentCount();
+    const bool led = FData->RawData().StimBlock.Device() == kDeviceLedStimulator;
+    for (int c = 1; c <= 6; ++c) {
+        if (NewData || FData->GetGroupCombs(c, ScanGroup::All).IsEmpty()) {
+            FData->SetGroupCombs(c, ScanGroup::All, layout.GetAllCombs());
+            for (int r = 0; r < ScanGroup::Rings; ++r)
+                FData->SetGroupCombs(c, ScanGroup::FirstRing + r, layout.GetRingCombs(r + 1));
+            for (int q = 0; q < ScanGroup::Quadrants; ++q)
+                FData->SetGroupCombs(c, ScanGroup::FirstQuadrant + q, layout.GetQuadrantCombs(q + 1));
+            for (int g = 12; g < ScanGroup::FirstUser + ScanGroup::Users; ++g)
+                FData->SetGroupCombs(c, g, TCombSet());
+        }
+        for (int s = 1; s <= count; ++s)
+            FData->SetCombValue(c, s, led ? FData->GetCombArea(s) : layout.GetCombArea(s));
+    }
+}
+
+void TfmAnalysis::SetupPlotsMap()
+{
+    cvPlots->SetCombType(DartLayout ? ctDart : GF1Layout ? ctGF1 : ct2D);
+    TCombShowFlags flags = cvPlots->ShowFlags();
+    cvPlots->SetShowFlags(DartLayout ? flags.Without(csfOutlines) : flags.With(csfOutlines));
+    cvPlots->SetResolution(ResolutionOfCount(FData->RawData().GetSegmentCount(), cvPlots->Resolution()));
+}
+
+void TfmAnalysis::DisplayCheck(bool NewData)
+{
+    TScanData &d = *FData;
+    TScanRawData &raw = d.RawData();
+    // 1
+    if (MfSwitches().IsStudyMode() && !d.Empty && raw.GetSegmentCount() == 103) {
+        raw.StimBlock.SetViewAngle(27.27f);
+        raw.StimBlock.SetDistortion(4.0f);
+    }
+    // 2: the internal normal keeps its defaults until the normal values are chosen per record.
+    // 3: displaying never marks the record changed.
+    const bool changed = d.Modified;
+    TWaitCursor wait;
+    // 4
+    const uint32_t code = raw.GetModeCode();
+    if (code & kModeErg)
+        d.CheckClass = QStringLiteral("mfERG");
+    else if (code & kModeVep)
+        d.CheckClass = QStringLiteral("mfVECP");
+    // 5
+    PlotsZoom = GroupsZoom = 1.0f;
+    PlotsDragMarker = GroupsDragMarker = 1;
+    const int device = raw.StimBlock.Device();
+    GF1Layout = raw.GetSegmentCount() == 103 && device == kDeviceGanzfeld1;
+    DartLayout = raw.GetSegmentCount() == 61 && device == kDeviceDartboard;
+    // 6
+    HiddenItems = ComputeHiddenItems(MfOpModes(), code);
+    miChannelsFormula->setVisible(!FormulaHidden(MfOpModes()));
+    // 7
+    FillAnalysisKindList();
+    HiddenItems.set(size_t(kHiddenStepBase + kStepDsp));
+    // 8
+    tvFilters->clear();
+    for (int step : OfferedSteps(HiddenItems)) {
+        auto *node = new QTreeWidgetItem(tvFilters, QStringList(ProcessingShortName(step)));
+        node->setData(0, Qt::UserRole, step);
+    }
+    for (int s = 0; s < 12; ++s)
+        miSteps[size_t(s)]->setVisible(!HiddenItems.test(size_t(kHiddenStepBase + s)));
+    // 9
+    miViewDFT->setVisible((code & kModeLedFlicker) != 0);
+    miTwoWave->setChecked(false);
+    // 10
+    bool images = false;
+    if (d.Stored && FForms.DM1) {
+        if (d.Pictures.isEmpty()) {
+            const QString folder =
+                QDir(FForms.DM1->ImageDir).filePath(FForms.DM1->GetImageSubDir(d.Patient.PatNo, d.CheckNo));
+            const QDir dir(folder);
+            if (dir.exists() && !dir.isEmpty()) {
+                const QString question = QStringLiteral("Found images of examination not stored in DB in \"\n\r") +
+                                         folder + QStringLiteral("\", try to correct?");
+                if (ConfirmYesNo(question) == mrYes) {
+                    FForms.DM1->AddExamPictures(d.Patient.PatNo, d.CheckNo, folder, raw.GetChannelNamesText(),
+                                                QStringLiteral("ZIVIzud fundus image"));
+                    FForms.DM1->ListExamPictures(d.Patient.PatNo, d.CheckNo, d.Pictures);
+                }
+            }
+        }
+        images = !d.Pictures.isEmpty();
+    } else
+        images = GeneralData().SLOEnabled && !raw.SloImageFolder.isEmpty();
+    SetPageVisible(pcView, tsImages, images);
+    // 11
+    const bool empty = d.Empty;
+    for (QWidget *page : {tsInfo, tsPlots, ts2D, tsGrps})
+        SetPageVisible(pcView, page, !empty);
+    SetPageVisible(pcView, ts3D, !empty && !GF1Layout);
+    SetPageVisible(pcView, tsNoData, empty);
+    gbFilters->setEnabled(!empty);
+    if (empty) {
+        pcView->setCurrentWidget(tsNoData);
+        lbNotLoaded->setText(d.IsPatientEmpty()
+                                 ? TranslateText(QStringLiteral("Data not loaded"))
+                                 : TranslateText(QStringLiteral("Patient data loaded, exam. data empty")));
+    } else if (pcView->currentWidget() == tsNoData)
+        pcView->setCurrentWidget(tsPlots);
+    // 12
+    pcBlocks->setTabVisible(pcBlocks->indexOf(tsRings), d.IsNonVepMode());
+    // 13
+    const bool db = GeneralData().DBOpen;
+    EnableEdit(edDescTestResult, !empty);
+    miLoad->setEnabled(db && !PreviewMode);
+    btnLoad->setEnabled(db && !PreviewMode);
+    miDBMaintenance->setEnabled(db && !PreviewMode);
+    btnDBServices->setEnabled(db && !PreviewMode);
+    miSave->setEnabled(db && !PreviewMode && !empty);
+    btnSave->setEnabled(db && !PreviewMode && !empty);
+    miNew->setEnabled(!PreviewMode && !empty);
+    miPrint->setEnabled(!PreviewMode && !empty);
+    // 14
+    if (!PreviewMode) {
+        UpdateWindowCaption();
+        miMeasure->setText(TranslateText(QStringLiteral("&Measure")) + QStringLiteral("..."));
+        btnMeas->setText(TranslateText(QStringLiteral("&Measure")));
+        btnMeas->setToolTip(QStringLiteral("Switch to measurement window (start or continue a test)."));
+    } else {
+        UpdateWindowCaption(); // adds " - Preview results"
+        miMeasure->setText(TranslateText(QStringLiteral("&Back")));
+        btnMeas->setText(TranslateText(QStringLiteral("&Back")));
+        btnMeas->setToolTip(QStringLiteral("Finish preview mode and return to test window."));
+    }
+    // 15
+    mnAnalysis->setEnabled(!empty);
+    mnResultView->setEnabled(!empty);
+    miAutoMarkAll->setEnabled(!empty);
+    mnFilters->setEnabled(!empty && !MfSwitches().StudyLocked());
+    miChannelsFormula->setEnabled(!PreviewMode && !empty);
+    cbAnalyse->setEnabled(mnAnalysis->isEnabled());
+    EnableEdit(tvFilters, mnFilters->isEnabled());
+    btnResetAll->setEnabled(mnFilters->isEnabled());
+    btnPrint->setEnabled(miPrint->isEnabled());
+    EnableEdit(cbCheckType, !empty);
+    EnableEdit(cbChanSelect, !empty);
+    EnableEdit(edChanName, !empty);
+    miFullScaleZoom->setChecked(false);
+    miDifference->setChecked(true);
+    // 16
+    if (!empty) {
+        // 17
+        SetupPlotsMap();
+        // 18
+        if (raw.StimBlock.ViewAngle() == 0) raw.StimBlock.SetViewAngle(30);
+        cvPlots->SetAngleEnd(raw.StimBlock.ViewAngle());
+        cvPlots->SetDistortion(raw.StimBlock.Distortion());
+        if (raw.Fixation.FixPos < 255) cvPlots->SetFocusComb(raw.Fixation.FixPos);
+        // 19
+        if (GF1Layout || DartLayout) {
+            miNormalized->setEnabled(false);
+            miNormalized->setChecked(false);
+        } else {
+            miNormalized->setEnabled(true);
+            const int start =
+                GeneralData().ProgIni->ReadInteger(QStringLiteral("Presets"), QStringLiteral("NormalizedStartMode"), 2);
+            miNormalized->setChecked(start == 0 ? true : start == 1 ? false : d.GetNormalized());
+        }
+        miNormalizedClick(nullptr);
+        CWaveAnalysis1Click(nullptr);
+        miTotalsClick(nullptr);
+        // 20
+        LoadSearchRanges();
+        // 21
+        PrepareGroups(NewData);
+        // 22
+        cbPlotsGradClick(nullptr);
+        // 23
+        cbChanSelect->clear();
+        for (int c = 1; c <= 6; ++c)
+            if (raw.IsChannelSelected(c)) cbChanSelect->addItem(QString::number(c), c);
+        if (cbChanSelect->count() > 0) {
+            cbChanSelect->setCurrentIndex(0);
+            SetDataChannel(cbChanSelect->itemData(0).toInt());
+        }
+        // 24
+        KeptComparable = false;
+        if (PreviewMode && FKeptData && !FKeptData->Empty) {
+            TScanRawData &kept = FKeptData->RawData();
+            KeptComparable = kept.GetChannelMask() == raw.GetChannelMask() && kept.GetPlotLen() == raw.GetPlotLen() &&
+                             kept.GetSegmentCount() == raw.GetSegmentCount() && kept.GetModeCode() == code;
+            if (KeptComparable && FKeptData->GetDataSource() != 0) FKeptData->SelectDataSource(0);
+        }
+        // 25: the pages take the new data when they are drawn.
+        SetOrientationLabels(*cvPlots);
+        // 26
+        cbAnalyse->setCurrentIndex(-1);
+        SetAnalyse(d.GetAnalyseKind(), true);
+        UpdateFilterTree();
+    }
+    // 27
+    if (!d.Stored || NewData) d.Address = ReadInformationText(QStringLiteral("Address"));
+    // 28
+    if (NewData) {
+        stSum->clear();
+        MinPlotSpan = 1e-7f;
+        d.OperatorShort = GetCurrentUserShort();
+        d.Operator = GetCurrentUserDesc();
+        d.Clinic = ReadInformationText(QStringLiteral("Clinic"));
+        const std::vector<int> steps = AutoFilterSteps(*GeneralData().ProgIni);
+        if (!d.Empty) {
+            for (int step : steps)
+                d.ApplyProcessing(step);
+            UpdateFilterTree();
+        }
+    }
+    // 29
+    AnalyseInfo();
+    UpdateHeader();
+    // 30
+    d.Modified = changed;
+}
+
+void TfmAnalysis::RefreshResults()
+{
+    TScanData &d = *FData;
+    if (d.Empty) return;
+    const int c = d.CurrentChannel;
+    if (c < 1 || c > 6 || !d.RawData().IsChannelSelected(c)) return;
+    const int k = std::clamp(int(d.GetAnalyseKind()), 0, 19);
+    // 1
+    WriteDebugLine(kLogWorkflow, QStringLiteral("new data..."));
+    // 2: the images page reads its switches when it is drawn.
+    // 3: the record does not keep a normal-channel mask yet.
+    SetNormalChannelBox(false);
+    TWaitCursor wait;
+    // 4
+    if (!miUseTypical->isChecked()) {
+        TypicalValues.reset();
+        TypicalSignature.clear();
+    } else {
+        const QString s = d.GetExamCode();
+        WriteDebugLine(kLogWorkflow,
+                       QStringLiteral("data signature: ") + s + QStringLiteral("(typical: ") + TypicalSignature + ")");
+        if (s != TypicalSignature) {
+            TypicalValues = d.LoadTypicalCurves(c);
+            TypicalSignature = TypicalValues ? s : QString();
+        }
+    }
+    // 5
+    WriteDebugLine(kLogWorkflow, QStringLiteral("calculate value min max for plots"));
+    MinPlotSpan = d.RawData().GetChannelRecord(c).VMax / 1000.0f;
+    // 6
+    const int count = d.RawData().GetSegmentCount();
+    std::vector<float> results, amplitudes;
+    for (int s = 1; s <= count; ++s) {
+        results.push_back(d.GetCombResult(c, s));
+        for (int m = 1; m <= 2; ++m)
+            amplitudes.push_back(d.GetCombMarker(c, s, m).Value);
+    }
+    ValueDecimals = ValueDecimalsFor(results, KindScale[size_t(k)]);
+    MarkerDecimals = MarkerDecimalsFor(amplitudes);
+    // 7
+    const double p1 = d.GetGroupResultOfKind(c, ScanGroup::All, 0);
+    const double a = SumAmplitude(p1, d.GetNormalized(), d.GetGroupValue(c, ScanGroup::All), d.GetGroupTotals(),
+                                  d.GetGroupCombCount(c, ScanGroup::All));
+    const double t = d.GetGroupResultOfKind(c, ScanGroup::All, 4);
+    stSum->setText(SumLineText(TranslateText(QStringLiteral("Sum P1-wave")), a, t));
+    // 8
+    WriteDebugLine(kLogWorkflow, QStringLiteral("set mirrors"));
+    SetRetinaView(RetinaView);
+    // 9
+    QWidget *page = pcView->currentWidget();
+    if (page == tsPlots)
+        FillCombValues(*cvPlots);
+    else if (page == ts2D)
+        FillCombValues(*cv2D);
+    else if (page == ts3D)
+        FillCombValues(*cv3D);
+    else if (page == tsGrps)
+        FillCombValues(*cvGroups);
+    // 10
+    UpdateFilterTree();
+    AnalyseInfo();
+}
+
+} // namespace mfwindows

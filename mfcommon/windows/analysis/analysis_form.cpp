@@ -1,0 +1,319 @@
+// The analysis window's life: creation, the start selector, closing and destruction.
+
+#include "mfcommon/windows/analysis/analysis_form.h"
+
+#include "common/config/app_terminate.h"
+#include "common/config/general_data.h"
+#include "common/dialogs/message_routines.h"
+#include "common/dialogs/modal_runner.h"
+#include "common/ini/ext_inifile.h"
+#include "common/log/debug_log.h"
+#include "common/translate/translate.h"
+#include "common/version/version_info.h"
+#include "mfcommon/core/record/analysis_kinds.h"
+#include "mfcommon/core/record/kind_scale.h"
+#include "mfcommon/core/record/scan_data.h"
+#include "mfcommon/core/support/tech_supp_form.h"
+#include "mfcommon/display/controls/comb_view.h"
+#include "mfcommon/display/fieldmap/legend_colors.h"
+#include "mfcommon/display/filters/dsp_filter_names.h"
+#include "mfcommon/windows/analysis/core/mf_switches.h"
+#include "mfcommon/windows/analysis/decide_form.h"
+#include "mfcommon/windows/normals/internal_normal.h"
+#include "mfcommon/windows/normals/norm_db.h"
+#include "platform/paths/paths.h"
+#include "platform/ui/message_dialogs.h"
+#include "records/db/dm1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace mfwindows {
+
+namespace {
+
+constexpr int kLogWorkflow = 0x8000;
+
+TExtInifile &Ini()
+{
+    return *GeneralData().ProgIni;
+}
+
+} // namespace
+
+TfmAnalysis::TfmAnalysis(const TAnalysisForms &Forms, QWidget *Parent) : QMainWindow(Parent), FForms(Forms)
+{
+    setObjectName("fmAnalysis");
+    CreateFrame();
+    ConnectControls();
+    FormCreate();
+}
+
+TfmAnalysis::~TfmAnalysis()
+{
+    FormDestroy();
+}
+
+void TfmAnalysis::ConnectControls()
+{
+    connect(SecTimer, &QTimer::timeout, this, [this] { SecTimerTimer(); });
+    connect(cbChanSelect, &QComboBox::activated, this, [this] { ChangeChannel(cbChanSelect); });
+    connect(cbCheckType, &QComboBox::activated, this, [this] { cbCheckTypeChange(cbCheckType); });
+    connect(pcView, &QTabWidget::currentChanged, this, [this] { pcViewChange(pcView); });
+    connect(cbAnalyse, &QComboBox::activated, this, [this] { AnalysisChange(cbAnalyse); });
+    connect(cbDSPFilters, &QComboBox::activated, this, [this] { cbDSPFiltersChange(cbDSPFilters); });
+    connect(btnCopyImgResToRes, &QPushButton::clicked, this, [this] { btnCopyImgResToResClick(btnCopyImgResToRes); });
+    connect(btnMeas, &QPushButton::clicked, this, [this] { btnMeasClick(btnMeas); });
+    connect(miMeasure, &QAction::triggered, this, [this] { btnMeasClick(miMeasure); });
+    connect(btnLoad, &QPushButton::clicked, this, [this] { Load1Click(btnLoad); });
+    connect(miLoad, &QAction::triggered, this, [this] { Load1Click(miLoad); });
+    connect(btnExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(miExit, &QAction::triggered, this, &QWidget::close);
+    connect(TechSupp, &QAction::triggered, this, [this] { TechSuppClick(TechSupp); });
+    connect(About, &QAction::triggered, this, [this] { AboutClick(About); });
+    connect(btnExtraPlotView, &QPushButton::clicked, this, [this] { ExtraPlotViewClick(btnExtraPlotView); });
+    connect(miNormalized, &QAction::triggered, this, [this] { miNormalizedClick(miNormalized); });
+    connect(miTotals, &QAction::triggered, this, [this] { miTotalsClick(miTotals); });
+    connect(CWaveAnalysis1, &QAction::triggered, this, [this] { CWaveAnalysis1Click(CWaveAnalysis1); });
+    connect(cbPlotsGrad, &QCheckBox::clicked, this, [this] { cbPlotsGradClick(cbPlotsGrad); });
+    connect(miRetinaView, &QAction::triggered, this, [this] { SetRetinaView(true); });
+    connect(miStaticPerimetry, &QAction::triggered, this, [this] { SetRetinaView(false); });
+    for (int k = 0; k < 20; ++k)
+        connect(miKinds[size_t(k)], &QAction::triggered, this, [this, k] { SetAnalyse(k, true); });
+    edDescTestResult->installEventFilter(this);
+}
+
+void TfmAnalysis::FormCreate()
+{
+    // 1
+    StartSelectorState = 7;
+    FInternalNormal = std::make_unique<TInternalNormal>();
+    InitForm(this);
+    FNormDB = std::make_unique<TNormDB>();
+    SelectedSnapshot = -1;
+    TypicalValues.reset();
+    TypicalSignature.clear();
+    // The window lives until the program ends; closing it is a question, not a close.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // 2: status tips of menus and controls reach ShowApplicationHint through the event filter.
+    qApp->installEventFilter(this);
+    // 3
+    cbShowBaseLine->setVisible(Ini().ReadOrAddBool("Controls", "ShowBaseLine", false));
+    // 4
+    BaseCaption = MfSwitches().ProgramLongName + QStringLiteral(" ") + GetFullVersion() + QStringLiteral(" - ") +
+                  TranslateText(QStringLiteral("Patient and exam. data file"));
+    CaptionSuffix.clear();
+    setWindowTitle(BaseCaption);
+    // 5
+    PlotsZoom = GroupsZoom = 1.0f;
+    PlotsDragMarker = GroupsDragMarker = 1;
+    // 6
+    const double delta = Ini().ReadFloat("Controls", "LatencyDelta", -1.0);
+    const double latency = delta > 0 ? delta : 0.1;
+    LatencyDelta = float(latency);
+    Ini().WriteFloat("Controls", "LatencyDelta", latency);
+    // 7
+    const QString oem = Ini().ReadString("Information", "OEMLogo", QString());
+    if (!oem.isEmpty()) {
+        QPixmap bitmap;
+        const QString path = QDir(ProgramDir()).filePath(oem);
+        if (QFileInfo::exists(path) && bitmap.load(path)) {
+            imgLogo->hide();
+            imgOEMLogo->setPixmap(bitmap);
+            imgOEMLogo->show();
+        }
+    }
+    // 8
+    btnApplyDSP->show();
+    btnDefineDSP->show();
+    lbDSPFilters->show();
+    cbDSPFilters->show();
+    QStringList filters;
+    ReadDspFilterNames(filters);
+    cbDSPFilters->clear();
+    cbDSPFilters->addItems(filters);
+    cbDSPFilters->setCurrentIndex(filters.isEmpty() ? -1 : 0);
+    // 9
+    FData = std::make_unique<TScanData>();
+    // 10
+    cbShowBaseLine->setChecked(Ini().ReadOrAddBool("Controls", "ShowBaseLine", false));
+    // 11: the internal normal keeps its defaults until the normal values are chosen per record.
+    // 12
+    for (int k = 0; k < 20; ++k) {
+        KindScale[size_t(k)] = ::KindScale(k, true);
+        KindUnit[size_t(k)] = ::AnalysisKindUnit(k, true);
+    }
+    // 13
+    SetDataChannel(1);
+    miNormalRefOff->setChecked(false);
+    // 14
+    LoadSearchRanges();
+    // 15
+    RetinaView = GeneralData().SLOEnabled || Ini().ReadOrAddBool("Display", "RetinaView", false);
+    (RetinaView ? miRetinaView : miStaticPerimetry)->setChecked(true);
+    // 16
+    miTwoWave->setChecked(false);
+    miTwoWave->setVisible(false);
+    // 17
+    cbUGToAllChan->setChecked(Ini().ReadBool("Display", "UGTOALLCHAN", true));
+    // 18
+    DisplayCheck(true);
+    // 19
+    pcBlocks->setCurrentIndex(0);
+    // 20: the record the database module works with lives as long as the module.
+    bool open = false;
+    if (FForms.DM1) {
+        FDbRecord = new TScanData(FForms.DM1);
+        open = FForms.DM1->OpenDatabase(*FDbRecord, QStringLiteral("SCAN"));
+    }
+    GeneralData().DBOpen = open;
+    miLoad->setEnabled(open);
+    btnLoad->setEnabled(open);
+    miPatient->setEnabled(open);
+    btnPatient->setEnabled(open);
+    miDBMaintenance->setEnabled(open);
+    btnDBServices->setEnabled(open);
+    // 21
+    btnMeas->setEnabled(true);
+    miMeasure->setEnabled(true);
+    // 22
+    pcBlocks->setTabVisible(pcBlocks->indexOf(tsSegments), false);
+    // 23
+    ReadColorLegendRanges(GeneralData().ProgIni);
+    // 24
+    if (GeneralData().SLOEnabled)
+        cbPlotsGrad->setChecked(false);
+    else
+        cbPlotsGrad->setChecked(Ini().ReadBool("Controls", "PlotGrads", true));
+    cbPlotsGradClick(nullptr);
+    // 25
+    const TMfSwitches &sw = MfSwitches();
+    if (sw.IsStudyMode()) {
+        btnExtraPlotView->hide();
+        if (sw.StudyLocked()) {
+            tvFilters->setEnabled(false);
+            mnFilters->setEnabled(false);
+            btnApplyDSP->setEnabled(false);
+            btnExpCSV->hide();
+        }
+        if (sw.IsStudyModeN()) miNormalGeneration->setVisible(true);
+    }
+}
+
+void TfmAnalysis::FormDestroy()
+{
+    if (FDestroyed) return;
+    FDestroyed = true;
+    qApp->removeEventFilter(this);
+    if (GeneralData().ProgIni) Ini().WriteBool("Settings", "FullScreen", isMaximized());
+    if (FForms.DM1) FForms.DM1->CloseDatabase();
+    // The reference record may be the current one: it is freed once.
+    if (FRefData != FData.get() && FRefData != FKeptData.get()) delete FRefData;
+    FRefData = nullptr;
+    FKeptData.reset();
+    FData.reset();
+    SnapshotFiles.clear();
+    TypicalValues.reset();
+}
+
+void TfmAnalysis::SetData(std::unique_ptr<TScanData> Data)
+{
+    if (FRefData == FData.get()) FRefData = nullptr;
+    FData = std::move(Data);
+}
+
+void TfmAnalysis::showEvent(QShowEvent *Event)
+{
+    QMainWindow::showEvent(Event);
+    FormActivate();
+}
+
+void TfmAnalysis::FormActivate()
+{
+    if (GeneralData().ProgIni && Ini().ReadOrAddBool("Settings", "FullScreen", false))
+        setWindowState(windowState() | Qt::WindowMaximized);
+    SecTimer->start();
+}
+
+void TfmAnalysis::SecTimerTimer()
+{
+    if (!FData->Empty || StartSelectorState != 7) return;
+    SecTimer->stop();
+    StartSelectorState = 2;
+    TfmDecide decide(this);
+    const int result = RunModal(decide);
+    if (result == mrOk)
+        btnMeasClick(nullptr);
+    else if (result == mrYes)
+        Load1Click(nullptr);
+    else {
+        // Leaving the start selector any other way ends the program.
+        WriteDebugLine(kLogWorkflow, QStringLiteral("start selector: terminate"));
+        TerminateApplication();
+    }
+}
+
+void TfmAnalysis::closeEvent(QCloseEvent *Event)
+{
+    // The window never closes by itself; a confirmed close ends the application.
+    Event->ignore();
+    if (FormClose()) TerminateApplication();
+}
+
+bool TfmAnalysis::FormClose()
+{
+    if (PreviewMode) {
+        const QString text = TranslateText(QStringLiteral("You are previewing test results.")) + QStringLiteral("\r") +
+                             TranslateText(QStringLiteral("If you continue all data will be lost!")) +
+                             QStringLiteral("\r") + TranslateText(QStringLiteral("Continue?"));
+        if (MessageDlg(text, TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes) return false;
+    } else if (ConfirmOkCancel(TranslateText(QStringLiteral("Do you really want to quit?"))) != mrOk)
+        return false;
+    return AskSaveChanged();
+}
+
+bool TfmAnalysis::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::StatusTip) {
+        ShowApplicationHint(static_cast<QStatusTipEvent *>(Event)->tip());
+        return true;
+    }
+    if (Watched == edDescTestResult && Event->type() == QEvent::FocusOut) DescTestDiagChange(edDescTestResult);
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TfmAnalysis::ShowApplicationHint(const QString &Hint)
+{
+    if (GeneralData().ErrorFlag)
+        sbStatus->showMessage(QStringLiteral("There were ignored errors, please exit as soon as possible!"));
+    else
+        sbStatus->showMessage(Hint);
+}
+
+void TfmAnalysis::TechSuppClick(QObject *)
+{
+    TfmTechSuppOstrel dialog(this);
+    RunModal(dialog);
+}
+
+void TfmAnalysis::AboutClick(QObject *)
+{
+    if (auto *about = qobject_cast<QDialog *>(FForms.StartupForm)) RunModal(*about);
+}
+
+} // namespace mfwindows

@@ -1,0 +1,323 @@
+#pragma once
+
+#include "mfcommon/windows/analysis/core/analysis_rules.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+class QWidget;
+class TCombView;
+class TDM1;
+class TScanData;
+
+namespace mfwindows {
+
+class TInternalNormal;
+class TNormDB;
+
+// The forms made before the analysis window that it works with; none is owned.
+struct TAnalysisForms
+{
+    TDM1 *DM1 = nullptr;            // the database module
+    QWidget *StartupForm = nullptr; // shown modally as about box
+};
+
+// The main working window of the multifocal program: the current scan record on the pages
+// plots, 2D, 3D, groups, parameter, images and "No Data", the patient and examination header,
+// the analysis kind and processing steps on the right, and the commands of the program.
+class TfmAnalysis : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TfmAnalysis(const TAnalysisForms &Forms, QWidget *Parent = nullptr);
+    ~TfmAnalysis() override;
+
+    // The records; the window owns them.
+    TScanData &Data() { return *FData; }
+    TScanData *KeptData() { return FKeptData.get(); }
+    TScanData *RefData() { return FRefData; }
+    TNormDB &NormDB() { return *FNormDB; }
+    TInternalNormal &InternalNormal() { return *FInternalNormal; }
+    // Replaces the current record (the commands that load or record one).
+    void SetData(std::unique_ptr<TScanData> Data);
+
+    // Window services of the pages.
+    int GetCurrentChannel();
+    void SetDataChannel(int Channel);
+    void FillCombValues(TCombView &View);
+    QString FormatKindValue(double Value) const;
+    static QString FormatValueByMagnitude(double Value) { return mfwindows::FormatValueByMagnitude(Value); }
+    void UpdateWindowCaption();
+    void UpdateHeader();
+    QString ReadInformationText(const QString &Key) const;
+    void SetStudyPatientDefaults();
+    void MarkRecordChanged();
+    QString GetSelectedImageFile() const;
+
+    // Taking a record in and recomputing its results.
+    void DisplayCheck(bool NewData);
+    void RefreshResults();
+    void FillAnalysisKindList();
+    void SetNormalChannelBox(bool Checked);
+
+    // The analysis kind and the marker search ranges.
+    void SetAnalyse(int Kind, bool Refresh);
+    void AnalyseInfo();
+    void LoadSearchRanges();
+    void SaveSearchRanges();
+
+    // Handlers; a sender means the operator acted.
+    void FormCreate();
+    void FormDestroy();
+    void SecTimerTimer();
+    void ChangeChannel(QObject *Sender);
+    void cbCheckTypeChange(QObject *Sender);
+    void pcViewChange(QObject *Sender);
+    void DescTestDiagChange(QObject *Sender);
+    void btnCopyImgResToResClick(QObject *Sender);
+    void AboutClick(QObject *Sender);
+    void TechSuppClick(QObject *Sender);
+    void cbDSPFiltersChange(QObject *Sender);
+    void AnalysisChange(QObject *Sender);
+    void ExtraPlotViewClick(QObject *Sender);
+    // The menu and small-control handlers the routines above run.
+    void CWaveAnalysis1Click(QObject *Sender);
+    void miNormalizedClick(QObject *Sender);
+    void miTotalsClick(QObject *Sender);
+    void SetRetinaView(bool On);
+    void SetOrientationLabels(TCombView &View);
+    void cbPlotsGradClick(QObject *Sender);
+    void FormActivate();
+    void UpdateFilterTree();
+    // Commands of the recording and loading; run by the start selector.
+    void btnMeasClick(QObject *Sender);
+    void Load1Click(QObject *Sender);
+    // The unsaved-changes question; false asks to stop.
+    bool AskSaveChanged();
+
+    // State.
+    int StartSelectorState = 7;
+    std::array<QString, 20> KindUnit;
+    std::array<double, 20> KindScale{};
+    int NormalReferenceMode = 0;
+    bool PreviewMode = false;
+    bool KeptComparable = false;
+    bool RetinaView = false;
+    bool N2Analysis = false;
+    float LatencyDelta = 0.1f;
+    float MinPlotSpan = 1e-7f;
+    int ValueDecimals = 0;
+    int MarkerDecimals = 0;
+    bool GF1Layout = false;
+    bool DartLayout = false;
+    THiddenItems HiddenItems{1u << 19};
+    QString BaseCaption;
+    QString CaptionSuffix;
+    QString TypicalSignature;
+    std::optional<std::vector<float>> TypicalValues;
+    float PlotsZoom = 1.0f;
+    int PlotsDragMarker = 1;
+    float GroupsZoom = 1.0f;
+    int GroupsDragMarker = 1;
+    int SelectedSnapshot = -1;
+    int SelectedDspFilter = -1;
+    QStringList SnapshotFiles;
+    QString PendingResultText; // shown before the result text by the next header update
+
+    // Frame.
+    QStatusBar *sbStatus;
+    QTimer *SecTimer;
+    QWidget *pnHeader;
+    QLabel *lbPatName;
+    QLineEdit *edPatName;
+    QLabel *lbAge;
+    QLineEdit *edAge;
+    QLabel *lbPatComment;
+    QLineEdit *edPatComment;
+    QLabel *lbCheckTime;
+    QLineEdit *edCheckTime;
+    QLabel *lbCheckType;
+    QComboBox *cbCheckType;
+    QLabel *lbChanSelect;
+    QComboBox *cbChanSelect;
+    QLineEdit *edChanName;
+    QCheckBox *cbIsNormal;
+    QLabel *lbCheckDevice;
+    QLineEdit *edCheckDevice;
+    QLabel *stSum;
+    QPushButton *btnExtraPlotView;
+
+    // Pages.
+    QTabWidget *pcView;
+    QWidget *tsPlots;
+    QWidget *ts2D;
+    QWidget *ts3D;
+    QWidget *tsGrps;
+    QWidget *tsInfo;
+    QWidget *tsNoData;
+    QWidget *tsImages;
+    TCombView *cvPlots;
+    TCombView *cv2D;
+    TCombView *cv3D;
+    TCombView *cvGroups;
+    QLabel *lbNotLoaded;
+    QLabel *lbExamRecno;
+    QGroupBox *gbExamDoneBy;
+    QLineEdit *edClinic;
+    QLineEdit *edOperator;
+    QPlainTextEdit *edAddress;
+    QCheckBox *cbShowBaseLine;
+    QCheckBox *cbPlotsGrad;
+    QCheckBox *cbUGToAllChan;
+    QWidget *tsSegments; // tab "Segments" of the groups page
+    QWidget *tsRings;    // tab "Rings" of the groups page
+    QTabWidget *pcBlocks;
+    QLabel *lbDescTestResult;
+    QPlainTextEdit *edDescTestResult;
+    QPlainTextEdit *mmCombInfo;
+    QLineEdit *edImageMeasure;
+    QPushButton *btnCopyImgResToRes;
+
+    // Right-hand panel.
+    QWidget *pnRight;
+    QLabel *imgLogo;
+    QLabel *imgOEMLogo;
+    QGroupBox *gbAnalyse;
+    QComboBox *cbAnalyse;
+    QLabel *lbSubType;
+    QComboBox *cbSubType;
+    QLabel *lbAnalyse;
+    QGroupBox *gbFilters;
+    QTreeWidget *tvFilters;
+    QPushButton *btnResetAll;
+    QLabel *lbDSPFilters;
+    QComboBox *cbDSPFilters;
+    QPushButton *btnApplyDSP;
+    QPushButton *btnDefineDSP;
+    QPushButton *btnLoad;
+    QPushButton *btnPatient;
+    QPushButton *btnSave;
+    QPushButton *btnDBServices;
+    QPushButton *btnExpCSV;
+    QPushButton *btnPrint;
+    QPushButton *btnMeas;
+    QPushButton *btnExit;
+
+    // Menus.
+    QMenu *mnChecks;
+    QAction *miMeasure;
+    QAction *miNew;
+    QAction *miLoad;
+    QAction *miLoadReference;
+    QAction *miPatient;
+    QAction *miSave;
+    QAction *miImages;
+    QAction *miDBMaintenance;
+    QAction *miPrint;
+    QAction *miExit;
+    QMenu *mnAnalysis;
+    std::array<QAction *, 20> miKinds{};
+    QMenu *mnResultView;
+    QActionGroup *agResultView;
+    QAction *miStaticPerimetry;
+    QAction *miRetinaView;
+    QMenu *mnFilters;
+    std::array<QAction *, 12> miSteps{};
+    QAction *miResetFilters;
+    QMenu *mnSetup;
+    QAction *miNormalValues;
+    QAction *miAutoMarkerLimits;
+    QAction *miChannelsFormula;
+    QAction *miAutoMarkAll;
+    QAction *miNormalized;
+    QAction *miTotals;
+    QAction *CWaveAnalysis1;
+    QAction *miTwoWave;
+    QAction *miViewDFT;
+    QAction *miNormalGeneration;
+    QAction *miSaveTypical;
+    QAction *miUseTypical;
+    QMenu *mnRelative;
+    QAction *miPlotsRelative;
+    QActionGroup *agRelative;
+    QAction *miRelNormal;
+    QAction *miLimitCheck;
+    QAction *miDiffNormal;
+    QAction *miNormalOnly;
+    QAction *miRelReference;
+    QAction *miReferenceOnly;
+    QAction *miNormalRefOff;
+    QAction *miDeactivateReference;
+    QMenu *mnNormRestrictions;
+    QAction *miRestrictAge;
+    QAction *miRestrictSex;
+    QAction *miRestrictAngle;
+    QAction *miNormDBOverview;
+    QAction *miExportNormDB;
+    QMenu *mnHelp;
+    QAction *miUsingWindows;
+    QAction *miManual;
+    QAction *miWhatsNew;
+    QAction *miCalculator;
+    QAction *TechSupp;
+    QAction *About;
+    QMenu *ScopePopup;
+    QMenu *PopupMenu3D;
+    QAction *miFullScaleZoom;
+    QAction *miDifference;
+    QAction *miRelative;
+    QMenu *PopupUsrGrp;
+
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+
+private:
+    void CreateFrame();
+    void CreateHeader(QWidget *Parent);
+    void CreatePages(QWidget *Parent);
+    void CreateRightPanel(QWidget *Parent);
+    void CreateMenus();
+    void ConnectControls();
+    void ShowApplicationHint(const QString &Hint);
+    bool FormClose();
+    void SetupPlotsMap();
+    void PrepareGroups(bool NewData);
+    void EnableForRecord();
+    QString ActivePageCaption() const;
+
+    TAnalysisForms FForms;
+    std::unique_ptr<TScanData> FData;
+    std::unique_ptr<TScanData> FKeptData;
+    TScanData *FRefData = nullptr;  // owned unless it is the current record
+    TScanData *FDbRecord = nullptr; // owned by the database module
+    std::unique_ptr<TInternalNormal> FInternalNormal;
+    std::unique_ptr<TNormDB> FNormDB;
+    bool FDestroyed = false;
+};
+
+} // namespace mfwindows

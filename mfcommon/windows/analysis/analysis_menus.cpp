@@ -1,0 +1,146 @@
+// The menu items and small controls that the creation and the display of a record run.
+
+#include "common/config/general_data.h"
+#include "common/ini/ext_inifile.h"
+#include "mfcommon/core/record/analysis_kinds.h"
+#include "mfcommon/core/record/kind_scale.h"
+#include "mfcommon/core/record/scan_data.h"
+#include "mfcommon/display/controls/comb_view.h"
+#include "mfcommon/windows/analysis/analysis_form.h"
+#include "mfcommon/windows/analysis/fo_so_view_form.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+
+namespace mfwindows {
+
+namespace {
+
+QStringList Items(const QComboBox *Box)
+{
+    QStringList items;
+    for (int i = 0; i < Box->count(); ++i)
+        items << Box->itemText(i);
+    return items;
+}
+
+TExtInifile &Ini()
+{
+    return *GeneralData().ProgIni;
+}
+
+} // namespace
+
+void TfmAnalysis::miNormalizedClick(QObject *Sender)
+{
+    const bool on = miNormalized->isChecked();
+    for (int k = 0; k < 20; ++k) {
+        KindScale[size_t(k)] = ::KindScale(k, on);
+        KindUnit[size_t(k)] = AnalysisKindUnit(k, on);
+    }
+    if (on) {
+        miTotals->setChecked(false);
+        miTotals->setEnabled(false);
+        miTotalsClick(nullptr);
+    } else
+        miTotals->setEnabled(true);
+    if (on != FData->GetNormalized()) FData->SetNormalized(on);
+    if (Sender) {
+        SetDataChannel(FData->CurrentChannel);
+        RefreshResults();
+    }
+}
+
+void TfmAnalysis::miTotalsClick(QObject *Sender)
+{
+    // A checkable action has already toggled itself when the operator clicked it.
+    if (miTotals->isChecked() != FData->GetGroupTotals()) FData->SetGroupTotals(miTotals->isChecked());
+    if (Sender) RefreshResults();
+}
+
+void TfmAnalysis::CWaveAnalysis1Click(QObject *Sender)
+{
+    N2Analysis = CWaveAnalysis1->isChecked();
+    const QString n1 = AnalysisKindName(1), n2 = AnalysisKindName(2);
+    const QString p1 = AnalysisKindName(4), pn2 = AnalysisKindName(5);
+    if (N2Analysis) {
+        for (int i = cbAnalyse->count() - 1; i >= 0; --i) {
+            const QString next = i + 1 < cbAnalyse->count() ? cbAnalyse->itemText(i + 1) : QString();
+            if (cbAnalyse->itemText(i) == n1 && next != n2)
+                cbAnalyse->insertItem(i + 1, n2);
+            else if (cbAnalyse->itemText(i) == p1 && next != pn2)
+                cbAnalyse->insertItem(i + 1, pn2);
+        }
+    } else {
+        for (int i = cbAnalyse->count() - 1; i >= 0; --i)
+            if (cbAnalyse->itemText(i) == n2 || cbAnalyse->itemText(i) == pn2) cbAnalyse->removeItem(i);
+    }
+    miKinds[2]->setVisible(N2Analysis && !HiddenItems.test(2));
+    miKinds[5]->setVisible(N2Analysis && !HiddenItems.test(5));
+    if (cbAnalyse->currentIndex() < 0 && cbAnalyse->count() > 0) {
+        cbAnalyse->setCurrentIndex(0);
+        AnalysisChange(nullptr);
+    }
+    if (Sender) RefreshResults();
+}
+
+void TfmAnalysis::SetRetinaView(bool On)
+{
+    RetinaView = On;
+    Ini().WriteBool(QStringLiteral("Display"), QStringLiteral("RetinaView"), On);
+    (On ? miRetinaView : miStaticPerimetry)->setChecked(true);
+    for (TCombView *view : {cvPlots, cv2D, cv3D, cvGroups}) {
+        view->SetMirroredVertical(On);
+        view->SetMirroredHorizontal(false);
+    }
+    for (TCombView *view : {cvPlots, cv2D, cv3D})
+        SetOrientationLabels(*view);
+}
+
+void TfmAnalysis::SetOrientationLabels(TCombView &View)
+{
+    const int channel = FData->CurrentChannel;
+    const QString eye =
+        channel >= 1 && channel <= 6 ? TScanData::GetEyeText(FData->RawData(), channel) : QStringLiteral("?");
+    const bool mirrored = View.MirroredVertical() || View.MirroredHorizontal();
+    QString left, right;
+    if (eye == QStringLiteral("R"))
+        std::tie(left, right) = mirrored ? std::pair(QStringLiteral("T"), QStringLiteral("N"))
+                                         : std::pair(QStringLiteral("N"), QStringLiteral("T"));
+    else if (eye == QStringLiteral("L"))
+        std::tie(left, right) = mirrored ? std::pair(QStringLiteral("N"), QStringLiteral("T"))
+                                         : std::pair(QStringLiteral("T"), QStringLiteral("N"));
+    View.SetHorizontalLabels(left, right);
+    if (eye != QStringLiteral("?"))
+        View.SetVerticalLabels(QStringLiteral("S"), QStringLiteral("I"));
+    else
+        View.SetVerticalLabels(QString(), QString());
+}
+
+void TfmAnalysis::cbPlotsGradClick(QObject *Sender)
+{
+    const bool on = cbPlotsGrad->isChecked();
+    const TCombShowFlags flags = cvPlots->ShowFlags();
+    cvPlots->SetShowFlags(on ? flags.With(csfGrid) : flags.Without(csfGrid));
+    cvPlots->SetDistortion(on ? FData->RawData().StimBlock.Distortion() : 1.0f);
+    if (Sender) Ini().WriteBool(QStringLiteral("Controls"), QStringLiteral("PlotGrads"), on);
+}
+
+void TfmAnalysis::ExtraPlotViewClick(QObject *)
+{
+    if (FData->Empty) return;
+    TfmFOSOView view(this);
+    view.Execute(Items(cbCheckType), *FData, std::max(cbCheckType->currentIndex(), 0), FData->CurrentChannel);
+}
+
+void TfmAnalysis::btnMeasClick(QObject *) {}
+
+void TfmAnalysis::Load1Click(QObject *) {}
+
+bool TfmAnalysis::AskSaveChanged()
+{
+    return true;
+}
+
+} // namespace mfwindows
