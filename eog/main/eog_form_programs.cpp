@@ -408,7 +408,8 @@ void TfmEOG::pcEOGChange(int Index)
     // 3. The program is editable only while the record holds no examination.
     if (page == tsControls) {
         const bool enabled = Record()->Empty;
-        for (QWidget *group : {static_cast<QWidget *>(gbInfo), static_cast<QWidget *>(gbCommon),
+        // gbInfo stays: here it shows the operator and the program on the programs page.
+        for (QWidget *group : {static_cast<QWidget *>(gbCommon),
                                static_cast<QWidget *>(findChild<QGroupBox *>(QStringLiteral("gbDefaults"))),
                                static_cast<QWidget *>(gbFOCtrls), static_cast<QWidget *>(gbSOCtrls),
                                static_cast<QWidget *>(btnPatParams), static_cast<QWidget *>(gbIRCamera),
