@@ -11,7 +11,7 @@
 #include "common/translate/translate.h"
 #include "eog/core/eog_log_levels.h"
 #include "eog/core/exam_controls_rules.h"
-#include "eog/dialogs/pat_params_dialog.h"
+#include "eog/dialogs/dlg_pat_params_form.h"
 #include "eog/record/eog_data.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
 #include "imaging/camera/camera_form.h"

@@ -1,7 +1,7 @@
 #include "common/ini/ini_file.h"
 #include "common/testkit/click_visible.h"
 #include "common/testkit/laid_out.h"
-#include "eog/dialogs/pat_params_dialog.h"
+#include "eog/dialogs/dlg_pat_params_form.h"
 #include "eog/record/eog_data.h"
 #include "eog/tests/ocumbra_fixture.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
@@ -471,6 +471,8 @@ TEST_F(OcumbraPrograms, ParameterDefinitionsAreEditedAndWrittenIntoTheProgramFil
         usage->setCurrentIndex(1);
         grid->setCurrentCell(1, 0);
         EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Fix value"));
+        // A row left without a name is not stored: read back, it would end the list.
+        ClickVisible(frame->btnAddPPRow);
         ClickVisible(frame->btnApplyPP);
     });
     ClickVisible(form.btnPatParams);

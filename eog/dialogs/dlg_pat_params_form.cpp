@@ -1,4 +1,4 @@
-#include "eog/dialogs/pat_params_dialog.h"
+#include "eog/dialogs/dlg_pat_params_form.h"
 
 #include "common/config/electrodes.h"
 #include "common/controls/named_controls.h"
