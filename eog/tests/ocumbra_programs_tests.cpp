@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -473,17 +474,20 @@ TEST_F(OcumbraPrograms, ParameterDefinitionsAreEditedAndWrittenIntoTheProgramFil
         EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Fix value"));
         // A row left without a name is not stored: read back, it would end the list.
         ClickVisible(frame->btnAddPPRow);
+        // Rows are stored in the order the operator moved them into.
+        grid->verticalHeader()->moveSection(1, 0);
         ClickVisible(frame->btnApplyPP);
     });
     ClickVisible(form.btnPatParams);
     ASSERT_TRUE(shown);
     TEOGData &record = *form.Record();
-    EXPECT_EQ(record.ParamNames, (QStringList{QStringLiteral("Electrodes"), QStringLiteral("Dilated pupils")}));
-    EXPECT_EQ(record.ParamModes, (QList<uint8_t>{1, 2}));
+    EXPECT_EQ(record.ParamNames, (QStringList{QStringLiteral("Dilated pupils"), QStringLiteral("Electrodes")}));
+    EXPECT_EQ(record.ParamModes, (QList<uint8_t>{2, 1}));
     TIniFile file(TEOGData::GetProfileFileName(record.ProtocolFile));
-    EXPECT_EQ(file.ReadString(QStringLiteral("PPN"), QStringLiteral("2"), QString()), QStringLiteral("Dilated pupils"));
-    EXPECT_EQ(file.ReadString(QStringLiteral("PPM"), QStringLiteral("1"), QString()), QStringLiteral("1"));
-    EXPECT_EQ(file.ReadString(QStringLiteral("PPD"), QStringLiteral("2"), QString()), QStringLiteral("Yes"));
+    EXPECT_EQ(file.ReadString(QStringLiteral("PPN"), QStringLiteral("1"), QString()), QStringLiteral("Dilated pupils"));
+    EXPECT_EQ(file.ReadString(QStringLiteral("PPN"), QStringLiteral("2"), QString()), QStringLiteral("Electrodes"));
+    EXPECT_EQ(file.ReadString(QStringLiteral("PPM"), QStringLiteral("2"), QString()), QStringLiteral("1"));
+    EXPECT_EQ(file.ReadString(QStringLiteral("PPD"), QStringLiteral("1"), QString()), QStringLiteral("Yes"));
     EXPECT_TRUE(file.ValueExists(QStringLiteral("PPV"), QStringLiteral("2")));
     EXPECT_FALSE(file.ValueExists(QStringLiteral("PPN"), QStringLiteral("3")));
 }
