@@ -523,3 +523,18 @@ TEST_F(OcumbraPrograms, TheValueDialogStoresOnlyOnOK)
 }
 
 } // namespace
+
+namespace {
+TEST_F(OcumbraPrograms, AnAnsweredStoreThatFailsKeepsTheExamination)
+{
+    TfmEOG &form = Start();
+    TEOGData *before = form.Record();
+    HoldData();
+    Answer(QStringLiteral("Exam. data not written"), mrYes);
+    ClickVisible(form.btnEasyDil);
+    EXPECT_EQ(form.Record(), before);
+    EXPECT_FALSE(before->Stored);
+    EXPECT_EQ(m_patientForms, 0);
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Exam. data not written to database, save first?")));
+}
+} // namespace
