@@ -231,6 +231,7 @@ public:
     QLineEdit *edRMax;
     QComboBox *cbC1Map;
     QComboBox *cbC2Map;
+    QLabel *lbEnabled;
 
     // --- Status bar and clock --------------------------------------------------------------
     QStatusBar *sbStatus;
@@ -260,6 +261,12 @@ public:
 
     // --- Filled by the programs, results, acquisition and device controls ------------------
     void ApplyExamControls();
+    bool ReadExamControls();
+    void ShowBackgroundIntensity();
+    void OpenProgram(const QString &Name);
+    void OpenStandardProgram(bool Dilated);
+    // The patient form on Record; the modal result.
+    int EditPatient(TEOGData &Record);
     void ApplyEasyMode();
     void RefreshProgramLists();
     bool ConfirmDiscardExam();
@@ -278,6 +285,8 @@ public:
     void ShowDeviceMessage(const QString &Text);
     void ClearExamination();
     void StopRun();
+    // The red-light display mode.
+    void SetRedLight(bool On);
 
 signals:
     void CreateDone();
@@ -334,6 +343,7 @@ private slots:
     void cbFOEnblClick();
     void btnPatParamsClick();
     void btnExamParamsClick();
+    bool pcEOGChanging(int From, int To);
     void pcEOGChange(int Index);
 
     // Results.

@@ -537,6 +537,13 @@ void TfmEOG::CreateControlsPage()
     grid->addWidget(gbG380BG, 0, 2);
     grid->addWidget(lbBGIntens, 1, 2, Qt::AlignTop);
     grid->addWidget(gbAutoRange, 2, 2, 2, 1);
+    lbEnabled = NamedLabel(tsControls, "lbEnabled",
+                           QStringLiteral("Controls partly disabled! Load new program or clear data to enable "
+                                          "controls input."));
+    lbEnabled->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    lbEnabled->setAlignment(Qt::AlignCenter);
+    lbEnabled->setVisible(false);
+    outer->addWidget(lbEnabled);
     outer->addStretch();
     auto *centre = new QHBoxLayout;
     centre->addStretch();

@@ -16,6 +16,7 @@
 #include "eog/controls/ampl_chan_setup.h"
 #include "eog/core/eog_log_levels.h"
 #include "eog/core/main_form_rules.h"
+#include "eog/main/page_veto.h"
 #include "eog/record/eog_data.h"
 #include "fullfield/recording/controls/status_panel.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
@@ -107,14 +108,15 @@ TfmEOG::TfmEOG(const TForms &Forms, QWidget *Parent)
     connect(btnSaveStdProg, &QPushButton::clicked, this, &TfmEOG::btnSaveStdProgClick);
     connect(cbDilated, &QCheckBox::clicked, this, &TfmEOG::cbDilatedClick);
     connect(cbVPerDeg, &QCheckBox::clicked, this, &TfmEOG::cbVPerDegClick);
-    connect(edAltDurat, &QLineEdit::editingFinished, this, &TfmEOG::edAltDuratExit);
+    new TFocusOutFilter(edAltDurat, [this] { edAltDuratExit(); });
     connect(cbSOPause, &QComboBox::activated, this, &TfmEOG::cbSOPauseChange);
-    connect(edLPTime, &QLineEdit::editingFinished, this, &TfmEOG::edLPTimeExit);
+    new TFocusOutFilter(edLPTime, [this] { edLPTimeExit(); });
     connect(cbSOEnbl, &QCheckBox::clicked, this, &TfmEOG::cbSOEnblClick);
     connect(cbFOEnbl, &QCheckBox::clicked, this, &TfmEOG::cbFOEnblClick);
     connect(btnPatParams, &QPushButton::clicked, this, &TfmEOG::btnPatParamsClick);
     connect(btnExamParams, &QPushButton::clicked, this, &TfmEOG::btnExamParamsClick);
-    connect(pcEOG, &QTabWidget::currentChanged, this, &TfmEOG::pcEOGChange);
+    new TPageVeto(
+        pcEOG, [this](int From, int To) { return pcEOGChanging(From, To); }, [this](int To) { pcEOGChange(To); });
     connect(btnSmooth, &QPushButton::clicked, this, &TfmEOG::btnSmoothClick);
     connect(btnRestore, &QPushButton::clicked, this, &TfmEOG::btnRestoreClick);
     connect(cbNRFilter, &QCheckBox::clicked, this, &TfmEOG::cbNRFilterClick);

@@ -58,4 +58,9 @@ void TfmEOG::cbXResChange() {}
 void TfmEOG::btnEnlargeClick(QPushButton *) {}
 void TfmEOG::btnBioSigClick() {}
 void TfmEOG::btnSetRLClick() {}
+
+void TfmEOG::SetRedLight(bool On)
+{
+    m_session->RedLightOn = On;
+}
 void TfmEOG::cbAutoRedClick() {}

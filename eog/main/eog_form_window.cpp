@@ -104,12 +104,17 @@ void TfmEOG::FormKeyDown(QKeyEvent *Event)
 
 void TfmEOG::btnPatientClick()
 {
-    if (!m_forms.DM1) return;
-    TfmPatient form(*m_forms.DM1, this);
-    form.Record = Record();
-    form.SetVeterinaryMode(false);
-    (void)form.ShowModal();
+    (void)EditPatient(*Record());
     UpdateCaption();
+}
+
+int TfmEOG::EditPatient(TEOGData &Record)
+{
+    if (!m_forms.DM1) return mrCancel;
+    TfmPatient form(*m_forms.DM1, this);
+    form.Record = &Record;
+    form.SetVeterinaryMode(false);
+    return form.ShowModal();
 }
 
 void TfmEOG::btnImpedClick()

@@ -97,6 +97,10 @@ public:
     uint8_t RunState = esIdle;
     uint8_t RunPhase = 0;
     bool RedLightOn = false;
+    // Set when the controls changed the program or its view; the examination is cleared at
+    // the next page change.
+    bool ControlsChanged = false;
+    bool ViewChanged = false;
     bool RunActive() const { return RunState == esRunning || RunState == esPaused; }
     // The amplifier range of the traces in volts, and the two zoom factors.
     float DisplayRange = 0;
