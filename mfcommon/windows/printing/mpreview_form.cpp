@@ -49,6 +49,11 @@ int TfmMPreview::Execute()
     return RunModal(*this);
 }
 
+void TfmMPreview::reject()
+{
+    done(mrCancel);
+}
+
 void TfmMPreview::btnAcceptClick()
 {
     done(mrOk);

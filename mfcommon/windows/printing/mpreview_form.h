@@ -22,6 +22,9 @@ public:
     QPushButton *btnPreview;
     QPushButton *btnDiscard;
 
+    // Closing the window any other way answers as a cancelled modal form does: Discard.
+    void reject() override;
+
 private slots:
     void btnAcceptClick();
     void btnPreviewClick();

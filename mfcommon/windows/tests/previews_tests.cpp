@@ -49,6 +49,19 @@ TEST(MPreview, EachButtonClosesWithItsResult)
     }
 }
 
+TEST(MPreview, ClosingTheWindowDiscards)
+{
+    TfmMPreview form;
+    TScopedModalRunner runner([&](QDialog &Dialog) {
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QTest::keyClick(&form, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+        return Dialog.result();
+    });
+    EXPECT_EQ(form.Execute(), 2);
+}
+
 TEST(MPreview, IsLaidOut)
 {
     TfmMPreview form;
