@@ -224,4 +224,27 @@ TEST_F(LedProfiles, DeletesTheShownProfileButNeverTheLastOne)
     EXPECT_EQ(sections, (QStringList{"Info", "Dim"}));
 }
 
+TEST_F(LedProfiles, AFileThatCannotBeWrittenIsReportedAndTheDialogStays)
+{
+    // The profile file's folder is a file, so no write can reach it (whoever runs the test).
+    WriteBytes(Path("blocked"), "file");
+    TExtInifile ini(Path("blocked/zqled.ini"));
+    TfmLEDDist form;
+    form.SetProfileFile(&ini);
+    TScopedModalRunner runner([&](QDialog &) {
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        TypeName(form, "New");
+        Retype(form.edDist, "1.2");
+        ClickVisible(form.btnSave);
+        EXPECT_TRUE(form.isVisible());
+        return 1;
+    });
+    form.Execute();
+    ASSERT_EQ(m_messages.Texts().size(), 1);
+    EXPECT_TRUE(m_messages.Texts()[0].startsWith("The LED profiles could not be written:\n"))
+        << m_messages.Texts()[0].toStdString();
+    EXPECT_EQ(ReadBytes(Path("blocked")), QByteArray("file"));
+}
+
 } // namespace
