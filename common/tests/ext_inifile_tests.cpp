@@ -1,4 +1,5 @@
 #include "common/ini/ext_inifile.h"
+#include "common/ini/ini_names.h"
 #include "platform/delphi/format_settings.h"
 #include "platform/testkit/env_guard.h"
 #include "platform/testkit/files.h"
@@ -353,4 +354,12 @@ TEST_F(ExtIniFile, TheMemoryFileWritesOnlyOnUpdate)
     copy.EraseSection("A");
     copy.GetStrings(lines);
     EXPECT_TRUE(lines.isEmpty());
+}
+
+TEST(IniNames, ReplacesWhatWouldEndOrSplitALine)
+{
+    EXPECT_EQ(SafeIniName("Profile 1"), "Profile 1");
+    EXPECT_EQ(SafeIniName("a;b=c[d]e"), "a_b_c_d_e");
+    EXPECT_EQ(SafeIniName(QString("x") + QChar(0x0A) + "y" + QChar(0x0D) + QChar(0x09)), "x_y__");
+    EXPECT_EQ(SafeIniName(QString::fromUtf8("Grün")), QString::fromUtf8("Grün"));
 }

@@ -5,6 +5,7 @@
 #include "common/dialogs/modal_runner.h"
 #include "common/dialogs/range_checks.h"
 #include "common/ini/ext_inifile.h"
+#include "common/ini/ini_names.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/modes/mode_gen.h"
 #include "mfcommon/core/modes/mode_setup_form.h"
@@ -28,18 +29,6 @@ constexpr int kMaxRepeat = 20;
 constexpr int kCodeTries = 6;
 constexpr int kMaxFrames = 16;
 constexpr uint32_t kNewUserCode = 0x108;
-
-// A mode name becomes an ini key (DSTEPS) and a field of an OP_USER line: characters that
-// would end or split either are replaced.
-QString SafeModeName(const QString &Name)
-{
-    QString safe = Name;
-    for (QChar &c : safe)
-        if (c == QLatin1Char(';') || c == QLatin1Char('=') || c == QLatin1Char('[') || c == QLatin1Char(']') ||
-            c.category() == QChar::Other_Control)
-            c = QLatin1Char('_');
-    return safe;
-}
 
 // A byte field of a line; a value beyond the byte becomes 0, which the definition check
 // refuses, instead of wrapping into a valid one.
@@ -72,7 +61,7 @@ void TModeGen::ReadUserModes(TExtInifile &Ini)
             rest = rest.mid(end + 1);
             ++fields;
             if (fields == 1) {
-                def.Name = SafeModeName(field).left(kLineNameChars);
+                def.Name = SafeIniName(field).left(kLineNameChars);
                 continue;
             }
             if (fields > kUserFields) continue;
@@ -172,7 +161,7 @@ void TModeGen::EditMode(const QString &OpType)
     if (!ReadIntFromControl(dialog.ERepeat, 1, kMaxRepeat, repeat)) return;
 
     if (dialog.NewMode()) {
-        const QString name = SafeModeName(dialog.EName->text().trimmed()).left(kTypedNameChars);
+        const QString name = SafeIniName(dialog.EName->text().trimmed()).left(kTypedNameChars);
         if (name.isEmpty()) {
             ShowTranslatedMessage(QStringLiteral("ERROR: No Mode-Name defined!"));
             return;

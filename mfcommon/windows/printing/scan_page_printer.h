@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class QPainter;
+class QRect;
+
+namespace mfwindows {
+
+// The drawing of one printout page of a scan record, as the preview asks for it: each program's
+// printout implements it, so the preview depends on no printout of its own.
+class TScanPagePrinter
+{
+public:
+    virtual ~TScanPagePrinter() = default;
+
+    // A standard page of the kind for the channel, at PixelsPerCm, into Rect of the canvas.
+    virtual void PrintScanPage(uint8_t Kind, int Channel, QPainter &Canvas, int PixelsPerCm, bool Colored,
+                               const QRect &Rect) = 0;
+    // A page of the user print layout named Style.
+    virtual void PrintScanUserPage(const QString &Style, int Channel, QPainter &Canvas, int PixelsPerCm, bool Colored,
+                                   const QRect &Rect) = 0;
+};
+
+} // namespace mfwindows
