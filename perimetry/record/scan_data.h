@@ -58,6 +58,10 @@ public:
     bool Halved = false;
 
     void Clear() override;
+    [[nodiscard]] bool ReadCheck(TDataSet &Checks) override;
+    [[nodiscard]] bool WriteCheck(TDataSet &Checks) override;
+    bool ShowCheckInfo(TDataSet &Patients, TDataSet &Checks, QStringList &MemoLines) override;
+    bool HasCheckInfo(TDataSet &Patients, TDataSet &Checks, QStringList &MemoLines) override;
     void ResetAnalysis();
     void AssignRawData(const TScanRawData &Source);
     TScanRawData &RawData() { return *m_raw; }
@@ -147,6 +151,8 @@ private:
     float WaveValue(const TScanResult &Record, int ValueType) const;
     bool GroupHasMember(int Channel, int Group, int Segment) const;
 
+    void ReadChecked(TDataSet &Checks, QString &Position);
+
     std::unique_ptr<TScanRawData> m_raw;
     std::array<std::array<TScanResult, kSegments>, kChannels> m_segments;
     std::array<std::array<TScanResult, kGroups>, kChannels> m_groups;
@@ -167,5 +173,8 @@ private:
     std::array<std::array<float, kKindCount>, kChannels> m_resultMax{};
     std::vector<double> m_vepWork;
 };
+
+// The row field of channel 1..6: "C", the channel and Name ("VMax", "FLow", ...).
+QString ChannelFieldName(int Channel, const char *Name);
 
 } // namespace perimetry

@@ -102,6 +102,12 @@ public:
     // Lengths that a stored check brings; the curves of recorded channels follow.
     void SetStoredLengths(int AnalysisLength, int RawLength);
     void SetSamplePeriod(float Seconds) { m_samplePeriod = Seconds; }
+    // The timing a stored check brings, taken as it stands; the lengths follow from its blobs.
+    void SetStoredTiming(float SyncFreq, float CTime)
+    {
+        m_syncFreq = SyncFreq;
+        m_cTime = CTime;
+    }
 
     // Tables 0..3: sine and cosine of the mains frequency, sine and cosine of its double.
     const std::vector<float> &GetMainsTable(int Table) const { return m_mainsTables[size_t(Table & 3)]; }
