@@ -190,6 +190,8 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
     const int plotStride = analysisLength;
     if (Halved) analysisLength /= 2;
     const int rawLength = int(rawPlots.size() / h);
+    // A row without curves is no check of any layout.
+    if (rawLength < 1 || analysisLength < 1) ScanStore::UnknownVersion();
     raw.SetStoredLengths(analysisLength, rawLength);
     raw.AverageCnt = int16_t(field(QStringLiteral("AverageCnt"))->AsInteger());
     m_curveLength = rawLength;
