@@ -172,6 +172,11 @@ private:
     std::array<std::array<float, kKindCount>, kChannels> m_resultMin{};
     std::array<std::array<float, kKindCount>, kChannels> m_resultMax{};
     std::vector<double> m_vepWork;
+    // The median of the curve whose markers are being searched; the curve does not change
+    // between its searches.
+    const TScanResult *m_medianOf = nullptr;
+    double m_median = 0;
+    std::vector<float> m_work;
 };
 
 // The row field of channel 1..6: "C", the channel and Name ("VMax", "FLow", ...).

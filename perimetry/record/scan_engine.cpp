@@ -75,6 +75,7 @@ void TScanData::EnsureComputed(int Channel, int Kind)
     for (int s = 1; s <= segments; ++s) {
         TScanResult &record = m_segments[c][size_t(s - 1)];
         record.Markers[0] = all.Markers[0];
+        m_medianOf = nullptr;
         SearchMarker(record, 2);
         SearchMarker(record, 1);
         SearchMarker(record, 3);
@@ -148,6 +149,7 @@ void TScanData::ComputeGroup(int Channel, int Group)
         squares += double(group.Curve[i]) * group.Curve[i];
     }
     group.Rms = L > 0 ? float(std::sqrt(squares / L)) : 0.0f;
+    m_medianOf = nullptr;
     SearchMarker(group, 0);
     SearchMarker(group, 2);
     SearchMarker(group, 1);
@@ -203,14 +205,18 @@ void TScanData::SearchMarker(TScanResult &Record, int Marker)
         break;
     }
     case kSearchDeviation: {
-        std::vector<float> copy(x);
-        const auto middle = copy.begin() + ptrdiff_t(copy.size() / 2);
-        std::nth_element(copy.begin(), middle, copy.end());
-        double median = *middle;
-        if (copy.size() % 2 == 0) {
-            const float lower = *std::max_element(copy.begin(), middle);
-            median = (double(lower) + *middle) / 2;
+        if (m_medianOf != &Record) {
+            m_work.assign(x.begin(), x.end());
+            const auto middle = m_work.begin() + ptrdiff_t(m_work.size() / 2);
+            std::nth_element(m_work.begin(), middle, m_work.end());
+            m_median = *middle;
+            if (m_work.size() % 2 == 0) {
+                const float lower = *std::max_element(m_work.begin(), middle);
+                m_median = (double(lower) + *middle) / 2;
+            }
+            m_medianOf = &Record;
         }
+        const double median = m_median;
         double best = std::fabs(m.Value - median);
         for (int i = start + 1; i <= end; ++i) {
             const double d = std::fabs(x[size_t(i - 1)] - median);
@@ -281,26 +287,28 @@ void TScanData::ComputeResult(TScanResult &Record, int Channel, int Kind, int Gr
         }
         break;
     case 7:
-    case 8:
-    case 9:
     case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15: {
+    case 13: {
+        // Amplitude, phase and phase time of a harmonic come from one pair of sums.
         const double f = GetKindFrequency(Kind);
         double amplitude = 0, phase = 0;
         SineComponent(x, n, amplitude, phase, period > 0 ? 1 / period : 0, f);
-        const int type = (Kind - 7) % 3;
-        if (type == 0)
-            result = float(2 * amplitude / v);
-        else if (type == 1)
-            result = float(phase * 180 / std::numbers::pi);
-        else
-            result = f > 0 ? float(phase / (2 * std::numbers::pi) / f) : 0.0f;
+        result = float(2 * amplitude / v);
+        Record.Results[size_t(Kind + 1)] = float(phase * 180 / std::numbers::pi);
+        Record.Results[size_t(Kind + 2)] = f > 0 ? float(phase / (2 * std::numbers::pi) / f) : 0.0f;
         break;
     }
+    case 8:
+    case 9:
+    case 11:
+    case 12:
+    case 14:
+    case 15:
+        // Set with the amplitude of their harmonic.
+        if (KindState[c][size_t(Kind - (Kind - 7) % 3)] != kKindComputed)
+            ComputeResult(Record, Channel, Kind - (Kind - 7) % 3, Group);
+        result = Record.Results[size_t(Kind)];
+        break;
     case 16: {
         if (KindState[c][7] != kKindComputed) ComputeResult(Record, Channel, 7, Group);
         if (KindState[c][10] != kKindComputed) ComputeResult(Record, Channel, 10, Group);

@@ -238,6 +238,27 @@ TEST_F(PerimetryStoreTest, LegacyRows)
     EXPECT_EQ(oldRecords.CombRecord(3, 5).Manual[1], 1);
     EXPECT_EQ(oldRecords.CombRecord(3, 5).Markers[1].Position, 9);
 
+    // A row of 24 groups per channel keeps the first 19 and steps over the rest.
+    TScanData wide;
+    ASSERT_TRUE(LoadChanged(
+        [](TTable &T) {
+            const auto widen = [&](const char *Name, qsizetype Each) {
+                const QByteArray blob = Blob(T, Name);
+                QByteArray out;
+                for (qsizetype at = 0; at < blob.size(); at += 19 * Each)
+                    out += blob.mid(at, 19 * Each) + QByteArray(5 * Each, '\x7f');
+                T.FieldByName(QLatin1String(Name))->SetAsBlob(out);
+            };
+            widen("SumData", 156);
+            widen("SumPlots", qsizetype(Blob(T, "SumPlots").size() / (3 * 19)));
+            widen("SumMembers", 31);
+            T.FieldByName(QStringLiteral("SumCount"))->SetAsInteger(24);
+        },
+        wide))
+        << wide.LastError.toStdString();
+    EXPECT_TRUE(wide.GetGroupCombs(6, 19) == (TCombSet{7, 61}));
+    EXPECT_EQ(wide.GroupRecord(6, 19).Tag, TScanResult::kTag);
+
     TScanData longer;
     EXPECT_FALSE(LoadChanged(
         [](TTable &T) { T.FieldByName(QStringLiteral("Plots"))->SetAsBlob(Blob(T, "Plots") + QByteArray(1, 0)); },
