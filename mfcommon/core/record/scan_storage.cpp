@@ -3,6 +3,7 @@
 
 #include "common/config/general_data.h"
 #include "mfcommon/core/modes/mode_gen.h"
+#include "mfcommon/core/record/scan_blob_parts.h"
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/core/record/scan_storage_layout.h"
 #include "platform/db/dataset.h"
@@ -36,14 +37,6 @@ QString ChannelField(int Channel, const char *Name)
     return QStringLiteral("C%1").arg(Channel) + QLatin1String(Name);
 }
 
-void Chunk(TBlobWriter &W, int32_t Type, const QByteArray &Payload)
-{
-    W.Int(int32_t(Payload.size()));
-    W.Int(Type);
-    W.Int(kChunkTag);
-    W.Bytes(Payload.constData(), Payload.size());
-}
-
 // Curves of exactly Count samples, so that every blob divides by its channels and segments.
 void WriteCurve(TBlobWriter &W, const std::vector<float> &Curve, int Count)
 {
@@ -62,36 +55,7 @@ QString ScanStore::ErrorText(const std::exception &E)
 
 void TScanData::StreamElectrodeData(TBlobWriter &Stream) const
 {
-    const TElecConfig &config = m_raw->ElecConfig;
-    const int recorded = int(RecordedChannels(*m_raw).size());
-    std::vector<int> used;
-    for (int n = 1; n <= config.GetElectrodeCount(); ++n)
-        if (config.GetElectrodeTag(n) != 0) used.push_back(n);
-    const QByteArray description = EncodeWindows1252(config.GetConfigName().left(TElecConfig::kMaxNameLength));
-    qsizetype longest = description.size();
-    for (int n : used)
-        longest = std::max(longest, EncodeWindows1252(config.GetElectrodeName(n)).size());
-    // More electrodes than the used ones would have no coordinates to write.
-    const int count = std::min(recorded, int(used.size()));
-    const int width = int(longest) + 1;
-    Stream.Int(count);
-    Stream.Int(width);
-    for (int h = 1; h <= TElecConfig::kHeaderValueCount; ++h)
-        Stream.Int(config.GetHeaderValue(h));
-    for (int i = 0; i < count; ++i) {
-        const int n = used[size_t(i)];
-        Stream.Int(config.GetElectrodeX(n));
-        Stream.Int(config.GetElectrodeY(n));
-        Stream.Int(config.GetElectrodeZ(n));
-    }
-    const auto slot = [&](const QByteArray &Text) {
-        Stream.Byte(uint8_t(Text.size()));
-        Stream.Bytes(Text.constData(), Text.size());
-        Stream.Zeros(width - 1 - Text.size());
-    };
-    slot(description);
-    for (int i = 0; i < count; ++i)
-        slot(EncodeWindows1252(config.GetElectrodeName(used[size_t(i)])));
+    WriteElectrodeStream(Stream, m_raw->ElecConfig, int(RecordedChannels(*m_raw).size()));
 }
 
 namespace {
@@ -100,14 +64,14 @@ QByteArray BioChunks(const TScanData &Data, const std::vector<int> &Channels)
 {
     const TScanRawData &raw = Data.RawData();
     TBlobWriter w;
-    Chunk(w, kChunkStimBlock,
-          QByteArray(reinterpret_cast<const char *>(raw.StimBlock.Bytes.data()), TScanStimBlock::kSize));
+    WriteChunk(w, kChunkStimBlock,
+               QByteArray(reinterpret_cast<const char *>(raw.StimBlock.Bytes.data()), TScanStimBlock::kSize));
     for (int c : Channels) {
         TBlobWriter p;
         p.Int(c);
         const auto &counters = Data.ProcessingCounters[size_t(c - 1)];
         p.Bytes(counters.data(), qsizetype(counters.size()));
-        Chunk(w, kChunkCounters, p.Bytes());
+        WriteChunk(w, kChunkCounters, p.Bytes());
     }
     for (int c : Channels) {
         const QString &formula = Data.ChannelFormula[size_t(c - 1)];
@@ -115,23 +79,23 @@ QByteArray BioChunks(const TScanData &Data, const std::vector<int> &Channels)
         TBlobWriter p;
         p.Int(c);
         p.ShortString(formula);
-        Chunk(w, kChunkFormula, p.Bytes());
+        WriteChunk(w, kChunkFormula, p.Bytes());
     }
-    if (Data.ExtraFlag) Chunk(w, kChunkExtraFlag, QByteArray());
+    if (Data.ExtraFlag) WriteChunk(w, kChunkExtraFlag, QByteArray());
     TBlobWriter back;
     for (uint16_t value : Data.ChanBack) {
         back.Byte(uint8_t(value & 0xFF));
         back.Byte(uint8_t(value >> 8));
     }
-    Chunk(w, kChunkChanBack, back.Bytes());
+    WriteChunk(w, kChunkChanBack, back.Bytes());
     if (GeneralData().SLOEnabled) {
         TBlobWriter p;
         p.Int(raw.SloDx);
         p.Int(raw.SloDy);
         p.Int(raw.SloScale);
-        Chunk(w, kChunkSlo, p.Bytes());
+        WriteChunk(w, kChunkSlo, p.Bytes());
     }
-    Chunk(w, kChunkEnd, QByteArray());
+    WriteChunk(w, kChunkEnd, QByteArray());
     return w.Bytes();
 }
 
@@ -267,12 +231,8 @@ bool TScanData::WriteCheck(TDataSet &Checks)
         field(QStringLiteral("StimS1"))->SetAsInteger(int(mode.StimS1));
 
         position = QStringLiteral("Search Ranges");
-        // Window c in whole milliseconds before the point, window a behind it; rounding keeps a
-        // fraction of a millisecond of window c out of window a.
-        field(QStringLiteral("SrchSta"))
-            ->SetAsFloat(double(Round(1000.0 * double(m_ranges.StartC))) + double(m_ranges.StartA));
-        field(QStringLiteral("SrchSea"))
-            ->SetAsFloat(double(Round(1000.0 * double(m_ranges.EndC))) + double(m_ranges.EndA));
+        field(QStringLiteral("SrchSta"))->SetAsFloat(PackSearchTimes(m_ranges.StartC, m_ranges.StartA));
+        field(QStringLiteral("SrchSea"))->SetAsFloat(PackSearchTimes(m_ranges.EndC, m_ranges.EndA));
         field(QStringLiteral("SrchStb"))->SetAsFloat(m_ranges.StartB);
         field(QStringLiteral("SrchSeb"))->SetAsFloat(m_ranges.EndB);
         field(QStringLiteral("SrchSd"))->SetAsFloat(m_ranges.Delta);

@@ -9,6 +9,7 @@
 #include "common/log/debug_log.h"
 #include "common/log/log_levels.h"
 #include "common/translate/translate.h"
+#include "mfcommon/core/record/scan_blob_parts.h"
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/core/record/scan_storage_layout.h"
 #include "platform/db/dataset.h"
@@ -37,11 +38,6 @@ constexpr int kDefaultSamplesPerFrame = 8;
 constexpr float kDefaultSyncFreq = 72;
 constexpr float kDefaultCTime = 0.08f;
 constexpr uint32_t kKernelSecondOnly = 0x200;
-
-[[noreturn]] void UnknownVersion()
-{
-    throw Exception(QString::fromLatin1(kUnknownVersion));
-}
 
 QString ChannelField(int Channel, const char *Name)
 {
@@ -134,35 +130,7 @@ void TScanData::LoadAnalyseData(TBlobReader &Stream, TScanResult &Record, int St
 
 void TScanData::StreamElectrodeData(TBlobReader &Stream)
 {
-    TElecConfig &config = m_raw->ElecConfig;
-    config.Clear();
-    const int32_t count = Stream.Int();
-    const int32_t width = Stream.Int();
-    if (count < 0 || count > kScanChannels || width < 1 || width > 256) UnknownVersion();
-    if (Stream.Left() < 4 * 4 + qsizetype(count) * 12 + qsizetype(count + 1) * width) UnknownVersion();
-    for (int h = 1; h <= TElecConfig::kHeaderValueCount; ++h)
-        config.SetHeaderValue(h, Stream.Int());
-    std::vector<std::array<int32_t, 3>> coordinates(static_cast<size_t>(count));
-    for (auto &xyz : coordinates)
-        for (int32_t &value : xyz)
-            value = Stream.Int();
-    const auto slot = [&] {
-        const qsizetype start = Stream.Pos();
-        if (Stream.Left() < width) UnknownVersion();
-        QByteArray text(width, '\0');
-        Stream.Bytes(text.data(), width);
-        const int length = uint8_t(text.at(0));
-        if (length > width - 1) UnknownVersion();
-        TBlobReader reader(text);
-        const QString value = reader.ShortString();
-        Stream.Seek(start + width);
-        return value;
-    };
-    config.SetConfigName(slot());
-    for (int n = 1; n <= count; ++n) {
-        const auto &xyz = coordinates[size_t(n - 1)];
-        (void)config.SetEntry(n, 1, xyz[2], xyz[1], xyz[0], slot());
-    }
+    ReadElectrodeStream(Stream, m_raw->ElecConfig, kScanChannels);
 }
 
 void TScanData::ResetResultsForLoad(int CurveLength)
@@ -198,17 +166,8 @@ void TScanData::ResetResultsForLoad(int CurveLength)
 void TScanData::ReadBioChunks(const QByteArray &Blob, bool &CountersRead)
 {
     TScanRawData &raw = *m_raw;
-    qsizetype pos = 0;
-    for (;;) {
-        if (pos < 0 || Blob.size() - pos < kChunkHeader) UnknownVersion();
-        TBlobReader header(Blob.mid(pos, kChunkHeader));
-        const int32_t size = header.Int();
-        const int32_t type = header.Int();
-        const int32_t tag = header.Int();
-        if (tag != kChunkTag) UnknownVersion();
-        if (type == kChunkEnd) return;
-        if (size < 0 || size > Blob.size() - pos - kChunkHeader) UnknownVersion();
-        TBlobReader payload(Blob.mid(pos + kChunkHeader, size));
+    ReadChunks(Blob, [&](int32_t type, TBlobReader &payload) {
+        const int32_t size = int32_t(payload.Size());
         switch (type) {
         case kChunkStimBlock: payload.Bytes(raw.StimBlock.Bytes.data(), std::min(size, TScanStimBlock::kSize)); break;
         case kChunkCounters: {
@@ -241,8 +200,7 @@ void TScanData::ReadBioChunks(const QByteArray &Blob, bool &CountersRead)
             break;
         default: break;
         }
-        pos += kChunkHeader + size;
-    }
+    });
 }
 
 bool TScanData::ReadCheck(TDataSet &Checks)
@@ -461,13 +419,8 @@ bool TScanData::ReadCheck(TDataSet &Checks)
         }
 
         position = QStringLiteral("Search Ranges");
-        const auto split = [](double Value, float &A, float &C) {
-            const double whole = std::trunc(Value);
-            C = float(whole / 1000);
-            A = float(Value - whole);
-        };
-        split(field(QStringLiteral("SrchSta"))->AsFloat(), m_ranges.StartA, m_ranges.StartC);
-        split(field(QStringLiteral("SrchSea"))->AsFloat(), m_ranges.EndA, m_ranges.EndC);
+        UnpackSearchTimes(field(QStringLiteral("SrchSta"))->AsFloat(), m_ranges.StartA, m_ranges.StartC);
+        UnpackSearchTimes(field(QStringLiteral("SrchSea"))->AsFloat(), m_ranges.EndA, m_ranges.EndC);
         m_ranges.StartB = float(field(QStringLiteral("SrchStb"))->AsFloat());
         m_ranges.EndB = float(field(QStringLiteral("SrchSeb"))->AsFloat());
         m_ranges.Delta = float(field(QStringLiteral("SrchSd"))->AsFloat());

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "mfcommon/display/fieldmap/comb_types.h"
+#include "perimetry/record/scan_raw_data.h"
+#include "perimetry/record/scan_result.h"
+#include "platform/delphi/tcolor.h"
+#include "records/exam/siro_data.h"
+
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace perimetry {
+
+inline constexpr const char *kRecordVersion = "3.15";
+
+// The marker search windows in seconds; Delta is kept for the window, not used here.
+struct TSearchRanges
+{
+    float StartA = 0;
+    float EndA = 0;
+    float StartB = 0;
+    float EndB = 0;
+    float StartC = 0;
+    float EndC = 0;
+    float Delta = 0;
+    friend bool operator==(const TSearchRanges &, const TSearchRanges &) = default;
+};
+
+// The perimetry examination: one recording of up to six channels, its analysis curves per
+// segment and group with markers and results, computed lazily per channel. Every accessor
+// checks its indices first and raises ERangeError with the index's own text.
+class TScanData : public TSIROdata
+{
+public:
+    static constexpr uint8_t kKindWanted = 1;
+    static constexpr uint8_t kKindComputed = 2;
+
+    explicit TScanData(QObject *AOwner = nullptr);
+    ~TScanData() override;
+
+    // Kept for the analysis window and the processing steps.
+    bool BusyCursor = true;
+    std::array<uint8_t, kKindCount> AnalysisTypeChoice{};
+    std::array<std::array<uint8_t, kProcessingSteps>, kChannels> ProcessingCounts{};
+    std::array<std::array<uint8_t, kKindCount>, kChannels> KindState{};
+    std::array<QString, kChannels> Formula;
+    std::array<uint16_t, kChannels> ElectrodeMask{};
+    bool IsNormal = false;
+    std::array<std::array<float, kSegments>, kChannels> Snr{};
+    std::array<int32_t, kSegments> BestChannel{};
+    bool BestOfDone = false;
+    int32_t BestOfChannel = 0;
+    int CurrentChannel = 0;
+    bool Halved = false;
+
+    void Clear() override;
+    [[nodiscard]] bool ReadCheck(TDataSet &Checks) override;
+    [[nodiscard]] bool WriteCheck(TDataSet &Checks) override;
+    bool ShowCheckInfo(TDataSet &Patients, TDataSet &Checks, QStringList &MemoLines) override;
+    bool HasCheckInfo(TDataSet &Patients, TDataSet &Checks, QStringList &MemoLines) override;
+    void ResetAnalysis();
+    void AssignRawData(const TScanRawData &Source);
+    TScanRawData &RawData() { return *m_raw; }
+    const TScanRawData &RawData() const { return *m_raw; }
+
+    // Curves.
+    void BuildCombCurve(int Channel, int Segment);
+    void RebuildCurves();
+    void RestoreCurves();
+    const QStringList &GetDataSources() const { return m_dataSources; }
+    int GetDataSource() const { return m_dataSource; }
+    void SelectDataSource(int Index);
+
+    // Computation.
+    void EnsureComputed(int Channel, int Kind);
+    void ComputeStandardKinds();
+    void RecalculateAll();
+    void MarkDirty(int Channel);
+    void MarkRecordedDirty();
+    bool IsDirty(int Channel) const;
+    float ComputeNonLinearity(int Channel, int Segment);
+    double GetKindFrequency(int Kind) const;
+    bool IsNonVepMode() const;
+    static TColor GetGroupColor(int N);
+
+    // Segments.
+    const std::vector<float> &GetCombCurve(int Channel, int Segment);
+    float GetCombResult(int Channel, int Segment);
+    float GetCombResultOfKind(int Channel, int Segment, int Kind);
+    float GetCombWaveValue(int Channel, int Segment, int ValueType);
+    TCombMarker GetCombMarker(int Channel, int Segment, int Marker);
+    uint8_t GetCombMarkerMode(int Channel, int Segment, int Marker);
+    void SetCombMarker(int Channel, int Segment, TCombMarker Value, int Marker);
+    void SetCombMarkersManual(int Channel, int Segment, bool Manual);
+    bool CombHasManualMarkers(int Channel, int Segment);
+    void SetCombArea(int Channel, int Segment, float Area);
+    float GetCombArea(int Channel, int Segment);
+
+    // Groups.
+    const std::vector<float> &GetGroupCurve(int Channel, int Group);
+    float GetGroupResult(int Channel, int Group);
+    float GetGroupResultOfKind(int Channel, int Group, int Kind);
+    float GetGroupWaveValue(int Channel, int Group, int ValueType);
+    TCombMarker GetGroupMarker(int Channel, int Group, int Marker);
+    void SetGroupMarker(int Channel, int Group, TCombMarker Value, int Marker);
+    void SetGroupMarkersManual(int Channel, int Group, bool Manual);
+    bool GroupHasManualMarkers(int Channel, int Group);
+    void SetGroupCombs(int Channel, int Group, const TCombSet &Members);
+    TCombSet GetGroupCombs(int Channel, int Group);
+    int GetGroupCombCount(int Channel, int Group);
+    float GetGroupNormFactor(int Channel, int Group);
+
+    // Channel ranges.
+    float GetChannelCurveMin(int Channel);
+    float GetChannelCurveMax(int Channel);
+    float GetChannelResultMin(int Channel);
+    float GetChannelResultMax(int Channel);
+
+    // Settings.
+    void SetSearchRanges(const TSearchRanges &Ranges);
+    TSearchRanges GetSearchRanges() const { return m_ranges; }
+    void SetAnalyseKind(int Kind);
+    int GetAnalyseKind() const { return m_analyseKind; }
+    void SetNormalized(bool On);
+    bool GetNormalized() const { return m_normalized; }
+    void SetGroupTotals(bool On);
+    bool GetGroupTotals() const { return m_groupTotals; }
+    float GetPowerLineFrequency() const { return m_raw->GetPowerLineFrequency(); }
+    void SetPowerLineFrequency(float Hz) { m_raw->SetPowerLineFrequency(Hz); }
+    int GetCurveLength() const { return m_curveLength; }
+
+    // The records themselves, for storing and the processing steps; indices are checked.
+    TScanResult &CombRecord(int Channel, int Segment);
+    TScanResult &GroupRecord(int Channel, int Group);
+
+private:
+    void CheckChannel(int Channel) const;
+    void CheckComb(int Segment) const;
+    void CheckGroup(int Group) const;
+    static void CheckMarker(int Marker);
+    void RebuildDataSources();
+    void BuildFlickerAverage(int Channel, const std::vector<float> &Raw, std::vector<float> &Out);
+    void ComputeWindows(int Length);
+    void ComputeGroup(int Channel, int Group);
+    void SearchMarker(TScanResult &Record, int Marker);
+    void ComputeResult(TScanResult &Record, int Channel, int Kind, int Group);
+    float WaveValue(const TScanResult &Record, int ValueType) const;
+    bool GroupHasMember(int Channel, int Group, int Segment) const;
+
+    void ReadChecked(TDataSet &Checks, QString &Position);
+
+    std::unique_ptr<TScanRawData> m_raw;
+    std::array<std::array<TScanResult, kSegments>, kChannels> m_segments;
+    std::array<std::array<TScanResult, kGroups>, kChannels> m_groups;
+    std::array<std::array<TCombSet, kGroups>, kChannels> m_members;
+    std::array<std::array<int32_t, kGroups>, kChannels> m_memberCounts{};
+    std::array<bool, kChannels> m_dirty{};
+    TSearchRanges m_ranges;
+    std::array<int, 6> m_window{}; // start and end sample of a, b, c
+    int m_curveLength = 0;
+    int m_analyseKind = kKindNone;
+    bool m_normalized = true;
+    bool m_groupTotals = false;
+    QStringList m_dataSources;
+    int m_dataSource = 0;
+    std::array<float, kChannels> m_curveMin{};
+    std::array<float, kChannels> m_curveMax{};
+    std::array<std::array<float, kKindCount>, kChannels> m_resultMin{};
+    std::array<std::array<float, kKindCount>, kChannels> m_resultMax{};
+    std::vector<double> m_vepWork;
+    // The median of the curve whose markers are being searched; the curve does not change
+    // between its searches.
+    const TScanResult *m_medianOf = nullptr;
+    double m_median = 0;
+    std::vector<float> m_work;
+};
+
+// The row field of channel 1..6: "C", the channel and Name ("VMax", "FLow", ...).
+QString ChannelFieldName(int Channel, const char *Name);
+
+} // namespace perimetry

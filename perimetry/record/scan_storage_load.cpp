@@ -1,0 +1,314 @@
+// The perimetry record from its Scan.db row, in every layout the row has had.
+
+#include "mfcommon/core/record/scan_blob_parts.h"
+#include "perimetry/record/scan_blobs.h"
+#include "perimetry/record/scan_data.h"
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
+#include "platform/delphi/exceptions.h"
+#include "platform/text/cp1252.h"
+#include "records/exam/blob_stream.h"
+
+#include <algorithm>
+#include <new>
+
+namespace perimetry {
+
+namespace {
+
+constexpr std::array<int, 7> kSegmentCounts{1, 7, 19, 37, 61, 103, 241};
+constexpr int kSetBytes = TCombSet::ByteCount;
+
+QString ErrorText(const std::exception &E)
+{
+    if (const auto *e = dynamic_cast<const Exception *>(&E)) return e->Message();
+    return QString::fromUtf8(E.what());
+}
+
+// Count floats from the reader into Curve, which holds at least Count.
+void ReadCurve(TBlobReader &R, std::vector<float> &Curve, int Count)
+{
+    if (R.Left() < qsizetype(Count) * 4) ScanStore::UnknownVersion();
+    R.Floats(Curve.data(), Count);
+}
+
+} // namespace
+
+bool TScanData::ReadCheck(TDataSet &Checks)
+{
+    QString position;
+    bool ok = false;
+    try {
+        ReadChecked(Checks, position);
+        ok = true;
+    } catch (const std::bad_alloc &e) {
+        LastError = QStringLiteral("Load Check: ") + QString::fromUtf8(e.what());
+    } catch (const std::exception &e) {
+        LastError = QStringLiteral("Load Check: ") + ErrorText(e) + QStringLiteral(", Read Position: ") + position;
+    }
+    m_raw->CycleCount = -1;
+    return ok;
+}
+
+void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
+{
+    TScanRawData &raw = *m_raw;
+    const auto field = [&](const QString &Name) { return Checks.FieldByName(Name); };
+    raw.ModeRecord().SamplesPerFrame = 8;
+    raw.SetStoredTiming(72, 0.08f);
+
+    Position = QStringLiteral("Channels");
+    const TField *chanCtrl = field(QStringLiteral("ChanCtrl"));
+    const uint32_t mask = chanCtrl->IsNull() ? 0u : uint32_t(chanCtrl->AsInteger()) & 0x3Fu;
+    raw.SetChannelMask(mask);
+    if (mask == 0) {
+        Clear();
+        Empty = true;
+        return;
+    }
+    std::vector<int> channels;
+    for (int c = 1; c <= kChannels; ++c)
+        if (raw.IsChannelSelected(c)) channels.push_back(c);
+    for (int c = 0; c < kChannels; ++c) {
+        Formula[size_t(c)].clear();
+        ElectrodeMask[size_t(c)] = 0;
+        ProcessingCounts[size_t(c)].fill(0);
+    }
+    BestOfDone = false;
+    BestOfChannel = 0;
+
+    raw.StimBlock.Bytes.fill(0);
+    raw.Fixation = {};
+    Position = QStringLiteral("Resolution");
+    const int res = field(QStringLiteral("Res"))->AsInteger();
+    for (int i = 0; i < int(kSegmentCounts.size()); ++i)
+        if (kSegmentCounts[size_t(i)] == res) raw.SetResolution(i);
+
+    Position = QStringLiteral("Curve Time");
+    const float cTime = float(field(QStringLiteral("CTime"))->AsFloat());
+    Position = QStringLiteral("Samples/Frame");
+    TMfMode &mode = raw.ModeRecord();
+    mode.SamplesPerFrame = field(QStringLiteral("SPerV"))->AsInteger();
+    Position = QStringLiteral("Device");
+    raw.StimBlock.SetDevice(uint16_t(field(QStringLiteral("StimDevice"))->AsInteger()));
+    Position = QStringLiteral("Fixation Settings");
+    const QByteArray rgb = field(QStringLiteral("FixRGB"))->AsBlob();
+    if (!rgb.isEmpty()) std::copy_n(rgb.constData(), std::min<qsizetype>(rgb.size(), 3), raw.Fixation.FixRGB.begin());
+    raw.Fixation.FixType = uint8_t(field(QStringLiteral("FixType"))->AsInteger());
+    raw.Fixation.FixSize = uint8_t(field(QStringLiteral("FixSize"))->AsInteger());
+    raw.Fixation.FixPos = uint8_t(field(QStringLiteral("FixPos"))->AsInteger());
+
+    Position = QStringLiteral("Mode Data");
+    const QString name = field(QStringLiteral("StimName"))->AsString().left(18);
+    mode.Name = name;
+    mode.DefName = name;
+    mode.Code = uint32_t(field(QStringLiteral("Mode"))->AsInteger()) & ~0x8000u;
+    mode.RepCount = uint8_t(field(QStringLiteral("RepCount"))->AsInteger());
+    mode.StimBlockLen = uint8_t(field(QStringLiteral("StimBlockLen"))->AsInteger());
+    mode.StimS0 = uint32_t(field(QStringLiteral("StimS0"))->AsInteger());
+    mode.StimS1 = uint32_t(field(QStringLiteral("StimS1"))->AsInteger());
+
+    Position = QStringLiteral("Analyse Mode");
+    Halved = false;
+    const TField *version = Checks.FindField(QStringLiteral("Version"));
+    DataVersion = version ? version->AsString().left(20) : QStringLiteral("0");
+    RebuildDataSources();
+    const int analyseMode = field(QStringLiteral("AnalyseMode"))->AsInteger();
+    int source = (analyseMode >> 8) & 0xFF;
+    float curveTime = cTime;
+    if (source >= 64) {
+        source -= 64;
+    } else {
+        source = 0;
+        if ((mode.Code & MfCode::KernelMask) == MfCode::KernelSecond) {
+            Halved = true;
+            curveTime = cTime / 2;
+            RebuildDataSources();
+        }
+    }
+    if (source >= int(m_dataSources.size())) source = 0;
+    m_dataSource = source;
+    const float syncFreq = float(field(QStringLiteral("SyncFreq"))->AsFloat());
+    raw.SetStoredTiming(syncFreq, curveTime);
+    raw.SetSamplePeriod(syncFreq > 0 && mode.SamplesPerFrame > 0 ? float(1.0 / syncFreq / mode.SamplesPerFrame) : 0.0f);
+
+    Position = QStringLiteral("Stim Controls");
+    raw.StimBlock.SetDistortion(float(field(QStringLiteral("Distortion"))->AsFloat()));
+    raw.ArtifactLvl = field(QStringLiteral("ArtifactLvl"))->AsInteger();
+    raw.Electrode = field(QStringLiteral("Electrode"))->AsInteger();
+    Position = QStringLiteral("3D Elec Data");
+    const TField *stored = Checks.FindField(QStringLiteral("ElecDataStored"));
+    const TField *elecData = Checks.FindField(QStringLiteral("ElectrodeData"));
+    if (!stored || !elecData || elecData->IsNull()) {
+        raw.ElecDataStored = false;
+        raw.ElecConfig.Clear();
+    } else {
+        raw.ElecDataStored = stored->AsBoolean();
+        if (raw.ElecDataStored) {
+            TBlobReader reader(elecData->AsBlob());
+            ScanStore::ReadElectrodeStream(reader, raw.ElecConfig, kChannels);
+        }
+    }
+    raw.StimBlock.SetViewAngle(float(field(QStringLiteral("ViewAngle"))->AsFloat()));
+    IsNormal = false;
+
+    Position = QStringLiteral("BioStore");
+    bool countsRead = false;
+    if (const TField *f = Checks.FindField(QStringLiteral("BioStoreMode")); f && f->AsInteger() == kBioStoreMode)
+        countsRead = ReadBioChunks(*this, field(QStringLiteral("Bio"))->AsBlob());
+
+    Position = QStringLiteral("Amplifier Settings");
+    for (int c = 1; c <= kChannels; ++c) {
+        TAmplChanRec &record = raw.ChannelRecord(c);
+        if (raw.IsChannelSelected(c)) {
+            record.Selected = 1;
+            record.VMax = float(field(ChannelFieldName(c, "VMax"))->AsFloat());
+            record.FLow = float(field(ChannelFieldName(c, "FLow"))->AsFloat());
+            record.FHigh = float(field(ChannelFieldName(c, "FHigh"))->AsFloat());
+        } else {
+            record.Selected = 0;
+            record.VMax = 0.00001f;
+            record.FLow = 5;
+            record.FHigh = 100;
+        }
+        if (const TField *f = Checks.FindField(ChannelFieldName(c, "Name")))
+            record.Name = DecodeWindows1252(EncodeWindows1252(f->AsString()).left(TScanRawData::kNameBytes));
+    }
+    raw.UpdateChannelList();
+
+    Position = QStringLiteral("Read blob sizes");
+    const QByteArray rawPlots = field(QStringLiteral("RawPlots"))->AsBlob();
+    const QByteArray plots = field(QStringLiteral("Plots"))->AsBlob();
+    const QByteArray analyseData = field(QStringLiteral("AnalyseData"))->AsBlob();
+
+    Position = QStringLiteral("Calc PlotLen/Curvelen");
+    const int segments = raw.GetSegmentCount();
+    const qsizetype blocks = qsizetype(channels.size()) * segments;
+    const qsizetype h = 4 * blocks;
+    if (h <= 0 || rawPlots.size() % h != 0 || plots.size() % h != 0) ScanStore::UnknownVersion();
+    int analysisLength = int(plots.size() / h);
+    const int plotStride = analysisLength;
+    if (Halved) analysisLength /= 2;
+    const int rawLength = int(rawPlots.size() / h);
+    // A row without curves is no check of any layout.
+    if (rawLength < 1 || analysisLength < 1) ScanStore::UnknownVersion();
+    raw.SetStoredLengths(analysisLength, rawLength);
+    raw.AverageCnt = int16_t(field(QStringLiteral("AverageCnt"))->AsInteger());
+    m_curveLength = rawLength;
+    const qsizetype recordSize = analyseData.size() / blocks;
+    if (recordSize < 1 || recordSize > TScanResult::kByteSize) ScanStore::UnknownVersion();
+
+    Position = QStringLiteral("Raw Data Blob Creation");
+    {
+        TBlobReader r(rawPlots);
+        for (int c : channels)
+            for (int s = 1; s <= segments; ++s) {
+                Position = QStringLiteral("Reading Raw Data %1/%2").arg(c).arg(s);
+                ReadCurve(r, *raw.ResultCurve(c, s), rawLength);
+            }
+    }
+    {
+        const auto *bytes = reinterpret_cast<const uint8_t *>(analyseData.constData());
+        qsizetype at = 0;
+        for (int c : channels)
+            for (int s = 1; s <= segments; ++s) {
+                Position = QStringLiteral("Reading Analysed Data %1/%2").arg(c).arg(s);
+                TScanResult &record = m_segments[size_t(c - 1)][size_t(s - 1)];
+                record.ResizeCurve(analysisLength);
+                ReadResultRecord(bytes + at, int(recordSize), record);
+                record.Length = analysisLength;
+                at += recordSize;
+            }
+    }
+    {
+        TBlobReader r(plots);
+        for (int c : channels)
+            for (int s = 1; s <= segments; ++s) {
+                Position = QStringLiteral("Reading Analyse Plots %1/%2").arg(c).arg(s);
+                ReadCurve(r, m_segments[size_t(c - 1)][size_t(s - 1)].Curve, analysisLength);
+                r.Skip(qsizetype(plotStride - analysisLength) * 4);
+            }
+    }
+
+    Position = QStringLiteral("Filter Settings");
+    raw.SetPowerLineFrequency(float(field(QStringLiteral("PowerFreq"))->AsFloat()));
+    if (!countsRead) {
+        const uint8_t values[4] = {uint8_t(field(QStringLiteral("Filter50Cnt"))->AsInteger()),
+                                   uint8_t(field(QStringLiteral("Filter100Cnt"))->AsInteger()),
+                                   uint8_t(field(QStringLiteral("SmoothCnt"))->AsInteger()),
+                                   uint8_t(field(QStringLiteral("Inverted"))->AsInteger())};
+        for (int c : channels) {
+            auto &counts = ProcessingCounts[size_t(c - 1)];
+            counts[1] = values[0];
+            counts[2] = values[1];
+            counts[0] = values[2];
+            counts[4] = values[3];
+        }
+    }
+    ScanStore::UnpackSearchTimes(field(QStringLiteral("SrchSta"))->AsFloat(), m_ranges.StartA, m_ranges.StartC);
+    ScanStore::UnpackSearchTimes(field(QStringLiteral("SrchSea"))->AsFloat(), m_ranges.EndA, m_ranges.EndC);
+    m_ranges.StartB = float(field(QStringLiteral("SrchStb"))->AsFloat());
+    m_ranges.EndB = float(field(QStringLiteral("SrchSeb"))->AsFloat());
+    m_ranges.Delta = float(field(QStringLiteral("SrchSd"))->AsFloat());
+
+    const int sumCount = field(QStringLiteral("SumCount"))->AsInteger();
+    if (sumCount < 1) {
+        for (int c : channels)
+            for (TScanResult &group : m_groups[size_t(c - 1)])
+                group.ResizeCurve(analysisLength);
+    } else {
+        Position = QStringLiteral("Sum Data");
+        const QByteArray sumData = field(QStringLiteral("SumData"))->AsBlob();
+        const QByteArray sumPlots = field(QStringLiteral("SumPlots"))->AsBlob();
+        const QByteArray sumMembers = field(QStringLiteral("SumMembers"))->AsBlob();
+        const qsizetype groups = qsizetype(channels.size()) * sumCount;
+        // A row of more groups keeps the first ones and steps over the rest.
+        const int kept = std::min(sumCount, kGroups);
+        if (sumData.size() < groups * recordSize) ScanStore::UnknownVersion();
+        const auto *bytes = reinterpret_cast<const uint8_t *>(sumData.constData());
+        qsizetype at = 0;
+        for (int c : channels)
+            for (int g = 1; g <= sumCount; ++g, at += recordSize) {
+                if (g > kept) continue;
+                Position = QStringLiteral("Sum Data %1/%2").arg(c).arg(g);
+                TScanResult &group = m_groups[size_t(c - 1)][size_t(g - 1)];
+                group.ResizeCurve(analysisLength);
+                ReadResultRecord(bytes + at, int(recordSize), group);
+                group.Length = analysisLength;
+            }
+        TBlobReader r(sumPlots);
+        for (int c : channels)
+            for (int g = 1; g <= sumCount; ++g) {
+                Position = QStringLiteral("Sum Plots %1/%2").arg(c).arg(g);
+                if (g <= kept)
+                    ReadCurve(r, m_groups[size_t(c - 1)][size_t(g - 1)].Curve, analysisLength);
+                else
+                    r.Skip(qsizetype(analysisLength) * 4);
+                r.Skip(qsizetype(plotStride - analysisLength) * 4);
+            }
+        if (sumMembers.size() < groups * kSetBytes) ScanStore::UnknownVersion();
+        at = 0;
+        for (int c : channels)
+            for (int g = 1; g <= sumCount; ++g, at += kSetBytes) {
+                if (g > kept) continue;
+                Position = QStringLiteral("Sum Sets %1/%2").arg(c).arg(g);
+                std::array<uint8_t, kSetBytes> set{};
+                std::copy_n(sumMembers.constData() + at, kSetBytes, set.begin());
+                m_members[size_t(c - 1)][size_t(g - 1)] = TCombSet::FromBytes(set);
+            }
+    }
+
+    const int kind = analyseMode & 0xFF;
+    m_analyseKind = kind < kKindCount ? kind : kKindNone;
+    MarkRecordedDirty();
+    Empty = false;
+    if (raw.AverageCnt == 0) raw.AverageCnt = 1;
+    Position = QStringLiteral("Process read data");
+    const TDateTime changed = ChangeDate;
+    ComputeStandardKinds();
+    ChangeDate = changed;
+    Modified = false;
+    Loaded = true;
+}
+
+} // namespace perimetry

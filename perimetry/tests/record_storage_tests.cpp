@@ -1,0 +1,339 @@
+#include "perimetry/record/scan_data.h"
+#include "perimetry/tests/record_fixture.h"
+
+#include "common/config/general_data.h"
+#include "mfcommon/core/modes/mode_gen.h"
+#include "platform/db/field.h"
+#include "platform/testkit/db_tables.h"
+#include "platform/testkit/qstring_printer.h"
+#include "records/db/load_chooser.h"
+#include "records/testkit/open_db_fixture.h"
+
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+using namespace perimetry;
+using namespace perimetry::testing;
+
+namespace {
+
+class PerimetryStoreTest : public OpenDbFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenDbFixture::SetUp());
+        GeneralData().LineFrequency = 50;
+        Open(QStringLiteral("SCAN"));
+    }
+
+    // Three channels of 61 segments with everything a perimetry check carries.
+    void MakeRecord(TScanData &Data)
+    {
+        TMfMode mode = MakeMode(0x2);
+        mode.Name = QStringLiteral("Pattern VEP");
+        mode.StimS0 = 0x11;
+        mode.StimS1 = 0x22;
+        auto raw = MakeRaw(mode, 0.02f, 4, 0b100101,
+                           [](int c, int s, int i) { return 1e-6f * float(c * 100 + s) * (float(i % 7) - 3); });
+        raw->SetChannelName(1, QStringLiteral("OP$Oz"));
+        raw->SetChannelName(3, QString::fromUtf8("O1\u00e9"));
+        raw->StimBlock.SetDevice(0x0100);
+        raw->StimBlock.SetViewAngle(24);
+        raw->StimBlock.Bytes[44] = 21;
+        raw->Fixation = {1, 2, {10, 20, 30}, 4};
+        raw->ArtifactLvl = 80;
+        raw->Electrode = 2;
+        raw->ElecDataStored = true;
+        TElecConfig &e = raw->ElecConfig;
+        e.SetConfigName(QStringLiteral("Occipital"));
+        (void)e.SetEntry(1, 1, 3, 2, 1, QStringLiteral("Oz"));
+        (void)e.SetEntry(2, 0, 0, 0, 0, QStringLiteral("GND"));
+        (void)e.SetEntry(3, 1, 6, 5, 4, QStringLiteral("O1"));
+        Data.AssignRawData(*raw);
+        Data.SetSearchRanges({0.035f, 0.09f, 0.08f, 0.13f, 0.070f, 0.16f, 0.002f});
+        Data.ProcessingCounts[0] = {2, 1, 0, 0, 1, 0, 0, 0, 0, 3};
+        Data.ProcessingCounts[5] = {0, 0, 4, 0, 0, 0, 0, 0, 0, 0};
+        Data.Formula[2] = QStringLiteral("C1-C6");
+        Data.ElectrodeMask[0] = 0x5;
+        Data.IsNormal = true;
+        Data.SetGroupCombs(1, 14, {1, 2, 3});
+        Data.SetGroupCombs(6, 19, {7, 61});
+        Data.SetCombMarker(3, 5, {0, 9}, 1);
+        Data.SetCombArea(1, 2, 1.5f);
+        Data.Patient.Name = QStringLiteral("Smith");
+        Data.Patient.CName = QStringLiteral("Anna");
+        Data.Patient.BDate = EncodeDate(1980, 5, 2);
+        Data.Patient.Sex = QStringLiteral("F");
+    }
+
+    // Stored as a new examination; its row is kept for the changed loads.
+    void Store(TScanData &Data)
+    {
+        ASSERT_TRUE(dm->WriteInDB(Data, 1)) << Data.LastError.toStdString();
+        m_row = RowValues();
+    }
+
+    bool Load(TScanData &Into, const TScanData &Stored)
+    {
+        struct TChooser : TLoadChooser
+        {
+            int PatNo = 0, CheckNo = 0;
+            int Choose(TDM1 &M, TLoadDialogMode) override
+            {
+                if (!M.tbPatients.Locate(QStringLiteral("PatNo"), {PatNo})) return 2;
+                if (!M.tbExamins.Locate(QStringLiteral("CheckNo"), {CheckNo})) return 2;
+                return 1;
+            }
+        } chooser;
+        chooser.PatNo = Stored.Patient.PatNo;
+        chooser.CheckNo = Stored.CheckNo;
+        TScopedLoadChooser scope(chooser);
+        return dm->ReadFromDB(Into);
+    }
+
+    std::map<QString, QVariant> RowValues()
+    {
+        TFolderTable t(Work(), QStringLiteral("Scan.db"));
+        std::map<QString, QVariant> row;
+        t->First();
+        for (int i = 0; i < t->FieldCount(); ++i)
+            row[t->Fields(i)->FieldName()] = t->Fields(i)->Value();
+        return row;
+    }
+
+    // The stored row changed by Change, read into Into through another connection.
+    bool LoadChanged(const std::function<void(TTable &)> &Change, TScanData &Into)
+    {
+        const auto &original = m_row;
+        TFolderTable t(Work(), QStringLiteral("Scan.db"));
+        t->First();
+        t->Edit();
+        for (const auto &[name, value] : original)
+            if (name != QLatin1String("recd")) t->FieldByName(name)->SetValue(value);
+        if (Change) Change(*t);
+        t->Post();
+        return Into.ReadCheck(*t);
+    }
+
+    static QByteArray Blob(TTable &T, const char *Name) { return T.FieldByName(QLatin1String(Name))->AsBlob(); }
+
+    std::map<QString, QVariant> m_row;
+};
+
+void ExpectSameRecord(TScanData &A, TScanData &B)
+{
+    EXPECT_EQ(A.RawData().GetChannelMask(), B.RawData().GetChannelMask());
+    EXPECT_EQ(A.GetSearchRanges(), B.GetSearchRanges());
+    EXPECT_EQ(A.ProcessingCounts, B.ProcessingCounts);
+    EXPECT_EQ(A.Formula, B.Formula);
+    EXPECT_EQ(A.ElectrodeMask, B.ElectrodeMask);
+    EXPECT_EQ(A.IsNormal, B.IsNormal);
+    EXPECT_EQ(A.RawData().StimBlock, B.RawData().StimBlock);
+    EXPECT_EQ(A.RawData().Fixation, B.RawData().Fixation);
+    for (int c = 1; c <= kChannels; ++c) {
+        EXPECT_EQ(A.RawData().GetChannelRecord(c).Name, B.RawData().GetChannelRecord(c).Name);
+        if (!A.RawData().IsChannelSelected(c)) continue;
+        for (int s = 1; s <= A.RawData().GetSegmentCount(); ++s) {
+            EXPECT_EQ(*A.RawData().ResultCurve(c, s), *B.RawData().ResultCurve(c, s));
+            EXPECT_EQ(A.CombRecord(c, s).ToBytes(), B.CombRecord(c, s).ToBytes()) << c << "/" << s;
+            EXPECT_EQ(A.CombRecord(c, s).Curve, B.CombRecord(c, s).Curve);
+        }
+        for (int g = 1; g <= kGroups; ++g) {
+            EXPECT_EQ(A.GroupRecord(c, g).ToBytes(), B.GroupRecord(c, g).ToBytes()) << c << "/" << g;
+            EXPECT_EQ(A.GroupRecord(c, g).Curve, B.GroupRecord(c, g).Curve);
+            EXPECT_TRUE(A.GetGroupCombs(c, g) == B.GetGroupCombs(c, g));
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(PerimetryStoreTest, StoredCheckLoadsBitIdentical)
+{
+    TScanData stored;
+    MakeRecord(stored);
+    Store(stored);
+    EXPECT_TRUE(stored.Loaded);
+
+    TScanData loaded;
+    ASSERT_TRUE(Load(loaded, stored)) << loaded.LastError.toStdString();
+    EXPECT_TRUE(loaded.Loaded);
+    EXPECT_FALSE(loaded.Modified);
+    EXPECT_FALSE(loaded.Empty);
+    EXPECT_EQ(loaded.RawData().CycleCount, -1);
+    EXPECT_EQ(loaded.DataVersion, QStringLiteral("3.15"));
+    EXPECT_EQ(loaded.RawData().GetModeRecord().Name, QStringLiteral("Pattern VEP"));
+    EXPECT_EQ(loaded.RawData().ElecConfig.GetElectrodeName(2), QStringLiteral("O1"));
+    EXPECT_EQ(loaded.RawData().ElecConfig.GetElectrodeZ(2), 6);
+    ExpectSameRecord(stored, loaded);
+
+    const auto row = RowValues();
+    EXPECT_EQ(row.at(QStringLiteral("BioStoreMode")).toInt(), 26504);
+    EXPECT_EQ(row.at(QStringLiteral("SumCount")).toInt(), 19);
+    EXPECT_EQ(row.at(QStringLiteral("AnalyseMode")).toInt(), 0x4013);
+    EXPECT_NEAR(row.at(QStringLiteral("SrchSta")).toDouble(), 70.035, 1e-6);
+    EXPECT_NEAR(row.at(QStringLiteral("SrchSea")).toDouble(), 160.09, 1e-6);
+
+    // Stored again, the loaded record writes the same blobs.
+    TScanData again;
+    ASSERT_TRUE(LoadChanged({}, again)) << again.LastError.toStdString();
+    ExpectSameRecord(loaded, again);
+}
+
+TEST_F(PerimetryStoreTest, LegacyRows)
+{
+    TScanData stored;
+    MakeRecord(stored);
+    Store(stored);
+
+    TScanData empty;
+    EXPECT_TRUE(LoadChanged([](TTable &T) { T.FieldByName(QStringLiteral("ChanCtrl"))->SetAsInteger(0); }, empty));
+    EXPECT_TRUE(empty.Empty);
+
+    // 58 segments are no resolution: the record keeps the one it had.
+    TScanData res;
+    ASSERT_TRUE(LoadChanged({}, res));
+    EXPECT_TRUE(LoadChanged([](TTable &T) { T.FieldByName(QStringLiteral("Res"))->SetAsInteger(58); }, res))
+        << res.LastError.toStdString();
+    EXPECT_EQ(res.RawData().GetSegmentCount(), 61);
+
+    TScanData noBio;
+    ASSERT_TRUE(LoadChanged(
+        [](TTable &T) {
+            T.FieldByName(QStringLiteral("BioStoreMode"))->SetAsInteger(0);
+            T.FieldByName(QStringLiteral("Filter50Cnt"))->SetAsInteger(5);
+            T.FieldByName(QStringLiteral("SmoothCnt"))->SetAsInteger(6);
+            T.FieldByName(QStringLiteral("AverageCnt"))->SetAsInteger(0);
+        },
+        noBio))
+        << noBio.LastError.toStdString();
+    EXPECT_EQ(noBio.ProcessingCounts[2][1], 5);
+    EXPECT_EQ(noBio.ProcessingCounts[5][0], 6);
+    EXPECT_FALSE(noBio.IsNormal);
+    EXPECT_EQ(noBio.RawData().AverageCnt, 1);
+
+    TScanData oldRecords;
+    ASSERT_TRUE(LoadChanged(
+        [](TTable &T) {
+            QByteArray data = Blob(T, "AnalyseData");
+            QByteArray old;
+            for (qsizetype at = 0; at < data.size(); at += 156) {
+                QByteArray r(42, '\0');
+                r.replace(8, 4, data.mid(at + 12, 4));  // baseline
+                r.replace(12, 8, data.mid(at + 20, 8)); // marker 1
+                r.replace(20, 8, data.mid(at + 28, 8)); // marker 2
+                r.replace(32, 8, data.mid(at + 148, 8));
+                r[40] = data[at + 58];
+                old += r;
+            }
+            T.FieldByName(QStringLiteral("AnalyseData"))->SetAsBlob(old);
+        },
+        oldRecords))
+        << oldRecords.LastError.toStdString();
+    EXPECT_EQ(oldRecords.CombRecord(3, 5).Manual[1], 1);
+    EXPECT_EQ(oldRecords.CombRecord(3, 5).Markers[1].Position, 9);
+
+    // A row of 24 groups per channel keeps the first 19 and steps over the rest.
+    TScanData wide;
+    ASSERT_TRUE(LoadChanged(
+        [](TTable &T) {
+            const auto widen = [&](const char *Name, qsizetype Each) {
+                const QByteArray blob = Blob(T, Name);
+                QByteArray out;
+                for (qsizetype at = 0; at < blob.size(); at += 19 * Each)
+                    out += blob.mid(at, 19 * Each) + QByteArray(5 * Each, '\x7f');
+                T.FieldByName(QLatin1String(Name))->SetAsBlob(out);
+            };
+            widen("SumData", 156);
+            widen("SumPlots", qsizetype(Blob(T, "SumPlots").size() / (3 * 19)));
+            widen("SumMembers", 31);
+            T.FieldByName(QStringLiteral("SumCount"))->SetAsInteger(24);
+        },
+        wide))
+        << wide.LastError.toStdString();
+    EXPECT_TRUE(wide.GetGroupCombs(6, 19) == (TCombSet{7, 61}));
+    EXPECT_EQ(wide.GroupRecord(6, 19).Tag, TScanResult::kTag);
+
+    TScanData longer;
+    EXPECT_FALSE(LoadChanged(
+        [](TTable &T) { T.FieldByName(QStringLiteral("Plots"))->SetAsBlob(Blob(T, "Plots") + QByteArray(1, 0)); },
+        longer));
+    EXPECT_EQ(longer.LastError,
+              QStringLiteral("Load Check: unknown check data version!, Read Position: Calc PlotLen/Curvelen"));
+    EXPECT_EQ(longer.RawData().CycleCount, -1);
+
+    TScanData badTag;
+    EXPECT_FALSE(LoadChanged(
+        [](TTable &T) {
+            QByteArray bio = Blob(T, "Bio");
+            bio[8] = 0;
+            T.FieldByName(QStringLiteral("Bio"))->SetAsBlob(bio);
+        },
+        badTag));
+    EXPECT_EQ(badTag.LastError, QStringLiteral("Load Check: unknown check data version!, Read Position: BioStore"));
+
+    TScanData source;
+    ASSERT_TRUE(
+        LoadChanged([](TTable &T) { T.FieldByName(QStringLiteral("AnalyseMode"))->SetAsInteger(0x4213); }, source));
+    EXPECT_EQ(source.GetAnalyseKind(), 19);
+    EXPECT_EQ(source.GetDataSource(), 0); // a one-source mode
+}
+
+TEST_F(PerimetryStoreTest, DamagedBlobsFailWithALoadError)
+{
+    TScanData stored;
+    MakeRecord(stored);
+    Store(stored);
+    const auto original = m_row;
+    for (const char *name :
+         {"RawPlots", "AnalyseData", "Plots", "Bio", "ElectrodeData", "SumData", "SumPlots", "SumMembers"}) {
+        const QByteArray blob = original.at(QLatin1String(name)).toByteArray();
+        for (qsizetype cut : {qsizetype(0), qsizetype(1), blob.size() / 2, blob.size() - 1}) {
+            TScanData loaded;
+            const bool ok =
+                LoadChanged([&](TTable &T) { T.FieldByName(QLatin1String(name))->SetAsBlob(blob.left(cut)); }, loaded);
+            if (!ok) {
+                EXPECT_TRUE(loaded.LastError.startsWith(QStringLiteral("Load Check: "))) << name << cut;
+            }
+        }
+        for (qsizetype at : {qsizetype(0), qsizetype(4), qsizetype(8), blob.size() / 3}) {
+            if (at >= blob.size()) continue;
+            QByteArray flipped = blob;
+            flipped[at] = char(~flipped[at]);
+            TScanData loaded;
+            const bool ok =
+                LoadChanged([&](TTable &T) { T.FieldByName(QLatin1String(name))->SetAsBlob(flipped); }, loaded);
+            if (!ok) {
+                EXPECT_TRUE(loaded.LastError.startsWith(QStringLiteral("Load Check: "))) << name << at;
+            }
+        }
+    }
+}
+
+TEST_F(PerimetryStoreTest, CheckInfoLines)
+{
+    TScanData stored;
+    MakeRecord(stored);
+    Store(stored);
+    TFolderTable t(Work(), QStringLiteral("Scan.db"));
+    t->First();
+    TScopedModeGen modes;
+    QStringList lines;
+    TScanData info;
+    EXPECT_TRUE(info.ShowCheckInfo(*t, *t, lines)) << info.LastError.toStdString();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("mfVEP "))) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("Parameter: 61 Segments, Channels: 1, 3, 6, , Stim.: CRT Dartboard"));
+    EXPECT_TRUE(info.HasCheckInfo(*t, *t, lines));
+
+    t->Edit();
+    t->FieldByName(QStringLiteral("ChanCtrl"))->SetAsInteger(0);
+    t->Post();
+    EXPECT_TRUE(info.ShowCheckInfo(*t, *t, lines));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Check contains no valid data!")});
+}
