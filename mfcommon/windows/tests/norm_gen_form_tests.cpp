@@ -252,6 +252,18 @@ TEST_F(NormGenDialog, OneRecordViaSDevHasMinimumAndMaximumAtTheMean)
                                          QStringLiteral("Max ampl B from Smith, Anna, 05.03.2021 09:30:00: 400n")}));
 }
 
+TEST_F(NormGenDialog, WithoutAnAmplitudeAtTheCentreNoRecordGivesTheMaximum)
+{
+    TPatient smith = Patient("Smith", "Anna", EncodeDate(1980, 5, 2));
+    TSyntheticScan scan;
+    scan.Amplitude = [](int, int s) { return s == 4 ? 0.0 : 1e-7 * s; };
+    Store(smith, scan);
+    Generate();
+    EXPECT_EQ(Log().mid(3), (QStringList{QStringLiteral("Min ampl B from Smith, Anna, 05.03.2021 09:30:00: 0.000"),
+                                         QStringLiteral("Max ampl B from -: 0.000")}));
+    EXPECT_EQ(NormRows().size(), 64u);
+}
+
 TEST_F(NormGenDialog, AgeAtTheExaminationChoosesTheRecords)
 {
     // Ages at the examination: 40, 39, 39 (51 today), before the birth (0).
