@@ -12,7 +12,9 @@
 #include "platform/testkit/qstring_printer.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -160,6 +162,10 @@ TEST_F(NormDbOverview, AnEmptyTableShowsTheTitlesAlone)
 {
     TfmNormDbOverview form;
     Run(form, [&] {
+        EXPECT_EQ(form.width(), 565);
+        const QPoint centre =
+            form.frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+        EXPECT_LE(centre.manhattanLength(), 10); // the frame the platform adds
         EXPECT_EQ(form.DBGrid1->model()->rowCount(), 0);
         EXPECT_EQ(Titles(form).size(), 9);
         EXPECT_EQ(Titles(form).front(), QStringLiteral("Resolution"));
