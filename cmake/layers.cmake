@@ -20,6 +20,7 @@ set(OSTREL_LAYERS
     ffrecording:fullfield/recording
     mfcore:mfcommon/core
     mfwindows:mfcommon/windows
+    mfwindows_testkit:mfcommon/windows/testkit
     perimetry:perimetry
     eog:eog
     apps:apps)
