@@ -62,6 +62,7 @@ protected:
 
     TExtInifile &Ini() { return m_progIni->Ini(); }
 
+public:
     // A recording of 61 segments on the channels of Mask: 6 curve samples of 1/120 s, every
     // segment's wave a trough of -1 µV at sample 2 and a peak of 2 µV at sample 4 (33.3 ms),
     // scaled by 1 + s / 100 for segment s.
@@ -107,6 +108,7 @@ protected:
         }
     }
 
+protected:
     TTestClock m_clock{EncodeDate(2024, 5, 17) + EncodeTime(10, 30, 0, 0)};
 
 private:
