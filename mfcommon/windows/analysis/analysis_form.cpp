@@ -259,6 +259,12 @@ void TfmAnalysis::SetData(std::unique_ptr<TScanData> Data)
     FData = std::move(Data);
 }
 
+void TfmAnalysis::SetRefData(std::unique_ptr<TScanData> Ref)
+{
+    if (FRefData != FData.get() && FRefData != FKeptData.get()) delete FRefData;
+    FRefData = Ref.release();
+}
+
 void TfmAnalysis::showEvent(QShowEvent *Event)
 {
     QMainWindow::showEvent(Event);

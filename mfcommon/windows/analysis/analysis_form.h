@@ -74,6 +74,8 @@ public:
     TInternalNormal &InternalNormal() { return *FInternalNormal; }
     // Replaces the current record (the commands that load or record one).
     void SetData(std::unique_ptr<TScanData> Data);
+    // Takes a stored check as the reference record (none drops it); the current record stays.
+    void SetRefData(std::unique_ptr<TScanData> Ref);
 
     // Window services of the pages.
     int GetCurrentChannel();

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -228,7 +229,78 @@ TEST_F(AnalysisCheck, ScanningLaserOptionShowsTheRetinaViewWithoutAngleScales)
     EXPECT_TRUE(plain->cbPlotsGrad->isChecked());
     EXPECT_FALSE(plain->cb2DAngles->isHidden());
     EXPECT_EQ(plain->pcBlocks->currentWidget(), plain->tsRings);
+    EXPECT_TRUE(plain->UGSelecttoallChannels->isChecked()); // [Display] UGTOALLCHAN, default on
     EXPECT_FALSE(plain->pcBlocks->isTabVisible(plain->pcBlocks->indexOf(plain->tsSegments)));
+}
+
+TEST_F(AnalysisCheck, ReferenceRecordEnablesTheReferenceViewsAndGivesTheRanges)
+{
+    Ini().WriteInteger("Presets", "NormalizedStartMode", 1);
+    auto form = Window(Record(0x1101));
+    auto ref = Record(0x1101);
+    ref->SetNormalized(false);
+    ref->SetSearchRanges(0.01f, 0.03f, 0.02f, 0.05f, 0.08f, 0.16f, 0.005f);
+    ref->SetAnalyseKind(0);
+    ref->CurrentChannel = 1;
+    TScanData *reference = ref.get();
+    form->SetRefData(std::move(ref));
+    form->SetDataChannel(1);
+    EXPECT_EQ(form->NormalReferenceMode, 2);
+    for (QAction *item : {form->miRelReference, form->miReferenceOnly, form->miDeactivateReference})
+        EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+    for (QAction *item : {form->miLimitCheck, form->miDiffNormal, form->miNormalOnly})
+        EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
+    // The reference record's own results, unscaled; the minimum and maximum by 0.8 and 1.2.
+    const double r30 = reference->GetCombResult(1, 30);
+    EXPECT_NEAR(r30, 3.9e-6, 1e-9);
+    EXPECT_DOUBLE_EQ(form->NormalRefCombValue(0, 30), r30 * 0.8);
+    EXPECT_DOUBLE_EQ(form->NormalRefCombValue(1, 30), r30 * 1.2);
+    EXPECT_DOUBLE_EQ(form->NormalRefCombValue(2, 30), 0);
+    EXPECT_DOUBLE_EQ(form->NormalRefMin(0), reference->GetChannelResultMin(1));
+    EXPECT_DOUBLE_EQ(form->NormalRefMax(1), reference->GetChannelResultMax(1));
+    EXPECT_EQ(form->NormalValdef(0), 1); // value definitions only for the normals database
+
+    form->SetRefData(nullptr);
+    form->SetDataChannel(1);
+    EXPECT_EQ(form->NormalReferenceMode, 0);
+    EXPECT_FALSE(form->miRelReference->isEnabled());
+    EXPECT_DOUBLE_EQ(form->NormalRefMin(0), 0);
+}
+
+TEST_F(AnalysisCheck, StudyModesLockAndNameAsTheirModeSays)
+{
+    struct Case
+    {
+        const char *Name;
+        uint8_t Mode;
+        bool Locked;
+        bool FiltersEnabled, CsvVisible, NormalGeneration;
+        const char *PatientName;
+    };
+    for (const Case &c : {Case{"STUDY_C locked", 1, true, false, false, false, "1_CS07"},
+                          Case{"STUDY_N", 2, false, true, true, true, "0_CS07"},
+                          Case{"STUDY_MC locked", 3, true, true, true, false, "1_CS07"}}) {
+        TScopedMfSwitches study(
+            TMfSwitches{.LockedMode = c.Locked, .StudyMode = c.Mode, .ProgramLongName = QStringLiteral("Mosquel")});
+        Ini().WriteString("Study", "Center", "07");
+        auto form = Window(Record(0x1101, 1, 15, 0, 2, 60, 0.05f, 5)); // 103 segments
+        EXPECT_FLOAT_EQ(form->Data().RawData().StimBlock.ViewAngle(), 27.27f) << c.Name;
+        EXPECT_FLOAT_EQ(form->Data().RawData().StimBlock.Distortion(), 4.0f) << c.Name;
+        EXPECT_TRUE(form->btnExtraPlotView->isHidden()) << c.Name;
+        EXPECT_EQ(form->mnFilters->isEnabled(), c.FiltersEnabled) << c.Name;
+        EXPECT_EQ(form->tvFilters->isEnabled(), c.FiltersEnabled) << c.Name;
+        EXPECT_EQ(!form->btnExpCSV->isHidden(), c.CsvVisible) << c.Name;
+        EXPECT_EQ(form->miNormalGeneration->isVisible(), c.NormalGeneration) << c.Name;
+        form->SetStudyPatientDefaults();
+        EXPECT_EQ(form->Data().Patient.Name, c.PatientName) << c.Name;
+        EXPECT_EQ(form->Data().Patient.CName, c.Mode == 2 ? QString("controlxx") : QString("xx_240517OD")) << c.Name;
+    }
+    // Outside the study modes a 103-segment record keeps its geometry.
+    auto form = Window(Record(0x1101, 1, 15, 0, 2, 60, 0.05f, 5));
+    EXPECT_FLOAT_EQ(form->Data().RawData().StimBlock.ViewAngle(), 15.0f);
+    EXPECT_EQ(form->Data().Patient.Name, "Miller");
+    form->SetStudyPatientDefaults();
+    EXPECT_EQ(form->Data().Patient.Name, "Miller");
 }
 
 // Absolute output (µV): segment s has a P1 amplitude of 3 (1 + s / 100) µV.
