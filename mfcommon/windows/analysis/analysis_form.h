@@ -129,7 +129,7 @@ public:
     virtual void btnMeasClick(QObject *Sender);
     virtual void Load1Click(QObject *Sender);
     // The unsaved-changes question; true when the command must stop.
-    bool AskSaveChanged();
+    virtual bool AskSaveChanged();
     // The box "Normal" chan: the current channel's bit of the record's normal-channel mask.
     void cbIsNormalClick(QObject *Sender);
 

@@ -48,8 +48,15 @@ public:
     using TfmAnalysis::TfmAnalysis;
     void btnMeasClick(QObject *) override { ++Measures; }
     void Load1Click(QObject *) override { ++Loads; }
+    bool AskSaveChanged() override
+    {
+        ++Asks;
+        return StopOnAsk;
+    }
     int Measures = 0;
     int Loads = 0;
+    int Asks = 0;
+    bool StopOnAsk = false;
 };
 
 class AnalysisCheck : public AnalysisFixture
@@ -99,6 +106,37 @@ TEST_F(AnalysisCheck, StartSelectorMeasureAndLoadReachTheirCommands)
         EXPECT_EQ(form.StartSelectorState, 2) << c.Button;
         EXPECT_FALSE(ApplicationTerminated()) << c.Button;
         EXPECT_TRUE(answers.Requests().isEmpty()) << c.Button;
+    }
+}
+
+TEST_F(AnalysisCheck, ClosingAsksForUnsavedChangesOnlyAfterOk)
+{
+    TProbeAnalysis form{TAnalysisForms{}};
+    form.StartSelectorState = 2;
+    form.SetData(Record(0x1101));
+    form.DisplayCheck(false);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    {
+        TRecordingResponder answers({mrCancel});
+        ASSERT_TRUE(ClickVisible(form.btnExit));
+        EXPECT_EQ(form.Asks, 0);
+    }
+    {
+        // The unsaved-changes question asks to stop: the window stays.
+        TRecordingResponder answers({mrOk});
+        form.StopOnAsk = true;
+        ASSERT_TRUE(ClickVisible(form.btnExit));
+        EXPECT_EQ(form.Asks, 1);
+        EXPECT_FALSE(ApplicationTerminated());
+        EXPECT_TRUE(form.isVisible());
+    }
+    {
+        TRecordingResponder answers({mrOk});
+        form.StopOnAsk = false;
+        ASSERT_TRUE(ClickVisible(form.btnExit));
+        EXPECT_EQ(form.Asks, 2);
+        EXPECT_TRUE(ApplicationTerminated());
     }
 }
 
