@@ -529,6 +529,13 @@ TEST_F(AnalysisDb, PicturesOfAStoredCheckFoundInItsFolderAreTakenOnYes)
     EXPECT_EQ(form->Data().Pictures.size(), 2); // both pictures, whatever the case of ".jpg"
     EXPECT_TRUE(form->pcView->isTabVisible(form->pcView->indexOf(form->tsImages)));
     EXPECT_FALSE(form->Data().Modified);
+    // The overlay switches of the visible page come from the program ini at every refresh.
+    EXPECT_TRUE(form->cbOverlayCurves->isChecked());
+    EXPECT_TRUE(form->cbOverlayGrid->isChecked());
+    GeneralData().ProgIni->WriteBool("Images", "ShowGrid", false);
+    form->RefreshResults();
+    EXPECT_TRUE(form->cbOverlayCurves->isChecked());
+    EXPECT_FALSE(form->cbOverlayGrid->isChecked());
 
     // The check now lists its pictures: no question.
     boxes.Clear();
