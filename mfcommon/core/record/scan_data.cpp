@@ -31,6 +31,15 @@ void TScanData::Clear()
 {
     TSIROdata::Clear();
     m_raw->SetChannelMask(0);
+    NormalChannelMask = 0;
+}
+
+bool TScanData::SetNormalChannel(int Channel, bool On)
+{
+    if (Channel < 1 || Channel > kScanChannels || IsNormalChannel(Channel) == On) return false;
+    NormalChannelMask =
+        uint8_t(On ? NormalChannelMask | (1u << (Channel - 1)) : NormalChannelMask & ~(1u << (Channel - 1)));
+    return true;
 }
 
 void TScanData::ResetAnalysis()
@@ -49,6 +58,7 @@ void TScanData::ResetAnalysis()
     for (QString &formula : ChannelFormula)
         formula.clear();
     ChanBack.fill(0);
+    NormalChannelMask = 0;
     for (auto &counts : m_memberCounts)
         counts.fill(0);
     m_dirty.fill(false);

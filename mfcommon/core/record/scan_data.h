@@ -186,6 +186,15 @@ public:
     std::array<std::array<uint8_t, kScanKinds>, kScanChannels> KindState{}; // 1 pending, 2 done
     std::array<QString, kScanChannels> ChannelFormula;
     bool ExtraFlag = false; // the normal-record flag, only stored and loaded
+    // Channels the operator marked as normal channels, bit c - 1 for channel c; a new recording,
+    // a load and a clear start without marks.
+    uint8_t NormalChannelMask = 0;
+    bool IsNormalChannel(int Channel) const
+    {
+        return Channel >= 1 && Channel <= kScanChannels && ((NormalChannelMask >> (Channel - 1)) & 1u) != 0;
+    }
+    // False when the channel's mark was already as asked (or the channel is out of range).
+    bool SetNormalChannel(int Channel, bool On);
     std::array<uint16_t, kScanChannels> ChanBack{};
     TDateTime LastCalcTime = 0;
 

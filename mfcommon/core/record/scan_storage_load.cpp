@@ -137,6 +137,7 @@ void TScanData::ResetResultsForLoad(int CurveLength)
 {
     const uint32_t code = m_raw->GetModeCode();
     CurrentLength = CurveLength;
+    NormalChannelMask = 0;
     for (auto &channel : m_segments)
         for (TScanResult &result : channel)
             result.Reset(code, CurveLength);

@@ -386,6 +386,38 @@ TEST_F(ScanData, EyeTextsFromTheChannelNames)
     }
 }
 
+TEST_F(ScanData, NormalChannelMarksPerChannel)
+{
+    TScanData data;
+    EXPECT_EQ(data.NormalChannelMask, 0);
+    struct Case
+    {
+        int Channel;
+        bool On, Changed;
+        uint8_t Mask;
+    };
+    for (const Case &c : {Case{1, true, true, 0b000001}, Case{1, true, false, 0b000001}, Case{6, true, true, 0b100001},
+                          Case{3, false, false, 0b100001}, Case{1, false, true, 0b100000},
+                          Case{0, true, false, 0b100000}, Case{7, true, false, 0b100000}}) {
+        EXPECT_EQ(data.SetNormalChannel(c.Channel, c.On), c.Changed) << c.Channel << c.On;
+        EXPECT_EQ(data.NormalChannelMask, c.Mask) << c.Channel << c.On;
+    }
+    EXPECT_TRUE(data.IsNormalChannel(6));
+    EXPECT_FALSE(data.IsNormalChannel(1));
+    EXPECT_FALSE(data.IsNormalChannel(0));
+    EXPECT_FALSE(data.IsNormalChannel(7));
+
+    // A new recording and a cleared record start without marks.
+    TScanRawData raw;
+    raw.SetResolution(2);
+    Recording(raw);
+    data.AssignRawData(raw);
+    EXPECT_EQ(data.NormalChannelMask, 0);
+    data.SetNormalChannel(2, true);
+    data.Clear();
+    EXPECT_EQ(data.NormalChannelMask, 0);
+}
+
 TEST_F(ScanData, TakingOverARecording)
 {
     TScanRawData raw;

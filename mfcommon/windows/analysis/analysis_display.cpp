@@ -18,15 +18,20 @@
 #include "records/operators/current_user.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -82,24 +87,36 @@ void TfmAnalysis::FillAnalysisKindList()
 void TfmAnalysis::SetNormalChannelBox(bool Checked)
 {
     cbIsNormal->setEnabled(!FData->Empty);
-    if (cbIsNormal->isChecked() != Checked) cbIsNormal->setChecked(Checked);
+    if (cbIsNormal->isChecked() == Checked) return;
+    cbIsNormal->setChecked(Checked);
+    cbIsNormalClick(nullptr);
+}
+
+void TfmAnalysis::cbIsNormalClick(QObject *)
+{
+    if (FData->SetNormalChannel(FData->CurrentChannel, cbIsNormal->isChecked())) MarkRecordChanged();
 }
 
 void TfmAnalysis::UpdateFilterTree()
 {
-    // The tree shows how often each offered step is applied to the current channel.
     const int channel = FData->CurrentChannel;
+    if (channel < 1 || channel > 6) return;
+    static const QIcon applied = qApp->style()->standardIcon(QStyle::SP_DialogApplyButton);
+    static const QIcon none = [] {
+        QPixmap blank(16, 16);
+        blank.fill(Qt::transparent);
+        return QIcon(blank);
+    }();
     for (int i = 0; i < tvFilters->topLevelItemCount(); ++i) {
         QTreeWidgetItem *node = tvFilters->topLevelItem(i);
         const int step = node->data(0, Qt::UserRole).toInt();
-        const int applied =
-            channel >= 1 && channel <= 6 ? FData->ProcessingCounters[size_t(channel - 1)][size_t(step)] : 0;
-        QFont font = node->font(0);
-        font.setBold(applied > 0);
-        node->setFont(0, font);
-        node->setText(0, applied > 1 ? QStringLiteral("%1* %2").arg(applied).arg(ProcessingShortName(step))
-                                     : ProcessingShortName(step));
+        const int count = FData->ProcessingCounters[size_t(channel - 1)][size_t(step)];
+        const QString caption = FilterNodeCaption(step, count);
+        if (!caption.isEmpty()) node->setText(0, caption);
+        node->setData(0, kFilterImageRole, count != 0 ? 1 : 0);
+        node->setIcon(0, count != 0 ? applied : none);
     }
+    tvFilters->viewport()->update();
 }
 
 void TfmAnalysis::PrepareGroups(bool NewData)
@@ -145,10 +162,13 @@ void TfmAnalysis::DisplayCheck(bool NewData)
         raw.StimBlock.SetViewAngle(27.27f);
         raw.StimBlock.SetDistortion(4.0f);
     }
-    // 2: the internal normal keeps its defaults until the normal values are chosen per record.
+    // 2
+    ReloadInternalNormals();
     // 3: displaying never marks the record changed.
     const bool changed = d.Modified;
     TWaitCursor wait;
+    // Page changes made here are not the operator's: the record is shown at the end.
+    const QSignalBlocker quiet(pcView);
     // 4
     const uint32_t code = raw.GetModeCode();
     if (code & kModeErg)
@@ -199,8 +219,11 @@ void TfmAnalysis::DisplayCheck(bool NewData)
     } else
         images = GeneralData().SLOEnabled && !raw.SloImageFolder.isEmpty();
     SetPageVisible(pcView, tsImages, images);
+    if (images) LoadImageList();
     // 11
     const bool empty = d.Empty;
+    // Hiding the current page moves the tabs to a neighbour of it; data replace "No Data" by "Plots".
+    const bool noDataShown = pcView->currentWidget() == tsNoData;
     for (QWidget *page : {tsInfo, tsPlots, ts2D, tsGrps})
         SetPageVisible(pcView, page, !empty);
     SetPageVisible(pcView, ts3D, !empty && !GF1Layout);
@@ -211,7 +234,7 @@ void TfmAnalysis::DisplayCheck(bool NewData)
         lbNotLoaded->setText(d.IsPatientEmpty()
                                  ? TranslateText(QStringLiteral("Data not loaded"))
                                  : TranslateText(QStringLiteral("Patient data loaded, exam. data empty")));
-    } else if (pcView->currentWidget() == tsNoData)
+    } else if (noDataShown || pcView->currentWidget() == tsNoData)
         pcView->setCurrentWidget(tsPlots);
     // 12
     pcBlocks->setTabVisible(pcBlocks->indexOf(tsRings), d.IsNonVepMode());
@@ -297,8 +320,11 @@ void TfmAnalysis::DisplayCheck(bool NewData)
                              kept.GetSegmentCount() == raw.GetSegmentCount() && kept.GetModeCode() == code;
             if (KeptComparable && FKeptData->GetDataSource() != 0) FKeptData->SelectDataSource(0);
         }
-        // 25: the pages take the new data when they are drawn.
-        SetOrientationLabels(*cvPlots);
+        // 25
+        SetupCombView(*cvPlots);
+        Setup2DView();
+        Setup3DView();
+        UpdateGroupsPage();
         // 26
         cbAnalyse->setCurrentIndex(-1);
         SetAnalyse(d.GetAnalyseKind(), true);
@@ -323,6 +349,8 @@ void TfmAnalysis::DisplayCheck(bool NewData)
     // 29
     AnalyseInfo();
     UpdateHeader();
+    FillParameterPage();
+    if (pcView->isTabVisible(pcView->indexOf(tsImages))) UpdateImageOverlay();
     // 30
     d.Modified = changed;
 }
@@ -336,9 +364,16 @@ void TfmAnalysis::RefreshResults()
     const int k = std::clamp(int(d.GetAnalyseKind()), 0, 19);
     // 1
     WriteDebugLine(kLogWorkflow, QStringLiteral("new data..."));
-    // 2: the images page reads its switches when it is drawn.
-    // 3: the record does not keep a normal-channel mask yet.
-    SetNormalChannelBox(false);
+    // 2
+    const bool images = pcView->isTabVisible(pcView->indexOf(tsImages));
+    if (images) {
+        cbOverlayCurves->setChecked(
+            GeneralData().ProgIni->ReadBool(QStringLiteral("Images"), QStringLiteral("ShowCurves"), true));
+        cbOverlayGrid->setChecked(
+            GeneralData().ProgIni->ReadBool(QStringLiteral("Images"), QStringLiteral("ShowGrid"), true));
+    }
+    // 3
+    SetNormalChannelBox(d.IsNormalChannel(c));
     TWaitCursor wait;
     // 4
     if (!miUseTypical->isChecked()) {
@@ -378,16 +413,17 @@ void TfmAnalysis::RefreshResults()
     // 9
     QWidget *page = pcView->currentWidget();
     if (page == tsPlots)
-        FillCombValues(*cvPlots);
+        PlotsCombFlagsChange(nullptr);
     else if (page == ts2D)
-        FillCombValues(*cv2D);
+        Update2DView();
     else if (page == ts3D)
-        FillCombValues(*cv3D);
+        Update3DView();
     else if (page == tsGrps)
-        FillCombValues(*cvGroups);
+        RefreshGroups();
     // 10
     UpdateFilterTree();
     AnalyseInfo();
+    if (images && cbOverlayCurves->isChecked()) UpdateImageOverlay();
 }
 
 } // namespace mfwindows

@@ -43,6 +43,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cmath>
+#include <limits>
+
 namespace mfwindows {
 
 namespace {
@@ -54,7 +57,14 @@ TExtInifile &Ini()
     return *GeneralData().ProgIni;
 }
 
+TfmAnalysis *g_analysisForm = nullptr;
+
 } // namespace
+
+TfmAnalysis *AnalysisForm()
+{
+    return g_analysisForm;
+}
 
 TfmAnalysis::TfmAnalysis(const TAnalysisForms &Forms, QWidget *Parent) : QMainWindow(Parent), FForms(Forms)
 {
@@ -86,6 +96,8 @@ void TfmAnalysis::ConnectControls()
     connect(miExit, &QAction::triggered, this, &QWidget::close);
     connect(TechSupp, &QAction::triggered, this, [this] { TechSuppClick(TechSupp); });
     connect(About, &QAction::triggered, this, [this] { AboutClick(About); });
+    connect(btnMeasParam, &QPushButton::clicked, this, [this] { btnMeasClick(btnMeasParam); });
+    connect(cbIsNormal, &QCheckBox::clicked, this, [this] { cbIsNormalClick(cbIsNormal); });
     connect(btnExtraPlotView, &QPushButton::clicked, this, [this] { ExtraPlotViewClick(btnExtraPlotView); });
     connect(miNormalized, &QAction::triggered, this, [this] { miNormalizedClick(miNormalized); });
     connect(miTotals, &QAction::triggered, this, [this] { miTotalsClick(miTotals); });
@@ -105,6 +117,7 @@ void TfmAnalysis::FormCreate()
     FInternalNormal = std::make_unique<TInternalNormal>();
     InitForm(this);
     FNormDB = std::make_unique<TNormDB>();
+    g_analysisForm = this;
     SelectedSnapshot = -1;
     TypicalValues.reset();
     TypicalSignature.clear();
@@ -123,8 +136,8 @@ void TfmAnalysis::FormCreate()
     PlotsZoom = GroupsZoom = 1.0f;
     PlotsDragMarker = GroupsDragMarker = 1;
     // 6
-    const double delta = Ini().ReadFloat("Controls", "LatencyDelta", -1.0);
-    const double latency = delta > 0 ? delta : 0.1;
+    const double delta = Ini().ReadFloat("Controls", "LatencyDelta", std::numeric_limits<double>::quiet_NaN());
+    const double latency = std::isnan(delta) ? 0.1 : delta;
     LatencyDelta = float(latency);
     Ini().WriteFloat("Controls", "LatencyDelta", latency);
     // 7
@@ -152,7 +165,8 @@ void TfmAnalysis::FormCreate()
     FData = std::make_unique<TScanData>();
     // 10
     cbShowBaseLine->setChecked(Ini().ReadOrAddBool("Controls", "ShowBaseLine", false));
-    // 11: the internal normal keeps its defaults until the normal values are chosen per record.
+    // 11
+    ReloadInternalNormals();
     // 12
     for (int k = 0; k < 20; ++k) {
         KindScale[size_t(k)] = ::KindScale(k, true);
@@ -160,6 +174,8 @@ void TfmAnalysis::FormCreate()
     }
     // 13
     SetDataChannel(1);
+    InitPlotsGraph();
+    InitGroupsPlot();
     miNormalRefOff->setChecked(false);
     // 14
     LoadSearchRanges();
@@ -170,11 +186,12 @@ void TfmAnalysis::FormCreate()
     miTwoWave->setChecked(false);
     miTwoWave->setVisible(false);
     // 17
-    cbUGToAllChan->setChecked(Ini().ReadBool("Display", "UGTOALLCHAN", true));
+    UGSelecttoallChannels->setChecked(Ini().ReadBool("Display", "UGTOALLCHAN", true));
     // 18
     DisplayCheck(true);
     // 19
-    pcBlocks->setCurrentIndex(0);
+    pcBlocks->setCurrentWidget(tsRings);
+    BlockState = 1;
     // 20: the record the database module works with lives as long as the module.
     bool open = false;
     if (FForms.DM1) {
@@ -196,9 +213,13 @@ void TfmAnalysis::FormCreate()
     // 23
     ReadColorLegendRanges(GeneralData().ProgIni);
     // 24
-    if (GeneralData().SLOEnabled)
+    if (GeneralData().SLOEnabled) {
         cbPlotsGrad->setChecked(false);
-    else
+        for (QCheckBox *angles : {cb2DAngles, cb3DAngles}) {
+            angles->setChecked(false);
+            angles->hide();
+        }
+    } else
         cbPlotsGrad->setChecked(Ini().ReadBool("Controls", "PlotGrads", true));
     cbPlotsGradClick(nullptr);
     // 25
@@ -219,6 +240,7 @@ void TfmAnalysis::FormDestroy()
 {
     if (FDestroyed) return;
     FDestroyed = true;
+    if (g_analysisForm == this) g_analysisForm = nullptr;
     qApp->removeEventFilter(this);
     if (GeneralData().ProgIni) Ini().WriteBool("Settings", "FullScreen", isMaximized());
     if (FForms.DM1) FForms.DM1->CloseDatabase();
@@ -235,6 +257,12 @@ void TfmAnalysis::SetData(std::unique_ptr<TScanData> Data)
 {
     if (FRefData == FData.get()) FRefData = nullptr;
     FData = std::move(Data);
+}
+
+void TfmAnalysis::SetRefData(std::unique_ptr<TScanData> Ref)
+{
+    if (FRefData != FData.get() && FRefData != FKeptData.get()) delete FRefData;
+    FRefData = Ref.release();
 }
 
 void TfmAnalysis::showEvent(QShowEvent *Event)
@@ -284,7 +312,7 @@ bool TfmAnalysis::FormClose()
         if (MessageDlg(text, TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes) return false;
     } else if (ConfirmOkCancel(TranslateText(QStringLiteral("Do you really want to quit?"))) != mrOk)
         return false;
-    return AskSaveChanged();
+    return !AskSaveChanged();
 }
 
 bool TfmAnalysis::eventFilter(QObject *Watched, QEvent *Event)

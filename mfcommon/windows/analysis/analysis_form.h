@@ -23,12 +23,20 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QScrollBar;
 class QStatusBar;
+class QTableWidget;
 class QTabWidget;
 class QTimer;
+class QToolButton;
 class QTreeWidget;
 class QWidget;
+class TColorLegend;
 class TCombView;
+class TGraph2D;
+class TRangeLegend;
 class TDM1;
 class TScanData;
 
@@ -36,6 +44,9 @@ namespace mfwindows {
 
 class TInternalNormal;
 class TNormDB;
+
+// The image of a filter-tree node: 1 when its step is applied to the current channel, else 0.
+inline constexpr int kFilterImageRole = Qt::UserRole + 1;
 
 // The forms made before the analysis window that it works with; none is owned.
 struct TAnalysisForms
@@ -63,6 +74,8 @@ public:
     TInternalNormal &InternalNormal() { return *FInternalNormal; }
     // Replaces the current record (the commands that load or record one).
     void SetData(std::unique_ptr<TScanData> Data);
+    // Takes a stored check as the reference record (none drops it); the current record stays.
+    void SetRefData(std::unique_ptr<TScanData> Ref);
 
     // Window services of the pages.
     int GetCurrentChannel();
@@ -113,10 +126,35 @@ public:
     void FormActivate();
     void UpdateFilterTree();
     // Commands of the recording and loading; run by the start selector.
-    void btnMeasClick(QObject *Sender);
-    void Load1Click(QObject *Sender);
-    // The unsaved-changes question; false asks to stop.
-    bool AskSaveChanged();
+    virtual void btnMeasClick(QObject *Sender);
+    virtual void Load1Click(QObject *Sender);
+    // The unsaved-changes question; true when the command must stop.
+    virtual bool AskSaveChanged();
+    // The box "Normal" chan: the current channel's bit of the record's normal-channel mask.
+    void cbIsNormalClick(QObject *Sender);
+
+    // Page routines that taking a record in and recomputing run.
+    void InitPlotsGraph();
+    void SetupCombView(TCombView &View);
+    void ShowPlotsPage(TCombView &View);
+    void PlotsCombFlagsChange(QObject *Sender);
+    void Setup2DView();
+    void Setup3DView();
+    void Update2DView();
+    void Update3DView();
+    void InitGroupsPlot();
+    void UpdateGroupsPage();
+    void RefreshGroups();
+    void FillParameterPage();
+    void LoadImageList();
+    void UpdateImageOverlay();
+    // Normal references of the current channel.
+    bool SelectNormalsForChannel();
+    void ReloadInternalNormals();
+    int NormalValdef(int Which) const;
+    double NormalRefMin(int Which);
+    double NormalRefMax(int Which);
+    double NormalRefCombValue(int Which, int Segment);
 
     // State.
     int StartSelectorState = 7;
@@ -130,6 +168,7 @@ public:
     float LatencyDelta = 0.1f;
     float MinPlotSpan = 1e-7f;
     int ValueDecimals = 0;
+    double LargestDifference = 0; // of the last difference view the value routine filled
     int MarkerDecimals = 0;
     bool GF1Layout = false;
     bool DartLayout = false;
@@ -145,6 +184,20 @@ public:
     int SelectedSnapshot = -1;
     int SelectedDspFilter = -1;
     QStringList SnapshotFiles;
+    // Plots page.
+    int PlotsSegment = 1;
+    int PlotsGroupChoice = 0;
+    int PlotsGroup = 1;
+    int PlotsActiveCurve = 1;
+    bool PlotsDragging = false;
+    // Groups page: block state 0 segments, 1 rings, 2 quadrants, 3 user groups.
+    int BlockState = 1;
+    int GrpsSelectedSegment = 1;
+    int GrpsFirstSegment = 1;
+    int GrpsSelectedRing = 1;
+    int GrpsSelectedQuadrant = 1;
+    int GrpsSelectedUserGroup = 1;
+    bool GrpsDragging = false;
     QString PendingResultText; // shown before the result text by the next header update
 
     // Frame.
@@ -179,25 +232,129 @@ public:
     QWidget *tsInfo;
     QWidget *tsNoData;
     QWidget *tsImages;
-    TCombView *cvPlots;
-    TCombView *cv2D;
-    TCombView *cv3D;
-    TCombView *cvGroups;
     QLabel *lbNotLoaded;
+    QLabel *lbDescTestResult;
+    QPlainTextEdit *edDescTestResult;
+
+    // Plots page.
+    TCombView *cvPlots;
+    TGraph2D *scPlots;
+    QLabel *lbPlotsViewType;
+    QComboBox *cbPlotsViewType; // "Display Type"
+    QComboBox *cbPlotsComb;
+    QComboBox *cbPlotsGrp;
+    QToolButton *btnPlotsCombLocked;
+    QToolButton *btnPlotsGrpLocked;
+    TRangeLegend *rlPlotsTime;
+    TRangeLegend *rlPlotsVolt;
+    QLabel *lbPlotsVals;
+    QLabel *lbPlotsBoxLegend;
+    QLabel *lbResView;
+    QCheckBox *cbShowBaseLine;
+    QCheckBox *cbPlotsGrad;
+    QCheckBox *cbPlotsRelToNorm;
+    QPushButton *btnFundus; // "Image superposition"
+    QPlainTextEdit *mmCombInfo;
+
+    // 2D and 3D pages.
+    TCombView *cv2DComb;
+    TColorLegend *cl2D;
+    QGroupBox *gb2DOptions;
+    QCheckBox *cb2DColored;
+    QCheckBox *cb2DAngles;
+    QCheckBox *cb2DInterpolation;
+    TCombView *cv3DComb;
+    TColorLegend *cl3D;
+    QScrollBar *sb3DSlope;
+    QLabel *lb3DMode;
+    QGroupBox *gb3DOptions;
+    QCheckBox *cb3DColored;
+    QCheckBox *cb3DAngles;
+    QCheckBox *cb3DInterpolation;
+    QCheckBox *cb3DTransparent;
+    QCheckBox *cb3DColumns;
+    QCheckBox *cb3DPlateaus;
+
+    // Groups page.
+    TCombView *cvGrps;
+    TGraph2D *scGrps;
+    QLabel *lbGrps;
+    QToolButton *btnGrpsLocked;
+    QRadioButton *rbGrpsPlots;
+    QRadioButton *rbGrpsNumbers;
+    QRadioButton *rbGrpsColors;
+    QTabWidget *pcBlocks;
+    QWidget *tsRings;
+    QWidget *tsQuadrants;
+    QWidget *tsUserGroups;
+    QWidget *tsSegments;
+    QTableWidget *sgRings;
+    QTableWidget *sgQuads;
+    QTableWidget *sgUsers;
+    QTableWidget *sgCombs;
+    QLabel *stTotals;
+    QGroupBox *gbSpecialGroups;
+    QLabel *lbSUG;
+    QComboBox *cbSUG;
+    QLabel *lbSUGNew;
+    QLineEdit *edSUG;
+    QPushButton *btnSaveSUG;
+    QPushButton *btnDelSUG;
+    QPushButton *btnUsersAddAll;
+    QPushButton *btnUsersClr;
+    QPushButton *btnUsersClrAll;
+
+    // Parameter page.
     QLabel *lbExamRecno;
+    QGroupBox *gbCheckParams;
+    QLabel *lbPerformed;
+    QLabel *lbLastModified;
+    QLabel *lbOperationMode;
+    QLabel *lbChannels;
+    QLabel *lbAverages;
+    QLabel *lbArtifactLevel;
+    QLabel *lbPowerlineFreq;
+    QGroupBox *gbMeasure;
+    QLabel *lbElectrodesType;
+    QPushButton *btnShowECFG; // "Electrode Data"
+    QLabel *lbSampleFreq;
+    QLabel *lbFrameFreq;
+    QLabel *lbCurveLength;
+    QGroupBox *gbFixation;
+    QLabel *lbFixType;
+    QLabel *lbFixPosCaption;
+    QLabel *lbFixPos;
+    QGroupBox *gbStimulation;
+    QLabel *lbStimDevice;
+    QLabel *lbPattern;
+    QLabel *lbViewAngle;
+    QLabel *lbDistortion;
+    QLabel *lbStimColors;
+    QGroupBox *gbAmplifier;
+    std::array<QLabel *, 6> lbAmpChan{};
+    std::array<QLabel *, 6> lbAmpLowCut{};
+    std::array<QLabel *, 6> lbAmpHighCut{};
+    std::array<QLabel *, 6> lbAmpRange{};
+    QPushButton *btnMeasParam; // "Run new check with these parameters"
     QGroupBox *gbExamDoneBy;
     QLineEdit *edClinic;
     QLineEdit *edOperator;
     QPlainTextEdit *edAddress;
-    QCheckBox *cbShowBaseLine;
-    QCheckBox *cbPlotsGrad;
-    QCheckBox *cbUGToAllChan;
-    QWidget *tsSegments; // tab "Segments" of the groups page
-    QWidget *tsRings;    // tab "Rings" of the groups page
-    QTabWidget *pcBlocks;
-    QLabel *lbDescTestResult;
-    QPlainTextEdit *edDescTestResult;
-    QPlainTextEdit *mmCombInfo;
+
+    // Images page.
+    QScrollArea *sbShots;
+    QWidget *pnShots;
+    QLabel *imShotFrame;
+    QLabel *imLarge;
+    TCombView *cvFundus;
+    TRangeLegend *rlOverlay;
+    QCheckBox *cbOverlayCurves; // "Curves"
+    QCheckBox *cbOverlayGrid;   // "Grid"
+    QCheckBox *cbOverlayNumbers;
+    QPushButton *btnOvlPlotColor;
+    QPushButton *btnOvlGridColor;
+    QCheckBox *cbMeasure;
+    QGroupBox *gbMeasureResult;
     QLineEdit *edImageMeasure;
     QPushButton *btnCopyImgResToRes;
 
@@ -290,6 +447,7 @@ public:
     QAction *miDifference;
     QAction *miRelative;
     QMenu *PopupUsrGrp;
+    QAction *UGSelecttoallChannels;
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
@@ -300,6 +458,11 @@ private:
     void CreateFrame();
     void CreateHeader(QWidget *Parent);
     void CreatePages(QWidget *Parent);
+    void CreatePlotsPage();
+    void Create2D3DPages();
+    void CreateGroupsPage();
+    void CreateInfoPage();
+    void CreateImagesPage();
     void CreateRightPanel(QWidget *Parent);
     void CreateMenus();
     void ConnectControls();
@@ -319,5 +482,8 @@ private:
     std::unique_ptr<TNormDB> FNormDB;
     bool FDestroyed = false;
 };
+
+// The program's analysis window while one exists, for the windows that work on its record.
+TfmAnalysis *AnalysisForm();
 
 } // namespace mfwindows

@@ -1,9 +1,12 @@
 // The analysis window's controls, menus and pop-ups.
 
 #include "common/controls/named_controls.h"
+#include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/record/analysis_kinds.h"
+#include "mfcommon/display/controls/color_legend.h"
 #include "mfcommon/display/controls/comb_view.h"
+#include "mfcommon/display/controls/range_legend.h"
 #include "mfcommon/windows/analysis/analysis_form.h"
 
 #include <QActionGroup>
@@ -18,9 +21,15 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -48,6 +57,79 @@ TCombView *NamedMap(QWidget *Parent, QAnyStringView Name)
     view->setMinimumSize(240, 200);
     view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return view;
+}
+
+template <class TLegend> TLegend *NamedLegend(QWidget *Parent, QAnyStringView Name)
+{
+    auto *legend = new TLegend(Parent);
+    legend->setObjectName(Name);
+    legend->setMinimumSize(40, 30);
+    return legend;
+}
+
+TGraph2D *NamedPlot(QWidget *Parent, QAnyStringView Name)
+{
+    auto *plot = new TGraph2D(Parent);
+    plot->setObjectName(Name);
+    plot->setMinimumSize(160, 120);
+    plot->SetGridEnabled(true);
+    return plot;
+}
+
+// Down: the markers are set by hand.
+QToolButton *LockButton(QWidget *Parent, QAnyStringView Name)
+{
+    auto *button = new QToolButton(Parent);
+    button->setObjectName(Name);
+    button->setCheckable(true);
+    button->setIcon(button->style()->standardIcon(QStyle::SP_DialogApplyButton));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setToolTip(
+        TranslateText(QStringLiteral("Button down: curve marked manually. Button up: curve marked automatically.")));
+    return button;
+}
+
+QRadioButton *NamedRadio(QWidget *Parent, QAnyStringView Name, const QString &Caption)
+{
+    auto *radio = new QRadioButton(Caption, Parent);
+    radio->setObjectName(Name);
+    return radio;
+}
+
+QTableWidget *ValueTable(QWidget *Page, QAnyStringView Name)
+{
+    auto *layout = new QVBoxLayout(Page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto *table = new QTableWidget(Page);
+    table->setObjectName(Name);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    layout->addWidget(table, 1);
+    return table;
+}
+
+QGroupBox *InfoGroup(QWidget *Parent, QAnyStringView Name, const QString &Title, QGridLayout *&Grid)
+{
+    auto *group = new QGroupBox(Title, Parent);
+    group->setObjectName(Name);
+    Grid = new QGridLayout(group);
+    Grid->setColumnStretch(1, 1);
+    return group;
+}
+
+// A caption and its value label in the next row of a parameter group.
+QLabel *InfoRow(QGroupBox *Group, QGridLayout *Grid, QAnyStringView Name, const QString &Caption)
+{
+    const int row = Grid->rowCount() == 1 && !Grid->itemAtPosition(0, 0) ? 0 : Grid->rowCount();
+    QLabel *caption = CaptionLabel(Group, Caption + QStringLiteral(":"));
+    QLabel *value = NamedLabel(Group, Name);
+    value->setMinimumWidth(60);
+    Grid->addWidget(caption, row, 0);
+    Grid->addWidget(value, row, 1);
+    return value;
 }
 
 QAction *CheckAction(QMenu *Menu, QAnyStringView Name, const QString &Caption)
@@ -148,65 +230,10 @@ void TfmAnalysis::CreatePages(QWidget *Parent)
 {
     pcView = new QTabWidget(Parent);
     pcView->setObjectName("pcView");
-
-    tsPlots = NamedPage(pcView, "tsPlots", T("Plots"));
-    auto *plots = new QHBoxLayout(tsPlots);
-    cvPlots = NamedMap(tsPlots, "cvPlots");
-    plots->addWidget(cvPlots, 1);
-    auto *plotsSide = new QVBoxLayout;
-    cbShowBaseLine = NamedCheck(tsPlots, "cbShowBaseLine", T("Show Baseline"));
-    cbPlotsGrad = NamedCheck(tsPlots, "cbPlotsGrad", T("Show view angle scale"));
-    mmCombInfo = new QPlainTextEdit(tsPlots);
-    mmCombInfo->setObjectName("mmCombInfo");
-    mmCombInfo->setReadOnly(true);
-    mmCombInfo->setMinimumWidth(160);
-    mmCombInfo->hide();
-    AddWidgets(plotsSide, {cbShowBaseLine, cbPlotsGrad, mmCombInfo});
-    plotsSide->addStretch(1);
-    plots->addLayout(plotsSide);
-
-    ts2D = NamedPage(pcView, "ts2D", QStringLiteral("2D"));
-    (new QVBoxLayout(ts2D))->addWidget(cv2D = NamedMap(ts2D, "cv2D"));
-    ts3D = NamedPage(pcView, "ts3D", QStringLiteral("3D"));
-    (new QVBoxLayout(ts3D))->addWidget(cv3D = NamedMap(ts3D, "cv3D"));
-
-    tsGrps = NamedPage(pcView, "tsGrps", T("Groups"));
-    auto *groups = new QHBoxLayout(tsGrps);
-    cvGroups = NamedMap(tsGrps, "cvGroups");
-    groups->addWidget(cvGroups, 1);
-    auto *groupsSide = new QVBoxLayout;
-    pcBlocks = new QTabWidget(tsGrps);
-    pcBlocks->setObjectName("pcBlocks");
-    pcBlocks->setMinimumWidth(270);
-    tsSegments = NamedPage(pcBlocks, "tsSegments", T("Segments"));
-    tsRings = NamedPage(pcBlocks, "tsRings", T("Rings"));
-    NamedPage(pcBlocks, "tsQuadrants", T("Quadrants"));
-    NamedPage(pcBlocks, "tsUserGroups", T("User Groups"));
-    cbUGToAllChan = NamedCheck(tsGrps, "cbUGToAllChan", T("Select to all channels"));
-    groupsSide->addWidget(pcBlocks, 1);
-    groupsSide->addWidget(cbUGToAllChan);
-    groups->addLayout(groupsSide);
-
-    tsInfo = NamedPage(pcView, "tsInfo", T("Parameter"));
-    auto *info = new QVBoxLayout(tsInfo);
-    lbExamRecno = NamedLabel(tsInfo, "lbExamRecno", QStringLiteral("# "));
-    info->addWidget(lbExamRecno);
-    gbExamDoneBy = new QGroupBox(T("Examination done by"), tsInfo);
-    gbExamDoneBy->setObjectName("gbExamDoneBy");
-    auto *doneBy = new QGridLayout(gbExamDoneBy);
-    edClinic = NamedEdit(gbExamDoneBy, "edClinic");
-    edOperator = NamedEdit(gbExamDoneBy, "edOperator");
-    edAddress = new QPlainTextEdit(gbExamDoneBy);
-    edAddress->setObjectName("edAddress");
-    edAddress->setFixedHeight(4 * edAddress->fontMetrics().lineSpacing() + 12);
-    doneBy->addWidget(CaptionLabel(gbExamDoneBy, T("Clinic")), 0, 0);
-    doneBy->addWidget(edClinic, 0, 1);
-    doneBy->addWidget(CaptionLabel(gbExamDoneBy, T("Operator")), 1, 0);
-    doneBy->addWidget(edOperator, 1, 1);
-    doneBy->addWidget(CaptionLabel(gbExamDoneBy, T("Address")), 2, 0, Qt::AlignTop);
-    doneBy->addWidget(edAddress, 2, 1);
-    info->addWidget(gbExamDoneBy);
-    info->addStretch(1);
+    CreatePlotsPage();
+    Create2D3DPages();
+    CreateGroupsPage();
+    CreateInfoPage();
 
     tsNoData = NamedPage(pcView, "tsNoData", T("No Data"));
     auto *noData = new QVBoxLayout(tsNoData);
@@ -217,16 +244,354 @@ void TfmAnalysis::CreatePages(QWidget *Parent)
     lbNotLoaded->setFont(big);
     noData->addWidget(lbNotLoaded, 1);
 
+    CreateImagesPage();
+}
+
+void TfmAnalysis::CreatePlotsPage()
+{
+    tsPlots = NamedPage(pcView, "tsPlots", T("Plots"));
+    auto *plots = new QHBoxLayout(tsPlots);
+    auto *mapColumn = new QVBoxLayout;
+    cvPlots = NamedMap(tsPlots, "cvPlots");
+    mapColumn->addWidget(cvPlots, 1);
+    auto *legends = new QHBoxLayout;
+    rlPlotsTime = NamedLegend<TRangeLegend>(tsPlots, "rlPlotsTime");
+    rlPlotsVolt = NamedLegend<TRangeLegend>(tsPlots, "rlPlotsVolt");
+    lbResView = NamedLabel(tsPlots, "lbResView");
+    legends->addWidget(rlPlotsTime);
+    legends->addWidget(rlPlotsVolt);
+    legends->addStretch(1);
+    legends->addWidget(lbResView);
+    mapColumn->addLayout(legends);
+    plots->addLayout(mapColumn, 1);
+
+    auto *side = new QVBoxLayout;
+    lbPlotsViewType = NamedLabel(tsPlots, "lbPlotsViewType", T("Display Type"));
+    cbPlotsViewType = NamedCombo(tsPlots, "cbPlotsViewType",
+                                 {T("Plots"), T("Numbers"), T("Values"), T("Pseudo Colors"), T("Normal Mean"),
+                                  T("Normal Minima"), T("Normal Maxima")});
+    cbPlotsViewType->setCurrentIndex(0);
+    lbPlotsVals = NamedLabel(tsPlots, "lbPlotsVals");
+    lbPlotsVals->hide();
+    scPlots = NamedPlot(tsPlots, "scPlots");
+    lbPlotsBoxLegend = NamedLabel(tsPlots, "lbPlotsBoxLegend", T("Seg."));
+    cbPlotsComb = NamedCombo(tsPlots, "cbPlotsComb");
+    btnPlotsCombLocked = LockButton(tsPlots, "btnPlotsCombLocked");
+    cbPlotsGrp = NamedCombo(tsPlots, "cbPlotsGrp");
+    btnPlotsGrpLocked = LockButton(tsPlots, "btnPlotsGrpLocked");
+    auto *comb = new QHBoxLayout;
+    comb->addWidget(cbPlotsComb, 1);
+    comb->addWidget(btnPlotsCombLocked);
+    auto *grp = new QHBoxLayout;
+    grp->addWidget(cbPlotsGrp, 1);
+    grp->addWidget(btnPlotsGrpLocked);
+    cbShowBaseLine = NamedCheck(tsPlots, "cbShowBaseLine", T("Show Baseline"));
+    cbPlotsGrad = NamedCheck(tsPlots, "cbPlotsGrad", T("Show view angle scale"));
+    cbPlotsRelToNorm = NamedCheck(tsPlots, "cbPlotsRelToNorm", T("Rel. to Normal"));
+    btnFundus = NamedButton(tsPlots, "btnFundus", T("Image superposition"));
+    mmCombInfo = new QPlainTextEdit(tsPlots);
+    mmCombInfo->setObjectName("mmCombInfo");
+    mmCombInfo->setReadOnly(true);
+    mmCombInfo->hide();
+    AddWidgets(side, {lbPlotsViewType, cbPlotsViewType, lbPlotsVals, scPlots, lbPlotsBoxLegend});
+    side->addLayout(comb);
+    side->addLayout(grp);
+    AddWidgets(side, {cbShowBaseLine, cbPlotsGrad, cbPlotsRelToNorm, btnFundus, mmCombInfo});
+    side->addStretch(1);
+    auto *sideWidget = new QWidget(tsPlots);
+    sideWidget->setObjectName("pnPlotsSide");
+    sideWidget->setLayout(side);
+    sideWidget->setFixedWidth(200);
+    side->setContentsMargins(0, 0, 0, 0);
+    plots->addWidget(sideWidget);
+}
+
+void TfmAnalysis::Create2D3DPages()
+{
+    ts2D = NamedPage(pcView, "ts2D", QStringLiteral("2D"));
+    auto *page2D = new QHBoxLayout(ts2D);
+    cv2DComb = NamedMap(ts2D, "cv2DComb");
+    cl2D = NamedLegend<TColorLegend>(ts2D, "cl2D");
+    gb2DOptions = new QGroupBox(T("Display Options"), ts2D);
+    gb2DOptions->setObjectName("gb2DOptions");
+    auto *options2D = new QVBoxLayout(gb2DOptions);
+    cb2DColored = NamedCheck(gb2DOptions, "cb2DColored", T("Colored"));
+    cb2DAngles = NamedCheck(gb2DOptions, "cb2DAngles", T("Angles"));
+    cb2DInterpolation = NamedCheck(gb2DOptions, "cb2DInterpolation", T("Interpolation"));
+    AddWidgets(options2D, {cb2DColored, cb2DAngles, cb2DInterpolation});
+    page2D->addWidget(cv2DComb, 1);
+    auto *side2D = new QVBoxLayout;
+    AddWidgets(side2D, {cl2D, gb2DOptions});
+    side2D->setStretchFactor(cl2D, 1);
+    page2D->addLayout(side2D);
+
+    ts3D = NamedPage(pcView, "ts3D", QStringLiteral("3D"));
+    auto *page3D = new QHBoxLayout(ts3D);
+    auto *map3D = new QVBoxLayout;
+    lb3DMode = NamedLabel(ts3D, "lb3DMode");
+    cv3DComb = NamedMap(ts3D, "cv3DComb");
+    map3D->addWidget(lb3DMode);
+    map3D->addWidget(cv3DComb, 1);
+    sb3DSlope = new QScrollBar(Qt::Vertical, ts3D);
+    sb3DSlope->setObjectName("sb3DSlope");
+    sb3DSlope->setRange(0, 100);
+    sb3DSlope->setValue(50);
+    cl3D = NamedLegend<TColorLegend>(ts3D, "cl3D");
+    gb3DOptions = new QGroupBox(T("Display Options"), ts3D);
+    gb3DOptions->setObjectName("gb3DOptions");
+    auto *options3D = new QVBoxLayout(gb3DOptions);
+    cb3DColored = NamedCheck(gb3DOptions, "cb3DColored", T("Colored"));
+    cb3DAngles = NamedCheck(gb3DOptions, "cb3DAngles", T("Angles"));
+    cb3DInterpolation = NamedCheck(gb3DOptions, "cb3DInterpolation", T("Interpolation"));
+    cb3DTransparent = NamedCheck(gb3DOptions, "cb3DTransparent", T("Transparent"));
+    cb3DColumns = NamedCheck(gb3DOptions, "cb3DColumns", T("Columns"));
+    cb3DPlateaus = NamedCheck(gb3DOptions, "cb3DPlateaus", T("Plateaus"));
+    AddWidgets(options3D, {cb3DColored, cb3DAngles, cb3DInterpolation, cb3DTransparent, cb3DColumns, cb3DPlateaus});
+    page3D->addLayout(map3D, 1);
+    page3D->addWidget(sb3DSlope);
+    auto *side3D = new QVBoxLayout;
+    AddWidgets(side3D, {cl3D, gb3DOptions});
+    side3D->setStretchFactor(cl3D, 1);
+    page3D->addLayout(side3D);
+    cv3DComb->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void TfmAnalysis::CreateGroupsPage()
+{
+    tsGrps = NamedPage(pcView, "tsGrps", T("Groups"));
+    auto *groups = new QHBoxLayout(tsGrps);
+
+    auto *plotPanel = new QWidget(tsGrps);
+    plotPanel->setObjectName("pnGrpsPlot");
+    auto *plotColumn = new QVBoxLayout(plotPanel);
+    plotColumn->setContentsMargins(0, 0, 0, 0);
+    cvGrps = NamedMap(plotPanel, "cvGrps");
+    cvGrps->setMinimumSize(200, 160);
+    cvGrps->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *kinds = new QHBoxLayout;
+    rbGrpsPlots = NamedRadio(plotPanel, "rbGrpsPlots", T("Plots"));
+    rbGrpsNumbers = NamedRadio(plotPanel, "rbGrpsNumbers", T("Numbers"));
+    rbGrpsColors = NamedRadio(plotPanel, "rbGrpsColors", T("Pseudo Colors"));
+    rbGrpsPlots->setChecked(true);
+    kinds->addWidget(rbGrpsPlots);
+    kinds->addWidget(rbGrpsNumbers);
+    kinds->addWidget(rbGrpsColors);
+    kinds->addStretch(1);
+    auto *label = new QHBoxLayout;
+    lbGrps = NamedLabel(plotPanel, "lbGrps");
+    btnGrpsLocked = LockButton(plotPanel, "btnGrpsLocked");
+    label->addWidget(lbGrps, 1);
+    label->addWidget(btnGrpsLocked);
+    scGrps = NamedPlot(plotPanel, "scGrps");
+    scGrps->setFixedHeight(120);
+    plotColumn->addWidget(cvGrps, 1);
+    plotColumn->addLayout(kinds);
+    plotColumn->addLayout(label);
+    plotColumn->addWidget(scGrps);
+    groups->addWidget(plotPanel, 1);
+
+    auto *tablePanel = new QWidget(tsGrps);
+    tablePanel->setObjectName("pnGrpsTables");
+    tablePanel->setFixedWidth(300);
+    auto *tableColumn = new QVBoxLayout(tablePanel);
+    tableColumn->setContentsMargins(0, 0, 0, 0);
+    pcBlocks = new QTabWidget(tablePanel);
+    pcBlocks->setObjectName("pcBlocks");
+    tsRings = NamedPage(pcBlocks, "tsRings", T("Rings"));
+    tsQuadrants = NamedPage(pcBlocks, "tsQuadrants", T("Quadrants"));
+    tsUserGroups = NamedPage(pcBlocks, "tsUserGroups", T("User Groups"));
+    tsSegments = NamedPage(pcBlocks, "tsSegments", T("Segments"));
+    sgRings = ValueTable(tsRings, "sgRings");
+    sgQuads = ValueTable(tsQuadrants, "sgQuads");
+    sgUsers = ValueTable(tsUserGroups, "sgUsers");
+    sgCombs = ValueTable(tsSegments, "sgCombs");
+    auto *users = qobject_cast<QVBoxLayout *>(tsUserGroups->layout());
+    auto *userButtons = new QHBoxLayout;
+    btnUsersAddAll = NamedButton(tsUserGroups, "btnUsersAddAll", T("Add all combs"));
+    btnUsersClr = NamedButton(tsUserGroups, "btnUsersClr", T("Clear current group"));
+    btnUsersClrAll = NamedButton(tsUserGroups, "btnUsersClrAll", T("Clear all groups"));
+    for (QPushButton *b : {btnUsersAddAll, btnUsersClr, btnUsersClrAll})
+        b->hide(); // their commands are in the pop-up of the groups map
+    userButtons->addWidget(btnUsersAddAll);
+    userButtons->addWidget(btnUsersClr);
+    userButtons->addWidget(btnUsersClrAll);
+    users->addLayout(userButtons);
+    tableColumn->addWidget(pcBlocks, 1);
+
+    gbSpecialGroups = new QGroupBox(T("Special groups"), tablePanel);
+    gbSpecialGroups->setObjectName("gbSpecialGroups");
+    auto *special = new QGridLayout(gbSpecialGroups);
+    lbSUG = NamedLabel(gbSpecialGroups, "lbSUG", T("Load"));
+    cbSUG = NamedCombo(gbSpecialGroups, "cbSUG");
+    lbSUGNew = NamedLabel(gbSpecialGroups, "lbSUGNew", T("Save as new group:"));
+    edSUG = NamedEdit(gbSpecialGroups, "edSUG");
+    btnSaveSUG = NamedButton(gbSpecialGroups, "btnSaveSUG", T("Save grp"));
+    btnDelSUG = NamedButton(gbSpecialGroups, "btnDelSUG", T("Delete grp"));
+    special->addWidget(lbSUG, 0, 0);
+    special->addWidget(cbSUG, 0, 1);
+    special->addWidget(btnDelSUG, 0, 2);
+    special->addWidget(lbSUGNew, 1, 0, 1, 3);
+    special->addWidget(edSUG, 2, 0, 1, 2);
+    special->addWidget(btnSaveSUG, 2, 2);
+    special->setColumnStretch(1, 1);
+    gbSpecialGroups->hide();
+    tableColumn->addWidget(gbSpecialGroups);
+    stTotals = NamedLabel(tablePanel, "stTotals", T("Vals: Averages"));
+    stTotals->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    tableColumn->addWidget(stTotals);
+    groups->addWidget(tablePanel);
+}
+
+void TfmAnalysis::CreateInfoPage()
+{
+    tsInfo = NamedPage(pcView, "tsInfo", T("Parameter"));
+    auto *outer = new QVBoxLayout(tsInfo);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(tsInfo);
+    scroll->setObjectName("sbInfo");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *content = new QWidget;
+    content->setObjectName("pnInfo");
+    scroll->setWidget(content);
+    auto *columns = new QHBoxLayout(content);
+
+    auto *left = new QVBoxLayout;
+    lbExamRecno = NamedLabel(content, "lbExamRecno", QStringLiteral("# "));
+    left->addWidget(lbExamRecno);
+    QGridLayout *check = nullptr;
+    gbCheckParams = InfoGroup(content, "gbCheckParams", T("Check Parameters"), check);
+    lbPerformed = InfoRow(gbCheckParams, check, "lbPerformed", T("Performed"));
+    lbLastModified = InfoRow(gbCheckParams, check, "lbLastModified", T("Last Modified"));
+    lbOperationMode = InfoRow(gbCheckParams, check, "lbOperationMode", T("Operation Mode"));
+    lbChannels = InfoRow(gbCheckParams, check, "lbChannels", T("Channel(s)"));
+    lbAverages = InfoRow(gbCheckParams, check, "lbAverages", T("Averages"));
+    lbArtifactLevel = InfoRow(gbCheckParams, check, "lbArtifactLevel", T("Artifact Level"));
+    lbPowerlineFreq = InfoRow(gbCheckParams, check, "lbPowerlineFreq", T("Powerline freq"));
+    left->addWidget(gbCheckParams);
+    QGridLayout *measure = nullptr;
+    gbMeasure = InfoGroup(content, "gbMeasure", T("Measure"), measure);
+    lbElectrodesType = InfoRow(gbMeasure, measure, "lbElectrodesType", T("Electrodes Type"));
+    lbSampleFreq = InfoRow(gbMeasure, measure, "lbSampleFreq", T("Sample Frequ."));
+    lbFrameFreq = InfoRow(gbMeasure, measure, "lbFrameFreq", T("Frame freq."));
+    lbCurveLength = InfoRow(gbMeasure, measure, "lbCurveLength", T("Curve Length"));
+    btnShowECFG = NamedButton(gbMeasure, "btnShowECFG", T("Electrode Data"));
+    btnShowECFG->hide();
+    measure->addWidget(btnShowECFG, measure->rowCount(), 1, Qt::AlignLeft);
+    left->addWidget(gbMeasure);
+    left->addStretch(1);
+    columns->addLayout(left, 1);
+
+    auto *middle = new QVBoxLayout;
+    QGridLayout *fixation = nullptr;
+    gbFixation = InfoGroup(content, "gbFixation", T("Fixation"), fixation);
+    lbFixType = InfoRow(gbFixation, fixation, "lbFixType", T("Type"));
+    lbFixPos = InfoRow(gbFixation, fixation, "lbFixPos", T("Position"));
+    lbFixPosCaption = qobject_cast<QLabel *>(fixation->itemAtPosition(1, 0)->widget());
+    lbFixPosCaption->setObjectName("lbFixPosCaption");
+    middle->addWidget(gbFixation);
+    QGridLayout *stimulation = nullptr;
+    gbStimulation = InfoGroup(content, "gbStimulation", T("Stimulation"), stimulation);
+    lbStimDevice = InfoRow(gbStimulation, stimulation, "lbStimDevice", T("Device"));
+    lbPattern = InfoRow(gbStimulation, stimulation, "lbPattern", T("Pattern"));
+    lbViewAngle = InfoRow(gbStimulation, stimulation, "lbViewAngle", T("View Angle"));
+    lbDistortion = InfoRow(gbStimulation, stimulation, "lbDistortion", T("Distortion Factor"));
+    lbStimColors = InfoRow(gbStimulation, stimulation, "lbStimColors", T("Stim. Colors"));
+    middle->addWidget(gbStimulation);
+    btnMeasParam = NamedButton(content, "btnMeasParam", T("Run new check with these parameters"));
+    middle->addWidget(btnMeasParam);
+    middle->addStretch(1);
+    columns->addLayout(middle, 1);
+
+    auto *right = new QVBoxLayout;
+    gbAmplifier = new QGroupBox(T("Amplifier channels"), content);
+    gbAmplifier->setObjectName("gbAmplifier");
+    auto *amp = new QGridLayout(gbAmplifier);
+    for (int n = 0; n < 6; ++n) {
+        const auto name = [n](const char *Base) { return QStringLiteral("%1%2").arg(QLatin1String(Base)).arg(n + 1); };
+        lbAmpChan[size_t(n)] = NamedLabel(gbAmplifier, name("lbAmpChan"), QStringLiteral("%1: ").arg(n + 1));
+        lbAmpLowCut[size_t(n)] = NamedLabel(gbAmplifier, name("lbAmpLowCut"));
+        lbAmpHighCut[size_t(n)] = NamedLabel(gbAmplifier, name("lbAmpHighCut"));
+        lbAmpRange[size_t(n)] = NamedLabel(gbAmplifier, name("lbAmpRange"));
+        QLabel *row[] = {lbAmpChan[size_t(n)], lbAmpLowCut[size_t(n)], lbAmpHighCut[size_t(n)], lbAmpRange[size_t(n)]};
+        for (int col = 0; col < 4; ++col) {
+            row[col]->setMinimumWidth(col == 0 ? 50 : 40);
+            amp->addWidget(row[col], n, col);
+        }
+    }
+    right->addWidget(gbAmplifier);
+    gbExamDoneBy = new QGroupBox(T("Examination done by"), content);
+    gbExamDoneBy->setObjectName("gbExamDoneBy");
+    auto *doneBy = new QGridLayout(gbExamDoneBy);
+    edClinic = NamedEdit(gbExamDoneBy, "edClinic");
+    edOperator = NamedEdit(gbExamDoneBy, "edOperator");
+    edAddress = new QPlainTextEdit(gbExamDoneBy);
+    edAddress->setObjectName("edAddress");
+    edAddress->setFixedHeight(3 * edAddress->fontMetrics().lineSpacing() + 12);
+    doneBy->addWidget(CaptionLabel(gbExamDoneBy, T("Clinic")), 0, 0);
+    doneBy->addWidget(edClinic, 0, 1);
+    doneBy->addWidget(CaptionLabel(gbExamDoneBy, T("Operator")), 1, 0);
+    doneBy->addWidget(edOperator, 1, 1);
+    doneBy->addWidget(CaptionLabel(gbExamDoneBy, T("Address")), 2, 0, Qt::AlignTop);
+    doneBy->addWidget(edAddress, 2, 1);
+    right->addWidget(gbExamDoneBy);
+    right->addStretch(1);
+    columns->addLayout(right, 1);
+}
+
+void TfmAnalysis::CreateImagesPage()
+{
     tsImages = NamedPage(pcView, "tsImages", T("Images"));
-    auto *images = new QVBoxLayout(tsImages);
-    images->addStretch(1);
-    auto *measure = new QHBoxLayout;
-    edImageMeasure = NamedEdit(tsImages, "edImageMeasure");
+    auto *images = new QHBoxLayout(tsImages);
+    sbShots = new QScrollArea(tsImages);
+    sbShots->setObjectName("sbShots");
+    sbShots->setFixedWidth(2 * 130 + 24); // two of the four thumbnails of a row at a time
+    pnShots = new QWidget;
+    pnShots->setObjectName("pnShots");
+    pnShots->resize(4 * 130 + 2, 130 + 2); // one row of thumbnails
+    sbShots->setWidget(pnShots);
+    imShotFrame = NamedLabel(pnShots, "imShotFrame");
+    imShotFrame->setStyleSheet(QStringLiteral("border: 2px solid red;"));
+    imShotFrame->hide();
+    images->addWidget(sbShots);
+
+    auto *view = new QVBoxLayout;
+    imLarge = NamedLabel(tsImages, "imLarge");
+    imLarge->setMinimumSize(160, 160);
+    imLarge->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    imLarge->setAlignment(Qt::AlignCenter);
+    cvFundus = new TCombView(imLarge);
+    cvFundus->setObjectName("cvFundus");
+    cvFundus->hide();
+    rlOverlay = NamedLegend<TRangeLegend>(tsImages, "rlOverlay");
+    rlOverlay->hide();
+    auto *switches = new QHBoxLayout;
+    cbOverlayCurves = NamedCheck(tsImages, "cbOverlayCurves", T("Curves"));
+    cbOverlayGrid = NamedCheck(tsImages, "cbOverlayGrid", T("Grid"));
+    cbOverlayNumbers = NamedCheck(tsImages, "cbOverlayNumbers", T("Numbers"));
+    cbMeasure = NamedCheck(tsImages, "cbMeasure", T("Measure"));
+    AddWidgets(switches, {cbOverlayCurves, cbOverlayGrid, cbOverlayNumbers, cbMeasure});
+    switches->addStretch(1);
+    auto *colours = new QHBoxLayout;
+    btnOvlPlotColor = NamedButton(tsImages, "btnOvlPlotColor", T("Set plot color"));
+    btnOvlGridColor = NamedButton(tsImages, "btnOvlGridColor", T("Set grid color"));
+    AddWidgets(colours, {btnOvlPlotColor, btnOvlGridColor, rlOverlay});
+    colours->addStretch(1);
+    gbMeasureResult = new QGroupBox(T("Measure Result"), tsImages);
+    gbMeasureResult->setObjectName("gbMeasureResult");
+    auto *measure = new QHBoxLayout(gbMeasureResult);
+    edImageMeasure = NamedEdit(gbMeasureResult, "edImageMeasure");
     edImageMeasure->setReadOnly(true);
-    btnCopyImgResToRes = NamedButton(tsImages, "btnCopyImgResToRes", T("Copy to result text"));
+    btnCopyImgResToRes = NamedButton(gbMeasureResult, "btnCopyImgResToRes", T("Copy to result text"));
     measure->addWidget(edImageMeasure, 1);
     measure->addWidget(btnCopyImgResToRes);
-    images->addLayout(measure);
+    gbMeasureResult->hide();
+    view->addWidget(imLarge, 1);
+    view->addLayout(switches);
+    view->addLayout(colours);
+    view->addWidget(gbMeasureResult);
+    images->addLayout(view, 1);
 }
 
 void TfmAnalysis::CreateRightPanel(QWidget *Parent)
@@ -416,6 +781,7 @@ void TfmAnalysis::CreateMenus()
 
     PopupUsrGrp = new QMenu(this);
     PopupUsrGrp->setObjectName("PopupUsrGrp");
+    UGSelecttoallChannels = CheckAction(PopupUsrGrp, "UGSelecttoallChannels", T("Select to all channels"));
 }
 
 } // namespace mfwindows

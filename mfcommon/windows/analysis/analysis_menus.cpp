@@ -2,6 +2,7 @@
 
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
+#include "common/translate/translate.h"
 #include "mfcommon/core/record/analysis_kinds.h"
 #include "mfcommon/core/record/kind_scale.h"
 #include "mfcommon/core/record/scan_data.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 
 namespace mfwindows {
 
@@ -55,7 +57,9 @@ void TfmAnalysis::miNormalizedClick(QObject *Sender)
 void TfmAnalysis::miTotalsClick(QObject *Sender)
 {
     // A checkable action has already toggled itself when the operator clicked it.
-    if (miTotals->isChecked() != FData->GetGroupTotals()) FData->SetGroupTotals(miTotals->isChecked());
+    const bool totals = miTotals->isChecked();
+    if (totals != FData->GetGroupTotals()) FData->SetGroupTotals(totals);
+    stTotals->setText(TranslateText(totals ? QStringLiteral("Vals: Totals") : QStringLiteral("Vals: Averages")));
     if (Sender) RefreshResults();
 }
 
@@ -90,12 +94,14 @@ void TfmAnalysis::SetRetinaView(bool On)
     RetinaView = On;
     Ini().WriteBool(QStringLiteral("Display"), QStringLiteral("RetinaView"), On);
     (On ? miRetinaView : miStaticPerimetry)->setChecked(true);
-    for (TCombView *view : {cvPlots, cv2D, cv3D, cvGroups}) {
+    for (TCombView *view : {cvPlots, cv2DComb, cv3DComb, cvGrps}) {
         view->SetMirroredVertical(On);
         view->SetMirroredHorizontal(false);
     }
-    for (TCombView *view : {cvPlots, cv2D, cv3D})
+    for (TCombView *view : {cvPlots, cv2DComb, cv3DComb})
         SetOrientationLabels(*view);
+    lbResView->setText(TranslateText(QStringLiteral("Result view: ")) +
+                       TranslateText(On ? QStringLiteral("Retina view") : QStringLiteral("Static perimetry")));
 }
 
 void TfmAnalysis::SetOrientationLabels(TCombView &View)
@@ -140,7 +146,7 @@ void TfmAnalysis::Load1Click(QObject *) {}
 
 bool TfmAnalysis::AskSaveChanged()
 {
-    return true;
+    return false;
 }
 
 } // namespace mfwindows

@@ -7,6 +7,7 @@
 #include "common/translate/translate.h"
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/display/controls/comb_view.h"
+#include "mfcommon/display/fieldmap/legend_colors.h"
 #include "mfcommon/windows/analysis/analysis_form.h"
 #include "mfcommon/windows/analysis/core/mf_switches.h"
 #include "platform/clock/clock.h"
@@ -73,7 +74,7 @@ void TfmAnalysis::SetDataChannel(int Channel)
             if (!folder.isEmpty() && QFileInfo::exists(QDir(folder).filePath(QStringLiteral("normals.db")))) {
                 miNormDBOverview->setEnabled(true);
                 miExportNormDB->setEnabled(true);
-                // The search for a normals record of this check comes with the normal values.
+                if (SelectNormalsForChannel()) NormalReferenceMode = 1;
             }
         } else
             NormalReferenceMode = 2;
@@ -114,12 +115,11 @@ void TfmAnalysis::FillCombValues(TCombView &View)
                  : page == tsPlots            ? TCombPage::Plots
                                               : TCombPage::Other;
     const bool map = rules.Page == TCombPage::Map2D3D;
-    // 3: the normal values per segment come from the normal-value routines; without a normals
-    // record they are 0.
+    // 3
     rules.LimitCheck = map && miLimitCheck->isChecked();
     if (rules.LimitCheck) {
-        rules.Lo = 0;
-        rules.Hi = 0;
+        rules.Lo = NormalRefMin(0);
+        rules.Hi = NormalRefMax(1);
         if (rules.Lo < rules.Hi) {
             View.SetValMin(float(rules.Lo));
             View.SetValMax(float(rules.Hi));
@@ -133,27 +133,38 @@ void TfmAnalysis::FillCombValues(TCombView &View)
     rules.DifferenceView = map && miDiffNormal->isChecked();
     rules.DifferenceAbsolute = miDifference->isChecked();
     rules.NormalOnly = miNormalOnly->isChecked();
+    switch (cbPlotsViewType->currentIndex()) {
+    case 4: rules.PlotsDisplay = TPlotsDisplay::NormalMean; break;
+    case 5: rules.PlotsDisplay = TPlotsDisplay::NormalMinima; break;
+    case 6: rules.PlotsDisplay = TPlotsDisplay::NormalMaxima; break;
+    default: rules.PlotsDisplay = TPlotsDisplay::Keep; break;
+    }
     rules.ViewMin = View.ValMin();
     rules.ViewMax = View.ValMax();
     rules.MarkBelow20 = FData->ProcessingCounters[size_t(channel - 1)][7] > 0;
     rules.CheckPeaks = FData->ProcessingCounters[size_t(channel - 1)][8] > 0;
     // 4, 5
-    double largest = 0;
+    LargestDifference = 0;
     const int count = FData->RawData().GetSegmentCount();
-    std::vector<float> values(size_t(std::max(count, 0)));
+    // The map reads as many values as its own layout holds, which may be more than the record's.
+    std::vector<float> values(size_t(std::max({count, View.GetCombCount(), 0})));
     for (int s = 1; s <= count; ++s) {
         TCombInput in;
         in.Value = FData->GetCombResult(channel, s) * scale;
         if (TypicalValues && size_t(s - 1) < TypicalValues->size())
             in.Typical = (*TypicalValues)[size_t(s - 1)] * scale;
         if (rules.CheckPeaks) in.PeakTime = FData->GetCombResultOfKind(channel, s, 4);
-        values[size_t(s - 1)] = float(CombDisplayValue(rules, in, largest));
+        in.NormMin = NormalRefCombValue(0, s);
+        in.NormMax = NormalRefCombValue(1, s);
+        in.NormMean = NormalRefCombValue(2, s);
+        values[size_t(s - 1)] = float(CombDisplayValue(rules, in, LargestDifference));
     }
     // 6
     if (rules.DifferenceView) {
         if (miDifference->isChecked()) {
-            View.SetValMin(0);
-            View.SetValMax(0);
+            const double h = NormalRefMax(1);
+            View.SetValMin(float(-h / 2));
+            View.SetValMax(float(h / 2));
         } else {
             View.SetValMin(60);
             View.SetValMax(125);
@@ -163,7 +174,7 @@ void TfmAnalysis::FillCombValues(TCombView &View)
         View.SetValMax(float(rules.Hi));
     }
     // 7
-    if (DartLayout && &View == cv3D)
+    if (DartLayout && &View == cv3DComb)
         View.ExpandValuesTo241(values.data());
     else
         View.SetValues(values.data());
@@ -244,6 +255,7 @@ void TfmAnalysis::UpdateHeader()
             time += QStringLiteral("  (Age: ") + QString::number(YearsBetween(d.CreationDate, p.BDate)) +
                     QStringLiteral(")");
         edCheckTime->setText(time);
+        SetNormalChannelBox(d.IsNormalChannel(d.CurrentChannel));
         lbExamRecno->setText(QStringLiteral("# ") + QString::number(d.CheckNo));
         cbCheckType->clear();
         cbCheckType->addItems(d.GetDataSources());
@@ -312,8 +324,13 @@ void TfmAnalysis::cbCheckTypeChange(QObject *)
 
 void TfmAnalysis::pcViewChange(QObject *)
 {
-    if (pcView->currentWidget() != tsPlots) mmCombInfo->hide();
-    // The colour table of the limit check comes with the normal values.
+    QWidget *page = pcView->currentWidget();
+    if (page != tsPlots) mmCombInfo->hide();
+    // The limit check colours below, within and above the normal range with the fixed table.
+    if ((page == ts2D || page == ts3D) && miLimitCheck->isChecked())
+        ReadColorLegendRanges(nullptr);
+    else
+        ReadColorLegendRanges(GeneralData().ProgIni);
     UpdateWindowCaption();
     RefreshResults();
 }

@@ -62,14 +62,16 @@ protected:
 
     TExtInifile &Ini() { return m_progIni->Ini(); }
 
-    // A recording of 61 segments on the channels of Mask: 6 curve samples of 1/120 s, every
+public:
+    // A recording of 61 segments (resolution index 4) on the channels of Mask: 6 curve samples of 1/120 s, every
     // segment's wave a trough of -1 µV at sample 2 and a peak of 2 µV at sample 4 (33.3 ms),
     // scaled by 1 + s / 100 for segment s.
     static std::unique_ptr<TScanData> Record(uint32_t Code, uint32_t Mask = 1, float ViewAngle = 15, int Device = 0,
-                                             int SamplesPerFrame = 2, float SyncFreq = 60, float CTime = 0.05f)
+                                             int SamplesPerFrame = 2, float SyncFreq = 60, float CTime = 0.05f,
+                                             int Resolution = 4)
     {
         TScanRawData raw;
-        raw.SetResolution(4);
+        raw.SetResolution(Resolution);
         TMfMode mode;
         mode.Code = Code;
         mode.SamplesPerFrame = SamplesPerFrame;
@@ -84,7 +86,7 @@ protected:
         raw.StimBlock.SetDevice(uint16_t(Device));
         TScanTake &take = raw.GetTake(raw.AddTake());
         for (int c = 1; c <= 6; ++c)
-            for (int s = 1; s <= 61; ++s) {
+            for (int s = 1; s <= raw.GetSegmentCount(); ++s) {
                 std::vector<float> &b = take.Segments[size_t(c - 1)][size_t(s - 1)];
                 for (size_t i = 0; i < b.size(); ++i)
                     b[i] = float(Wave(int(i)) * (1 + s / 100.0));
@@ -107,6 +109,7 @@ protected:
         }
     }
 
+protected:
     TTestClock m_clock{EncodeDate(2024, 5, 17) + EncodeTime(10, 30, 0, 0)};
 
 private:

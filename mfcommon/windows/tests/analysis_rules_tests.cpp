@@ -270,6 +270,19 @@ TEST(AnalysisRules, SegmentValueChain)
     EXPECT_DOUBLE_EQ(CombDisplayValue(r, in, largest), 40);
 }
 
+TEST(AnalysisRules, FilterNodeCaptions)
+{
+    struct Case
+    {
+        int Step, Count;
+        const char *Caption;
+    };
+    for (const Case &c : {Case{0, 0, "Smooth"}, Case{0, 1, "Smooth"}, Case{0, 2, "2*Smooth"}, Case{0, 12, "12*Smooth"},
+                          Case{1, 1, "Neighb. Avg"}, Case{1, 3, "3* Neighb. Avg"}, Case{2, 0, "Ring Neig. Avg"},
+                          Case{2, 2, "2* Ring Neig. Avg"}, Case{3, 5, ""}, Case{11, 2, ""}, Case{-1, 2, ""}})
+        EXPECT_EQ(FilterNodeCaption(c.Step, c.Count), QString::fromLatin1(c.Caption)) << c.Step << " " << c.Count;
+}
+
 TEST_F(SearchRangeIni, AutoFilteringCreatedAndStepsInOrder)
 {
     TExtInifile ini(Path());

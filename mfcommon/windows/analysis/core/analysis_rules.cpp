@@ -306,6 +306,15 @@ double CombDisplayValue(const TCombRules &Rules, const TCombInput &In, double &L
     return v;
 }
 
+QString FilterNodeCaption(int Step, int Count)
+{
+    static const char *const names[] = {"Smooth", "Neighb. Avg", "Ring Neig. Avg"};
+    static const char *const counted[] = {"*Smooth", "* Neighb. Avg", "* Ring Neig. Avg"};
+    if (Step < 0 || Step > 2) return QString();
+    if (Count >= 2) return QString::number(Count) + QLatin1String(counted[Step]);
+    return QLatin1String(names[Step]);
+}
+
 std::vector<int> AutoFilterSteps(TExtInifile &Ini)
 {
     const QString section = QStringLiteral("AutoFiltering");

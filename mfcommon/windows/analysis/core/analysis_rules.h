@@ -138,6 +138,10 @@ struct TCombInput
 // The displayed value of a segment; a difference view updates LargestDifference.
 [[nodiscard]] double CombDisplayValue(const TCombRules &Rules, const TCombInput &In, double &LargestDifference);
 
+// The caption of the filter-tree node of a step applied Count times to the current channel; only
+// steps 0, 1 and 2 change their captions, every other step gives an empty text.
+[[nodiscard]] QString FilterNodeCaption(int Step, int Count);
+
 // The automatic processing of fresh data: the steps in the order they apply. A missing section
 // AutoFiltering is created with its first five keys.
 [[nodiscard]] std::vector<int> AutoFilterSteps(TExtInifile &Ini);

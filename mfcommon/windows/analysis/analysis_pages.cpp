@@ -1,0 +1,66 @@
+// The page routines that taking a record in and recomputing run. The pages draw their curves,
+// legends, tables and overlays themselves; here each routine hands the segment values of the
+// current channel to its map, which is what the window's value routine decides.
+
+#include "common/plot/graph2d.h"
+#include "mfcommon/display/controls/comb_view.h"
+#include "mfcommon/windows/analysis/analysis_form.h"
+
+#include <QComboBox>
+
+namespace mfwindows {
+
+void TfmAnalysis::InitPlotsGraph()
+{
+    cbPlotsViewType->setCurrentIndex(0);
+    scPlots->SetGridEnabled(true);
+}
+
+void TfmAnalysis::SetupCombView(TCombView &) {}
+
+void TfmAnalysis::ShowPlotsPage(TCombView &View)
+{
+    FillCombValues(View);
+}
+
+void TfmAnalysis::PlotsCombFlagsChange(QObject *)
+{
+    ShowPlotsPage(*cvPlots);
+}
+
+void TfmAnalysis::Setup2DView() {}
+
+void TfmAnalysis::Setup3DView() {}
+
+void TfmAnalysis::Update2DView()
+{
+    FillCombValues(*cv2DComb);
+}
+
+void TfmAnalysis::Update3DView()
+{
+    FillCombValues(*cv3DComb);
+}
+
+void TfmAnalysis::InitGroupsPlot()
+{
+    scGrps->SetGridEnabled(true);
+}
+
+void TfmAnalysis::UpdateGroupsPage()
+{
+    RefreshGroups();
+}
+
+void TfmAnalysis::RefreshGroups()
+{
+    FillCombValues(*cvGrps);
+}
+
+void TfmAnalysis::FillParameterPage() {}
+
+void TfmAnalysis::LoadImageList() {}
+
+void TfmAnalysis::UpdateImageOverlay() {}
+
+} // namespace mfwindows
