@@ -412,3 +412,16 @@ TEST(LoadDefForm, ButtonsEndWithTheirResults)
     form.reject();
     EXPECT_EQ(form.result(), TfmLoadDef::kCancel);
 }
+
+TEST_F(MeasureForm, BoardThatCannotBeOpenedIsSimulated)
+{
+    // No board driver in the test: the open fails and the acquisition runs simulated.
+    GeneralData().AduKind = TAduKind::PciBoard;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(Messages.size(), 1) << Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(Messages.first().startsWith(QStringLiteral("Hardware Initialisation Error :\r\r")));
+    EXPECT_TRUE(Messages.first().endsWith(
+        QStringLiteral("\r\rContact Your Dealer!\rNOTE: Sampling is simulated only due to error!")));
+    EXPECT_TRUE(Window->Simulated());
+    EXPECT_TRUE(Window->Adc()->SimulationMode());
+}
