@@ -55,6 +55,8 @@ public:
 
     // The database's own menu until the working windows exist: the patient form on the
     // program's record and the two loads.
+    QMenuBar &MenuBar() { return *m_menuBar; }
+
     void AddDatabaseMenu(TDM1 &Module, TSIROdata &Record)
     {
         QMenu *menu = m_menuBar->addMenu(TranslateText(QStringLiteral("Database")));
@@ -114,14 +116,19 @@ int RunProgram(int argc, char **argv, const TProgramIdentity &identity)
             // program's check type ("SCAN-OPM" records are "SCAN").
             TDatabaseForms database;
             TDM1 &dm1 = database.DM1;
-            auto *record = new TSIROdata(&dm1);
+            std::unique_ptr<TSIROdata> ownRecord = identity.MakeRecord ? identity.MakeRecord(dm1) : nullptr;
+            TSIROdata *record = ownRecord ? ownRecord.get() : new TSIROdata(&dm1);
             record->CheckType = identity.ModuleName.section(QLatin1Char('-'), 0, 0);
             GeneralData().DBOpen = dm1.OpenDatabase(*record, record->CheckType);
             window.AddDatabaseMenu(dm1, *record);
             std::unique_ptr<TfmAmplGui> amplifierAfterDatabase;
             if (identity.AmplForm == TAmplFormPlace::AfterDatabase)
                 amplifierAfterDatabase = std::make_unique<TfmAmplGui>();
-            result = app.exec();
+            std::unique_ptr<TWorkingForms> forms;
+            if (identity.MakeWorkingForms) forms = identity.MakeWorkingForms({dm1, window, window.MenuBar()}, *record);
+            if (!ApplicationTerminated()) result = app.exec();
+            // The working windows go before the record they work on.
+            forms.reset();
         }
     }
     // The start window goes last, and the configuration with it.

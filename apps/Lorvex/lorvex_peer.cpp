@@ -15,9 +15,7 @@ TLorvexPeer::TLorvexPeer(TSmallCPort &Port, TStimulator &Stimulator, TLinkFormat
     m_port.SetOnReceive([this](TSmallCPort *, const uint8_t *data, int count) { Receive(data, count); });
     // A reopened port may come back to a program of the other format.
     m_port.SetOnReconnect([this](TSmallCPort *) { m_codec.Unlock(); });
-    if (m_script.TimeShifts)
-        std::copy_n(m_script.TimeShifts->constData(), std::min<qsizetype>(m_script.TimeShifts->size(), ScanSegments),
-                    reinterpret_cast<char *>(m_scan.TimeShifts.data()));
+    SetTimeShift(0);
     m_triggerTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_triggerTimer, &QTimer::timeout, this, &TLorvexPeer::TriggerTick);
 }
@@ -27,6 +25,14 @@ TLorvexPeer::~TLorvexPeer()
     m_port.SetOnReceive({});
     m_port.SetOnReconnect({});
     qDeleteAll(m_timers);
+}
+
+void TLorvexPeer::SetTimeShift(uint8_t Value)
+{
+    m_scan.TimeShifts.fill(Value);
+    if (m_script.TimeShifts)
+        std::copy_n(m_script.TimeShifts->constData(), std::min<qsizetype>(m_script.TimeShifts->size(), ScanSegments),
+                    reinterpret_cast<char *>(m_scan.TimeShifts.data()));
 }
 
 void TLorvexPeer::Start()
@@ -52,9 +58,14 @@ void TLorvexPeer::HandleFrame(const TLinkFrame &Frame)
 {
     if (m_transcript) m_transcript->Write(true, Frame.Format, Frame.Command, Frame.Raw);
     const bool old = Frame.Format == TLinkFormat::Old;
-    const std::optional<TStimReply> reply = Frame.Format == TLinkFormat::Scan
-                                                ? m_scan.Handle(Frame.Command, Frame.Data, m_stimulator.Alive())
-                                                : m_stimulator.Handle(Frame.Command, Frame.Data, old, Frame.Reset);
+    std::optional<TStimReply> reply;
+    if (Frame.Format == TLinkFormat::Scan)
+        reply = m_scan.Handle(Frame.Command, Frame.Data, m_stimulator.Alive());
+    else if (m_multifocal && Frame.Format == TLinkFormat::Sync)
+        reply = Frame.Command == C_ALIVE ? TStimReply{C_ALIVE, TScanStimulator::AliveData(m_stimulator.Alive())}
+                                         : m_scan.Handle(Frame.Command, Frame.Data, m_stimulator.Alive());
+    else
+        reply = m_stimulator.Handle(Frame.Command, Frame.Data, old, Frame.Reset);
     // The alive request of the old format counts as C_ALIVE for the script.
     const uint8_t code = old && Frame.Command == OldAliveRequest ? C_ALIVE : Frame.Command;
     const int occurrence = ++m_occurrences[code];
@@ -106,7 +117,11 @@ void TLorvexPeer::SendUnsolicited(const TUnsolicitedFrame &Frame)
         return;
     }
     if (m_codec.Format() == TLinkFormat::Scan) {
-        SendUnsolicitedScan(Frame);
+        SendUnsolicitedScan(Frame, ScanCmd::Alive);
+        return;
+    }
+    if (m_multifocal && m_codec.Format() == TLinkFormat::Sync) {
+        SendUnsolicitedScan(Frame, C_ALIVE);
         return;
     }
     switch (Frame.Kind) {
@@ -121,10 +136,10 @@ void TLorvexPeer::SendUnsolicited(const TUnsolicitedFrame &Frame)
     }
 }
 
-void TLorvexPeer::SendUnsolicitedScan(const TUnsolicitedFrame &Frame)
+void TLorvexPeer::SendUnsolicitedScan(const TUnsolicitedFrame &Frame, uint8_t AliveCode)
 {
     switch (Frame.Kind) {
-    case TUnsolicitedFrame::TKind::Alive: Send(ScanCmd::Alive, TScanStimulator::AliveData(m_stimulator.Alive())); break;
+    case TUnsolicitedFrame::TKind::Alive: Send(AliveCode, TScanStimulator::AliveData(m_stimulator.Alive())); break;
     case TUnsolicitedFrame::TKind::SbcInfo: Send(ScanCmd::Info, Frame.Text.toLatin1() + '\0'); break;
     case TUnsolicitedFrame::TKind::Class:
         Send(ScanCmd::Class, Frame.Text.toLatin1().leftJustified(ScanClassSize, '\0', true));

@@ -33,6 +33,11 @@ public:
     // Starts the timed unsolicited frames; Clock() from now on is the script's start.
     void Start();
     void SetTrigger(TTriggerLine Line) { m_trigger = Line; }
+    // Sync frames carry the multifocal programs' commands; their alive request is C_ALIVE.
+    void SetMultifocal(bool On) { m_multifocal = On; }
+    bool Multifocal() const { return m_multifocal; }
+    // Every segment's time shift of the 0x30 reply, unless the script gives them.
+    void SetTimeShift(uint8_t Value);
     // Told after every command that changed what the screen shows.
     void SetOnChange(std::function<void()> Handler) { m_onChange = std::move(Handler); }
 
@@ -47,7 +52,7 @@ private:
     void Reply(const TStimReply &Reply, TFrameFault Fault);
     void Send(uint8_t Command, const QByteArray &Data, TFrameFault Fault = TFrameFault::None);
     void SendUnsolicited(const TUnsolicitedFrame &Frame);
-    void SendUnsolicitedScan(const TUnsolicitedFrame &Frame);
+    void SendUnsolicitedScan(const TUnsolicitedFrame &Frame, uint8_t AliveCode);
     void FlushQueued();
     void TriggerTick();
 
@@ -63,6 +68,7 @@ private:
     QList<TUnsolicitedFrame> m_queued;
     QList<QTimer *> m_timers;
     TTriggerLine m_trigger = TTriggerLine::None;
+    bool m_multifocal = false;
     QTimer m_triggerTimer;
     std::function<void()> m_onChange;
 };

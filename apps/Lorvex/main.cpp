@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
         if (!file.open(QIODevice::ReadOnly))
             return Fail(options.TestScript + QStringLiteral(": ") + file.errorString(), kExitBadStart);
         if (!ParseTestScript(file.readAll(), script, error) ||
-            !ScriptFitsFormat(script, options.Format == TLinkFormat::Scan, error))
+            !ScriptFitsFormat(script, options.Format == TLinkFormat::Scan, error, options.Multifocal))
             return Fail(options.TestScript + QStringLiteral(": ") + error, kExitBadStart);
     }
 
@@ -92,8 +92,12 @@ int main(int argc, char *argv[])
         alive.ScreenCode = ScreenCodeFor(screen->size().width(), screen->size().height());
     }
     if (options.FrameHz) alive.FrameHz = *options.FrameHz;
-    // The multifocal programs look for the monitor's hexagon field.
-    if (options.Format == TLinkFormat::Scan) alive.DevFlags = 0x000F;
+    // The multifocal programs look for the monitor's hexagon field and refuse software
+    // before 0x3191.
+    if (options.MultifocalRole()) {
+        alive.DevFlags = 0x000F;
+        alive.Version = 0x3204;
+    }
     if (options.Version) alive.Version = *options.Version;
     if (options.DevFlags) alive.DevFlags = *options.DevFlags;
     if (options.ScreenCode) alive.ScreenCode = *options.ScreenCode;
@@ -129,6 +133,8 @@ int main(int argc, char *argv[])
     TStimulator stimulator(alive);
     TLorvexPeer peer(*port, stimulator, options.Format, script, transcript.IsOpen() ? &transcript : nullptr);
     peer.SetTrigger(options.PtyLink.isEmpty() ? options.Trigger : TTriggerLine::None);
+    peer.SetMultifocal(options.Multifocal);
+    peer.SetTimeShift(options.TimeShift);
 
     std::unique_ptr<TStimForm> window;
     if (!options.Headless()) {

@@ -28,7 +28,11 @@ QString LorvexHelpText()
                           "                     headless unless --screen is given\n"
                           "  --transcript FILE  one line per frame in or out\n"
                           "  --trigger rts|dtr  pulse that line 1 ms per stimulus (real ports only)\n"
-                          "  --version V, --devflags F, --screencode C, --framehz HZ   fields of the alive reply\n\n"
+                          "  --multifocal       the multifocal programs' commands in the sync format as well\n"
+                          "  --timeshift N      the time shift of every segment in the multifocal programs' 0x30\n"
+                          "                     reply, hundredths of a frame (100)\n"
+                          "  --version V, --devflags F, --screencode C, --framehz HZ   fields of the alive reply\n"
+                          "                     (multifocal role: version 0x3204, device flags 0x000F)\n\n"
                           "No trigger line joins the stimulus screen and the A/D unit by itself: wire the --trigger\n"
                           "line to the trigger input. With A/D kind 0 the simulated blocks are unrelated to the\n"
                           "picture.\n");
@@ -56,6 +60,10 @@ bool ParseLorvexOptions(const QStringList &Arguments, TLorvexOptions &Options, Q
         }
         if (option == QLatin1String("--windowed")) {
             options.Windowed = true;
+            continue;
+        }
+        if (option == QLatin1String("--multifocal")) {
+            options.Multifocal = true;
             continue;
         }
         if (i + 1 >= Arguments.size()) {
@@ -110,6 +118,9 @@ bool ParseLorvexOptions(const QStringList &Arguments, TLorvexOptions &Options, Q
         } else if (option == QLatin1String("--screencode")) {
             if (!NumberIn(value, 0, 255, number)) return bad(QStringLiteral("outside 0..255"));
             options.ScreenCode = uint8_t(number);
+        } else if (option == QLatin1String("--timeshift")) {
+            if (!NumberIn(value, 0, 255, number)) return bad(QStringLiteral("outside 0..255"));
+            options.TimeShift = uint8_t(number);
         } else if (option == QLatin1String("--framehz")) {
             bool ok = false;
             const double hz = value.toDouble(&ok);
@@ -122,6 +133,10 @@ bool ParseLorvexOptions(const QStringList &Arguments, TLorvexOptions &Options, Q
     }
     if (!options.Help && options.Port.isEmpty() == options.PtyLink.isEmpty()) {
         Error = QStringLiteral("give either --port or --pty");
+        return false;
+    }
+    if (options.Multifocal && options.Format != TLinkFormat::Sync && options.Format != TLinkFormat::Scan) {
+        Error = QStringLiteral("--multifocal needs --format sync or scan");
         return false;
     }
     Options = options;

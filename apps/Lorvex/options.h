@@ -23,7 +23,14 @@ struct TLorvexOptions
     std::optional<uint16_t> DevFlags;
     std::optional<uint8_t> ScreenCode;
     std::optional<double> FrameHz;
+    // The multifocal programs' commands in the sync format as well.
+    bool Multifocal = false;
+    // The 0x30 reply's time shift of every segment, hundredths of a frame.
+    uint8_t TimeShift = 100;
     bool Help = false;
+
+    // The multifocal programs' stimulator: the scan format, or the sync one with --multifocal.
+    bool MultifocalRole() const { return Format == TLinkFormat::Scan || Multifocal; }
 
     // No window: a test run without --screen.
     bool Headless() const { return !TestScript.isEmpty() && Screen < 0 && !Windowed; }

@@ -166,14 +166,16 @@ QByteArray TimeShiftsIn(const QJsonObject &Object)
 }
 } // namespace
 
-bool ScriptFitsFormat(const TTestScript &Script, bool Scan, QString &Error)
+bool ScriptFitsFormat(const TTestScript &Script, bool Scan, QString &Error, bool Multifocal)
 {
+    const bool multifocal = Scan || Multifocal;
     for (const TUnsolicitedFrame &frame : Script.Sends) {
-        if (Scan && frame.Kind == TUnsolicitedFrame::TKind::Loop) {
-            Error = QStringLiteral("the scan format has no \"loop\" frame");
+        if (multifocal && frame.Kind == TUnsolicitedFrame::TKind::Loop) {
+            Error = Scan ? QStringLiteral("the scan format has no \"loop\" frame")
+                         : QStringLiteral("the multifocal role has no \"loop\" frame");
             return false;
         }
-        if (!Scan && frame.Kind == TUnsolicitedFrame::TKind::Class) {
+        if (!multifocal && frame.Kind == TUnsolicitedFrame::TKind::Class) {
             Error = QStringLiteral("a \"class\" frame needs --format scan");
             return false;
         }
@@ -183,7 +185,7 @@ bool ScriptFitsFormat(const TTestScript &Script, bool Scan, QString &Error)
             Error = QStringLiteral("a bad length of 508 needs --format scan");
             return false;
         }
-    if (!Scan && Script.TimeShifts) {
+    if (!multifocal && Script.TimeShifts) {
         Error = QStringLiteral("\"timeshifts\" needs --format scan");
         return false;
     }

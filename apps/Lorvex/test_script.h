@@ -72,7 +72,8 @@ constexpr int ScriptMaxDelayMs = 60000;
 // False with "line N: reason" in Error when a line is not a valid rule.
 [[nodiscard]] bool ParseTestScript(const QByteArray &Text, TTestScript &Script, QString &Error);
 // False with the reason in Error when the script asks for what the format (the scan format
-// or another) has not.
-[[nodiscard]] bool ScriptFitsFormat(const TTestScript &Script, bool Scan, QString &Error);
+// or another) has not; the sync format's multifocal role has the scan format's frames, but not
+// its long bad length.
+[[nodiscard]] bool ScriptFitsFormat(const TTestScript &Script, bool Scan, QString &Error, bool Multifocal = false);
 // The command code of a name ("C_START") or number; -1 when neither.
 int CommandCodeOf(const QString &Name);

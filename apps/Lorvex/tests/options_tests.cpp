@@ -30,3 +30,37 @@ TEST(LorvexOptions, FormatsByName)
     }
     EXPECT_TRUE(LorvexHelpText().contains(QStringLiteral("sync, old, scan or auto")));
 }
+
+TEST(LorvexOptions, MultifocalRoleAndTimeShift)
+{
+    struct TCase
+    {
+        QStringList Arguments;
+        bool Ok;
+        bool Role;
+        int TimeShift;
+        const char *Error;
+    };
+    const TCase cases[] = {
+        {{"--format", "scan"}, true, true, 100, ""},
+        {{"--format", "sync"}, true, false, 100, ""},
+        {{"--format", "sync", "--multifocal", "--timeshift", "0"}, true, true, 0, ""},
+        {{"--format", "scan", "--timeshift", "255"}, true, true, 255, ""},
+        {{"--format", "scan", "--timeshift", "256"}, false, false, 0, "--timeshift 256: outside 0..255"},
+        {{"--multifocal"}, false, false, 0, "--multifocal needs --format sync or scan"},
+        {{"--format", "old", "--multifocal"}, false, false, 0, "--multifocal needs --format sync or scan"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        TLorvexOptions options;
+        QString error;
+        const QStringList arguments = QStringList{"Lorvex", "--pty", "/tmp/x"} + c.Arguments;
+        ASSERT_EQ(ParseLorvexOptions(arguments, options, error), c.Ok) << error.toStdString();
+        if (c.Ok) {
+            EXPECT_EQ(options.MultifocalRole(), c.Role);
+            EXPECT_EQ(options.TimeShift, c.TimeShift);
+        } else {
+            EXPECT_EQ(error, QLatin1String(c.Error));
+        }
+    }
+}

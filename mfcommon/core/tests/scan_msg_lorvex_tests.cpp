@@ -150,7 +150,7 @@ TEST_F(ScanMsgLorvex, ProgrammingSeriesOfAFokModeIsAnswered)
 
     ASSERT_TRUE(Exchange(0x90));
     EXPECT_EQ(Answers.last().Command, 0x90);
-    EXPECT_EQ(Answers.last().Data, Bytes({60, 0, 0x36, 0x04, 0x0F, 0x00}));
+    EXPECT_EQ(Answers.last().Data, Bytes({60, 0, 0x04, 0x32, 0x0F, 0x00}));
 
     for (const TMsg &msg : series) {
         SCOPED_TRACE(int(msg.Command));
@@ -177,7 +177,7 @@ TEST_F(ScanMsgLorvex, ProgrammingSeriesOfAFokModeIsAnswered)
     const QStringList lines = Transcript();
     EXPECT_EQ(lines.size(), frames);
     EXPECT_TRUE(lines.first().contains(QStringLiteral(" in scan 90 S_ALIVE A5 01 00 90")));
-    EXPECT_TRUE(lines.at(1).contains(QStringLiteral(" out scan 90 S_ALIVE A5 07 00 90 3C 00 36 04 0F 00")));
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral(" out scan 90 S_ALIVE A5 07 00 90 3C 00 04 32 0F 00")));
     EXPECT_TRUE(lines.last().contains(QStringLiteral(" out scan F1 S_ACK A5 02 00 F1 00")));
 }
 

@@ -1,0 +1,631 @@
+#include "mfcommon/windows/acquisition/measure_form.h"
+
+#include "common/ini/ext_inifile.h"
+#include "common/plot/graph2d.h"
+#include "common/translate/translate.h"
+#include "devices/stimpc/sync_msg_io.h"
+#include "mfcommon/core/hardware/adc_kpc.h"
+#include "mfcommon/core/hardware/art_eye.h"
+#include "mfcommon/core/hardware/hw_ctrl.h"
+#include "mfcommon/core/hardware/mf_ampl_ctrl.h"
+#include "mfcommon/core/hardware/scan_msg.h"
+#include "mfcommon/core/record/scan_raw_data.h"
+#include "mfcommon/display/controls/comb_view.h"
+#include "platform/wait/window_messages.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mfwindows {
+
+namespace {
+constexpr int kPreviewEvent = WM_USER + 2;
+
+template <typename T> T *Named(T *Widget, const char *Name)
+{
+    Widget->setObjectName(QLatin1String(Name));
+    return Widget;
+}
+
+QLabel *Label(QWidget *Parent, const char *Name, const QString &Text)
+{
+    return Named(new QLabel(Text, Parent), Name);
+}
+
+QPushButton *Button(QWidget *Parent, const char *Name, const QString &Text)
+{
+    auto *button = Named(new QPushButton(Text, Parent), Name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QCheckBox *Check(QWidget *Parent, const char *Name, const QString &Text)
+{
+    return Named(new QCheckBox(Text, Parent), Name);
+}
+
+QLineEdit *Edit(QWidget *Parent, const char *Name, const QString &Text = QString())
+{
+    auto *edit = Named(new QLineEdit(Text, Parent), Name);
+    edit->setMaximumWidth(90);
+    return edit;
+}
+
+// A group of radio buttons with the given items; the first is checked.
+QGroupBox *RadioGroup(QWidget *Parent, const char *Name, const QString &Title, const QStringList &Items,
+                      QButtonGroup **Buttons = nullptr, int Columns = 1)
+{
+    auto *group = Named(new QGroupBox(Title, Parent), Name);
+    auto *layout = new QGridLayout(group);
+    auto *buttons = new QButtonGroup(group);
+    for (int i = 0; i < Items.size(); ++i) {
+        auto *radio = new QRadioButton(Items.at(i), group);
+        radio->setObjectName(QLatin1String(Name) + QString::number(i));
+        buttons->addButton(radio, i);
+        layout->addWidget(radio, i / Columns, i % Columns);
+    }
+    if (!Items.isEmpty()) buttons->button(0)->setChecked(true);
+    if (Buttons) *Buttons = buttons;
+    return group;
+}
+} // namespace
+
+TfmMeasure::TfmMeasure(TMeasureHost *Host, QWidget *Parent) : QDialog(Parent), FHost(Host)
+{
+    setObjectName(QStringLiteral("fmMeasure"));
+    setWindowTitle(TranslateText(QStringLiteral("Recording")));
+    CreateControls();
+    FormCreate();
+}
+
+TfmMeasure::~TfmMeasure()
+{
+    FormDestroy();
+    UnregisterForm(this);
+}
+
+void TfmMeasure::CreateControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
+
+    // Our own page bar, because a settings page may refuse to be left.
+    pcSettingsBar = Named(new QWidget(this), "pcSettingsBar");
+    auto *bar = new QHBoxLayout(pcSettingsBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(2);
+    bar->addStretch(1);
+    layout->addWidget(pcSettingsBar);
+    pcSettings = Named(new QStackedWidget(this), "pcSettings");
+    layout->addWidget(pcSettings, 1);
+
+    AddPage(tsScopes = CreateRecordPage(), QStringLiteral("Record"));
+    AddPage(tsControls = CreateControlsPage(), QStringLiteral("Controls"));
+    AddPage(tsColsContr = CreateStimulusPage(), QStringLiteral("Stimulus"));
+    AddPage(tsAmplifier = CreateChannelsPage(), QStringLiteral("Channels"));
+    AddPage(tsFERG = CreateTestErgPage(), QStringLiteral("Test ERG"));
+    AddPage(tsImpedance = CreateImpedancePage(), QStringLiteral("Impedance"));
+    AddPage(tsTests = CreateTestsPage(), QStringLiteral("Tests"));
+    FPageButtons.first()->setChecked(true);
+
+    layout->addWidget(CreateControlPanel());
+    sbStatus = Named(new QStatusBar(this), "sbStatus");
+    sbStatus->setSizeGripEnabled(false);
+    static const char *const panels[] = {"sbStatus0", "sbStatus1", "sbStatus2"};
+    for (int i = 0; i < 3; ++i) {
+        sbPanels[size_t(i)] = Label(sbStatus, panels[i], QString());
+        sbStatus->addWidget(sbPanels[size_t(i)], i == 0 ? 3 : i == 1 ? 1 : 2);
+    }
+    layout->addWidget(sbStatus);
+
+    MClock = Named(new QTimer(this), "MClock");
+    MClock->setInterval(kMClockMs);
+    connect(MClock, &QTimer::timeout, this, [this] { MClockHdlr(); });
+    AdcClock = Named(new QTimer(this), "AdcClock");
+    AdcClock->setInterval(kAdcClockMs);
+    SampleTOUT = Named(new QTimer(this), "SampleTOUT");
+    SampleTOUT->setInterval(kSampleTimeoutMs);
+}
+
+void TfmMeasure::AddPage(QWidget *Page, const QString &Caption)
+{
+    const int index = int(FPages.size());
+    FPages << Page;
+    pcSettings->addWidget(Page);
+    auto *button = new QPushButton(TranslateText(Caption), pcSettingsBar);
+    button->setObjectName(Page->objectName() + QStringLiteral("Tab"));
+    button->setCheckable(true);
+    button->setAutoDefault(false);
+    FPageButtons << button;
+    auto *bar = static_cast<QHBoxLayout *>(pcSettingsBar->layout());
+    bar->insertWidget(bar->count() - 1, button);
+    connect(button, &QPushButton::clicked, this, [this, index, button] { SelectPage(index, button); });
+}
+
+void TfmMeasure::SelectPage(int Index, QObject *Sender)
+{
+    if (Index != pcSettings->currentIndex() && pcSettingsChanging(Index)) {
+        pcSettings->setCurrentIndex(Index);
+        tsEnter(FPages.at(Index));
+        pcSettingsChange(Sender);
+    }
+    for (int i = 0; i < FPageButtons.size(); ++i)
+        FPageButtons.at(i)->setChecked(i == pcSettings->currentIndex());
+}
+
+QWidget *TfmMeasure::Page(int Index) const
+{
+    return Index >= 0 && Index < FPages.size() ? FPages.at(Index) : nullptr;
+}
+
+int TfmMeasure::ActivePageIndex() const
+{
+    return pcSettings->currentIndex();
+}
+
+QPushButton *TfmMeasure::PageButton(int Index) const
+{
+    return Index >= 0 && Index < FPageButtons.size() ? FPageButtons.at(Index) : nullptr;
+}
+
+QWidget *TfmMeasure::CreateRecordPage()
+{
+    auto *page = Named(new QWidget, "tsScopes");
+    auto *layout = new QVBoxLayout(page);
+    auto *scopes = new QHBoxLayout;
+    MScope = Named(new TGraph2D(page), "MScope");
+    MScope->setMinimumSize(200, 150);
+    scopes->addWidget(MScope, 3);
+    paOnline = Named(new QWidget(page), "paOnline");
+    auto *online = new QVBoxLayout(paOnline);
+    online->setContentsMargins(0, 0, 0, 0);
+    AvgScope = Named(new TGraph2D(paOnline), "AvgScope");
+    online->addWidget(AvgScope);
+    paOnline->hide();
+    scopes->addWidget(paOnline, 1);
+    auto *levels = new QVBoxLayout;
+    tbArtLvlMax = Named(new QSlider(Qt::Vertical, page), "tbArtLvlMax");
+    tbArtLvlMin = Named(new QSlider(Qt::Vertical, page), "tbArtLvlMin");
+    for (QSlider *slider : {tbArtLvlMax, tbArtLvlMin}) {
+        slider->setRange(0, 50);
+        levels->addWidget(slider, 1);
+    }
+    cbChainArtLvls = Check(page, "cbChainArtLvls", QString());
+    cbChainArtLvls->setToolTip(TranslateText(QStringLiteral("Link both artifact levels")));
+    levels->addWidget(cbChainArtLvls);
+    scopes->addLayout(levels);
+    layout->addLayout(scopes, 1);
+
+    auto *line = new QHBoxLayout;
+    Progress = Label(page, "Progress", QStringLiteral("[0%]"));
+    line->addWidget(Progress);
+    ggProgress = Named(new QProgressBar(page), "ggProgress");
+    ggProgress->setTextVisible(false);
+    line->addWidget(ggProgress, 1);
+    lbRdy = Label(page, "lbRdy", TranslateFormat(QStringLiteral("Cycles : %d (Min: %d)"), {0, 0}));
+    line->addWidget(lbRdy);
+    lbTotal = Label(page, "lbTotal", TranslateText(QStringLiteral("Total: 0")));
+    line->addWidget(lbTotal);
+    lbTRest = Label(page, "lbTRest", TranslateText(QStringLiteral("Rest: 0")));
+    line->addWidget(lbTRest);
+    cbXRange = Named(new QComboBox(page), "cbXRange");
+    cbXRange->setMinimumWidth(90);
+    line->addWidget(cbXRange);
+    lbNumbers = Label(page, "lbNumbers", TranslateText(QStringLiteral("Stim: numbers/grid visible!")));
+    lbNumbers->setStyleSheet(QStringLiteral("color: red"));
+    lbNumbers->hide();
+    line->addWidget(lbNumbers);
+    layout->addLayout(line);
+    return page;
+}
+
+QWidget *TfmMeasure::CreateControlsPage()
+{
+    auto *page = Named(new QWidget, "tsControls");
+    auto *layout = new QGridLayout(page);
+    ResGrp = RadioGroup(page, "ResGrp", TranslateText(QStringLiteral("Resolution")),
+                        {QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("19"), QStringLiteral("37"),
+                         QStringLiteral("61"), QStringLiteral("103"), QStringLiteral("241")},
+                        &ResButtons);
+    ResButtons->button(4)->setChecked(true);
+    layout->addWidget(ResGrp, 0, 0, 3, 1);
+
+    auto *automated = Named(new QGroupBox(TranslateText(QStringLiteral("Automated Testing")), page), "gbAutoTest");
+    auto *auto_ = new QGridLayout(automated);
+    lbCycleCnt = Label(automated, "lbCycleCnt", TranslateText(QStringLiteral("Number of cycles without break")));
+    edCycleCnt = Edit(automated, "edCycleCnt", QStringLiteral("1"));
+    auto_->addWidget(lbCycleCnt, 0, 0);
+    auto_->addWidget(edCycleCnt, 0, 1);
+    cbAuto = Check(automated, "cbAuto", TranslateText(QStringLiteral("Accept, Average  && Autostart next cycle ?")));
+    auto_->addWidget(cbAuto, 1, 0, 1, 2);
+    layout->addWidget(automated, 0, 1);
+
+    auto *artifacts = Named(new QGroupBox(TranslateText(QStringLiteral("Artifacts")), page), "gbArtifacts");
+    auto *art = new QHBoxLayout(artifacts);
+    lbArtMax = Label(artifacts, "lbArtMax", TranslateText(QStringLiteral("Stop after :")));
+    edArtMax = Edit(artifacts, "edArtMax", QStringLiteral("1000"));
+    art->addWidget(lbArtMax);
+    art->addWidget(edArtMax);
+    art->addStretch(1);
+    layout->addWidget(artifacts, 1, 1);
+
+    auto *geometry = Named(new QGroupBox(TranslateText(QStringLiteral("View Angle")), page), "gbViewAngle");
+    auto *geo = new QHBoxLayout(geometry);
+    lbEyeDist = Label(geometry, "lbEyeDist", TranslateText(QStringLiteral("Eye Distance [mm]")));
+    edEyeDist = Edit(geometry, "edEyeDist", QStringLiteral("300"));
+    geo->addWidget(lbEyeDist);
+    geo->addWidget(edEyeDist);
+    connect(edEyeDist, &QLineEdit::textEdited, this, [this] { MarkFieldEdit(); });
+    geo->addStretch(1);
+    layout->addWidget(geometry, 2, 1);
+
+    auto *raw = Named(new QGroupBox(TranslateText(QStringLiteral("Raw Signal Processing")), page), "gbRawSignal");
+    auto *rawLayout = new QHBoxLayout(raw);
+    cbFilterBatches = Check(raw, "cbFilterBatches", TranslateText(QStringLiteral("Auto Filter Batch")));
+    btnBatchSetup = Button(raw, "btnBatchSetup", TranslateText(QStringLiteral("Batch setup...")));
+    rawLayout->addWidget(cbFilterBatches);
+    rawLayout->addWidget(btnBatchSetup);
+    rawLayout->addStretch(1);
+    layout->addWidget(raw, 3, 1);
+
+    auto *bottom = new QHBoxLayout;
+    cbIRCamAuto = Check(page, "cbIRCamAuto", TranslateText(QStringLiteral("Autostart IR Camera")));
+    btnDelElec = Button(page, "btnDelElec", TranslateText(QStringLiteral("Delete Electrode")));
+    bottom->addWidget(cbIRCamAuto);
+    bottom->addWidget(btnDelElec);
+    bottom->addStretch(1);
+    layout->addLayout(bottom, 4, 0, 1, 2);
+    layout->setRowStretch(5, 1);
+    layout->setColumnStretch(2, 1);
+    return page;
+}
+
+QWidget *TfmMeasure::CreateStimulusPage()
+{
+    auto *page = Named(new QWidget, "tsColsContr");
+    auto *layout = new QGridLayout(page);
+    cvFixSel = Named(new TCombView(page), "cvFixSel");
+    cvFixSel->setMinimumSize(220, 220);
+    layout->addWidget(cvFixSel, 0, 0, 6, 1);
+
+    lbDeviceSel = Label(page, "lbDeviceSel", TranslateText(QStringLiteral("Stimulator")));
+    cbDeviceSel = Named(new QComboBox(page), "cbDeviceSel");
+    cbDeviceSel->setToolTip(
+        TranslateText(QStringLiteral("if there are different stimulators available, select the desired one here!")));
+    cbDeviceSel->setMinimumWidth(160);
+    cbDeviceSel->setEnabled(false);
+    layout->addWidget(lbDeviceSel, 0, 1);
+    layout->addWidget(cbDeviceSel, 0, 2);
+    lbSBCVer = Label(page, "lbSBCVer", QString());
+    lbSBCVer->hide();
+    layout->addWidget(lbSBCVer, 1, 1, 1, 3);
+
+    lbCRTZoom = Label(page, "lbCRTZoom", TranslateText(QStringLiteral("CRT Zoom [20-100 %]")));
+    edCRTZoom = Edit(page, "edCRTZoom");
+    layout->addWidget(lbCRTZoom, 2, 1);
+    layout->addWidget(edCRTZoom, 2, 2);
+
+    lbLDist = Label(page, "lbLDist", TranslateText(QStringLiteral("ZQ-LED profile")));
+    cbLDist = Named(new QComboBox(page), "cbLDist");
+    btnLEDSetup = Button(page, "btnLEDSetup", TranslateText(QStringLiteral("LED-Stim Profile Setup")));
+    for (QWidget *w :
+         {static_cast<QWidget *>(lbLDist), static_cast<QWidget *>(cbLDist), static_cast<QWidget *>(btnLEDSetup)})
+        w->hide();
+    layout->addWidget(lbLDist, 3, 1);
+    layout->addWidget(cbLDist, 3, 2);
+    layout->addWidget(btnLEDSetup, 3, 3);
+
+    auto *shift = Named(new QGroupBox(TranslateText(QStringLiteral("Time Shift Correction")), page), "gbTimeShift");
+    auto *shiftLayout = new QHBoxLayout(shift);
+    cbTimeShift = Named(new QComboBox(shift), "cbTimeShift");
+    cbTimeShift->addItems({TranslateText(QStringLiteral("Receive values from stimulator s/w")),
+                           TranslateText(QStringLiteral("Fix time shift for all segments")),
+                           TranslateText(QStringLiteral("Values from stim. plus fix shift"))});
+    edTimeShift = Edit(shift, "edTimeShift", QStringLiteral("10"));
+    edTimeShift->hide();
+    shiftLayout->addWidget(cbTimeShift);
+    shiftLayout->addWidget(edTimeShift);
+    layout->addWidget(shift, 4, 1, 1, 3);
+
+    auto *buttons = new QHBoxLayout;
+    btnColorDlg = Button(page, "btnColorDlg", TranslateText(QStringLiteral("Select Colors")));
+    sbCalibrate = Button(page, "sbCalibrate", TranslateText(QStringLiteral("Show Calibration Pattern")));
+    sbCalibrate->setCheckable(true);
+    sbCalibrate->setEnabled(false);
+    buttons->addWidget(btnColorDlg);
+    buttons->addWidget(sbCalibrate);
+    buttons->addStretch(1);
+    layout->addLayout(buttons, 5, 1, 1, 3);
+    layout->setColumnStretch(4, 1);
+    layout->setRowStretch(6, 1);
+    return page;
+}
+
+QWidget *TfmMeasure::CreateChannelsPage()
+{
+    auto *page = Named(new QWidget, "tsAmplifier");
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    btnAmplSet = Button(page, "btnAmplSet", TranslateText(QStringLiteral("Program Amplifier")));
+    btnCopyChans = Button(page, "btnCopyChans", TranslateText(QStringLiteral("Set All Like Ch. 1")));
+    cbArtifact1Ch = Check(page, "cbArtifact1Ch", TranslateText(QStringLiteral("Chan 1 - Only Artifacts")));
+    buttons->addWidget(btnAmplSet);
+    buttons->addWidget(btnCopyChans);
+    buttons->addWidget(cbArtifact1Ch);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    connect(btnAmplSet, &QPushButton::clicked, this, [this] { btnAmplSetClick(btnAmplSet); });
+    return page;
+}
+
+QWidget *TfmMeasure::CreateTestErgPage()
+{
+    auto *page = Named(new QWidget, "tsFERG");
+    auto *layout = new QHBoxLayout(page);
+    spCheckRes = Named(new TGraph2D(page), "spCheckRes");
+    spCheckRes->setMinimumSize(200, 150);
+    layout->addWidget(spCheckRes, 1);
+    auto *side = new QVBoxLayout;
+    rgStimDensity = RadioGroup(page, "rgStimDensity", TranslateText(QStringLiteral("Stimulus Density")),
+                               {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")});
+    side->addWidget(rgStimDensity);
+    auto *count = new QHBoxLayout;
+    lbERGcnt = Label(page, "lbERGcnt", TranslateText(QStringLiteral("Averages")));
+    edERGcnt = Edit(page, "edERGcnt", QStringLiteral("10"));
+    count->addWidget(lbERGcnt);
+    count->addWidget(edERGcnt);
+    side->addLayout(count);
+    btnTestERG = Button(page, "btnTestERG", TranslateText(QStringLiteral("Run Test-ERG")));
+    side->addWidget(btnTestERG);
+    side->addStretch(1);
+    layout->addLayout(side);
+    return page;
+}
+
+QWidget *TfmMeasure::CreateImpedancePage()
+{
+    auto *page = Named(new QWidget, "tsImpedance");
+    auto *layout = new QHBoxLayout(page);
+    paImpedance = Named(new QGroupBox(TranslateText(QStringLiteral("Impedance")), page), "paImpedance");
+    auto *panel = new QVBoxLayout(static_cast<QGroupBox *>(paImpedance));
+    lbImpInfo = Label(paImpedance, "lbImpInfo", QString());
+    panel->addWidget(lbImpInfo);
+    panel->addStretch(1);
+    layout->addWidget(paImpedance, 1);
+    auto *side = new QVBoxLayout;
+    btnImpRun = Button(page, "btnImpRun", TranslateText(QStringLiteral("Start")));
+    btnImpStop = Button(page, "btnImpStop", TranslateText(QStringLiteral("Stop")));
+    side->addWidget(btnImpRun);
+    side->addWidget(btnImpStop);
+    rgImpChan = RadioGroup(page, "rgImpChan", TranslateText(QStringLiteral("Channel")),
+                           {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    side->addWidget(rgImpChan);
+    side->addStretch(1);
+    layout->addLayout(side);
+    return page;
+}
+
+QWidget *TfmMeasure::CreateTestsPage()
+{
+    auto *page = Named(new QWidget, "tsTests");
+    auto *layout = new QHBoxLayout(page);
+    cvTests = Named(new TCombView(page), "cvTests");
+    cvTests->setMinimumSize(220, 220);
+    layout->addWidget(cvTests, 1);
+    gbArtEye = Named(new QGroupBox(TranslateText(QStringLiteral("Artificial Bio Signal")), page), "gbArtEye");
+    auto *art = new QVBoxLayout(gbArtEye);
+    cbForceArtBio = Check(gbArtEye, "cbForceArtBio", TranslateText(QStringLiteral("Force Artificial Bio Signal")));
+    cbAccDemo = Check(gbArtEye, "cbAccDemo", TranslateText(QStringLiteral("Accelerated Demo/Test Data Acquisition")));
+    art->addWidget(cbForceArtBio);
+    art->addWidget(cbAccDemo);
+    art->addStretch(1);
+    layout->addWidget(gbArtEye);
+    return page;
+}
+
+QWidget *TfmMeasure::CreateControlPanel()
+{
+    paCtrls = Named(new QWidget(this), "paCtrls");
+    auto *layout = new QGridLayout(paCtrls);
+    layout->setContentsMargins(0, 0, 0, 0);
+    btnStartTest = Button(paCtrls, "btnStartTest", TranslateText(QStringLiteral("Start  ")));
+    btnStartNext = Button(paCtrls, "btnStartNext", TranslateText(QStringLiteral("Continue")));
+    btnStartNext->setEnabled(false);
+    btnBioSignal = Button(paCtrls, "btnBioSignal", TranslateText(QStringLiteral("Biosignal")));
+    btnStop = Button(paCtrls, "btnStop", TranslateText(QStringLiteral("Stop")));
+    btnPause = Button(paCtrls, "btnPause", TranslateText(QStringLiteral("Pause")));
+    btnPause->setEnabled(false);
+    btnGoAnalyse = Button(paCtrls, "btnGoAnalyse", TranslateText(QStringLiteral("Analyse")));
+    btnGoAnalyse->setDefault(true);
+    btnDefault = Button(paCtrls, "btnDefault", TranslateText(QStringLiteral("Load &Default Values")));
+    btnDefault->setToolTip(TranslateText(QStringLiteral("Load the default values for all pages")));
+    int column = 0;
+    for (QPushButton *button : {btnStartTest, btnStartNext, btnBioSignal, btnStop, btnPause, btnGoAnalyse})
+        layout->addWidget(button, 0, column++);
+    layout->addWidget(btnDefault, 1, 0, 1, 2);
+
+    cbOpType = Named(new QComboBox(paCtrls), "cbOpType");
+    cbOpType->setMinimumWidth(80);
+    btnOpMode = Button(paCtrls, "btnOpMode", TranslateText(QStringLiteral("Op-Mode:")));
+    rgModeSel = Named(new QComboBox(paCtrls), "rgModeSel");
+    rgModeSel->setToolTip(TranslateText(QStringLiteral("Select the current operation mode")));
+    rgModeSel->setMinimumWidth(160);
+    layout->addWidget(cbOpType, 1, 2);
+    layout->addWidget(btnOpMode, 1, 3);
+    layout->addWidget(rgModeSel, 1, 4, 1, 2);
+    meModeSel = Named(new QPlainTextEdit(paCtrls), "meModeSel");
+    meModeSel->setReadOnly(true);
+    meModeSel->setFixedHeight(64);
+    meModeSel->viewport()->installEventFilter(this);
+    layout->addWidget(meModeSel, 0, 6, 2, 1);
+
+    auto *side = new QGridLayout;
+    lbEye = Label(paCtrls, "lbEye", TranslateText(QStringLiteral("Assign channel to eye:")));
+    cbEye = Named(new QComboBox(paCtrls), "cbEye");
+    cbEye->addItems({QStringLiteral("C1 only = OD"), QStringLiteral("C1 only = OS"), QStringLiteral("C2 only = OD"),
+                     QStringLiteral("C2 only = OS"), QStringLiteral("C1=OD, C2=OS "), QStringLiteral("C1=OS, C2=OD "),
+                     QStringLiteral("Manual chan. setup")});
+    side->addWidget(lbEye, 0, 0);
+    side->addWidget(cbEye, 0, 1);
+    lbACnt = Label(paCtrls, "lbACnt", QStringLiteral("0"));
+    side->addWidget(lbACnt, 0, 2);
+    cbIRCamera = Check(paCtrls, "cbIRCamera", QString());
+    lbIRCamera = Label(paCtrls, "lbIRCamera", TranslateText(QStringLiteral("IR Camera")));
+    side->addWidget(cbIRCamera, 1, 0, Qt::AlignRight);
+    side->addWidget(lbIRCamera, 1, 1);
+    layout->addLayout(side, 0, 7, 2, 1);
+    layout->setColumnStretch(6, 1);
+
+    btnExportBio = Button(paCtrls, "btnExportBio", TranslateText(QStringLiteral("Export Raw Biodata")));
+    btnImportBio = Button(paCtrls, "btnImportBio", TranslateText(QStringLiteral("Import Raw Biodata")));
+    btnShowBio = Button(paCtrls, "btnShowBio", TranslateText(QStringLiteral("Show Raw Biodata")));
+    for (QPushButton *button : {btnExportBio, btnImportBio, btnShowBio})
+        button->hide();
+
+    connect(btnGoAnalyse, &QPushButton::clicked, this, [this] { btnGoAnalyseClick(btnGoAnalyse); });
+    connect(btnDefault, &QPushButton::clicked, this, [this] { btnDefaultClick(btnDefault); });
+    connect(btnOpMode, &QPushButton::clicked, this, [this] { meModeSelDblClick(btnOpMode); });
+    connect(cbOpType, &QComboBox::activated, this, [this] { cbOpTypeChange(cbOpType); });
+    connect(rgModeSel, &QComboBox::activated, this, [this] { rgModeSelChange(rgModeSel); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { ConfirmStop(QString()); });
+    connect(cbDeviceSel, &QComboBox::activated, this, [this] { cbDeviceSelChange(cbDeviceSel); });
+    return paCtrls;
+}
+
+void TfmMeasure::SetExitHandler(QLineEdit *Edit, std::function<void(QObject *)> Handler)
+{
+    FExitHandlers.insert(Edit, std::move(Handler));
+    Edit->installEventFilter(this);
+}
+
+bool TfmMeasure::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == meModeSel->viewport() && Event->type() == QEvent::MouseButtonDblClick) {
+        meModeSelDblClick(meModeSel);
+        return true;
+    }
+    if (Event->type() == QEvent::FocusOut) {
+        auto *edit = qobject_cast<QLineEdit *>(Watched);
+        if (edit && FExitHandlers.contains(edit)) FExitHandlers.value(edit)(edit);
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TfmMeasure::keyPressEvent(QKeyEvent *Event)
+{
+    // Enter anywhere clicks the default button; Escape would end the window unasked.
+    if (Event->key() == Qt::Key_Escape) {
+        Event->ignore();
+        return;
+    }
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+        btnGoAnalyseClick(btnGoAnalyse);
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}
+
+bool TfmMeasure::event(QEvent *Event)
+{
+    if (Event->type() == QEvent::StatusTip) {
+        DisplayHint(static_cast<QStatusTipEvent *>(Event)->tip());
+        return true;
+    }
+    return QDialog::event(Event);
+}
+
+void TfmMeasure::customEvent(QEvent *Event)
+{
+    if (Event->type() == WindowMessageType(kPreviewEvent)) {
+        WMPreview();
+        return;
+    }
+    QDialog::customEvent(Event);
+}
+
+void TfmMeasure::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    if (!Event->spontaneous()) {
+        FormShow();
+        QTimer::singleShot(0, this, [this] { FormActivate(); });
+    }
+}
+
+void TfmMeasure::closeEvent(QCloseEvent *Event)
+{
+    if (FormCloseQuery())
+        QDialog::closeEvent(Event);
+    else
+        Event->ignore();
+}
+
+void TfmMeasure::SetStatusText(int Panel, const QString &Text)
+{
+    if (Panel >= 0 && Panel < 3) sbPanels[size_t(Panel)]->setText(Text);
+}
+
+QString TfmMeasure::StatusText(int Panel) const
+{
+    return Panel >= 0 && Panel < 3 ? sbPanels[size_t(Panel)]->text() : QString();
+}
+
+void TfmMeasure::DisplayHint(const QString &Hint)
+{
+    SetStatusText(0, Hint);
+}
+
+void TfmMeasure::WMPreview()
+{
+    FPreviewPending = true;
+    done(kPreviewTake);
+}
+
+void TfmMeasure::tsEnter(QWidget *Page)
+{
+    const bool enabled = MeasurePageEnabled(FAcqState, FOpKind, Page == tsScopes, Page == tsImpedance);
+    Page->setEnabled(enabled);
+    if (!IsStimOffline()) SetStatusText(2, enabled ? QString() : TranslateText(QStringLiteral("Test is running!")));
+}
+
+void TfmMeasure::SettingChanged()
+{
+    FSettingsChanged = true;
+    FFieldEditPending = false;
+    ConfirmStop(TranslateText(QStringLiteral("Changing Settings")));
+}
+
+void TfmMeasure::CriticalSettingChanged()
+{
+    FDataLost = true;
+    SettingChanged();
+}
+
+void TfmMeasure::SetAcqStateForTest(TAcqState State, TOpKind Kind, const QString &Activity)
+{
+    FAcqState = State;
+    FOpKind = Kind;
+    FActivityText = Activity;
+}
+
+} // namespace mfwindows

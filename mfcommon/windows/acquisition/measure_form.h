@@ -1,0 +1,372 @@
+#pragma once
+
+#include "mfcommon/windows/acquisition/core/measure_state.h"
+
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QStackedWidget;
+class QStatusBar;
+class QTimer;
+class QWidget;
+class TAdc;
+class TArtEye;
+class TCombView;
+class TExtInifile;
+class TGraph2D;
+class THwCtrl;
+class TScanMsg;
+class TScanRawData;
+class TSyncMsgIO;
+
+namespace mfcore {
+class TAmplCtrl;
+}
+
+namespace mfwindows {
+
+class TMeasureHost;
+
+// The acquisition window of the multifocal program: it owns the recording hardware and the
+// stimulator link, keeps the stimulation computer in view, offers the acquisition settings on
+// its pages and collects the takes of a recording. Made once at start, shown modally by the
+// analysis window for every recording and ended by done(2 | 9 | 10).
+class TfmMeasure : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Modal results.
+    static constexpr int kNothingToAnalyse = 2;
+    static constexpr int kPreviewTake = 9;
+    static constexpr int kTakeOver = 10;
+    static constexpr int kChannelBuffers = 6;
+    static constexpr int kSampleBufferBytes = 2000000;
+    static constexpr int kDisplayBufferFloats = 6000;
+    static constexpr int kHandshakeTries = 5;
+    static constexpr int kHandshakeWaitMs = 1500;
+    static constexpr int kMClockMs = 2000;
+    static constexpr int kAdcClockMs = 100;
+    static constexpr int kSampleTimeoutMs = 4000;
+    static constexpr int kOfflineTicksPerRequest = 4;
+
+    explicit TfmMeasure(TMeasureHost *Host = nullptr, QWidget *Parent = nullptr);
+    ~TfmMeasure() override;
+
+    // The host may come later (the analysis window is made after this window).
+    void SetHost(TMeasureHost *Host) { FHost = Host; }
+    TMeasureHost *Host() const { return FHost; }
+
+    TScanRawData &RawData() { return *FRawData; }
+    TAcqState AcqState() const { return FAcqState; }
+    TOpKind OpKind() const { return FOpKind; }
+    bool StimAlive() const { return FStimAlive; }
+    const TStimRecord &StimRecord() const { return FStimRecord; }
+    int OfflineTicks() const { return FOfflineTicks; }
+    bool SettingsChanged() const { return FSettingsChanged; }
+    bool DataLost() const { return FDataLost; }
+    bool FieldEditPending() const { return FFieldEditPending; }
+    bool StopRequest() const { return FStopRequest; }
+    bool PreviewPending() const { return FPreviewPending; }
+    bool ShowPreview = false;
+    int CrtZoom() const { return FCrtZoom; }
+    bool LedMode() const { return FLedMode; }
+    bool Simulated() const { return FSimulated; }
+    const QString &ModeSection() const { return FModeSection; }
+    const QString &AmplSection() const { return FAmplSection; }
+    const QString &StimSection() const { return FStimSection; }
+    // The settings source of the loaders: the program ini, or the default-values file while
+    // default values are loaded.
+    TExtInifile &SettingsSource() const;
+    bool LoadingDefaults() const { return FDefaultsSource != nullptr; }
+    TScanMsg *ScanMsg() const { return FScanMsg.get(); }
+    TSyncMsgIO *SyncMsgIO() const { return FSyncMsgIO.get(); }
+    TAdc *Adc() const { return FAdc.get(); }
+    TArtEye *ArtEye() const { return FArtEye.get(); }
+    TExtInifile *LedProfiles() const { return FLedProfiles.get(); }
+    int ChannelBufferCount() const { return int(FSampleBuffers.size()); }
+    const QString &ActivityText() const { return FActivityText; }
+    QString StatusText(int Panel) const;
+    // The settings pages in the order of the page bar.
+    QWidget *Page(int Index) const;
+    int ActivePageIndex() const;
+    QPushButton *PageButton(int Index) const;
+    void SetAcqStateForTest(TAcqState State, TOpKind Kind, const QString &Activity);
+
+    // Life cycle.
+    void FormCreate();
+    void InitHardware();
+    void FormShow();
+    void FormActivate();
+    bool FormCloseQuery();
+    void btnGoAnalyseClick(QObject *Sender);
+    void FormDestroy();
+    void WMPreview();
+    void tsEnter(QWidget *Page);
+    void SettingChanged();
+    void CriticalSettingChanged();
+    void SetStatusText(int Panel, const QString &Text);
+    void DisplayHint(const QString &Hint);
+
+    // Stimulator messages.
+    bool SendStimCommand(uint8_t Command, uint8_t Expected, const uint8_t *Data, int Length, int WaitMs);
+    void StimMessage(QObject *Sender, uint8_t Command, const uint8_t *Data, int Count);
+    bool IsStimOffline() const;
+    void MClockHdlr();
+    bool SendFixText(const QString &Text);
+    bool SendAliveRequest();
+
+    // Operation types, modes and default values.
+    void BuildOpModeList();
+    void cbOpTypeChange(QObject *Sender);
+    void rgModeSelChange(QObject *Sender);
+    void meModeSelDblClick(QObject *Sender);
+    void btnDefaultClick(QObject *Sender);
+
+    // Acquisition.
+    bool ConfirmStop(const QString &Text);
+    bool TestInit();
+    void StopAcquisition(bool Finish);
+    bool ClearTakes(bool WithoutQuestion);
+    void ApplyAutoPreFilter();
+
+    // Set-ups and loaders of the settings pages.
+    void LoadIntensityTable();
+    void FillLedProfiles();
+    void edSVoltageChange(QObject *Sender);
+    void cvFixSelCombClick(QObject *Sender, int Segment);
+    void BuildChannelRows();
+    void InitScopes();
+    void LoadModeSettings();
+    void InitStimulusPage();
+    void InitTestErgPage();
+    void BuildImpedancePanel();
+    void InitTestsPage();
+    void btnAmplSetClick(QObject *Sender);
+    void pcSettingsChange(QObject *Sender);
+    bool pcSettingsChanging(int NewIndex);
+    void CloseImageFrame();
+    void ApplyModeSettings();
+    void LoadScopeSettings();
+    bool SelectStoredStimDevice();
+    void LoadStimulusSettings();
+    void LoadChannelSettings();
+    void LoadTestErgSettings();
+    void cbDeviceSelChange(QObject *Sender);
+
+    // The change mark of a numeric field: its exit handler takes the typed value.
+    void MarkFieldEdit() { FFieldEditPending = true; }
+    // An edit's exit handler, run when it loses the focus and by Enter in it.
+    void SetExitHandler(QLineEdit *Edit, std::function<void(QObject *)> Handler);
+
+    // Pages.
+    QWidget *pcSettingsBar;
+    QStackedWidget *pcSettings;
+    QWidget *tsScopes;
+    QWidget *tsControls;
+    QWidget *tsColsContr;
+    QWidget *tsAmplifier;
+    QWidget *tsFERG;
+    QWidget *tsImpedance;
+    QWidget *tsTests;
+
+    // Record.
+    TGraph2D *MScope;
+    QWidget *paOnline;
+    TGraph2D *AvgScope;
+    QLabel *Progress;
+    QProgressBar *ggProgress;
+    QLabel *lbRdy;
+    QLabel *lbTotal;
+    QLabel *lbTRest;
+    QComboBox *cbXRange;
+    QLabel *lbNumbers;
+    QSlider *tbArtLvlMax;
+    QSlider *tbArtLvlMin;
+    QCheckBox *cbChainArtLvls;
+
+    // Controls.
+    QGroupBox *ResGrp;
+    QButtonGroup *ResButtons;
+    QLabel *lbCycleCnt;
+    QLineEdit *edCycleCnt;
+    QCheckBox *cbAuto;
+    QLabel *lbArtMax;
+    QLineEdit *edArtMax;
+    QCheckBox *cbFilterBatches;
+    QPushButton *btnBatchSetup;
+    QCheckBox *cbIRCamAuto;
+    QLabel *lbEyeDist;
+    QLineEdit *edEyeDist;
+    QPushButton *btnDelElec;
+
+    // Stimulus.
+    TCombView *cvFixSel;
+    QLabel *lbDeviceSel;
+    QComboBox *cbDeviceSel;
+    QLabel *lbCRTZoom;
+    QLineEdit *edCRTZoom;
+    QLabel *lbLDist;
+    QComboBox *cbLDist;
+    QPushButton *btnLEDSetup;
+    QPushButton *btnColorDlg;
+    QPushButton *sbCalibrate;
+    QComboBox *cbTimeShift;
+    QLineEdit *edTimeShift;
+    QLabel *lbSBCVer;
+
+    // Channels.
+    QPushButton *btnAmplSet;
+    QPushButton *btnCopyChans;
+    QCheckBox *cbArtifact1Ch;
+
+    // Test ERG.
+    TGraph2D *spCheckRes;
+    QGroupBox *rgStimDensity;
+    QLabel *lbERGcnt;
+    QLineEdit *edERGcnt;
+    QPushButton *btnTestERG;
+
+    // Impedance.
+    QWidget *paImpedance;
+    QPushButton *btnImpRun;
+    QPushButton *btnImpStop;
+    QGroupBox *rgImpChan;
+    QLabel *lbImpInfo;
+
+    // Tests.
+    TCombView *cvTests;
+    QGroupBox *gbArtEye;
+    QCheckBox *cbForceArtBio;
+    QCheckBox *cbAccDemo;
+
+    // Below the pages.
+    QStatusBar *sbStatus;
+    std::array<QLabel *, 3> sbPanels{};
+    QWidget *paCtrls;
+    QPushButton *btnStartTest;
+    QPushButton *btnStartNext;
+    QPushButton *btnBioSignal;
+    QPushButton *btnStop;
+    QPushButton *btnPause;
+    QPushButton *btnGoAnalyse;
+    QPushButton *btnDefault;
+    QComboBox *cbOpType;
+    QPushButton *btnOpMode;
+    QComboBox *rgModeSel;
+    QPlainTextEdit *meModeSel;
+    QLabel *lbEye;
+    QComboBox *cbEye;
+    QLabel *lbACnt;
+    QCheckBox *cbIRCamera;
+    QLabel *lbIRCamera;
+    QPushButton *btnExportBio;
+    QPushButton *btnImportBio;
+    QPushButton *btnShowBio;
+
+    QTimer *MClock;
+    QTimer *AdcClock;
+    QTimer *SampleTOUT;
+
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+    void customEvent(QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+    bool event(QEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+
+private:
+    void CreateControls();
+    QWidget *CreateRecordPage();
+    QWidget *CreateControlsPage();
+    QWidget *CreateStimulusPage();
+    QWidget *CreateChannelsPage();
+    QWidget *CreateTestErgPage();
+    QWidget *CreateImpedancePage();
+    QWidget *CreateTestsPage();
+    QWidget *CreateControlPanel();
+    void AddPage(QWidget *Page, const QString &Caption);
+    void SelectPage(int Index, QObject *Sender);
+    void ReadCrtZoom();
+    void OpenAdc();
+    void InitAmplifier();
+    void InitGateControl();
+    void InitArtEye();
+    void OpenStimulatorLink();
+    void Handshake();
+    void InitEyeImageSource();
+    void ApplyLockedMode();
+    void ReadSloChannels();
+    void HandleAlive(QObject *Sender, const uint8_t *Data, int Count);
+    void FillDeviceSelector();
+    void WriteProgIniString(const QString &Section, const QString &Key, const QString &Value);
+    QWidget *FocusedEdit() const;
+
+    TMeasureHost *FHost;
+    std::unique_ptr<TScanRawData> FRawData;
+    std::unique_ptr<TAdc> FAdc;
+    std::unique_ptr<mfcore::TAmplCtrl> FAmplCtrl;
+    std::unique_ptr<THwCtrl> FHwCtrl;
+    std::unique_ptr<TArtEye> FArtEye;
+    std::unique_ptr<TSyncMsgIO> FSyncMsgIO;
+    std::unique_ptr<TScanMsg> FScanMsg;
+    std::unique_ptr<TExtInifile> FLedProfiles;
+    TExtInifile *FDefaultsSource = nullptr;
+    std::vector<std::vector<uint16_t>> FSampleBuffers;
+    std::vector<std::vector<float>> FDisplayBuffers;
+    std::vector<std::vector<float>> FAverageBuffers;
+    QStringList FSectionList;
+    QList<QWidget *> FPages;
+    QList<QPushButton *> FPageButtons;
+    QMap<QLineEdit *, std::function<void(QObject *)>> FExitHandlers;
+
+    TAcqState FAcqState = TAcqState::asNotReady;
+    TOpKind FOpKind = TOpKind::okBiosignal;
+    QString FActivityText;
+    bool FBusy = false;
+    bool FSettingsChanged = false;
+    bool FDataLost = false;
+    bool FFieldEditPending = false;
+    bool FStimAlive = false;
+    TStimRecord FStimRecord;
+    int FOfflineTicks = 0;
+    bool FStopRequest = false;
+    bool FPauseRequest = false;
+    bool FManualArtifact = false;
+    int FHalfState = 0;
+    int FArtMax = 1000;
+    bool FPreviewPending = false;
+    int FCrtZoom = 100;
+    bool FLedMode = false;
+    bool FSimulated = false;
+    int FSloInput = 1;
+    int FSloOutput = 2;
+    bool FSloRgbSync = false;
+    std::array<double, 3> FScopeScales{1.0, 1.0, 1.0};
+    QString FModeSection;
+    QString FAmplSection;
+    QString FStimSection;
+};
+
+} // namespace mfwindows

@@ -1,0 +1,37 @@
+// The set-ups and loaders of the settings pages, in the order the window runs them; each
+// page's own routines fill them.
+#include "mfcommon/windows/acquisition/measure_form.h"
+
+namespace mfwindows {
+
+void TfmMeasure::LoadIntensityTable() {}
+void TfmMeasure::FillLedProfiles() {}
+void TfmMeasure::edSVoltageChange(QObject *) {}
+void TfmMeasure::cvFixSelCombClick(QObject *, int) {}
+void TfmMeasure::BuildChannelRows() {}
+void TfmMeasure::InitScopes() {}
+void TfmMeasure::LoadModeSettings() {}
+void TfmMeasure::InitStimulusPage() {}
+void TfmMeasure::InitTestErgPage() {}
+void TfmMeasure::BuildImpedancePanel() {}
+void TfmMeasure::InitTestsPage() {}
+void TfmMeasure::btnAmplSetClick(QObject *) {}
+void TfmMeasure::pcSettingsChange(QObject *) {}
+bool TfmMeasure::pcSettingsChanging(int)
+{
+    return true;
+}
+void TfmMeasure::CloseImageFrame() {}
+void TfmMeasure::ApplyModeSettings() {}
+void TfmMeasure::LoadScopeSettings() {}
+bool TfmMeasure::SelectStoredStimDevice()
+{
+    return true;
+}
+void TfmMeasure::LoadStimulusSettings() {}
+void TfmMeasure::LoadChannelSettings() {}
+void TfmMeasure::LoadTestErgSettings() {}
+void TfmMeasure::cbDeviceSelChange(QObject *) {}
+void TfmMeasure::ApplyAutoPreFilter() {}
+
+} // namespace mfwindows
