@@ -10,29 +10,34 @@
 class TDBDialogs::TReadChooser : public TLoadChooser
 {
 public:
-    explicit TReadChooser(TfmDBRead &Form) : m_form(Form) {}
+    explicit TReadChooser(const TDBDialogs &Dialogs) : m_dialogs(Dialogs) {}
     int Choose(TDM1 &, TLoadDialogMode Mode) override
     {
-        m_form.SetExamMode(Mode == TLoadDialogMode::ldExamination);
-        return RunModal(m_form);
+        TfmDBRead &form = m_dialogs.fmDBRead();
+        form.SetExamMode(Mode == TLoadDialogMode::ldExamination);
+        return RunModal(form);
     }
-    void SetVeterinaryMode(bool Veterinary) override { m_form.SetVeterinaryMode(Veterinary); }
+    void SetVeterinaryMode(bool Veterinary) override
+    {
+        m_dialogs.m_veterinary = Veterinary;
+        if (m_dialogs.m_read) m_dialogs.m_read->SetVeterinaryMode(Veterinary);
+    }
 
     TLoadChooser *Previous = nullptr;
 
 private:
-    TfmDBRead &m_form;
+    const TDBDialogs &m_dialogs;
 };
 
 TDBDialogs::TDBDialogs(TDM1 &Module)
-    : m_module(Module), m_msg(std::make_unique<TfmDBMsg>()), m_read(std::make_unique<TfmDBRead>(Module)),
-      m_write(std::make_unique<TfmDBWrite>(Module)), m_chooser(std::make_unique<TReadChooser>(*m_read))
+    : m_module(Module), m_veterinary(Module.Veterinary), m_chooser(std::make_unique<TReadChooser>(*this))
 {
     m_chooser->Previous = SetLoadChooser(m_chooser.get());
-    m_read->SetVeterinaryMode(Module.Veterinary);
-    TfmDBMsg *msg = m_msg.get();
-    Module.Hooks.ShowDBMessage = [msg](const QString &Text) { msg->ShowMessage(Text); };
-    Module.Hooks.HideDBMessage = [msg] { msg->HideMessage(); };
+    Module.Hooks.ShowDBMessage = [this](const QString &Text) { fmDBMsg().ShowMessage(Text); };
+    // Nothing to hide before the window was ever shown.
+    Module.Hooks.HideDBMessage = [this] {
+        if (m_msg) m_msg->HideMessage();
+    };
 }
 
 TDBDialogs::~TDBDialogs()
@@ -43,4 +48,25 @@ TDBDialogs::~TDBDialogs()
     m_write.reset();
     m_read.reset();
     m_msg.reset();
+}
+
+TfmDBMsg &TDBDialogs::fmDBMsg() const
+{
+    if (!m_msg) m_msg = std::make_unique<TfmDBMsg>();
+    return *m_msg;
+}
+
+TfmDBRead &TDBDialogs::fmDBRead() const
+{
+    if (!m_read) {
+        m_read = std::make_unique<TfmDBRead>(m_module);
+        m_read->SetVeterinaryMode(m_veterinary);
+    }
+    return *m_read;
+}
+
+TfmDBWrite &TDBDialogs::fmDBWrite() const
+{
+    if (!m_write) m_write = std::make_unique<TfmDBWrite>(m_module);
+    return *m_write;
 }

@@ -22,6 +22,7 @@
 #include "records/dialogs/db_write_form.h"
 #include "records/testkit/open_db_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -109,6 +110,38 @@ TEST_F(DbDialogs, LoadDialogIsTheModulesChooserInBothModes)
     }
     EXPECT_EQ(LoadChooser(), nullptr) << "handed back with the dialogs";
     EXPECT_FALSE(dm->Hooks.ShowDBMessage);
+}
+
+// The dialogs are made on first use: nothing of them exists before, a hide before any show
+// is nothing, and a veterinary mode set before the load dialog exists reaches it.
+TEST_F(DbDialogs, DialogsAreMadeWhenFirstAskedFor)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithPatients());
+    const auto existing = [](const char *Name) {
+        int count = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            count += w->objectName() == QLatin1String(Name) ? 1 : 0;
+        return count;
+    };
+    TDBDialogs dialogs(*dm);
+    for (const char *name : {"fmDBMsg", "fmDBRead", "fmDBWrite"})
+        EXPECT_EQ(existing(name), 0) << name;
+    dm->Hooks.HideDBMessage();
+    EXPECT_EQ(existing("fmDBMsg"), 0);
+
+    dm->SetVeterinaryMode(true, false);
+    EXPECT_EQ(dialogs.fmDBRead().lbName->text(), QStringLiteral("Animal Name"));
+    EXPECT_EQ(&dialogs.fmDBRead(), &dialogs.fmDBRead()) << "made once";
+    dm->SetVeterinaryMode(false, false);
+    EXPECT_EQ(dialogs.fmDBRead().lbName->text(), QStringLiteral("Family Name"));
+    EXPECT_EQ(dialogs.fmDBWrite().objectName(), QStringLiteral("fmDBWrite"));
+
+    // The check's progress makes the window it shows.
+    dm->Hooks.ShowDBMessage(QStringLiteral("Checking"));
+    EXPECT_EQ(existing("fmDBMsg"), 1);
+    EXPECT_TRUE(dialogs.fmDBMsg().isVisible());
+    dm->Hooks.HideDBMessage();
+    EXPECT_FALSE(dialogs.fmDBMsg().isVisible());
 }
 
 TEST_F(DbDialogs, FilterBoxHidesExaminationsOfOtherTypes)

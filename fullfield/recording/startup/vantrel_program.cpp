@@ -34,7 +34,6 @@ TVantrelProgram::TVantrelProgram(const QStringList &Arguments)
     InstallContextHelp();
     m_main->show();
     SetLogMainFormReady(true);
-    m_valDef = std::make_unique<TfmValDef>();
     const QDeadlineTimer deadline(kReadyTimeoutMs);
     while (!m_main->Ready() && !Terminated() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
@@ -57,6 +56,12 @@ TVantrelProgram::~TVantrelProgram()
     m_main.reset();
     m_translator.reset();
     QApplication::setApplicationDisplayName(m_savedTitle);
+}
+
+TfmValDef &TVantrelProgram::ValDef()
+{
+    if (!m_valDef) m_valDef = std::make_unique<TfmValDef>();
+    return *m_valDef;
 }
 
 bool TVantrelProgram::Terminated() const

@@ -13,9 +13,10 @@ class TMultiLang;
 struct TDatabaseForms;
 
 // The forms of the full-field program in the order its main block creates them: start-up
-// window, value-definition dialog, then (once the start-up window is ready) the database forms,
-// the amplifier control form and the main window. They are freed in reverse order, the start-up
-// window last. The program and the tests run the same object.
+// window, then (once the start-up window is ready) the database forms, the amplifier control
+// form and the main window. They are freed in reverse order, the start-up window last. The
+// value-definition dialog, which nothing shows at start, is made when first asked for. The
+// program and the tests run the same object.
 class TVantrelProgram
 {
 public:
@@ -34,6 +35,7 @@ public:
     TfmPort *Port() const { return m_port.get(); }
     TDatabaseForms *Database() const { return m_database.get(); }
     TfmAmplGui *AmplGui() const { return m_amplGui.get(); }
+    TfmValDef &ValDef();
 
 private:
     struct TUserScope;

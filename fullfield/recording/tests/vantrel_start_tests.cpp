@@ -1,11 +1,13 @@
 #include "common/config/app_terminate.h"
 #include "common/ini/ini_file.h"
+#include "fullfield/model/dialogs/val_def_form.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/recording/core/stimulator_program.h"
 #include "fullfield/recording/tests/vantrel_fixture.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/wait_until.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -68,6 +70,27 @@ TEST_F(VantrelStart, OpensOnTheProgramSelectorAndHidesTheAboutWindow)
     EXPECT_FALSE(Main().SplashMode());
     Invoke(&Main(), "TimerTimer");
     EXPECT_FALSE(Main().isVisible());
+}
+
+// The start shows none of the database dialogs nor the value-definition dialog, so it does not
+// make them; each is made when first asked for, and once.
+TEST_F(VantrelStart, DialogsNobodyShowsAtStartAreMadeOnFirstUse)
+{
+    Launch();
+    ASSERT_TRUE(m_program->Port());
+    const auto existing = [](const char *Name) {
+        int count = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            count += w->objectName() == QLatin1String(Name) ? 1 : 0;
+        return count;
+    };
+    for (const char *name : {"fmValDef", "fmDBMsg", "fmDBRead", "fmDBWrite"})
+        EXPECT_EQ(existing(name), 0) << name;
+    EXPECT_EQ(existing("fmAmplGui"), 1);
+    TfmValDef &valDef = m_program->ValDef();
+    EXPECT_EQ(valDef.objectName(), QStringLiteral("fmValDef"));
+    EXPECT_EQ(&m_program->ValDef(), &valDef);
+    EXPECT_EQ(existing("fmValDef"), 1);
 }
 
 TEST_F(VantrelStart, WritesTheStimulatorProgramAtEveryStart)
