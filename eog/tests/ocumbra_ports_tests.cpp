@@ -12,10 +12,13 @@
 #include "eog/tests/ocumbra_fixture.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/clock/clock.h"
+#include "platform/delphi/datetime.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/wait_until.h"
 #include "records/db/dm1.h"
 #include "records/db/load_chooser.h"
+#include "records/exam/siro_data.h"
+#include "records/service/database_forms.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -122,7 +125,14 @@ protected:
                                                               script, QStringLiteral("--transcript"), Transcript(),
                                                               QStringLiteral("--version"), QStringLiteral("0x0451")});
         ASSERT_TRUE(m_lorvex->WaitReady()) << m_lorvex->Process().readAllStandardError().toStdString();
+        // The patient database, as another program makes it; the EOG program adds its table.
         Launch();
+        TSIROdata other;
+        other.CheckType = QStringLiteral("RURI");
+        ASSERT_TRUE(m_program->Database()->DM1.OpenDatabase(other, QStringLiteral("RURI")));
+        Finish();
+        Launch();
+        ASSERT_TRUE(GeneralData().DBOpen);
         TfmEOG &form = Main();
         form.resize(1280, 1024);
         form.show();
@@ -141,6 +151,8 @@ protected:
         r.LeftChannel = 2;
         r.Patient.Name = QStringLiteral("Smith");
         r.Patient.CName = QStringLiteral("Anna");
+        r.Patient.BDate = EncodeDate(1980, 5, 2);
+        r.Patient.Sex = QStringLiteral("F");
         r.RecalcSizes();
         form.ShowRecord();
         m_unanalysed = form.Session().BlockLength - r.SamplesPerTick;
@@ -186,6 +198,23 @@ private:
     int m_unanalysed = 17;
 };
 
+// The load dialog on one stored examination.
+class TChooseStored : public TLoadChooser
+{
+public:
+    TChooseStored(int PatNo, int CheckNo) : m_patNo(PatNo), m_checkNo(CheckNo) {}
+    int Choose(TDM1 &Module, TLoadDialogMode) override
+    {
+        return Module.tbPatients.Locate(QStringLiteral("PatNo"), {m_patNo}) &&
+                       Module.tbExamins.Locate(QStringLiteral("CheckNo"), {m_checkNo})
+                   ? int(mrOk)
+                   : int(mrCancel);
+    }
+
+private:
+    int m_patNo, m_checkNo;
+};
+
 } // namespace
 
 TEST_F(OcumbraPorts, AWholeProgramFromStartToTestFinished)
@@ -229,6 +258,34 @@ TEST_F(OcumbraPorts, AWholeProgramFromStartToTestFinished)
         EXPECT_NEAR(double(r.HighLevelLeft[i].Value) - r.LowLevelLeft[i].Value, expected, expected * 1e-3);
         EXPECT_NEAR(r.BlockMedianRight[i].Value, expected, expected * 1e-3);
     }
+    // Stored, and loaded again with the same arrays.
+    form.pcEOG->setCurrentWidget(form.tsTest);
+    ClearBoxes();
+    Answer(QStringLiteral("Save as new patient?"), mrYes);
+    ASSERT_TRUE(ClickVisible(form.btnDBSave));
+    ASSERT_TRUE(Boxes().contains(QStringLiteral("Examination saved."))) << Boxes().join(u'|').toStdString();
+    const auto ticks = r.TickAmpRight;
+    const auto medians = r.BlockMedianLeft;
+    const auto raw = r.RawRight;
+    const auto high = r.HighLevelRight;
+    const auto low = r.LowLevelLeft;
+    const int patNo = r.Patient.PatNo;
+    const int checkNo = r.CheckNo;
+    const int blocks = r.BlockCount;
+    const TEOGData *before = &r;
+    TChooseStored chooser(patNo, checkNo);
+    TScopedLoadChooser scope(chooser);
+    form.pcEOG->setCurrentWidget(form.tsPrograms);
+    ASSERT_TRUE(ClickVisible(form.btnDBLoad));
+    const TEOGData &loaded = *form.Record();
+    ASSERT_NE(&loaded, before);
+    // The data layout keeps the tick amplitudes of the first BlockCount ticks.
+    ASSERT_EQ(loaded.TickAmpRight.size(), ticks.size());
+    EXPECT_TRUE(std::equal(ticks.begin(), ticks.begin() + blocks, loaded.TickAmpRight.begin()));
+    EXPECT_EQ(loaded.BlockMedianLeft, medians);
+    EXPECT_EQ(loaded.RawRight, raw);
+    EXPECT_EQ(loaded.HighLevelRight, high);
+    EXPECT_EQ(loaded.LowLevelLeft, low);
 }
 
 TEST_F(OcumbraPorts, TheMonitorTargetsAndFinishWithoutAcquisition)
