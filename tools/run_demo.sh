@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts a program on the demo base folder (tools/make_demo.sh). With STIM=1 the program gets a
 # stimulation computer: our Lorvex on a pseudo-terminal in the demo folder, which the demo's
-# system configuration names COM9, in the scan format for the multifocal programs; Lorvex ends
+# system configuration names COM9, in the scan format for the multifocal programs and with the EOG version for Ocumbra; Lorvex ends
 # with the program.
 # Usage: run_demo.sh BUILD_DIR PROGRAM   (STIM=1 in the environment for the stimulation computer)
 set -euo pipefail
@@ -23,6 +23,8 @@ run() {
     format=()
     case "$program" in
       Mosquel | Pervane) format=(--format scan) ;;
+      # The EOG program's monitor target needs this version of the stimulation computer.
+      Ocumbra) format=(--version 0x0451) ;;
     esac
     "$build_dir/apps/Lorvex/Lorvex" --pty "$link" "${format[@]}" --windowed \
       --transcript "$demo/lorvex-transcript.txt" &

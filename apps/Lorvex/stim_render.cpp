@@ -263,6 +263,32 @@ QRect LocationRect(uint8_t Code, const QSize &Size)
     }
 }
 
+QPoint EOGDotCentre(TEOGDot Dot, const QSize &Size)
+{
+    const int percent = Dot == TEOGDot::Left ? 10 : Dot == TEOGDot::Right ? 90 : 50;
+    return {Size.width() * percent / 100, Size.height() / 2};
+}
+
+int EOGDotDiameter(const TStimState &State)
+{
+    constexpr int kPixelsPerUnit = 4;
+    return State.EOGDotSize * kPixelsPerUnit;
+}
+
+namespace {
+void PaintEOG(QPainter &Painter, const QSize &Size, const TStimState &State)
+{
+    const auto colour = [](const std::array<uint8_t, 3> &C) { return QColor(C[0], C[1], C[2]); };
+    Painter.fillRect(QRect(QPoint(0, 0), Size), colour(State.EOGBackground));
+    if (State.EOGDot == TEOGDot::Hidden) return;
+    const int d = EOGDotDiameter(State);
+    const QPoint c = EOGDotCentre(State.EOGDot, Size);
+    Painter.setPen(Qt::NoPen);
+    Painter.setBrush(colour(State.EOGDotColour));
+    Painter.drawEllipse(QRect(c.x() - d / 2, c.y() - d / 2, d, d));
+}
+} // namespace
+
 void RenderStimulus(QPainter &Painter, const QSize &Size, const TStimState &State, qint64 NowMs, double FrameHz)
 {
     Painter.save();
@@ -280,6 +306,7 @@ void RenderStimulus(QPainter &Painter, const QSize &Size, const TStimState &Stat
         PaintFixation(Painter, Size, State, NowMs);
         break;
     case TStimScreen::Background: PaintFixation(Painter, Size, State, NowMs); break;
+    case TStimScreen::EOG: PaintEOG(Painter, Size, State); break;
     }
     Painter.restore();
 }

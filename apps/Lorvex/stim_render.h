@@ -17,6 +17,11 @@ int BlockPatternSize(const TStimState &State);
 // pattern: full, a half, a quadrant or the centre.
 QRect LocationRect(uint8_t Code, const QSize &Size);
 
+// The centre of the EOG dot on a Size screen (at 10, 50 and 90 % of the width), and its
+// diameter in pixels.
+QPoint EOGDotCentre(TEOGDot Dot, const QSize &Size);
+int EOGDotDiameter(const TStimState &State);
+
 // Paints the stimulus screen as it stands at NowMs of the clock, at FrameHz refreshes a
 // second (frames within a period count on the refresh).
 void RenderStimulus(QPainter &Painter, const QSize &Size, const TStimState &State, qint64 NowMs, double FrameHz);

@@ -119,6 +119,23 @@ bool TStimulator::Apply(uint8_t Command, const QByteArray &Data)
         m_state.ImpValues[channel] = QString::fromLatin1(Data.mid(2, n - 3));
         return true;
     }
+    case C_EOGPREP:
+        if (n != EOGPrepSize) return false;
+        m_state.EOGDotSize = uint8_t(Data[0]);
+        for (int i = 0; i < 3; ++i) {
+            m_state.EOGBackground[size_t(i)] = uint8_t(Data[1 + i]);
+            m_state.EOGDotColour[size_t(i)] = uint8_t(Data[4 + i]);
+        }
+        m_state.EOGDot = TEOGDot::Hidden;
+        m_state.Running = false;
+        m_state.Screen = TStimScreen::EOG;
+        return true;
+    case C_EOGJUMP:
+        if (n != 1 || uint8_t(Data[0]) > uint8_t(TEOGDot::Right)) return false;
+        m_state.EOGDot = TEOGDot(uint8_t(Data[0]));
+        m_state.Running = false;
+        m_state.Screen = TStimScreen::EOG;
+        return true;
     case C_CALIBRT:
         m_state.Running = false;
         m_state.Screen = TStimScreen::Calibration;

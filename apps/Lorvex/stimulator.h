@@ -28,7 +28,11 @@ constexpr uint8_t AckError = 0x01;
 constexpr uint8_t OldAliveRequest = 0x90;
 
 // What the stimulus screen shows.
-enum class TStimScreen { Background, Pattern, Calibration, Impedance };
+enum class TStimScreen { Background, Pattern, Calibration, Impedance, EOG };
+
+constexpr int EOGPrepSize = 7;
+// The EOG dot: hidden, or left, centre and right.
+enum class TEOGDot : uint8_t { Hidden = 0, Left = 1, Centre = 2, Right = 3 };
 
 // The stimulator's state as the commands leave it; the display paints it.
 struct TStimState
@@ -55,6 +59,11 @@ struct TStimState
     uint16_t ImpChannels = 0;
     bool ImpAmplifier = false;
     QMap<int, QString> ImpValues;
+    // The EOG screen: background colour, dot size (4 pixels a unit) and colour, dot position.
+    std::array<uint8_t, 3> EOGBackground{};
+    uint8_t EOGDotSize = 0;
+    std::array<uint8_t, 3> EOGDotColour{};
+    TEOGDot EOGDot = TEOGDot::Hidden;
 };
 
 // The reply to a command: its code and data.

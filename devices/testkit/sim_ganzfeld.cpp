@@ -2,6 +2,7 @@
 
 #include "devices/testkit/fake_serial_transport.h"
 #include "devices/testkit/pty_peer.h"
+#include "platform/clock/clock.h"
 
 TSimGanzfeld::TSimGanzfeld() = default;
 
@@ -67,6 +68,7 @@ void TSimGanzfeld::Feed(const QByteArray &Bytes)
         if (!line.startsWith("ZQ")) continue;
         const QString command = QString::fromLatin1(line.mid(2));
         Lines << command;
+        KeepEOGState(command);
         const QByteArray answer = Answer(command);
         bool silent = true;
         if (!answer.isEmpty() && m_send) {
@@ -75,6 +77,40 @@ void TSimGanzfeld::Feed(const QByteArray &Bytes)
             silent = !answer.startsWith("\r\n");
         }
         if (silent && OnSilence) OnSilence();
+    }
+}
+
+void TSimGanzfeld::KeepEOGState(const QString &Command)
+{
+    const qint64 now = Clock().NowMs();
+    if (Command == QLatin1String("Z")) {
+        EOG = TEOGState();
+        return;
+    }
+    if (Command.size() < 3 || Command.at(1) != QLatin1Char('=')) return;
+    const QString value = Command.mid(2);
+    switch (Command.at(0).toLatin1()) {
+    case 'R':
+        EOG.Fixation = value.at(0);
+        EOG.FixationMs = now;
+        break;
+    case 'L':
+        EOG.Background = value;
+        EOG.BackgroundMs = now;
+        break;
+    case 'H':
+        if (value.startsWith(QLatin1String("W,"))) EOG.Halogen = value.mid(2).toInt();
+        EOG.HalogenMs = now;
+        break;
+    case 'V':
+        EOG.Infrared = value == QLatin1String("Y");
+        EOG.InfraredMs = now;
+        break;
+    case 'B':
+        EOG.Beep = value == QLatin1String("Y");
+        EOG.BeepMs = now;
+        break;
+    default: break;
     }
 }
 

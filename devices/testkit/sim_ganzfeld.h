@@ -64,6 +64,24 @@ public:
     // the test clock moves time on here.
     std::function<void()> OnSilence;
 
+    // What the EOG commands left, each with the clock time of its command: the fixation target
+    // ("R=" N, L, R, M), the LED background ("L=W,step[,ms]" or "L=" N, L, M, H for the old
+    // model), the halogen step ("H=W,n"), infrared ("V=") and beep ("B="). "Z" clears them.
+    struct TEOGState
+    {
+        QChar Fixation = QLatin1Char('N');
+        qint64 FixationMs = 0;
+        QString Background; // as sent after "L=", empty for none
+        qint64 BackgroundMs = 0;
+        int Halogen = 0;
+        qint64 HalogenMs = 0;
+        bool Infrared = false;
+        qint64 InfraredMs = 0;
+        bool Beep = false;
+        qint64 BeepMs = 0;
+    };
+    TEOGState EOG;
+
     // Every command line received, and the raw bytes.
     QStringList Lines;
     QByteArray Received;
@@ -72,6 +90,8 @@ public:
     static QByteArray Framed(const QString &Text);
 
 private:
+    void KeepEOGState(const QString &Command);
+
     std::function<void(const QByteArray &)> m_send;
     QByteArray m_pending;
     QByteArray m_held;

@@ -32,6 +32,8 @@ class TfrmCamera;
 class TGraph2D;
 class TOstrelLogo;
 class TStatusPanel;
+class TClockedTimer;
+class TEOGRun;
 
 namespace eog {
 class TfmAbout;
@@ -237,7 +239,8 @@ public:
     QStatusBar *sbStatus;
     std::array<TStatusPanel *, kStatusPanelCount> sbStatusPanels{};
     QTimer *Clock;
-    QTimer *SampleClk;
+    // The run timer: one event per tick, on the clock.
+    TClockedTimer *SampleClk;
 
     // --- Shown record --------------------------------------------------------------------------
     void ShowRecord();
@@ -245,7 +248,8 @@ public:
     void ProgramG370(uint8_t Code) { m_session->ProgramG370(Code); }
     void SetStatusText(int Panel, const QString &Text);
     QString StatusText(int Panel) const;
-    double SecondsToGo() const { return m_secondsToGo; }
+    double SecondsToGo() const;
+    TEOGRun &Run() { return *m_run; }
 
     // --- Traces --------------------------------------------------------------------------------
     void InitSaccadePlot(TGraph2D *Plot, uint32_t Colour);
@@ -285,6 +289,18 @@ public:
     void ShowDeviceMessage(const QString &Text);
     void ClearExamination();
     void StopRun();
+    // The recording run (eog_form_run.cpp).
+    void StartRun();
+    void StartSlowOscillation();
+    void HandleDataReady();
+    void ShowPhasePause(int Code);
+    void FetchTickSamples(int RightChannel, int LeftChannel, int First);
+    // The stimulus and device operations (eog_form_devices.cpp).
+    void ResetGanzfeldFixation(bool Centre);
+    void PrepareMonitorStimulus();
+    void SetMonitorTarget(int State);
+    void SetGanzfeldIRLight(bool On);
+    void CheckAutoRange();
     // The red-light display mode.
     void SetRedLight(bool On);
 
@@ -292,6 +308,7 @@ signals:
     void CreateDone();
 
 protected:
+    bool event(QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void changeEvent(QEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
@@ -389,12 +406,14 @@ private:
     void PrepareStandardProgram();
     void CopyDeliveredPrograms();
 
+    class TRunHost;
     std::unique_ptr<TEOGSession> m_session;
+    std::unique_ptr<TRunHost> m_runHost;
+    std::unique_ptr<TEOGRun> m_run;
     TForms m_forms;
     TfrmCamera *m_camera = nullptr;
     QVBoxLayout *m_testResLayout = nullptr;
     QVBoxLayout *m_evalResLayout = nullptr;
-    double m_secondsToGo = 0;
     bool m_firstActivation = true;
     bool m_destroyed = false;
     bool m_closing = false;

@@ -3,6 +3,8 @@
 
 #include "eog/main/eog_form.h"
 
+#include "eog/core/clocked_timer.h"
+
 #include "common/controls/edge_layout.h"
 #include "common/controls/named_controls.h"
 #include "common/controls/ostrel_logo.h"
@@ -96,7 +98,7 @@ void TfmEOG::CreateControls()
     CreateStatusBar();
     Clock = Named(new QTimer(this), "Clock");
     Clock->setInterval(kClockMs);
-    SampleClk = Named(new QTimer(this), "SampleClk");
+    SampleClk = Named(new TClockedTimer(this), "SampleClk");
 }
 
 void TfmEOG::CreateProgramsPage()
@@ -267,6 +269,9 @@ void TfmEOG::CreateRecordingPage()
     btnEOGEnd = NamedButton(paTestBtns, "btnEOGEnd", QStringLiteral("Return to Main menu"));
     for (QPushButton *button : {btnMCtrl, btnMEnd, btnAbort})
         button->setMinimumHeight(36);
+    // Usable only while a run goes on.
+    btnMEnd->setEnabled(false);
+    btnAbort->setEnabled(false);
     AddWidgets(buttons, {btnMCtrl, btnMEnd, btnAbort, btnClear, btnBioSig, btnSetRL, cbAutoRed, btnPatient, btnImped,
                          btnCallAmpl, btnIRCam, btnDBSave});
     buttons->addWidget(lbSettings, 1);

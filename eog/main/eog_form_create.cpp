@@ -14,8 +14,10 @@
 #include "devices/amplifier/ampl_gui_form.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "eog/controls/ampl_chan_setup.h"
+#include "eog/core/clocked_timer.h"
 #include "eog/core/eog_log_levels.h"
 #include "eog/core/main_form_rules.h"
+#include "eog/main/eog_run_host.h"
 #include "eog/main/page_veto.h"
 #include "eog/record/eog_data.h"
 #include "fullfield/recording/controls/status_panel.h"
@@ -72,15 +74,17 @@ TfmEOG *fmEOG()
 }
 
 TfmEOG::TfmEOG(const TForms &Forms, QWidget *Parent)
-    : QMainWindow(Parent), m_session(std::make_unique<TEOGSession>()), m_forms(Forms)
+    : QMainWindow(Parent), m_session(std::make_unique<TEOGSession>()), m_runHost(std::make_unique<TRunHost>(*this)),
+      m_run(std::make_unique<TEOGRun>(*m_runHost, m_session->RunState, m_session->RunPhase)), m_forms(Forms)
 {
     setObjectName(QStringLiteral("fmEOG"));
     setWindowTitle(QStringLiteral("DAVIdidi EOG"));
     setMinimumSize(kMinWidth, kMinHeight);
     CreateControls();
+    if (!m_session->MessageBeep) m_session->MessageBeep = [] { QApplication::beep(); };
     connect(m_session.get(), &TEOGSession::StimReply, this, &TfmEOG::HandleStimReply);
     connect(Clock, &QTimer::timeout, this, &TfmEOG::ClockTimerTimer);
-    connect(SampleClk, &QTimer::timeout, this, &TfmEOG::GoTimerEvnt);
+    connect(SampleClk, &TClockedTimer::timeout, this, &TfmEOG::GoTimerEvnt);
     connect(btnPatient, &QPushButton::clicked, this, &TfmEOG::btnPatientClick);
     connect(BitBtn3, &QPushButton::clicked, this, &TfmEOG::btnPatientClick);
     connect(btnImped, &QPushButton::clicked, this, &TfmEOG::btnImpedClick);
@@ -127,6 +131,14 @@ TfmEOG::TfmEOG(const TForms &Forms, QWidget *Parent)
     connect(rgStimSel, &TRadioGroup::Clicked, this, &TfmEOG::rgStimSelClick);
     connect(cbPLed, &QCheckBox::clicked, this, &TfmEOG::cbPLedClick);
     connect(edDimUp, &QLineEdit::editingFinished, this, &TfmEOG::edDimUpExit);
+    // Leaving a group applies it; each of its controls applies its change as it is made.
+    connect(rgRCB, &TRadioGroup::Clicked, this, &TfmEOG::gbG380BGExit);
+    connect(cbHInt, &QComboBox::activated, this, &TfmEOG::gbG380BGExit);
+    for (QLineEdit *edit : {edRMin, edRMax})
+        connect(edit, &QLineEdit::editingFinished, this, &TfmEOG::gbAutoRangeExit);
+    for (QComboBox *box :
+         {cbC1Map, cbC2Map, frmAmplChanSetup->cbRange, frmAmplChanSetup->cbHPass, frmAmplChanSetup->cbLPass})
+        connect(box, &QComboBox::activated, this, &TfmEOG::gbAutoRangeExit);
     connect(btnDoBeep, &QPushButton::clicked, this, &TfmEOG::btnSetRedight);
     connect(cbIRCam, &QComboBox::activated, this, &TfmEOG::cbIRCamChange);
     connect(rgRCV, &TRadioGroup::Clicked, this, &TfmEOG::rgRCVClick);

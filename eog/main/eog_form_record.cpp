@@ -10,7 +10,9 @@
 #include "common/version/version_info.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "eog/controls/ampl_chan_setup.h"
+#include "eog/core/clocked_timer.h"
 #include "eog/core/eog_log_levels.h"
+#include "eog/core/eog_run.h"
 #include "eog/core/main_form_rules.h"
 #include "eog/record/eog_data.h"
 #include "fullfield/recording/controls/status_panel.h"
@@ -55,7 +57,7 @@ void TfmEOG::ShowRecord()
     // 5. The next run writes from the start; the summary goes with every store.
     lbSettings->setText(record->GetProgramSummary());
     // 6. The time the examination takes.
-    m_secondsToGo = 0;
+    m_run->SecondsToGo = 0;
     if (record->FOEnabled)
         WriteDebugLine(kLogEOGTick, QStringLiteral("Newcont: FOTime=%1, FOCycles=%2, SOPause=%3")
                                         .arg(record->CycleTime)
@@ -75,13 +77,13 @@ void TfmEOG::ShowRecord()
         paLR->setText(light);
         paLL->setText(light);
     }
-    m_secondsToGo = ExaminationSeconds(*record);
+    m_run->SecondsToGo = ExaminationSeconds(*record);
     // 7.
     record->ExtractInfo = lbSettings->text();
     PrepareResultPlots(fscpR, sscpR);
     PrepareResultPlots(fscpL, sscpL);
     WriteDebugLine(kLogEOGTick, QStringLiteral("Newcont: SecsToGo=%1 SO/FO SC=%2,%3")
-                                    .arg(Round(m_secondsToGo))
+                                    .arg(Round(m_run->SecondsToGo))
                                     .arg(sscpR->SampleCount())
                                     .arg(fscpR->SampleCount()));
     // 8.
@@ -89,7 +91,7 @@ void TfmEOG::ShowRecord()
     BioR->ClearAll();
     BioL->ClearAll();
     lbXDiv->setText(TranslateText(QStringLiteral("Total")) + QStringLiteral(": ") +
-                    SecondsToClockText(int(Trunc(m_secondsToGo)), true));
+                    SecondsToClockText(int(Trunc(m_run->SecondsToGo)), true));
     SetStatusText(0, TranslateText(QStringLiteral("Idle")));
     // 9. One acquisition per tick.
     m_session->AllocateBuffers(TEOGData::ChannelCount());

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,16 @@ public:
     // the next page change.
     bool ControlsChanged = false;
     bool ViewChanged = false;
+    // The stimulus state the run and the device controls share.
+    bool LightOn = false;
+    uint8_t BackgroundCode = 0;
+    bool BeepOnJump = false;
+    // The beep state last sent to the Ganzfeld.
+    bool BeepSent = false;
+    bool IRCameraOn = false;
+    bool SyncToggle = false;
+    // The beep of every tick; tests count it.
+    std::function<void()> MessageBeep;
     bool RunActive() const { return RunState == esRunning || RunState == esPaused; }
     // The amplifier range of the traces in volts, and the two zoom factors.
     float DisplayRange = 0;

@@ -123,7 +123,8 @@ TEST_F(EOGGanzfeld, ConnectsAndResetsAtCreationAndForEveryRecord)
     EXPECT_GE(Sim.Lines.count(QStringLiteral("Z")), 2) << Sim.Lines.join(u'|').toStdString();
     const qsizetype before = Sim.Lines.count(QStringLiteral("Z"));
     Main().ShowRecord();
-    EXPECT_EQ(Sim.Lines.count(QStringLiteral("Z")), before + 1);
+    // Once for the record, once more as the dark phase is programmed.
+    EXPECT_EQ(Sim.Lines.count(QStringLiteral("Z")), before + 2);
     // Halogen steps "Off" and five names; the dim-up of a device that has it.
     EXPECT_EQ(Main().cbHInt->count(), 6);
     EXPECT_EQ(Main().cbHInt->currentIndex(), 0);

@@ -80,7 +80,13 @@ const QList<TCommandCase> &CommandCases()
         {"impedance value without end", C_IMPVAL, Hex("02 03 41"), kAckError, kOldAckError},
         {"calibration", C_CALIBRT, {}, kAck, kOldAck},
         {"stop", C_STOP, {}, kAckError, kOldAckError},
-        {"eog", C_EOGPREP, Hex("01"), kAckError, kOldAckError},
+        {"eog prepare too short", C_EOGPREP, Hex("01"), kAckError, kOldAckError},
+        {"eog prepare", C_EOGPREP, Hex("14 FF FF FF FF 00 00"), kAck, kOldAck},
+        {"eog prepare too long", C_EOGPREP, Hex("14 FF FF FF FF 00 00 00"), kAckError, kOldAckError},
+        {"eog jump", C_EOGJUMP, Hex("03"), kAck, kOldAck},
+        {"eog jump to no position", C_EOGJUMP, Hex("04"), kAckError, kOldAckError},
+        {"eog jump without data", C_EOGJUMP, {}, kAckError, kOldAckError},
+        {"eog jump of two bytes", C_EOGJUMP, Hex("01 01"), kAckError, kOldAckError},
         {"unknown", 0x99, {}, kAckError, kOldAckError},
     };
     return cases;
@@ -238,4 +244,31 @@ TEST(LinkCodec, SpoiltRepliesFailTheReceiversChecks)
     EXPECT_EQ(SyncFrameLength(reinterpret_cast<const uint8_t *>(badLength.constData())), 629);
     TLinkCodec old(TLinkFormat::Old);
     EXPECT_EQ(old.Encode(C_ACK, QByteArray(1, '\0'), TFrameFault::BadLength), Hex("A5 00 00 F1 00"));
+}
+
+TEST(LinkCodec, EOGCommandFramesAsTheEOGProgramSendsThem)
+{
+    // Worked out by hand: header 53, checksum (all bytes add up to 0), sequence, length,
+    // parameter 0, command, data.
+    EXPECT_EQ(SyncTestFrame(C_EOGPREP, 7, Hex("14 FF FF FF FF 00 00")),
+              Hex("53 45 07 00 0F 00 00 42 14 FF FF FF FF 00 00"));
+    EXPECT_EQ(SyncTestFrame(C_EOGJUMP, 8, Hex("01")), Hex("53 58 08 00 09 00 00 43 01"));
+}
+
+TEST(LinkCodec, RefusedEOGCommandsChangeNothing)
+{
+    TStimulator stimulator;
+    ASSERT_TRUE(stimulator.Handle(C_EOGPREP, Hex("05 FF FF FF FF 00 00"), false));
+    ASSERT_TRUE(stimulator.Handle(C_EOGJUMP, Hex("01"), false));
+    const TStimState before = stimulator.State();
+    EXPECT_EQ(stimulator.Handle(C_EOGPREP, Hex("09 00 00 00"), false)->Data, Hex("01"));
+    EXPECT_EQ(stimulator.Handle(C_EOGJUMP, Hex("07"), false)->Data, Hex("01"));
+    EXPECT_EQ(stimulator.State().EOGDot, before.EOGDot);
+    EXPECT_EQ(stimulator.State().EOGDotSize, before.EOGDotSize);
+    EXPECT_EQ(stimulator.State().EOGBackground, before.EOGBackground);
+    // A new preparation keeps the dot's size and colour and hides it.
+    ASSERT_TRUE(stimulator.Handle(C_EOGPREP, Hex("05 00 00 00 FF 00 00"), false));
+    EXPECT_EQ(stimulator.State().EOGDot, TEOGDot::Hidden);
+    EXPECT_EQ(stimulator.State().EOGDotSize, 5);
+    EXPECT_EQ(stimulator.State().Screen, TStimScreen::EOG);
 }

@@ -178,3 +178,41 @@ TEST_F(StimRender, GanzfeldCodeShowsBackgroundOnly)
     Send(C_PATTERN, block);
     EXPECT_EQ(Render().pixelColor(650, 522), kBackground);
 }
+
+TEST_F(StimRender, EOGDotAtEachPositionOnTheBackground)
+{
+    // Size 5: a dot of 20 pixels; at 10, 50 and 90 % of 1280 pixels, in the middle height.
+    const QColor white(255, 255, 255), red(255, 0, 0);
+    Send(C_EOGPREP, QByteArray::fromHex("05FFFFFFFF0000"));
+    QImage image = Render();
+    for (const int x : {128, 640, 1152})
+        EXPECT_EQ(image.pixelColor(x, 512), white) << x;
+    struct TCase
+    {
+        uint8_t Code;
+        int X;
+    };
+    for (const TCase c : {TCase{1, 128}, TCase{2, 640}, TCase{3, 1152}}) {
+        SCOPED_TRACE(c.Code);
+        Send(C_EOGJUMP, QByteArray(1, char(c.Code)));
+        image = Render();
+        EXPECT_EQ(image.pixelColor(c.X, 512), red);
+        EXPECT_EQ(image.pixelColor(c.X + 8, 512), red);
+        EXPECT_EQ(image.pixelColor(c.X + 12, 512), white);
+        EXPECT_EQ(image.pixelColor(c.X, 512 - 12), white);
+        for (const int other : {128, 640, 1152}) {
+            if (other != c.X) {
+                EXPECT_EQ(image.pixelColor(other, 512), white) << other;
+            }
+        }
+    }
+    Send(C_EOGJUMP, QByteArray(1, '\0'));
+    image = Render();
+    EXPECT_EQ(image.pixelColor(1152, 512), white);
+    // The dark background keeps the dot's size and colour.
+    Send(C_EOGPREP, QByteArray::fromHex("05000000FF0000"));
+    Send(C_EOGJUMP, QByteArray(1, '\1'));
+    image = Render();
+    EXPECT_EQ(image.pixelColor(128, 512), red);
+    EXPECT_EQ(image.pixelColor(640, 512), QColor(0, 0, 0));
+}
