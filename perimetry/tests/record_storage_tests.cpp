@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <map>
+#include <random>
+#include <vector>
 
 using namespace perimetry;
 using namespace perimetry::testing;
@@ -373,7 +375,7 @@ TEST_F(PerimetryStoreTest, DamagedBlobsFailWithALoadError)
     for (const char *name :
          {"RawPlots", "AnalyseData", "Plots", "Bio", "ElectrodeData", "SumData", "SumPlots", "SumMembers"}) {
         const QByteArray blob = original.at(QLatin1String(name)).toByteArray();
-        for (qsizetype cut : {qsizetype(0), qsizetype(1), blob.size() / 2, blob.size() - 1}) {
+        for (qsizetype cut : {qsizetype(0), qsizetype(1), qsizetype(12), blob.size() / 2, blob.size() - 1}) {
             TScanData loaded;
             const bool ok =
                 LoadChanged([&](TTable &T) { T.FieldByName(QLatin1String(name))->SetAsBlob(blob.left(cut)); }, loaded);
@@ -381,7 +383,15 @@ TEST_F(PerimetryStoreTest, DamagedBlobsFailWithALoadError)
                 EXPECT_TRUE(loaded.LastError.startsWith(QStringLiteral("Load Check: "))) << name << cut;
             }
         }
-        for (qsizetype at : {qsizetype(0), qsizetype(4), qsizetype(8), blob.size() / 3}) {
+        // Every byte of the headers and counts at the front, and seeded places further on.
+        std::vector<qsizetype> places;
+        for (qsizetype at = 0; at < 24; ++at)
+            places.push_back(at);
+        places.push_back(blob.size() / 3);
+        std::mt19937 seeded(96);
+        for (int i = 0; i < 12 && blob.size() > 0; ++i)
+            places.push_back(qsizetype(seeded() % uint32_t(blob.size())));
+        for (qsizetype at : places) {
             if (at >= blob.size()) continue;
             QByteArray flipped = blob;
             flipped[at] = char(~flipped[at]);
