@@ -25,20 +25,9 @@ public:
     void Reset(uint32_t ModeCode, int CurveLength);
 };
 
-namespace ResultLayout {
-using L = TScanResult::Layout;
-inline constexpr int Tag = L::Tag;
-inline constexpr int CurveRef = L::CurveRef;
-inline constexpr int Length = L::Length;
-inline constexpr int Markers = L::Markers;
-inline constexpr int Modes = L::MarkerKinds;
-inline constexpr int Manual = L::Manual;
-inline constexpr int Results = L::Results;
-inline constexpr int Reserved = L::Reserved;
-inline constexpr int Rms = L::Rms;
-inline constexpr int Area = L::Area;
-static_assert(Modes == 52 && Manual == 57 && Results == 64 && Reserved == 144 && Rms == 148 && Area == 152);
-static_assert(TScanResult::kByteSize == 156);
-} // namespace ResultLayout
+// Older programs read the record at these offsets.
+static_assert(TScanResult::Layout::MarkerKinds == 52 && TScanResult::Layout::Manual == 57);
+static_assert(TScanResult::Layout::Results == 64 && TScanResult::Layout::Rms == 148);
+static_assert(TScanResult::Layout::Area == 152 && TScanResult::kByteSize == 156);
 
 } // namespace perimetry
