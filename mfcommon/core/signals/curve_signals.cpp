@@ -44,26 +44,71 @@ void ApplyFirFilter(int Count, float *Data, bool Circular)
     FilterCurveInPlace(filter.Taps().data(), filter.TapCount(), Data, Count, Circular);
 }
 
+namespace {
+
+// False when the arguments give 0 and 0; otherwise the angle step per sample and the sample
+// the phase is read at (-1: none).
+bool PlanSine(int Count, double SampleRate, double Frequency, double &Step, int64_t &PhaseAt)
+{
+    if (Count < 1 || !(SampleRate > 0)) return false;
+    const double c = Frequency / SampleRate; // cycles per sample
+    if (!std::isfinite(c) || std::fabs(c) * Count > kMaxCycles) return false;
+    // The phase is read after the last whole cycle, where a partial period does not bias it.
+    PhaseAt = -1;
+    if (c >= 0) {
+        const int64_t whole = Trunc(Count * c + kWholeCycleSlack);
+        PhaseAt = whole == 0 ? 0 : Round(double(whole) / c);
+    }
+    Step = 2 * std::numbers::pi * c;
+    return true;
+}
+
+// Weight(j, cos, sin) gives the weights of sample j.
+template <class TWeight>
+void SumSine(const float *Data, int Count, int64_t PhaseAt, TWeight &&Weight, double &Amplitude, double &Phase)
+{
+    double re = 0, im = 0;
+    for (int j = 0; j < Count; ++j) {
+        if (j == PhaseAt) Phase = Angle0To2Pi(re, im);
+        double cosine = 0, sine = 0;
+        Weight(j, cosine, sine);
+        re += cosine * Data[j];
+        im += sine * Data[j];
+    }
+    // A last whole cycle that ends beyond the data gives no phase.
+    if (PhaseAt == Count) Phase = Angle0To2Pi(re, im);
+    Amplitude = std::hypot(2 * im / Count, 2 * re / Count);
+}
+
+} // namespace
+
+void SineComponent(const float *Data, int Count, double &Amplitude, double &Phase, double SampleRate, double Frequency)
+{
+    Amplitude = 0;
+    Phase = 0;
+    double w = 0;
+    int64_t phaseAt = -1;
+    if (!Data || !PlanSine(Count, SampleRate, Frequency, w, phaseAt)) return;
+    SumSine(
+        Data, Count, phaseAt,
+        [w](int j, double &Cosine, double &Sine) {
+            Cosine = std::cos(w * j);
+            Sine = std::sin(w * j);
+        },
+        Amplitude, Phase);
+}
+
 void TSineTable::Build(int Count, double SampleRate, double Frequency)
 {
     m_built = true;
     m_count = Count;
     m_rate = SampleRate;
     m_frequency = Frequency;
-    m_phaseAt = -1;
     m_cos.clear();
     m_sin.clear();
-    m_empty = true;
-    if (Count < 1 || !(SampleRate > 0)) return;
-    const double c = Frequency / SampleRate; // cycles per sample
-    if (!std::isfinite(c) || std::fabs(c) * Count > kMaxCycles) return;
-    m_empty = false;
-    // The phase is read after the last whole cycle, where a partial period does not bias it.
-    if (c >= 0) {
-        const int64_t whole = Trunc(Count * c + kWholeCycleSlack);
-        m_phaseAt = whole == 0 ? 0 : Round(double(whole) / c);
-    }
-    const double w = 2 * std::numbers::pi * c;
+    double w = 0;
+    m_empty = !PlanSine(Count, SampleRate, Frequency, w, m_phaseAt);
+    if (m_empty) return;
     m_cos.resize(size_t(Count));
     m_sin.resize(size_t(Count));
     for (int j = 0; j < Count; ++j) {
@@ -77,31 +122,13 @@ void SineComponent(const float *Data, const TSineTable &Table, double &Amplitude
     Amplitude = 0;
     Phase = 0;
     if (!Data || Table.m_empty) return;
-    const int count = Table.m_count;
-    const double *cosines = Table.m_cos.data();
-    const double *sines = Table.m_sin.data();
-    double re = 0, im = 0;
-    // Summed in two runs around the phase sample, in the order of one loop.
-    const int split = Table.m_phaseAt >= 0 && Table.m_phaseAt < count ? int(Table.m_phaseAt) : count;
-    for (int j = 0; j < split; ++j) {
-        re += cosines[j] * Data[j];
-        im += sines[j] * Data[j];
-    }
-    if (split < count) Phase = Angle0To2Pi(re, im);
-    for (int j = split; j < count; ++j) {
-        re += cosines[j] * Data[j];
-        im += sines[j] * Data[j];
-    }
-    // A last whole cycle that ends beyond the data gives no phase.
-    if (Table.m_phaseAt == count) Phase = Angle0To2Pi(re, im);
-    Amplitude = std::hypot(2 * im / count, 2 * re / count);
-}
-
-void SineComponent(const float *Data, int Count, double &Amplitude, double &Phase, double SampleRate, double Frequency)
-{
-    TSineTable table;
-    table.Build(Count, SampleRate, Frequency);
-    SineComponent(Data, table, Amplitude, Phase);
+    SumSine(
+        Data, Table.m_count, Table.m_phaseAt,
+        [&Table](int j, double &Cosine, double &Sine) {
+            Cosine = Table.m_cos[size_t(j)];
+            Sine = Table.m_sin[size_t(j)];
+        },
+        Amplitude, Phase);
 }
 
 double SineAmplitudeAndPhase(const float *Data, int Count, double &Phase, double Cycles)
