@@ -3,6 +3,8 @@
 // The perimetry record's parts of the Scan.db row that are blobs of their own layout: the Bio
 // chunk stream and the stored result records of every older layout.
 
+#include "mfcommon/core/record/scan_blob_parts.h"
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -12,12 +14,13 @@ namespace perimetry {
 class TScanData;
 class TScanResult;
 
-inline constexpr int16_t kBioStoreMode = 26504;
-inline constexpr int32_t kChunkStimBlock = 1;
-inline constexpr int32_t kChunkCounts = 2;
-inline constexpr int32_t kChunkFormula = 3;
-inline constexpr int32_t kChunkElectrodeMasks = 4;
-inline constexpr int32_t kChunkIsNormal = 5;
+inline constexpr int16_t kBioStoreMode = ScanStore::kBioStoreMode;
+inline constexpr int32_t kChunkStimBlock = ScanStore::kChunkStimBlock;
+inline constexpr int32_t kChunkCounts = ScanStore::kChunkCounters;
+inline constexpr int32_t kChunkFormula = ScanStore::kChunkFormula;
+inline constexpr int32_t kChunkElectrodeMasks = ScanStore::kChunkChanBack;
+inline constexpr int32_t kChunkIsNormal = ScanStore::kChunkExtraFlag;
+static_assert(kBioStoreMode == 26504);
 
 // The stimulus block, the processing counts and formulas of the recorded channels, IsNormal
 // and the electrode masks, closed by the end chunk.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mfcommon/core/record/scan_search_ranges.h"
+#include "mfcommon/core/signals/curve_signals.h"
 #include "mfcommon/display/fieldmap/comb_types.h"
 #include "perimetry/record/scan_raw_data.h"
 #include "perimetry/record/scan_result.h"
@@ -17,18 +19,7 @@ namespace perimetry {
 
 inline constexpr const char *kRecordVersion = "3.15";
 
-// The marker search windows in seconds; Delta is kept for the window, not used here.
-struct TSearchRanges
-{
-    float StartA = 0;
-    float EndA = 0;
-    float StartB = 0;
-    float EndB = 0;
-    float StartC = 0;
-    float EndC = 0;
-    float Delta = 0;
-    friend bool operator==(const TSearchRanges &, const TSearchRanges &) = default;
-};
+using TSearchRanges = TScanSearchRanges;
 
 // The perimetry examination: one recording of up to six channels, its analysis curves per
 // segment and group with markers and results, computed lazily per channel. Every accessor
@@ -172,14 +163,13 @@ private:
     std::array<std::array<float, kKindCount>, kChannels> m_resultMin{};
     std::array<std::array<float, kKindCount>, kChannels> m_resultMax{};
     std::vector<double> m_vepWork;
+    // Kinds 7, 10 and 13 weigh every curve of the record's length alike.
+    std::array<TSineTable, 3> m_sineTables;
     // The median of the curve whose markers are being searched; the curve does not change
     // between its searches.
     const TScanResult *m_medianOf = nullptr;
     double m_median = 0;
     std::vector<float> m_work;
 };
-
-// The row field of channel 1..6: "C", the channel and Name ("VMax", "FLow", ...).
-QString ChannelFieldName(int Channel, const char *Name);
 
 } // namespace perimetry

@@ -2,45 +2,28 @@
 
 #include "perimetry/record/scan_data.h"
 
-#include "platform/delphi/exceptions.h"
-
-#include <cmath>
+#include "mfcommon/core/record/scan_index_checks.h"
 
 namespace perimetry {
 
-namespace {
-
-float GuardFlatMaximum(float Min, float Max)
-{
-    if (Max != 0 && std::fabs(Min / Max - 1) < 0.001f) return Max * 1.001f;
-    return Max;
-}
-
-} // namespace
-
 void TScanData::CheckChannel(int Channel) const
 {
-    if (Channel < 1 || Channel > kChannels)
-        throw ERangeError(QStringLiteral("Channel Index out of range (1..%1) : %2").arg(kChannels).arg(Channel));
+    ScanIndex::CheckChannel(Channel, kChannels);
 }
 
 void TScanData::CheckComb(int Segment) const
 {
-    const int count = m_raw->GetSegmentCount();
-    if (Segment < 1 || Segment > count)
-        throw ERangeError(QStringLiteral("Comb Index out of range (1..%1) : %2").arg(count).arg(Segment));
+    ScanIndex::CheckComb(Segment, m_raw->GetSegmentCount());
 }
 
 void TScanData::CheckGroup(int Group) const
 {
-    if (Group < 1 || Group > kGroups)
-        throw ERangeError(QStringLiteral("Sum array index out of range (1..%1) : %2").arg(kGroups).arg(Group));
+    ScanIndex::CheckGroup(Group, kGroups);
 }
 
 void TScanData::CheckMarker(int Marker)
 {
-    if (Marker < 0 || Marker >= kMarkers)
-        throw ERangeError(QStringLiteral("Marker Index out of range (0..%1) : %2").arg(kMarkers - 1).arg(Marker));
+    ScanIndex::CheckMarker(Marker, kMarkers);
 }
 
 TScanResult &TScanData::CombRecord(int Channel, int Segment)
@@ -88,7 +71,7 @@ float TScanData::GetCombResultOfKind(int Channel, int Segment, int Kind)
 {
     TScanResult &record = CombRecord(Channel, Segment);
     EnsureComputed(Channel, Kind);
-    return Kind >= 0 && Kind < kKindCount ? record.Results[size_t(Kind)] : 0.0f;
+    return record.ResultOfKind(Kind);
 }
 
 float TScanData::GetCombWaveValue(int Channel, int Segment, int ValueType)
@@ -111,42 +94,30 @@ uint8_t TScanData::GetCombMarkerMode(int Channel, int Segment, int Marker)
     TScanResult &record = CombRecord(Channel, Segment);
     CheckMarker(Marker);
     EnsureComputed(Channel, m_analyseKind);
-    return record.Modes[size_t(Marker)];
+    return record.MarkerKinds[size_t(Marker)];
 }
 
 void TScanData::SetCombMarker(int Channel, int Segment, TCombMarker Value, int Marker)
 {
     TScanResult &record = CombRecord(Channel, Segment);
     CheckMarker(Marker);
-    record.Markers[size_t(Marker)] = Value;
-    record.Manual[size_t(Marker)] = 1;
+    record.SetMarkerByHand(Marker, Value);
     MarkDirty(Channel);
 }
 
 void TScanData::SetCombMarkersManual(int Channel, int Segment, bool Manual)
 {
-    TScanResult &record = CombRecord(Channel, Segment);
-    for (int k = 1; k < kMarkers; ++k) {
-        if (bool(record.Manual[size_t(k)]) == Manual) continue;
-        record.Manual[size_t(k)] = Manual ? 1 : 0;
-        MarkDirty(Channel);
-    }
+    if (CombRecord(Channel, Segment).SetMarkersManual(Manual)) MarkDirty(Channel);
 }
 
 bool TScanData::CombHasManualMarkers(int Channel, int Segment)
 {
-    const TScanResult &record = CombRecord(Channel, Segment);
-    for (int k = 1; k < kMarkers; ++k)
-        if (record.Manual[size_t(k)]) return true;
-    return false;
+    return CombRecord(Channel, Segment).HasManualMarkers();
 }
 
 void TScanData::SetCombArea(int Channel, int Segment, float Area)
 {
-    TScanResult &record = CombRecord(Channel, Segment);
-    if (record.Area == Area) return;
-    record.Area = Area;
-    MarkDirty(Channel);
+    if (CombRecord(Channel, Segment).SetArea(Area)) MarkDirty(Channel);
 }
 
 float TScanData::GetCombArea(int Channel, int Segment)
@@ -170,7 +141,7 @@ float TScanData::GetGroupResultOfKind(int Channel, int Group, int Kind)
 {
     TScanResult &record = GroupRecord(Channel, Group);
     EnsureComputed(Channel, Kind);
-    return Kind >= 0 && Kind < kKindCount ? record.Results[size_t(Kind)] : 0.0f;
+    return record.ResultOfKind(Kind);
 }
 
 float TScanData::GetGroupWaveValue(int Channel, int Group, int ValueType)
@@ -192,27 +163,18 @@ void TScanData::SetGroupMarker(int Channel, int Group, TCombMarker Value, int Ma
 {
     TScanResult &record = GroupRecord(Channel, Group);
     CheckMarker(Marker);
-    record.Markers[size_t(Marker)] = Value;
-    record.Manual[size_t(Marker)] = 1;
+    record.SetMarkerByHand(Marker, Value);
     MarkDirty(Channel);
 }
 
 void TScanData::SetGroupMarkersManual(int Channel, int Group, bool Manual)
 {
-    TScanResult &record = GroupRecord(Channel, Group);
-    for (int k = 1; k < kMarkers; ++k) {
-        if (bool(record.Manual[size_t(k)]) == Manual) continue;
-        record.Manual[size_t(k)] = Manual ? 1 : 0;
-        MarkDirty(Channel);
-    }
+    if (GroupRecord(Channel, Group).SetMarkersManual(Manual)) MarkDirty(Channel);
 }
 
 bool TScanData::GroupHasManualMarkers(int Channel, int Group)
 {
-    const TScanResult &record = GroupRecord(Channel, Group);
-    for (int k = 1; k < kMarkers; ++k)
-        if (record.Manual[size_t(k)]) return true;
-    return false;
+    return GroupRecord(Channel, Group).HasManualMarkers();
 }
 
 void TScanData::SetGroupCombs(int Channel, int Group, const TCombSet &Members)

@@ -165,9 +165,9 @@ void TScanData::SearchMarker(TScanResult &Record, int Marker)
     if (Marker == 2 && (m_raw->GetModeCode() & 0x2)) {
         const bool aAbove =
             Mean(x, m_window[0], m_window[1] - m_window[0]) > Mean(x, m_window[2], m_window[3] - m_window[2]);
-        Record.Modes[1] = aAbove ? kSearchMaximum : kSearchMinimum;
-        Record.Modes[2] = aAbove ? kSearchMinimum : kSearchMaximum;
-        Record.Modes[3] = aAbove ? kSearchMaximum : kSearchMinimum;
+        Record.MarkerKinds[1] = aAbove ? kSearchMaximum : kSearchMinimum;
+        Record.MarkerKinds[2] = aAbove ? kSearchMinimum : kSearchMaximum;
+        Record.MarkerKinds[3] = aAbove ? kSearchMaximum : kSearchMinimum;
     }
     if (Record.Manual[size_t(Marker)]) {
         m.Value = value(m.Position);
@@ -187,7 +187,7 @@ void TScanData::SearchMarker(TScanResult &Record, int Marker)
     m.Position = start;
     m.Value = value(start);
     if (L < 1) return;
-    switch (Record.Modes[size_t(Marker)]) {
+    switch (Record.MarkerKinds[size_t(Marker)]) {
     case kSearchMinimum:
         for (int i = start + 1; i <= end; ++i)
             if (x[size_t(i - 1)] < m.Value) m = {x[size_t(i - 1)], i};
@@ -292,7 +292,10 @@ void TScanData::ComputeResult(TScanResult &Record, int Channel, int Kind, int Gr
         // Amplitude, phase and phase time of a harmonic come from one pair of sums.
         const double f = GetKindFrequency(Kind);
         double amplitude = 0, phase = 0;
-        SineComponent(x, n, amplitude, phase, period > 0 ? 1 / period : 0, f);
+        const double rate = period > 0 ? 1 / period : 0;
+        TSineTable &table = m_sineTables[size_t((Kind - 7) / 3)];
+        if (!table.Fits(n, rate, f)) table.Build(n, rate, f);
+        SineComponent(x, table, amplitude, phase);
         result = float(2 * amplitude / v);
         Record.Results[size_t(Kind + 1)] = float(phase * 180 / std::numbers::pi);
         Record.Results[size_t(Kind + 2)] = f > 0 ? float(phase / (2 * std::numbers::pi) / f) : 0.0f;

@@ -1,14 +1,9 @@
 #pragma once
 
-#include "mfcommon/display/fieldmap/comb_types.h"
+#include "mfcommon/core/record/result_record.h"
 #include "perimetry/record/kind_table.h"
 
-#include <QByteArray>
-
-#include <array>
 #include <cstdint>
-#include <span>
-#include <vector>
 
 namespace perimetry {
 
@@ -21,48 +16,18 @@ inline constexpr uint8_t kSearchMedian = 2;
 inline constexpr uint8_t kSearchDeviation = 3;
 
 // The analysis of one segment or group curve. Its stored form is 156 little-endian bytes at
-// fixed offsets, which older programs read too; the curve itself is stored apart.
-class TScanResult
+// fixed offsets, which older programs read too; the curve itself is stored apart. MarkerKinds
+// holds each marker's search mode.
+class TScanResult : public TResultRecord<kMarkers, kKindCount>
 {
 public:
-    static constexpr int kByteSize = 156;
-    static constexpr int32_t kTag = 0x29031999;
-
-    int32_t Tag = kTag;
-    std::vector<float> Curve;
-    int32_t Length = 0;
-    std::array<TCombMarker, kMarkers> Markers{{{0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}}};
-    std::array<uint8_t, kMarkers> Modes{};
-    std::array<uint8_t, kMarkers> Manual{};
-    std::array<float, kKindCount> Results{};
-    float Reserved = 0;
-    float Rms = 0;
-    float Area = 1.0f;
-
     // A fresh record for the mode code with a zero curve of Length samples.
     void Reset(uint32_t ModeCode, int CurveLength);
-    void ResizeCurve(int Count);
-
-    QByteArray ToBytes() const;
-    void WriteTo(std::span<uint8_t, kByteSize> Bytes) const;
-    // Every field but the curve from exactly kByteSize bytes; bytes 4..7 are ignored.
-    void ReadFrom(std::span<const uint8_t, kByteSize> Bytes);
 };
 
-namespace ResultLayout {
-inline constexpr int Tag = 0;
-inline constexpr int CurveRef = 4;
-inline constexpr int Length = 8;
-inline constexpr int Markers = 12; // 5 x (float amplitude, int32 sample)
-inline constexpr int Modes = 52;
-inline constexpr int Manual = 57;
-inline constexpr int Results = 64;
-inline constexpr int Reserved = 144;
-inline constexpr int Rms = 148;
-inline constexpr int Area = 152;
-static_assert(Markers + 8 * kMarkers == Modes);
-static_assert(Results + 4 * kKindCount == Reserved);
-static_assert(Area + 4 == TScanResult::kByteSize);
-} // namespace ResultLayout
+// Older programs read the record at these offsets.
+static_assert(TScanResult::Layout::MarkerKinds == 52 && TScanResult::Layout::Manual == 57);
+static_assert(TScanResult::Layout::Results == 64 && TScanResult::Layout::Rms == 148);
+static_assert(TScanResult::Layout::Area == 152 && TScanResult::kByteSize == 156);
 
 } // namespace perimetry

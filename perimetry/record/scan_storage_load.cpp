@@ -1,6 +1,7 @@
 // The perimetry record from its Scan.db row, in every layout the row has had.
 
 #include "mfcommon/core/record/scan_blob_parts.h"
+#include "mfcommon/core/record/scan_row_parts.h"
 #include "perimetry/record/scan_blobs.h"
 #include "perimetry/record/scan_data.h"
 #include "platform/db/dataset.h"
@@ -18,12 +19,6 @@ namespace {
 
 constexpr std::array<int, 7> kSegmentCounts{1, 7, 19, 37, 61, 103, 241};
 constexpr int kSetBytes = TCombSet::ByteCount;
-
-QString ErrorText(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E)) return e->Message();
-    return QString::fromUtf8(E.what());
-}
 
 // Count floats from the reader into Curve, which holds at least Count.
 void ReadCurve(TBlobReader &R, std::vector<float> &Curve, int Count)
@@ -44,7 +39,8 @@ bool TScanData::ReadCheck(TDataSet &Checks)
     } catch (const std::bad_alloc &e) {
         LastError = QStringLiteral("Load Check: ") + QString::fromUtf8(e.what());
     } catch (const std::exception &e) {
-        LastError = QStringLiteral("Load Check: ") + ErrorText(e) + QStringLiteral(", Read Position: ") + position;
+        LastError =
+            QStringLiteral("Load Check: ") + ScanStore::ErrorText(e) + QStringLiteral(", Read Position: ") + position;
     }
     m_raw->CycleCount = -1;
     return ok;
@@ -92,11 +88,7 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
     Position = QStringLiteral("Device");
     raw.StimBlock.SetDevice(uint16_t(field(QStringLiteral("StimDevice"))->AsInteger()));
     Position = QStringLiteral("Fixation Settings");
-    const QByteArray rgb = field(QStringLiteral("FixRGB"))->AsBlob();
-    if (!rgb.isEmpty()) std::copy_n(rgb.constData(), std::min<qsizetype>(rgb.size(), 3), raw.Fixation.FixRGB.begin());
-    raw.Fixation.FixType = uint8_t(field(QStringLiteral("FixType"))->AsInteger());
-    raw.Fixation.FixSize = uint8_t(field(QStringLiteral("FixSize"))->AsInteger());
-    raw.Fixation.FixPos = uint8_t(field(QStringLiteral("FixPos"))->AsInteger());
+    ScanStore::ReadFixation(Checks, raw.Fixation);
 
     Position = QStringLiteral("Mode Data");
     const QString name = field(QStringLiteral("StimName"))->AsString().left(18);
@@ -162,16 +154,16 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
         TAmplChanRec &record = raw.ChannelRecord(c);
         if (raw.IsChannelSelected(c)) {
             record.Selected = 1;
-            record.VMax = float(field(ChannelFieldName(c, "VMax"))->AsFloat());
-            record.FLow = float(field(ChannelFieldName(c, "FLow"))->AsFloat());
-            record.FHigh = float(field(ChannelFieldName(c, "FHigh"))->AsFloat());
+            record.VMax = float(field(ScanStore::ChannelField(c, "VMax"))->AsFloat());
+            record.FLow = float(field(ScanStore::ChannelField(c, "FLow"))->AsFloat());
+            record.FHigh = float(field(ScanStore::ChannelField(c, "FHigh"))->AsFloat());
         } else {
             record.Selected = 0;
             record.VMax = 0.00001f;
             record.FLow = 5;
             record.FHigh = 100;
         }
-        if (const TField *f = Checks.FindField(ChannelFieldName(c, "Name")))
+        if (const TField *f = Checks.FindField(ScanStore::ChannelField(c, "Name")))
             record.Name = DecodeWindows1252(EncodeWindows1252(f->AsString()).left(TScanRawData::kNameBytes));
     }
     raw.UpdateChannelList();
@@ -233,10 +225,7 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
     Position = QStringLiteral("Filter Settings");
     raw.SetPowerLineFrequency(float(field(QStringLiteral("PowerFreq"))->AsFloat()));
     if (!countsRead) {
-        const uint8_t values[4] = {uint8_t(field(QStringLiteral("Filter50Cnt"))->AsInteger()),
-                                   uint8_t(field(QStringLiteral("Filter100Cnt"))->AsInteger()),
-                                   uint8_t(field(QStringLiteral("SmoothCnt"))->AsInteger()),
-                                   uint8_t(field(QStringLiteral("Inverted"))->AsInteger())};
+        const ScanStore::TRowCounts values = ScanStore::ReadRowCounts(Checks);
         for (int c : channels) {
             auto &counts = ProcessingCounts[size_t(c - 1)];
             counts[1] = values[0];
@@ -245,11 +234,7 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
             counts[4] = values[3];
         }
     }
-    ScanStore::UnpackSearchTimes(field(QStringLiteral("SrchSta"))->AsFloat(), m_ranges.StartA, m_ranges.StartC);
-    ScanStore::UnpackSearchTimes(field(QStringLiteral("SrchSea"))->AsFloat(), m_ranges.EndA, m_ranges.EndC);
-    m_ranges.StartB = float(field(QStringLiteral("SrchStb"))->AsFloat());
-    m_ranges.EndB = float(field(QStringLiteral("SrchSeb"))->AsFloat());
-    m_ranges.Delta = float(field(QStringLiteral("SrchSd"))->AsFloat());
+    ScanStore::ReadSearchRanges(Checks, m_ranges);
 
     const int sumCount = field(QStringLiteral("SumCount"))->AsInteger();
     if (sumCount < 1) {

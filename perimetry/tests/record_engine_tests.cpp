@@ -84,7 +84,7 @@ TEST(PerimetryResult, ResetRecordBytes)
     full.Area = 2.5f;
     const QByteArray bytes = full.ToBytes();
     TScanResult back;
-    back.ReadFrom(std::span<const uint8_t, 156>(reinterpret_cast<const uint8_t *>(bytes.constData()), 156));
+    back.ReadFields(std::span<const uint8_t, 156>(reinterpret_cast<const uint8_t *>(bytes.constData()), 156));
     EXPECT_EQ(back.ToBytes(), bytes);
     EXPECT_EQ(back.Markers[4].Position, 14);
     EXPECT_FLOAT_EQ(back.Results[19], 28.5f);

@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <map>
+#include <random>
+#include <vector>
 
 using namespace perimetry;
 using namespace perimetry::testing;
@@ -284,6 +286,86 @@ TEST_F(PerimetryStoreTest, LegacyRows)
     EXPECT_EQ(source.GetDataSource(), 0); // a one-source mode
 }
 
+// A row of records shorter than 156 bytes that start with the tag (segments and groups alike):
+// each keeps RMS and area in its last 8 bytes; what lies between its front and offset 148 is
+// cleared.
+TEST_F(PerimetryStoreTest, TaggedShorterRecordsOfARow)
+{
+    TScanData stored;
+    MakeRecord(stored);
+    Store(stored);
+    TScanData tagged;
+    ASSERT_TRUE(LoadChanged(
+        [](TTable &T) {
+            for (const char *name : {"AnalyseData", "SumData"}) {
+                const QByteArray data = Blob(T, name);
+                QByteArray shorter;
+                for (qsizetype at = 0; at < data.size(); at += 156)
+                    shorter += data.mid(at, 64) + data.mid(at + 148, 8);
+                T.FieldByName(QLatin1String(name))->SetAsBlob(shorter);
+            }
+        },
+        tagged))
+        << tagged.LastError.toStdString();
+    EXPECT_EQ(tagged.GetCombArea(1, 2), 1.5f);
+    EXPECT_EQ(tagged.GetCombArea(6, 61), 1.0f);
+    EXPECT_EQ(tagged.CombRecord(3, 5).Manual[1], 1);
+    EXPECT_EQ(tagged.CombRecord(3, 5).Markers[1].Position, 9);
+    EXPECT_EQ(tagged.CombRecord(3, 5).Tag, TScanResult::kTag);
+    EXPECT_TRUE(tagged.GetGroupCombs(6, 19) == (TCombSet{7, 61}));
+    // The results are those of a fresh computation over the same curves.
+    for (int kind : kStandardKinds)
+        EXPECT_EQ(tagged.GetCombResultOfKind(6, 30, kind), stored.GetCombResultOfKind(6, 30, kind)) << kind;
+}
+
+// A check of the old layout (data source byte below 64, a second-order kernel mode) whose plots
+// hold two halves: the curve time and the analysis length are halved and every segment and
+// group curve is the first half of its plot.
+TEST_F(PerimetryStoreTest, HalvedCheckOfARow)
+{
+    TScanData stored;
+    const auto raw = MakeRaw(MakeMode(0x202), 0.02f, 2, 0b11,
+                             [](int c, int s, int i) { return 1e-6f * float(c * 100 + s) + 1e-8f * float(i); });
+    stored.AssignRawData(*raw);
+    stored.Patient.Name = QStringLiteral("Older");
+    stored.Patient.CName = QStringLiteral("Ben");
+    stored.Patient.BDate = EncodeDate(1950, 1, 2);
+    stored.Patient.Sex = QStringLiteral("M");
+    Store(stored);
+    const int length = stored.RawData().GetAnalysisLength();
+    ASSERT_EQ(stored.RawData().GetRawLength(), 2 * length);
+    const float cTime = stored.RawData().GetCTime();
+
+    TScanData halved;
+    ASSERT_TRUE(LoadChanged(
+        [&](TTable &T) {
+            T.FieldByName(QStringLiteral("AnalyseMode"))->SetAsInteger(0x0013);
+            for (const char *name : {"Plots", "SumPlots"}) {
+                const QByteArray plots = Blob(T, name);
+                QByteArray both;
+                for (qsizetype at = 0; at < plots.size(); at += 4 * length)
+                    both += plots.mid(at, 4 * length) + QByteArray(4 * length, '\x11');
+                T.FieldByName(QLatin1String(name))->SetAsBlob(both);
+            }
+        },
+        halved))
+        << halved.LastError.toStdString();
+    EXPECT_TRUE(halved.Halved);
+    EXPECT_FLOAT_EQ(halved.RawData().GetCTime(), cTime / 2);
+    EXPECT_EQ(halved.RawData().GetAnalysisLength(), length);
+    EXPECT_EQ(halved.GetDataSource(), 0);
+    EXPECT_EQ(halved.GetAnalyseKind(), 0x13);
+    for (int c = 1; c <= 2; ++c)
+        for (int s : {1, 7, 19})
+            EXPECT_EQ(halved.GetCombCurve(c, s), stored.CombRecord(c, s).Curve) << c << "/" << s;
+    EXPECT_EQ(halved.GetGroupCurve(2, 1), stored.GroupRecord(2, 1).Curve);
+
+    // The second half of the raw curves is the second source of a halved check.
+    halved.SelectDataSource(1);
+    const std::vector<float> &rawCurve = *halved.RawData().ResultCurve(2, 7);
+    EXPECT_EQ(halved.GetCombCurve(2, 7), std::vector<float>(rawCurve.begin() + length, rawCurve.end()));
+}
+
 TEST_F(PerimetryStoreTest, DamagedBlobsFailWithALoadError)
 {
     TScanData stored;
@@ -293,7 +375,7 @@ TEST_F(PerimetryStoreTest, DamagedBlobsFailWithALoadError)
     for (const char *name :
          {"RawPlots", "AnalyseData", "Plots", "Bio", "ElectrodeData", "SumData", "SumPlots", "SumMembers"}) {
         const QByteArray blob = original.at(QLatin1String(name)).toByteArray();
-        for (qsizetype cut : {qsizetype(0), qsizetype(1), blob.size() / 2, blob.size() - 1}) {
+        for (qsizetype cut : {qsizetype(0), qsizetype(1), qsizetype(12), blob.size() / 2, blob.size() - 1}) {
             TScanData loaded;
             const bool ok =
                 LoadChanged([&](TTable &T) { T.FieldByName(QLatin1String(name))->SetAsBlob(blob.left(cut)); }, loaded);
@@ -301,7 +383,15 @@ TEST_F(PerimetryStoreTest, DamagedBlobsFailWithALoadError)
                 EXPECT_TRUE(loaded.LastError.startsWith(QStringLiteral("Load Check: "))) << name << cut;
             }
         }
-        for (qsizetype at : {qsizetype(0), qsizetype(4), qsizetype(8), blob.size() / 3}) {
+        // Every byte of the headers and counts at the front, and seeded places further on.
+        std::vector<qsizetype> places;
+        for (qsizetype at = 0; at < 24; ++at)
+            places.push_back(at);
+        places.push_back(blob.size() / 3);
+        std::mt19937 seeded(96);
+        for (int i = 0; i < 12 && blob.size() > 0; ++i)
+            places.push_back(qsizetype(seeded() % uint32_t(blob.size())));
+        for (qsizetype at : places) {
             if (at >= blob.size()) continue;
             QByteArray flipped = blob;
             flipped[at] = char(~flipped[at]);

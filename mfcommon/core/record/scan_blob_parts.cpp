@@ -1,5 +1,6 @@
 #include "mfcommon/core/record/scan_blob_parts.h"
 
+#include "mfcommon/core/record/scan_stim_block.h"
 #include "mfcommon/core/record/scan_storage_layout.h"
 #include "mfcommon/core/signals/elec_config.h"
 #include "platform/delphi/delphi_math.h"
@@ -43,6 +44,52 @@ void ReadChunks(const QByteArray &Blob, const std::function<void(int32_t, TBlobR
         Read(kind, payload);
         pos += kChunkHeader + size;
     }
+}
+
+void WriteStimBlockChunk(TBlobWriter &W, const TScanStimBlock &Block)
+{
+    WriteChunk(W, kChunkStimBlock,
+               QByteArray(reinterpret_cast<const char *>(Block.Bytes.data()), TScanStimBlock::kSize));
+}
+
+void ReadStimBlockChunk(TBlobReader &Payload, TScanStimBlock &Block)
+{
+    Payload.Bytes(Block.Bytes.data(), std::min<qsizetype>(Payload.Size(), TScanStimBlock::kSize));
+}
+
+void WriteCountsChunk(TBlobWriter &W, int Channel, std::span<const uint8_t> Counts)
+{
+    TBlobWriter p;
+    p.Int(Channel);
+    p.Bytes(Counts.data(), qsizetype(Counts.size()));
+    WriteChunk(W, kChunkCounters, p.Bytes());
+}
+
+void ReadCountsChunk(TBlobReader &Payload, const std::function<std::span<uint8_t>(int Channel)> &CountsOf)
+{
+    if (Payload.Size() < 4) UnknownVersion();
+    const int32_t channel = Payload.Int();
+    if (channel < 1 || channel > kScanChannels) return;
+    const std::span<uint8_t> counts = CountsOf(channel);
+    Payload.Bytes(counts.data(), std::min<qsizetype>(Payload.Size() - 4, qsizetype(counts.size())));
+}
+
+void WriteMasksChunk(TBlobWriter &W, std::span<const uint16_t, kScanChannels> Masks)
+{
+    TBlobWriter p;
+    for (uint16_t value : Masks) {
+        p.Byte(uint8_t(value & 0xFF));
+        p.Byte(uint8_t(value >> 8));
+    }
+    WriteChunk(W, kChunkChanBack, p.Bytes());
+}
+
+void ReadMasksChunk(TBlobReader &Payload, std::span<uint16_t, kScanChannels> Masks)
+{
+    std::array<uint8_t, kChanBackBytes> bytes{};
+    Payload.Bytes(bytes.data(), std::min<qsizetype>(Payload.Size(), kChanBackBytes));
+    for (int c = 0; c < kScanChannels; ++c)
+        Masks[size_t(c)] = uint16_t(bytes[size_t(2 * c)] | (bytes[size_t(2 * c + 1)] << 8));
 }
 
 void WriteElectrodeStream(TBlobWriter &W, const TElecConfig &Config, int MaxCount)

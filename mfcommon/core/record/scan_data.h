@@ -1,8 +1,10 @@
 #pragma once
 
+#include "mfcommon/core/record/scan_index_checks.h"
 #include "mfcommon/core/record/scan_limits.h"
 #include "mfcommon/core/record/scan_raw_data.h"
 #include "mfcommon/core/record/scan_result.h"
+#include "mfcommon/core/record/scan_search_ranges.h"
 #include "mfcommon/display/fieldmap/comb_types.h"
 #include "records/exam/siro_data.h"
 
@@ -21,19 +23,6 @@ class TBlobWriter;
 class TSiroComb;
 class TXProtocol;
 
-// The marker search windows in seconds, and the analysis window's own value kept with them.
-struct TScanSearchRanges
-{
-    float StartA = 0;
-    float EndA = 0;
-    float StartB = 0;
-    float EndB = 0;
-    float StartC = 0;
-    float EndC = 0;
-    float Delta = 0;
-    friend bool operator==(const TScanSearchRanges &, const TScanSearchRanges &) = default;
-};
-
 // Groups of a channel: 1 all segments, 2..7 rings 1..6, 8..11 quadrants 1..4, 12 and 13 the
 // neighbourhoods of the plots page, 14..21 user groups 1..8.
 namespace ScanGroup {
@@ -45,10 +34,6 @@ inline constexpr int Quadrants = 4;
 inline constexpr int FirstUser = 14;
 inline constexpr int Users = 8;
 } // namespace ScanGroup
-
-// The maximum of a value range, lifted by a thousandth when the minimum lies within a
-// thousandth of it, so that a flat range still gets a scale.
-float GuardFlatMaximum(float Min, float Max);
 
 // The examination record of the multifocal program: the recording and the analysis of every
 // recorded channel, one result per segment and per group. Results are computed lazily: edits

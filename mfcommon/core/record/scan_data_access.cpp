@@ -4,60 +4,24 @@
 
 #include <cmath>
 
-namespace {
-
-bool AnyManual(const TScanResult &Result)
-{
-    return Result.Manual[1] || Result.Manual[2] || Result.Manual[3];
-}
-
-// False when nothing changed.
-bool SetManualFlags(TScanResult &Result, bool Manual)
-{
-    bool changed = false;
-    for (int k = 1; k < kScanMarkers; ++k) {
-        changed = changed || bool(Result.Manual[size_t(k)]) != Manual;
-        Result.Manual[size_t(k)] = Manual;
-    }
-    return changed;
-}
-
-float ResultOfKind(const TScanResult &Result, int Kind)
-{
-    return Kind >= 0 && Kind < kScanKinds ? Result.Results[size_t(Kind)] : 0.0f;
-}
-
-} // namespace
-
-float GuardFlatMaximum(float Min, float Max)
-{
-    if (Max != 0 && std::fabs(Min / Max - 1) < 0.001f) return Max * 1.001f;
-    return Max;
-}
-
 void TScanData::CheckChannel(int Channel) const
 {
-    if (Channel < 1 || Channel > kScanChannels)
-        throw ERangeError(QStringLiteral("Channel Index out of range (1..6) : %1").arg(Channel));
+    ScanIndex::CheckChannel(Channel, kScanChannels);
 }
 
 void TScanData::CheckComb(int Segment) const
 {
-    const int count = m_raw->GetSegmentCount();
-    if (Segment < 1 || Segment > count)
-        throw ERangeError(QStringLiteral("Comb Index out of range (1..%1) : %2").arg(count).arg(Segment));
+    ScanIndex::CheckComb(Segment, m_raw->GetSegmentCount());
 }
 
 void TScanData::CheckGroup(int Group)
 {
-    if (Group < 1 || Group > kScanGroups)
-        throw ERangeError(QStringLiteral("Sum array index out of range (1..24) : %1").arg(Group));
+    ScanIndex::CheckGroup(Group, kScanGroups);
 }
 
 void TScanData::CheckMarker(int Marker)
 {
-    if (Marker < 0 || Marker >= kScanMarkers)
-        throw ERangeError(QStringLiteral("Marker Index out of range (0..3) : %1").arg(Marker));
+    ScanIndex::CheckMarker(Marker, kScanMarkers);
 }
 
 TScanResult &TScanData::CombRecord(int Channel, int Segment)
@@ -116,8 +80,7 @@ void TScanData::SetCombMarker(int Channel, int Segment, int Marker, TCombMarker 
 {
     TScanResult &r = CombRecord(Channel, Segment);
     CheckMarker(Marker);
-    r.Markers[size_t(Marker)] = Value;
-    r.Manual[size_t(Marker)] = 1;
+    r.SetMarkerByHand(Marker, Value);
     MarkChannelDirty(Channel);
 }
 
@@ -125,29 +88,28 @@ void TScanData::SetGroupMarker(int Channel, int Group, int Marker, TCombMarker V
 {
     TScanResult &r = GroupRecord(Channel, Group);
     CheckMarker(Marker);
-    r.Markers[size_t(Marker)] = Value;
-    r.Manual[size_t(Marker)] = 1;
+    r.SetMarkerByHand(Marker, Value);
     MarkChannelDirty(Channel);
 }
 
 void TScanData::SetCombMarkersManual(int Channel, int Segment, bool Manual)
 {
-    if (SetManualFlags(CombRecord(Channel, Segment), Manual)) MarkChannelDirty(Channel);
+    if (CombRecord(Channel, Segment).SetMarkersManual(Manual)) MarkChannelDirty(Channel);
 }
 
 void TScanData::SetGroupMarkersManual(int Channel, int Group, bool Manual)
 {
-    if (SetManualFlags(GroupRecord(Channel, Group), Manual)) MarkChannelDirty(Channel);
+    if (GroupRecord(Channel, Group).SetMarkersManual(Manual)) MarkChannelDirty(Channel);
 }
 
 bool TScanData::CombHasManualMarkers(int Channel, int Segment)
 {
-    return AnyManual(CombRecord(Channel, Segment));
+    return CombRecord(Channel, Segment).HasManualMarkers();
 }
 
 bool TScanData::GroupHasManualMarkers(int Channel, int Group)
 {
-    return AnyManual(GroupRecord(Channel, Group));
+    return GroupRecord(Channel, Group).HasManualMarkers();
 }
 
 float TScanData::GetCombResult(int Channel, int Segment)
@@ -164,14 +126,14 @@ float TScanData::GetCombResultOfKind(int Channel, int Segment, int Kind)
 {
     TScanResult &r = CombRecord(Channel, Segment);
     EnsureComputed(Channel, Kind);
-    return ResultOfKind(r, Kind);
+    return r.ResultOfKind(Kind);
 }
 
 float TScanData::GetGroupResultOfKind(int Channel, int Group, int Kind)
 {
     TScanResult &r = GroupRecord(Channel, Group);
     EnsureComputed(Channel, Kind);
-    return ResultOfKind(r, Kind);
+    return r.ResultOfKind(Kind);
 }
 
 float TScanData::CombWaveValue(const TScanResult &Result, int Type) const
@@ -209,10 +171,7 @@ float TScanData::GetCombValue(int Channel, int Segment)
 
 void TScanData::SetCombValue(int Channel, int Segment, float Value)
 {
-    TScanResult &r = CombRecord(Channel, Segment);
-    if (r.Area == Value) return;
-    r.Area = Value;
-    MarkChannelDirty(Channel);
+    if (CombRecord(Channel, Segment).SetArea(Value)) MarkChannelDirty(Channel);
 }
 
 float TScanData::GetGroupValue(int Channel, int Group)

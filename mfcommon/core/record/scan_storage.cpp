@@ -32,26 +32,7 @@ constexpr TStimKind kStimKinds[] = {{0x0F, "Monitor Hexagons"}, {0x100, "Monitor
                                     {0x20, "HRA Heidelberg"},   {0x40, "LED Ganzfeld 1"},     {0x200, "LED Ganzfeld 2"},
                                     {0x80, "LED Stimulator"}};
 
-QString ChannelField(int Channel, const char *Name)
-{
-    return QStringLiteral("C%1").arg(Channel) + QLatin1String(Name);
-}
-
-// Curves of exactly Count samples, so that every blob divides by its channels and segments.
-void WriteCurve(TBlobWriter &W, const std::vector<float> &Curve, int Count)
-{
-    const int have = std::min(int(Curve.size()), Count);
-    W.Floats(Curve.data(), have);
-    W.Zeros(qsizetype(Count - have) * 4);
-}
-
 } // namespace
-
-QString ScanStore::ErrorText(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E)) return e->Message();
-    return QString::fromUtf8(E.what());
-}
 
 void TScanData::StreamElectrodeData(TBlobWriter &Stream) const
 {
@@ -64,15 +45,9 @@ QByteArray BioChunks(const TScanData &Data, const std::vector<int> &Channels)
 {
     const TScanRawData &raw = Data.RawData();
     TBlobWriter w;
-    WriteChunk(w, kChunkStimBlock,
-               QByteArray(reinterpret_cast<const char *>(raw.StimBlock.Bytes.data()), TScanStimBlock::kSize));
-    for (int c : Channels) {
-        TBlobWriter p;
-        p.Int(c);
-        const auto &counters = Data.ProcessingCounters[size_t(c - 1)];
-        p.Bytes(counters.data(), qsizetype(counters.size()));
-        WriteChunk(w, kChunkCounters, p.Bytes());
-    }
+    WriteStimBlockChunk(w, raw.StimBlock);
+    for (int c : Channels)
+        WriteCountsChunk(w, c, Data.ProcessingCounters[size_t(c - 1)]);
     for (int c : Channels) {
         const QString &formula = Data.ChannelFormula[size_t(c - 1)];
         if (formula.isEmpty()) continue;
@@ -82,12 +57,7 @@ QByteArray BioChunks(const TScanData &Data, const std::vector<int> &Channels)
         WriteChunk(w, kChunkFormula, p.Bytes());
     }
     if (Data.ExtraFlag) WriteChunk(w, kChunkExtraFlag, QByteArray());
-    TBlobWriter back;
-    for (uint16_t value : Data.ChanBack) {
-        back.Byte(uint8_t(value & 0xFF));
-        back.Byte(uint8_t(value >> 8));
-    }
-    WriteChunk(w, kChunkChanBack, back.Bytes());
+    WriteMasksChunk(w, Data.ChanBack);
     if (GeneralData().SLOEnabled) {
         TBlobWriter p;
         p.Int(raw.SloDx);
@@ -108,6 +78,8 @@ bool TScanData::WriteCheck(TDataSet &Checks)
         ComputeDefaultKinds();
         TScanRawData &raw = *m_raw;
         const auto field = [&](const QString &Name) { return Checks.FieldByName(Name); };
+        // The blob is built before its field is looked up, so a failure names the item written.
+        const auto setBlob = [&](const QString &Name, const QByteArray &Bytes) { field(Name)->SetAsBlob(Bytes); };
         const std::vector<int> channels = RecordedChannels(raw);
         const int segments = raw.GetSegmentCount();
         const int rawLength = raw.GetRawLength();
@@ -126,11 +98,7 @@ bool TScanData::WriteCheck(TDataSet &Checks)
         field(QStringLiteral("StimDevice"))->SetAsInteger(int16_t(raw.StimBlock.Device()));
 
         position = QStringLiteral("Fixation Settings");
-        field(QStringLiteral("FixRGB"))
-            ->SetAsBlob(QByteArray(reinterpret_cast<const char *>(raw.Fixation.FixRGB.data()), 3));
-        field(QStringLiteral("FixType"))->SetAsInteger(raw.Fixation.FixType);
-        field(QStringLiteral("FixSize"))->SetAsInteger(raw.Fixation.FixSize);
-        field(QStringLiteral("FixPos"))->SetAsInteger(raw.Fixation.FixPos);
+        WriteFixation(Checks, raw.Fixation);
 
         position = QStringLiteral("Stimulus Data");
         field(QStringLiteral("Distortion"))->SetAsFloat(raw.StimBlock.Distortion());
@@ -170,42 +138,19 @@ bool TScanData::WriteCheck(TDataSet &Checks)
             field(ChannelField(c, "Name"))->SetAsString(record.Name);
         }
 
-        const qsizetype blocks = qsizetype(channels.size()) * segments;
         position = QStringLiteral("Raw Plots");
-        {
-            TBlobWriter w;
-            w.Reserve(blocks * rawLength * 4);
-            for (int c : channels)
-                for (int s = 1; s <= segments; ++s) {
-                    position = QStringLiteral("Plots Write %1/%2").arg(c).arg(s);
-                    WriteCurve(w, raw.GetAverage()[size_t(c - 1)][size_t(s - 1)], rawLength);
-                }
-            field(QStringLiteral("RawPlots"))->SetAsBlob(w.Bytes());
-        }
+        setBlob(QStringLiteral("RawPlots"), CurvesBlob(channels, segments, rawLength, QStringLiteral("Plots Write "),
+                                                       position, [&](int c, int s) -> const std::vector<float> & {
+                                                           return raw.GetAverage()[size_t(c - 1)][size_t(s - 1)];
+                                                       }));
         position = QStringLiteral("Analyse Data");
-        {
-            TBlobWriter w;
-            w.Reserve(blocks * TScanResult::kByteSize);
-            std::array<uint8_t, TScanResult::kByteSize> bytes{};
-            for (int c : channels)
-                for (int s = 1; s <= segments; ++s) {
-                    position = QStringLiteral("Analyse Data Write %1/%2").arg(c).arg(s);
-                    CombRecord(c, s).WriteTo(bytes);
-                    w.Bytes(bytes.data(), qsizetype(bytes.size()));
-                }
-            field(QStringLiteral("AnalyseData"))->SetAsBlob(w.Bytes());
-        }
+        setBlob(QStringLiteral("AnalyseData"),
+                RecordsBlob(channels, segments, QStringLiteral("Analyse Data Write "), position,
+                            [&](int c, int s) -> const TScanResult & { return CombRecord(c, s); }));
         position = QStringLiteral("Analyse Plots");
-        {
-            TBlobWriter w;
-            w.Reserve(blocks * curveLength * 4);
-            for (int c : channels)
-                for (int s = 1; s <= segments; ++s) {
-                    position = QStringLiteral("Analyse Plots Write %1/%2").arg(c).arg(s);
-                    WriteCurve(w, CombRecord(c, s).Curve, curveLength);
-                }
-            field(QStringLiteral("Plots"))->SetAsBlob(w.Bytes());
-        }
+        setBlob(QStringLiteral("Plots"),
+                CurvesBlob(channels, segments, curveLength, QStringLiteral("Analyse Plots Write "), position,
+                           [&](int c, int s) -> const std::vector<float> & { return CombRecord(c, s).Curve; }));
 
         position = QStringLiteral("Analyse Mode");
         field(QStringLiteral("AnalyseMode"))
@@ -214,11 +159,10 @@ bool TScanData::WriteCheck(TDataSet &Checks)
         position = QStringLiteral("Filter Settings");
         const auto counters = channels.empty() ? std::array<uint8_t, kProcessingSteps>{}
                                                : ProcessingCounters[size_t(channels.front() - 1)];
-        field(QStringLiteral("Filter50Cnt"))->SetAsInteger(counters[size_t(kCounterSteps[0])]);
-        field(QStringLiteral("Filter100Cnt"))->SetAsInteger(counters[size_t(kCounterSteps[1])]);
-        field(QStringLiteral("PowerFreq"))->SetAsFloat(raw.GetPowerFreq());
-        field(QStringLiteral("SmoothCnt"))->SetAsInteger(counters[size_t(kCounterSteps[2])]);
-        field(QStringLiteral("Inverted"))->SetAsInteger(counters[size_t(kCounterSteps[3])]);
+        WriteFilterSettings(Checks,
+                            {counters[size_t(kCounterSteps[0])], counters[size_t(kCounterSteps[1])],
+                             counters[size_t(kCounterSteps[2])], counters[size_t(kCounterSteps[3])]},
+                            raw.GetPowerFreq());
 
         position = QStringLiteral("Mode Data");
         if (mode.Name.isEmpty())
@@ -231,47 +175,19 @@ bool TScanData::WriteCheck(TDataSet &Checks)
         field(QStringLiteral("StimS1"))->SetAsInteger(int(mode.StimS1));
 
         position = QStringLiteral("Search Ranges");
-        field(QStringLiteral("SrchSta"))->SetAsFloat(PackSearchTimes(m_ranges.StartC, m_ranges.StartA));
-        field(QStringLiteral("SrchSea"))->SetAsFloat(PackSearchTimes(m_ranges.EndC, m_ranges.EndA));
-        field(QStringLiteral("SrchStb"))->SetAsFloat(m_ranges.StartB);
-        field(QStringLiteral("SrchSeb"))->SetAsFloat(m_ranges.EndB);
-        field(QStringLiteral("SrchSd"))->SetAsFloat(m_ranges.Delta);
+        WriteSearchRanges(Checks, m_ranges);
 
         position = QStringLiteral("Sum Plots");
         field(QStringLiteral("SumCount"))->SetAsInteger(kSumCount);
-        const qsizetype groups = qsizetype(channels.size()) * kSumCount;
-        {
-            TBlobWriter w;
-            w.Reserve(groups * TScanResult::kByteSize);
-            std::array<uint8_t, TScanResult::kByteSize> bytes{};
-            for (int c : channels)
-                for (int g = 1; g <= kSumCount; ++g) {
-                    position = QStringLiteral("Sum Data Write %1/%2").arg(c).arg(g);
-                    GroupRecord(c, g).WriteTo(bytes);
-                    w.Bytes(bytes.data(), qsizetype(bytes.size()));
-                }
-            field(QStringLiteral("SumData"))->SetAsBlob(w.Bytes());
-        }
-        {
-            TBlobWriter w;
-            w.Reserve(groups * curveLength * 4);
-            for (int c : channels)
-                for (int g = 1; g <= kSumCount; ++g) {
-                    position = QStringLiteral("Sum Plots Write %1/%2").arg(c).arg(g);
-                    WriteCurve(w, GroupRecord(c, g).Curve, curveLength);
-                }
-            field(QStringLiteral("SumPlots"))->SetAsBlob(w.Bytes());
-        }
-        {
-            TBlobWriter w;
-            for (int c : channels)
-                for (int g = 1; g <= kSumCount; ++g) {
-                    position = QStringLiteral("Sum Members %1/%2").arg(c).arg(g);
-                    const auto bytes = m_members[size_t(c - 1)][size_t(g - 1)].ToBytes();
-                    w.Bytes(bytes.data(), qsizetype(bytes.size()));
-                }
-            field(QStringLiteral("SumMembers"))->SetAsBlob(w.Bytes());
-        }
+        setBlob(QStringLiteral("SumData"),
+                RecordsBlob(channels, kSumCount, QStringLiteral("Sum Data Write "), position,
+                            [&](int c, int g) -> const TScanResult & { return GroupRecord(c, g); }));
+        setBlob(QStringLiteral("SumPlots"),
+                CurvesBlob(channels, kSumCount, curveLength, QStringLiteral("Sum Plots Write "), position,
+                           [&](int c, int g) -> const std::vector<float> & { return GroupRecord(c, g).Curve; }));
+        setBlob(QStringLiteral("SumMembers"),
+                MembersBlob(channels, kSumCount, QStringLiteral("Sum Members "), position,
+                            [&](int c, int g) -> const TCombSet & { return m_members[size_t(c - 1)][size_t(g - 1)]; }));
 
         position = QStringLiteral("Posting");
         Checks.Post();
@@ -292,46 +208,29 @@ bool TScanData::HasCheckInfo(TDataSet &, TDataSet &, QStringList &)
 
 bool TScanData::ShowCheckInfo(TDataSet &, TDataSet &Checks, QStringList &MemoLines)
 {
-    MemoLines.clear();
-    try {
-        const auto field = [&](const QString &Name) { return Checks.FieldByName(Name); };
-        const uint32_t mask = uint32_t(field(QStringLiteral("ChanCtrl"))->AsInteger());
-        if (mask == 0) {
-            MemoLines << QStringLiteral("Check contains no valid data!");
-            return true;
-        }
-        QString line = QStringLiteral("Parameter: ") + field(QStringLiteral("Res"))->AsString() +
-                       QStringLiteral(" Segments, ") + QStringLiteral("Channels: ");
+    return CheckInfo(Checks, MemoLines, LastError, ~0x8000u, [](TDataSet &Row, uint32_t Mask, uint16_t Device) {
         QStringList numbers;
         for (int c = 1; c <= kScanChannels; ++c) {
-            if (!(mask & (1u << (c - 1)))) continue;
+            if (!(Mask & (1u << (c - 1)))) continue;
             QString text = QString::number(c);
-            const TField *name = Checks.FindField(ChannelField(c, "Name"));
+            const TField *name = Row.FindField(ChannelField(c, "Name"));
             if (name && !name->IsNull()) text += QStringLiteral(" (") + name->AsString() + QLatin1Char(')');
             numbers << text;
         }
-        line += numbers.join(QStringLiteral(", "));
-        const uint16_t device = uint16_t(field(QStringLiteral("StimDevice"))->AsInteger());
-        if (device == kSloDevice) {
+        QString line = numbers.join(QStringLiteral(", "));
+        if (Device == kSloDevice) {
             line += QStringLiteral(", Stim.: SLO");
-        } else if (device & kMonitorNibble) {
+        } else if (Device & kMonitorNibble) {
             line += QStringLiteral(", Stim.: Mon");
         } else {
             for (const TStimKind &kind : kStimKinds)
-                if (kind.Mask & device) {
+                if (kind.Mask & Device) {
                     line += QStringLiteral(", Stim.: ") + QLatin1String(kind.Name);
                     break;
                 }
         }
-        MemoLines << line;
-        const uint32_t code = uint32_t(field(QStringLiteral("Mode"))->AsInteger()) & ~0x8000u;
-        MemoLines.insert(0, ModeGen().ModeCodeToText(code, field(QStringLiteral("StimName"))->AsString()));
-    } catch (const std::exception &e) {
-        LastError = QStringLiteral("Extract check infos: ") + ErrorText(e);
-        MemoLines = {QStringLiteral("Extracting check infos: Could not read from database")};
-        return false;
-    }
-    return true;
+        return line;
+    });
 }
 
 QString TScanData::GetExamCode()

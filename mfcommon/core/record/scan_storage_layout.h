@@ -2,23 +2,13 @@
 
 // The layouts of the Scan.db row that storing and loading share.
 
+#include "mfcommon/core/record/scan_blob_parts.h"
 #include "mfcommon/core/record/scan_limits.h"
 
 #include <array>
 #include <cstdint>
 
 namespace ScanStore {
-inline constexpr int16_t kBioStoreMode = 0x6788;
-inline constexpr int32_t kChunkTag = 0x67883415;
-inline constexpr int kChunkHeader = 12;
-inline constexpr int32_t kChunkEnd = 0;
-inline constexpr int32_t kChunkStimBlock = 1;
-inline constexpr int32_t kChunkCounters = 2;
-inline constexpr int32_t kChunkFormula = 3;
-inline constexpr int32_t kChunkChanBack = 4;
-inline constexpr int32_t kChunkExtraFlag = 5;
-inline constexpr int32_t kChunkSlo = 6;
-inline constexpr int kChanBackBytes = 2 * kScanChannels;
 inline constexpr int kSumCount = kScanGroups;
 // The row's processing counters: Filter50Cnt, Filter100Cnt, SmoothCnt, Inverted.
 inline constexpr std::array<int, 4> kCounterSteps{3, 4, 0, 6};
@@ -28,11 +18,9 @@ inline constexpr int kSourceBase = 64;
 } // namespace ScanStore
 
 #include "mfcommon/core/record/scan_raw_data.h"
+#include "mfcommon/core/record/scan_row_parts.h"
 
-#include <exception>
 #include <vector>
-
-class QString;
 
 namespace ScanStore {
 // Channels 1..6 whose bit is set, ascending.
@@ -43,6 +31,4 @@ inline std::vector<int> RecordedChannels(const TScanRawData &Raw)
         if (Raw.IsChannelSelected(c)) channels.push_back(c);
     return channels;
 }
-// The text of a caught exception.
-QString ErrorText(const std::exception &E);
 } // namespace ScanStore

@@ -19,11 +19,8 @@
 #include "platform/delphi/format.h"
 #include "records/exam/blob_stream.h"
 
-#include <QtEndian>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using namespace ScanStore;
 
@@ -31,18 +28,11 @@ namespace {
 
 constexpr int kCurrentLayout = TScanResult::kByteSize;
 constexpr int kLayout156 = 156;
-constexpr int kLayout44 = 44;
-constexpr int kLayout42 = 42;
 constexpr int kMaxFormulaBytes = 255;
 constexpr int kDefaultSamplesPerFrame = 8;
 constexpr float kDefaultSyncFreq = 72;
 constexpr float kDefaultCTime = 0.08f;
 constexpr uint32_t kKernelSecondOnly = 0x200;
-
-QString ChannelField(int Channel, const char *Name)
-{
-    return QStringLiteral("C%1").arg(Channel) + QLatin1String(Name);
-}
 
 int SegmentIndexOf(int Count)
 {
@@ -50,19 +40,6 @@ int SegmentIndexOf(int Count)
     for (int i = 0; i < 7; ++i)
         if (kCounts[i] == Count) return i;
     return -1;
-}
-
-int32_t I32(const uint8_t *At)
-{
-    return qFromLittleEndian<int32_t>(At);
-}
-
-float F32(const uint8_t *At)
-{
-    float value = 0;
-    const uint32_t bits = qFromLittleEndian<uint32_t>(At);
-    std::memcpy(&value, &bits, 4);
-    return value;
 }
 
 double ReadOrAddProgFloat(const char *Key)
@@ -103,24 +80,8 @@ void TScanData::LoadAnalyseData(TBlobReader &Stream, TScanResult &Record, int St
         if (!Record.ReadFrom(bytes, error)) UnknownVersion();
         return;
     }
-    if (StoredSize == kLayout42 || StoredSize == kLayout44) {
-        // The rest of the record keeps the values of its reset.
-        Record.Markers[0] = {F32(b + 8), 1};
-        Record.Markers[1] = {F32(b + 12), I32(b + 16)};
-        Record.Markers[2] = {F32(b + 20), I32(b + 24)};
-        Record.Markers[3] = {0, 1};
-        Record.Rms = F32(b + 32);
-        Record.Area = F32(b + 36);
-        Record.Manual = {0, b[40], b[41], 0};
-        return;
-    }
+    if (Record.ReadOlderLayout(b, StoredSize)) return;
     if (StoredSize < kCurrentLayout) {
-        if (StoredSize >= 12 && I32(b) == TScanResult::kTag) {
-            std::copy_n(b, StoredSize - 8, bytes.begin());
-            std::copy_n(b + StoredSize - 8, 8, bytes.begin() + L::Rms);
-            if (!Record.ReadFrom(bytes, error)) UnknownVersion();
-            return;
-        }
         WriteDebugLine(kLogDatabase, sizeText());
         UnknownVersion();
     }
@@ -168,31 +129,19 @@ void TScanData::ReadBioChunks(const QByteArray &Blob, bool &CountersRead)
 {
     TScanRawData &raw = *m_raw;
     ReadChunks(Blob, [&](int32_t type, TBlobReader &payload) {
-        const int32_t size = int32_t(payload.Size());
         switch (type) {
-        case kChunkStimBlock: payload.Bytes(raw.StimBlock.Bytes.data(), std::min(size, TScanStimBlock::kSize)); break;
-        case kChunkCounters: {
-            const int32_t channel = payload.Int();
-            if (channel >= 1 && channel <= kScanChannels) {
-                auto &counters = ProcessingCounters[size_t(channel - 1)];
-                payload.Bytes(counters.data(), std::min<qsizetype>(size - 4, qsizetype(counters.size())));
-            }
+        case kChunkStimBlock: ReadStimBlockChunk(payload, raw.StimBlock); break;
+        case kChunkCounters:
+            ReadCountsChunk(payload, [&](int c) { return std::span<uint8_t>(ProcessingCounters[size_t(c - 1)]); });
             CountersRead = true;
             break;
-        }
         case kChunkFormula: {
             const int32_t channel = payload.Int();
             const QString formula = payload.ShortString();
             if (channel >= 1 && channel <= kScanChannels) ChannelFormula[size_t(channel - 1)] = formula;
             break;
         }
-        case kChunkChanBack: {
-            std::array<uint8_t, kChanBackBytes> bytes{};
-            payload.Bytes(bytes.data(), std::min(size, kChanBackBytes));
-            for (int c = 0; c < kScanChannels; ++c)
-                ChanBack[size_t(c)] = uint16_t(bytes[size_t(2 * c)] | (bytes[size_t(2 * c + 1)] << 8));
-            break;
-        }
+        case kChunkChanBack: ReadMasksChunk(payload, ChanBack); break;
         case kChunkExtraFlag: ExtraFlag = true; break;
         case kChunkSlo:
             raw.SloDx = payload.Int();
@@ -241,14 +190,7 @@ bool TScanData::ReadCheck(TDataSet &Checks)
         raw.StimBlock.SetDevice(uint16_t(field(QStringLiteral("StimDevice"))->AsInteger()));
 
         position = QStringLiteral("Fixation Settings");
-        const TField *rgb = field(QStringLiteral("FixRGB"));
-        if (!rgb->IsNull()) {
-            const QByteArray bytes = rgb->AsBlob();
-            std::copy_n(bytes.constData(), std::min<qsizetype>(bytes.size(), 3), raw.Fixation.FixRGB.begin());
-        }
-        raw.Fixation.FixType = uint8_t(field(QStringLiteral("FixType"))->AsInteger());
-        raw.Fixation.FixSize = uint8_t(field(QStringLiteral("FixSize"))->AsInteger());
-        raw.Fixation.FixPos = uint8_t(field(QStringLiteral("FixPos"))->AsInteger());
+        ReadFixation(Checks, raw.Fixation);
 
         position = QStringLiteral("Mode Data");
         mode.Name = field(QStringLiteral("StimName"))->AsString().left(18);
@@ -410,21 +352,14 @@ bool TScanData::ReadCheck(TDataSet &Checks)
         position = QStringLiteral("Filter Settings");
         raw.SetPowerFreq(float(field(QStringLiteral("PowerFreq"))->AsFloat()));
         if (!countersRead) {
-            const std::array<uint8_t, 4> values{uint8_t(field(QStringLiteral("Filter50Cnt"))->AsInteger()),
-                                                uint8_t(field(QStringLiteral("Filter100Cnt"))->AsInteger()),
-                                                uint8_t(field(QStringLiteral("SmoothCnt"))->AsInteger()),
-                                                uint8_t(field(QStringLiteral("Inverted"))->AsInteger())};
+            const TRowCounts values = ReadRowCounts(Checks);
             for (int c : channels)
                 for (size_t i = 0; i < values.size(); ++i)
                     ProcessingCounters[size_t(c - 1)][size_t(kCounterSteps[i])] = values[i];
         }
 
         position = QStringLiteral("Search Ranges");
-        UnpackSearchTimes(field(QStringLiteral("SrchSta"))->AsFloat(), m_ranges.StartA, m_ranges.StartC);
-        UnpackSearchTimes(field(QStringLiteral("SrchSea"))->AsFloat(), m_ranges.EndA, m_ranges.EndC);
-        m_ranges.StartB = float(field(QStringLiteral("SrchStb"))->AsFloat());
-        m_ranges.EndB = float(field(QStringLiteral("SrchSeb"))->AsFloat());
-        m_ranges.Delta = float(field(QStringLiteral("SrchSd"))->AsFloat());
+        ReadSearchRanges(Checks, m_ranges);
 
         position = QStringLiteral("Sum Plots");
         const int sumCount = field(QStringLiteral("SumCount"))->AsInteger();

@@ -193,6 +193,34 @@ TEST(CurveSine, SineComponentWithoutRateOrWithNegativeFrequency)
     EXPECT_EQ(phase, 0);
 }
 
+// A table built once gives what the direct sums give, to the bit, wherever the phase is read:
+// inside the data, at its end, beyond it, never (negative frequency), or no result at all.
+TEST(CurveSine, TabledSineComponentEqualsTheDirectOne)
+{
+    const std::vector<float> x = Cosine(250, 1000, 6, 1.5, 0.7);
+    struct TCase
+    {
+        int Count;
+        double Rate, Frequency;
+    };
+    for (const TCase c :
+         {TCase{250, 1000, 6}, TCase{250, 1000, 12}, TCase{250, 1000, 18}, TCase{200, 1000, 10}, TCase{250, 1000, 3},
+          TCase{250, 1000, -6}, TCase{250, 0, 6}, TCase{0, 1000, 6}, TCase{1, 1000, 6}}) {
+        double amplitude = 9, phase = 9, tabledAmplitude = 8, tabledPhase = 8;
+        SineComponent(x.data(), c.Count, amplitude, phase, c.Rate, c.Frequency);
+        TSineTable table;
+        table.Build(c.Count, c.Rate, c.Frequency);
+        EXPECT_TRUE(table.Fits(c.Count, c.Rate, c.Frequency));
+        SineComponent(x.data(), table, tabledAmplitude, tabledPhase);
+        EXPECT_EQ(tabledAmplitude, amplitude) << c.Count << " " << c.Frequency;
+        EXPECT_EQ(tabledPhase, phase) << c.Count << " " << c.Frequency;
+    }
+    TSineTable table;
+    table.Build(250, 1000, 6);
+    EXPECT_FALSE(table.Fits(250, 1000, 12));
+    EXPECT_FALSE(table.Fits(249, 1000, 6));
+}
+
 TEST(CurveSine, DftComponentTakesThePhaseOverAllSamples)
 {
     struct TCase
