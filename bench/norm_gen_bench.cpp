@@ -4,6 +4,7 @@
 // of the generation, both measured in the same run). The pauses of the generation cost nothing:
 // its clock moves on at every look.
 
+#include "bench_operator_folder.h"
 #include "fill_database.h"
 
 #include "common/config/general_data.h"
@@ -98,25 +99,14 @@ void FillScans(const QString &Folder)
 
 // The base and operator folders with the filled working database, the password store cleared
 // and every box answered, and the module open on it; shared by both benchmarks.
-struct TNormGenSetup
+struct TNormGenSetup : TBenchOperatorFolder
 {
     TNormGenSetup()
     {
-        qputenv("OSTREL_REGISTRY_DIR", dir.filePath("reg").toLocal8Bit());
-        GeneralData().BasePath = dir.filePath("base");
         GeneralData().LineFrequency = 50;
         GeneralData().ChannelCount = 6;
-        QDir().mkpath(GeneralData().BasePath);
-        const QString database = dir.filePath("operator");
-        GeneralData().UserDBPath = database;
-        SetExceptLogFileName(dir.filePath("exceptlog.txt"));
-        TRegistry machine(TRegistryRoot::HKEY_LOCAL_MACHINE);
-        TRegistry user(TRegistryRoot::HKEY_CURRENT_USER);
-        const QString key = QString::fromLatin1(kPasswordRegKey);
-        ready = machine.OpenKey(key, true) && machine.WriteString(QStringLiteral("Clear"), QStringLiteral("Clear-9")) &&
-                user.OpenKey(key, true) &&
-                user.WriteString(QStringLiteral("Design"), ScramblePassword(QStringLiteral("Clear-9"))) &&
-                EnsurePrototypeDatabase(database + QStringLiteral("/Redivedi.pro"), &error);
+        const QString database = OperatorFolder();
+        ready = ready && EnsurePrototypeDatabase(database + QStringLiteral("/Redivedi.pro"), &error);
         if (!ready) return;
         FillScans(database + QStringLiteral("/Redivedi"));
         dm = std::make_unique<TDM1>();
@@ -124,15 +114,10 @@ struct TNormGenSetup
         if (!ready) error = QStringLiteral("the working database does not open");
         GeneralData().DBOpen = ready;
     }
-    ~TNormGenSetup() { SetExceptLogFileName(QString()); }
 
-    QTemporaryDir dir;
     TScopedModeGen modeGen;
-    TScopedMessageResponder boxes{
-        [](const TMessageRequest &request) { return (request.Buttons & mbYes) ? int(mrYes) : int(mrOk); }};
     std::unique_ptr<TDM1> dm;
     TScanData record;
-    bool ready = false;
     QString error;
 };
 

@@ -10,6 +10,7 @@
 // BM_StoreReloadPair: the check stored as an examination and loaded again through the database
 // module, against writing the same row and blobs into the same Scan.db file with plain sqlite3
 // statements in one transaction and reading them back. Asked: ratio at most 3.
+#include "bench_operator_folder.h"
 #include "perimetry/record/scan_blobs.h"
 #include "perimetry/record/scan_data.h"
 
@@ -190,38 +191,22 @@ BENCHMARK(BM_RecomputePair)->Unit(benchmark::kMillisecond);
 
 // The database module open on a new working database in a temporary operator folder, with the
 // password store set and every box answered.
-struct TDatabaseSetup
+struct TDatabaseSetup : TBenchOperatorFolder
 {
     TDatabaseSetup()
     {
-        qputenv("OSTREL_REGISTRY_DIR", dir.filePath("reg").toLocal8Bit());
-        GeneralData().BasePath = dir.filePath("base");
-        QDir().mkpath(GeneralData().BasePath);
-        GeneralData().UserDBPath = dir.filePath("operator");
         GeneralData().LineFrequency = 50;
-        SetExceptLogFileName(dir.filePath("exceptlog.txt"));
-        TRegistry machine(TRegistryRoot::HKEY_LOCAL_MACHINE);
-        TRegistry user(TRegistryRoot::HKEY_CURRENT_USER);
-        const QString key = QString::fromLatin1(kPasswordRegKey);
-        ready = machine.OpenKey(key, true) && machine.WriteString(QStringLiteral("Clear"), QStringLiteral("Clear-9")) &&
-                user.OpenKey(key, true) &&
-                user.WriteString(QStringLiteral("Design"), ScramblePassword(QStringLiteral("Clear-9")));
         if (!ready) return;
         dm = std::make_unique<TDM1>();
         ready = dm->OpenDatabase(opened, QStringLiteral("SCAN"));
         dm->SaveNewWithoutAsking = true;
         GeneralData().DBOpen = ready;
     }
-    ~TDatabaseSetup() { SetExceptLogFileName(QString()); }
 
     QString ScanFile() const { return GeneralData().UserDBPath + QStringLiteral("/Redivedi/Scan.db"); }
 
-    QTemporaryDir dir;
-    TScopedMessageResponder boxes{
-        [](const TMessageRequest &request) { return (request.Buttons & mbYes) ? int(mrYes) : int(mrOk); }};
     perimetry::TScanData opened;
     std::unique_ptr<TDM1> dm;
-    bool ready = false;
 };
 
 // Loads the examination of the record's patient and check number.

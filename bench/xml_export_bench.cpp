@@ -2,6 +2,7 @@
 // same patients and examinations through the record as the export does. The export should stay
 // within four times the plain loading (the counter "ratio" of the export).
 
+#include "bench_operator_folder.h"
 #include "fill_database.h"
 
 #include "common/config/general_data.h"
@@ -42,23 +43,12 @@ public:
 
 // The base and operator folders with the filled working database, the password store cleared
 // and every box answered, and the module open on it; shared by both benchmarks.
-struct TExportSetup
+struct TExportSetup : TBenchOperatorFolder
 {
     TExportSetup()
     {
-        qputenv("OSTREL_REGISTRY_DIR", dir.filePath("reg").toLocal8Bit());
-        GeneralData().BasePath = dir.filePath("base");
-        QDir().mkpath(GeneralData().BasePath);
-        const QString database = dir.filePath("operator");
-        GeneralData().UserDBPath = database;
-        SetExceptLogFileName(dir.filePath("exceptlog.txt"));
-        TRegistry machine(TRegistryRoot::HKEY_LOCAL_MACHINE);
-        TRegistry user(TRegistryRoot::HKEY_CURRENT_USER);
-        const QString key = QString::fromLatin1(kPasswordRegKey);
-        ready = machine.OpenKey(key, true) && machine.WriteString(QStringLiteral("Clear"), QStringLiteral("Clear-9")) &&
-                user.OpenKey(key, true) &&
-                user.WriteString(QStringLiteral("Design"), ScramblePassword(QStringLiteral("Clear-9"))) &&
-                EnsurePrototypeDatabase(database + QStringLiteral("/Redivedi.pro"), &error);
+        const QString database = OperatorFolder();
+        ready = ready && EnsurePrototypeDatabase(database + QStringLiteral("/Redivedi.pro"), &error);
         if (!ready) return;
         FillDatabase(database + QStringLiteral("/Redivedi"), kPatients, 1, 1);
         dm = std::make_unique<TDM1>(); // reads the password store when made
@@ -66,14 +56,9 @@ struct TExportSetup
         if (!ready) error = QStringLiteral("the working database does not open");
         GeneralData().DBOpen = ready;
     }
-    ~TExportSetup() { SetExceptLogFileName(QString()); }
 
-    QTemporaryDir dir;
-    TScopedMessageResponder boxes{
-        [](const TMessageRequest &request) { return (request.Buttons & mbYes) ? int(mrYes) : int(mrOk); }};
     std::unique_ptr<TDM1> dm;
     TBenchRecord record;
-    bool ready = false;
     QString error;
 };
 
