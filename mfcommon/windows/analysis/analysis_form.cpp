@@ -8,6 +8,7 @@
 #include "common/dialogs/modal_runner.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "mfcommon/core/record/analysis_kinds.h"
@@ -41,6 +42,7 @@
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -107,6 +109,23 @@ void TfmAnalysis::ConnectControls()
     connect(miStaticPerimetry, &QAction::triggered, this, [this] { SetRetinaView(false); });
     for (int k = 0; k < 20; ++k)
         connect(miKinds[size_t(k)], &QAction::triggered, this, [this, k] { SetAnalyse(k, true); });
+    connect(cbPlotsViewType, &QComboBox::activated, this, [this] { PlotsCombFlagsChange(cbPlotsViewType); });
+    connect(cbPlotsComb, &QComboBox::activated, this, [this] { cbPlotsCombChange(cbPlotsComb); });
+    connect(cbPlotsGrp, &QComboBox::activated, this, [this] { cbPlotsGrpChange(cbPlotsGrp); });
+    connect(btnPlotsCombLocked, &QToolButton::clicked, this, [this] { btnPlotsCombLockedClick(btnPlotsCombLocked); });
+    connect(btnPlotsGrpLocked, &QToolButton::clicked, this, [this] { btnPlotsGrpLockedClick(btnPlotsGrpLocked); });
+    cvPlots->OnCombClick = [this](QObject *, Qt::MouseButton Button, TComb Comb, int, int) {
+        cvPlotsCombClick(Button, Comb);
+    };
+    scPlots->OnMouseDown = [this](QObject *, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+        scPlotsMouseDown(Button, X, Y);
+    };
+    scPlots->OnMouseMove = [this](QObject *, Qt::MouseButtons, Qt::KeyboardModifiers, int X, int Y) {
+        scPlotsMouseMove(X, Y);
+    };
+    scPlots->OnMouseUp = [this](QObject *, Qt::MouseButton Button, Qt::KeyboardModifiers, int, int) {
+        scPlotsMouseUp(Button);
+    };
     edDescTestResult->installEventFilter(this);
 }
 
@@ -263,6 +282,12 @@ void TfmAnalysis::SetRefData(std::unique_ptr<TScanData> Ref)
 {
     if (FRefData != FData.get() && FRefData != FKeptData.get()) delete FRefData;
     FRefData = Ref.release();
+}
+
+void TfmAnalysis::SetKeptData(std::unique_ptr<TScanData> Kept)
+{
+    if (FRefData == FKeptData.get()) FRefData = nullptr;
+    FKeptData = std::move(Kept);
 }
 
 void TfmAnalysis::showEvent(QShowEvent *Event)

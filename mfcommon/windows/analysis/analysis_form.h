@@ -76,6 +76,8 @@ public:
     void SetData(std::unique_ptr<TScanData> Data);
     // Takes a stored check as the reference record (none drops it); the current record stays.
     void SetRefData(std::unique_ptr<TScanData> Ref);
+    // The record kept while a new recording is previewed.
+    void SetKeptData(std::unique_ptr<TScanData> Kept);
 
     // Window services of the pages.
     int GetCurrentChannel();
@@ -138,6 +140,20 @@ public:
     void SetupCombView(TCombView &View);
     void ShowPlotsPage(TCombView &View);
     void PlotsCombFlagsChange(QObject *Sender);
+    // The curve amplitude range of a field map for the current channel.
+    void SetPlotRange(TCombView &View);
+    // The internal normal's curve span for the record's segment count (61 for others).
+    double NormalPlotMax() const;
+    void ShowPlotsCurves();
+    // Plots page handlers.
+    void cvPlotsCombClick(Qt::MouseButton Button, int Segment);
+    void cbPlotsCombChange(QObject *Sender);
+    void cbPlotsGrpChange(QObject *Sender);
+    void scPlotsMouseDown(Qt::MouseButton Button, int X, int Y);
+    void scPlotsMouseMove(int X, int Y);
+    void scPlotsMouseUp(Qt::MouseButton Button);
+    void btnPlotsCombLockedClick(QObject *Sender);
+    void btnPlotsGrpLockedClick(QObject *Sender);
     void Setup2DView();
     void Setup3DView();
     void Update2DView();
@@ -442,6 +458,7 @@ public:
     QAction *TechSupp;
     QAction *About;
     QMenu *ScopePopup;
+    QAction *miAutomatic; // markers dragged by the tag under the mouse
     QMenu *PopupMenu3D;
     QAction *miFullScaleZoom;
     QAction *miDifference;
@@ -469,6 +486,12 @@ private:
     void ShowApplicationHint(const QString &Hint);
     bool FormClose();
     void SetupPlotsMap();
+    bool PlotsChannelReady();
+    void FillPlotsGroupBox();
+    void ShowPlotsMarkers();
+    void FillCombInfo();
+    // The "!" of the shown ring's or quadrant's row of its value table.
+    bool PlotsGroupFlagged() const;
     void PrepareGroups(bool NewData);
     void EnableForRecord();
     QString ActivePageCaption() const;
