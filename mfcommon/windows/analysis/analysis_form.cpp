@@ -38,6 +38,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -126,6 +127,14 @@ void TfmAnalysis::ConnectControls()
     scPlots->OnMouseUp = [this](QObject *, Qt::MouseButton Button, Qt::KeyboardModifiers, int, int) {
         scPlotsMouseUp(Button);
     };
+    for (QCheckBox *box : {cb2DColored, cb2DAngles, cb2DInterpolation})
+        connect(box, &QCheckBox::clicked, this, [this, box] { _2DCombFlagsChange(box); });
+    for (QCheckBox *box : {cb3DColored, cb3DAngles, cb3DInterpolation, cb3DTransparent, cb3DColumns, cb3DPlateaus})
+        connect(box, &QCheckBox::clicked, this, [this, box] { _3DCombFlagsChange(box); });
+    connect(sb3DSlope, &QScrollBar::valueChanged, this, [this] { sb3DSlopeChange(sb3DSlope); });
+    for (QAction *item : {miFullScaleZoom, miDifference, miRelative})
+        connect(item, &QAction::triggered, this, [this, item] { cb3DValRelChange(item); });
+    connect(cbPlotsRelToNorm, &QCheckBox::clicked, this, [this] { cbPlotsRelToNormClick(cbPlotsRelToNorm); });
     edDescTestResult->installEventFilter(this);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -158,6 +159,15 @@ public:
     void Setup3DView();
     void Update2DView();
     void Update3DView();
+    // The internal normal's scale limits of the current kind (area-normalised or absolute).
+    double NormalMinForKind() const;
+    double NormalMaxForKind();
+    // 2D and 3D page handlers.
+    void _2DCombFlagsChange(QObject *Sender);
+    void _3DCombFlagsChange(QObject *Sender);
+    void sb3DSlopeChange(QObject *Sender);
+    void cb3DValRelChange(QObject *Sender);
+    void cbPlotsRelToNormClick(QObject *Sender);
     void InitGroupsPlot();
     void UpdateGroupsPage();
     void RefreshGroups();
@@ -487,6 +497,8 @@ private:
     bool FormClose();
     void SetupPlotsMap();
     bool PlotsChannelReady();
+    std::pair<double, double> ChannelResultRange();
+    void SetupMapGeometry(TCombView &View, QCheckBox *Angles, bool Relief);
     void FillPlotsGroupBox();
     void ShowPlotsMarkers();
     void FillCombInfo();

@@ -10,20 +10,6 @@
 
 namespace mfwindows {
 
-void TfmAnalysis::Setup2DView() {}
-
-void TfmAnalysis::Setup3DView() {}
-
-void TfmAnalysis::Update2DView()
-{
-    FillCombValues(*cv2DComb);
-}
-
-void TfmAnalysis::Update3DView()
-{
-    FillCombValues(*cv3DComb);
-}
-
 void TfmAnalysis::InitGroupsPlot()
 {
     scGrps->SetGridEnabled(true);

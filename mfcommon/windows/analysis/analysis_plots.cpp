@@ -198,7 +198,8 @@ void TfmAnalysis::ShowPlotsPage(TCombView &View)
         View.SetPlots(set, nullptr);
     // 4
     const double scale = KindScale[size_t(k)];
-    double lo = d.GetChannelResultMin(c) * scale, hi = d.GetChannelResultMax(c) * scale;
+    const auto results = ChannelResultRange();
+    double lo = results.first * scale, hi = results.second * scale;
     if (!(lo < hi)) lo = -1, hi = 1;
     View.SetValMin(float(lo));
     View.SetValMax(float(hi));
