@@ -8,6 +8,7 @@
 #include "common/testkit/laid_out.h"
 #include "mfcommon/display/controls/color_legend.h"
 #include "mfcommon/display/controls/comb_view.h"
+#include "mfcommon/display/fieldmap/legend_colors.h"
 #include "mfcommon/windows/analysis/core/map_rules.h"
 #include "mfcommon/windows/normals/internal_normal.h"
 #include "mfcommon/windows/normals/norm_db.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -269,6 +271,106 @@ TEST_F(MapPages, DifferenceViewHintWithTheLargestDifference)
     EXPECT_EQ(form->lb3DMode->text(), "View: Difference Result / Normal DB");
     EXPECT_FALSE(form->cb3DColumns->isChecked());
     EXPECT_TRUE(form->cv3DComb->toolTip().startsWith("Max Difference is "));
+}
+
+} // namespace
+
+namespace {
+
+// The relief of the 3D page drawn into an image: every segment at 0 but segment Raised at half
+// the range (a colour of its own, unlike the white top and background).
+class Relief : public MapPages
+{
+protected:
+    QImage Draw(int Position, int Raised)
+    {
+        TCombView &v = *form->cv3DComb;
+        form->sb3DSlope->setValue(Position);
+        std::vector<float> values(size_t(v.GetCombCount()), 0.0f);
+        if (Raised > 0) values[size_t(Raised - 1)] = 0.5f;
+        v.SetValMin(0);
+        v.SetValMax(1);
+        v.SetValues(values.data());
+        QImage image(400, 400, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        v.PaintToCanvas(p, image.rect(), true);
+        return image;
+    }
+    // Pixels that are not the background.
+    static int Covered(const QImage &Image)
+    {
+        int n = 0;
+        for (int y = 0; y < Image.height(); ++y)
+            for (int x = 0; x < Image.width(); ++x)
+                n += Image.pixel(x, y) != Image.pixel(0, 0);
+        return n;
+    }
+    static int Differing(const QImage &A, const QImage &B)
+    {
+        int n = 0;
+        for (int y = 0; y < A.height(); ++y)
+            for (int x = 0; x < A.width(); ++x)
+                n += (A.pixel(x, y) == A.pixel(0, 0)) != (B.pixel(x, y) == B.pixel(0, 0));
+        return n;
+    }
+};
+
+TEST_F(Relief, LiftGrowsAsTheTiltFallsAndIsGoneWhenFlat)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(Record(0x1101)));
+    ClickTab(form->pcView, form->ts3D);
+    form->cb3DInterpolation->setChecked(false);
+    form->_3DCombFlagsChange(nullptr);
+    // Flat, the raised segment is the centre hexagon in the colour of its value.
+    const QImage flat = Draw(100, 31);
+    const QRgb top = flat.pixel(200, 200);
+    EXPECT_EQ(QColor(top), TColorToQColor(LegendColor(form->cb3DColored->isChecked(), 0.5)));
+    EXPECT_EQ(Differing(flat, Draw(100, 0)), 0); // the same outline as a map without it
+    // How far the top of the segment lies above the middle of the map's outline.
+    auto lift = [&](int Position) {
+        const QImage image = Draw(Position, 31);
+        double topY = 0, mapY = 0;
+        int tops = 0, covered = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                if (c == top) topY += y, ++tops;
+                if (c != image.pixel(0, 0)) mapY += y, ++covered;
+            }
+        EXPECT_GT(tops, 20) << Position;
+        return tops && covered ? mapY / covered - topY / tops : 0.0;
+    };
+    const double l100 = lift(100), l50 = lift(50), l10 = lift(10);
+    EXPECT_NEAR(l100, 0, 1.0);
+    EXPECT_GT(l50, l100 + 3);
+    EXPECT_GT(l10, l50 + 3);
+}
+
+TEST_F(Relief, ColumnsTransparencyAndRetinaView)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(Record(0x1101)));
+    ClickTab(form->pcView, form->ts3D);
+    form->cb3DInterpolation->setChecked(false);
+    form->cb3DColumns->setChecked(false);
+    form->_3DCombFlagsChange(nullptr);
+    const QImage plain = Draw(50, 31);
+    form->cb3DColumns->setChecked(true);
+    form->_3DCombFlagsChange(nullptr);
+    const QImage columns = Draw(50, 31);
+    EXPECT_GT(Covered(columns), Covered(plain)); // walls below the segments
+    form->cb3DTransparent->setChecked(true);
+    form->_3DCombFlagsChange(nullptr);
+    const QImage transparent = Draw(50, 31);
+    EXPECT_LT(Covered(transparent), Covered(plain)); // the background inside the hexagons
+
+    form->cb3DTransparent->setChecked(false);
+    form->_3DCombFlagsChange(nullptr);
+    form->cv3DComb->SetMirroredVertical(true);
+    // The layout turns top to bottom: a raised segment at the top comes down.
+    const QImage mirrored = Draw(50, 1);
+    form->cv3DComb->SetMirroredVertical(false);
+    EXPECT_NE(mirrored, Draw(50, 1));
 }
 
 } // namespace
