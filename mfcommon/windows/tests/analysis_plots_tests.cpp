@@ -10,6 +10,8 @@
 #include "mfcommon/display/controls/comb_view.h"
 #include "mfcommon/display/controls/range_legend.h"
 #include "mfcommon/windows/analysis/core/plots_rules.h"
+#include "mfcommon/windows/normals/internal_normal.h"
+#include "mfcommon/windows/normals/norm_db.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -417,6 +419,44 @@ TEST_F(PlotsPage, InfoMemoOfTheClickedSegment)
     EXPECT_TRUE(lines[4].startsWith(" Column\t"));
     EXPECT_EQ(lines[6], " P1\t" + FloatToSIText(4, D().GetCombWaveValue(1, 1, 2)) + "V/33.3ms");
     EXPECT_FALSE(form->mmCombInfo->toPlainText().contains("Z-Score"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlotsPage, RelativeToTheNormalsPlotSpanByTheCheckBox)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(Record(0x1101)));
+    form->InternalNormal().PlotMax[4] = 8e-6f; // 61 segments
+    const double mid = (double(D().GetChannelCurveMin(1)) + D().GetChannelCurveMax(1)) / 2;
+    ASSERT_TRUE(ClickVisible(form->cbPlotsRelToNorm));
+    EXPECT_TRUE(form->miPlotsRelative->isChecked());
+    EXPECT_NEAR(form->cvPlots->PlotMin(), mid - 4e-6, 1e-9);
+    EXPECT_NEAR(form->cvPlots->PlotMax(), mid + 4e-6, 1e-9);
+    ASSERT_TRUE(ClickVisible(form->cbPlotsRelToNorm));
+    EXPECT_FALSE(form->miPlotsRelative->isChecked());
+    EXPECT_FLOAT_EQ(form->cvPlots->PlotMax(), D().GetChannelCurveMax(1));
+}
+
+TEST_F(PlotsPage, InfoMemoScoresAgainstTheNormalsOnlyWithADeviation)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(Record(0x1101)));
+    TNormDB &db = form->NormDB();
+    db.Vals[0].assign(61, 4e-6f); // mean
+    db.Vals[3].assign(61, 0.0f);  // standard deviation
+    form->NormalReferenceMode = 1;
+    ChooseIndex(form->cbPlotsComb, 0);
+    QString memo = form->mmCombInfo->toPlainText();
+    EXPECT_TRUE(memo.contains(" SDev\t0.000E+00")) << memo.toStdString();
+    EXPECT_TRUE(memo.contains(" Mean\t4.000E+00")) << memo.toStdString();
+    EXPECT_FALSE(memo.contains("Z-Score")); // no division by a deviation of 0
+
+    db.Vals[3].assign(61, 0.5e-6f);
+    ChooseIndex(form->cbPlotsComb, 1);
+    memo = form->mmCombInfo->toPlainText();
+    const double value = D().GetCombResult(1, 2) * form->KindScale[0];
+    EXPECT_TRUE(memo.endsWith(" Z-Score\t" + QString::number((value - 4) / 0.5, 'f', 2))) << memo.toStdString();
 }
 
 } // namespace
