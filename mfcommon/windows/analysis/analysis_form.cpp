@@ -8,6 +8,7 @@
 #include "common/dialogs/modal_runner.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "mfcommon/core/record/analysis_kinds.h"
@@ -37,10 +38,12 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -107,6 +110,31 @@ void TfmAnalysis::ConnectControls()
     connect(miStaticPerimetry, &QAction::triggered, this, [this] { SetRetinaView(false); });
     for (int k = 0; k < 20; ++k)
         connect(miKinds[size_t(k)], &QAction::triggered, this, [this, k] { SetAnalyse(k, true); });
+    connect(cbPlotsViewType, &QComboBox::activated, this, [this] { PlotsCombFlagsChange(cbPlotsViewType); });
+    connect(cbPlotsComb, &QComboBox::activated, this, [this] { cbPlotsCombChange(cbPlotsComb); });
+    connect(cbPlotsGrp, &QComboBox::activated, this, [this] { cbPlotsGrpChange(cbPlotsGrp); });
+    connect(btnPlotsCombLocked, &QToolButton::clicked, this, [this] { btnPlotsCombLockedClick(btnPlotsCombLocked); });
+    connect(btnPlotsGrpLocked, &QToolButton::clicked, this, [this] { btnPlotsGrpLockedClick(btnPlotsGrpLocked); });
+    cvPlots->OnCombClick = [this](QObject *, Qt::MouseButton Button, TComb Comb, int, int) {
+        cvPlotsCombClick(Button, Comb);
+    };
+    scPlots->OnMouseDown = [this](QObject *, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+        scPlotsMouseDown(Button, X, Y);
+    };
+    scPlots->OnMouseMove = [this](QObject *, Qt::MouseButtons, Qt::KeyboardModifiers, int X, int Y) {
+        scPlotsMouseMove(X, Y);
+    };
+    scPlots->OnMouseUp = [this](QObject *, Qt::MouseButton Button, Qt::KeyboardModifiers, int, int) {
+        scPlotsMouseUp(Button);
+    };
+    for (QCheckBox *box : {cb2DColored, cb2DAngles, cb2DInterpolation})
+        connect(box, &QCheckBox::clicked, this, [this, box] { _2DCombFlagsChange(box); });
+    for (QCheckBox *box : {cb3DColored, cb3DAngles, cb3DInterpolation, cb3DTransparent, cb3DColumns, cb3DPlateaus})
+        connect(box, &QCheckBox::clicked, this, [this, box] { _3DCombFlagsChange(box); });
+    connect(sb3DSlope, &QScrollBar::valueChanged, this, [this] { sb3DSlopeChange(sb3DSlope); });
+    for (QAction *item : {miFullScaleZoom, miDifference, miRelative})
+        connect(item, &QAction::triggered, this, [this, item] { cb3DValRelChange(item); });
+    connect(cbPlotsRelToNorm, &QCheckBox::clicked, this, [this] { cbPlotsRelToNormClick(cbPlotsRelToNorm); });
     edDescTestResult->installEventFilter(this);
 }
 
@@ -263,6 +291,12 @@ void TfmAnalysis::SetRefData(std::unique_ptr<TScanData> Ref)
 {
     if (FRefData != FData.get() && FRefData != FKeptData.get()) delete FRefData;
     FRefData = Ref.release();
+}
+
+void TfmAnalysis::SetKeptData(std::unique_ptr<TScanData> Kept)
+{
+    if (FRefData == FKeptData.get()) FRefData = nullptr;
+    FKeptData = std::move(Kept);
 }
 
 void TfmAnalysis::showEvent(QShowEvent *Event)

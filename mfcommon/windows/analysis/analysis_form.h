@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -76,6 +77,8 @@ public:
     void SetData(std::unique_ptr<TScanData> Data);
     // Takes a stored check as the reference record (none drops it); the current record stays.
     void SetRefData(std::unique_ptr<TScanData> Ref);
+    // The record kept while a new recording is previewed.
+    void SetKeptData(std::unique_ptr<TScanData> Kept);
 
     // Window services of the pages.
     int GetCurrentChannel();
@@ -138,10 +141,33 @@ public:
     void SetupCombView(TCombView &View);
     void ShowPlotsPage(TCombView &View);
     void PlotsCombFlagsChange(QObject *Sender);
+    // The curve amplitude range of a field map for the current channel.
+    void SetPlotRange(TCombView &View);
+    // The internal normal's curve span for the record's segment count (61 for others).
+    double NormalPlotMax() const;
+    void ShowPlotsCurves();
+    // Plots page handlers.
+    void cvPlotsCombClick(Qt::MouseButton Button, int Segment);
+    void cbPlotsCombChange(QObject *Sender);
+    void cbPlotsGrpChange(QObject *Sender);
+    void scPlotsMouseDown(Qt::MouseButton Button, int X, int Y);
+    void scPlotsMouseMove(int X, int Y);
+    void scPlotsMouseUp(Qt::MouseButton Button);
+    void btnPlotsCombLockedClick(QObject *Sender);
+    void btnPlotsGrpLockedClick(QObject *Sender);
     void Setup2DView();
     void Setup3DView();
     void Update2DView();
     void Update3DView();
+    // The internal normal's scale limits of the current kind (area-normalised or absolute).
+    double NormalMinForKind() const;
+    double NormalMaxForKind();
+    // 2D and 3D page handlers.
+    void _2DCombFlagsChange(QObject *Sender);
+    void _3DCombFlagsChange(QObject *Sender);
+    void sb3DSlopeChange(QObject *Sender);
+    void cb3DValRelChange(QObject *Sender);
+    void cbPlotsRelToNormClick(QObject *Sender);
     void InitGroupsPlot();
     void UpdateGroupsPage();
     void RefreshGroups();
@@ -442,6 +468,7 @@ public:
     QAction *TechSupp;
     QAction *About;
     QMenu *ScopePopup;
+    QAction *miAutomatic; // markers dragged by the tag under the mouse
     QMenu *PopupMenu3D;
     QAction *miFullScaleZoom;
     QAction *miDifference;
@@ -469,6 +496,14 @@ private:
     void ShowApplicationHint(const QString &Hint);
     bool FormClose();
     void SetupPlotsMap();
+    bool PlotsChannelReady();
+    std::pair<double, double> ChannelResultRange();
+    void SetupMapGeometry(TCombView &View, QCheckBox *Angles, bool Relief);
+    void FillPlotsGroupBox();
+    void ShowPlotsMarkers();
+    void FillCombInfo();
+    // The "!" of the shown ring's or quadrant's row of its value table.
+    bool PlotsGroupFlagged() const;
     void PrepareGroups(bool NewData);
     void EnableForRecord();
     QString ActivePageCaption() const;

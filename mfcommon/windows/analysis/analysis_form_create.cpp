@@ -768,7 +768,8 @@ void TfmAnalysis::CreateMenus()
     CheckAction(ScopePopup, "miMarkerN1", QStringLiteral("N1"));
     CheckAction(ScopePopup, "miMarkerP1", QStringLiteral("P1"));
     CheckAction(ScopePopup, "miMarkerN2", QStringLiteral("N2"));
-    NamedAction(ScopePopup, "miAutomatic", T("Automatic"));
+    miAutomatic = CheckAction(ScopePopup, "miAutomatic", T("Automatic"));
+    miAutomatic->setChecked(true);
 
     PopupMenu3D = new QMenu(this);
     PopupMenu3D->setObjectName("PopupMenu3D");

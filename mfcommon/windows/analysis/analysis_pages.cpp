@@ -10,38 +10,6 @@
 
 namespace mfwindows {
 
-void TfmAnalysis::InitPlotsGraph()
-{
-    cbPlotsViewType->setCurrentIndex(0);
-    scPlots->SetGridEnabled(true);
-}
-
-void TfmAnalysis::SetupCombView(TCombView &) {}
-
-void TfmAnalysis::ShowPlotsPage(TCombView &View)
-{
-    FillCombValues(View);
-}
-
-void TfmAnalysis::PlotsCombFlagsChange(QObject *)
-{
-    ShowPlotsPage(*cvPlots);
-}
-
-void TfmAnalysis::Setup2DView() {}
-
-void TfmAnalysis::Setup3DView() {}
-
-void TfmAnalysis::Update2DView()
-{
-    FillCombValues(*cv2DComb);
-}
-
-void TfmAnalysis::Update3DView()
-{
-    FillCombValues(*cv3DComb);
-}
-
 void TfmAnalysis::InitGroupsPlot()
 {
     scGrps->SetGridEnabled(true);

@@ -420,6 +420,7 @@ TEST_F(AnalysisNormals, DifferenceViewAroundTheNormalMean)
 TEST_F(AnalysisNormals, PlotsPageShowsTheNormalTypesOfTheDisplayBox)
 {
     form->NormalReferenceMode = 1;
+    form->miDiffNormal->setEnabled(true); // the normal types need a usable normals database
     struct Case
     {
         int Type;
