@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts a program on the demo base folder (tools/make_demo.sh). With STIM=1 the program gets a
 # stimulation computer: our Lorvex on a pseudo-terminal in the demo folder, which the demo's
-# system configuration names COM9, in the scan format for the multifocal programs and with the EOG version for Ocumbra; Lorvex ends
-# with the program.
+# system configuration names COM9, in the scan format for the multifocal programs and with the
+# EOG version for Ocumbra; Lorvex ends with the program.
 # Usage: run_demo.sh BUILD_DIR PROGRAM   (STIM=1 in the environment for the stimulation computer)
 set -euo pipefail
 build_dir=${1:?build folder}
