@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -278,6 +279,42 @@ QWidget *TfmMeasure::CreateControlsPage()
     geo->addStretch(1);
     layout->addWidget(geometry, 2, 1);
 
+    auto *timing = Named(new QGroupBox(TranslateText(QStringLiteral("Sampling")), page), "gbSampling");
+    auto *time = new QGridLayout(timing);
+    rgSRate =
+        RadioGroup(timing, "rgSRate", QString(), {QStringLiteral("Var."), QStringLiteral("1kHz")}, &SRateButtons, 2);
+    SRateButtons->button(1)->setChecked(true);
+    time->addWidget(rgSRate, 0, 0, 1, 2);
+    lbSampleRate = Label(timing, "lbSampleRate", TranslateText(QStringLiteral("Samples / Frame")));
+    udSampleRate = Named(new QSpinBox(timing), "udSampleRate");
+    udSampleRate->setRange(3, 50);
+    edSampleRate = Edit(timing, "edSampleRate");
+    edSampleRate->setReadOnly(true);
+    time->addWidget(lbSampleRate, 1, 0);
+    time->addWidget(edSampleRate, 1, 1);
+    time->addWidget(udSampleRate, 1, 2);
+    lbCTime = Label(timing, "lbCTime", TranslateText(QStringLiteral("Result curve length ")));
+    cbCTimeSelect = Named(new QComboBox(timing), "cbCTimeSelect");
+    cbCTimeSelect->setMinimumWidth(140);
+    time->addWidget(lbCTime, 2, 0);
+    time->addWidget(cbCTimeSelect, 2, 1, 1, 2);
+    lbCurvesSet = Label(timing, "lbCurvesSet", QString());
+    time->addWidget(lbCurvesSet, 9, 0, 1, 3);
+    connect(ResButtons, &QButtonGroup::idClicked, this, [this] { ResGrpClick(ResGrp); });
+    connect(cbCTimeSelect, &QComboBox::activated, this, [this] { cbCTimeSelectChange(cbCTimeSelect); });
+    const char *const values[] = {"lbVSampleDist", "lbVSampleFreq",   "lbVFrameFreq",
+                                  "lbVCycleTime",  "lbPowerlinefreq", "lbProposedCycles"};
+    const char *const captions[] = {"Sample Distance", "Sample Rate", "Frame Rate",
+                                    "Cycle Time",      "Powerline",   "Proposed Cycle Count"};
+    QLabel **targets[] = {&lbVSampleDist, &lbVSampleFreq,   &lbVFrameFreq,
+                          &lbVCycleTime,  &lbPowerlinefreq, &lbProposedCycles};
+    for (int i = 0; i < 6; ++i) {
+        time->addWidget(new QLabel(TranslateText(QString::fromLatin1(captions[i])), timing), 3 + i, 0);
+        *targets[i] = Label(timing, values[i], QString());
+        time->addWidget(*targets[i], 3 + i, 1, 1, 2);
+    }
+    layout->addWidget(timing, 0, 2, 4, 1);
+
     auto *raw = Named(new QGroupBox(TranslateText(QStringLiteral("Raw Signal Processing")), page), "gbRawSignal");
     auto *rawLayout = new QHBoxLayout(raw);
     cbFilterBatches = Check(raw, "cbFilterBatches", TranslateText(QStringLiteral("Auto Filter Batch")));
@@ -293,9 +330,9 @@ QWidget *TfmMeasure::CreateControlsPage()
     bottom->addWidget(cbIRCamAuto);
     bottom->addWidget(btnDelElec);
     bottom->addStretch(1);
-    layout->addLayout(bottom, 4, 0, 1, 2);
+    layout->addLayout(bottom, 4, 0, 1, 3);
     layout->setRowStretch(5, 1);
-    layout->setColumnStretch(2, 1);
+    layout->setColumnStretch(3, 1);
     return page;
 }
 

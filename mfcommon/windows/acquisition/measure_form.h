@@ -25,6 +25,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QSpinBox;
 class QStackedWidget;
 class QStatusBar;
 class QTimer;
@@ -167,6 +168,11 @@ public:
     bool pcSettingsChanging(int NewIndex);
     void CloseImageFrame();
     void ApplyModeSettings();
+    void ShowRestTime(int Remaining);
+    int TotalTime() const { return FTotalTime; }
+    void ResGrpClick(QObject *Sender);
+    void cbCTimeSelectChange(QObject *Sender);
+    int ProposedCycleCount() const;
     void LoadScopeSettings();
     bool SelectStoredStimDevice();
     void LoadStimulusSettings();
@@ -219,6 +225,20 @@ public:
     QLabel *lbEyeDist;
     QLineEdit *edEyeDist;
     QPushButton *btnDelElec;
+    QLabel *lbPowerlinefreq;
+    QGroupBox *rgSRate;
+    QButtonGroup *SRateButtons;
+    QSpinBox *udSampleRate;
+    QLabel *lbSampleRate;
+    QLineEdit *edSampleRate;
+    QLabel *lbCTime;
+    QComboBox *cbCTimeSelect;
+    QLabel *lbVSampleDist;
+    QLabel *lbVSampleFreq;
+    QLabel *lbVFrameFreq;
+    QLabel *lbVCycleTime;
+    QLabel *lbProposedCycles;
+    QLabel *lbCurvesSet;
 
     // Stimulus.
     TCombView *cvFixSel;
@@ -322,6 +342,7 @@ private:
     void FillDeviceSelector();
     void WriteProgIniString(const QString &Section, const QString &Key, const QString &Value);
     QWidget *FocusedEdit() const;
+    void ShowCurveLength();
 
     TMeasureHost *FHost;
     std::unique_ptr<TScanRawData> FRawData;
@@ -364,6 +385,8 @@ private:
     int FSloOutput = 2;
     bool FSloRgbSync = false;
     std::array<double, 3> FScopeScales{1.0, 1.0, 1.0};
+    int FTotalTime = 0;
+    int FDefCorrTime = 80;
     QString FModeSection;
     QString FAmplSection;
     QString FStimSection;

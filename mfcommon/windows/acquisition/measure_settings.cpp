@@ -22,7 +22,6 @@ bool TfmMeasure::pcSettingsChanging(int)
     return true;
 }
 void TfmMeasure::CloseImageFrame() {}
-void TfmMeasure::ApplyModeSettings() {}
 void TfmMeasure::LoadScopeSettings() {}
 bool TfmMeasure::SelectStoredStimDevice()
 {
