@@ -10,7 +10,6 @@ void TfmMeasure::edSVoltageChange(QObject *) {}
 void TfmMeasure::cvFixSelCombClick(QObject *, int) {}
 void TfmMeasure::BuildChannelRows() {}
 void TfmMeasure::InitScopes() {}
-void TfmMeasure::LoadModeSettings() {}
 void TfmMeasure::InitStimulusPage() {}
 void TfmMeasure::InitTestErgPage() {}
 void TfmMeasure::BuildImpedancePanel() {}

@@ -4,15 +4,19 @@
 #include "common/testkit/laid_out.h"
 #include "mfcommon/core/modes/mf_mode.h"
 #include "mfcommon/core/record/scan_raw_data.h"
+#include "mfcommon/windows/acquisition/load_def_form.h"
 
 #include <cmath>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -149,4 +153,152 @@ TEST_F(MeasureControls, RestTimeCountsDownFromTheTotal)
     EXPECT_EQ(Window->lbTRest->text(), QStringLiteral("Rest: %1:%2")
                                            .arg(total / 60, 2, 10, QLatin1Char('0'))
                                            .arg(total % 60, 2, 10, QLatin1Char('0')));
+}
+
+TEST_F(MeasureControls, GeometryAtLoadAndByViewAngle)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_FLOAT_EQ(Window->ScreenHeight(), 300);
+    EXPECT_FLOAT_EQ(Window->EyeDistance(), 295);
+    EXPECT_EQ(Window->lbFOV->text(), QStringLiteral("Eff. FOV: 27deg (center-to-end)"));
+    EXPECT_EQ(Window->edEyeDist->text(), QStringLiteral("295"));
+    EXPECT_EQ(Window->edVAngle->text(), QStringLiteral("27"));
+    EXPECT_NEAR(Window->RawData().StimBlock.ViewAngle(), 26.95, 0.01);
+
+    Window->show();
+    ASSERT_TRUE(ClickVisible(Window->PageButton(1)));
+    Window->edVAngle->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return Window->edVAngle->hasFocus(); }));
+    EXPECT_FALSE(Window->FieldEditPending());
+    Window->edVAngle->selectAll();
+    QTest::keyClicks(Window->edVAngle, QStringLiteral("30"));
+    EXPECT_TRUE(Window->FieldEditPending());
+    EXPECT_EQ(Window->edEyeDist->text(), QStringLiteral("260"));
+    EXPECT_NEAR(Window->EyeDistance(), 259.8, 0.05);
+    // Stored where the loader reads it, and in the stimulus section.
+    EXPECT_NEAR(ProgIni().ReadFloat(QStringLiteral("Monitor"), QStringLiteral("EyeDistance"), 0), 259.8, 0.05);
+    EXPECT_NEAR(ProgIni().ReadFloat(Window->StimSection(), QStringLiteral("EyeDistance"), 0), 259.8, 0.05);
+    Messages.clear();
+    ASSERT_TRUE(ClickVisible(Window->cbEye));
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
+    EXPECT_FALSE(Window->FieldEditPending());
+    EXPECT_TRUE(Window->SettingsChanged());
+
+    // The next start loads the edited distance.
+    Window.reset();
+    Open();
+    EXPECT_EQ(Window->edEyeDist->text(), QStringLiteral("260"));
+}
+
+TEST_F(MeasureControls, ViewAngleFromNinetyOnIsRefusedWithTheRangeMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Window->show();
+    ASSERT_TRUE(ClickVisible(Window->PageButton(1)));
+    Window->edVAngle->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return Window->edVAngle->hasFocus(); }));
+    Window->edVAngle->selectAll();
+    QTest::keyClicks(Window->edVAngle, QStringLiteral("90"));
+    EXPECT_FLOAT_EQ(Window->EyeDistance(), float(150 / std::tan(9 * 3.14159265358979 / 180)));
+    Messages.clear();
+    ASSERT_TRUE(ClickVisible(Window->PageButton(1)));
+    EXPECT_EQ(Messages, QStringList{QStringLiteral("View Angle: 90 is illegal or invalid input - Enter new Value!")});
+    EXPECT_TRUE(Window->edVAngle->hasFocus());
+
+    // A distance outside 20..999 is not taken while typing and is named on exit.
+    Window->edEyeDist->setFocus();
+    Window->edEyeDist->selectAll();
+    QTest::keyClicks(Window->edEyeDist, QStringLiteral("1000"));
+    EXPECT_EQ(Window->edEyeDist->text(), QStringLiteral("1000"));
+    Messages.clear();
+    Window->edEyeDistExit(Window->edEyeDist);
+    EXPECT_EQ(Messages,
+              QStringList{QStringLiteral("Eye Distance: 1000 is illegal or invalid input - Enter new Value!")});
+}
+
+TEST_F(MeasureControls, OneKilohertzAt75HzAndTheUpDownPulledBack)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_TRUE(Window->Sampling1kHz());
+    Window->RawData().SetSyncFreq(75);
+    Window->Select1kHzSampling();
+    EXPECT_EQ(Window->udSampleRate->value(), 13);
+    EXPECT_EQ(Window->edSampleRate->text(), QStringLiteral("13"));
+    EXPECT_EQ(Window->RawData().GetSamplesPerFrame(), 13);
+    EXPECT_EQ(Window->lbVSampleFreq->text(), QStringLiteral("975 Hz"));
+
+    Window->show();
+    ASSERT_TRUE(ClickVisible(Window->PageButton(1)));
+    Window->udSampleRate->setFocus();
+    QTest::keyClick(Window->udSampleRate, Qt::Key_Up);
+    EXPECT_EQ(Window->udSampleRate->value(), 14);
+    QTest::keyClick(Window->udSampleRate, Qt::Key_Up);
+    EXPECT_EQ(Window->udSampleRate->value(), 14);
+    EXPECT_FALSE(Window->Sampling1kHz());
+    EXPECT_TRUE(Window->SRateButtons->button(0)->isChecked());
+    EXPECT_EQ(ProgIni().ReadString(Window->ModeSection(), QStringLiteral("RateSelect"), {}), QStringLiteral("Var."));
+    EXPECT_EQ(ProgIni().ReadString(Window->ModeSection(), QStringLiteral("SamplesPerFrame"), {}), QStringLiteral("14"));
+    EXPECT_EQ(ModeGen().CurrentMode().SamplesPerFrame, 14);
+}
+
+TEST_F(MeasureControls, VepModeWithoutCurveTimeTakes300)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Window->cbOpType->setCurrentIndex(1);
+    Window->cbOpTypeChange(Window->cbOpType);
+    EXPECT_EQ(Window->DefCorrTime(), 300);
+    EXPECT_EQ(ProgIni().ReadString(Window->ModeSection(), QStringLiteral("DefCorrTime"), {}), QStringLiteral("300"));
+    Window->cbOpType->setCurrentIndex(0);
+    Window->cbOpTypeChange(Window->cbOpType);
+    EXPECT_EQ(Window->DefCorrTime(), 80);
+}
+
+TEST_F(MeasureControls, AutomatedTestingFieldsAndTheirCheck)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Window->show();
+    ASSERT_TRUE(ClickVisible(Window->PageButton(1)));
+    EXPECT_FALSE(Window->edCycleCnt->isEnabled());
+    ASSERT_TRUE(ClickVisible(Window->cbAuto));
+    EXPECT_TRUE(Window->edCycleCnt->isEnabled());
+    EXPECT_EQ(ProgIni().ReadString(Window->ModeSection(), QStringLiteral("AutoStart"), {}), QStringLiteral("1"));
+    Window->edCycleCnt->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return Window->edCycleCnt->hasFocus(); }));
+    Window->edCycleCnt->selectAll();
+    QTest::keyClicks(Window->edCycleCnt, QStringLiteral("16"));
+    EXPECT_EQ(Window->edCycleCnt->text(), QStringLiteral("16"));
+    EXPECT_EQ(ProgIni().ReadString(Window->ModeSection(), QStringLiteral("AutoCycles"), {}), QStringLiteral("16"));
+    Window->edCycleCnt->selectAll();
+    QTest::keyClicks(Window->edCycleCnt, QStringLiteral("17"));
+    // "1" on the way was valid; "17" is not written.
+    EXPECT_EQ(ProgIni().ReadString(Window->ModeSection(), QStringLiteral("AutoCycles"), {}), QStringLiteral("1"));
+    Messages.clear();
+    ASSERT_TRUE(ClickVisible(Window->PageButton(1)));
+    EXPECT_EQ(Messages, QStringList{QStringLiteral("Auto Cycle Count: \"17\" is invalid (Range: 1-16)")});
+    EXPECT_FALSE(Window->SettingsValid());
+}
+
+TEST_F(MeasureControls, DefaultValuesResetTheControlsPageButKeepTheEyeDistance)
+{
+    ProgIni().WriteFloat(QStringLiteral("Monitor"), QStringLiteral("EyeDistance"), 400);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const QString section = Window->ModeSection();
+    ProgIni().WriteString(section, QStringLiteral("AutoStart"), QStringLiteral("1"));
+    ProgIni().WriteString(section, QStringLiteral("AutoCycles"), QStringLiteral("9"));
+    WriteFile(QStringLiteral("varuvoro_def.ini"),
+              "[" + section.toUtf8() +
+                  "]\r\nAutoStart=1\r\nAutoCycles=5\r\nDefCorrTime=120\r\nResolution=37\r\n"
+                  "[Monitor]\r\nEyeDistance=200\r\n");
+    Window->show();
+    ASSERT_TRUE(ClickVisible(Window->PageButton(1)));
+    const TScopedModalRunner runner([](QDialog &) { return int(mfwindows::TfmLoadDef::kPage); });
+    ASSERT_TRUE(ClickVisible(Window->btnDefault));
+    EXPECT_FALSE(Window->cbAuto->isChecked());
+    EXPECT_EQ(Window->edCycleCnt->text(), QStringLiteral("1"));
+    EXPECT_EQ(Window->ResButtons->checkedId(), 3);
+    EXPECT_EQ(Window->DefCorrTime(), 120);
+    EXPECT_EQ(Window->edEyeDist->text(), QStringLiteral("400"));
+    // Loading defaults stores them as the current settings.
+    EXPECT_EQ(ProgIni().ReadString(section, QStringLiteral("AutoStart"), {}), QStringLiteral("0"));
+    EXPECT_EQ(ProgIni().ReadString(section, QStringLiteral("Resolution"), {}), QStringLiteral("37"));
 }

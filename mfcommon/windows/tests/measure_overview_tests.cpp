@@ -1,4 +1,5 @@
 #include "mfcommon/core/modes/mf_mode.h"
+#include "mfcommon/windows/acquisition/core/controls_rules.h"
 #include "mfcommon/windows/acquisition/core/mode_overview.h"
 #include "platform/testkit/qstring_printer.h"
 
@@ -129,4 +130,34 @@ TEST(MeasureOverview, RestTimeOfOneAndOfTwoHalves)
     EXPECT_EQ(RestTimeText(halves, 298, 93000, 93000, 0), QStringLiteral("Rest: 04:58"));
     EXPECT_EQ(RestTimeText(halves, 298, 93000, 93000, 2), QStringLiteral("Rest: 02:29"));
     EXPECT_EQ(RestTimeText(fok, 149, 10, 0, 0), QStringLiteral("Rest: 00:00"));
+}
+
+TEST(MeasureControlsRules, GeometryOfTheEdgeCases)
+{
+    const TViewGeometry geometry = ViewGeometry(300, 295, 1.0, false);
+    EXPECT_NEAR(geometry.Angle, 26.95, 0.01);
+    EXPECT_EQ(geometry.FovLabel, QStringLiteral("Eff. FOV: 27deg (center-to-end)"));
+    EXPECT_EQ(geometry.AngleEnd, 27);
+    EXPECT_EQ(geometry.AngleStep, 10);
+    EXPECT_EQ(geometry.DistanceText, QStringLiteral("295"));
+    EXPECT_EQ(geometry.ViewAngleText, QStringLiteral("27"));
+    EXPECT_EQ(ViewGeometry(300, 295, 0.5, false).ViewAngleText, QStringLiteral("27")); // without zoom
+    EXPECT_EQ(ViewGeometry(1000, 1000, 1.0, true).FovLabel, QStringLiteral("Eff. FOV: 53.1deg (end-to-end)"));
+
+    const double d = DistanceForViewAngle(300, 30);
+    EXPECT_NEAR(d, 259.8, 0.05);
+    EXPECT_EQ(ViewGeometry(300, d, 1.0, false).DistanceText, QStringLiteral("260"));
+    EXPECT_GT(DistanceForViewAngle(300, kMaxViewAngle), 0);
+}
+
+TEST(MeasureControlsRules, SamplingAndCurveTime)
+{
+    EXPECT_EQ(SamplesPerFrame1kHz(75, 3, 40), 13);
+    EXPECT_EQ(SamplesPerFrame1kHz(60, 3, 40), 17);
+    EXPECT_EQ(SamplesPerFrame1kHz(250, 5, 40), 5);
+    EXPECT_EQ(SamplesPerFrame1kHz(10, 3, 40), 40);
+    EXPECT_EQ(MaxSamplesPerFrame(75), 14);
+    EXPECT_EQ(DefaultCurveTime(0, true), 300);
+    EXPECT_EQ(DefaultCurveTime(-5, false), 80);
+    EXPECT_EQ(DefaultCurveTime(120, true), 120);
 }
