@@ -118,6 +118,12 @@ bool CheckFloatInputTitled(QWidget *Control, const QString &Title, float &Value,
     return false;
 }
 
+bool CheckFloatEdit(QLineEdit *Edit, float Min, float Max, const QString &Title)
+{
+    float value = 0;
+    return CheckFloatInputTitled(Edit, Title, value, Min, Max);
+}
+
 bool ResetIntOutOfRange(int &Value, int Min, int Max, int Default, const QString &Name)
 {
     if (Value >= Min && Value <= Max) return false;

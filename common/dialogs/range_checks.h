@@ -29,6 +29,8 @@ bool CheckIntEditRange(QLineEdit *Edit, int Min, int Max, const QString &Title =
 // The multifocal programs' float check: Title, ": " and the older wording
 // "%s is illegal or invalid input - Enter new Value!".
 [[nodiscard]] bool CheckFloatInputTitled(QWidget *Control, const QString &Title, float &Value, float Min, float Max);
+// The same check on an edit whose value the caller reads itself (the exit check of a field).
+bool CheckFloatEdit(QLineEdit *Edit, float Min, float Max, const QString &Title);
 
 // The EOG program's checks of values already read: outside Min..Max the value is set back to
 // Default and a plain message names it, the range and the default. True when it was reset.

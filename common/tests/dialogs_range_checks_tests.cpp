@@ -155,6 +155,28 @@ TEST_F(DialogsRangeChecks, OlderFloatWordingFollowsTheTitle)
               QStringList({QStringLiteral("Scale: x1 is illegal or invalid input - Enter new Value!")}));
 }
 
+TEST_F(DialogsRangeChecks, FloatEditChecksTheRangeEndsAndNamesTheTitle)
+{
+    struct Case
+    {
+        const char *text;
+        bool valid;
+    };
+    const Case cases[] = {{"20", true}, {"999", true}, {"19.9", false}, {"999.1", false}, {"", false}, {"3,5x", false}};
+    for (const Case &c : cases) {
+        m_other->setFocus();
+        TRecordingResponder responder;
+        EXPECT_EQ(CheckFloatEdit(Edit(QString::fromUtf8(c.text)), 20, 999, QStringLiteral("Eye Distance")), c.valid)
+            << c.text;
+        EXPECT_EQ(EditHasFocus(), !c.valid) << c.text;
+        const QStringList expected =
+            c.valid ? QStringList()
+                    : QStringList({QStringLiteral("Eye Distance: ") + QString::fromUtf8(c.text) +
+                                   QStringLiteral(" is illegal or invalid input - Enter new Value!")});
+        EXPECT_EQ(responder.Texts(), expected) << c.text;
+    }
+}
+
 TEST_F(DialogsRangeChecks, ResetChecksSetTheDefaultBackAndSaySo)
 {
     TRecordingResponder responder;

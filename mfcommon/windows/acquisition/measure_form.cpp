@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -268,15 +269,76 @@ QWidget *TfmMeasure::CreateControlsPage()
     art->addStretch(1);
     layout->addWidget(artifacts, 1, 1);
 
-    auto *geometry = Named(new QGroupBox(TranslateText(QStringLiteral("View Angle")), page), "gbViewAngle");
-    auto *geo = new QHBoxLayout(geometry);
-    lbEyeDist = Label(geometry, "lbEyeDist", TranslateText(QStringLiteral("Eye Distance [mm]")));
-    edEyeDist = Edit(geometry, "edEyeDist", QStringLiteral("300"));
-    geo->addWidget(lbEyeDist);
-    geo->addWidget(edEyeDist);
-    connect(edEyeDist, &QLineEdit::textEdited, this, [this] { MarkFieldEdit(); });
-    geo->addStretch(1);
-    layout->addWidget(geometry, 2, 1);
+    gbViewAngle = Named(new QGroupBox(TranslateText(QStringLiteral("View Angle")), page), "gbViewAngle");
+    auto *geo = new QGridLayout(gbViewAngle);
+    geo->addWidget(new QLabel(TranslateText(QStringLiteral("Screen Height [mm]")), gbViewAngle), 0, 0);
+    lbScreenHeight = Label(gbViewAngle, "lbScreenHeight", QStringLiteral("300"));
+    geo->addWidget(lbScreenHeight, 0, 1);
+    lbEyeDist = Label(gbViewAngle, "lbEyeDist", TranslateText(QStringLiteral("Eye Distance [mm]")));
+    edEyeDist = Edit(gbViewAngle, "edEyeDist", QStringLiteral("300"));
+    geo->addWidget(lbEyeDist, 1, 0);
+    geo->addWidget(edEyeDist, 1, 1);
+    lbVAngle = Label(gbViewAngle, "lbVAngle", TranslateText(QStringLiteral("View Angle [deg]")));
+    edVAngle = Edit(gbViewAngle, "edVAngle");
+    geo->addWidget(lbVAngle, 2, 0);
+    geo->addWidget(edVAngle, 2, 1);
+    lbFOV = Label(gbViewAngle, "lbFOV", QString());
+    geo->addWidget(lbFOV, 3, 0, 1, 2);
+    lbFreq = Label(gbViewAngle, "lbFreq", TranslateText(QStringLiteral("Frame Frequency (Hz)")));
+    edFreq = Edit(gbViewAngle, "edFreq", QStringLiteral("60"));
+    geo->addWidget(lbFreq, 4, 0);
+    geo->addWidget(edFreq, 4, 1);
+    // Only the LED stimulators run at a frequency of their own.
+    lbFreq->hide();
+    edFreq->hide();
+    connect(edEyeDist, &QLineEdit::textEdited, this, [this] { edEyeDistChange(edEyeDist); });
+    connect(edVAngle, &QLineEdit::textEdited, this, [this] { edVAngleChange(edVAngle); });
+    connect(edFreq, &QLineEdit::textEdited, this, [this] { edFreqChange(edFreq); });
+    connect(edCycleCnt, &QLineEdit::textEdited, this, [this] { edCycleCntChange(edCycleCnt); });
+    connect(cbAuto, &QCheckBox::clicked, this, [this] { cbAutoClick(cbAuto); });
+    layout->addWidget(gbViewAngle, 2, 1);
+    SetExitHandler(edEyeDist, [this](QObject *Sender) { edEyeDistExit(Sender); });
+    SetExitHandler(edVAngle, [this](QObject *Sender) { edVAngleExit(Sender); });
+    SetExitHandler(edFreq, [this](QObject *Sender) { edFreqExit(Sender); });
+    SetExitHandler(edCycleCnt, [this](QObject *Sender) { edCycleCntExit(Sender); });
+
+    auto *timing = Named(new QGroupBox(TranslateText(QStringLiteral("Sampling")), page), "gbSampling");
+    auto *time = new QGridLayout(timing);
+    rgSRate =
+        RadioGroup(timing, "rgSRate", QString(), {QStringLiteral("Var."), QStringLiteral("1kHz")}, &SRateButtons, 2);
+    SRateButtons->button(1)->setChecked(true);
+    connect(SRateButtons, &QButtonGroup::idClicked, this, [this] { rgSRateClick(rgSRate); });
+    time->addWidget(rgSRate, 0, 0, 1, 2);
+    lbSampleRate = Label(timing, "lbSampleRate", TranslateText(QStringLiteral("Samples / Frame")));
+    udSampleRate = Named(new QSpinBox(timing), "udSampleRate");
+    udSampleRate->setRange(3, 50);
+    connect(udSampleRate, &QSpinBox::valueChanged, this, [this] { udSampleRateClick(udSampleRate); });
+    edSampleRate = Edit(timing, "edSampleRate");
+    edSampleRate->setReadOnly(true);
+    time->addWidget(lbSampleRate, 1, 0);
+    time->addWidget(edSampleRate, 1, 1);
+    time->addWidget(udSampleRate, 1, 2);
+    lbCTime = Label(timing, "lbCTime", TranslateText(QStringLiteral("Result curve length ")));
+    cbCTimeSelect = Named(new QComboBox(timing), "cbCTimeSelect");
+    cbCTimeSelect->setMinimumWidth(140);
+    time->addWidget(lbCTime, 2, 0);
+    time->addWidget(cbCTimeSelect, 2, 1, 1, 2);
+    lbCurvesSet = Label(timing, "lbCurvesSet", QString());
+    time->addWidget(lbCurvesSet, 9, 0, 1, 3);
+    connect(ResButtons, &QButtonGroup::idClicked, this, [this] { ResGrpClick(ResGrp); });
+    connect(cbCTimeSelect, &QComboBox::activated, this, [this] { cbCTimeSelectChange(cbCTimeSelect); });
+    const char *const values[] = {"lbVSampleDist", "lbVSampleFreq",   "lbVFrameFreq",
+                                  "lbVCycleTime",  "lbPowerlinefreq", "lbProposedCycles"};
+    const char *const captions[] = {"Sample Distance", "Sample Rate", "Frame Rate",
+                                    "Cycle Time",      "Powerline",   "Proposed Cycle Count"};
+    QLabel **targets[] = {&lbVSampleDist, &lbVSampleFreq,   &lbVFrameFreq,
+                          &lbVCycleTime,  &lbPowerlinefreq, &lbProposedCycles};
+    for (int i = 0; i < 6; ++i) {
+        time->addWidget(new QLabel(TranslateText(QString::fromLatin1(captions[i])), timing), 3 + i, 0);
+        *targets[i] = Label(timing, values[i], QString());
+        time->addWidget(*targets[i], 3 + i, 1, 1, 2);
+    }
+    layout->addWidget(timing, 0, 2, 4, 1);
 
     auto *raw = Named(new QGroupBox(TranslateText(QStringLiteral("Raw Signal Processing")), page), "gbRawSignal");
     auto *rawLayout = new QHBoxLayout(raw);
@@ -293,9 +355,9 @@ QWidget *TfmMeasure::CreateControlsPage()
     bottom->addWidget(cbIRCamAuto);
     bottom->addWidget(btnDelElec);
     bottom->addStretch(1);
-    layout->addLayout(bottom, 4, 0, 1, 2);
+    layout->addLayout(bottom, 4, 0, 1, 3);
     layout->setRowStretch(5, 1);
-    layout->setColumnStretch(2, 1);
+    layout->setColumnStretch(3, 1);
     return page;
 }
 
@@ -524,9 +586,15 @@ bool TfmMeasure::eventFilter(QObject *Watched, QEvent *Event)
         meModeSelDblClick(meModeSel);
         return true;
     }
+    if (Event->type() == QEvent::FocusIn && (Watched == edEyeDist || Watched == edVAngle)) edEnter(Watched);
     if (Event->type() == QEvent::FocusOut) {
         auto *edit = qobject_cast<QLineEdit *>(Watched);
-        if (edit && FExitHandlers.contains(edit)) FExitHandlers.value(edit)(edit);
+        // The check gives the focus back and shows its box: no second check meanwhile.
+        if (edit && FExitHandlers.contains(edit) && !FInExitHandler) {
+            FInExitHandler = true;
+            FExitHandlers.value(edit)(edit);
+            FInExitHandler = false;
+        }
     }
     return QDialog::eventFilter(Watched, Event);
 }

@@ -25,6 +25,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QSpinBox;
 class QStackedWidget;
 class QStatusBar;
 class QTimer;
@@ -167,6 +168,30 @@ public:
     bool pcSettingsChanging(int NewIndex);
     void CloseImageFrame();
     void ApplyModeSettings();
+    void ShowRestTime(int Remaining);
+    int TotalTime() const { return FTotalTime; }
+    void ResGrpClick(QObject *Sender);
+    void cbCTimeSelectChange(QObject *Sender);
+    int ProposedCycleCount() const;
+    void SetEyeDistance(float Distance);
+    float EyeDistance() const { return FEyeDistance; }
+    float ScreenHeight() const { return FScreenHeight; }
+    void Select1kHzSampling();
+    bool Sampling1kHz() const { return F1kHz; }
+    int DefCorrTime() const { return FDefCorrTime; }
+    bool SettingsValid() const { return FSettingsValid; }
+    void edEyeDistChange(QObject *Sender);
+    void edEyeDistExit(QObject *Sender);
+    void edVAngleChange(QObject *Sender);
+    void edVAngleExit(QObject *Sender);
+    void edEnter(QObject *Sender);
+    void rgSRateClick(QObject *Sender);
+    void udSampleRateClick(QObject *Sender);
+    void cbAutoClick(QObject *Sender);
+    void edCycleCntChange(QObject *Sender);
+    void edCycleCntExit(QObject *Sender);
+    void edFreqChange(QObject *Sender);
+    void edFreqExit(QObject *Sender);
     void LoadScopeSettings();
     bool SelectStoredStimDevice();
     void LoadStimulusSettings();
@@ -216,9 +241,30 @@ public:
     QCheckBox *cbFilterBatches;
     QPushButton *btnBatchSetup;
     QCheckBox *cbIRCamAuto;
+    QGroupBox *gbViewAngle;
+    QLabel *lbScreenHeight;
     QLabel *lbEyeDist;
     QLineEdit *edEyeDist;
+    QLabel *lbVAngle;
+    QLineEdit *edVAngle;
+    QLabel *lbFOV;
+    QLabel *lbFreq;
+    QLineEdit *edFreq;
     QPushButton *btnDelElec;
+    QLabel *lbPowerlinefreq;
+    QGroupBox *rgSRate;
+    QButtonGroup *SRateButtons;
+    QSpinBox *udSampleRate;
+    QLabel *lbSampleRate;
+    QLineEdit *edSampleRate;
+    QLabel *lbCTime;
+    QComboBox *cbCTimeSelect;
+    QLabel *lbVSampleDist;
+    QLabel *lbVSampleFreq;
+    QLabel *lbVFrameFreq;
+    QLabel *lbVCycleTime;
+    QLabel *lbProposedCycles;
+    QLabel *lbCurvesSet;
 
     // Stimulus.
     TCombView *cvFixSel;
@@ -322,6 +368,9 @@ private:
     void FillDeviceSelector();
     void WriteProgIniString(const QString &Section, const QString &Key, const QString &Value);
     QWidget *FocusedEdit() const;
+    void ShowCurveLength();
+    void StoreEyeDistance(const QString &Text);
+    void FrameFreqRange(int &Min, int &Max) const;
 
     TMeasureHost *FHost;
     std::unique_ptr<TScanRawData> FRawData;
@@ -348,6 +397,7 @@ private:
     bool FSettingsChanged = false;
     bool FDataLost = false;
     bool FFieldEditPending = false;
+    bool FInExitHandler = false;
     bool FStimAlive = false;
     TStimRecord FStimRecord;
     int FOfflineTicks = 0;
@@ -364,6 +414,13 @@ private:
     int FSloOutput = 2;
     bool FSloRgbSync = false;
     std::array<double, 3> FScopeScales{1.0, 1.0, 1.0};
+    int FTotalTime = 0;
+    int FDefCorrTime = 80;
+    float FScreenHeight = 300;
+    float FEyeDistance = 0;
+    bool F1kHz = true;
+    int FAutoCycles = 1;
+    bool FSettingsValid = true;
     QString FModeSection;
     QString FAmplSection;
     QString FStimSection;

@@ -10,7 +10,6 @@ void TfmMeasure::edSVoltageChange(QObject *) {}
 void TfmMeasure::cvFixSelCombClick(QObject *, int) {}
 void TfmMeasure::BuildChannelRows() {}
 void TfmMeasure::InitScopes() {}
-void TfmMeasure::LoadModeSettings() {}
 void TfmMeasure::InitStimulusPage() {}
 void TfmMeasure::InitTestErgPage() {}
 void TfmMeasure::BuildImpedancePanel() {}
@@ -22,7 +21,6 @@ bool TfmMeasure::pcSettingsChanging(int)
     return true;
 }
 void TfmMeasure::CloseImageFrame() {}
-void TfmMeasure::ApplyModeSettings() {}
 void TfmMeasure::LoadScopeSettings() {}
 bool TfmMeasure::SelectStoredStimDevice()
 {

@@ -159,7 +159,8 @@ TEST_F(MeasureForm, EnterInAFieldTakesItsValueAndKeepsTheWindow)
     QTest::keyClick(Window->edEyeDist, Qt::Key_Return);
     EXPECT_EQ(exits, 0);
     EXPECT_TRUE(Window->isVisible());
-    QTest::keyClick(Window->edEyeDist, Qt::Key_4);
+    Window->edEyeDist->selectAll();
+    QTest::keyClicks(Window->edEyeDist, QStringLiteral("250"));
     EXPECT_TRUE(Window->FieldEditPending());
     QTest::keyClick(Window->edEyeDist, Qt::Key_Return);
     EXPECT_EQ(exits, 1);
