@@ -29,7 +29,6 @@
 
 namespace {
 constexpr TColor kLevelOrange = 0x0080FF; // red 255, green 128
-constexpr int kSOTableLeft = 288;
 
 void ClearValueCells(QTableWidget *Grid)
 {
@@ -66,6 +65,10 @@ void TfmEOG::ShowResultCurves()
     RedrawFOCurves(record.FOTickCount);
     ShowSOTable();
     RedrawSOCurves(record.BlockCount);
+    // The next run writes from the start.
+    if (record.Empty)
+        for (TGraph2D *plot : {sscpR, sscpL, fscpR, fscpL})
+            plot->SetWriteIndex(1);
     for (TGraph2D *plot : {sscpR, sscpL})
         if (record.Empty)
             plot->OnGraphClick = nullptr;
@@ -127,7 +130,6 @@ void TfmEOG::ShowFOTable()
     const TEOGData &record = *Record();
     sgFORes->setVisible(record.FOEnabled);
     if (!record.FOEnabled) return;
-    sgFORes->move(record.SOEnabled ? kSOTableLeft : 0, sgFORes->y());
     FillValueCells(sgFORes, record, TEOGResultTable::FO);
 }
 
