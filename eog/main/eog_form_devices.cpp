@@ -318,11 +318,6 @@ void TfmEOG::ShowDeviceMessage(const QString &Text)
     ShowMessageText(Text);
 }
 
-void TfmEOG::btnPrintClick()
-{
-    m_session->Printed = true;
-}
-
 void TfmEOG::cbXResChange() {}
 void TfmEOG::btnEnlargeClick(QPushButton *) {}
 void TfmEOG::btnBioSigClick() {}

@@ -7,6 +7,7 @@
 #include "common/config/general_data.h"
 #include "common/convert/scale_steps.h"
 #include "common/convert/si_text.h"
+#include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/plot/graph2d.h"
@@ -17,6 +18,7 @@
 #include "platform/clock/clock.h"
 #include "platform/delphi/format.h"
 #include "platform/delphi/tcolor.h"
+#include "platform/ui/message_dialogs.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -339,4 +341,16 @@ void TfmEOG::mmResExit()
     if (text == record.Diagnosis) return;
     record.Diagnosis = text;
     record.Modified = true;
+}
+
+void TfmEOG::btnPrintClick()
+{
+    if (Record()->IsPatientEmpty() &&
+        MessageDlg(TranslateText(QStringLiteral("Patient still empty - fill data first and then retry?")),
+                   TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes) {
+        btnPatientClick();
+        return;
+    }
+    // The print dialog comes with the printout; until then the report counts as printed.
+    m_session->Printed = true;
 }

@@ -8,18 +8,34 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 using namespace eogtest;
 
 namespace {
+
+// Closes the next modal window that shows and reports whether one did.
+void RejectNextModal(bool &Shown)
+{
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &Shown] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            Shown = true;
+            dialog->reject();
+        }
+    });
+    poll->start(5);
+}
 
 // One minute dark and one light at 1 s ticks and 10 s breaks: 10 blocks a phase of 250
 // samples. The SO curves have their trough at block 4 (right) and 6 (left), their peak at
@@ -283,4 +299,31 @@ TEST_F(EOGResultsPage, SaccadeTitlesFollowTheActiveLogMask)
     form.ShowSaccades();
     EXPECT_EQ(form.grLP->GetCaption(2), QString());
     EXPECT_EQ(Channel1(form.grLP, 1), 0.0f);
+}
+
+TEST_F(EOGResultsPage, PrintAsksForAnEmptyPatient)
+{
+    TfmEOG &form = Marked();
+    form.Session().Printed = false;
+    ClearBoxes();
+    Answer(QStringLiteral("Patient still empty"), mrYes);
+    bool patientForm = false;
+    RejectNextModal(patientForm);
+    ClickVisible(form.btnPrint);
+    EXPECT_TRUE(patientForm);
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Patient still empty - fill data first and then retry?")});
+    EXPECT_FALSE(form.Session().Printed);
+
+    ClearBoxes();
+    Answer(QStringLiteral("Patient still empty"), mrNo);
+    ClickVisible(form.btnPrint);
+    EXPECT_EQ(Boxes().size(), 1);
+    EXPECT_TRUE(form.Session().Printed);
+
+    form.Session().Printed = false;
+    form.Record()->Patient.Name = QStringLiteral("Smith");
+    ClearBoxes();
+    ClickVisible(form.btnPrint);
+    EXPECT_TRUE(Boxes().isEmpty());
+    EXPECT_TRUE(form.Session().Printed);
 }
