@@ -274,8 +274,14 @@ public:
     void ApplyEasyMode();
     void RefreshProgramLists();
     bool ConfirmDiscardExam();
+    // The analysis page (eog_form_results.cpp).
     void ShowResultCurves();
     void BeginResultMarking();
+    void FindTroughPeak();
+    void SOGraphClick(TGraph2D *Graph, Qt::MouseButton Button, int Index, float Value);
+    void ShowSOTable();
+    void ShowFOTable();
+    void ShowSaccades();
     void SetupAcquisition();
     void ProgramAmplifiers(bool SkipProgramming);
     void SetLightPhase(int Mode);

@@ -358,7 +358,7 @@ void TfmEOG::CreateAnalysisPage()
     page->addWidget(paEval, 1);
 
     paEvalCtrls = Named(new QWidget(tsResult), "paEvalCtrls");
-    paEvalCtrls->setFixedWidth(260);
+    paEvalCtrls->setFixedWidth(300);
     auto *ctrls = new QVBoxLayout(paEvalCtrls);
     ctrls->setContentsMargins(0, 0, 0, 0);
     sgSORes = ResultGrid(paEvalCtrls, "sgSORes", 6);

@@ -36,6 +36,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -128,6 +129,7 @@ TfmEOG::TfmEOG(const TForms &Forms, QWidget *Parent)
     connect(cbSaccAmpl, &QCheckBox::clicked, this, &TfmEOG::cbSaccAmplClick);
     connect(cbShowMedTags, &QCheckBox::clicked, this, &TfmEOG::cbSaccAmplClick);
     connect(btnPrint, &QPushButton::clicked, this, &TfmEOG::btnPrintClick);
+    new TFocusOutFilter(mmRes, [this] { mmResExit(); });
     connect(rgStimSel, &TRadioGroup::Clicked, this, &TfmEOG::rgStimSelClick);
     connect(cbPLed, &QCheckBox::clicked, this, &TfmEOG::cbPLedClick);
     connect(edDimUp, &QLineEdit::editingFinished, this, &TfmEOG::edDimUpExit);

@@ -318,34 +318,6 @@ void TfmEOG::ShowDeviceMessage(const QString &Text)
     ShowMessageText(Text);
 }
 
-void TfmEOG::ShowResultCurves() {}
-
-void TfmEOG::BeginResultMarking()
-{
-    // The record part of the result marking; the marking by clicks comes with the results page.
-    TEOGData &record = *Record();
-    record.Empty = false;
-    record.ComputeSOCurves();
-    SetStatusText(0, TranslateText(QStringLiteral("Analyze: Click left mouse button on trough, right on peak!")));
-    btnClear->setEnabled(true);
-    record.CreationDate = record.ChangeDate = ::Clock().Now();
-    record.CalcResults();
-    ShowResultCurves();
-    if (pcEOG->currentWidget() != tsResult) pcEOG->setCurrentWidget(tsResult);
-}
-
-void TfmEOG::btnSmoothClick() {}
-void TfmEOG::btnRestoreClick() {}
-void TfmEOG::cbNRFilterClick() {}
-void TfmEOG::edAutoSmoothsExit() {}
-void TfmEOG::cbSaccAmplClick() {}
-void TfmEOG::mmResExit() {}
-
-void TfmEOG::btnPrintClick()
-{
-    m_session->Printed = true;
-}
-
 void TfmEOG::cbXResChange() {}
 void TfmEOG::btnEnlargeClick(QPushButton *) {}
 void TfmEOG::btnBioSigClick() {}
