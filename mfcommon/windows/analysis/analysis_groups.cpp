@@ -191,6 +191,7 @@ void TfmAnalysis::UpdateGroupsPage()
     const float step = NiceStepSize(4, raw.GetCTime());
     scGrps->SetGridSizeX(raw.GetSamplePeriod() > 0 ? step / raw.GetSamplePeriod() : 0);
     scGrps->SetCaption(5, FloatToSIText(3, step) + QStringLiteral("s/div"), clWhite, 8);
+    GrpsCombFlagsChange(nullptr);
     // 9
     UpdateGroupsCurves();
     UpdateGroupsMarkers();
@@ -291,7 +292,8 @@ void TfmAnalysis::FillValueTableHeader(TColorStringGrid &Grid, int Block)
     for (int col = 0; col < header.size(); ++col)
         Grid.SetCells(col, 0, header[col]);
     Grid.setColumnWidth(0, 30);
-    const int width = Grid.viewport()->width() > 0 ? Grid.width() : 300;
+    // The tables of hidden tabs are not laid out yet; the table column's fixed width holds for all.
+    const int width = pcBlocks->parentWidget()->width() - 16;
     const int other = std::min(100, (width - 30) / std::max(int(header.size()) - 1, 1));
     for (int col = 1; col < header.size(); ++col)
         Grid.setColumnWidth(col, other);
@@ -407,8 +409,10 @@ void TfmAnalysis::UpdateGroupsMap()
     const int k = std::clamp(int(d.GetAnalyseKind()), 0, 19);
     const double rlo = d.GetChannelResultMin(c) * KindScale[size_t(k)];
     const double rhi = d.GetChannelResultMax(c) * KindScale[size_t(k)];
-    v.SetValMin(rlo < rhi ? float(rlo) : -1.0f);
-    v.SetValMax(rlo < rhi ? float(rhi) : 1.0f);
+    const bool spans = float(rlo) < float(rhi);
+    const float vlo = spans ? float(rlo) : -1.0f, vhi = spans ? float(rhi) : 1.0f;
+    v.SetValMin(vlo);
+    v.SetValMax(vhi);
     FillCombValues(v);
     v.SetMirroredVertical(RetinaView);
 }
