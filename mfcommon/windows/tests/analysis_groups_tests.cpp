@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -325,6 +326,35 @@ TEST_F(GroupsPage, UserGroupRowsKindColumnAndRingRatios)
     EXPECT_EQ(form->cvGrps->GetCombColor(40), clGray);
     EXPECT_TRUE(form->scGrps->GetChanEnabled(9));
     EXPECT_EQ(form->scGrps->GetChanColor(9), clGray);
+}
+
+TEST_F(GroupsPage, ZeroRingLeavesItsRatioEmptyAndTotalsMultiply)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(Record(0x1101)));
+    // Ring 5 flat: its result is 0.
+    const TCombSet ring5 = D().GetGroupCombs(1, 6);
+    ASSERT_FALSE(ring5.IsEmpty());
+    TScanTake &take = D().RawData().GetTake(0);
+    for (int s = 1; s <= 61; ++s)
+        if (ring5.Contains(s))
+            std::fill(take.Segments[0][size_t(s - 1)].begin(), take.Segments[0][size_t(s - 1)].end(), 0.0f);
+    D().RawData().RebuildAverage();
+    D().RecalculateCurves();
+    Choose(form->cbAnalyse, "Scalar Prod.");
+    ASSERT_EQ(D().GetGroupResult(1, 6), 0);
+    EXPECT_EQ(form->sgRings->Cells(0, 5), "5");
+    EXPECT_EQ(form->sgRings->Cells(7, 5), "");
+    EXPECT_TRUE(form->sgRings->Cells(7, 4).startsWith("R1/R4="));
+
+    // Totals: the group amplitudes times the group's segment count.
+    Choose(form->cbAnalyse, "Amplitude P1");
+    const int count = D().GetGroupCombs(1, 3).Count();
+    ASSERT_GT(count, 1);
+    const QString average = form->sgRings->Cells(1, 2);
+    ASSERT_TRUE(TriggerAction(form->menuBar(), "miTotals"));
+    ASSERT_TRUE(D().GetGroupTotals());
+    EXPECT_EQ(form->sgRings->Cells(1, 2), form->FormatValueByMagnitude(D().GetGroupWaveValue(1, 3, 2) * count * 1e6));
+    EXPECT_NE(form->sgRings->Cells(1, 2), average);
 }
 
 TEST_F(GroupsPage, DraggingTheRingMarkerAndTheLockButton)
