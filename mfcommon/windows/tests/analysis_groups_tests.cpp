@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -355,6 +356,49 @@ TEST_F(GroupsPage, ZeroRingLeavesItsRatioEmptyAndTotalsMultiply)
     ASSERT_TRUE(D().GetGroupTotals());
     EXPECT_EQ(form->sgRings->Cells(1, 2), form->FormatValueByMagnitude(D().GetGroupWaveValue(1, 3, 2) * count * 1e6));
     EXPECT_NE(form->sgRings->Cells(1, 2), average);
+}
+
+TEST_F(GroupsPage, RingNormalRangesWithTheLimitsIncluded)
+{
+    Ini().WriteInteger("Analyse", "RingNormalsMode", 2);
+    ASSERT_NO_FATAL_FAILURE(Open(Record(0x1101)));
+    ASSERT_TRUE(TriggerAction(form->menuBar(), "miNormalized"));
+    ASSERT_TRUE(D().GetNormalized());
+    TInternalNormal &n = form->InternalNormal();
+    const float r1 = D().GetGroupResult(1, 2), r2 = D().GetGroupResult(1, 3);
+    n.RingRelMin[1] = r1 / 2; // ring 1 exactly on its upper limit
+    n.RingRelMax[1] = r1;
+    n.RingRelMin[2] = r2 * 2; // ring 2 below its range
+    n.RingRelMax[2] = r2 * 3;
+    n.RingRTMin[1] = 30;
+    n.RingRTMax[1] = 33.4f; // the peak at 33.33 ms
+    Choose(form->cbAnalyse, "Scalar Prod.");
+    Choose(form->cbAnalyse, "Amplitude P1");
+    ASSERT_EQ(Header(form->sgRings).size(), 9); // kind column, ring ratio and its normal
+    EXPECT_EQ(form->sgRings->Cells(1, 1),
+              form->FormatKindValue(r1) + " (" + form->FormatKindValue(r1 / 2) + "-" + form->FormatKindValue(r1) + ")");
+    EXPECT_TRUE(form->sgRings->Cells(1, 2).endsWith(" !)"));
+    EXPECT_EQ(form->sgRings->Cells(5, 1), "33.3 (30.0-33.4)");
+    // The groups of the other tables take no ring normals.
+    EXPECT_EQ(form->sgQuads->Cells(1, 1), form->FormatKindValue(D().GetGroupResult(1, 8)));
+}
+
+TEST_F(GroupsPage, ScrollingTheSegmentTableMovesTheShownSegments)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(Record(0x1101)));
+    ASSERT_NO_FATAL_FAILURE(ShowSegmentTab());
+    QApplication::processEvents();
+    QScrollBar *bar = form->sgCombs->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    bar->setValue(bar->minimum() + 10);
+    bar->setValue(bar->minimum());
+    EXPECT_EQ(form->GrpsFirstSegment, 1);
+    EXPECT_EQ(form->GrpsSelectedSegment, 4); // kept among the shown four
+    EXPECT_EQ(form->cvGrps->SelectedCombs(), (TCombSet{1, 2, 3, 4}));
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(form->GrpsFirstSegment, std::min(58, form->sgCombs->rowAt(0)));
+    EXPECT_GE(form->GrpsSelectedSegment, form->GrpsFirstSegment);
+    EXPECT_LE(form->GrpsSelectedSegment, form->GrpsFirstSegment + 3);
 }
 
 TEST_F(GroupsPage, DraggingTheRingMarkerAndTheLockButton)
