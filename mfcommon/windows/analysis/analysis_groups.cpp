@@ -588,8 +588,10 @@ void TfmAnalysis::pcBlocksChange(QObject *)
     gbSpecialGroups->setVisible(tab == tsUserGroups);
     BlockState = tab == tsSegments ? 0 : tab == tsRings ? 1 : tab == tsQuadrants ? 2 : 3;
     if (!GroupsChannelReady()) return;
-    RefreshGroupsSelection();
-    if (BlockState == 3) RefreshUserGroups();
+    if (BlockState == 3)
+        RefreshUserGroups();
+    else
+        RefreshGroupsSelection();
 }
 
 void TfmAnalysis::sgCombsClick(int Row)
