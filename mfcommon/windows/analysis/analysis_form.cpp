@@ -1,6 +1,9 @@
 // The analysis window's life: creation, the start selector, closing and destruction.
 
 #include "mfcommon/windows/analysis/analysis_form.h"
+#include "common/controls/color_string_grid.h"
+#include <QRadioButton>
+#include <QTableWidget>
 
 #include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
@@ -135,6 +138,29 @@ void TfmAnalysis::ConnectControls()
     for (QAction *item : {miFullScaleZoom, miDifference, miRelative})
         connect(item, &QAction::triggered, this, [this, item] { cb3DValRelChange(item); });
     connect(cbPlotsRelToNorm, &QCheckBox::clicked, this, [this] { cbPlotsRelToNormClick(cbPlotsRelToNorm); });
+    connect(pcBlocks, &QTabWidget::currentChanged, this, [this] { pcBlocksChange(pcBlocks); });
+    connect(sgCombs, &QTableWidget::currentCellChanged, this, [this](int Row) { sgCombsClick(Row); });
+    connect(sgRings, &QTableWidget::currentCellChanged, this, [this](int Row) { sgRingsClick(Row); });
+    connect(sgQuads, &QTableWidget::currentCellChanged, this, [this](int Row) { sgQuadsClick(Row); });
+    connect(sgUsers, &QTableWidget::currentCellChanged, this, [this](int Row) { sgUsersClick(Row); });
+    connect(sgCombs->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { sgCombsTopLeftChanged(sgCombs->rowAt(0)); });
+    for (QRadioButton *box : {rbGrpsPlots, rbGrpsNumbers, rbGrpsColors})
+        connect(box, &QRadioButton::clicked, this, [this, box] { GrpsCombFlagsChange(box); });
+    cvGrps->OnCombClick = [this](QObject *, Qt::MouseButton Button, TComb Comb, int, int) {
+        CombSelected(Button, Comb);
+    };
+    scGrps->OnMouseDown = [this](QObject *, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+        scGrpsMouseDown(Button, X, Y);
+    };
+    scGrps->OnMouseMove = [this](QObject *, Qt::MouseButtons, Qt::KeyboardModifiers, int X, int Y) {
+        scGrpsMouseMove(X, Y);
+    };
+    scGrps->OnMouseUp = [this](QObject *, Qt::MouseButton Button, Qt::KeyboardModifiers, int, int) {
+        scGrpsMouseUp(Button);
+    };
+    connect(btnGrpsLocked, &QToolButton::clicked, this, [this] { btnGrpsLockedClick(btnGrpsLocked); });
+    connect(btnGrpsLckd, &QToolButton::clicked, this, [this] { btnGrpsLckdClick(btnGrpsLckd); });
     edDescTestResult->installEventFilter(this);
 }
 

@@ -35,6 +35,7 @@ class QToolButton;
 class QTreeWidget;
 class QWidget;
 class TColorLegend;
+class TColorStringGrid;
 class TCombView;
 class TGraph2D;
 class TRangeLegend;
@@ -170,7 +171,37 @@ public:
     void cbPlotsRelToNormClick(QObject *Sender);
     void InitGroupsPlot();
     void UpdateGroupsPage();
+    // The partial refreshes of the groups page.
     void RefreshGroups();
+    void RefreshGroupsSelection();
+    void RefreshGroupsAfterMove();
+    void RefreshUserGroups();
+    void UpdateValueTables();
+    void FillValueTableHeader(TColorStringGrid &Grid, int Block);
+    void FillValueTableRow(TColorStringGrid &Grid, int Block, int Row);
+    void UpdateGroupsMap();
+    void ColourGroupsMap();
+    void SelectGroupsMapCombs();
+    void UpdateGroupsCurves();
+    void UpdateGroupsMarkers();
+    void UpdateGroupsLabel();
+    void SyncGroupGrids();
+    // Groups page handlers.
+    void pcBlocksChange(QObject *Sender);
+    void sgCombsClick(int Row);
+    void sgCombsTopLeftChanged(int TopRow);
+    void sgRingsClick(int Row);
+    void sgQuadsClick(int Row);
+    void sgUsersClick(int Row);
+    void GrpsCombFlagsChange(QObject *Sender);
+    void CombSelected(Qt::MouseButton Button, int Segment);
+    void scGrpsMouseDown(Qt::MouseButton Button, int X, int Y);
+    void scGrpsMouseMove(int X, int Y);
+    void scGrpsMouseUp(Qt::MouseButton Button);
+    void btnGrpsLockedClick(QObject *Sender);
+    void btnGrpsLckdClick(QObject *Sender);
+    // Adds or removes a segment of the user group of the current table row.
+    void ToggleUserGroupComb(int Segment);
     void FillParameterPage();
     void LoadImageList();
     void UpdateImageOverlay();
@@ -224,6 +255,10 @@ public:
     int GrpsSelectedQuadrant = 1;
     int GrpsSelectedUserGroup = 1;
     bool GrpsDragging = false;
+    int RingNormalsMode = 0;
+    bool GrpsKindColumn = false;
+    int GrpsSelectedTrace = 0; // the curve-plot trace of the selection, 0 none
+    int GrpsGreyComb = 0;      // the segment shown in grey by a right click on the user-group tab
     QString PendingResultText; // shown before the result text by the next header update
 
     // Frame.
@@ -306,6 +341,7 @@ public:
     TGraph2D *scGrps;
     QLabel *lbGrps;
     QToolButton *btnGrpsLocked;
+    QToolButton *btnGrpsLckd; // hidden; cycles the lock images
     QRadioButton *rbGrpsPlots;
     QRadioButton *rbGrpsNumbers;
     QRadioButton *rbGrpsColors;
@@ -314,10 +350,10 @@ public:
     QWidget *tsQuadrants;
     QWidget *tsUserGroups;
     QWidget *tsSegments;
-    QTableWidget *sgRings;
-    QTableWidget *sgQuads;
-    QTableWidget *sgUsers;
-    QTableWidget *sgCombs;
+    TColorStringGrid *sgRings;
+    TColorStringGrid *sgQuads;
+    TColorStringGrid *sgUsers;
+    TColorStringGrid *sgCombs;
     QLabel *stTotals;
     QGroupBox *gbSpecialGroups;
     QLabel *lbSUG;
@@ -504,6 +540,9 @@ private:
     void FillCombInfo();
     // The "!" of the shown ring's or quadrant's row of its value table.
     bool PlotsGroupFlagged() const;
+    bool GroupsChannelReady();
+    TColorStringGrid *GroupsGrid(int Block) const;
+    int GroupsSelectedGroup() const;
     void PrepareGroups(bool NewData);
     void EnableForRecord();
     QString ActivePageCaption() const;

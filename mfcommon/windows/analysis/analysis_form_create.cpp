@@ -1,5 +1,6 @@
 // The analysis window's controls, menus and pop-ups.
 
+#include "common/controls/color_string_grid.h"
 #include "common/controls/named_controls.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
@@ -96,11 +97,11 @@ QRadioButton *NamedRadio(QWidget *Parent, QAnyStringView Name, const QString &Ca
     return radio;
 }
 
-QTableWidget *ValueTable(QWidget *Page, QAnyStringView Name)
+TColorStringGrid *ValueTable(QWidget *Page, QAnyStringView Name)
 {
     auto *layout = new QVBoxLayout(Page);
     layout->setContentsMargins(2, 2, 2, 2);
-    auto *table = new QTableWidget(Page);
+    auto *table = new TColorStringGrid(Page);
     table->setObjectName(Name);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -382,6 +383,10 @@ void TfmAnalysis::CreateGroupsPage()
     btnGrpsLocked = LockButton(plotPanel, "btnGrpsLocked");
     label->addWidget(lbGrps, 1);
     label->addWidget(btnGrpsLocked);
+    btnGrpsLckd = LockButton(plotPanel, "btnGrpsLckd");
+    btnGrpsLckd->setCheckable(false);
+    btnGrpsLckd->hide();
+    label->addWidget(btnGrpsLckd);
     scGrps = NamedPlot(plotPanel, "scGrps");
     scGrps->setFixedHeight(120);
     plotColumn->addWidget(cvGrps, 1);

@@ -209,7 +209,7 @@ void TfmAnalysis::Update3DView()
     if ((!relative && !normalOnly) || fullScale)
         range = MapRange(results.first * scale, results.second * scale);
     else
-        range = {bottom * scale, top * scale};
+        range = MapRange(bottom * scale, top * scale); // without normals and results: 0 to 1
     v.SetValMin(float(range.Min));
     v.SetValMax(float(range.Max));
     // 4

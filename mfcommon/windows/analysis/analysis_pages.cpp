@@ -10,21 +10,6 @@
 
 namespace mfwindows {
 
-void TfmAnalysis::InitGroupsPlot()
-{
-    scGrps->SetGridEnabled(true);
-}
-
-void TfmAnalysis::UpdateGroupsPage()
-{
-    RefreshGroups();
-}
-
-void TfmAnalysis::RefreshGroups()
-{
-    FillCombValues(*cvGrps);
-}
-
 void TfmAnalysis::FillParameterPage() {}
 
 void TfmAnalysis::LoadImageList() {}

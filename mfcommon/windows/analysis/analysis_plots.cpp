@@ -1,6 +1,7 @@
 // The plots page: the current channel as a field of segment curves, the curve view of one
 // segment and one group with their draggable markers, the lists, legends and the info memo.
 
+#include "common/controls/color_string_grid.h"
 #include "common/convert/scale_steps.h"
 #include "common/convert/si_text.h"
 #include "common/geometry/siro_comb.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
-#include <QTableWidget>
 #include <QToolButton>
 
 #include <algorithm>
@@ -353,15 +353,14 @@ void TfmAnalysis::ShowPlotsCurves()
 bool TfmAnalysis::PlotsGroupFlagged() const
 {
     // The shown ring's or quadrant's own row of its table; the header is row 0.
-    QTableWidget *table = nullptr;
+    const TColorStringGrid *table = nullptr;
     int row = 0;
     if (PlotsGroup >= ScanGroup::FirstRing && PlotsGroup < ScanGroup::FirstRing + ScanGroup::Rings)
         table = sgRings, row = PlotsGroup - ScanGroup::FirstRing + 1;
     else if (PlotsGroup >= ScanGroup::FirstQuadrant && PlotsGroup < ScanGroup::FirstQuadrant + ScanGroup::Quadrants)
         table = sgQuads, row = PlotsGroup - ScanGroup::FirstQuadrant + 1;
-    if (!table || row >= table->rowCount() || table->columnCount() < 2) return false;
-    const QTableWidgetItem *cell = table->item(row, 1);
-    return cell && cell->text().contains(QLatin1Char('!'));
+    if (!table || row >= table->RowCount() || table->ColCount() < 2) return false;
+    return table->Cells(1, row).contains(QLatin1Char('!'));
 }
 
 void TfmAnalysis::ShowPlotsMarkers()

@@ -373,4 +373,15 @@ TEST_F(Relief, ColumnsTransparencyAndRetinaView)
     EXPECT_NE(mirrored, Draw(50, 1));
 }
 
+TEST_F(MapPages, RelativeViewWithoutNormalsOrResultsShowsZeroToOne)
+{
+    // A mfVEP record opens relative to the normals; with no internal normal and no result
+    // either the 3D map falls back to 0..1 instead of refusing an empty range.
+    ASSERT_NO_FATAL_FAILURE(Open(Record(0x1102)));
+    ASSERT_TRUE(form->miRelNormal->isChecked());
+    EXPECT_NO_THROW(ClickTab(form->pcView, form->ts3D));
+    EXPECT_FLOAT_EQ(form->cv3DComb->ValMin(), 0);
+    EXPECT_FLOAT_EQ(form->cv3DComb->ValMax(), 1);
+}
+
 } // namespace
