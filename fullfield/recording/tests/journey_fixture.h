@@ -8,6 +8,7 @@
 #include "common/plot/graph2d.h"
 #include "common/testkit/click_visible.h"
 #include "common/testkit/scripted_choosers.h"
+#include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/adc/sim/sim_responses.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
@@ -394,6 +395,12 @@ protected:
             return nullptr;
         }
         TfmPort &port = Port();
+        // The simulated eye's noise from a fixed seed, so every run measures the same curves:
+        // the simulation was seeded when the window was made, so it is started again on it.
+        if (TDevCtrl *dev = port.DevCtrl(); dev && dev->Simulate()) {
+            dev->SetSeedSource([] { return 20261217u; });
+            dev->SetSimulate(true);
+        }
         port.activateWindow();
         if (!WaitUntil([&] { return port.RunState() == rsIdle; }, kStepMs)) {
             ADD_FAILURE() << "the stimulation computer was not greeted: status " << port.StatusText(2).toStdString();
