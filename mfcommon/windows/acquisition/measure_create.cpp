@@ -56,6 +56,7 @@ const QString kAmplFolder = QStringLiteral("C:\\siro");
 void TfmMeasure::FormCreate()
 {
     TGeneralData &config = GeneralData();
+    CreateScopeControls();
     ReadCrtZoom();
     FSectionList.clear();
     LoadIntensityTable();

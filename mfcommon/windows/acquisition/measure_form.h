@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mfcommon/windows/acquisition/core/measure_state.h"
+#include "mfcommon/windows/acquisition/core/scope_rules.h"
 
 #include <QDialog>
 #include <QList>
@@ -14,12 +15,14 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -334,6 +337,50 @@ public:
     QTimer *AdcClock;
     QTimer *SampleTOUT;
 
+    // Record page: scopes, time window, artifact limits, scope scale and the test-ERG result.
+    void cbXRangeChange(QObject *Sender);
+    void tbArtLvlChange(QObject *Sender);
+    void edArtMaxExit(QObject *Sender);
+    void cbPreprocessingClick(QObject *Sender);
+    void cbAutoIRCamClick(QObject *Sender);
+    void MLabelMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift);
+    void MLabelClick(QObject *Sender);
+    void ScopePopupPopup(TGraph2D *Plot);
+    void ScpZ50Click(QObject *Sender);
+    void ScgNoneClick(QObject *Sender);
+    void ScpDSPClick(QObject *Sender);
+    void UpdateScopeScale();
+    void SetScopeScale(double Factor);
+    void ShowArtifactLimits();
+    void SetScopeSampleCount(TGraph2D *Plot, int N);
+    void ShowTestErgResult();
+    // Makes a scope channel label act on clicks (plain, Shift, Ctrl, Alt) for that channel.
+    void HookScopeLabel(QLineEdit *Label, int Channel);
+    // The samples-per-frame maximum of the selected stimulator kind.
+    void ApplySampleRateMaximum();
+    // Thresholds in A/D counts centred on 0, the same for every channel.
+    int ArtifactLimitUpper() const { return FArtLimits.Upper; }
+    int ArtifactLimitLower() const { return FArtLimits.Lower; }
+    int MaxArtifacts() const { return FArtMax; }
+    int LiveScopeSamples() const { return FLiveScopeSamples; }
+    int OnlineWindowSamples() const { return FOnlineSamples; }
+    bool OnlineAnalysis() const;
+    std::vector<float> &OnlineBuffer(int Channel);
+    void ClearOnlineAverage();
+    // 0 live scope, 1 online-average scope, 2 test-ERG plot.
+    double ScopeZoom(int Plot) const { return FScopeScales[size_t(Plot)]; }
+    QLabel *lbArtLvlMax;
+    QLabel *lbArtLvlMin;
+    QMenu *ScopePopup;
+    QAction *cbPreprocessing;
+    QAction *ScpDSP;
+    QList<QAction *> ScpZoomItems;
+    QList<QAction *> ScgGridItems;
+    QLabel *lbCheckType;
+    QLabel *lbXCheck;
+    QPushButton *btnBaseWave;
+    QPushButton *btnFH;
+
 protected:
     void closeEvent(QCloseEvent *Event) override;
     void customEvent(QEvent *Event) override;
@@ -424,6 +471,27 @@ private:
     QString FModeSection;
     QString FAmplSection;
     QString FStimSection;
+
+    // Record page: scopes, time window, artifact limits, scope scale and the test-ERG result.
+    void CreateScopeControls();
+    void ShowArtLevelLabel(QSlider *Slider);
+    // The live scope's sample count for the selected time window and the current mode.
+    void ApplyTimeWindow();
+    TGraph2D *PopupPlot() const { return FPopupPlot; }
+    // The amplifier range the scopes are scaled to (largest range index of the channel rows).
+    double ScopeVMax() const;
+    int ScopeRangeIndex() const;
+    // What the acquisition run provides: samples recorded so far and the test ERG's sweeps.
+    int RecordedSampleCount() const { return FRecordedSamples; }
+    int TestErgFramesPerSweep() const;
+    int TestErgSweepCount() const;
+    TArtifactThresholds FArtLimits;
+    int FLiveScopeSamples = 0;
+    int FOnlineSamples = 0;
+    int FRecordedSamples = 0;
+    TGraph2D *FPopupPlot = nullptr;
+    Qt::MouseButton FLabelButton = Qt::NoButton;
+    Qt::KeyboardModifiers FLabelShift;
 };
 
 } // namespace mfwindows

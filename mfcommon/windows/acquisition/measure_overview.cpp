@@ -82,7 +82,10 @@ void TfmMeasure::ApplyModeSettings()
     lbEye->setVisible(erg);
     cbEye->setVisible(erg);
 
+    cbPreprocessingClick(nullptr);
     if (FArtEye && FArtEye->SetFromMode(current)) edSVoltageChange(nullptr);
+    // Not stored here: at start-up this runs before the stored window is loaded.
+    ApplyTimeWindow();
     lbProposedCycles->setText(QString::number(ProposedCycleCount()));
     CriticalSettingChanged();
 

@@ -9,7 +9,6 @@ void TfmMeasure::FillLedProfiles() {}
 void TfmMeasure::edSVoltageChange(QObject *) {}
 void TfmMeasure::cvFixSelCombClick(QObject *, int) {}
 void TfmMeasure::BuildChannelRows() {}
-void TfmMeasure::InitScopes() {}
 void TfmMeasure::InitStimulusPage() {}
 void TfmMeasure::InitTestErgPage() {}
 void TfmMeasure::BuildImpedancePanel() {}
@@ -21,7 +20,6 @@ bool TfmMeasure::pcSettingsChanging(int)
     return true;
 }
 void TfmMeasure::CloseImageFrame() {}
-void TfmMeasure::LoadScopeSettings() {}
 bool TfmMeasure::SelectStoredStimDevice()
 {
     return true;
@@ -29,7 +27,10 @@ bool TfmMeasure::SelectStoredStimDevice()
 void TfmMeasure::LoadStimulusSettings() {}
 void TfmMeasure::LoadChannelSettings() {}
 void TfmMeasure::LoadTestErgSettings() {}
-void TfmMeasure::cbDeviceSelChange(QObject *) {}
+void TfmMeasure::cbDeviceSelChange(QObject *)
+{
+    ApplySampleRateMaximum();
+}
 void TfmMeasure::ApplyAutoPreFilter() {}
 
 } // namespace mfwindows
