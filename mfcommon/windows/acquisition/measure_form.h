@@ -354,6 +354,8 @@ public:
     void ShowArtifactLimits();
     void SetScopeSampleCount(TGraph2D *Plot, int N);
     void ShowTestErgResult();
+    // The sweep of the last test ERG in frames; 0 takes it from the curve length.
+    void SetTestErgFramesPerSweep(int Frames);
     // Makes a scope channel label act on clicks (plain, Shift, Ctrl, Alt) for that channel.
     void HookScopeLabel(QLineEdit *Label, int Channel);
     // The samples-per-frame maximum of the selected stimulator kind.
@@ -378,8 +380,6 @@ public:
     QList<QAction *> ScgGridItems;
     QLabel *lbCheckType;
     QLabel *lbXCheck;
-    QPushButton *btnBaseWave;
-    QPushButton *btnFH;
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
@@ -489,6 +489,7 @@ private:
     int FLiveScopeSamples = 0;
     int FOnlineSamples = 0;
     int FRecordedSamples = 0;
+    int FTestErgFramesPerSweep = 0;
     TGraph2D *FPopupPlot = nullptr;
     Qt::MouseButton FLabelButton = Qt::NoButton;
     Qt::KeyboardModifiers FLabelShift;

@@ -24,7 +24,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -185,21 +184,10 @@ void TfmMeasure::CreateScopeControls()
     lbXCheck = new QLabel(tsFERG);
     lbXCheck->setObjectName(QStringLiteral("lbXCheck"));
     result->addWidget(lbXCheck);
-    auto *dft = new QGroupBox(TranslateText(QStringLiteral("DFT Test")), tsFERG);
-    dft->setObjectName(QStringLiteral("gbDFTTest"));
-    auto *dftLayout = new QVBoxLayout(dft);
-    btnBaseWave = new QPushButton(TranslateText(QStringLiteral("Find Base Wave")), dft);
-    btnBaseWave->setObjectName(QStringLiteral("btnBaseWave"));
-    btnFH = new QPushButton(TranslateText(QStringLiteral("Find 1st Harm.")), dft);
-    btnFH->setObjectName(QStringLiteral("btnFH"));
-    for (QPushButton *button : {btnBaseWave, btnFH}) {
-        button->setAutoDefault(false);
-        button->setEnabled(false);
-        dftLayout->addWidget(button);
-    }
-    result->addWidget(dft);
     if (QBoxLayout *side = LayoutHolding(tsFERG->layout(), btnTestERG))
         side->insertLayout(side->indexOf(btnTestERG) + 1, result);
+    else if (auto *page = qobject_cast<QBoxLayout *>(tsFERG->layout()))
+        page->addLayout(result);
 }
 
 void TfmMeasure::InitScopes()
@@ -529,8 +517,14 @@ void TfmMeasure::ScpDSPClick(QObject *Sender)
     form.ClearCurves();
 }
 
+void TfmMeasure::SetTestErgFramesPerSweep(int Frames)
+{
+    FTestErgFramesPerSweep = Frames;
+}
+
 int TfmMeasure::TestErgFramesPerSweep() const
 {
+    if (FTestErgFramesPerSweep > 0) return FTestErgFramesPerSweep;
     const TMfMode &mode = FRawData->GetModeRecord();
     if (mode.FramePeriod <= 0) return 0;
     const int frames = int(Round(double(FRawData->GetCTime()) / double(mode.FramePeriod)));
@@ -549,8 +543,8 @@ int TfmMeasure::TestErgSweepCount() const
 void TfmMeasure::ShowTestErgResult()
 {
     lbCheckType->setText(rgModeSel->currentText());
-    btnBaseWave->setEnabled(true);
-    btnFH->setEnabled(true);
+    for (const char *name : {"btnBaseWave", "btnFH"})
+        if (auto *button = tsFERG->findChild<QPushButton *>(QLatin1String(name))) button->setEnabled(true);
     spCheckRes->Assign(MScope);
     const int sweep = FRawData->GetSamplesPerFrame() * TestErgFramesPerSweep();
     if (sweep < 3) return;

@@ -570,8 +570,6 @@ TEST_F(MeasureScopes, TestErgResultAveragesTheSweepsOfTheRawBio)
     Window->ShowTestErgResult();
 
     EXPECT_EQ(Window->lbCheckType->text(), QStringLiteral("FOK"));
-    EXPECT_TRUE(Window->btnBaseWave->isEnabled());
-    EXPECT_TRUE(Window->btnFH->isEnabled());
     TGraph2D *plot = Window->spCheckRes;
     ASSERT_EQ(plot->SampleCount(), sweep);
     const double mean = (sweep - 1) / 2.0 * 1e-6;
@@ -584,6 +582,12 @@ TEST_F(MeasureScopes, TestErgResultAveragesTheSweepsOfTheRawBio)
     EXPECT_NEAR(plot->GridSizeX(), step / raw.GetSamplePeriod(), 1e-3);
     EXPECT_FLOAT_EQ(plot->SampleMax(), 100e-6f);
     EXPECT_EQ(plot->GetCaption(0), QStringLiteral("25.0µV/Div"));
+    // The run tells the sweep it recorded.
+    Window->SetTestErgFramesPerSweep(2);
+    Window->ShowTestErgResult();
+    EXPECT_EQ(plot->SampleCount(), 2 * raw.GetSamplesPerFrame());
+    Window->SetTestErgFramesPerSweep(0);
+    Window->ShowTestErgResult();
 
     // The curve is drawn: the channel colour shows on the plot.
     Window->show();
