@@ -356,6 +356,7 @@ public:
     void ShowTestErgResult();
     // The sweep of the last test ERG in frames; 0 takes it from the curve length.
     void SetTestErgFramesPerSweep(int Frames);
+    void SetRecordedSamplesForTest(int Count) { FRecordedSamples = Count; }
     // Makes a scope channel label act on clicks (plain, Shift, Ctrl, Alt) for that channel.
     void HookScopeLabel(QLineEdit *Label, int Channel);
     // The samples-per-frame maximum of the selected stimulator kind.

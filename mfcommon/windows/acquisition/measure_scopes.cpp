@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace mfwindows {
 
@@ -489,7 +490,7 @@ void TfmMeasure::ScgNoneClick(QObject *Sender)
 void TfmMeasure::ScpDSPClick(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    TWaitCursor hourglass;
+    auto hourglass = std::make_unique<TWaitCursor>();
     TfmDspProz form(this);
     std::vector<std::vector<float>> copies;
     if (FPopupPlot == spCheckRes) {
@@ -513,6 +514,7 @@ void TfmMeasure::ScpDSPClick(QObject *Sender)
     }
     const float period = FRawData->GetSamplePeriod();
     form.SampleRate = period > 0 ? 1.0 / double(period) : 0;
+    hourglass.reset();
     if (form.CurveCount > 0) form.ShowModal();
     form.ClearCurves();
 }

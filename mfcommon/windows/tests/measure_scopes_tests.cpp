@@ -522,6 +522,38 @@ TEST_F(MeasureScopes, RunDspOpensNothingBeforeARecordingAndIsOffWhileRunning)
     Window->SetAcqStateForTest(TAcqState::asReady, TOpKind::okBiosignal, QString());
 }
 
+TEST_F(MeasureScopes, RunDspFromTheLiveScopeHandsTheRecordedChannels)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TScanRawData &raw = Window->RawData();
+    raw.SetChannelMask(0b110);
+    raw.SetCurrentTake(raw.AddTake());
+    Window->SetRecordedSamplesForTest(500);
+    Window->show();
+    QStringList names;
+    QList<int> counts;
+    QList<const float *> data;
+    double rate = 0;
+    const TScopedModalRunner runner([&](QDialog &Dialog) {
+        auto *form = qobject_cast<TfmDspProz *>(&Dialog);
+        if (!form) return int(QDialog::Rejected);
+        for (int i = 0; i < form->CurveCount; ++i) {
+            names << form->Curves[size_t(i)].Name;
+            counts << form->Curves[size_t(i)].Count;
+            data << form->Curves[size_t(i)].Data;
+        }
+        rate = form->SampleRate;
+        // The operator works in the form without the hourglass.
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        return int(QDialog::Accepted);
+    });
+    ASSERT_NO_FATAL_FAILURE(ClickItem(Window->AvgScope, QStringLiteral("ScpDSP")));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Chan 2"), QStringLiteral("Chan 3")}));
+    EXPECT_EQ(counts, (QList<int>{500, 500}));
+    EXPECT_EQ(data, (QList<const float *>{raw.GetRawBio(2), raw.GetRawBio(3)}));
+    EXPECT_DOUBLE_EQ(rate, 1.0 / double(raw.GetSamplePeriod()));
+}
+
 TEST_F(MeasureScopes, RunDspFromTheTestErgPlotHandsItsCurves)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
