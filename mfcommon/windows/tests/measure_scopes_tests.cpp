@@ -449,6 +449,33 @@ TEST_F(MeasureScopes, ZoomFromThePopupScalesBothScopes)
     Window->ScopePopup->hide();
 }
 
+TEST_F(MeasureScopes, TheScaleFollowsTheLargestRangeOfTheRecordedChannels)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TScanRawData &raw = Window->RawData();
+    const struct
+    {
+        uint32_t Mask;
+        float Range1, Range2;
+        const char *Caption;
+    } cases[] = {
+        {0b01, 100e-6f, 1e-3f, "25.0µV/Div"}, // channel 2 is not recorded
+        {0b11, 100e-6f, 1e-3f, "250µV/Div"},
+        {0b11, 100e-6f, 150e-6f, "50.0µV/Div"}, // 150 uV is served by the 200 uV range
+        {0b10, 5e-3f, 20e-6f, "5.00µV/Div"},
+        {0b00, 5e-3f, 5e-3f, "5.00µV/Div"}, // nothing recorded: the smallest range
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Caption);
+        raw.SetChannelSettings(1, c.Range1, 5, 100);
+        raw.SetChannelSettings(2, c.Range2, 5, 100);
+        raw.SetChannelMask(c.Mask);
+        Window->UpdateScopeScale();
+        EXPECT_EQ(Window->MScope->GetCaption(0), QString::fromUtf8(c.Caption));
+        EXPECT_EQ(Window->AvgScope->GetCaption(0), QString::fromUtf8(c.Caption));
+    }
+}
+
 TEST_F(MeasureScopes, TheTestErgPlotZoomsInVolts)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
