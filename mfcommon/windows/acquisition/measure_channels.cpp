@@ -432,6 +432,12 @@ void TfmMeasure::cbEyeChange(QObject *Sender)
     Q_UNUSED(Sender);
     const std::optional<TEyeAssignment> assignment = EyeAssignment(cbEye->currentIndex());
     if (!assignment) return;
+    // A system with one channel has no channel 2 to record.
+    const uint32_t existing = (1u << FChannelRows.size()) - 1;
+    if ((assignment->Mask & existing) != assignment->Mask) {
+        ShowChannelSettings();
+        return;
+    }
     if (assignment->Name1) FRawData->SetChannelName(1, *assignment->Name1);
     if (assignment->Name2) FRawData->SetChannelName(2, *assignment->Name2);
     if (assignment->CopyChannel1) {

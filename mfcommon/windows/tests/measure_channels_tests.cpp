@@ -484,3 +484,57 @@ TEST_F(MeasureChannels, TheChannelsPageIsLaidOutAtBothSizes)
     const QRect first = Window->ScopeLabels.at(0)->geometry();
     EXPECT_EQ(shot.pixelColor(first.left() + 1, first.bottom() - 1), QColor(Qt::black));
 }
+
+// A form whose boxes fired their handlers whenever the window fills them: the guard keeps a
+// load to the two programmings and the values it read.
+TEST_F(MeasureChannels, HandlersDoNothingWhileTheWindowFillsTheRows)
+{
+    ProgIni().WriteString(kErgAmpl, QStringLiteral("ChannelSelect2"), QStringLiteral("1"));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    (void)Programs();
+    Window->LoadChannelSettings();
+    const int plain = Programs();
+    EXPECT_EQ(plain, 2);
+    for (const TfmMeasure::TChannelRow &row : Window->ChannelRows()) {
+        QObject::connect(row.Range, &QComboBox::currentIndexChanged, Window.get(),
+                         [this, box = row.Range] { Window->ChannelRangeChange(box); });
+        QObject::connect(row.LowCut, &QComboBox::currentIndexChanged, Window.get(),
+                         [this, box = row.LowCut] { Window->cbLFChange(box); });
+        QObject::connect(row.HighCut, &QComboBox::currentIndexChanged, Window.get(),
+                         [this, box = row.HighCut] { Window->cbHFChange(box); });
+        QObject::connect(row.Active, &QCheckBox::toggled, Window.get(),
+                         [this, box = row.Active] { Window->ChangeChannels(box); });
+        QObject::connect(row.Name, &QLineEdit::textChanged, Window.get(),
+                         [this, edit = row.Name] { Window->ChannelNameExit(edit); });
+    }
+    ProgIni().WriteString(kChannels, QStringLiteral("LowCut2"), QStringLiteral("0.5"));
+    ProgIni().WriteString(kErgAmpl, QStringLiteral("ChannelSelect3"), QStringLiteral("1"));
+    ProgIni().WriteString(kErgAmpl, QStringLiteral("ChannelName2"), QStringLiteral("OS"));
+    Window->LoadChannelSettings();
+    EXPECT_EQ(Programs(), plain);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
+    EXPECT_EQ(Window->ChannelMask(), 0b111u);
+    EXPECT_FLOAT_EQ(Record(2).FLow, 0.5f);
+    EXPECT_EQ(Record(2).Name, QStringLiteral("OS"));
+    EXPECT_EQ(Prog(kChannels, QStringLiteral("LowCut2")), QStringLiteral("0.5"));
+    EXPECT_TRUE(Prog(kChannels, QStringLiteral("LowCut3")).isEmpty());
+}
+
+TEST_F(MeasureChannels, OneChannelSystemKeepsItsChannelForEveryEyeItem)
+{
+    GeneralData().ChannelCount = 1;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(Window->ChannelRows().size(), 1);
+    EXPECT_EQ(Window->ScopeLabels.size(), 1);
+    EXPECT_EQ(Window->AmplCtrl().ModuleCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(ShowChannelsPage());
+    for (const int item : {2, 3, 4, 5, 6, 1, 0}) {
+        SCOPED_TRACE(item);
+        ASSERT_NO_FATAL_FAILURE(Choose(Window->cbEye, item));
+        EXPECT_EQ(Window->RawData().GetChannelMask(), 1u);
+        EXPECT_TRUE(Row(1).Active->isChecked());
+    }
+    EXPECT_EQ(Record(1).Name, QStringLiteral("OD"));
+    EXPECT_EQ(Window->cbEye->currentIndex(), 0);
+    ExpectLaidOut(*Window);
+}
