@@ -194,6 +194,11 @@ void TfmMeasure::LoadChannelSettings()
         record.VMax = float(source.ReadFloat(kChannels, QStringLiteral("Voltage") + number, 1e-5));
         record.FLow = float(source.ReadFloat(kChannels, QStringLiteral("LowCut") + number, 5.0));
         record.FHigh = float(source.ReadFloat(kChannels, QStringLiteral("HighCut") + number, 100.0));
+        // The record stored with a recording tells the corners the amplifier is set to, also for
+        // a value that lies between or outside the table's entries.
+        if (FAmplCtrl->HighPassCount() > 0)
+            record.FLow = FAmplCtrl->GetHighPassValue(n, FAmplCtrl->HighPassIndex(record.FLow));
+        if (FAmplCtrl->LowPassCount() > 0) record.FHigh = FAmplCtrl->GetFHigh(n, FAmplCtrl->LowPassIndex(record.FHigh));
     }
     FRawData->SetChannelRecords(records);
     FRawData->UpdateChannelList();

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace measuretest;
 using mfwindows::TfmMeasure;
@@ -537,4 +538,43 @@ TEST_F(MeasureChannels, OneChannelSystemKeepsItsChannelForEveryEyeItem)
     EXPECT_EQ(Record(1).Name, QStringLiteral("OD"));
     EXPECT_EQ(Window->cbEye->currentIndex(), 0);
     ExpectLaidOut(*Window);
+}
+
+// Damaged or foreign values map onto the amplifier's tables and are stored as mapped.
+TEST_F(MeasureChannels, DamagedIniValuesMapOntoTheAmplifierTables)
+{
+    ProgIni().WriteString(kErgAmpl, QStringLiteral("ChannelSelect2"), QStringLiteral("1"));
+    ProgIni().WriteString(kErgAmpl, QStringLiteral("ChannelName1"), QStringLiteral("[a]=b;c d e f g h"));
+    ProgIni().WriteString(kChannels, QStringLiteral("Voltage1"), QStringLiteral("abc"));
+    ProgIni().WriteString(kChannels, QStringLiteral("LowCut1"), QStringLiteral("-5"));
+    ProgIni().WriteString(kChannels, QStringLiteral("HighCut1"), QStringLiteral("1e9"));
+    ProgIni().WriteString(kChannels, QStringLiteral("Voltage2"), QStringLiteral("0,001"));
+    ProgIni().WriteString(kChannels, QStringLiteral("LowCut2"), QStringLiteral("nan"));
+    ProgIni().WriteString(kChannels, QStringLiteral("HighCut2"), QStringLiteral("0"));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(Record(1).Name, QStringLiteral("[a]=b;c d "));
+    EXPECT_EQ(Row(1).Range->currentIndex(), 0);
+    EXPECT_FLOAT_EQ(Window->ChannelGain(1), 2e-5f / 2047.5f);
+    EXPECT_EQ(Row(1).LowCut->currentIndex(), 0);
+    EXPECT_EQ(Row(1).HighCut->currentIndex(), Row(1).HighCut->count() - 1);
+    // A comma is read as the decimal separator.
+    EXPECT_EQ(Row(2).Range->currentText(), QStringLiteral("1.00mV"));
+    EXPECT_FLOAT_EQ(Window->ChannelGain(2), 1e-3f / 2047.5f);
+    EXPECT_GE(Row(2).LowCut->currentIndex(), 0);
+    EXPECT_EQ(Row(2).HighCut->currentIndex(), 0);
+    EXPECT_EQ(Window->MaxRangeIndex(), 6);
+    EXPECT_EQ(Prog(kChannels, QStringLiteral("Voltage1")), QStringLiteral("2E-5"));
+    EXPECT_EQ(Prog(kChannels, QStringLiteral("Voltage2")), QStringLiteral("0.001"));
+    // The records stored with a recording hold what the amplifier is set to.
+    EXPECT_FLOAT_EQ(Record(1).FLow, 0.02f);
+    EXPECT_FLOAT_EQ(Record(1).FHigh, 10000);
+    EXPECT_FLOAT_EQ(Record(2).FHigh, 30);
+    EXPECT_TRUE(std::isfinite(Record(2).FLow));
+    EXPECT_FLOAT_EQ(Record(2).FLow, Window->AmplCtrl().Channels()[1].FLow);
+    // The amplifier received table values only.
+    const TAmplChanRecs &ampl = Window->AmplCtrl().Channels();
+    EXPECT_FLOAT_EQ(ampl[0].FHigh, 10000);
+    EXPECT_FLOAT_EQ(ampl[0].FLow, 0.02f);
+    EXPECT_FLOAT_EQ(ampl[1].FHigh, 30);
+    EXPECT_TRUE(std::isfinite(ampl[1].FLow));
 }
