@@ -136,6 +136,7 @@ void TfmMeasure::BuildChannelRows()
         row.Active = RowControl(new QCheckBox(QStringLiteral(" "), tsAmplifier), "cbChanActive", n, ccActive);
         row.Active->setToolTip(TranslateText(QStringLiteral("Click to activate/deactivate this channel!")));
         row.Active->setAutoFillBackground(true);
+        row.Active->setBackgroundRole(QPalette::Window);
         QPalette palette = row.Active->palette();
         palette.setColor(QPalette::Window, ChannelColour(n));
         row.Active->setPalette(palette);

@@ -1,6 +1,7 @@
 #include "mfcommon/windows/tests/measure_fixture.h"
 
 #include "common/plot/graph2d.h"
+#include "common/plot/graph2d_types.h"
 #include "common/testkit/click_visible.h"
 #include "common/testkit/laid_out.h"
 #include "devices/adc/ctrl/adc_drivers.h"
@@ -8,6 +9,7 @@
 #include "mfcommon/core/hardware/mf_ampl_ctrl.h"
 #include "mfcommon/core/record/scan_raw_data.h"
 #include "mfcommon/windows/acquisition/load_def_form.h"
+#include "platform/delphi/tcolor.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -472,6 +474,11 @@ TEST_F(MeasureChannels, TheChannelsPageIsLaidOutAtBothSizes)
     ASSERT_NO_FATAL_FAILURE(ShowChannelsPage());
     ExpectLaidOut(*Window);
     Shoot(QStringLiteral("channels_page"));
+    // Each switch sits on its channel's colour.
+    for (int n = 1; n <= 6; ++n) {
+        const QImage box = Row(n).Active->grab().toImage();
+        EXPECT_EQ(box.pixelColor(box.width() - 2, 1), TColorToQColor(Graph2DChannelColors[size_t(n - 1)])) << n;
+    }
     ASSERT_TRUE(ClickVisible(Window->PageButton(0)));
     ExpectLaidOut(*Window);
     Shoot(QStringLiteral("channels_record"));
