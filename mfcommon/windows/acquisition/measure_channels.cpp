@@ -373,6 +373,8 @@ void TfmMeasure::ChannelNameExit(QObject *Sender)
     const int n = TagChannel(TagOf(Sender));
     if (n < 1 || n > int(FChannelRows.size())) return;
     const QString name = FChannelRows.at(n - 1).Name->text().left(kNameLength);
+    // Only passing through the field must not discard the cycles already collected.
+    if (name == FRawData->GetChannelRecord(n).Name) return;
     FChannelRowNames[n - 1] = name;
     FRawData->SetChannelName(n, name);
     WriteProgIniString(FAmplSection, QStringLiteral("ChannelName") + QString::number(n), name);

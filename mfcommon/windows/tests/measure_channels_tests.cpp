@@ -457,6 +457,13 @@ TEST_F(MeasureChannels, LongNamesAreCutToTenCharacters)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(ShowChannelsPage());
+    // Passing through the field changes nothing.
+    (void)Programs();
+    Row(1).Name->setFocus();
+    QTest::keyClick(Row(1).Name, Qt::Key_Tab);
+    EXPECT_FALSE(Row(1).Name->hasFocus());
+    EXPECT_EQ(Programs(), 0);
+    EXPECT_TRUE(Prog(kErgAmpl, QStringLiteral("ChannelName1")).isEmpty());
     Row(1).Name->setFocus();
     Row(1).Name->selectAll();
     QTest::keyClicks(Row(1).Name, QStringLiteral("RightEyeCentre"));
