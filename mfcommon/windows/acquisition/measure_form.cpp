@@ -422,24 +422,6 @@ QWidget *TfmMeasure::CreateStimulusPage()
     return page;
 }
 
-QWidget *TfmMeasure::CreateChannelsPage()
-{
-    auto *page = Named(new QWidget, "tsAmplifier");
-    auto *layout = new QVBoxLayout(page);
-    layout->addStretch(1);
-    auto *buttons = new QHBoxLayout;
-    btnAmplSet = Button(page, "btnAmplSet", TranslateText(QStringLiteral("Program Amplifier")));
-    btnCopyChans = Button(page, "btnCopyChans", TranslateText(QStringLiteral("Set All Like Ch. 1")));
-    cbArtifact1Ch = Check(page, "cbArtifact1Ch", TranslateText(QStringLiteral("Chan 1 - Only Artifacts")));
-    buttons->addWidget(btnAmplSet);
-    buttons->addWidget(btnCopyChans);
-    buttons->addWidget(cbArtifact1Ch);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    connect(btnAmplSet, &QPushButton::clicked, this, [this] { btnAmplSetClick(btnAmplSet); });
-    return page;
-}
-
 QWidget *TfmMeasure::CreateTestErgPage()
 {
     auto *page = Named(new QWidget, "tsFERG");

@@ -381,6 +381,40 @@ public:
     QList<QAction *> ScgGridItems;
     QLabel *lbCheckType;
     QLabel *lbXCheck;
+    // Channels page: the channel rows, the channel settings and the amplifier.
+    struct TChannelRow
+    {
+        QLineEdit *Name = nullptr;
+        QComboBox *Range = nullptr;
+        QComboBox *LowCut = nullptr;
+        QComboBox *HighCut = nullptr;
+        QCheckBox *Active = nullptr;
+        QLabel *Number = nullptr;
+    };
+    const QList<TChannelRow> &ChannelRows() const { return FChannelRows; }
+    // The channels' labels on the live scope.
+    QList<QLineEdit *> ScopeLabels;
+    void ShowChannelSettings();
+    void ChangeChannels(QObject *Sender);
+    void ChannelNameExit(QObject *Sender);
+    void ChannelRangeChange(QObject *Sender);
+    void cbLFChange(QObject *Sender);
+    void cbHFChange(QObject *Sender);
+    void ProgramAmplifier();
+    void btnCopyChansClick(QObject *Sender);
+    void cbArtifact1ChClick(QObject *Sender);
+    void cbEyeChange(QObject *Sender);
+    // Volts per A/D count of channel 1..6; 0 outside.
+    float ChannelGain(int Channel) const;
+    // Bit n-1: channel n is checked, the artifact-only channel 1 included.
+    uint32_t ChannelMask() const { return FChannelMask; }
+    bool Artifact1Ch() const;
+    int MaxRangeIndex() const { return FMaxRangeIndex; }
+    int StimBsRes() const { return FStimBsRes; }
+    bool ChannelUpdateGuard() const { return FChannelGuard != 0; }
+    const mfcore::TAmplCtrl &AmplCtrl() const { return *FAmplCtrl; }
+    // The live scope's samples of channel 1..6; nullptr outside.
+    const std::vector<float> *LiveSamples(int Channel) const;
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
@@ -494,6 +528,16 @@ private:
     TGraph2D *FPopupPlot = nullptr;
     Qt::MouseButton FLabelButton = Qt::NoButton;
     Qt::KeyboardModifiers FLabelShift;
+    // Channels page.
+    bool ShownActive(int Channel) const;
+    void ApplyChannelRow(int Channel, bool Active, bool Averaged);
+    QList<TChannelRow> FChannelRows;
+    QStringList FChannelRowNames;
+    std::array<float, kChannelBuffers> FChannelGains{};
+    uint32_t FChannelMask = 0;
+    int FMaxRangeIndex = 0;
+    uint8_t FChannelGuard = 0;
+    int FStimBsRes = 1;
 };
 
 } // namespace mfwindows

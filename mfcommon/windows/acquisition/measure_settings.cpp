@@ -8,12 +8,10 @@ void TfmMeasure::LoadIntensityTable() {}
 void TfmMeasure::FillLedProfiles() {}
 void TfmMeasure::edSVoltageChange(QObject *) {}
 void TfmMeasure::cvFixSelCombClick(QObject *, int) {}
-void TfmMeasure::BuildChannelRows() {}
 void TfmMeasure::InitStimulusPage() {}
 void TfmMeasure::InitTestErgPage() {}
 void TfmMeasure::BuildImpedancePanel() {}
 void TfmMeasure::InitTestsPage() {}
-void TfmMeasure::btnAmplSetClick(QObject *) {}
 void TfmMeasure::pcSettingsChange(QObject *) {}
 bool TfmMeasure::pcSettingsChanging(int)
 {
@@ -25,7 +23,6 @@ bool TfmMeasure::SelectStoredStimDevice()
     return true;
 }
 void TfmMeasure::LoadStimulusSettings() {}
-void TfmMeasure::LoadChannelSettings() {}
 void TfmMeasure::LoadTestErgSettings() {}
 void TfmMeasure::cbDeviceSelChange(QObject *)
 {
