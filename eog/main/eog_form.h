@@ -309,7 +309,7 @@ public:
     void CheckAutoRange();
     // --- Display modes and page layout (eog_form_layout.cpp) -------------------------------
     static constexpr int kButtonPanelWidth = 230;
-    static constexpr int kResultTableWidth = 284;
+    static constexpr int kResultTableWidth = 286;
     // The SO and FO value tables side by side on the analysis page.
     QWidget *paResTables = nullptr;
     // The red-light display mode.
