@@ -187,6 +187,7 @@ public:
     void SetCaption(int Index, const QString &Text, TColor Color, int Size);
     void SetCaptionColor(int Index, TColor Color);
     QString GetCaption(int Index) const;
+    TColor GetCaptionColor(int Index) const;
     // Keeps the texts of captions 0..5 (the backup is emptied first); Clear also empties the
     // captions.
     void SaveCaptions(bool Clear);

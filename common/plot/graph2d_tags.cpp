@@ -205,3 +205,9 @@ QString TGraph2D::GetCaption(int Index) const
     if (Index < 0 || Index >= Graph2DCaptionCount) return QString();
     return m_captions[size_t(Index)].Text;
 }
+
+TColor TGraph2D::GetCaptionColor(int Index) const
+{
+    if (Index < 0 || Index >= Graph2DCaptionCount) return clWhite;
+    return m_captions[size_t(Index)].Color;
+}

@@ -307,8 +307,15 @@ public:
     void SetMonitorTarget(int State);
     void SetGanzfeldIRLight(bool On);
     void CheckAutoRange();
+    // --- Display modes and page layout (eog_form_layout.cpp) -------------------------------
+    static constexpr int kButtonPanelWidth = 230;
+    static constexpr int kResultTableWidth = 286;
+    // The SO and FO value tables side by side on the analysis page.
+    QWidget *paResTables = nullptr;
     // The red-light display mode.
     void SetRedLight(bool On);
+    void LayoutRecordingPage();
+    void LayoutAnalysisPage();
 
 signals:
     void CreateDone();
@@ -403,6 +410,7 @@ private:
     void CreateAnalysisPage();
     void CreateControlsPage();
     void CreateStatusBar();
+    void SetupFormLayout();
     // Creation steps of the settings, the Ganzfeld, the database and the camera.
     void ReadCreationSettings();
     void SetupGanzfeld();

@@ -4,6 +4,7 @@
 #include "eog/main/eog_form.h"
 
 #include "eog/core/clocked_timer.h"
+#include "eog/core/form_layout_rules.h"
 
 #include "common/controls/edge_layout.h"
 #include "common/controls/named_controls.h"
@@ -30,6 +31,10 @@
 #include <QVBoxLayout>
 
 namespace {
+// The stretch of a panel whose extent the resize rules cap: far above its neighbours', so it
+// reaches the cap and they take the rest.
+constexpr int kCappedStretch = 1000;
+
 TGraph2D *NewPlot(QWidget *Parent, QAnyStringView Name, int MinWidth, int MinHeight)
 {
     auto *plot = Named(new TGraph2D(Parent), Name);
@@ -74,7 +79,7 @@ QTableWidget *ResultGrid(QWidget *Parent, QAnyStringView Name, int Rows)
     grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setFixedHeight(Rows * 24 + 4);
+    grid->setFixedHeight(Rows * 22 + 4);
     for (int r = 0; r < Rows; ++r)
         for (int c = 0; c < 3; ++c)
             grid->setItem(r, c, new QTableWidgetItem);
@@ -167,7 +172,7 @@ void TfmEOG::CreateResultPanels()
         QWidget *panel = Named(new QWidget(this), right ? "paResR" : "paResL");
         auto *layout = new QVBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(2);
+        layout->setSpacing(4);
         TGraph2D *fo = NewPlot(panel, right ? "fscpR" : "fscpL", 200, 90);
         TGraph2D *so = NewPlot(panel, right ? "sscpR" : "sscpL", 200, 90);
         layout->addWidget(fo, 1);
@@ -189,9 +194,12 @@ void TfmEOG::CreateRecordingPage()
 {
     auto *page = new QHBoxLayout(tsTest);
     page->setContentsMargins(2, 2, 2, 2);
+    // The button column keeps 8 pixels from the traces and from the camera panel.
+    page->setSpacing(4);
     paRecord = Named(new QWidget(tsTest), "paRecord");
     auto *record = new QVBoxLayout(paRecord);
     record->setContentsMargins(0, 0, 0, 0);
+    record->setSpacing(0);
 
     paTopLabels = Named(new QWidget(paRecord), "paTopLabels");
     auto *top = new QHBoxLayout(paTopLabels);
@@ -207,17 +215,19 @@ void TfmEOG::CreateRecordingPage()
     top->addStretch();
     top->addWidget(lbMstat);
     record->addWidget(paTopLabels);
+    record->addSpacing(1);
 
     paTestRes = Named(new QWidget(paRecord), "paTestRes");
     auto *res = new QHBoxLayout(paTestRes);
     res->setContentsMargins(0, 0, 0, 0);
     m_testResLayout = new QVBoxLayout;
     res->addLayout(m_testResLayout);
-    record->addWidget(paTestRes, 3);
+    record->addWidget(paTestRes, 1);
 
     paTestBio = Named(new QWidget(paRecord), "paTestBio");
     auto *bio = new QHBoxLayout(paTestBio);
     bio->setContentsMargins(0, 0, 0, 0);
+    bio->setSpacing(6);
     BioR = NewPlot(paTestBio, "BioR", 200, 80);
     BioL = NewPlot(paTestBio, "BioL", 200, 80);
     bio->addWidget(BioR, 1);
@@ -229,7 +239,8 @@ void TfmEOG::CreateRecordingPage()
     btn11Bio = zoom[2];
     auto *zoomLayout = new TEdgeLayout(BioL);
     zoomLayout->AddAnchored(paBioZoom, Qt::TopEdge | Qt::RightEdge, QMargins(0, 3, 3, 0));
-    record->addWidget(paTestBio, 1);
+    // The resize rule caps the live traces' height; their stretch lets them reach the cap.
+    record->addWidget(paTestBio, kCappedStretch);
 
     paTestX = Named(new QWidget(paRecord), "paTestX");
     auto *x = new QHBoxLayout(paTestX);
@@ -245,12 +256,13 @@ void TfmEOG::CreateRecordingPage()
     page->addWidget(paRecord, 1);
 
     auto *side = new QVBoxLayout;
+    side->setSpacing(6);
     paIRCam = Named(new QWidget(tsTest), "paIRCam");
     paIRCam->setFixedSize(160, 120);
     side->addWidget(paIRCam, 0, Qt::AlignRight);
     paTestBtns = Named(new QWidget(tsTest), "paTestBtns");
     auto *buttons = new QVBoxLayout(paTestBtns);
-    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setContentsMargins(0, 0, 0, 4);
     btnMCtrl = NamedButton(paTestBtns, "btnMCtrl", QStringLiteral("&Start"));
     btnMEnd = NamedButton(paTestBtns, "btnMEnd", QStringLiteral("Finish"));
     btnAbort = NamedButton(paTestBtns, "btnAbort", QStringLiteral("Abort Recording"));
@@ -276,7 +288,7 @@ void TfmEOG::CreateRecordingPage()
                          btnCallAmpl, btnIRCam, btnDBSave});
     buttons->addWidget(lbSettings, 1);
     buttons->addWidget(btnEOGEnd);
-    paTestBtns->setFixedWidth(230);
+    paTestBtns->setFixedWidth(kButtonPanelWidth);
     side->addWidget(paTestBtns, 1);
     page->addLayout(side);
 }
@@ -285,13 +297,16 @@ void TfmEOG::CreateAnalysisPage()
 {
     auto *page = new QHBoxLayout(tsResult);
     page->setContentsMargins(2, 2, 2, 2);
+    page->setSpacing(5);
     paEval = Named(new QWidget(tsResult), "paEval");
     auto *eval = new QVBoxLayout(paEval);
     eval->setContentsMargins(0, 0, 0, 0);
+    eval->setSpacing(0);
 
     paResGraph = Named(new QWidget(paEval), "paResGraph");
     auto *graph = new QVBoxLayout(paResGraph);
     graph->setContentsMargins(0, 0, 0, 0);
+    graph->setSpacing(0);
     paPhases = Named(new QWidget(paResGraph), "paPhases");
     auto *phases = new QHBoxLayout(paPhases);
     phases->setContentsMargins(0, 0, 0, 0);
@@ -299,24 +314,33 @@ void TfmEOG::CreateAnalysisPage()
     paLR = NamedLabel(paPhases, "paLR", QStringLiteral("Light"));
     paDL = NamedLabel(paPhases, "paDL", QStringLiteral("Dark"));
     paLL = NamedLabel(paPhases, "paLL", QStringLiteral("Light"));
-    for (QLabel *label : {paDR, paLR, paDL, paLL}) {
+    phases->setSpacing(0);
+    for (QLabel *label : {paDR, paLR, paDL, paLL})
         label->setAlignment(Qt::AlignCenter);
-        phases->addWidget(label, 1);
-    }
-    graph->addWidget(paPhases);
+    // Each eye's labels under its SO plot: the right eye's from the left edge, the left eye's
+    // ending at the right edge.
+    phases->addWidget(paDR, kCappedStretch);
+    phases->addWidget(paLR, kCappedStretch);
+    phases->addStretch(1);
+    phases->addWidget(paDL, kCappedStretch);
+    phases->addWidget(paLL, kCappedStretch);
     paEvalRes = Named(new QWidget(paResGraph), "paEvalRes");
     auto *res = new QHBoxLayout(paEvalRes);
     res->setContentsMargins(0, 0, 0, 0);
     m_evalResLayout = new QVBoxLayout;
     res->addLayout(m_evalResLayout);
     graph->addWidget(paEvalRes, 1);
-    eval->addWidget(paResGraph, 6);
+    graph->addWidget(paPhases);
+    eval->addWidget(paResGraph, kCappedStretch);
+    eval->addSpacing(10);
 
     paBioSaccs = Named(new QWidget(paEval), "paBioSaccs");
     auto *saccs = new QVBoxLayout(paBioSaccs);
     saccs->setContentsMargins(0, 0, 0, 0);
+    saccs->setSpacing(3);
     gbResSaccs = Named(new QGroupBox(QStringLiteral("Saccades at marker"), paBioSaccs), "gbResSaccs");
     auto *markers = new QHBoxLayout(gbResSaccs);
+    markers->setSpacing(1);
     grRT = NewPlot(gbResSaccs, "grRT", 80, 50);
     grRP = NewPlot(gbResSaccs, "grRP", 80, 50);
     grLT = NewPlot(gbResSaccs, "grLT", 80, 50);
@@ -325,17 +349,33 @@ void TfmEOG::CreateAnalysisPage()
         markers->addWidget(plot, 1);
     gbComplRes = Named(new QGroupBox(QStringLiteral("Complete Response"), paBioSaccs), "gbComplRes");
     auto *complete = new QHBoxLayout(gbComplRes);
+    complete->setSpacing(4);
     grRespR = NewPlot(gbComplRes, "grRespR", 120, 40);
     grRespL = NewPlot(gbComplRes, "grRespL", 120, 40);
     complete->addWidget(grRespR, 1);
     complete->addWidget(grRespL, 1);
-    saccs->addWidget(gbResSaccs, 2);
-    saccs->addWidget(gbComplRes, 1);
-    eval->addWidget(paBioSaccs, 4);
+    saccs->addWidget(gbResSaccs, 1);
+    saccs->addWidget(gbComplRes, kCappedStretch);
+    eval->addWidget(paBioSaccs, 1);
+    eval->addSpacing(4);
 
+    // The value tables side by side above the filter controls; ShowFOTable places the FO table.
     paEvalBott = Named(new QWidget(paEval), "paEvalBott");
-    auto *bott = new QHBoxLayout(paEvalBott);
-    bott->setContentsMargins(0, 0, 0, 0);
+    auto *bottom = new QVBoxLayout(paEvalBott);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    paResTables = Named(new QWidget(paEvalBott), "paResTables");
+    sgSORes = ResultGrid(paResTables, "sgSORes", 6);
+    sgFORes = ResultGrid(paResTables, "sgFORes", 4);
+    for (QTableWidget *grid : {sgSORes, sgFORes})
+        grid->setFixedWidth(kResultTableWidth);
+    sgFORes->move(EOGFOTableLeft(true), 0);
+    paResTables->setFixedHeight(sgSORes->height());
+    paResTables->setMinimumWidth(EOGFOTableLeft(true) + kResultTableWidth);
+    bottom->addWidget(paResTables);
+    auto *bott = new QHBoxLayout;
+    bott->setContentsMargins(0, 0, 2, 0);
+    bott->setSpacing(0);
+    bottom->addLayout(bott);
     paEvalBottR = Named(new QWidget(paEvalBott), "paEvalBottR");
     auto *bottR = new QHBoxLayout(paEvalBottR);
     bottR->setContentsMargins(0, 0, 0, 0);
@@ -361,8 +401,6 @@ void TfmEOG::CreateAnalysisPage()
     paEvalCtrls->setFixedWidth(300);
     auto *ctrls = new QVBoxLayout(paEvalCtrls);
     ctrls->setContentsMargins(0, 0, 0, 0);
-    sgSORes = ResultGrid(paEvalCtrls, "sgSORes", 6);
-    sgFORes = ResultGrid(paEvalCtrls, "sgFORes", 4);
     btnSmooth = NamedButton(paEvalCtrls, "btnSmooth", QStringLiteral("Smooth"));
     btnRestore = NamedButton(paEvalCtrls, "btnRestore", QStringLiteral("Reset Smooths"));
     auto *smooth = new QHBoxLayout;
@@ -371,7 +409,6 @@ void TfmEOG::CreateAnalysisPage()
     btnPatParams = NamedButton(paEvalCtrls, "btnPatParams", QStringLiteral("Patient Parameters"));
     btnExamParams = NamedButton(paEvalCtrls, "btnExamParams", QStringLiteral("Exam. Parameters"));
     btnPrint = NamedButton(paEvalCtrls, "btnPrint", QStringLiteral("Print"));
-    AddWidgets(ctrls, {sgSORes, sgFORes});
     ctrls->addLayout(smooth);
     ctrls->addWidget(CaptionLabel(paEvalCtrls, QStringLiteral("Result Text")));
     ctrls->addWidget(mmRes, 1);

@@ -82,6 +82,7 @@ TfmEOG::TfmEOG(const TForms &Forms, QWidget *Parent)
     setWindowTitle(QStringLiteral("DAVIdidi EOG"));
     setMinimumSize(kMinWidth, kMinHeight);
     CreateControls();
+    SetupFormLayout();
     if (!m_session->MessageBeep) m_session->MessageBeep = [] { QApplication::beep(); };
     connect(m_session.get(), &TEOGSession::StimReply, this, &TfmEOG::HandleStimReply);
     connect(Clock, &QTimer::timeout, this, &TfmEOG::ClockTimerTimer);

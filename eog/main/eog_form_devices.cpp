@@ -317,14 +317,3 @@ void TfmEOG::ShowDeviceMessage(const QString &Text)
 {
     ShowMessageText(Text);
 }
-
-void TfmEOG::cbXResChange() {}
-void TfmEOG::btnEnlargeClick(QPushButton *) {}
-void TfmEOG::btnBioSigClick() {}
-void TfmEOG::btnSetRLClick() {}
-
-void TfmEOG::SetRedLight(bool On)
-{
-    m_session->RedLightOn = On;
-}
-void TfmEOG::cbAutoRedClick() {}

@@ -12,7 +12,6 @@
 
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -265,23 +264,5 @@ void TfmEOG::SetSOResultView(bool On)
             plot->SetCaption(1, QString(), clWhite, 10);
         plot->SetChanVisible(2, !On);
         plot->SetChanVisible(3, !On);
-    }
-}
-
-void TfmEOG::LayoutResultPanels()
-{
-    // The result panels stand on the recording page while it shows, else on the analysis page.
-    QVBoxLayout *host = pcEOG->currentWidget() == tsTest ? m_testResLayout : m_evalResLayout;
-    auto *row = qobject_cast<QHBoxLayout *>(host->itemAt(0) ? host->itemAt(0)->layout() : nullptr);
-    if (!row) {
-        row = new QHBoxLayout;
-        row->setSpacing(4);
-        host->addLayout(row);
-    }
-    if (paResR->parentWidget() != host->parentWidget()) {
-        row->addWidget(paResR, 1);
-        row->addWidget(paResL, 1);
-        paResR->show();
-        paResL->show();
     }
 }

@@ -13,6 +13,7 @@
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "eog/core/eog_log_levels.h"
+#include "eog/core/form_layout_rules.h"
 #include "eog/core/result_texts.h"
 #include "eog/record/eog_data.h"
 #include "platform/clock/clock.h"
@@ -132,6 +133,7 @@ void TfmEOG::ShowFOTable()
     const TEOGData &record = *Record();
     sgFORes->setVisible(record.FOEnabled);
     if (!record.FOEnabled) return;
+    sgFORes->move(EOGFOTableLeft(record.SOEnabled), 0);
     FillValueCells(sgFORes, record, TEOGResultTable::FO);
 }
 

@@ -88,12 +88,6 @@ bool TfmEOG::ConfirmDiscardExam()
     return Record()->Stored;
 }
 
-void TfmEOG::FormResize()
-{
-    // The window keeps the smallest size the program runs in; the layouts do the rest.
-    LayoutResultPanels();
-}
-
 void TfmEOG::FormKeyDown(QKeyEvent *Event)
 {
     if (Event->key() == Qt::Key_F1) {

@@ -138,6 +138,8 @@ TEST_F(EOGResultsPage, BeginResultMarkingShowsTheFoundMarkersOnTheAnalysisPage)
     // The default sizes are 1024 x 768 and 1280 x 1024.
     ExpectLaidOut(form);
     EXPECT_EQ(form.pcEOG->currentWidget(), form.tsResult);
+    if (const QByteArray dir = qgetenv("OCUMBRA_GRAB_DIR"); !dir.isEmpty())
+        (void)form.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/analysis_marked.png"));
 }
 
 TEST_F(EOGResultsPage, ClicksMoveOneMarkerOfOneEye)

@@ -1,5 +1,6 @@
 #include "common/config/general_data.h"
 #include "common/ini/ini_file.h"
+#include "common/plot/graph2d.h"
 #include "common/testkit/click_visible.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/ganzfeld/g380_ctrl.h"
@@ -26,10 +27,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace eogtest;
@@ -230,6 +233,32 @@ TEST_F(OcumbraPorts, AWholeProgramFromStartToTestFinished)
     ASSERT_TRUE(WaitFinished()) << form.StatusText(0).toStdString();
     EXPECT_TRUE(form.Session().Printed == false);
     EXPECT_EQ(form.pcEOG->currentWidget(), form.tsResult);
+    // The result marking right after the run: the status, the clicks taken, the markers found
+    // on the curves the record derived.
+    {
+        TEOGData &found = *form.Record();
+        EXPECT_EQ(form.StatusText(0), QStringLiteral("Analyze: Click left mouse button on trough, right on peak!"));
+        EXPECT_TRUE(form.btnClear->isEnabled());
+        EXPECT_FALSE(found.Empty);
+        const std::pair<TGraph2D *, TEOGEye> eyes[] = {{form.sscpR, TEOGEye::Right}, {form.sscpL, TEOGEye::Left}};
+        for (const auto &[plot, eye] : eyes) {
+            SCOPED_TRACE(int(eye));
+            const std::vector<float> &curve = found.BlockAmp(eye);
+            ASSERT_GE(int(curve.size()), found.DarkBlocks + found.LightBlocks);
+            const auto dark = curve.begin() + found.DarkBlocks;
+            const int trough = int(std::min_element(curve.begin(), dark) - curve.begin()) + 1;
+            const int peak = int(std::max_element(dark, dark + found.LightBlocks) - curve.begin()) + 1;
+            EXPECT_EQ(found.Result(eye).TroughIndex, trough);
+            EXPECT_EQ(found.Result(eye).PeakIndex, peak);
+            EXPECT_GT(found.Result(eye).ArdenRatio, 1.0f);
+            EXPECT_EQ(plot->GetTagIndex(1), trough);
+            EXPECT_EQ(plot->GetTagIndex(2), peak);
+            EXPECT_EQ(plot->GetTagKind(1), 7);
+            EXPECT_EQ(plot->GetTagKind(2), 7);
+            EXPECT_TRUE(bool(plot->OnGraphClick));
+        }
+        EXPECT_FALSE(form.sgSORes->item(5, 1)->text().isEmpty());
+    }
     // One acquisition a tick: 4 sweeps of 2 intro ticks and 50 ticks.
     EXPECT_EQ(LoggerStarts - startsBefore, 4 * kStartsPerSweep);
     // The targets alternate, each change after the reset step; the light comes once.
