@@ -609,6 +609,7 @@ void TfmAnalysis::pcBlocksChange(QObject *)
 {
     QWidget *tab = pcBlocks->currentWidget();
     gbSpecialGroups->setVisible(tab == tsUserGroups);
+    if (tab == tsUserGroups) LoadStoredGroupList();
     BlockState = tab == tsSegments ? 0 : tab == tsRings ? 1 : tab == tsQuadrants ? 2 : 3;
     if (!GroupsChannelReady()) return;
     if (BlockState == 3)
@@ -700,8 +701,6 @@ void TfmAnalysis::CombSelected(Qt::MouseButton Button, int Segment)
     }
     RefreshGroupsAfterMove();
 }
-
-void TfmAnalysis::ToggleUserGroupComb(int) {}
 
 void TfmAnalysis::scGrpsMouseDown(Qt::MouseButton Button, int X, int Y)
 {
