@@ -300,6 +300,22 @@ TEST_F(UserGroups, StoredRowsOfOtherFilesAndRecordsLoadAsStored)
     EXPECT_EQ(form->sgUsers->Cells(0, 2), "");
 }
 
+TEST_F(UserGroups, SegmentsBeyondASmallerLayoutAreKeptAndNeverDrawn)
+{
+    Ini().WriteString("SUG", "Large", "");
+    Ini().WriteString("SUG", "Large$0", "60;61;95;241;");
+    Ini().WriteString("SUG", "Large$1", "103;");
+    ASSERT_NO_FATAL_FAILURE(Open(Record(0x1101)));
+    ASSERT_NO_FATAL_FAILURE(Choose(form->cbSUG, "Large"));
+    EXPECT_EQ(User(1, 1), (TCombSet{60, 61, 95, 241}));
+    EXPECT_EQ(User(1, 2), TCombSet{103});
+    EXPECT_EQ(D().GetGroupCombCount(1, kFirstUserGroup), 2);
+    EXPECT_EQ(form->sgUsers->Cells(0, 1), "1");
+    EXPECT_EQ(form->cvGrps->GetCombColor(61), GroupColor(1));
+    QApplication::processEvents();
+    EXPECT_GT(CountColor(form->cvGrps->grab().toImage(), TColorToQColor(GroupColor(1))), 20);
+}
+
 TEST_F(UserGroups, EverySegmentOf241StoresTheFirst83AndReadsThemBack)
 {
     ASSERT_NO_FATAL_FAILURE(Open(Record(0x1101, 1, 15, 0, 2, 60, 0.05f, 6)));
@@ -491,8 +507,14 @@ protected:
     // Opens the menu "&Filters" from the menu bar and closes it again.
     QList<QAction *> OpenFilterMenu()
     {
-        emit form->mnFilters->aboutToShow();
-        return form->mnFilters->actions();
+        QMenuBar *bar = form->menuBar();
+        const QRect title = bar->actionGeometry(form->mnFilters->menuAction());
+        EXPECT_FALSE(title.isEmpty());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->mnFilters->isVisible(); }));
+        const QList<QAction *> items = form->mnFilters->actions();
+        form->mnFilters->close();
+        return items;
     }
 };
 
