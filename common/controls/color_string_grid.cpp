@@ -128,7 +128,10 @@ void TColorStringGrid::MarkFixedCells()
 void TColorStringGrid::SetCellFlags(QTableWidgetItem *Cell, int ACol, int ARow)
 {
     const bool fixed = ARow < m_fixedRows || ACol < m_fixedCols;
-    Cell->setFlags(fixed ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+    const Qt::ItemFlags flags =
+        fixed ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+    // setFlags reports every call as a change of the cell, equal or not.
+    if (Cell->flags() != flags) Cell->setFlags(flags);
 }
 
 void TColorStringGrid::DrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &Rect, TGridDrawState AState)

@@ -193,8 +193,6 @@ void TfmAnalysis::DisplayCheck(bool NewData)
         auto *node = new QTreeWidgetItem(tvFilters, QStringList(ProcessingShortName(step)));
         node->setData(0, Qt::UserRole, step);
     }
-    for (int s = 0; s < 12; ++s)
-        miSteps[size_t(s)]->setVisible(!HiddenItems.test(size_t(kHiddenStepBase + s)));
     // 9
     miViewDFT->setVisible((code & kModeLedFlicker) != 0);
     miTwoWave->setChecked(false);

@@ -36,8 +36,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -162,6 +165,8 @@ void TfmAnalysis::ConnectControls()
     connect(btnGrpsLocked, &QToolButton::clicked, this, [this] { btnGrpsLockedClick(btnGrpsLocked); });
     connect(btnGrpsLckd, &QToolButton::clicked, this, [this] { btnGrpsLckdClick(btnGrpsLckd); });
     edDescTestResult->installEventFilter(this);
+    ConnectUserGroups();
+    ConnectFilters();
 }
 
 void TfmAnalysis::FormCreate()
@@ -382,6 +387,18 @@ bool TfmAnalysis::eventFilter(QObject *Watched, QEvent *Event)
         return true;
     }
     if (Watched == edDescTestResult && Event->type() == QEvent::FocusOut) DescTestDiagChange(edDescTestResult);
+    // The window filters the application's events (above), so these need no filter of their own.
+    if (Watched == edSUG && Event->type() == QEvent::FocusOut) edSUGExit(edSUG);
+    if (Watched == tvFilters->viewport() && Event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton)
+        tvFiltersClick(static_cast<QMouseEvent *>(Event)->position().toPoint());
+    if (Watched == tvFilters && Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            tvFiltersKeyPress(key);
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(Watched, Event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mfcommon/display/fieldmap/comb_types.h"
 #include "mfcommon/windows/analysis/core/analysis_rules.h"
 
 #include <QMainWindow>
@@ -202,6 +203,31 @@ public:
     void btnGrpsLckdClick(QObject *Sender);
     // Adds or removes a segment of the user group of the current table row.
     void ToggleUserGroupComb(int Segment);
+    // User groups and their stored sets.
+    void LoadStoredGroupList();
+    void btnSaveSUGClick(QObject *Sender);
+    void cbSUGChange(QObject *Sender);
+    void btnDelSUGClick(QObject *Sender);
+    void btnUsersAddAllClick(QObject *Sender);
+    void btnUsersClrClick(QObject *Sender);
+    void btnUsersClrAllClick(QObject *Sender);
+    void UGDartboardS1Click(QObject *Sender);
+    void UGDartboardS2Click(QObject *Sender);
+    void UGDartboardR1Click(QObject *Sender);
+    void UGDartboardR2Click(QObject *Sender);
+    void UGSelecttoallChannelsClick(QObject *Sender);
+    void PopupUsrGrpPopup(QObject *Sender);
+    void edSUGExit(QObject *Sender);
+    // The processing steps of the box "Filters" and the menu "&Filters".
+    void btnFilterRunClick(int Step);
+    void btnFilterResetClick(QObject *Sender);
+    void tvFiltersClick(const QPoint &Pos);
+    void tvFiltersKeyPress(int Key);
+    void btnDSPFltClick(QObject *Sender);
+    void Filters1Click(QObject *Sender);
+    void FilterClick(QAction *Item);
+    void btnGenNormalsClick(QObject *Sender);
+    void miNormalGenerationClick(QObject *Sender);
     void FillParameterPage();
     void LoadImageList();
     void UpdateImageOverlay();
@@ -365,6 +391,14 @@ public:
     QPushButton *btnUsersAddAll;
     QPushButton *btnUsersClr;
     QPushButton *btnUsersClrAll;
+    QAction *UGAddAllCombs;
+    QAction *UGClearCurrent;
+    QAction *UGClearAll;
+    QMenu *UGSpecialGroups;
+    QAction *UGDartboardS1;
+    QAction *UGDartboardS2;
+    QAction *UGDartboardR1;
+    QAction *UGDartboardR2;
 
     // Parameter page.
     QLabel *lbExamRecno;
@@ -436,6 +470,7 @@ public:
     QComboBox *cbDSPFilters;
     QPushButton *btnApplyDSP;
     QPushButton *btnDefineDSP;
+    QPushButton *btnGenNormals; // hidden: "Gen Norm"
     QPushButton *btnLoad;
     QPushButton *btnPatient;
     QPushButton *btnSave;
@@ -464,7 +499,6 @@ public:
     QAction *miStaticPerimetry;
     QAction *miRetinaView;
     QMenu *mnFilters;
-    std::array<QAction *, 12> miSteps{};
     QAction *miResetFilters;
     QMenu *mnSetup;
     QAction *miNormalValues;
@@ -529,6 +563,8 @@ private:
     void CreateRightPanel(QWidget *Parent);
     void CreateMenus();
     void ConnectControls();
+    void ConnectUserGroups();
+    void ConnectFilters();
     void ShowApplicationHint(const QString &Hint);
     bool FormClose();
     void SetupPlotsMap();
@@ -545,6 +581,9 @@ private:
     int GroupsSelectedGroup() const;
     void PrepareGroups(bool NewData);
     void EnableForRecord();
+    // The recorded channels while "Select to all channels" is checked, else the current one.
+    std::vector<int> UserGroupChannels();
+    void SetUserGroups(const std::array<TCombSet, 8> &Groups);
     QString ActivePageCaption() const;
 
     TAnalysisForms FForms;

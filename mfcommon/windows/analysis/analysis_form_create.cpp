@@ -648,8 +648,10 @@ void TfmAnalysis::CreateRightPanel(QWidget *Parent)
     cbDSPFilters = NamedCombo(gbFilters, "cbDSPFilters");
     btnApplyDSP = NamedButton(gbFilters, "btnApplyDSP", T("Apply DSP Filter"));
     btnDefineDSP = NamedButton(gbFilters, "btnDefineDSP", T("Define DSP Filter"));
+    btnGenNormals = NamedButton(gbFilters, "btnGenNormals", T("Gen Norm"));
+    btnGenNormals->hide();
     filters->addWidget(tvFilters, 1);
-    AddWidgets(filters, {btnResetAll, lbDSPFilters, cbDSPFilters, btnApplyDSP, btnDefineDSP});
+    AddWidgets(filters, {btnResetAll, lbDSPFilters, cbDSPFilters, btnApplyDSP, btnDefineDSP, btnGenNormals});
     right->addWidget(gbFilters, 1);
 
     btnLoad = NamedButton(pnRight, "btnLoad", T("Load Examination"));
@@ -708,10 +710,10 @@ void TfmAnalysis::CreateMenus()
 
     mnFilters = bar->addMenu(T("&Filters"));
     mnFilters->setObjectName("mnFilters");
-    for (int s = 0; s < 12; ++s)
-        miSteps[size_t(s)] = NamedAction(mnFilters, QStringLiteral("miStep%1").arg(s), ProcessingShortName(s));
+    // The step items follow the tree each time the menu opens.
     mnFilters->addSeparator();
     miResetFilters = NamedAction(mnFilters, "miResetFilters", T("&Reset"));
+    miResetFilters->setData(-1);
 
     mnSetup = bar->addMenu(T("&Setup"));
     mnSetup->setObjectName("mnSetup");
@@ -787,6 +789,17 @@ void TfmAnalysis::CreateMenus()
 
     PopupUsrGrp = new QMenu(this);
     PopupUsrGrp->setObjectName("PopupUsrGrp");
+    UGAddAllCombs = NamedAction(PopupUsrGrp, "UGAddAllCombs", T("Add all combs"));
+    UGClearCurrent = NamedAction(PopupUsrGrp, "UGClearCurrent", T("Clear current group"));
+    UGClearAll = NamedAction(PopupUsrGrp, "UGClearAll", T("Clear all groups"));
+    PopupUsrGrp->addSeparator();
+    UGSpecialGroups = PopupUsrGrp->addMenu(T("Special groups"));
+    UGSpecialGroups->setObjectName("UGSpecialGroups");
+    UGDartboardS1 = NamedAction(UGSpecialGroups, "UGDartboardS1", T("Dartboard S1"));
+    UGDartboardS2 = NamedAction(UGSpecialGroups, "UGDartboardS2", T("Dartboard S2"));
+    UGDartboardR1 = NamedAction(UGSpecialGroups, "UGDartboardR1", T("Dartboard R1"));
+    UGDartboardR2 = NamedAction(UGSpecialGroups, "UGDartboardR2", T("Dartboard R2"));
+    PopupUsrGrp->addSeparator();
     UGSelecttoallChannels = CheckAction(PopupUsrGrp, "UGSelecttoallChannels", T("Select to all channels"));
 }
 

@@ -36,6 +36,30 @@ namespace mfwindows {
 
 namespace {
 
+// The texts of one table row, written into the grid when the row is done.
+class TRowTexts
+{
+public:
+    TRowTexts(TColorStringGrid &Grid, int Row) : m_grid(Grid), m_row(Row), m_texts(size_t(Grid.ColCount())) {}
+    ~TRowTexts()
+    {
+        for (size_t col = 0; col < m_texts.size(); ++col)
+            m_grid.SetCells(int(col), m_row, m_texts[col]);
+    }
+    TRowTexts(const TRowTexts &) = delete;
+    TRowTexts &operator=(const TRowTexts &) = delete;
+    void Set(int Col, const QString &Text)
+    {
+        if (Col >= 0 && Col < Count()) m_texts[size_t(Col)] = Text;
+    }
+    int Count() const { return int(m_texts.size()); }
+
+private:
+    TColorStringGrid &m_grid;
+    int m_row;
+    std::vector<QString> m_texts;
+};
+
 constexpr int kLogWorkflow = 0x8000;
 constexpr int kTagPlain = 4;
 constexpr int kTagAutomatic = 6;
@@ -284,7 +308,7 @@ void TfmAnalysis::FillValueTableHeader(TColorStringGrid &Grid, int Block)
         header << T(QStringLiteral("Ring Ratio R1/Rx"));
         if (RingNormalsMode == 2) header << T(QStringLiteral("RR Normal"));
     }
-    Grid.clearContents();
+    // The rows are filled next; their cells are kept and rewritten rather than made anew.
     Grid.SetRowCount(rows + 1);
     Grid.SetColCount(int(header.size()));
     Grid.SetFixedRows(1);
@@ -306,18 +330,18 @@ void TfmAnalysis::FillValueTableRow(TColorStringGrid &Grid, int Block, int Row)
     const bool erg = d.IsNonVepMode();
     const int k = d.GetAnalyseKind();
     const double scale = KindScale[size_t(std::clamp(k, 0, 19))];
-    for (int col = 0; col < Grid.ColCount(); ++col)
-        Grid.SetCells(col, Row, QString());
+    // Each cell is written once, so a switch that changes every value changes each cell once.
+    TRowTexts texts(Grid, Row);
     int col = 0;
     if (Block == 0) {
         const int s = Row;
-        Grid.SetCells(col++, Row, QString::number(s));
-        if (GrpsKindColumn) Grid.SetCells(col++, Row, FormatKindValue(d.GetCombResult(c, s)));
-        Grid.SetCells(col++, Row, FormatValueByMagnitude(d.GetCombWaveValue(c, s, 2) * 1e6));
-        if (erg) Grid.SetCells(col++, Row, FormatValueByMagnitude(d.GetCombWaveValue(c, s, 1) * 1e6));
-        Grid.SetCells(col++, Row, Milliseconds(d.GetCombWaveValue(c, s, 10)));
-        Grid.SetCells(col++, Row, Milliseconds(d.GetCombWaveValue(c, s, 11)));
-        if (erg) Grid.SetCells(col++, Row, FloatToSIText(0, d.GetCombValue(c, s)));
+        texts.Set(col++, QString::number(s));
+        if (GrpsKindColumn) texts.Set(col++, FormatKindValue(d.GetCombResult(c, s)));
+        texts.Set(col++, FormatValueByMagnitude(d.GetCombWaveValue(c, s, 2) * 1e6));
+        if (erg) texts.Set(col++, FormatValueByMagnitude(d.GetCombWaveValue(c, s, 1) * 1e6));
+        texts.Set(col++, Milliseconds(d.GetCombWaveValue(c, s, 10)));
+        texts.Set(col++, Milliseconds(d.GetCombWaveValue(c, s, 11)));
+        if (erg) texts.Set(col++, FloatToSIText(0, d.GetCombValue(c, s)));
         return;
     }
     const TBlockTable table = BlockTable(Block);
@@ -327,7 +351,7 @@ void TfmAnalysis::FillValueTableRow(TColorStringGrid &Grid, int Block, int Row)
     // 1
     const double factor = d.GetGroupTotals() ? double(members.Count()) : 1.0;
     // 2
-    Grid.SetCells(col++, Row, QString::number(Row));
+    texts.Set(col++, QString::number(Row));
     const double result = d.GetGroupResult(c, g);
     if (GrpsKindColumn) {
         QString text = FormatKindValue(result);
@@ -350,12 +374,12 @@ void TfmAnalysis::FillValueTableRow(TColorStringGrid &Grid, int Block, int Row)
                 text = NormalRangeText(text, result * scale, FormatKindValue(lo / scale), lo,
                                        FormatKindValue(hi / scale), hi);
         }
-        Grid.SetCells(col++, Row, text);
+        texts.Set(col++, text);
     }
     // 4
-    Grid.SetCells(col++, Row, FormatValueByMagnitude(d.GetGroupWaveValue(c, g, 2) * factor * 1e6));
-    if (erg) Grid.SetCells(col++, Row, FormatValueByMagnitude(d.GetGroupWaveValue(c, g, 1) * factor * 1e6));
-    Grid.SetCells(col++, Row, Milliseconds(d.GetGroupWaveValue(c, g, 10)));
+    texts.Set(col++, FormatValueByMagnitude(d.GetGroupWaveValue(c, g, 2) * factor * 1e6));
+    if (erg) texts.Set(col++, FormatValueByMagnitude(d.GetGroupWaveValue(c, g, 1) * factor * 1e6));
+    texts.Set(col++, Milliseconds(d.GetGroupWaveValue(c, g, 10)));
     const double p1Time = d.GetGroupWaveValue(c, g, 11);
     QString p1TimeText = Milliseconds(p1Time);
     if (Block == 1 && RingNormalsMode == 2) {
@@ -364,23 +388,22 @@ void TfmAnalysis::FillValueTableRow(TColorStringGrid &Grid, int Block, int Row)
         p1TimeText = NormalRangeText(p1TimeText, p1Time * 1000.0, FormatFloat(QStringLiteral("0.0"), lo), lo,
                                      FormatFloat(QStringLiteral("0.0"), hi), hi);
     }
-    Grid.SetCells(col++, Row, p1TimeText);
-    if (erg) Grid.SetCells(col++, Row, FloatToSIText(1, d.GetGroupValue(c, g)));
+    texts.Set(col++, p1TimeText);
+    if (erg) texts.Set(col++, FloatToSIText(1, d.GetGroupValue(c, g)));
     // 5
     if (Block == 1 && erg && GrpsKindColumn) {
         if (Row == 1) {
-            Grid.SetCells(col, Row, QStringLiteral("R1/R1=1"));
+            texts.Set(col, QStringLiteral("R1/R1=1"));
             return;
         }
         if (result != 0)
-            Grid.SetCells(col, Row,
-                          QStringLiteral("R1/R%1=").arg(Row) +
-                              RingRatioText(d.GetGroupResult(c, ScanGroup::FirstRing) / result));
+            texts.Set(col, QStringLiteral("R1/R%1=").arg(Row) +
+                               RingRatioText(d.GetGroupResult(c, ScanGroup::FirstRing) / result));
         ++col;
-        if (RingNormalsMode == 2 && col < Grid.ColCount()) {
+        if (RingNormalsMode == 2 && col < texts.Count()) {
             const double lo = FInternalNormal->RingRatioMin[size_t(Row)];
             const double hi = FInternalNormal->RingRatioMax[size_t(Row)];
-            if (lo > 0) Grid.SetCells(col, Row, RingRatioLimitText(lo) + QLatin1Char('-') + RingRatioLimitText(hi));
+            if (lo > 0) texts.Set(col, RingRatioLimitText(lo) + QLatin1Char('-') + RingRatioLimitText(hi));
         }
     }
 }
@@ -586,6 +609,7 @@ void TfmAnalysis::pcBlocksChange(QObject *)
 {
     QWidget *tab = pcBlocks->currentWidget();
     gbSpecialGroups->setVisible(tab == tsUserGroups);
+    if (tab == tsUserGroups) LoadStoredGroupList();
     BlockState = tab == tsSegments ? 0 : tab == tsRings ? 1 : tab == tsQuadrants ? 2 : 3;
     if (!GroupsChannelReady()) return;
     if (BlockState == 3)
@@ -678,8 +702,6 @@ void TfmAnalysis::CombSelected(Qt::MouseButton Button, int Segment)
     RefreshGroupsAfterMove();
 }
 
-void TfmAnalysis::ToggleUserGroupComb(int) {}
-
 void TfmAnalysis::scGrpsMouseDown(Qt::MouseButton Button, int X, int Y)
 {
     if (Button != Qt::LeftButton || !GroupsChannelReady()) return;
@@ -697,6 +719,7 @@ void TfmAnalysis::scGrpsMouseDown(Qt::MouseButton Button, int X, int Y)
 void TfmAnalysis::scGrpsMouseMove(int X, int)
 {
     if (!GrpsDragging || !GroupsChannelReady() || !IsMarkerKind(FData->GetAnalyseKind())) return;
+    const TScopedFlagOff quiet(FData->BusyCursor);
     if (!(GroupsDragMarker == 1 || GroupsDragMarker == 2 || (GroupsDragMarker == 3 && N2Analysis))) return;
     const int trace = GrpsSelectedTrace;
     if (trace < 1) return;

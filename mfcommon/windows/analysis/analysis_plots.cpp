@@ -479,6 +479,7 @@ void TfmAnalysis::scPlotsMouseDown(Qt::MouseButton Button, int X, int Y)
 void TfmAnalysis::scPlotsMouseMove(int X, int Y)
 {
     if (!PlotsChannelReady() || !IsMarkerKind(FData->GetAnalyseKind())) return;
+    const TScopedFlagOff quiet(FData->BusyCursor);
     if (!(PlotsDragMarker == 1 || PlotsDragMarker == 2 || (PlotsDragMarker == 3 && N2Analysis))) return;
     // 1
     const int index = std::clamp(scPlots->XToSampleIndex(X), 1, scPlots->SampleCount());

@@ -417,6 +417,7 @@ TEST_F(GroupsPage, DraggingTheRingMarkerAndTheLockButton)
     QTest::mouseMove(form->scGrps, to);
     EXPECT_EQ(form->scGrps->GetTagIndex(tag), 4);
     EXPECT_EQ(form->scGrps->GetTagKind(tag), 7);
+    EXPECT_TRUE(D().BusyCursor);
     QTest::mouseRelease(form->scGrps, Qt::LeftButton, {}, to);
     EXPECT_FALSE(form->GrpsDragging);
     EXPECT_EQ(D().GetGroupMarker(1, 2, 2).Position, 4);

@@ -333,6 +333,8 @@ TEST_F(PlotsPage, DraggingTheYellowTagMovesP1AndRecomputesOnRelease)
     QTest::mouseMove(form->scPlots, to);
     EXPECT_EQ(form->scPlots->GetTagIndex(tag), 4);
     EXPECT_EQ(form->scPlots->GetTagKind(tag), 7);
+    // The record's busy cursor, off while the marker moves, is on again.
+    EXPECT_TRUE(D().BusyCursor);
     QTest::mouseRelease(form->scPlots, Qt::LeftButton, {}, to);
     EXPECT_FALSE(form->PlotsDragging);
     const TCombMarker p1 = D().GetCombMarker(1, 31, 2);

@@ -8,6 +8,21 @@ namespace mfwindows {
 
 // Rules of the plots page that do not depend on controls.
 
+// Clears a flag for one scope and gives it back its value at the end: the record's busy cursor
+// while a marker is dragged, whose every step may recompute the channel.
+class TScopedFlagOff
+{
+public:
+    explicit TScopedFlagOff(bool &Flag) : m_flag(Flag), m_saved(Flag) { m_flag = false; }
+    ~TScopedFlagOff() { m_flag = m_saved; }
+    TScopedFlagOff(const TScopedFlagOff &) = delete;
+    TScopedFlagOff &operator=(const TScopedFlagOff &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_saved;
+};
+
 // Display types of "Display Type".
 enum TPlotsViewType {
     pvtPlots,
