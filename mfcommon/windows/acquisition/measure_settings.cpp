@@ -6,14 +6,11 @@ namespace mfwindows {
 
 void TfmMeasure::LoadIntensityTable() {}
 void TfmMeasure::FillLedProfiles() {}
-void TfmMeasure::edSVoltageChange(QObject *) {}
 void TfmMeasure::cvFixSelCombClick(QObject *, int) {}
 void TfmMeasure::BuildChannelRows() {}
 void TfmMeasure::InitScopes() {}
 void TfmMeasure::InitStimulusPage() {}
-void TfmMeasure::InitTestErgPage() {}
 void TfmMeasure::BuildImpedancePanel() {}
-void TfmMeasure::InitTestsPage() {}
 void TfmMeasure::btnAmplSetClick(QObject *) {}
 void TfmMeasure::pcSettingsChange(QObject *) {}
 bool TfmMeasure::pcSettingsChanging(int)
@@ -28,8 +25,6 @@ bool TfmMeasure::SelectStoredStimDevice()
 }
 void TfmMeasure::LoadStimulusSettings() {}
 void TfmMeasure::LoadChannelSettings() {}
-void TfmMeasure::LoadTestErgSettings() {}
 void TfmMeasure::cbDeviceSelChange(QObject *) {}
-void TfmMeasure::ApplyAutoPreFilter() {}
 
 } // namespace mfwindows
