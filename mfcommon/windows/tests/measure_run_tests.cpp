@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
+
 using namespace measuretest;
 using mfwindows::TAcqState;
 using mfwindows::TOpKind;
@@ -475,6 +477,48 @@ TEST_P(MeasureRun, TheNonLinearityModeRecordsTwoHalves)
     EXPECT_EQ(Received().count(0x11), 2);
 }
 
+// The artificial eye answers in every lit segment; a dark segment gives no response.
+TEST_P(MeasureRun, ResponsesAreExtractedAfterTheTake)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Window->cvTestsCombClick(Window->cvTests, 5);
+    Window->cbForceArtBio->setChecked(true);
+    AutoAccept();
+    ASSERT_TRUE(ClickVisible(Window->btnStartTest));
+    // Blocks of a paced board (100 ms, five times accelerated), which never jump the take's end.
+    PerPoll = 510;
+    PollToEnd();
+    ASSERT_EQ(Window->RawData().CountValidTakes(), 1);
+    TScanTake &take = Window->RawData().GetTake(0);
+    auto peak = [&](int Segment) {
+        const float *curve = SegmentBuffer(take.Segments, 1, Segment);
+        float most = 0;
+        for (int i = 0; curve && i < Window->RawData().GetRawLength(); ++i)
+            most = std::max(most, std::abs(curve[i]));
+        return most;
+    };
+    EXPECT_GT(peak(1), 1e-7f);
+    EXPECT_GT(peak(31), 1e-7f);
+    EXPECT_LT(peak(5), peak(1) / 20);
+    EXPECT_EQ(Window->StatusText(0), QStringLiteral("o.k."));
+}
+
+// A block that runs past the bio length goes on at position 1.
+TEST_P(MeasureRun, ThePositionWrapsAtTheBioLength)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(ClickVisible(Window->btnStartTest));
+    const int b = Window->RawData().GetBioLength();
+    int before = Window->SamplePosition();
+    while (Window->AcqState() == TAcqState::asRunning && before + PerPoll <= b) {
+        Poll();
+        before = Window->SamplePosition();
+    }
+    ASSERT_EQ(Window->AcqState(), TAcqState::asRunning);
+    Poll();
+    EXPECT_EQ(Window->SamplePosition(), before + PerPoll - b);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, MeasureRun, ::testing::Values(TLink::Scan, TLink::Sync), LinkName);
 
 // On the sync link the programming waits for every answer and lets clicks through meanwhile;
@@ -495,4 +539,17 @@ TEST_F(MeasureFixture, RunButtonsWaitForTheProgramming)
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(Window->AcqState(), TAcqState::asReady);
     EXPECT_EQ(Received().count(0x22), 0);
+}
+
+// A message the stimulator never answers leaves the settings to be programmed again.
+TEST_F(MeasureFixture, AFailedSeriesIsProgrammedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen(TLink::Sync, "{\"command\": 18, \"nth\": 1, \"fault\": \"silence\"}\n"));
+    Window->MClock->stop();
+    EXPECT_FALSE(Window->TestInit());
+    EXPECT_TRUE(Window->SettingsChanged());
+    EXPECT_FALSE(Window->Busy());
+    EXPECT_TRUE(Window->TestInit());
+    EXPECT_FALSE(Window->SettingsChanged());
+    ASSERT_TRUE(WaitReceived(0x12, 2));
 }
