@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -328,6 +329,7 @@ TEST_P(MeasureRun, TestErgNeverRejectsAndCountsSweeps)
     SetLimits();
     ASSERT_TRUE(ClickVisible(Window->PageButton(4)));
     Window->edERGcnt->setText(QStringLiteral("3"));
+    const QImage empty = Window->spCheckRes->grab().toImage();
     ASSERT_TRUE(ClickVisible(Window->btnTestERG));
     ASSERT_EQ(Window->AcqState(), TAcqState::asRunning);
     EXPECT_EQ(Window->OpKind(), TOpKind::okTestErg);
@@ -347,6 +349,9 @@ TEST_P(MeasureRun, TestErgNeverRejectsAndCountsSweeps)
     EXPECT_EQ(Window->ActivePageIndex(), 4);
     EXPECT_TRUE(Window->btnBaseWave->isEnabled());
     EXPECT_EQ(Window->RawData().CountValidTakes(), 0);
+    // The sweeps' average is drawn on the result plot.
+    const QImage plot = Window->spCheckRes->grab().toImage();
+    EXPECT_NE(plot, empty);
     ASSERT_TRUE(ClickVisible(Window->btnBaseWave));
     EXPECT_TRUE(Window->lbDFT->text().startsWith(QStringLiteral("Ampl: "))) << Window->lbDFT->text().toStdString();
 }
@@ -517,6 +522,31 @@ TEST_P(MeasureRun, ThePositionWrapsAtTheBioLength)
     ASSERT_EQ(Window->AcqState(), TAcqState::asRunning);
     Poll();
     EXPECT_EQ(Window->SamplePosition(), before + PerPoll - b);
+}
+
+// The Pause key sets the request; pressed again before the poll took it, it is Enter.
+TEST_P(MeasureRun, ASecondPauseKeyIsEnter)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    ASSERT_TRUE(ClickVisible(Window->btnStartTest));
+    // A field that has the focus, as the pause box's button would.
+    auto *field = new QLineEdit(Window->tsScopes);
+    field->show();
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QSignalSpy enter(field, &QLineEdit::returnPressed);
+    QTest::keyClick(field, Qt::Key_Pause);
+    EXPECT_TRUE(Window->PauseRequest());
+    EXPECT_EQ(enter.count(), 0);
+    QTest::keyClick(field, Qt::Key_Pause);
+    EXPECT_EQ(enter.count(), 1);
+    ASSERT_TRUE(ClickVisible(Window->btnStop));
+    // Idle, the key is the field's own again.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Pause);
+    EXPECT_EQ(enter.count(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, MeasureRun, ::testing::Values(TLink::Scan, TLink::Sync), LinkName);
