@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -547,6 +548,24 @@ TEST_P(MeasureRun, ASecondPauseKeyIsEnter)
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Pause);
     EXPECT_EQ(enter.count(), 1);
+}
+
+// The flash count comes from the field: 200 sweeps of FOK fit its bio buffer (the cut to what
+// fits is the rule's table), a text that is no number runs ten.
+TEST_P(MeasureRun, TestErgCountFromTheField)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(ClickVisible(Window->PageButton(4)));
+    Window->edERGcnt->setText(QStringLiteral("200"));
+    ASSERT_TRUE(ClickVisible(Window->btnTestERG));
+    EXPECT_EQ(Window->TestErgSweepsWanted(), 200);
+    EXPECT_EQ(Window->edERGcnt->text(), QStringLiteral("200"));
+    ASSERT_TRUE(ClickVisible(Window->btnStop));
+    ASSERT_TRUE(ClickVisible(Window->PageButton(4)));
+    Window->edERGcnt->setText(QStringLiteral("ten"));
+    ASSERT_TRUE(ClickVisible(Window->btnTestERG));
+    EXPECT_EQ(Window->TestErgSweepsWanted(), 10);
+    EXPECT_EQ(Window->ggProgress->maximum(), 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, MeasureRun, ::testing::Values(TLink::Scan, TLink::Sync), LinkName);
