@@ -5,6 +5,7 @@
 #include "mfcommon/core/modes/mf_mode.h"
 #include "mfcommon/core/record/scan_raw_data.h"
 #include "mfcommon/display/controls/comb_view.h"
+#include "mfcommon/windows/acquisition/core/acq_rules.h"
 #include "mfcommon/windows/acquisition/core/stim_program.h"
 
 #include <QButtonGroup>
@@ -566,6 +567,27 @@ TEST_P(MeasureRun, TestErgCountFromTheField)
     ASSERT_TRUE(ClickVisible(Window->btnTestERG));
     EXPECT_EQ(Window->TestErgSweepsWanted(), 10);
     EXPECT_EQ(Window->ggProgress->maximum(), 10);
+}
+
+// With the online view shown, every new whole step updates the average once.
+TEST_P(MeasureRun, TheOnlineAverageTakesEachStepOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Window->paOnline->show();
+    ASSERT_TRUE(ClickVisible(Window->btnStartTest));
+    const TScanRawData &raw = Window->RawData();
+    const int sps = raw.GetModeRecord().SamplesPerStep;
+    const int w = mfwindows::OnlineWindowSteps(raw.GetSamplePeriod(), sps);
+    ASSERT_GT(w, 0);
+    PerPoll = sps;
+    const int polls = w + 6;
+    Poll(polls);
+    // After n polls the position is in step n + 1; updates ran from step w + 1 on.
+    EXPECT_EQ(Window->OnlineAverageCount(), polls - w + 1);
+    // Two steps in one block: one update, the windows do not overlap.
+    PerPoll = 2 * sps;
+    Poll();
+    EXPECT_EQ(Window->OnlineAverageCount(), polls - w + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, MeasureRun, ::testing::Values(TLink::Scan, TLink::Sync), LinkName);
