@@ -130,6 +130,9 @@ public:
     void SetValuesNoPaint(int Chan, int StartIndex, int Count, const float *Data);
     // Buffers[c - 1] feeds channel c; null entries and channels past the end are skipped.
     void SetAllChanValues(int StartIndex, int Count, std::span<const float *const> Buffers);
+    // Count rows at the write cursor of every enabled channel; at the end of the plot the rest
+    // goes on from sample 1 (the rolling live display).
+    void AppendAllChanValues(int Count, std::span<const float *const> Buffers);
     void ClearFrom(int Index);
     void ClearAll() { ClearFrom(1); }
     void ZeroAll();

@@ -246,6 +246,22 @@ void TGraph2D::SetAllChanValues(int StartIndex, int Count, std::span<const float
     if (!unseen) RepaintRange(StartIndex, StartIndex + Count - 1);
 }
 
+void TGraph2D::AppendAllChanValues(int Count, std::span<const float *const> Buffers)
+{
+    if (Count <= 0 || m_sampleCount <= 0) return;
+    const size_t channels = std::min(Buffers.size(), size_t(Graph2DMaxChannels));
+    std::array<const float *, Graph2DMaxChannels> parts{};
+    int done = 0;
+    while (done < Count) {
+        if (m_writeIndex < 1 || m_writeIndex > m_sampleCount) m_writeIndex = 1;
+        const int n = std::min(Count - done, m_sampleCount - m_writeIndex + 1);
+        for (size_t c = 0; c < channels; ++c)
+            parts[c] = Buffers[c] ? Buffers[c] + done : nullptr;
+        SetAllChanValues(m_writeIndex, n, std::span<const float *const>(parts.data(), channels));
+        done += n;
+    }
+}
+
 void TGraph2D::ClearFrom(int Index)
 {
     if (Index < 1 || Index > m_sampleCount)

@@ -94,6 +94,36 @@ TEST(PlotSamples, WritesMoveTheWriteIndex)
     EXPECT_EQ(g.WriteIndex(), 1);
 }
 
+// Appending goes on at the write cursor and wraps to sample 1 at the end of the plot, for
+// every enabled channel and for more rows than the plot holds.
+TEST(PlotSamples, AppendAllChanValuesRolls)
+{
+    TGraph2D g;
+    g.SetSampleCount(10);
+    g.SetChanEnabled(1, true);
+    g.SetChanEnabled(2, true);
+    const std::vector<float> a = Ramp(25, 1.0f);
+    std::vector<float> b(25, -1.0f);
+    const float *rows[2] = {a.data(), b.data()};
+    g.SetWriteIndex(8);
+    g.AppendAllChanValues(5, rows);
+    EXPECT_FLOAT_EQ(g.GetValue(1, 8), 0.0f);
+    EXPECT_FLOAT_EQ(g.GetValue(1, 10), 2.0f);
+    EXPECT_FLOAT_EQ(g.GetValue(1, 1), 3.0f);
+    EXPECT_FLOAT_EQ(g.GetValue(1, 2), 4.0f);
+    EXPECT_FLOAT_EQ(g.GetValue(2, 2), -1.0f);
+    EXPECT_TRUE(Empty(g.GetValue(1, 3)));
+    EXPECT_EQ(g.WriteIndex(), 3);
+    // 25 rows from sample 3: the last ten land on 8..10 and 1..7 as rows 15..24.
+    g.AppendAllChanValues(25, rows);
+    EXPECT_EQ(g.WriteIndex(), 8);
+    EXPECT_FLOAT_EQ(g.GetValue(1, 7), 24.0f);
+    EXPECT_FLOAT_EQ(g.GetValue(1, 8), 15.0f);
+    EXPECT_FLOAT_EQ(g.GetValue(1, 10), 17.0f);
+    g.AppendAllChanValues(0, rows);
+    EXPECT_EQ(g.WriteIndex(), 8);
+}
+
 // A new sample count keeps the samples it can and appends empty ones; tags beyond the new
 // count plus one move onto the last sample.
 TEST(PlotSamples, SampleCountChange)

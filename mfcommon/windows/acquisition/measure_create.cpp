@@ -55,6 +55,7 @@ const QString kAmplFolder = QStringLiteral("C:\\siro");
 
 void TfmMeasure::FormCreate()
 {
+    CreateRunControls();
     TGeneralData &config = GeneralData();
     CreateScopeControls();
     ReadCrtZoom();

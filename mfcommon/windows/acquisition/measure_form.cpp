@@ -422,30 +422,6 @@ QWidget *TfmMeasure::CreateStimulusPage()
     return page;
 }
 
-QWidget *TfmMeasure::CreateTestErgPage()
-{
-    auto *page = Named(new QWidget, "tsFERG");
-    auto *layout = new QHBoxLayout(page);
-    spCheckRes = Named(new TGraph2D(page), "spCheckRes");
-    spCheckRes->setMinimumSize(200, 150);
-    layout->addWidget(spCheckRes, 1);
-    auto *side = new QVBoxLayout;
-    rgStimDensity = RadioGroup(page, "rgStimDensity", TranslateText(QStringLiteral("Stimulus Density")),
-                               {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")});
-    side->addWidget(rgStimDensity);
-    auto *count = new QHBoxLayout;
-    lbERGcnt = Label(page, "lbERGcnt", TranslateText(QStringLiteral("Averages")));
-    edERGcnt = Edit(page, "edERGcnt", QStringLiteral("10"));
-    count->addWidget(lbERGcnt);
-    count->addWidget(edERGcnt);
-    side->addLayout(count);
-    btnTestERG = Button(page, "btnTestERG", TranslateText(QStringLiteral("Run Test-ERG")));
-    side->addWidget(btnTestERG);
-    side->addStretch(1);
-    layout->addLayout(side);
-    return page;
-}
-
 QWidget *TfmMeasure::CreateImpedancePage()
 {
     auto *page = Named(new QWidget, "tsImpedance");
@@ -466,24 +442,6 @@ QWidget *TfmMeasure::CreateImpedancePage()
     side->addWidget(rgImpChan);
     side->addStretch(1);
     layout->addLayout(side);
-    return page;
-}
-
-QWidget *TfmMeasure::CreateTestsPage()
-{
-    auto *page = Named(new QWidget, "tsTests");
-    auto *layout = new QHBoxLayout(page);
-    cvTests = Named(new TCombView(page), "cvTests");
-    cvTests->setMinimumSize(220, 220);
-    layout->addWidget(cvTests, 1);
-    gbArtEye = Named(new QGroupBox(TranslateText(QStringLiteral("Artificial Bio Signal")), page), "gbArtEye");
-    auto *art = new QVBoxLayout(gbArtEye);
-    cbForceArtBio = Check(gbArtEye, "cbForceArtBio", TranslateText(QStringLiteral("Force Artificial Bio Signal")));
-    cbAccDemo = Check(gbArtEye, "cbAccDemo", TranslateText(QStringLiteral("Accelerated Demo/Test Data Acquisition")));
-    art->addWidget(cbForceArtBio);
-    art->addWidget(cbAccDemo);
-    art->addStretch(1);
-    layout->addWidget(gbArtEye);
     return page;
 }
 
@@ -551,7 +509,7 @@ QWidget *TfmMeasure::CreateControlPanel()
     connect(btnOpMode, &QPushButton::clicked, this, [this] { meModeSelDblClick(btnOpMode); });
     connect(cbOpType, &QComboBox::activated, this, [this] { cbOpTypeChange(cbOpType); });
     connect(rgModeSel, &QComboBox::activated, this, [this] { rgModeSelChange(rgModeSel); });
-    connect(btnStop, &QPushButton::clicked, this, [this] { ConfirmStop(QString()); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(btnStop); });
     connect(cbDeviceSel, &QComboBox::activated, this, [this] { cbDeviceSelChange(cbDeviceSel); });
     return paCtrls;
 }

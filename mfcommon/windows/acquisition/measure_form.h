@@ -42,6 +42,7 @@ class THwCtrl;
 class TScanMsg;
 class TScanRawData;
 class TSyncMsgIO;
+class QKeyEvent;
 
 namespace mfcore {
 class TAmplCtrl;
@@ -50,6 +51,7 @@ class TAmplCtrl;
 namespace mfwindows {
 
 class TMeasureHost;
+struct TStimBlockInput;
 
 // The acquisition window of the multifocal program: it owns the recording hardware and the
 // stimulator link, keeps the stimulation computer in view, offers the acquisition settings on
@@ -206,6 +208,59 @@ public:
     void MarkFieldEdit() { FFieldEditPending = true; }
     // An edit's exit handler, run when it loses the focus and by Enter in it.
     void SetExitHandler(QLineEdit *Edit, std::function<void(QObject *)> Handler);
+
+    // Stimulator programming, the acquisition run and the test ERG.
+    bool ProgramSequence();
+    bool ProgramStimulus();
+    bool SendSequenceBytes();
+    void Acquire(TOpKind Kind, const QString &Activity);
+    void AcquireFromStep(int Step);
+    void AdcClockTimer();
+    void SampleTOUTTimer();
+    void btnStartTestClick(QObject *Sender);
+    void btnStartNextClick(QObject *Sender);
+    void btnBioSignalClick(QObject *Sender);
+    void btnStopClick(QObject *Sender);
+    void btnPauseClick(QObject *Sender);
+    void FormKeyDown(QKeyEvent *Event);
+    void ExtractTakeResponses(int Take);
+    void UpdateOnlineAverage();
+    void UpdateSloResults();
+    void InitProgress(int Max, const QString &Text);
+    void SetProgress(int Value);
+    void btnTestERGClick(QObject *Sender);
+    void btnBaseWaveClick(QObject *Sender);
+    void edERGcntChange(QObject *Sender);
+    void edERGcntExit(QObject *Sender);
+    void edWaveLenChange(QObject *Sender);
+    void edImpactChange(QObject *Sender);
+    void rgWaveFormClick(QObject *Sender);
+    void gbArtEyeExit(QObject *Sender);
+    void cvTestsCombClick(QObject *Sender, int Segment);
+    void btnSelAllClick(QObject *Sender);
+    void btnClrAllClick(QObject *Sender);
+    void cbOffSegsWhiteClick(QObject *Sender);
+    void gbBlackSegsEnter(QObject *Sender);
+    void gbBlackSegsExit(QObject *Sender);
+    void FrameDarkSegmentsChanged(QObject *Sender, const std::array<uint8_t, 31> &Segments);
+    int SamplePosition() const { return FSamplePos; }
+    int CurrentStep() const { return FCurrentStep; }
+    int StepHighWater() const { return FStepHighWater; }
+    int LeadInSteps() const { return FLeadInSteps; }
+    int StoreFromPosition() const { return FStoreFrom; }
+    int ArtifactCount() const { return FArtifactCount; }
+    int TimingArtifactCount() const { return FTimingArtifacts; }
+    int OnlineAverageCount() const { return FOnlineCount; }
+    int HalfState() const { return FHalfState; }
+    int TestErgSweepsDone() const { return FErgDone; }
+    int TestErgSweepsWanted() const { return FErgWanted; }
+    bool Busy() const { return FBusy; }
+    bool PauseRequest() const { return FPauseRequest; }
+    bool DarkSegmentsChanged() const { return FDarkChanged; }
+    int Beeps() const { return FBeeps; }
+    // Where the poll takes a channel's samples from: the board unless a test gives its own.
+    using TSampleSource = std::function<int(int Channel, uint16_t *Dest, int Count)>;
+    void SetSampleSource(TSampleSource Source) { FSampleSource = std::move(Source); }
 
     // Pages.
     QWidget *pcSettingsBar;
@@ -379,8 +434,6 @@ public:
     QAction *ScpDSP;
     QList<QAction *> ScpZoomItems;
     QList<QAction *> ScgGridItems;
-    QLabel *lbCheckType;
-    QLabel *lbXCheck;
     // Channels page: the channel rows, the channel settings and the amplifier.
     struct TChannelRow
     {
@@ -415,6 +468,29 @@ public:
     const mfcore::TAmplCtrl &AmplCtrl() const { return *FAmplCtrl; }
     // The live scope's samples of channel 1..6; nullptr outside.
     const std::vector<float> *LiveSamples(int Channel) const;
+    // Test ERG and Tests pages.
+    QLabel *lbCheckType = nullptr;
+    QLabel *lbXCheck = nullptr;
+    QGroupBox *gbDFTTest = nullptr;
+    QLabel *lbDFT = nullptr;
+    QPushButton *btnBaseWave = nullptr;
+    QPushButton *btnFH = nullptr;
+    QButtonGroup *StimDensityButtons = nullptr;
+    QGroupBox *gbBlackSegs = nullptr;
+    QPushButton *btnSelAll = nullptr;
+    QPushButton *btnClrAll = nullptr;
+    QCheckBox *cbOffSegsWhite = nullptr;
+    QGroupBox *rgWaveForm = nullptr;
+    QButtonGroup *WaveFormButtons = nullptr;
+    QLineEdit *edWaveLen = nullptr;
+    QLineEdit *edWaves = nullptr;
+    QLineEdit *edSVoltage = nullptr;
+    QLineEdit *edImpact = nullptr;
+    QComboBox *cbSOScale = nullptr;
+    QComboBox *cbNoise = nullptr;
+    QComboBox *cbHumScale = nullptr;
+    QComboBox *cbNeedles = nullptr;
+    QComboBox *cbNeedleScale = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
@@ -453,6 +529,23 @@ private:
     void ShowCurveLength();
     void StoreEyeDistance(const QString &Text);
     void FrameFreqRange(int &Min, int &Max) const;
+
+    // Stimulator programming, the acquisition run and the test ERG.
+    void CreateRunControls();
+    TStimBlockInput StimBlockInput() const;
+    uint16_t SelectedStimDevice() const;
+    bool ProgramLedProfile();
+    bool SendStart(int Step, uint8_t Flags);
+    void Beep();
+    void CompleteTake();
+    void RewindRecording(int P0, bool Pause);
+    void EnableRunControls(bool Idle);
+    void ArtEyeFromSettings();
+    int ReadRunSamples(int Channel, uint16_t *Dest, int Count);
+    // Values other pages keep, read here from the model until their pages offer them.
+    bool RunDarkBiosignal() const;
+    int RunTimeShiftMode() const;
+    double RunFixedTimeShiftMs() const;
 
     TMeasureHost *FHost;
     std::unique_ptr<TScanRawData> FRawData;
@@ -518,8 +611,8 @@ private:
     int ScopeRangeIndex() const;
     // What the acquisition run provides: samples recorded so far and the test ERG's sweeps.
     int RecordedSampleCount() const { return FRecordedSamples; }
-    int TestErgFramesPerSweep() const;
-    int TestErgSweepCount() const;
+    int ShownErgFramesPerSweep() const;
+    int ShownErgSweepCount() const;
     TArtifactThresholds FArtLimits;
     int FLiveScopeSamples = 0;
     int FOnlineSamples = 0;
@@ -538,6 +631,29 @@ private:
     int FMaxRangeIndex = 0;
     uint8_t FChannelGuard = 0;
     int FStimBsRes = 1;
+    // Stimulator programming, the acquisition run and the test ERG.
+    int FSamplePos = 1;
+    int FCurrentStep = 1;
+    int FStepHighWater = 1;
+    int FLeadInSteps = 0;
+    int FStoreFrom = 1;
+    int FArtifactCount = 0;
+    int FTimingArtifacts = 0;
+    int FOnlineCount = 0;
+    int FLastAveragedStep = 0;
+    int FDisplayRows = 0;
+    int FErgDone = 0;
+    int FErgWanted = 0;
+    int FErgFramesPerSweep = 0;
+    int FCycleCountdown = 0;
+    bool FBlockArrived = false;
+    bool FDarkChanged = false;
+    bool FSendFailed = false;
+    int FBeeps = 0;
+    int FProgressMax = 100;
+    int FProgressPercent = -1;
+    TSampleSource FSampleSource;
+    QObject *FKeyPreview = nullptr;
 };
 
 } // namespace mfwindows

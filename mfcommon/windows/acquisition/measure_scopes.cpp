@@ -16,6 +16,7 @@
 #include "mfcommon/core/hardware/mf_ampl_ctrl.h"
 #include "mfcommon/core/modes/mf_mode.h"
 #include "mfcommon/core/record/scan_raw_data.h"
+#include "mfcommon/windows/acquisition/core/acq_rules.h"
 #include "mfcommon/windows/acquisition/core/stim_messages.h"
 #include "platform/delphi/delphi_math.h"
 
@@ -173,22 +174,6 @@ void TfmMeasure::CreateScopeControls()
             ScopePopup->popup(plot->mapToGlobal(Pos));
         });
     }
-
-    // The result controls of the Test ERG page.
-    auto *result = new QVBoxLayout;
-    auto *mode = new QHBoxLayout;
-    mode->addWidget(new QLabel(TranslateText(QStringLiteral("Operation Mode:")), tsFERG));
-    lbCheckType = new QLabel(tsFERG);
-    lbCheckType->setObjectName(QStringLiteral("lbCheckType"));
-    mode->addWidget(lbCheckType, 1);
-    result->addLayout(mode);
-    lbXCheck = new QLabel(tsFERG);
-    lbXCheck->setObjectName(QStringLiteral("lbXCheck"));
-    result->addWidget(lbXCheck);
-    if (QBoxLayout *side = LayoutHolding(tsFERG->layout(), btnTestERG))
-        side->insertLayout(side->indexOf(btnTestERG) + 1, result);
-    else if (auto *page = qobject_cast<QBoxLayout *>(tsFERG->layout()))
-        page->addLayout(result);
 }
 
 void TfmMeasure::InitScopes()
@@ -524,22 +509,25 @@ void TfmMeasure::SetTestErgFramesPerSweep(int Frames)
     FTestErgFramesPerSweep = Frames;
 }
 
-int TfmMeasure::TestErgFramesPerSweep() const
+int TfmMeasure::ShownErgFramesPerSweep() const
 {
     if (FTestErgFramesPerSweep > 0) return FTestErgFramesPerSweep;
     const TMfMode &mode = FRawData->GetModeRecord();
-    if (mode.FramePeriod <= 0) return 0;
-    const int frames = int(Round(double(FRawData->GetCTime()) / double(mode.FramePeriod)));
-    return mode.IsCycleCoded() ? 3 * frames : frames;
+    return TestErgFramesPerSweep(FRawData->GetCTime(), mode.FramePeriod, mode.IsCycleCoded());
 }
 
-int TfmMeasure::TestErgSweepCount() const
+// The sweeps the last test ERG recorded; before any, as many as the count field asks for.
+int TfmMeasure::ShownErgSweepCount() const
 {
-    bool ok = false;
-    const int wanted = std::max(edERGcnt->text().trimmed().toInt(&ok), 1);
-    const int sweep = FRawData->GetSamplesPerFrame() * TestErgFramesPerSweep();
+    const int sweep = FRawData->GetSamplesPerFrame() * ShownErgFramesPerSweep();
     if (sweep <= 0) return 0;
-    return std::min(ok ? wanted : 10, FRawData->GetBioLength() / sweep);
+    int sweeps = TestErgSweepsDone();
+    if (sweeps <= 0) {
+        bool ok = false;
+        const int wanted = std::max(edERGcnt->text().trimmed().toInt(&ok), 1);
+        sweeps = ok ? wanted : 10;
+    }
+    return std::min(sweeps, FRawData->GetBioLength() / sweep);
 }
 
 void TfmMeasure::ShowTestErgResult()
@@ -548,7 +536,7 @@ void TfmMeasure::ShowTestErgResult()
     for (const char *name : {"btnBaseWave", "btnFH"})
         if (auto *button = tsFERG->findChild<QPushButton *>(QLatin1String(name))) button->setEnabled(true);
     spCheckRes->Assign(MScope);
-    const int sweep = FRawData->GetSamplesPerFrame() * TestErgFramesPerSweep();
+    const int sweep = FRawData->GetSamplesPerFrame() * ShownErgFramesPerSweep();
     if (sweep < 3) return;
     spCheckRes->SetSampleCount(sweep);
     const float cTime = FRawData->GetCTime();
@@ -558,7 +546,7 @@ void TfmMeasure::ShowTestErgResult()
     lbXCheck->setText(FloatToSIText(3, double(step)) + QStringLiteral("s/div (Total ") +
                       FloatToSIText(3, double(cTime)) + QStringLiteral("s)"));
     SetScopeScale(1.0);
-    const int sweeps = TestErgSweepCount();
+    const int sweeps = ShownErgSweepCount();
     std::vector<float> average(size_t(sweep), 0.0f);
     for (int c = 1; c <= std::min(GeneralData().ChannelCount, kChannelBuffers); ++c) {
         if (!FRawData->IsChannelSelected(c)) continue;

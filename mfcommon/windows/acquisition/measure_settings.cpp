@@ -6,12 +6,9 @@ namespace mfwindows {
 
 void TfmMeasure::LoadIntensityTable() {}
 void TfmMeasure::FillLedProfiles() {}
-void TfmMeasure::edSVoltageChange(QObject *) {}
 void TfmMeasure::cvFixSelCombClick(QObject *, int) {}
 void TfmMeasure::InitStimulusPage() {}
-void TfmMeasure::InitTestErgPage() {}
 void TfmMeasure::BuildImpedancePanel() {}
-void TfmMeasure::InitTestsPage() {}
 void TfmMeasure::pcSettingsChange(QObject *) {}
 bool TfmMeasure::pcSettingsChanging(int)
 {
@@ -23,11 +20,9 @@ bool TfmMeasure::SelectStoredStimDevice()
     return true;
 }
 void TfmMeasure::LoadStimulusSettings() {}
-void TfmMeasure::LoadTestErgSettings() {}
 void TfmMeasure::cbDeviceSelChange(QObject *)
 {
     ApplySampleRateMaximum();
 }
-void TfmMeasure::ApplyAutoPreFilter() {}
 
 } // namespace mfwindows

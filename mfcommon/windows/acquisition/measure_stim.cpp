@@ -29,6 +29,7 @@ namespace mfwindows {
 
 namespace {
 constexpr int kLogStim = 0x100;
+constexpr int kLogRun = 0x400;
 constexpr int kLogWorkflow = 0x8000;
 
 QString Hex(int Value, int Digits)
@@ -101,6 +102,12 @@ void TfmMeasure::StimMessage(QObject *Sender, uint8_t Command, const uint8_t *Da
 void TfmMeasure::HandleAlive(QObject *Sender, const uint8_t *Data, int Count)
 {
     TExtInifile *ini = GeneralData().ProgIni;
+    // A restarted stimulator has lost the run: stop the board too, and say so.
+    if (FAcqState == TAcqState::asRunning || FAcqState == TAcqState::asStopping) {
+        StopAcquisition(true);
+        WriteDebugLine(kLogRun, QStringLiteral("Alive while running: acquisition stopped"));
+        ShowTranslatedMessage(QStringLiteral("Stimulator restarted - acquisition stopped"));
+    }
     const TStimAlive alive = ParseStimAlive(Data, Count);
     FStimAlive = true;
     FAcqState = TAcqState::asNotReady;
@@ -196,48 +203,6 @@ bool TfmMeasure::SendFixText(const QString &Text)
                                int(chunk.size()), 100) &&
                sent;
     return sent;
-}
-
-bool TfmMeasure::ConfirmStop(const QString &Text)
-{
-    if (FAcqState != TAcqState::asRunning) {
-        FStopRequest = true;
-        return true;
-    }
-    bool stop = true;
-    if (Text.isEmpty())
-        stop = true;
-    else if (Text == FActivityText)
-        stop = false;
-    else
-        stop =
-            MessageDlg(TranslateFormat(QStringLiteral("%s will cause to stop %s - Continue ?"), {Text, FActivityText}),
-                       TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
-    if (stop) StopAcquisition(true);
-    return stop;
-}
-
-void TfmMeasure::StopAcquisition(bool Finish)
-{
-    FStopRequest = true;
-    if (!Finish) return;
-    FAcqState = TAcqState::asReady;
-    FActivityText.clear();
-    SetStatusText(1, TranslateText(QStringLiteral("Idle")));
-}
-
-bool TfmMeasure::ClearTakes(bool WithoutQuestion)
-{
-    if (FRawData->CountValidTakes() > 0 && !WithoutQuestion &&
-        ConfirmYesNo(QStringLiteral("Already collected cycles will be lost - Continue?")) != mrYes)
-        return false;
-    FRawData->InvalidateTakes();
-    return true;
-}
-
-bool TfmMeasure::TestInit()
-{
-    return false;
 }
 
 } // namespace mfwindows

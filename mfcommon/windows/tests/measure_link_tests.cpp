@@ -184,6 +184,8 @@ TEST_P(MeasureLink, OfflineTicksAskForAliveOnEveryFourth)
 {
     ASSERT_NO_FATAL_FAILURE(StartAndOpen(GetParam(), SilentScript()));
     Window->MClock->stop();
+    // Programmed now, so the ticks below only watch the link.
+    ASSERT_TRUE(Window->TestInit());
     const uint8_t alive = AliveRequest(GetParam());
     const qsizetype greeted = Received().count(alive);
 
@@ -197,6 +199,8 @@ TEST_P(MeasureLink, OfflineTicksAskForAliveOnEveryFourth)
     ASSERT_TRUE(WaitReceived(alive, greeted + 1));
     // The answer resets the count.
     ASSERT_TRUE(WaitUntil([&] { return Window->OfflineTicks() == 0 && !Window->IsStimOffline(); }));
+    // The alive answer asks for programming again; done here, not in the ticks.
+    ASSERT_TRUE(Window->TestInit());
 
     // Three offline ticks, a time online without an alive answer, one more offline tick.
     ASSERT_NO_FATAL_FAILURE(GoOffline());
