@@ -283,9 +283,8 @@ TEST_F(RawBioFiles, DamagedRawBioFilesAreRefusedBeforeAnythingChanges)
     const QByteArray good = HandBuiltSrb();
     const QString name = QStringLiteral("bad_DTD20211105093000.srb");
     Gen().SetMode(2, 19, 75);
-    for (int cut = 0; cut < 364; cut += 13)
+    for (int cut = 0; cut < 364; ++cut)
         ExpectRefused(Copy(name, good.left(cut)), QStringLiteral("File too short, aborted."));
-    ExpectRefused(Copy(name, good.left(363)), QStringLiteral("File too short, aborted."));
 
     const auto changed = [&](int At, const QByteArray &Bytes) {
         QByteArray f = good;
@@ -562,6 +561,51 @@ TEST_F(RawBioFiles, AnImportAsksBeforeValidTakesAreLostAndOpensInTheBioFolder)
     chooser.FolderAnswers = QStringList{};
     EXPECT_FALSE(ImportRawBio(empty).Data);
     EXPECT_EQ(chooser.FolderStarts, QStringList{ProgDir() + QStringLiteral("/oldbio")});
+}
+
+// A device that takes Room bytes and refuses the rest.
+class TShortDevice : public QIODevice
+{
+public:
+    explicit TShortDevice(qint64 Room) : m_room(Room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 Length) override
+    {
+        const qint64 taken = std::min(Length, m_room);
+        m_room -= taken;
+        return taken == 0 && Length > 0 ? -1 : taken;
+    }
+
+private:
+    qint64 m_room;
+};
+
+TEST_F(RawBioFiles, AShortWriteAnywhereIsReportedAndLeavesNoFile)
+{
+    const TRawBioHeader header = RawBioHeaderOf(m_raw, 2);
+    for (qint64 room = 0; room < 364; ++room) {
+        TShortDevice device(room);
+        EXPECT_FALSE(WriteRawBioHeader(device, header)) << room;
+    }
+    TShortDevice enough(364);
+    EXPECT_TRUE(WriteRawBioHeader(enough, header));
+    const qint64 bioSize = HandBuiltBio(0).size();
+    for (const qint64 room : {qint64(0), qint64(19), qint64(63), qint64(64), bioSize / 2, bioSize - 1}) {
+        TShortDevice device(room);
+        EXPECT_FALSE(WriteBioTakeFile(device, m_raw, 0)) << room;
+    }
+
+    // The folder cannot take the file: the system's reason, no file.
+    WriteBytes(ProgDir() + QStringLiteral("/bio"), "not a folder");
+    TRecordingResponder boxes;
+    EXPECT_FALSE(ExportRawBio(m_record, m_raw));
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(
+        boxes.Texts()[0].startsWith(QStringLiteral("Unable to create ") + SrbPath() + QStringLiteral(", Cause:")))
+        << boxes.Texts()[0].toStdString();
+    EXPECT_EQ(ReadBytes(ProgDir() + QStringLiteral("/bio")), QByteArray("not a folder"));
 }
 
 } // namespace
