@@ -443,4 +443,21 @@ TEST_F(FilterBoxFixture, ASingleSignalIsNeverOffset)
     ExpectLaidOut(box);
 }
 
+TEST_F(FilterBoxFixture, MoreSignalsThanThePlotHoldsShowTheFirst32)
+{
+    std::vector<float *> sources(40, m_sources[0].data());
+    TfmFilterbox box;
+    box.Setup(
+        {"C1"}, kLength, 100, 10, 5, 1e-5f, 1000.0f,
+        [&](int, TFilterBoxSignals &Signals) {
+            Signals.Sources = sources;
+            Signals.Count = 40;
+        },
+        "M-Step");
+    Show(box);
+    EXPECT_TRUE(box.grSource->GetChanEnabled(32));
+    EXPECT_FLOAT_EQ(box.grSource->GetChanOffset(32), -box.Amplitude() / 2);
+    EXPECT_FLOAT_EQ(box.grSource->GetValue(32, 1), m_sources[0][0]);
+}
+
 } // namespace
