@@ -187,6 +187,8 @@ public:
     void SetCaption(int Index, const QString &Text, TColor Color, int Size);
     void SetCaptionColor(int Index, TColor Color);
     QString GetCaption(int Index) const;
+    // Empties a caption's text; its colour and size stay for the text that comes back.
+    void ClearCaption(int Index);
     // Keeps the texts of captions 0..5 (the backup is emptied first); Clear also empties the
     // captions.
     void SaveCaptions(bool Clear);
