@@ -191,6 +191,8 @@ public:
     void SetCaptionColor(int Index, TColor Color);
     QString GetCaption(int Index) const;
     TColor GetCaptionColor(int Index) const;
+    // Empties a caption's text; its colour and size stay for the text that comes back.
+    void ClearCaption(int Index);
     // Keeps the texts of captions 0..5 (the backup is emptied first); Clear also empties the
     // captions.
     void SaveCaptions(bool Clear);

@@ -192,6 +192,13 @@ void TGraph2D::SetCaption(int Index, const QString &Text, TColor Color, int Size
     BackgroundChanged();
 }
 
+void TGraph2D::ClearCaption(int Index)
+{
+    if (Index < 0 || Index >= Graph2DCaptionCount || m_captions[size_t(Index)].Text.isEmpty()) return;
+    m_captions[size_t(Index)].Text.clear();
+    BackgroundChanged();
+}
+
 void TGraph2D::SetCaptionColor(int Index, TColor Color)
 {
     if (Index < 0 || Index >= Graph2DCaptionCount) return;

@@ -1,5 +1,7 @@
 #include "common/plot/graph2d.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -145,6 +147,33 @@ TEST(PlotCaptions, SaveAndRestoreTheSixCornerCaptions)
     g.SetCaption(0, QStringLiteral("other"), clWhite, 8);
     g.RestoreCaptions();
     EXPECT_EQ(g.GetCaption(0), QStringLiteral("new"));
+}
+
+TEST(PlotCaptions, AClearedCaptionComesBackInItsOwnColour)
+{
+    TGraph2D g;
+    g.resize(240, 120);
+    g.SetCaption(1, QStringLiteral("Right"), clRed, 20);
+    g.SetCaption(2, QString(), clWhite, 8);
+    g.ClearCaption(2); // an empty caption stays empty
+    g.ClearCaption(9); // outside the captions: nothing happens
+    g.SaveCaptions(false);
+    g.ClearCaption(1);
+    EXPECT_EQ(g.GetCaption(1), QString());
+    const auto redPixels = [&g] {
+        const QImage image = g.grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ(redPixels(), 0);
+    g.RestoreCaptions();
+    EXPECT_EQ(g.GetCaption(1), QStringLiteral("Right"));
+    EXPECT_GT(redPixels(), 20);
 }
 
 } // namespace

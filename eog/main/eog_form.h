@@ -34,6 +34,7 @@ class TOstrelLogo;
 class TStatusPanel;
 class TClockedTimer;
 class TEOGRun;
+class TEOGPrintSource;
 
 namespace eog {
 class TfmAbout;
@@ -317,6 +318,12 @@ public:
     void LayoutRecordingPage();
     void LayoutAnalysisPage();
 
+    // --- Printing (eog_form_print.cpp) ---------------------------------------------------------
+    // What the printout reads of the analysis page.
+    TEOGPrintSource &PrintSource();
+    // The print dialog with the preview for one print request.
+    void RunPrintDialog();
+
 signals:
     void CreateDone();
 
@@ -421,6 +428,9 @@ private:
     void CopyDeliveredPrograms();
 
     class TRunHost;
+    class TPrintSource;
+    // Shared so the destructor need not see the class.
+    std::shared_ptr<TPrintSource> m_printSource;
     std::unique_ptr<TEOGSession> m_session;
     std::unique_ptr<TRunHost> m_runHost;
     std::unique_ptr<TEOGRun> m_run;

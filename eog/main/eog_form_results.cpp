@@ -353,6 +353,5 @@ void TfmEOG::btnPrintClick()
         btnPatientClick();
         return;
     }
-    // The print dialog comes with the printout; until then the report counts as printed.
-    m_session->Printed = true;
+    RunPrintDialog();
 }

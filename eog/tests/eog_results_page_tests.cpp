@@ -316,16 +316,21 @@ TEST_F(EOGResultsPage, PrintAsksForAnEmptyPatient)
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Patient still empty - fill data first and then retry?")});
     EXPECT_FALSE(form.Session().Printed);
 
+    // No prints anyway: the print dialog opens; closed without an output, nothing is printed.
     ClearBoxes();
     Answer(QStringLiteral("Patient still empty"), mrNo);
+    bool printDialog = false;
+    RejectNextModal(printDialog);
     ClickVisible(form.btnPrint);
     EXPECT_EQ(Boxes().size(), 1);
-    EXPECT_TRUE(form.Session().Printed);
+    EXPECT_TRUE(printDialog);
+    EXPECT_FALSE(form.Session().Printed);
 
-    form.Session().Printed = false;
     form.Record()->Patient.Name = QStringLiteral("Smith");
     ClearBoxes();
+    printDialog = false;
+    RejectNextModal(printDialog);
     ClickVisible(form.btnPrint);
     EXPECT_TRUE(Boxes().isEmpty());
-    EXPECT_TRUE(form.Session().Printed);
+    EXPECT_TRUE(printDialog);
 }
