@@ -123,6 +123,9 @@ void TfmAmplGui::BuildSettingsPage()
     tsSettings = new QWidget(pcPages);
     tsSettings->setObjectName(QStringLiteral("tsSettings"));
     pcPages->addWidget(tsSettings);
+    // The channel rows' font, as the whole form has it (InitForm). Set once on the page, the
+    // rows get it as they are made; a font set on each combo box is redone for all its parts.
+    tsSettings->setFont(QFont(QStringLiteral("Tahoma")));
 
     auto *page = new QVBoxLayout(tsSettings);
     page->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
@@ -246,7 +249,6 @@ void TfmAmplGui::BuildRows()
     m_amplifier->ListRanges(ranges);
     m_amplifier->ListHighPasses(highPasses);
     m_amplifier->ListLowPasses(lowPasses);
-    const QFont font(QStringLiteral("Tahoma"));
 
     for (int n = 1; n <= m_rowCount; ++n) {
         TAmplGuiRow &row = m_rows[size_t(n - 1)];
@@ -254,7 +256,6 @@ void TfmAmplGui::BuildRows()
             m_settingsGrid->addWidget(w, n, Column + 1);
             w->setMinimumWidth(kColumnWidth);
             w->setFixedHeight(kRowHeight);
-            w->setFont(font);
             w->show();
         };
         const auto combo = [&](const QString &Name, const QStringList &Items, const QString &Hint, int Column) {
@@ -293,7 +294,6 @@ void TfmAmplGui::BuildRows()
         row.Number = NamedLabel(tsSettings, QStringLiteral("lbNo") + QString::number(n), QString::number(n));
         m_settingsGrid->addWidget(row.Number, n, 0);
         row.Number->setFixedSize(kNumberWidth, kRowHeight);
-        row.Number->setFont(font);
         row.Number->setAlignment(Qt::AlignCenter);
         SetBackground(row.Number, TColorToQColor(AmplChannelColours[size_t(n - 1)]));
         row.Number->show();

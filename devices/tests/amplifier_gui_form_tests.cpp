@@ -57,6 +57,14 @@ TEST_F(AmplGuiForm, RowsStartFromTheRowDefaults)
         EXPECT_TRUE(form->Row(n).RLCode->isHidden());
     }
     EXPECT_EQ(form->GetChannelName(5), QStringLiteral("C5")); // no row
+    // Every row in the form's Tahoma, as its headers.
+    const TAmplGuiRow &row = form->Row(4);
+    for (const QWidget *w :
+         std::initializer_list<const QWidget *>{row.Number, row.Name, row.Range, row.HighPass, row.LowPass, row.Active,
+                                                row.RLCode, form->findChild<QLabel *>(QStringLiteral("lbRange"))}) {
+        EXPECT_EQ(w->font().family(), QStringLiteral("Tahoma")) << w->objectName().toStdString();
+        EXPECT_EQ(w->font(), form->font()) << w->objectName().toStdString();
+    }
     EXPECT_DOUBLE_EQ(form->Correction(), 1000);
     EXPECT_DOUBLE_EQ(form->Thresholds().MaxShown, 50);
 

@@ -89,22 +89,6 @@ TfrmCamera::TfrmCamera(QWidget *Owner) : QWidget(Owner)
                 [this, w](const QPoint &pos) { ShowContextMenu(w->mapTo(this, pos)); });
     }
 
-    bool found = false;
-    QString port;
-    FindFtdiComPort(QLatin1String(kIRSwitchProduct), found, port);
-    if (found && port != QLatin1String("?")) {
-        IRSwitchPort = new TSmallCPort(this);
-        Log(QStringLiteral("found IR switch module at ") + port);
-        IRSwitchPort->SetLineParams(kIRSwitchBaud, 8, 0, 0, false, false);
-        IRSwitchPort->Open(port);
-        if (!IRSwitchPort->IsOpen()) {
-            delete IRSwitchPort;
-            IRSwitchPort = nullptr;
-        } else {
-            IRSwitchPort->SetRTS(false);
-        }
-    }
-
     CameraIni = OpenExtIniFile(ExistingNameIn(GeneralData().BasePath, QStringLiteral("cameras.ini")), 0);
     Backend = CreateCaptureBackend();
     Backend->SetOnFrame([this](const QImage &Frame) {
@@ -119,6 +103,7 @@ TfrmCamera::TfrmCamera(QWidget *Owner) : QWidget(Owner)
     }
     BuildDeviceList();
     ReadCameraTable(*CameraIni, CameraTable, DeviceList);
+    OpenIRSwitch();
 
     if (CameraTable.MenuOnly) {
         const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLower();
@@ -275,6 +260,33 @@ void TfrmCamera::CloseCamera()
     if (OnCameraChange) OnCameraChange(this, 0);
 }
 
+bool TfrmCamera::NeedsIllumination() const
+{
+    for (int n = 1; n <= kCameraSlots; ++n)
+        if (CameraTable.Slot(n).Index > 0 && !GetCameraName(n).contains(QLatin1String("Ganzfeld"))) return true;
+    return false;
+}
+
+void TfrmCamera::OpenIRSwitch()
+{
+    // Listing the serial ports is slow; only a camera that is lit through the module needs it.
+    if (IRSwitchPort || !NeedsIllumination()) return;
+    bool found = false;
+    QString port;
+    FindFtdiComPort(QLatin1String(kIRSwitchProduct), found, port);
+    if (!found || port == QLatin1String("?")) return;
+    IRSwitchPort = new TSmallCPort(this);
+    Log(QStringLiteral("found IR switch module at ") + port);
+    IRSwitchPort->SetLineParams(kIRSwitchBaud, 8, 0, 0, false, false);
+    IRSwitchPort->Open(port);
+    if (!IRSwitchPort->IsOpen()) {
+        delete IRSwitchPort;
+        IRSwitchPort = nullptr;
+    } else {
+        IRSwitchPort->SetRTS(false);
+    }
+}
+
 void TfrmCamera::SetIllumination(bool On)
 {
     if (!IRSwitchPort) return;
@@ -381,6 +393,7 @@ void TfrmCamera::miControlsClick()
     CloseCamera();
     ReadCameraTable(*CameraIni, CameraTable, DeviceList);
     if (EditCameraTable(CameraTable, this)) WriteCameraTable(*CameraIni, CameraTable, DeviceList);
+    OpenIRSwitch();
     BuildCameraMenu();
 }
 

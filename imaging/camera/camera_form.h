@@ -94,6 +94,11 @@ private:
     void OpenCapture(const TCameraSlot &Slot);
     QString ParameterFile(const QString &Device) const;
     void SetIllumination(bool On);
+    // A configured slot whose camera is lit through the infrared switch module (a Ganzfeld
+    // camera is not).
+    bool NeedsIllumination() const;
+    // Finds and opens the switch module, switched off, once such a camera is configured.
+    void OpenIRSwitch();
     void ShowContextMenu(const QPoint &Pos);
 
     int m_captureDevices = 0; // entries 1..m_captureDevices are the backend's

@@ -27,11 +27,40 @@ TEST_F(CameraFrame, ListsTheDevicesWithUnusableOnesMarked)
     const QStringList log = LogTexts();
     EXPECT_TRUE(log.contains("add video device: Eye Cam"));
     EXPECT_TRUE(log.contains("n/a: Broken Cam"));
-    EXPECT_TRUE(log.contains("found IR switch module at /dev/null"));
     EXPECT_TRUE(Frame->GetCameraCount());
     EXPECT_FALSE(Frame->HasCamera()) << "no slot is assigned";
+}
+
+// The switch module is looked for only when a configured camera is lit through it: at the
+// start, or once the camera table has been edited.
+TEST_F(CameraFrame, TheSwitchModuleIsOpenedOffForACameraItLights)
+{
+    AssignTwoSlots();
+    MakeFrame();
+    EXPECT_TRUE(LogTexts().contains("found IR switch module at /dev/null"));
+    ASSERT_NE(Frame->IRSwitchPort, nullptr);
     EXPECT_EQ(Switch->Settings.BaudRate, 19200u);
     EXPECT_EQ(Switch->RtsChanges.last(), false) << "illumination off at start";
+}
+
+TEST_F(CameraFrame, WithoutACameraItLightsTheSwitchModuleIsNotLookedFor)
+{
+    for (const QByteArray &table : {QByteArray(), QByteArray("[Index]\n2=3\n[Device]\n2=Room Cam\n")}) {
+        SCOPED_TRACE(table.toStdString());
+        WriteCamerasIni(table);
+        Frame.reset();
+        MakeFrame();
+        EXPECT_EQ(Frame->IRSwitchPort, nullptr);
+        EXPECT_EQ(Switch->OpenCount, 0);
+        EXPECT_FALSE(LogTexts().contains("found IR switch module at /dev/null"));
+    }
+    // A camera configured later finds the module when the table has been edited.
+    AssignTwoSlots();
+    TScopedModalRunner runner([](QDialog &) { return int(QDialog::Rejected); });
+    Frame->miControlsClick();
+    ASSERT_NE(Frame->IRSwitchPort, nullptr);
+    EXPECT_EQ(Switch->OpenCount, 1);
+    EXPECT_EQ(Switch->RtsChanges.last(), false);
 }
 
 TEST_F(CameraFrame, WithoutUsableDevicesThereIsNoCamera)
@@ -98,6 +127,7 @@ TEST_F(CameraFrame, WithoutTheSwitchModuleCamerasStillRun)
 TEST_F(CameraFrame, ASwitchPortThatDoesNotOpenIsDropped)
 {
     Switch->OpenError = EBUSY;
+    AssignTwoSlots();
     MakeFrame();
     EXPECT_EQ(Frame->IRSwitchPort, nullptr);
 }

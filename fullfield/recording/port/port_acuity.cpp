@@ -71,24 +71,6 @@ void TfmPort::CreateAcuityControls()
     pcTabs->addTab(tsAcuity, TranslateText(QStringLiteral("Visual Acuity")));
     pcTabs->setTabVisible(pcTabs->indexOf(tsAcuity), false);
 
-    const TDiagramChart amplitude = NewDiagramChart(tsAcuity, "ctVAAmpl");
-    ctVAAmpl = amplitude.View;
-    FVAAmplitude = NewSeries<QScatterSeries>(amplitude, QStringLiteral("Amplitude"), Qt::blue);
-    FVANoise = NewSeries<QScatterSeries>(amplitude, QStringLiteral("Noise"), Qt::gray);
-    FVARegression = NewSeries<QLineSeries>(amplitude, QStringLiteral("Linear Regression"), Qt::red);
-    FVARange = NewSeries<QScatterSeries>(amplitude, QStringLiteral("Range for calcul."), Qt::darkGreen);
-    for (QScatterSeries *series : {FVAAmplitude, FVANoise, FVARange})
-        series->setMarkerSize(kPointSize);
-    FVAAmplitude->setPointLabelsFormat(kValueMarks);
-    FVANoise->setPointLabelsFormat(kValueMarks);
-    const TDiagramChart phase = NewDiagramChart(tsAcuity, "ctVAPhase");
-    ctVAPhase = phase.View;
-    phase.Chart->legend()->hide();
-    FVAPhase = NewSeries<QScatterSeries>(phase, QStringLiteral("Phase"), Qt::blue);
-    FVAPhase->setMarkerSize(kPointSize);
-    FVAPhase->setPointLabelsFormat(kPhaseMarks);
-    SetAxisRange(phase.YAxis, -kPhaseLimit, kPhaseLimit, kPhaseStep);
-
     rgShowVAVals = Named(new QGroupBox(TranslateText(QStringLiteral("Show Values")), tsAcuity), "rgShowVAVals");
     auto *values = new QVBoxLayout(rgShowVAVals);
     rgShowVAValsButtons = Named(new QButtonGroup(rgShowVAVals), "rgShowVAValsButtons");
@@ -127,10 +109,8 @@ void TfmPort::CreateAcuityControls()
     mmVAResult->setFont(fixed);
 
     auto *layout = new QHBoxLayout(tsAcuity);
-    auto *charts = new QVBoxLayout;
-    charts->addWidget(ctVAAmpl, 3);
-    charts->addWidget(ctVAPhase, 2);
-    layout->addLayout(charts, 1);
+    // The charts join it with EnsureAcuityCharts.
+    layout->addLayout(new QVBoxLayout, 1);
     auto *side = new QVBoxLayout;
     side->addWidget(rgShowVAVals);
     side->addWidget(gbManualEval);
@@ -139,6 +119,45 @@ void TfmPort::CreateAcuityControls()
 
     connect(sbAuto, &QToolButton::clicked, this, [this] { sbAutoClick(); });
     connect(rgShowVAValsButtons, &QButtonGroup::idClicked, this, [this] { rgShowVAValsClick(); });
+    connect(pcTabs, &QTabWidget::currentChanged, this, [this] {
+        if (pcTabs->currentWidget() == tsAcuity) EnsureAcuityCharts();
+    });
+}
+
+void TfmPort::EnsureAcuityCharts()
+{
+    if (ctVAAmpl) return;
+    const TDiagramChart amplitude = NewDiagramChart(tsAcuity, "ctVAAmpl");
+    ctVAAmpl = amplitude.View;
+    FVAAmplitude = NewSeries<QScatterSeries>(amplitude, QStringLiteral("Amplitude"), Qt::blue);
+    FVANoise = NewSeries<QScatterSeries>(amplitude, QStringLiteral("Noise"), Qt::gray);
+    FVARegression = NewSeries<QLineSeries>(amplitude, QStringLiteral("Linear Regression"), Qt::red);
+    FVARange = NewSeries<QScatterSeries>(amplitude, QStringLiteral("Range for calcul."), Qt::darkGreen);
+    for (QScatterSeries *series : {FVAAmplitude, FVANoise, FVARange})
+        series->setMarkerSize(kPointSize);
+    FVAAmplitude->setPointLabelsFormat(kValueMarks);
+    FVANoise->setPointLabelsFormat(kValueMarks);
+    const TDiagramChart phase = NewDiagramChart(tsAcuity, "ctVAPhase");
+    ctVAPhase = phase.View;
+    phase.Chart->legend()->hide();
+    FVAPhase = NewSeries<QScatterSeries>(phase, QStringLiteral("Phase"), Qt::blue);
+    FVAPhase->setMarkerSize(kPointSize);
+    FVAPhase->setPointLabelsFormat(kPhaseMarks);
+    SetAxisRange(phase.YAxis, -kPhaseLimit, kPhaseLimit, kPhaseStep);
+
+    auto *charts = static_cast<QBoxLayout *>(tsAcuity->layout()->itemAt(0)->layout());
+    charts->addWidget(ctVAAmpl, 3);
+    charts->addWidget(ctVAPhase, 2);
+    // Tab goes from the charts to the controls beside them, as it did before they came late.
+    QWidget *previous = ctVAPhase;
+    QList<QWidget *> side;
+    for (QAbstractButton *button : rgShowVAValsButtons->buttons())
+        side << button;
+    side << QList<QWidget *>{sbXMinus, sbXPlus, sbYMinus, sbYPlus, sbAuto, mmVAResult};
+    for (QWidget *next : side) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
 }
 
 void TfmPort::ShowAcuity()
@@ -146,6 +165,7 @@ void TfmPort::ShowAcuity()
     TPortData *record = Record();
     TAcuity *acuity = record ? record->Acuity.get() : nullptr;
     if (!acuity) return;
+    EnsureAcuityCharts();
     acuity->Calculate();
     SetSeriesPoints(FVAPhase, ComputeAcuityDiagram(*acuity).Phase);
     DrawAcuity();
@@ -156,6 +176,7 @@ void TfmPort::DrawAcuity()
     TPortData *record = Record();
     const TAcuity *acuity = record ? record->Acuity.get() : nullptr;
     if (!acuity) return;
+    EnsureAcuityCharts();
     const TAcuityDiagram d = ComputeAcuityDiagram(*acuity);
     const int marks = GetRadioGroupIndex(rgShowVAValsButtons);
     // The phase chart.
@@ -216,7 +237,9 @@ void TfmPort::rgShowVAValsClick()
 QChartView *TfmPort::AcuityChart()
 {
     const TPortData *record = Record();
-    return record && record->Acuity ? ctVAAmpl : nullptr;
+    if (!record || !record->Acuity) return nullptr;
+    EnsureAcuityCharts();
+    return ctVAAmpl;
 }
 
 QString TfmPort::AcuityResultText() const

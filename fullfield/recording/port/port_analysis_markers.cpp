@@ -244,12 +244,7 @@ void TfmPort::ShowMarkerRanges()
 void TfmPort::rgSelMarkerClick()
 {
     ShowMarkerRanges();
-    const TTestSet *master = Record() ? Record()->GetMasterStep() : nullptr;
-    const int column = master ? master->CountTablePoints(rgSelMarker->currentRow() + 1) : 0;
-    if (column > 0 && sgData->currentRow() >= 0) {
-        const QSignalBlocker block(sgData);
-        sgData->setCurrentCell(sgData->currentRow(), column);
-    }
+    SelectMarkerColumn();
     UpdateShortTable();
     QString caption;
     TTestSet *step = nullptr;
@@ -264,6 +259,16 @@ void TfmPort::rgSelMarkerClick()
                   FloatToSIText(3, normal.TMin) + QStringLiteral("s-") + FloatToSIText(3, normal.TMax) +
                   QStringLiteral("s");
     spEval->SetCaption(3, caption, SchemeTextColor(), 12);
+}
+
+void TfmPort::SelectMarkerColumn()
+{
+    const TTestSet *master = Record() ? Record()->GetMasterStep() : nullptr;
+    const int column = master ? master->CountTablePoints(rgSelMarker->currentRow() + 1) : 0;
+    if (column > 0 && sgData && sgData->currentRow() >= 0) {
+        const QSignalBlocker block(sgData);
+        sgData->setCurrentCell(sgData->currentRow(), column);
+    }
 }
 
 void TfmPort::cbManualClick()

@@ -122,6 +122,18 @@ void TfmPort::SetupValueTables()
     TPortData *record = Record();
     const TTestSet *master = record ? record->GetMasterStep() : nullptr;
     FTableColumns = master ? TableColumns(*master) : std::vector<TTableColumn>{};
+    if (sgData) FillSetupCells();
+    {
+        const QSignalBlocker memo(mmDescTestResult);
+        if (record && mmDescTestResult->toPlainText() != record->Diagnosis)
+            mmDescTestResult->setPlainText(record->Diagnosis);
+    }
+    FillPatParamGrid();
+}
+
+void TfmPort::FillSetupCells()
+{
+    TPortData *record = Record();
     const int cols = int(FTableColumns.size()) + 1;
     const int curves = record ? record->GetGroupCurveCount() : 0;
     FFillingTables = true;
@@ -164,12 +176,6 @@ void TfmPort::SetupValueTables()
         for (int k = 0; k < cols; ++k)
             SetCell(sgShortInfo, k, r, Cell(sgData, k, r));
     FFillingTables = false;
-    {
-        const QSignalBlocker memo(mmDescTestResult);
-        if (record && mmDescTestResult->toPlainText() != record->Diagnosis)
-            mmDescTestResult->setPlainText(record->Diagnosis);
-    }
-    FillPatParamGrid();
 }
 
 void TfmPort::FillValueTables()
@@ -177,6 +183,14 @@ void TfmPort::FillValueTables()
     TPortData *record = Record();
     const TEvalGrp *group = record ? record->GetCurrentGroup() : nullptr;
     if (!group) return;
+    if (sgData) FillValueCells(*group);
+    UpdateShortTable();
+}
+
+void TfmPort::FillValueCells(const TEvalGrp &Group)
+{
+    TPortData *record = Record();
+    const TEvalGrp *group = &Group;
     const bool normalsOn = NormalsOn();
     const bool perCurve = record->UsesChannelNormals();
     FFillingTables = true;
@@ -237,10 +251,26 @@ void TfmPort::FillValueTables()
     sgGrpVals->setVisible(sgGrpVals->rowCount() > 0);
     FFillingTables = false;
     ArrangeResultGrids();
-    UpdateShortTable();
 }
 
 void TfmPort::UpdateShortTable()
+{
+    TPortData *record = Record();
+    if (sgData) FillShortCells();
+    // The selected step's smoothing passes and its automatic filter.
+    int channel = 0;
+    TTestSet *step = nullptr;
+    if (!record || !record->GetCurve(SelectedCurve(), channel, step) || !step) return;
+    if (QListWidgetItem *smooth = lbFilters->item(0)) {
+        const QString caption = SmoothFilterCaption(step->SmoothPasses);
+        if (smooth->text() != caption) smooth->setText(caption);
+    }
+    QString dsp = TranslateText(QStringLiteral("DSP Filters"));
+    if (!step->AutoDSP.isEmpty()) dsp += QStringLiteral(" (auto:") + step->AutoDSP + QLatin1Char(')');
+    lbDSP->setText(dsp);
+}
+
+void TfmPort::FillShortCells()
 {
     TPortData *record = Record();
     const int cols = sgData->columnCount();
@@ -267,25 +297,16 @@ void TfmPort::UpdateShortTable()
     }
     SetDefaultColumnWidths(sgShortInfo);
     if (selected >= 1) SelectGridCell(sgShortInfo, selected + (normalRow ? 1 : 0), sgData->currentColumn());
-    // The selected step's smoothing passes and its automatic filter.
-    int channel = 0;
-    TTestSet *step = nullptr;
-    if (!record || !record->GetCurve(SelectedCurve(), channel, step) || !step) return;
-    if (QListWidgetItem *smooth = lbFilters->item(0)) {
-        const QString caption = SmoothFilterCaption(step->SmoothPasses);
-        if (smooth->text() != caption) smooth->setText(caption);
-    }
-    QString dsp = TranslateText(QStringLiteral("DSP Filters"));
-    if (!step->AutoDSP.isEmpty()) dsp += QStringLiteral(" (auto:") + step->AutoDSP + QLatin1Char(')');
-    lbDSP->setText(dsp);
 }
 
 void TfmPort::SelectTableRows()
 {
     const int c = SelectedCurve();
-    SelectGridCell(sgData, c, std::max(sgData->currentColumn(), 1));
-    SelectGridCell(sgControls, c, std::max(sgControls->currentColumn(), 0));
-    SelectGridCell(sgComments, c, 1);
+    if (sgData) {
+        SelectGridCell(sgData, c, std::max(sgData->currentColumn(), 1));
+        SelectGridCell(sgControls, c, std::max(sgControls->currentColumn(), 0));
+        SelectGridCell(sgComments, c, 1);
+    }
     TPortData *record = Record();
     int channel = 0;
     TTestSet *step = nullptr;
@@ -298,6 +319,7 @@ void TfmPort::SelectTableRows()
 
 void TfmPort::FillPatParamGrid()
 {
+    if (!sgPatParams) return;
     const TPortData *record = Record();
     FFillingTables = true;
     const QSignalBlocker block(sgPatParams);
@@ -320,7 +342,7 @@ void TfmPort::FillPatParamGrid()
 void TfmPort::sgPatParamsExit()
 {
     TPortData *record = Record();
-    if (!record || FFillingTables) return;
+    if (!record || FFillingTables || !sgPatParams) return;
     bool changed = false;
     for (int r = 1; r < sgPatParams->rowCount(); ++r) {
         const QString name = Cell(sgPatParams, 0, r);

@@ -51,6 +51,7 @@ class TChartTexts;
 class TContrast;
 class TDevCtrl;
 class TDM1;
+class TEvalGrp;
 class TfmAmplGui;
 class TfmMain;
 class TfmSelHexagon;
@@ -121,7 +122,8 @@ public:
     const TPortSelectorState &SelectorState() const { return *this; }
     const TPortRecordingState &RecordingState() const { return *this; }
     const TPortAnalysisState &AnalysisState() const { return *this; }
-    const TPortDiagramState &DiagramState() const { return *this; }
+    // The diagram series, their charts made if they are not yet.
+    const TPortDiagramState &DiagramState();
     const TPortImagesState &ImagesState() const { return *this; }
     // The few settings a start or a test sets from outside.
     void SetArguments(const QStringList &Arguments) { FArguments = Arguments; }
@@ -427,6 +429,9 @@ public:
 
     void CreateVoPControls();
     void CreateAcuityControls();
+    // The charts are made when their tab is first shown or a diagram is first drawn.
+    void EnsureVoPChart();
+    void EnsureAcuityCharts();
     // The diagram and acuity tabs of the page refresh: shown when the group or record has
     // such data, and then redrawn.
     void UpdateDiagramTabs();
@@ -443,6 +448,14 @@ public:
     // (port_analysis_tables*.cpp, port_analysis_filters.cpp, port_analysis_commands.cpp,
     // port_print_source.cpp). The grids, the Comments and Parameters tabs and the filter items.
     void CreateAnalysisTables();
+    // The grids but sgNormalData are made, and filled, when the page is first shown or the
+    // printout first reads them; until then the page refresh leaves their cells out.
+    void EnsureAnalysisTables();
+    void FillSetupCells();
+    void FillValueCells(const TEvalGrp &Group);
+    void FillShortCells();
+    // The value table's column of the selected marker.
+    void SelectMarkerColumn();
     void SetTableHeaders();
     // The columns, row headers, control and comment rows of the current group.
     void SetupValueTables();
@@ -473,6 +486,7 @@ public:
     bool RunOfflineAverager(TTestSet &Step, int Channel);
 
     // The printout's view of the page.
+    const QTableWidget *PrintGrid(TPrintGrid Grid) const;
     QString GridCell(TPrintGrid Grid, int Col, int Row) const override;
     int GridRowCount(TPrintGrid Grid) const override;
     int GridColCount(TPrintGrid Grid) const override;

@@ -41,6 +41,8 @@ void TfmPort::SetActivePage(QWidget *Page)
     const QSignalBlocker blocker(pcPort);
     pcPort->setCurrentIndex(index);
     FPageIndex = index;
+    // The grids come with the page also when it is set without its signal.
+    if (Page == tsEval) EnsureAnalysisTables();
 }
 
 bool TfmPort::ChangeToPage(QWidget *Page)

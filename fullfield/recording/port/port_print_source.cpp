@@ -19,28 +19,35 @@ QTableWidget *GridOf(const TPortAnalysisControls &Port, TPrintGrid Grid)
 }
 } // namespace
 
+// The printout reads the grids as the page would show them: made on first reading.
+const QTableWidget *TfmPort::PrintGrid(TPrintGrid Grid) const
+{
+    const_cast<TfmPort *>(this)->EnsureAnalysisTables();
+    return GridOf(*this, Grid);
+}
+
 QString TfmPort::GridCell(TPrintGrid Grid, int Col, int Row) const
 {
-    const QTableWidget *grid = GridOf(*this, Grid);
+    const QTableWidget *grid = PrintGrid(Grid);
     const QTableWidgetItem *item = grid ? grid->item(Row, Col) : nullptr;
     return item ? item->text() : QString();
 }
 
 int TfmPort::GridRowCount(TPrintGrid Grid) const
 {
-    const QTableWidget *grid = GridOf(*this, Grid);
+    const QTableWidget *grid = PrintGrid(Grid);
     return grid ? grid->rowCount() : 0;
 }
 
 int TfmPort::GridColCount(TPrintGrid Grid) const
 {
-    const QTableWidget *grid = GridOf(*this, Grid);
+    const QTableWidget *grid = PrintGrid(Grid);
     return grid ? grid->columnCount() : 0;
 }
 
 bool TfmPort::GridVisible(TPrintGrid Grid) const
 {
-    const QTableWidget *grid = GridOf(*this, Grid);
+    const QTableWidget *grid = PrintGrid(Grid);
     return grid && !grid->isHidden();
 }
 

@@ -42,6 +42,22 @@ void TfmPort::CreateVoPControls()
     tsVOP = Named(new QWidget(pcTabs), "tsVOP");
     pcTabs->addTab(tsVOP, TranslateText(QStringLiteral("V/P diagrams")));
     pcTabs->setTabVisible(pcTabs->indexOf(tsVOP), false);
+    rgVOP = Named(new QGroupBox(TranslateText(QStringLiteral("Select Diagram")), tsVOP), "rgVOP");
+    auto *items = new QVBoxLayout(rgVOP);
+    items->addStretch();
+    rgVOPButtons = Named(new QButtonGroup(rgVOP), "rgVOPButtons");
+    auto *layout = new QHBoxLayout(tsVOP);
+    layout->addWidget(rgVOP);
+    connect(rgVOPButtons, &QButtonGroup::idClicked, this, [this] { rgVOPClick(); });
+    // A diagram is drawn when its tab comes up, not only by the page refresh.
+    connect(pcTabs, &QTabWidget::currentChanged, this, [this] {
+        if (pcTabs->currentWidget() == tsVOP) rgVOPClick();
+    });
+}
+
+void TfmPort::EnsureVoPChart()
+{
+    if (ctVoP) return;
     const TDiagramChart chart = NewDiagramChart(tsVOP, "ctVoP");
     ctVoP = chart.View;
     FVoPMaximum = new QScatterSeries;
@@ -57,19 +73,20 @@ void TfmPort::CreateVoPControls()
     FVoPLabels->setBorderColor(Qt::transparent);
     HideFromLegend(chart.Chart, FVoPLabels);
     FVoPLabelTexts = new TChartTexts(chart.Chart, FVoPLabels);
+    static_cast<QBoxLayout *>(tsVOP->layout())->insertWidget(0, ctVoP, 1);
+    // Tab goes from the chart to the selector, as it did before the chart came late.
+    QWidget *previous = ctVoP;
+    for (QAbstractButton *button : rgVOPButtons->buttons()) {
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+}
 
-    rgVOP = Named(new QGroupBox(TranslateText(QStringLiteral("Select Diagram")), tsVOP), "rgVOP");
-    auto *items = new QVBoxLayout(rgVOP);
-    items->addStretch();
-    rgVOPButtons = Named(new QButtonGroup(rgVOP), "rgVOPButtons");
-    auto *layout = new QHBoxLayout(tsVOP);
-    layout->addWidget(ctVoP, 1);
-    layout->addWidget(rgVOP);
-    connect(rgVOPButtons, &QButtonGroup::idClicked, this, [this] { rgVOPClick(); });
-    // A diagram is drawn when its tab comes up, not only by the page refresh.
-    connect(pcTabs, &QTabWidget::currentChanged, this, [this] {
-        if (pcTabs->currentWidget() == tsVOP) rgVOPClick();
-    });
+const TPortDiagramState &TfmPort::DiagramState()
+{
+    EnsureVoPChart();
+    EnsureAcuityCharts();
+    return *this;
 }
 
 void TfmPort::rgVOPClick()
@@ -79,6 +96,7 @@ void TfmPort::rgVOPClick()
 
 void TfmPort::DrawVoPDiagram(int Index)
 {
+    EnsureVoPChart();
     TPortData *record = Record();
     TEvalGrp *group = record ? record->GetCurrentGroup() : nullptr;
     const TVoPDef *def = group ? group->GetDiagram(Index) : nullptr;

@@ -24,7 +24,7 @@ protected:
         VantrelFixture::SetUp();
         LayOutBase(SysIni(QStringLiteral("[Basics]\nStimulatorPC=0\n")));
         Launch();
-        Child<QTabWidget>(Port(), "pcPort")->setCurrentWidget(Child<QWidget>(Port(), "tsEval"));
+        if (ShowAnalysisPage) Child<QTabWidget>(Port(), "pcPort")->setCurrentWidget(Child<QWidget>(Port(), "tsEval"));
         Port().show();
         Port().resize(1280, 1024);
         QApplication::processEvents();
@@ -41,6 +41,9 @@ protected:
     }
 
     TPortData &Rec() { return *Port().Record(); }
+
+    // Off: the window stays on the program selector.
+    bool ShowAnalysisPage = true;
 };
 
 // The main window with a record built in memory: steps of one group, each with its channels,

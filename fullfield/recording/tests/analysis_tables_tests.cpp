@@ -3,9 +3,11 @@
 #include "common/ini/ext_inifile.h"
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/recording/core/analysis_tables.h"
+#include "fullfield/recording/print/port_print_source.h"
 #include "fullfield/recording/tests/analysis_page_fixture.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -93,7 +95,63 @@ protected:
         return step;
     }
 };
+
+// The window left on the program selector: the Analysis page's grids are not made yet.
+class AnalysisTablesUnshown : public AnalysisTables
+{
+protected:
+    AnalysisTablesUnshown() { ShowAnalysisPage = false; }
+
+    // Every cell of the grids the page fills, by grid.
+    QList<QList<QStringList>> GridTexts() const
+    {
+        QList<QList<QStringList>> grids;
+        for (const char *name : {"sgData", "sgNormalData", "sgShortInfo", "sgControls", "sgComments", "sgPatParams"}) {
+            const QTableWidget *grid = Child<QTableWidget>(Port(), name);
+            QList<QStringList> rows;
+            for (int r = 0; r < grid->rowCount(); ++r)
+                rows << RowOf(grid, r);
+            grids << rows;
+        }
+        return grids;
+    }
+};
 } // namespace
+
+TEST_F(AnalysisTablesUnshown, GridsAreMadeOnFirstReadingWithTheCellsTheRefreshGives)
+{
+    ShowNormals(true);
+    MarkedStep({30, 40});
+    Port().UpdateAnalysisPage(0);
+    for (const char *name : {"sgData", "sgShortInfo", "sgControls", "sgComments", "sgPatParams", "sgGrpVals"})
+        EXPECT_EQ(Port().findChild<QTableWidget *>(QLatin1String(name)), nullptr) << name;
+    for (const char *name : {"ctVoP", "ctVAAmpl", "ctVAPhase"})
+        EXPECT_EQ(Port().findChild<QChartView *>(QLatin1String(name)), nullptr) << name;
+    // The printout reads them as the page would show them.
+    TPortPrintSource &source = Port();
+    EXPECT_EQ(source.GridRowCount(TPrintGrid::sgData), 3);
+    EXPECT_EQ(source.GridCell(TPrintGrid::sgData, 1, 1), QStringLiteral("30.0"));
+    EXPECT_EQ(source.GridCell(TPrintGrid::sgData, 1, 2), QStringLiteral("40.0 (!)"));
+    EXPECT_EQ(source.GridCell(TPrintGrid::sgControls, 0, 0), QStringLiteral("Channel"));
+    const QList<QList<QStringList>> made = GridTexts();
+    EXPECT_EQ(made[2].size(), 4) << "headers, the normal row and two curves";
+    // A refresh of the made grids changes none of their cells.
+    Port().UpdateAnalysisPage(0);
+    EXPECT_EQ(GridTexts(), made);
+}
+
+TEST_F(AnalysisTablesUnshown, ShowingThePageMakesAndFillsTheGrids)
+{
+    MarkedStep({30});
+    Port().UpdateAnalysisPage(0);
+    EXPECT_EQ(Port().findChild<QTableWidget *>(QStringLiteral("sgShortInfo")), nullptr);
+    Child<QTabWidget>(Port(), "pcPort")->setCurrentWidget(Child<QWidget>(Port(), "tsEval"));
+    QApplication::processEvents();
+    const QTableWidget *info = Child<QTableWidget>(Port(), "sgShortInfo");
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_GT(info->width(), 200);
+    EXPECT_EQ(RowOf(info, 1).mid(0, 2), (QStringList{Cell(Child<QTableWidget>(Port(), "sgData"), 0, 1), "30.0"}));
+}
 
 TEST(AnalysisTableTexts, LatencyDecimalsFollowTheSweepLength)
 {
