@@ -93,13 +93,24 @@ private:
     void Look()
     {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || m_answered.contains(dialog)) {
+        if (!dialog) {
             m_strangerSince.invalidate();
+            return;
+        }
+        if (m_answered.contains(dialog)) {
+            m_strangerSince.invalidate();
+            // An answer that did not close its dialog would leave the test waiting for ever.
+            if (m_running == 0 && m_answeredSince.isValid() && m_answeredSince.elapsed() > kStepMs &&
+                m_answered.last() == dialog) {
+                ADD_FAILURE() << "the answered dialog " << dialog->objectName().toStdString() << " stayed open";
+                dialog->reject();
+            }
             return;
         }
         const bool expected = !m_expected.empty() && dialog->objectName() == m_expected.front().Name;
         if (expected || m_always.contains(dialog->objectName())) {
             m_answered << dialog;
+            m_answeredSince.start();
             ++m_running;
             std::function<void(QDialog &)> action;
             if (expected) {
@@ -130,6 +141,7 @@ private:
     QMap<QString, std::function<void(QDialog &)>> m_always;
     QList<QPointer<QDialog>> m_answered;
     QElapsedTimer m_strangerSince;
+    QElapsedTimer m_answeredSince;
     int m_running = 0;
 };
 
@@ -521,7 +533,10 @@ protected:
         Files.SaveFilterIndex = 1;
         Dialogs.Expect(QStringLiteral("fmPrintQuery"), [this](QDialog &Dialog) {
             Shot(Dialog, QStringLiteral("print_dialog"));
-            ClickVisible(Control<QPushButton>(&Dialog, "btnPrintFile"));
+            // A busy machine may still have the dialog disabled while its first preview paints.
+            auto *button = Control<QPushButton>(&Dialog, "btnPrintFile");
+            WaitUntil([&] { return button && button->isVisible() && button->isEnabled(); }, kStepMs);
+            ClickVisible(button);
         });
         ClearBoxes();
         ASSERT_TRUE(ClickVisible(Control<QPushButton>(&Port, "btnPrint")));

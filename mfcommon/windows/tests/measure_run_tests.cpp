@@ -245,6 +245,8 @@ TEST_P(MeasureRun, TheThousandthArtifactCancels)
     ASSERT_NO_FATAL_FAILURE(Open());
     SetLimits();
     ASSERT_TRUE(ClickVisible(Window->btnStartTest));
+    // Only the test polls here: a busy machine lets the window's own clock in between.
+    Window->AdcClock->stop();
     Levels[0] = 4000;
     PerPoll = 20;
     Poll(999);
