@@ -10,7 +10,8 @@
 //
 // Counters: "share_pct", all polls of the take with its completion as a share of the take's
 // recording time (bio length x sample period), reported as an error above 5 %; "longest_pct",
-// the longest poll before the completing one as a share of the clock's 100 ms; "complete_ms",
+// the longest poll before the completing one as a share of the clock's 100 ms, in wall time and
+// ("longest_cpu_pct") in the processor time of the window's thread; "complete_ms",
 // the completing poll; "events_pct", what the event loop did between polls, as a share of the
 // recording time.
 
@@ -47,6 +48,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +71,15 @@ constexpr double kMaxShare = 0.05;
 double Seconds(TTimer::time_point From)
 {
     return std::chrono::duration<double>(TTimer::now() - From).count();
+}
+
+// The processor time of the calling thread: on a shared machine a poll's wall time also holds
+// the time others had the core.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // The analysis window as far as the acquisition window asks for it.
@@ -245,6 +256,7 @@ struct TTake
     int Polls = 0;
     double Total = 0;      // every poll, the completing one with it
     double Longest = 0;    // the longest poll before the completing one
+    double LongestCpu = 0; // the same in the processor time of the window's thread
     double Completion = 0; // the completing poll
     double Events = 0;     // the event loop between polls
 };
@@ -263,15 +275,19 @@ std::string RecordTake(TAcquisitionBench &B, TTake &Take)
         return "the simulated board gives " + std::to_string(f.Adc()->SamplesPerPoll) + " samples per poll";
     const int bound = f.RawData().GetBioLength() / kSamplesPerPoll + 100;
     while (f.AcqState() == TAcqState::asRunning && Take.Polls < bound) {
+        const double cpuStart = ThreadSeconds();
         auto start = TTimer::now();
         f.AdcClockTimer();
         const double poll = Seconds(start);
+        const double cpu = ThreadSeconds() - cpuStart;
         ++Take.Polls;
         Take.Total += poll;
-        if (f.AcqState() == TAcqState::asRunning)
+        if (f.AcqState() == TAcqState::asRunning) {
             Take.Longest = std::max(Take.Longest, poll);
-        else
+            Take.LongestCpu = std::max(Take.LongestCpu, cpu);
+        } else {
             Take.Completion = poll;
+        }
         start = TTimer::now();
         QCoreApplication::processEvents();
         Take.Events += Seconds(start);
@@ -311,6 +327,7 @@ void BM_Take(benchmark::State &State, const char *OpType, const char *Mode, int 
         all.Completion += take.Completion;
         all.Events += take.Events;
         all.Longest = std::max(all.Longest, take.Longest);
+        all.LongestCpu = std::max(all.LongestCpu, take.LongestCpu);
     }
     if (!failure.empty()) {
         State.SkipWithError(failure.c_str());
@@ -323,6 +340,7 @@ void BM_Take(benchmark::State &State, const char *OpType, const char *Mode, int 
     State.counters["complete_ms"] = benchmark::Counter(all.Completion * 1000 / n);
     State.counters["share_pct"] = benchmark::Counter(share * 100);
     State.counters["longest_pct"] = benchmark::Counter(all.Longest / kClockSeconds * 100);
+    State.counters["longest_cpu_pct"] = benchmark::Counter(all.LongestCpu / kClockSeconds * 100);
     State.counters["events_pct"] = benchmark::Counter(all.Events / n / recording * 100);
     if (share > kMaxShare) {
         const std::string text =
