@@ -4,7 +4,6 @@
 #include "common/controls/named_controls.h"
 #include "common/dialogs/context_help_hook.h"
 #include "common/dialogs/modal_runner.h"
-#include "common/dialogs/program_start.h"
 #include "common/ini/ext_inifile.h"
 #include "common/plot/graph2d_types.h"
 #include "common/translate/translate.h"
@@ -12,6 +11,7 @@
 #include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/paths/paths.h"
 #include "records/print/csv_opt_form.h"
+#include "records/print/print_dialog_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,9 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -33,7 +31,6 @@ namespace eog {
 
 namespace {
 const QString kPrintCtrl = QStringLiteral("PrintCtrl");
-const QString kPrintToCS = QStringLiteral("PrintToCS");
 constexpr int kScreenDistance = 50;
 
 TExtInifile *ProgIni()
@@ -175,22 +172,15 @@ void TfmPrintQuery::FormCreate()
                               prog ? prog->ReadInteger(kPrintCtrl, QStringLiteral("FontSize"), 9) : 9);
     TExtInifile *sys = SysIni();
     CSVDir = sys ? sys->ReadString(kPrintCtrl, QStringLiteral("CSVDir"), ProgramDir()) : ProgramDir();
-    BMPDir = sys ? sys->ReadString(kPrintCtrl, QStringLiteral("BMPDir"), ProgramDir()) : ProgramDir();
-    PicType =
-        sys ? sys->ReadString(kPrintCtrl, QStringLiteral("PicType"), QStringLiteral(".jpg")) : QStringLiteral(".jpg");
-    const QString caption = sys ? sys->ReadString(kPrintToCS, QStringLiteral("Caption"), QString()) : QString();
-    btnFastPrint->setText(caption);
-    btnFastPrint->setVisible(!caption.isEmpty());
+    ReadPictureSettings(BMPDir, PicType);
+    ShowStoreButton(*btnFastPrint);
     paLower->setVisible(false);
     resize(width(), kHeightWithoutControls);
 }
 
 void TfmPrintQuery::FormDestroy()
 {
-    if (TExtInifile *sys = SysIni()) {
-        sys->WriteString(kPrintCtrl, QStringLiteral("PicType"), PicType);
-        sys->WriteString(kPrintCtrl, QStringLiteral("BMPDir"), BMPDir);
-    }
+    WritePictureSettings(BMPDir, PicType);
     UnregisterForm(this);
 }
 
@@ -207,27 +197,13 @@ void TfmPrintQuery::FormShow()
         const QRect area = screen->geometry();
         move(area.right() - kScreenDistance - width(), area.top() + kScreenDistance);
     }
-    const QStringList printers = QPrinterInfo::availablePrinterNames();
-    cbPrinters->clear();
-    if (!printers.isEmpty()) {
-        cbPrinters->addItems(printers);
-        const int current = int(printers.indexOf(m_printer->printerName()));
-        cbPrinters->setCurrentIndex(current >= 0 ? current : int(printers.indexOf(QPrinterInfo::defaultPrinterName())));
-        cbPrinters->setEnabled(true);
-    }
+    FillPrinterList(*cbPrinters, *m_printer);
     UpdatePrinterState();
     TExtInifile *ini = ProgIni();
-    const auto readString = [ini](const char *Key, const QString &Default) {
-        return ini ? ini->ReadString(kPrintCtrl, QLatin1String(Key), Default) : Default;
-    };
     const auto readBool = [ini](const char *Key) {
         return ini && ini->ReadBool(kPrintCtrl, QLatin1String(Key), false);
     };
-    edLM->setText(readString("LeftMargin", QStringLiteral("20")));
-    edTM->setText(readString("TopMargin", QStringLiteral("5")));
-    edRM->setText(readString("RightMargin", QStringLiteral("10")));
-    edBM->setText(readString("FootMargin", QStringLiteral("10")));
-    cbColored->setChecked(readBool("Colored"));
+    ReadPageSettings(ini, *edLM, *edTM, *edRM, *edBM, *cbColored);
     cbPrintComplResp->setChecked(readBool("CompleteResp"));
     rgOri->SetItemIndex(readBool("Landscape") ? 1 : 0);
     const int grid = ini ? ini->ReadInteger(kPrintCtrl, QStringLiteral("GridMode"), 0) : 0;
@@ -243,21 +219,11 @@ void TfmPrintQuery::SetPrinter(std::unique_ptr<QPrinter> Printer)
 
 void TfmPrintQuery::UpdatePrinterState()
 {
-    // A printer writing a file (tests) always answers; a real one when the system says so.
-    const bool toFile = m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty();
-    const bool ready = toFile || (cbPrinters->count() > 0 && IsPrinterReady());
+    const bool ready = PrinterPage(*m_printer, cbPrinters->count() > 0,
+                                   QSize(kPageWidthWithoutPrinter, kPageHeightWithoutPrinter), PageWidth, PageHeight);
     btnPrint->setEnabled(ready);
     btnPrinterSetup->setEnabled(true);
-    if (ready) {
-        const QRect page = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
-        PageHeight = page.height();
-        PageWidth = page.width();
-        lbNoResp->clear();
-    } else {
-        PageHeight = kPageHeightWithoutPrinter;
-        PageWidth = kPageWidthWithoutPrinter;
-        lbNoResp->setText(TranslateText(QStringLiteral("No response from this printer")));
-    }
+    lbNoResp->setText(ready ? QString() : TranslateText(QStringLiteral("No response from this printer")));
 }
 
 void TfmPrintQuery::ApplyGridMode()
@@ -297,11 +263,7 @@ void TfmPrintQuery::Button1Click()
 {
     TExtInifile *ini = ProgIni();
     if (!ini) return;
-    ini->WriteString(kPrintCtrl, QStringLiteral("LeftMargin"), edLM->text());
-    ini->WriteString(kPrintCtrl, QStringLiteral("TopMargin"), edTM->text());
-    ini->WriteString(kPrintCtrl, QStringLiteral("RightMargin"), edRM->text());
-    ini->WriteString(kPrintCtrl, QStringLiteral("FootMargin"), edBM->text());
-    ini->WriteBool(kPrintCtrl, QStringLiteral("Colored"), cbColored->isChecked());
+    WritePageSettings(*ini, *edLM, *edTM, *edRM, *edBM, *cbColored);
     ini->WriteBool(kPrintCtrl, QStringLiteral("Landscape"), rgOri->ItemIndex() == 1);
     ini->WriteInteger(kPrintCtrl, QStringLiteral("GridMode"), rgPrintGrid->ItemIndex());
 }
@@ -315,14 +277,13 @@ void TfmPrintQuery::btnCSVCtrlsClick()
 
 void TfmPrintQuery::cbPrintersChange()
 {
-    if (cbPrinters->currentIndex() >= 0) m_printer->setPrinterName(cbPrinters->currentText());
+    SelectListedPrinter(*cbPrinters, *m_printer);
     UpdatePrinterState();
 }
 
 void TfmPrintQuery::btnPrinterSetupClick()
 {
-    QPrintDialog dialog(m_printer.get(), this);
-    RunModal(dialog);
+    RunPrinterSetup(*m_printer, this);
     UpdatePrinterState();
 }
 

@@ -4,15 +4,14 @@
 #include "common/controls/named_controls.h"
 #include "common/dialogs/context_help_hook.h"
 #include "common/dialogs/modal_runner.h"
-#include "common/dialogs/program_start.h"
 #include "common/files/file_chooser.h"
 #include "common/ini/ext_inifile.h"
 #include "common/translate/translate.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/recording/print/port_print.h"
-#include "platform/paths/paths.h"
 #include "records/print/csv_opt_form.h"
 #include "records/print/preview_form.h"
+#include "records/print/print_dialog_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,9 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -34,7 +31,6 @@
 
 namespace {
 const QString kPrintCtrl = QStringLiteral("PrintCtrl");
-const QString kPrintToCS = QStringLiteral("PrintToCS");
 constexpr int kHeightWithoutControls = 250;
 constexpr int kHeightWithControls = 475;
 constexpr int kScreenDistance = 50;
@@ -49,11 +45,6 @@ constexpr int kDefaultFontSize = 7;
 TExtInifile *ProgIni()
 {
     return GeneralData().ProgIni;
-}
-
-TExtInifile *SysIni()
-{
-    return GeneralData().SysIni;
 }
 
 int MarginOf(const QLineEdit &Edit, int Default)
@@ -172,27 +163,15 @@ TfmPrintQuery::~TfmPrintQuery()
 void TfmPrintQuery::FormCreate()
 {
     InitForm(this);
-    if (SysIni()) {
-        BMPDir = SysIni()->ReadString(kPrintCtrl, QStringLiteral("BMPDir"), ProgramDir());
-        PicType = SysIni()->ReadString(kPrintCtrl, QStringLiteral("PicType"), QStringLiteral(".jpg"));
-    } else {
-        BMPDir = ProgramDir();
-    }
+    ReadPictureSettings(BMPDir, PicType);
     GroupBox1->setVisible(false);
     resize(width(), kHeightWithoutControls);
-    const QString caption =
-        SysIni() ? SysIni()->ReadString(kPrintToCS, QStringLiteral("Caption"), QString()) : QString();
-    btnFastPrint->setText(caption);
-    // Without a caption the button is hidden and the next one moves up into its place.
-    btnFastPrint->setVisible(!caption.isEmpty());
+    ShowStoreButton(*btnFastPrint);
 }
 
 void TfmPrintQuery::FormDestroy()
 {
-    if (SysIni()) {
-        SysIni()->WriteString(kPrintCtrl, QStringLiteral("PicType"), PicType);
-        SysIni()->WriteString(kPrintCtrl, QStringLiteral("BMPDir"), BMPDir);
-    }
+    WritePictureSettings(BMPDir, PicType);
     UnregisterForm(this);
 }
 
@@ -214,14 +193,7 @@ void TfmPrintQuery::FormShow()
         move(area.right() - kScreenDistance - width(), area.top() + kScreenDistance);
     }
     cbNMode->setVisible(NormalTablesOn());
-    const QStringList printers = QPrinterInfo::availablePrinterNames();
-    cbPrinters->clear();
-    if (!printers.isEmpty()) {
-        cbPrinters->addItems(printers);
-        const int current = int(printers.indexOf(m_printer->printerName()));
-        cbPrinters->setCurrentIndex(current >= 0 ? current : int(printers.indexOf(QPrinterInfo::defaultPrinterName())));
-        cbPrinters->setEnabled(true);
-    }
+    FillPrinterList(*cbPrinters, *m_printer);
     CheckPrinter();
     TExtInifile *ini = ProgIni();
     const auto readString = [ini](const char *Key, const QString &Default) {
@@ -230,11 +202,7 @@ void TfmPrintQuery::FormShow()
     const auto readBool = [ini](const char *Key) {
         return ini && ini->ReadBool(kPrintCtrl, QLatin1String(Key), false);
     };
-    edLM->setText(readString("LeftMargin", QStringLiteral("20")));
-    edTM->setText(readString("TopMargin", QStringLiteral("5")));
-    edRM->setText(readString("RightMargin", QStringLiteral("10")));
-    edBM->setText(readString("FootMargin", QStringLiteral("10")));
-    cbColored->setChecked(readBool("Colored"));
+    ReadPageSettings(ini, *edLM, *edTM, *edRM, *edBM, *cbColored);
     cbExpAll->setChecked(readBool("ExportAll"));
     cbNMode->setChecked(cbNMode->isVisibleTo(this) && NormalTablesOn() && readBool("NormalTable"));
     cbFatCurves->setChecked(readBool("Fat"));
@@ -278,21 +246,11 @@ void TfmPrintQuery::SetPrinter(std::unique_ptr<QPrinter> Printer)
 
 void TfmPrintQuery::CheckPrinter()
 {
-    // A printer writing a file (tests) is always ready; a real one when the system says so.
-    const bool toFile = m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty();
-    const bool ready = toFile || (cbPrinters->count() > 0 && IsPrinterReady());
+    const bool ready = PrinterPage(*m_printer, cbPrinters->count() > 0,
+                                   QSize(kPageWidthWithoutPrinter, kPageHeightWithoutPrinter), PageWidth, PageHeight);
     btnPrint->setEnabled(ready);
     btnPrinterSetup->setEnabled(true);
-    if (ready) {
-        const QRect page = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
-        PageWidth = page.width();
-        PageHeight = page.height();
-        lbNoResp->clear();
-    } else {
-        PageWidth = kPageWidthWithoutPrinter;
-        PageHeight = kPageHeightWithoutPrinter;
-        lbNoResp->setText(TranslateText(QStringLiteral("printer not available")));
-    }
+    lbNoResp->setText(ready ? QString() : TranslateText(QStringLiteral("printer not available")));
 }
 
 void TfmPrintQuery::SetGroupFlags(bool Export)
@@ -372,11 +330,7 @@ void TfmPrintQuery::cbShowControlsClick()
 void TfmPrintQuery::btnSaveCtrlsClick()
 {
     if (TExtInifile *ini = ProgIni()) {
-        ini->WriteString(kPrintCtrl, QStringLiteral("LeftMargin"), edLM->text());
-        ini->WriteString(kPrintCtrl, QStringLiteral("TopMargin"), edTM->text());
-        ini->WriteString(kPrintCtrl, QStringLiteral("RightMargin"), edRM->text());
-        ini->WriteString(kPrintCtrl, QStringLiteral("FootMargin"), edBM->text());
-        ini->WriteBool(kPrintCtrl, QStringLiteral("Colored"), cbColored->isChecked());
+        WritePageSettings(*ini, *edLM, *edTM, *edRM, *edBM, *cbColored);
         ini->WriteBool(kPrintCtrl, QStringLiteral("ExportAll"), cbExpAll->isChecked());
         if (NormalTablesOn()) ini->WriteBool(kPrintCtrl, QStringLiteral("NormalTable"), cbNMode->isChecked());
         ini->WriteString(kPrintCtrl, QStringLiteral("FontName"), PortPrint->PrintoutFontName());
@@ -402,14 +356,13 @@ void TfmPrintQuery::btnCSVCtrlsClick()
 
 void TfmPrintQuery::cbPrintersChange()
 {
-    if (cbPrinters->currentIndex() >= 0) m_printer->setPrinterName(cbPrinters->currentText());
+    SelectListedPrinter(*cbPrinters, *m_printer);
     CheckPrinter();
 }
 
 void TfmPrintQuery::btnPrinterSetupClick()
 {
-    QPrintDialog dialog(m_printer.get(), this);
-    RunModal(dialog);
+    RunPrinterSetup(*m_printer, this);
     CheckPrinter();
 }
 

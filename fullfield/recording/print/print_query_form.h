@@ -103,8 +103,6 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
 
 private:
-    class TOutputScope;
-
     void FormCreate();
     void FormShow();
     void FormDestroy();

@@ -1,11 +1,6 @@
-#include "common/config/general_data.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/dialogs/wait_cursor.h"
-#include "common/files/file_chooser.h"
-#include "common/files/path_names.h"
-#include "common/images/graph_ops.h"
-#include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/translate/translate.h"
 #include "fullfield/model/record/port_data.h"
@@ -14,6 +9,8 @@
 #include "platform/delphi/format.h"
 #include "records/print/pdf_metadata.h"
 #include "records/print/preview_form.h"
+#include "records/print/print_dialog_controls.h"
+#include "records/print/print_file_outputs.h"
 #include "records/print/print_targets.h"
 
 #include "fullfield/recording/core/log_levels.h"
@@ -33,74 +30,19 @@
 #include <exception>
 
 namespace {
-const QString kPrintToCS = QStringLiteral("PrintToCS");
 const QString kProgramName = QStringLiteral("DAVIdidi");
 const QString kPdfAuthor = QStringLiteral("Ostrel");
 constexpr int kPdfDpi = 96;
-constexpr uint8_t kJpegQuality = 100;
-const QString kPictureFilter =
-    QStringLiteral("Windows Bitmaps|*.bmp|GIF compatible |*.gif|JPG - JFIF compliant|*.jpg|Adobe PDF document|*.pdf");
-const char *const kFilterExtensions[] = {"bmp", "gif", "jpg", "pdf"};
-
-QString SysString(const QString &Section, const QString &Key, const QString &Default)
-{
-    return GeneralData().SysIni ? GeneralData().SysIni->ReadString(Section, Key, Default) : Default;
-}
-
-// The filter of the save dialog that a picture kind selects (1-based).
-int FilterIndexOf(QString &PicType)
-{
-    const QString kind = PicType.toLower();
-    if (kind.isEmpty()) {
-        PicType = QStringLiteral(".pdf");
-        return 4;
-    }
-    if (kind == QLatin1String(".bmp")) return 1;
-    if (kind == QLatin1String(".gif")) return 2;
-    if (kind == QLatin1String(".pdf")) return 4;
-    PicType = QStringLiteral(".jpg");
-    return 3;
-}
 } // namespace
-
-// Disables the dialog while an output runs: events are processed between pages, and a second
-// command then must neither start another output nor free the printout.
-class TfmPrintQuery::TOutputScope
-{
-public:
-    explicit TOutputScope(TfmPrintQuery &Form) : m_form(Form)
-    {
-        m_form.m_busy = true;
-        m_form.setEnabled(false);
-    }
-    ~TOutputScope()
-    {
-        m_form.setEnabled(true);
-        m_form.m_busy = false;
-    }
-    TOutputScope(const TOutputScope &) = delete;
-    TOutputScope &operator=(const TOutputScope &) = delete;
-
-private:
-    TfmPrintQuery &m_form;
-};
 
 QString TfmPrintQuery::OutputKindOf(const QString &FileName)
 {
-    const QString suffix = QFileInfo(FileName).suffix().toLower();
-    if (suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpg")) return QStringLiteral(".jpg");
-    if (suffix == QLatin1String("pdf") || suffix == QLatin1String("gif") || suffix == QLatin1String("bmp"))
-        return QLatin1Char('.') + suffix;
-    return QString();
+    return ::OutputKindOf(FileName);
 }
 
 QString TfmPrintQuery::ValidStoreName(const QString &Name)
 {
-    QString name = MakeValidFileName(Name);
-    for (QChar &c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('_');
-    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return QString();
-    return name;
+    return ::ValidStoreName(Name);
 }
 
 void TfmPrintQuery::ReportPageLimit()
@@ -112,7 +54,7 @@ void TfmPrintQuery::ReportPageLimit()
 void TfmPrintQuery::btnPreviewClick()
 {
     if (m_busy) return;
-    TOutputScope scope(*this);
+    TOutputScope scope(*this, m_busy);
     m_preview.Aspect = 0.7f;
     m_preview.Painter->OnPaintPage = [this](QObject *Painter, QPainter *Canvas, const QRect &Rect) {
         PortPrint->PaintPreview(Painter, Canvas, Rect);
@@ -131,7 +73,7 @@ void TfmPrintQuery::btnPrintClick()
 {
     if (m_busy || !btnPrint->isEnabled()) return;
     {
-        TOutputScope scope(*this);
+        TOutputScope scope(*this, m_busy);
         TWaitCursor wait;
         QPrinter &printer = *m_printer;
         if (printer.printerState() == QPrinter::Active) printer.abort();
@@ -210,22 +152,11 @@ bool TfmPrintQuery::WritePdf(const QString &FileName)
 
 bool TfmPrintQuery::WritePictures(const QString &FileName, const QString &Kind)
 {
-    const QFileInfo info(FileName);
-    // Only the name's own extension of the output kind is cut: "St.John_..." keeps its name.
-    QString base = FileName;
-    QString extension = Kind.isEmpty() ? QStringLiteral(".bmp") : Kind;
-    if (!Kind.isEmpty() && OutputKindOf(FileName) == Kind) {
-        base.chop(info.suffix().size() + 1);
-        extension = QLatin1Char('.') + info.suffix();
-    }
-    const int w = PageWidth / 2, h = PageHeight / 2;
-    QImage bitmap = CreatePageImage(w, h);
-    if (bitmap.isNull()) {
-        ShowMessageText(TranslateFormat(QStringLiteral("Unable to create %dx%d graphic object: %s"),
-                                        {w, h, QStringLiteral("out of memory")}));
-        return false;
-    }
-    const QRect rect(10, 10, w - 20, h - 20);
+    QString extension;
+    const QString base = PicturePagesBase(FileName, Kind, &extension);
+    QImage bitmap = CreatePicturePage(PageWidth, PageHeight);
+    if (bitmap.isNull()) return false;
+    const QRect rect(10, 10, bitmap.width() - 20, bitmap.height() - 20);
     const QString kind = Kind.isEmpty() ? QStringLiteral(".bmp") : Kind;
     // The pages go to hidden names first, so a failed page leaves no part of the printout
     // and the pictures of an earlier one stay as they were.
@@ -266,14 +197,8 @@ bool TfmPrintQuery::WritePictures(const QString &FileName, const QString &Kind)
         const QFileInfo target(name);
         // The kind is read from the extension, which the hidden name keeps.
         pages.push_back({target.dir().filePath(QStringLiteral(".~") + target.fileName()), name});
-        // Pictures are written as 24-bit images; GIF and JPEG encode from those.
-        const QImage picture = bitmap.convertToFormat(QImage::Format_RGB888);
-        bool saved = false;
-        if (kind == QLatin1String(".gif") || kind == QLatin1String(".jpg") || kind == QLatin1String(".bmp"))
-            saved = SaveBitmapToFile(picture, pages.back().Temporary, kJpegQuality);
-        else
-            saved = picture.save(pages.back().Temporary, "BMP");
-        if (!saved) return fail(name, TranslateText(QStringLiteral("the file could not be written")));
+        if (!SavePicturePage(bitmap, pages.back().Temporary, kind))
+            return fail(name, TranslateText(QStringLiteral("the file could not be written")));
         PortPrint->SavePageState(this, done);
         ++page;
     }
@@ -295,9 +220,8 @@ bool TfmPrintQuery::WritePictures(const QString &FileName, const QString &Kind)
 
 void TfmPrintQuery::SavePictDlgTypeChange(int FilterIndex, QString &FileName)
 {
-    if (FilterIndex < 1 || FilterIndex > 4) return;
-    const QString extension = QLatin1String(kFilterExtensions[FilterIndex - 1]);
-    if (FileName.isEmpty()) return;
+    const QString extension = PictureFilterExtension(FilterIndex);
+    if (extension.isEmpty() || FileName.isEmpty()) return;
     const QFileInfo info(FileName);
     const QString path = info.path() == QLatin1String(".") && !FileName.startsWith(QLatin1String("./"))
                              ? info.completeBaseName()
@@ -311,44 +235,19 @@ void TfmPrintQuery::btnPrintFileClick(QObject *Sender)
     const bool store = Sender == btnFastPrint;
     QString fileName;
     QString kind;
+    const QString printName = m_record.BuildPrintFileName(PortPrint->Anonymous);
     if (store) {
-        kind = SysString(kPrintToCS, QStringLiteral("Type"), QStringLiteral(".pdf")).toLower();
-        if (kind == QLatin1String(".jpeg")) kind = QStringLiteral(".jpg");
-        const QString dir = SysString(kPrintToCS, QStringLiteral("Dir"),
-                                      ExistingNameIn(GeneralData().BasePath, QStringLiteral("Print")));
-        const QString name = ValidStoreName(m_record.BuildPrintFileName(PortPrint->Anonymous));
-        if (name.isEmpty()) {
-            ShowErrorMessage(TranslateText(QStringLiteral("Printout not stored")),
-                             TranslateText(QStringLiteral("the print file name is empty or not a file name; "
-                                                          "check the mask PrintToCS/Mask")));
-            return;
-        }
-        if (!QDir().mkpath(dir)) {
-            ShowErrorMessage(TranslateText(QStringLiteral("Printout not stored")),
-                             TranslateText(QStringLiteral("the folder could not be created: ")) + dir);
-            return;
-        }
-        fileName = QDir(dir).filePath(name);
+        fileName = StoreFileName(printName, kind);
     } else {
-        int filter = FilterIndexOf(PicType);
-        QString proposed = m_record.BuildPrintFileName(PortPrint->Anonymous) + PicType;
-        proposed.replace(QLatin1Char(','), QLatin1Char('_'));
-        if (!IsValidFileName(proposed)) proposed.clear();
-        const QString start = proposed.isEmpty() ? BMPDir : QDir(BMPDir).filePath(proposed);
-        fileName = FileChooser().SelectSaveFileWithFilter(start, ToQtFileFilter(kPictureFilter), filter);
-        if (fileName.isEmpty()) return;
-        // A name without one of the kinds takes the chosen filter's, as the dialog's default
-        // extension gives it.
-        if (OutputKindOf(fileName).isEmpty()) SavePictDlgTypeChange(filter, fileName);
-        BMPDir = QFileInfo(fileName).absolutePath();
-        kind = OutputKindOf(fileName);
-        PicType = kind;
+        fileName = ChoosePrintFile(printName, BMPDir, PicType);
+        kind = PicType;
     }
+    if (fileName.isEmpty()) return;
 
     bool written = false;
     bool reported = false;
     {
-        TOutputScope scope(*this);
+        TOutputScope scope(*this, m_busy);
         TWaitCursor wait;
         if (kind == QLatin1String(".pdf")) {
             written = WritePdf(fileName);
@@ -367,10 +266,6 @@ void TfmPrintQuery::btnPrintFileClick(QObject *Sender)
         return;
     }
     ReportPageLimit();
-    if (!store && kind == QLatin1String(".pdf")) ShowTranslatedMessage(QStringLiteral("Printout saved to PDF."));
-    if (store) {
-        const QString done = SysString(kPrintToCS, QStringLiteral("Done"), QString());
-        if (!done.isEmpty()) ShowTranslatedMessage(done);
-    }
+    ReportFileOutputDone(store, kind);
     accept();
 }
