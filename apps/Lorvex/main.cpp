@@ -138,7 +138,8 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<TStimForm> window;
     if (!options.Headless()) {
-        window = std::make_unique<TStimForm>(stimulator, alive.FrameHz, scan ? &peer.Scan() : nullptr);
+        window =
+            std::make_unique<TStimForm>(stimulator, alive.FrameHz, options.MultifocalRole() ? &peer.Scan() : nullptr);
         if (options.Windowed) {
             window->resize(1024, 768);
             window->show();

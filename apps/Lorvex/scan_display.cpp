@@ -1,26 +1,9 @@
 #include "apps/Lorvex/scan_display.h"
 
-#include "common/geometry/comb_layout.h"
-#include "common/geometry/siro_comb.h"
-
-#include <QColor>
-#include <QPainter>
-#include <QPolygonF>
-
 #include <algorithm>
 #include <cmath>
 
 namespace {
-QColor BlockRgb(const TScanState &State, int At)
-{
-    return QColor(State.Block[size_t(At)], State.Block[size_t(At + 1)], State.Block[size_t(At + 2)]);
-}
-
-bool InDarkSet(const TScanState &State, int Segment)
-{
-    return (State.DarkSet[size_t(Segment / 8)] >> (Segment % 8)) & 1;
-}
-
 // A frame mask of the SOK modes: bits 0..n-1 from the first list, bits 16.. from the second.
 uint32_t SokMask(const QByteArray &Marks, int n, int First)
 {
@@ -31,12 +14,17 @@ uint32_t SokMask(const QByteArray &Marks, int n, int First)
         if (Marks.at((First + 1) * n + k)) mask |= 1u << (16 + k);
     return mask;
 }
+
+int FramesPerRepeat(const TScanState &State)
+{
+    return State.FramesPerStep + State.ExtraFrames;
+}
 } // namespace
 
 std::optional<TScanPosition> ScanPositionAt(const TScanState &State, qint64 NowMs, double FrameHz)
 {
     if (!State.Running || !State.HasHeader || State.FramesPerStep == 0 || FrameHz <= 0) return std::nullopt;
-    const qint64 framesPerStep = qint64(std::max<int>(1, State.Repeat)) * State.FramesPerStep;
+    const qint64 framesPerStep = qint64(std::max<int>(1, State.Repeat)) * FramesPerRepeat(State);
     const qint64 frames = qint64(std::floor(double(std::max<qint64>(0, NowMs - State.StartMs)) * FrameHz / 1000.0));
     return TScanPosition{State.StartStep + frames / framesPerStep, int(frames % framesPerStep)};
 }
@@ -53,42 +41,32 @@ bool ScanSegmentLit(const TScanState &State, int Segment, const TScanPosition &P
 {
     const int n = State.FramesPerStep;
     if (Segment < 1 || Segment > ScanSegments || n == 0 || State.Marks.size() < 4 * n) return false;
-    if (InDarkSet(State, Segment)) return false;
-    const int k = Position.Frame % n;
+    if (ScanInDarkSet(State, Segment)) return false;
+    const int k = Position.Frame % FramesPerRepeat(State);
+    if (k >= n) return false;
     const qint64 at = Position.Step + State.Shifts[size_t(Segment - 1)];
-    const bool b = ScanSequenceBit(State, at);
+    const bool q = ScanSequenceBit(State, at);
     const bool sok = std::any_of(State.Marks.cbegin() + n, State.Marks.cend(), [](char m) { return m != 0; });
     if (!sok) {
         const uint8_t mark = uint8_t(State.Marks.at(k));
-        return (mark == 1 && b) || (mark == 2 && !b);
+        return (mark == 1 && q) || mark == 2;
     }
     const uint32_t s1 = SokMask(State.Marks, n, 0), s0 = SokMask(State.Marks, n, 2);
     const bool ahead = ScanSequenceBit(State, at + State.SokShift);
-    const uint32_t mask = (b ? s1 : s0) | ((ahead ? s1 : s0) >> 16);
+    const uint32_t mask = (q ? s1 : s0) | ((ahead ? s1 : s0) >> 16);
     return k < 32 && ((mask >> k) & 1);
 }
 
-void RenderScanStimulus(QPainter &Painter, const QSize &Size, const TScanState &State, qint64 NowMs, double FrameHz)
+bool ScanInDarkSet(const TScanState &State, int Segment)
 {
-    Painter.fillRect(QRect(QPoint(0, 0), Size), State.HasBlock ? BlockRgb(State, 4) : QColor(Qt::black));
-    if (!State.HasBlock) return;
-    const int resolution = std::clamp<int>(State.Block[1], 0, int(CombLayouts.size()) - 1);
-    TSiroComb comb(CombLayouts[size_t(resolution)]);
-    comb.FitToRect(0, 0, Size.width(), Size.height());
-    const QColor light = BlockRgb(State, 7), dark = BlockRgb(State, 10);
-    const std::optional<TScanPosition> position = ScanPositionAt(State, NowMs, FrameHz);
-    Painter.save();
-    Painter.setPen(Qt::NoPen);
-    Painter.setRenderHint(QPainter::Antialiasing, false);
-    for (int hex = 1; hex <= comb.Count(); ++hex) {
-        QPolygonF polygon;
-        for (int corner = 1; corner <= 6; ++corner) {
-            const TSinglePoint p = comb.Point(hex, corner);
-            polygon << QPointF(p.X, p.Y);
-        }
-        const bool lit = position && ScanSegmentLit(State, hex, *position);
-        Painter.setBrush(lit ? light : dark);
-        Painter.drawPolygon(polygon);
-    }
-    Painter.restore();
+    return Segment >= 0 && Segment < 8 * ScanDarkSetSize && ((State.DarkSet[size_t(Segment / 8)] >> (Segment % 8)) & 1);
+}
+
+TScanShow ScanShowOf(const TScanState &State)
+{
+    if (State.TestScreen) return TScanShow::Calibration;
+    if (!State.Running) return TScanShow::Still;
+    if (State.RunFlags == 0xC0) return TScanShow::Background;
+    if (State.RunFlags != 0 || State.Block[0] == ScanCycleCodedPattern) return TScanShow::Still;
+    return TScanShow::Sequence;
 }

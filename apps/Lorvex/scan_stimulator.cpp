@@ -72,6 +72,7 @@ bool TScanStimulator::Apply(uint8_t Command, const QByteArray &Data)
         s.HalfSteps = uint8_t(Data[7]);
         s.SokShift = uint8_t(Data[8]);
         s.Marks = Data.mid(9, 4 * s.FramesPerStep);
+        s.ExtraFrames = uint8_t(Data[9 + 4 * s.FramesPerStep]);
         s.HasHeader = true;
         return true;
     }
@@ -98,10 +99,16 @@ bool TScanStimulator::Apply(uint8_t Command, const QByteArray &Data)
         std::memcpy(s.Block.data(), Data.constData(), ScanBlockSize);
         s.HasBlock = true;
         return true;
-    case ScanCmd::Geometry:
+    case ScanCmd::Geometry: {
         if (n != 5 && n != 6) return false;
+        // The newer form puts a marker byte between the zoom and the offsets.
+        const int at = n == 6 ? 2 : 1;
         s.Geometry = Data;
+        s.Zoom = uint8_t(Data[0]);
+        s.XOff = int16_t(U16(Data, at));
+        s.YOff = int16_t(U16(Data, at + 2));
         return true;
+    }
     case ScanCmd::LedProfile:
         if (n != 8) return false;
         s.LedProfile = Data;
@@ -144,6 +151,7 @@ bool TScanStimulator::Apply(uint8_t Command, const QByteArray &Data)
     case ScanCmd::Stop:
         if (n != 0) return false;
         s.Running = false;
+        s.TestScreen = false;
         return true;
     default: return false;
     }

@@ -58,6 +58,8 @@ struct TScanState
     uint8_t SokShift = 0;
     // Four lists of n frame marks.
     QByteArray Marks;
+    // Frames added to every step after the marked ones (byte 9 + 4n of the header).
+    uint8_t ExtraFrames = 0;
     QByteArray Sequence;
     std::array<int16_t, ScanSegments> Shifts{};
     std::array<uint8_t, ScanDarkSetSize> DarkSet{};
@@ -65,6 +67,10 @@ struct TScanState
     std::array<uint8_t, ScanBlockSize> Block{};
     bool HasBlock = false;
     QByteArray Geometry;
+    // The screen geometry of 0x53: the field's zoom in percent and its signed shift in pixels.
+    uint8_t Zoom = 100;
+    int16_t XOff = 0;
+    int16_t YOff = 0;
     QByteArray LedProfile;
     QByteArray TestErg;
     uint8_t Visucam = 0;

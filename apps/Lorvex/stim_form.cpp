@@ -1,6 +1,6 @@
 #include "apps/Lorvex/stim_form.h"
 
-#include "apps/Lorvex/scan_display.h"
+#include "apps/Lorvex/scan_render.h"
 #include "apps/Lorvex/stim_render.h"
 #include "apps/Lorvex/stimulator.h"
 #include "platform/clock/clock.h"

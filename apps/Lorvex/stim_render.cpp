@@ -154,17 +154,6 @@ void PaintFixation(QPainter &Painter, const QSize &Size, const TStimState &State
     }
 }
 
-void PaintCalibration(QPainter &Painter, const QSize &Size)
-{
-    // Eight grey steps for the monitor's luminance meter.
-    const int steps = 8;
-    for (int i = 0; i < steps; ++i) {
-        const int grey = i * 255 / (steps - 1);
-        const int x0 = Size.width() * i / steps, x1 = Size.width() * (i + 1) / steps;
-        Painter.fillRect(x0, 0, x1 - x0, Size.height(), QColor(grey, grey, grey));
-    }
-}
-
 void PaintImpedance(QPainter &Painter, const QSize &Size, const TStimState &State)
 {
     Painter.setPen(Qt::white);
@@ -235,6 +224,17 @@ void PaintPattern(QPainter &Painter, const QSize &Size, const TStimState &State,
     Painter.restore();
 }
 } // namespace
+
+void PaintCalibration(QPainter &Painter, const QSize &Size)
+{
+    // Eight grey steps for the monitor's luminance meter.
+    const int steps = 8;
+    for (int i = 0; i < steps; ++i) {
+        const int grey = i * 255 / (steps - 1);
+        const int x0 = Size.width() * i / steps, x1 = Size.width() * (i + 1) / steps;
+        Painter.fillRect(x0, 0, x1 - x0, Size.height(), QColor(grey, grey, grey));
+    }
+}
 
 QColor BlockColor(const TStimState &State, int At)
 {

@@ -22,6 +22,9 @@ QRect LocationRect(uint8_t Code, const QSize &Size);
 QPoint EOGDotCentre(TEOGDot Dot, const QSize &Size);
 int EOGDotDiameter(const TStimState &State);
 
+// The calibration screen: eight grey steps from black to white for the luminance meter.
+void PaintCalibration(QPainter &Painter, const QSize &Size);
+
 // Paints the stimulus screen as it stands at NowMs of the clock, at FrameHz refreshes a
 // second (frames within a period count on the refresh).
 void RenderStimulus(QPainter &Painter, const QSize &Size, const TStimState &State, qint64 NowMs, double FrameHz);

@@ -7,7 +7,7 @@
 namespace {
 
 // Ring radii as fractions of the outer radius, innermost first.
-const double RingRadius[6] = {0.039, 0.105, 0.237, 0.421, 0.644, 1.0};
+const double RingRadii[6] = {0.039, 0.105, 0.237, 0.421, 0.644, 1.0};
 const float DiamondHalf = 0.707f;
 
 struct TMarker
@@ -103,19 +103,29 @@ void TSiroDart::FitToRect(double Left, double Top, double Right, double Bottom)
     FitFieldsToRect(m_points, m_bounds, Left, Top, Right, Bottom);
 }
 
+int TSiroDart::RingOf(int Field)
+{
+    if (Field >= 57 && Field <= 60) return 1;
+    if (Field >= 49 && Field <= 56) return 2;
+    if (Field >= 1 && Field <= 48) return 6 - (Field - 1) / 12;
+    return 0;
+}
+
+double TSiroDart::RingRadius(int Ring)
+{
+    CheckGeometryRange(Ring, 1, 6, "Ring out of range in TSiroDart.RingRadius (%d)");
+    return RingRadii[Ring - 1];
+}
+
 float TSiroDart::FieldArea(int Field, float Radius) const
 {
     auto Disc = [Radius](int Ring) {
-        const double R = RingRadius[Ring - 1] * Radius;
+        const double R = RingRadius(Ring) * Radius;
         return M_PI * R * R;
     };
     // The sectors of ring k lie between the radii k - 1 and k.
-    auto Sector = [&](int Ring, int Fields) { return (Disc(Ring) - (Ring > 1 ? Disc(Ring - 1) : 0.0)) / Fields; };
-    if (Field >= 57 && Field <= 60) return float(Sector(1, 4));
-    if (Field >= 49 && Field <= 56) return float(Sector(2, 8));
-    if (Field >= 37 && Field <= 48) return float(Sector(3, 12));
-    if (Field >= 25 && Field <= 36) return float(Sector(4, 12));
-    if (Field >= 13 && Field <= 24) return float(Sector(5, 12));
-    if (Field >= 1 && Field <= 12) return float(Sector(6, 12));
-    return 0;
+    const int Ring = RingOf(Field);
+    if (Ring == 0) return 0;
+    const int Fields = Ring == 1 ? 4 : Ring == 2 ? 8 : 12;
+    return float((Disc(Ring) - (Ring > 1 ? Disc(Ring - 1) : 0.0)) / Fields);
 }

@@ -28,6 +28,10 @@ public:
     void FitToRect(double Left, double Top, double Right, double Bottom);
     // The area of the field's ring sector for the outer radius Radius; 0 for other numbers.
     float FieldArea(int Field, float Radius) const;
+    // The ring of a field, 1 innermost (57..60) to 6 outermost (1..12), 0 for other numbers;
+    // the outer radius of a ring 1..6 as a fraction of the board's radius.
+    static int RingOf(int Field);
+    static double RingRadius(int Ring);
 
 private:
     std::vector<int> m_shapes;

@@ -82,6 +82,24 @@ TEST(GeometryDart, AreasOfTheRings)
         EXPECT_EQ(D.FieldArea(F, 1), 0.0f) << F;
 }
 
+TEST(GeometryDart, RingsOfTheFields)
+{
+    const struct
+    {
+        int First, Last, Ring;
+        double Outer;
+    } Rings[] = {{57, 60, 1, 0.039}, {49, 56, 2, 0.105}, {37, 48, 3, 0.237},
+                 {25, 36, 4, 0.421}, {13, 24, 5, 0.644}, {1, 12, 6, 1.0}};
+    for (const auto &R : Rings) {
+        for (int F = R.First; F <= R.Last; ++F)
+            EXPECT_EQ(TSiroDart::RingOf(F), R.Ring) << F;
+        EXPECT_DOUBLE_EQ(TSiroDart::RingRadius(R.Ring), R.Outer);
+    }
+    for (int F : {0, 61})
+        EXPECT_EQ(TSiroDart::RingOf(F), 0) << F;
+    EXPECT_THROW(TSiroDart::RingRadius(7), ERangeError);
+}
+
 TEST(GeometryDart, MarkersRunClockwiseInEachRing)
 {
     const TSiroDart D;

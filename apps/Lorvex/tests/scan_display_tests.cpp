@@ -1,11 +1,5 @@
 #include "apps/Lorvex/scan_display.h"
 
-#include "common/geometry/comb_layout.h"
-#include "common/geometry/siro_comb.h"
-
-#include <QImage>
-#include <QPainter>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,12 +66,26 @@ TEST(ScanDisplay, FrameMarksOfTheFokModes)
                                               {7, 0, true, true, false},
                                               {-3, 0, true, true, true},
                                           });
-    // Mark 2 (a "G" frame) lights on bit 0.
+    // Mark 2 (a "G" frame) lights every segment whatever its element.
     ExpectLit(Sequence(Marks({1, 2}), 2), {
-                                              {0, 1, false, false, true},
-                                              {2, 1, true, false, true},
-                                              {2, 3, true, false, true}, // frame k takes mark k mod n
+                                              {0, 1, true, true, true},
+                                              {2, 1, true, true, true},
+                                              {2, 2, false, true, false}, // frame k takes mark k mod n
+                                              {2, 3, true, true, true},
                                           });
+    // Two extra frames follow the marked ones and light nothing; a repeat starts the marks again.
+    TScanState extra = Sequence(Marks({1, 2}), 2);
+    extra.ExtraFrames = 2;
+    extra.Repeat = 2;
+    ExpectLit(extra, {
+                         {0, 0, true, true, false},
+                         {0, 1, true, true, true},
+                         {0, 2, false, false, false},
+                         {0, 3, false, false, false},
+                         {0, 4, true, true, false},
+                         {0, 5, true, true, true},
+                         {0, 7, false, false, false},
+                     });
 }
 
 TEST(ScanDisplay, StateMasksOfTheSokModes)
@@ -135,51 +143,38 @@ TEST(ScanDisplay, PositionOfTheRun)
     };
     for (const TCase &c : cases)
         EXPECT_EQ(ScanPositionAt(s, c.ms, 60.0), c.at) << c.ms;
+    // Two extra frames lengthen each repeat: four frames a repeat, eight a step.
+    s.ExtraFrames = 2;
+    EXPECT_EQ(ScanPositionAt(s, 1117, 60.0), (TScanPosition{5, 7}));
+    EXPECT_EQ(ScanPositionAt(s, 1134, 60.0), (TScanPosition{6, 0}));
     s.HasHeader = false;
     EXPECT_FALSE(ScanPositionAt(s, 1100, 60.0));
 }
 
-TEST(ScanDisplay, FieldAt1280x1024)
+TEST(ScanDisplay, WhatTheScreenShows)
 {
-    const QSize screen(1280, 1024);
-    TScanState s = Sequence(Marks({1}), 1);
-    s.Shifts.fill(0);
-    s.Shifts[3] = 1; // segment 4, the centre, reads bit 1 = 0 at step 0
-    s.HasBlock = true;
-    s.Block[1] = 1; // 7 segments
-    s.Block[4] = 10, s.Block[5] = 20, s.Block[6] = 30;
-    s.Block[7] = char(200);
-    s.Block[12] = char(200);
-    s.DarkSet[0] = 0x04; // segment 2
-    s.Running = true;
-
-    QImage image(screen, QImage::Format_RGB32);
-    image.fill(Qt::magenta);
+    struct TCase
     {
-        QPainter painter(&image);
-        RenderScanStimulus(painter, screen, s, 0, 60.0);
-    }
-    TSiroComb comb(CombLayouts[1]);
-    comb.FitToRect(0, 0, screen.width(), screen.height());
-    const auto colourOf = [&](int hex) {
-        const TSinglePoint p = comb.Point(hex, 0);
-        return image.pixelColor(int(p.X), int(p.Y));
+        const char *name;
+        bool running, testScreen;
+        uint8_t flags, pattern;
+        TScanShow show;
     };
-    EXPECT_EQ(comb.CenterHex(), 4);
-    EXPECT_EQ(colourOf(4), QColor(0, 0, 200));
-    EXPECT_EQ(colourOf(2), QColor(0, 0, 200));
-    for (int hex : {1, 3, 5, 6, 7})
-        EXPECT_EQ(colourOf(hex), QColor(200, 0, 0)) << hex;
-    // The field fills the height, so the corners show the background.
-    EXPECT_EQ(image.pixelColor(0, 0), QColor(10, 20, 30));
-    EXPECT_EQ(image.pixelColor(1279, 1023), QColor(10, 20, 30));
-
-    // Stopped, every segment is dark.
-    s.Running = false;
-    {
-        QPainter painter(&image);
-        RenderScanStimulus(painter, screen, s, 0, 60.0);
+    const TCase cases[] = {
+        {"programmed, not started", false, false, 0, 1, TScanShow::Still},
+        {"recording", true, false, 0x00, 1, TScanShow::Sequence},
+        {"pattern mode", true, false, 0x00, 4, TScanShow::Sequence},
+        {"bio signal", true, false, 0x80, 1, TScanShow::Still},
+        {"dark bio signal", true, false, 0xC0, 1, TScanShow::Background},
+        {"cycle-coded mode", true, false, 0x00, 101, TScanShow::Still},
+        {"calibration", false, true, 0x00, 1, TScanShow::Calibration},
+    };
+    for (const TCase &c : cases) {
+        TScanState s;
+        s.Running = c.running;
+        s.TestScreen = c.testScreen;
+        s.RunFlags = c.flags;
+        s.Block[0] = c.pattern;
+        EXPECT_EQ(ScanShowOf(s), c.show) << c.name;
     }
-    for (int hex = 1; hex <= 7; ++hex)
-        EXPECT_EQ(colourOf(hex), QColor(0, 0, 200)) << hex;
 }

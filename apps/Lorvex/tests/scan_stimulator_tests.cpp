@@ -154,7 +154,7 @@ TEST(ScanStimulator, KeepsWhatEachCommandCarries)
         ASSERT_EQ(stimulator.Handle(command, data, ScanAlive()).Data, Hex("00")) << int(command);
     };
     send(0x12, Hex("02 03 05 FF 07 03 04 02 06") + Hex("01 02 00") + Hex("00 01 00") + Hex("00 00 01") +
-                   Hex("01 00 00") + Filled(1));
+                   Hex("01 00 00") + Hex("04"));
     send(0x14, U16(2) + U16(256) + Hex("AB CD"));
     send(0x14, U16(1) + U16(0) + Hex("39"));
     QByteArray shifts = Filled(482);
@@ -165,6 +165,8 @@ TEST(ScanStimulator, KeepsWhatEachCommandCarries)
     send(0x17, {});
     send(0x16, U16(2) + QByteArray("ab"));
     send(0x16, U16(1) + QByteArray("c"));
+    send(0x53, Hex("32 F0 9C FF 28 00"));
+    send(0x13, {});
     send(0x22, U16(260) + Hex("80"));
 
     const TScanState &s = stimulator.State();
@@ -178,6 +180,7 @@ TEST(ScanStimulator, KeepsWhatEachCommandCarries)
     EXPECT_EQ(s.HalfSteps, 2);
     EXPECT_EQ(s.SokShift, 6);
     EXPECT_EQ(s.Marks, Hex("01 02 00 00 01 00 00 00 01 01 00 00"));
+    EXPECT_EQ(s.ExtraFrames, 4);
     EXPECT_EQ(s.Sequence.size(), 258);
     EXPECT_EQ(uint8_t(s.Sequence.at(0)), 0x39);
     EXPECT_EQ(s.Sequence.mid(256), Hex("AB CD"));
@@ -186,11 +189,24 @@ TEST(ScanStimulator, KeepsWhatEachCommandCarries)
     EXPECT_TRUE(s.WhiteOff);
     EXPECT_EQ(s.DarkSet[0], 0x06);
     EXPECT_EQ(s.FixText, QStringLiteral("abc"));
+    EXPECT_EQ(s.Zoom, 50);
+    EXPECT_EQ(s.XOff, -100);
+    EXPECT_EQ(s.YOff, 40);
+    EXPECT_FALSE(s.TestScreen);
     EXPECT_TRUE(s.Running);
     EXPECT_EQ(s.StartStep, 260);
     EXPECT_EQ(s.RunFlags, 0x80);
     send(0xFE, {});
     EXPECT_FALSE(stimulator.State().Running);
+    // The older geometry has no marker byte; the stop also ends the calibration screen.
+    send(0x53, Hex("64 F6 FF 05 00"));
+    EXPECT_EQ(stimulator.State().Zoom, 100);
+    EXPECT_EQ(stimulator.State().XOff, -10);
+    EXPECT_EQ(stimulator.State().YOff, 5);
+    send(0x13, {});
+    EXPECT_TRUE(stimulator.State().TestScreen);
+    send(0xFE, {});
+    EXPECT_FALSE(stimulator.State().TestScreen);
 
     // The time shifts as given.
     stimulator.TimeShifts[0] = 25;
