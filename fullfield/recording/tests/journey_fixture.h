@@ -107,6 +107,9 @@ private:
             }
             return;
         }
+        // A dialog busy with an output of its own (disabled, its events processed in between) is
+        // answered once it is ready again: an answer run inside that output would wait on it.
+        if (!dialog->isEnabled()) return;
         const bool expected = !m_expected.empty() && dialog->objectName() == m_expected.front().Name;
         if (expected || m_always.contains(dialog->objectName())) {
             m_answered << dialog;
@@ -533,10 +536,7 @@ protected:
         Files.SaveFilterIndex = 1;
         Dialogs.Expect(QStringLiteral("fmPrintQuery"), [this](QDialog &Dialog) {
             Shot(Dialog, QStringLiteral("print_dialog"));
-            // A busy machine may still have the dialog disabled while its first preview paints.
-            auto *button = Control<QPushButton>(&Dialog, "btnPrintFile");
-            WaitUntil([&] { return button && button->isVisible() && button->isEnabled(); }, kStepMs);
-            ClickVisible(button);
+            ClickVisible(Control<QPushButton>(&Dialog, "btnPrintFile"));
         });
         ClearBoxes();
         ASSERT_TRUE(ClickVisible(Control<QPushButton>(&Port, "btnPrint")));
