@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-dev sqlite3 libfftw3-dev libasound2-dev libgif-dev libimagequant-dev qt6-charts-dev libqt6opengl6-dev
   libv4l-dev libdc1394-dev libzip-dev
-  clang-format poppler-utils python3-scipy
+  clang-format poppler-utils python3-numpy python3-scipy
   xvfb xauth fonts-liberation2
 )
 

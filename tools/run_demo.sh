@@ -9,6 +9,11 @@ build_dir=${1:?build folder}
 program=${2:?program}
 here=$(cd "$(dirname "$0")" && pwd)
 
+if [ "${STIM:-0}" = 1 ] && [ "$program" = Ocumbra ]; then
+  # The EOG program has a demo folder of its own, with the simulated Ganzfeld and logger.
+  exec bash "$here/ocumbra_demo.sh" "$build_dir"
+fi
+
 if [ "${STIM:-0}" = 1 ]; then
   demo=$(bash "$here/make_demo.sh" "$build_dir" stim)
 else

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A numpy model of the EOG analysis, written from its description, for the record tests.
 
-Reads one JSON record from standard input and writes one JSON answer to standard output:
+Reads one JSON record from standard input and writes one JSON answer to standard output.
+
+Record mode:
   in:  program sizes and switches (SamplesPerTick, TicksPerBlock, BlocksPerMinute, DarkBlocks,
        LightBlocks, SOEnabled, FOEnabled, SpikeFilter, AutoSmooth, ProtocolVersion, Cycles,
        FOTicksPerCycle, LAdapt, DarkTime), the arrays RawRight, RawLeft, MedianRight,
@@ -9,12 +11,24 @@ Reads one JSON record from standard input and writes one JSON answer to standard
        "ReAnalyse" and "SmoothOnce".
   out: "steps", one state per op: levels (value and position lists per eye), the block
        amplitude curves, the FO curves and both results.
+Examination mode, a whole stored examination checked apart from the program:
+  in:  "Database" (the check table file rtcm.db), "CheckNo", "IntroTicks" (acquisitions before
+       every sweep), "Csv" (the file to write) and "Header", the print base's five header
+       lines of the CSV file, composed with ";".
+  out: the BLOB's settings and arrays as stored ("Stored"), the state recomputed from its raw
+       samples ("Analysed", as a step above), "Cells" (the SO value table as the results page
+       shows it, rows 0-5 of columns 0-2), "Ganzfeld" (how often the run sends each fixation
+       target command), "BlobSha256" of the stored BLOB; and the CSV export written to "Csv".
 Singles are float32; sums, means and products are taken in double and stored as float32.
-Exits with 3 when numpy is missing, so the caller can skip.
+Exits with 3 when numpy is missing.
 """
+import hashlib
 import json
 import math
+import sqlite3
+import struct
 import sys
+from decimal import Decimal, ROUND_HALF_UP
 
 try:
     import numpy as np
@@ -240,8 +254,290 @@ class Record:
         return out
 
 
+
+# --- Examination mode -------------------------------------------------------------------------
+
+CURRENT_VERSION = 0x20180310
+
+
+class Blob:
+    """The current BLOB layout of the EOG record, read field by field."""
+
+    def __init__(self, data):
+        self.data, self.at = data, 0
+
+    def take(self, fmt):
+        values = struct.unpack_from("<" + fmt, self.data, self.at)
+        self.at += struct.calcsize("<" + fmt)
+        return values if len(values) > 1 else values[0]
+
+    def f32s(self, n):
+        a = np.frombuffer(self.data, dtype="<f4", count=n, offset=self.at).astype(F)
+        self.at += 4 * n
+        return a
+
+    def ivs(self, n):
+        pairs = [self.take("fi") for _ in range(n)]
+        return [(float(F(v)), p) for v, p in pairs]
+
+
+def derived_sizes(h):
+    tick_ms = int(h["SaccadeTime"] * 1000)
+    per_minute = ((60 - h["SOPause"]) * 1000) // tick_ms
+    tpb, bpm = h["TicksPerBlock"], h["BlocksPerMinute"]
+    if tpb == 0:
+        tpb = per_minute // bpm
+    else:
+        bpm = per_minute // tpb
+    per_minute = bpm * tpb
+    h.update(TicksPerBlock=tpb, BlocksPerMinute=bpm, TicksPerMinute=per_minute,
+             DarkTicks=h["DarkTime"] * per_minute, LightTicks=h["LightTime"] * per_minute,
+             DarkBlocks=h["DarkTime"] * bpm, LightBlocks=h["LightTime"] * bpm,
+             FOTicksPerCycle=(h["CycleTime"] * 1000) // tick_ms)
+    h["BlockCount"] = h["DarkBlocks"] + h["LightBlocks"]
+    h["FOTickCount"] = h["FOTicksPerCycle"] * h["Cycles"]
+    h["RawSampleCount"] = (h["DarkTicks"] + h["LightTicks"] + 1) * h["SamplesPerTick"] if h["SOEnabled"] else 0
+
+
+def parse_blob(data):
+    b = Blob(data)
+    h = {}
+    (h["ProtocolVersion"], h["SaccadeTime"], h["SOPause"], h["DarkTime"], h["LightTime"], h["DAdapt"],
+     h["LAdapt"], h["LPAdapt"], h["SOEnabled"], h["FOEnabled"], _, h["Cycles"], h["CycleTime"], h["Viewangle"],
+     h["ShowVoltagePerDegree"], h["Stim"], h["FixOnBreak"], _, h["BKLight"]) = b.take("ifiiiiHHBBHiifBBBBi")
+    h["SaccadeTime"], h["Viewangle"] = float(F(h["SaccadeTime"])), float(F(h["Viewangle"]))
+    assert b.take("i") == -1, "no flags marker"
+    flags = b.take("i")
+    h.update(NRFilter=bool(flags & 1), SpikeFilter=bool(flags & 2), AutoSmooth=(flags >> 8) & 255,
+             SmoothCount=(flags >> 16) & 255)
+    assert b.take("i") == -2, "no channel marker"
+    word = b.take("i")
+    h["RightChannel"], h["LeftChannel"] = word & 255, (word >> 8) & 255
+    h["SamplesPerTick"], h["BlocksPerMinute"], h["TicksPerBlock"] = b.take("iii")
+    name_len = b.take("B")
+    b.at += 10
+    h["Enabled"], h["Range"], h["HPass"], h["LPass"] = b.take("Bfff")
+    b.at += 4  # right/left code and padding
+    derived_sizes(h)
+    names = ("FOMin", "FOMax", "R1", "ArdenRatio", "R2", "R3", "PeakTime", "Peak", "Trough", "PeakIndex", "TroughIndex")
+    for eye in ("Right", "Left"):
+        values = b.take("ffffffffffii".replace("ffffffffffii", "f" * 9 + "ii"))
+        h["Result" + eye] = {n: (float(F(v)) if i < 9 else v) for i, (n, v) in enumerate(zip(names, values))}
+    del name_len
+    if h["FOEnabled"]:
+        assert b.take("i") == h["FOTickCount"]
+        for name in ("FOTickRight", "FOTickLeft", "FOCurveRight", "FOCurveLeft"):
+            h[name] = b.f32s(h["FOTickCount"])
+    else:
+        for name in ("FOTickRight", "FOTickLeft", "FOCurveRight", "FOCurveLeft"):
+            h[name] = np.zeros(h["FOTickCount"], dtype=F)
+    n = h["BlockCount"]
+    assert b.take("i") == n
+    h["TickAmpRight"], h["TickAmpLeft"] = b.ivs(n), b.ivs(n)
+    assert b.take("i") == n
+    h["BlockMedianRight"], h["BlockMedianLeft"] = b.ivs(n), b.ivs(n)
+    assert b.take("i") == n
+    h["BlockAmpRight"], h["BlockAmpLeft"] = b.f32s(n), b.f32s(n)
+    assert b.take("i") == h["RawSampleCount"]
+    h["RawRight"], h["RawLeft"] = b.f32s(h["RawSampleCount"]), b.f32s(h["RawSampleCount"])
+    assert b.take("i") == 8 * n
+    for name in ("LowLevelRight", "LowLevelLeft", "HighLevelRight", "HighLevelLeft"):
+        h[name] = b.ivs(n)
+    b.take("HH")
+    assert b.at == len(data), "bytes after the BLOB's end"
+    return h
+
+
+# Numbers as the program writes them: a decimal of 15 significant digits, rounded half away
+# from zero to the digits shown.
+def decimal_of(x):
+    return Decimal("%.14e" % x) if x != 0 else Decimal(0)
+
+
+def round_sig(x, digits):
+    d = decimal_of(x)
+    if d == 0:
+        return d
+    exponent = d.adjusted()
+    return d.quantize(Decimal(1).scaleb(exponent - digits + 1), rounding=ROUND_HALF_UP)
+
+
+def general(x, digits):
+    d = round_sig(x, digits)
+    if d == 0:
+        return "0"
+    if d.adjusted() >= digits or d.adjusted() < -4:
+        raise ValueError("no general fixed form for %r" % x)
+    text = format(d, "f")
+    if "." in text:
+        text = text.rstrip("0").rstrip(".")
+    return text
+
+
+def fixed(x, decimals):
+    d = decimal_of(x).quantize(Decimal(1).scaleb(-decimals), rounding=ROUND_HALF_UP)
+    return format(d, "f") if decimals > 0 else format(d, "f").split(".")[0]
+
+
+def exponent_form(x, digits):
+    d = round_sig(x, digits)
+    if d == 0:
+        return "0." + "0" * (digits - 1) + "E+0000"
+    exponent = d.adjusted()
+    mantissa = d.scaleb(-exponent)
+    sign = "-" if exponent < 0 else "+"
+    return "%s%sE%s%04d" % ("-" if mantissa < 0 else "", format(abs(mantissa), "f"), sign, abs(exponent))
+
+
+def up_to(x, decimals):
+    text = fixed(x, decimals)
+    return text.rstrip("0").rstrip(".") if "." in text else text
+
+
+MICRO = "\u00b5"
+
+
+def si_text(digits, x):
+    """A value scaled to its SI prefix, with the prefix letter."""
+    if abs(x) < 1e-12:
+        return fixed(0.0, max(digits, 0)) if digits > 0 else "0"
+    decade = int(math.floor(math.log10(abs(x) * 1.001)))
+    table = [(-12, "f", 15), (-9, "p", 12), (-6, "n", 9), (-3, MICRO, 6), (0, "m", 3)]
+    prefix, factor, k = "", 0, decade
+    for limit, p, f in table:
+        if decade < limit:
+            prefix, factor, k = p, f, decade + f
+            break
+    else:
+        if decade > 2:
+            raise ValueError("no such amplitude")
+    kk = k - 1 if prefix else k
+    decimals = max(digits - (kk + 2), 0) if digits > 2 else digits
+    return fixed(x * 10.0 ** factor, decimals) + prefix
+
+
+def minutes(seconds):
+    return "%d'%d''" % (seconds // 60, seconds % 60)
+
+
+def cell_texts(h, results):
+    def amplitude(v):
+        if h["ShowVoltagePerDegree"] and h["Viewangle"] != 0:
+            return si_text(1, v / h["Viewangle"]) + "V/deg"
+        return si_text(1, v) + "V"
+
+    def block_seconds(i):
+        return i * 60 // h["BlocksPerMinute"] if h["BlocksPerMinute"] > 0 else 0
+
+    def peak_time(i):
+        if i < 1:
+            return minutes(block_seconds(i))
+        t = (h["LAdapt"] - h["DarkTime"]) * 60 + block_seconds(i)
+        return minutes(t) + " (" + minutes(t + h["DarkTime"] * 60) + ")"
+
+    rows = [["SO Values", "Right", "Left"], ["Trough", "", ""], ["", "", ""], ["Peak", "", ""], ["", "", ""],
+            ["Arden Ratio", "", ""]]
+    for column, eye in ((1, "Right"), (2, "Left")):
+        r = results[eye]
+        rows[1][column] = amplitude(r["Trough"])
+        rows[2][column] = minutes(block_seconds(r["TroughIndex"]))
+        rows[3][column] = amplitude(r["Peak"])
+        rows[4][column] = peak_time(r["PeakIndex"])
+        rows[5][column] = general(r["ArdenRatio"], 2) if r["ArdenRatio"] != 0 else ""
+    return rows
+
+
+def csv_field(text):
+    if "," in text or ";" in text or '"' in text:
+        return '"' + text.replace('"', '""') + '"'
+    return text
+
+
+def csv_lines(h, curves, cells, header):
+    """The CSV export with the default options: "," between fields, "." as decimal sign. The
+    five header lines are the print base's, given as they stand."""
+    lines = list(header) + [
+             "Amplifier",
+             "Range(+/-[V]);LowCut[Hz];HighCut[Hz];Chan R;Chan L",
+             si_text(0, h["Range"]) + ";" + up_to(h["HPass"], 3) + ";" + up_to(h["LPass"], 1) + ";" +
+             str(h["RightChannel"]) + ";" + str(h["LeftChannel"]) + ";",
+             "Controls",
+             csv_field("Adaption times: %d / %d,  Saccade time: %ssec, View angle: %sdeg" %
+                       (h["DAdapt"], h["LAdapt"], general(h["SaccadeTime"], 2), general(h["Viewangle"], 3)))]
+    if h["SOEnabled"]:
+        for eye in ("Right", "Left"):
+            lines.append(eye + " Result")
+            lines.append("".join(exponent_form(float(v), 4) + ";" for v in curves[eye]))
+        lines.append("Result Table")
+        lines += ["".join(csv_field(t) + ";" for t in row) for row in cells]
+    # The composed separator is the configured one ("," by default); quoted fields keep theirs.
+    out = []
+    for line in lines:
+        text, quoted = "", False
+        for c in line:
+            if c == '"':
+                quoted = not quoted
+            text += "," if c == ";" and not quoted else c
+        out.append(text)
+    return "".join(l + "\r\n" for l in out)
+
+
+def ganzfeld_counts(h, intro):
+    """The fixation commands of the run: the target alternates from the left after every pause
+    (and at the start), one start a tick; FO runs its cycles without a pause."""
+    counts = {"R=L": 0, "R=R": 0}
+
+    def sweep(starts):
+        counts["R=L"] += (starts + 1) // 2
+        counts["R=R"] += starts // 2
+
+    if h["FOEnabled"]:
+        sweep(intro + h["FOTickCount"])
+    if h["SOEnabled"]:
+        for _ in range(h["DarkTime"] + h["LightTime"]):
+            sweep(intro + h["TicksPerMinute"])
+    return counts
+
+
+def table_with(db, column):
+    """The table of a table file that has the column."""
+    for (name,) in db.execute("SELECT name FROM sqlite_master WHERE type = 'table'"):
+        if column in [r[1] for r in db.execute('PRAGMA table_info("%s")' % name.replace('"', '""'))]:
+            return name
+    raise LookupError("no table with a column " + column)
+
+
+def exam_mode(request):
+    db = sqlite3.connect("file:" + request["Database"] + "?mode=ro", uri=True)
+    db.row_factory = sqlite3.Row
+    table = table_with(db, "Data")
+    exam = db.execute('SELECT * FROM "%s" WHERE CheckNo = ?' % table, (request["CheckNo"],)).fetchone()
+    if exam is None:
+        raise LookupError("no check %d in %s" % (request["CheckNo"], request["Database"]))
+    blob = bytes(exam["Data"])
+    h = parse_blob(blob)
+    record = Record({**h, "MedianRight": [v for v, _ in h["BlockMedianRight"]],
+                     "MedianLeft": [v for v, _ in h["BlockMedianLeft"]]})
+    record.reanalyse()
+    analysed = record.state()
+    cells = cell_texts(h, record.result)
+    text = csv_lines(h, record.amp, cells, request["Header"])
+    with open(request["Csv"], "w", encoding="utf-8", newline="") as f:
+        f.write(text)
+    stored = {k: v for k, v in h.items() if isinstance(v, (int, float, bool, dict))}
+    for name in ("BlockAmpRight", "BlockAmpLeft", "FOCurveRight", "FOCurveLeft"):
+        stored[name] = [float(v) for v in h[name]]
+    for name in ("HighLevelRight", "HighLevelLeft", "LowLevelRight", "LowLevelLeft"):
+        stored[name] = [[v, p] for v, p in h[name]]
+    return {"Stored": stored, "Analysed": analysed, "Cells": cells,
+            "Ganzfeld": ganzfeld_counts(h, request["IntroTicks"]), "BlobSha256": hashlib.sha256(blob).hexdigest()}
+
+
 def main():
     request = json.load(sys.stdin)
+    if "Database" in request:
+        json.dump(exam_mode(request), sys.stdout)
+        return
     record = Record(request)
     steps = []
     for op in request["ops"]:
