@@ -1,8 +1,10 @@
 #include "common/config/general_data.h"
+#include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/ini/ini_file.h"
 #include "common/plot/graph2d.h"
 #include "common/testkit/click_visible.h"
+#include "common/testkit/scripted_choosers.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "devices/testkit/lorvex_child.h"
@@ -16,6 +18,7 @@
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
 #include "platform/testkit/files.h"
+#include "platform/testkit/pdf_text.h"
 #include "platform/testkit/wait_until.h"
 #include "records/db/dm1.h"
 #include "records/db/load_chooser.h"
@@ -35,7 +38,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <tuple>
 
 using namespace eogtest;
 
@@ -364,4 +369,111 @@ TEST_F(OcumbraPorts, TheMonitorTargetsAndFinishWithoutAcquisition)
         EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [&](const QString &c) {
             return c.startsWith(QLatin1String("C_EOGJUMP")) && c.endsWith(QLatin1String(jump));
         })) << jump;
+}
+
+namespace {
+
+// Runs Action on the next modal window that shows, then closes it when still open.
+void OnNextModal(std::function<void(QWidget *)> Action)
+{
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, Action] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            poll->deleteLater();
+            Action(modal);
+            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible()) dialog->reject();
+        }
+    });
+    poll->start(5);
+}
+
+// "Print" of the analysis page, then the dialog's button Button.
+void PrintWith(TfmEOG &Form, const char *Button)
+{
+    OnNextModal([Button](QWidget *Dialog) {
+        auto *button = Dialog->findChild<QPushButton *>(QLatin1String(Button));
+        ASSERT_NE(button, nullptr) << Button;
+        ClickVisible(button);
+    });
+    ASSERT_TRUE(ClickVisible(Form.btnPrint));
+}
+
+QStringList GridTexts(const QTableWidget &Grid)
+{
+    QStringList texts;
+    for (int r = 0; r < Grid.rowCount(); ++r)
+        for (int c = 0; c < Grid.columnCount(); ++c)
+            texts << Grid.item(r, c)->text();
+    return texts;
+}
+
+QByteArray FileBytes(const QString &Path)
+{
+    QFile file(Path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(OcumbraPorts, AWholeExaminationIsPrintedExportedStoredAndReloaded)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TfmEOG &form = Main();
+    form.Record()->Stim = 0;
+    TScriptedFileChooser files;
+    GeneralData().SysIni->WriteString(QStringLiteral("PrintToCS"), QStringLiteral("Caption"), QStringLiteral("Store"));
+    GeneralData().SysIni->WriteString(QStringLiteral("PrintToCS"), QStringLiteral("Dir"),
+                                      Root + QStringLiteral("/Print"));
+    ClickStart();
+    ASSERT_TRUE(WaitFinished()) << form.StatusText(0).toStdString();
+    ASSERT_EQ(form.pcEOG->currentWidget(), form.tsResult);
+    const QStringList cells = GridTexts(*form.sgSORes);
+    ASSERT_FALSE(form.sgSORes->item(5, 1)->text().isEmpty());
+
+    // The CSV export holds the SO curves of the record, the levels those of the scripted eye.
+    files.SaveAnswer = Root + QStringLiteral("/recorded.csv");
+    ASSERT_NO_FATAL_FAILURE(PrintWith(form, "btnCSVExport"));
+    EXPECT_TRUE(form.Session().Printed);
+    const QStringList lines = QString::fromUtf8(FileBytes(files.SaveAnswer)).split(QStringLiteral("\r\n"));
+    const TEOGData &r = *form.Record();
+    const double voltsPerCount = GeneralData().AduRange / 2048.0 * double(form.Session().DisplayRange) / 5;
+    for (const auto &[title, curve, high, low] :
+         {std::tuple{"Right Result", &r.BlockAmpRight, &r.HighLevelRight, &r.LowLevelRight},
+          std::tuple{"Left Result", &r.BlockAmpLeft, &r.HighLevelLeft, &r.LowLevelLeft}}) {
+        SCOPED_TRACE(title);
+        const qsizetype at = lines.indexOf(QLatin1String(title));
+        ASSERT_GE(at, 0) << lines.join(u'|').toStdString();
+        const QStringList values = lines[at + 1].split(u',', Qt::SkipEmptyParts);
+        ASSERT_EQ(values.size(), r.BlockCount);
+        for (int b = 0; b < r.BlockCount; ++b) {
+            const double level = double((*high)[size_t(b)].Value) - (*low)[size_t(b)].Value;
+            EXPECT_NEAR(level, BlockCounts(b) * voltsPerCount, BlockCounts(b) * voltsPerCount * 1e-3) << b;
+            EXPECT_NEAR(values[b].toDouble(), (*curve)[size_t(b)], std::abs((*curve)[size_t(b)]) * 1e-3) << b;
+        }
+    }
+
+    // "Store": the PDF in the clinic folder shows the page's cells.
+    ASSERT_NO_FATAL_FAILURE(PrintWith(form, "btnFastPrint"));
+    const QString pdf = Root + QStringLiteral("/Print/") + MakeValidFileName(r.BuildPrintFileName(false));
+    ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+    const QString text = PdfText(pdf);
+    for (int row = 1; row <= 5; ++row)
+        EXPECT_TRUE(text.contains(form.sgSORes->item(row, 1)->text())) << row;
+
+    // Stored and loaded again: the same cells, the same export byte for byte.
+    form.pcEOG->setCurrentWidget(form.tsTest);
+    Answer(QStringLiteral("Save as new patient?"), mrYes);
+    ClearBoxes();
+    ASSERT_TRUE(ClickVisible(form.btnDBSave));
+    ASSERT_TRUE(Boxes().contains(QStringLiteral("Examination saved."))) << Boxes().join(u'|').toStdString();
+    TChooseStored chooser(r.Patient.PatNo, r.CheckNo);
+    TScopedLoadChooser scope(chooser);
+    form.pcEOG->setCurrentWidget(form.tsPrograms);
+    ASSERT_TRUE(ClickVisible(form.btnDBLoad));
+    form.pcEOG->setCurrentWidget(form.tsResult);
+    QApplication::processEvents();
+    EXPECT_EQ(GridTexts(*form.sgSORes), cells);
+    files.SaveAnswer = Root + QStringLiteral("/reloaded.csv");
+    ASSERT_NO_FATAL_FAILURE(PrintWith(form, "btnCSVExport"));
+    EXPECT_EQ(FileBytes(files.SaveAnswer), FileBytes(Root + QStringLiteral("/recorded.csv")));
 }
