@@ -30,6 +30,11 @@ void AddNames(const TExtInifile *ini, const QString &prefix, QStringList &names)
         AddSorted(names, name);
     }
 }
+// The multifocal programs ("SCAN", "SCAN-OPM").
+bool KeepsProgramElectrodes(const QString &module)
+{
+    return module.section(QLatin1Char('-'), 0, 0) == QLatin1String("SCAN");
+}
 } // namespace
 
 void GetElectrodeList(QStringList &List)
@@ -43,7 +48,9 @@ void GetElectrodeList(QStringList &List)
     if (names.size() != count && g.SysIni) {
         SaveElectrodeList(names);
         // The older names leave the program ini only once the system configuration holds them.
-        if (g.ProgIni && !g.SysIni->ReadOnly()) g.ProgIni->EraseSection(kElectrodes);
+        // The multifocal acquisition window keeps its own list there, so theirs stays.
+        if (g.ProgIni && !g.SysIni->ReadOnly() && !KeepsProgramElectrodes(g.ModuleName))
+            g.ProgIni->EraseSection(kElectrodes);
     }
     List = names;
 }

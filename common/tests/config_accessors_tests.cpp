@@ -213,6 +213,28 @@ TEST_F(Electrodes, OlderNamesMoveIntoTheSystemConfiguration)
     EXPECT_EQ(list, expected);
 }
 
+// The multifocal programs copy the names and keep the list their acquisition window edits.
+TEST_F(Electrodes, MultifocalProgramsKeepTheProgramIniList)
+{
+    const struct
+    {
+        const char *Module;
+        bool Kept;
+    } cases[] = {{"RURI", false}, {"SCAN", true}, {"SCAN-OPM", true}, {"SCANNER", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Module);
+        LayOutBase(QStringLiteral("[Electrodes]\n1=Gold cup\n"));
+        WriteText(ProgIniPath(), QStringLiteral("[Electrodes]\nType1=Thread\nType2=HK-loop\n"));
+        Start();
+        GeneralData().ModuleName = QString::fromLatin1(c.Module);
+        QStringList list;
+        GetElectrodeList(list);
+        EXPECT_EQ(list, QStringList({QStringLiteral("Gold cup"), QStringLiteral("HK-loop"), QStringLiteral("Thread")}));
+        EXPECT_EQ(IniEntries(SysIniPath()).filter(QStringLiteral("Electrodes/")).size(), 3);
+        EXPECT_EQ(IniEntries(ProgIniPath()).filter(QStringLiteral("Electrodes/")).size(), c.Kept ? 2 : 0);
+    }
+}
+
 TEST_F(Electrodes, DefaultNameWhenThereAreNone)
 {
     LayOutBase();

@@ -434,6 +434,37 @@ TEST_F(PatParams, NewElectrodeIsOfferedOnce)
     EXPECT_EQ(list, (QStringList{"Cup", "DTL Thread", "Gold Foil"}));
 }
 
+// The multifocal acquisition window keeps its electrode types in the program ini.
+TEST_F(PatParams, MultifocalProgramIniKeepsItsElectrodeTypes)
+{
+    const QByteArray types = "[Electrodes]\nType1=Contact Lens\nType2=Thread\nType3=Other\nType4=HK-loop\n";
+    TScopedConfigIni prog(&TGeneralData::ProgIni, m_dir.filePath("prog.ini"), types);
+    struct TModule
+    {
+        QString Saved = GeneralData().ModuleName;
+        ~TModule() { GeneralData().ModuleName = Saved; }
+    } module;
+    GeneralData().ModuleName = QStringLiteral("SCAN");
+    const auto section = [&] {
+        QStringList values;
+        prog->ReadSectionValues(QStringLiteral("Electrodes"), values);
+        return values;
+    };
+    const QStringList before = section();
+
+    frame.ShowParams(*work, false);
+    EXPECT_EQ(Items(frame.RowCombo(1)),
+              (QStringList{"Contact Lens", "DTL Thread", "Gold Foil", "HK-loop", "Other", "Thread"}));
+    boxes.Answer({mrYes});
+    frame.RowCombo(1)->setEditText(QStringLiteral("Cup"));
+    frame.StoreParams(*work);
+    frame.ShowParams(*work, false);
+    EXPECT_TRUE(Items(frame.RowCombo(1)).contains(QStringLiteral("Cup")));
+    EXPECT_EQ(section(), before);
+    EXPECT_EQ(prog->ReadString(QStringLiteral("Electrodes"), QStringLiteral("Type4"), QString()),
+              QStringLiteral("HK-loop"));
+}
+
 TEST_F(PatParams, PatientFormShowsTheGroupOnlyWithAPatient)
 {
     form->show();

@@ -369,6 +369,7 @@ void TfmMeasure::ChannelNameExit(QObject *Sender)
     FRawData->SetChannelName(n, name);
     WriteProgIniString(FAmplSection, QStringLiteral("ChannelName") + QString::number(n), name);
     ScopeLabels.at(n - 1)->setText(QString::number(n) + QLatin1Char(':') + name);
+    ShowImpedanceChannelName(n, name);
     ShowChannelSettings();
 }
 

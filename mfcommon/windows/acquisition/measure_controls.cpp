@@ -72,6 +72,7 @@ void TfmMeasure::LoadModeSettings()
             config.ProgIni ? float(config.ProgIni->ReadFloat(kMonitor, kEyeDistance, 295.0)) : 295.0f;
         SetEyeDistance(distance);
     }
+    LoadElectrodeList();
 
     {
         const QSignalBlocker blockAuto(cbAuto);

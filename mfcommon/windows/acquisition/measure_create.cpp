@@ -154,12 +154,13 @@ void TfmMeasure::InitAmplifier()
 
     TExtInifile ampl(GetAppDir() + QStringLiteral("AmplCtrl.ini"));
     const QString section = QStringLiteral("Impedance");
-    ampl.ReadOrAddInteger(section, QStringLiteral("Correction"), 1000);
-    ampl.ReadOrAddInteger(section, QStringLiteral("MaxImpTS"), 50);
-    ampl.ReadOrAddInteger(section, QStringLiteral("MniImpTS"), 2);
-    ampl.ReadOrAddInteger(section, QStringLiteral("MinOKImp"), 10);
-    const int repeats = ampl.ReadOrAddInteger(section, QStringLiteral("Repeates"), 3);
-    lbImpInfo->setText(TranslateText(QStringLiteral("Repetitions")) + QStringLiteral(" : ") + QString::number(repeats));
+    FImpLimits.Correction = ampl.ReadOrAddInteger(section, QStringLiteral("Correction"), 1000);
+    FImpLimits.MaxImpTS = ampl.ReadOrAddInteger(section, QStringLiteral("MaxImpTS"), 50);
+    FImpLimits.MniImpTS = ampl.ReadOrAddInteger(section, QStringLiteral("MniImpTS"), 2);
+    FImpLimits.MinOKImp = ampl.ReadOrAddInteger(section, QStringLiteral("MinOKImp"), 10);
+    FImpLimits.Repeates = ampl.ReadOrAddInteger(section, QStringLiteral("Repeates"), 3);
+    lbImpInfo->setText(TranslateText(QStringLiteral("Repetitions")) + QStringLiteral(" : ") +
+                       QString::number(FImpLimits.Repeates));
 }
 
 void TfmMeasure::InitGateControl()

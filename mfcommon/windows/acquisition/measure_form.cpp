@@ -156,18 +156,27 @@ void TfmMeasure::AddPage(QWidget *Page, const QString &Caption)
     button->setObjectName(Page->objectName() + QStringLiteral("Tab"));
     button->setCheckable(true);
     button->setAutoDefault(false);
+    // The focused field keeps the focus until the page rules have checked its input; then the
+    // page bar takes it, as a tab control does.
+    button->setFocusPolicy(Qt::NoFocus);
     FPageButtons << button;
     auto *bar = static_cast<QHBoxLayout *>(pcSettingsBar->layout());
     bar->insertWidget(bar->count() - 1, button);
-    connect(button, &QPushButton::clicked, this, [this, index, button] { SelectPage(index, button); });
+    connect(button, &QPushButton::clicked, this, [this, index, button] {
+        QWidget *focus = focusWidget();
+        SelectPage(index, button);
+        // Unless the new page gave the focus to one of its controls.
+        if (pcSettings->currentIndex() == index && focusWidget() == focus) button->setFocus(Qt::MouseFocusReason);
+    });
 }
 
 void TfmMeasure::SelectPage(int Index, QObject *Sender)
 {
-    if (Index != pcSettings->currentIndex() && pcSettingsChanging(Index)) {
+    // Only the operator's page changes run the page rules; the window's own do not.
+    if (Index != pcSettings->currentIndex() && (!Sender || pcSettingsChanging(Index))) {
         pcSettings->setCurrentIndex(Index);
         tsEnter(FPages.at(Index));
-        pcSettingsChange(Sender);
+        if (Sender) pcSettingsChange(Sender);
     }
     for (int i = 0; i < FPageButtons.size(); ++i)
         FPageButtons.at(i)->setChecked(i == pcSettings->currentIndex());
@@ -351,9 +360,8 @@ QWidget *TfmMeasure::CreateControlsPage()
 
     auto *bottom = new QHBoxLayout;
     cbIRCamAuto = Check(page, "cbIRCamAuto", TranslateText(QStringLiteral("Autostart IR Camera")));
-    btnDelElec = Button(page, "btnDelElec", TranslateText(QStringLiteral("Delete Electrode")));
     bottom->addWidget(cbIRCamAuto);
-    bottom->addWidget(btnDelElec);
+    CreateElectrodeControls(page, bottom);
     bottom->addStretch(1);
     layout->addLayout(bottom, 4, 0, 1, 3);
     layout->setRowStretch(5, 1);
@@ -419,29 +427,6 @@ QWidget *TfmMeasure::CreateStimulusPage()
     layout->addLayout(buttons, 5, 1, 1, 3);
     layout->setColumnStretch(4, 1);
     layout->setRowStretch(6, 1);
-    return page;
-}
-
-QWidget *TfmMeasure::CreateImpedancePage()
-{
-    auto *page = Named(new QWidget, "tsImpedance");
-    auto *layout = new QHBoxLayout(page);
-    paImpedance = Named(new QGroupBox(TranslateText(QStringLiteral("Impedance")), page), "paImpedance");
-    auto *panel = new QVBoxLayout(static_cast<QGroupBox *>(paImpedance));
-    lbImpInfo = Label(paImpedance, "lbImpInfo", QString());
-    panel->addWidget(lbImpInfo);
-    panel->addStretch(1);
-    layout->addWidget(paImpedance, 1);
-    auto *side = new QVBoxLayout;
-    btnImpRun = Button(page, "btnImpRun", TranslateText(QStringLiteral("Start")));
-    btnImpStop = Button(page, "btnImpStop", TranslateText(QStringLiteral("Stop")));
-    side->addWidget(btnImpRun);
-    side->addWidget(btnImpStop);
-    rgImpChan = RadioGroup(page, "rgImpChan", TranslateText(QStringLiteral("Channel")),
-                           {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
-    side->addWidget(rgImpChan);
-    side->addStretch(1);
-    layout->addLayout(side);
     return page;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mfcommon/windows/acquisition/core/impedance.h"
 #include "mfcommon/windows/acquisition/core/measure_state.h"
 #include "mfcommon/windows/acquisition/core/scope_rules.h"
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 class QAction;
+class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -491,6 +493,39 @@ public:
     QComboBox *cbHumScale = nullptr;
     QComboBox *cbNeedles = nullptr;
     QComboBox *cbNeedleScale = nullptr;
+    // Electrode types, the impedance page and page switching.
+    QLabel *lbElec = nullptr;
+    QComboBox *cbElec = nullptr;
+    QLabel *lbImpChannel = nullptr;
+    QLabel *lbVal = nullptr;
+    QLabel *lbRefImp = nullptr;
+    QLabel *lbTesting = nullptr;
+    QLabel *lbCurrent = nullptr;
+    QButtonGroup *ImpChanButtons = nullptr;
+    QCheckBox *cbElecImages = nullptr;
+    QWidget *paElecs = nullptr;
+    QLabel *paElecsCaption = nullptr;
+    QLabel *imElecs = nullptr;
+    void LoadElectrodeList();
+    void cbElecChange(QObject *Sender);
+    void cbElecExit(QObject *Sender);
+    void btnDelElecClick(QObject *Sender);
+    void cbElecImagesClick(QObject *Sender);
+    void btnImpRunClick(QObject *Sender);
+    void btnImpStopClick(QObject *Sender);
+    // Evaluates one block of the tested channel into Target, its active or reference value.
+    void ShowImpedance(const uint16_t *Samples, QLabel *Target, int Channel);
+    void ShowImpedanceChannelName(int Channel, const QString &Name);
+    // Per channel 1..channel count: the label and the two value panels.
+    const QList<QLabel *> &ImpedanceLabels() const { return FImpLabels; }
+    const QList<QLabel *> &ActiveImpedances() const { return FImpValues; }
+    const QList<QLabel *> &ReferenceImpedances() const { return FImpRefValues; }
+    double StoredImpedance(int Channel, bool Reference) const;
+    // The channel of the selected item of rgImpChan; 0 without one.
+    int TestedChannel() const;
+    int ImpedanceToggle() const { return FImpToggle; }
+    int ImpedanceCountdown() const { return FImpCountdown; }
+    const TImpedanceLimits &ImpedanceLimits() const { return FImpLimits; }
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
@@ -654,6 +689,27 @@ private:
     int FProgressPercent = -1;
     TSampleSource FSampleSource;
     QObject *FKeyPreview = nullptr;
+    // Electrode types, the impedance page and page switching.
+    void CreateElectrodeControls(QWidget *Page, QBoxLayout *Row);
+    void WriteElectrodeList(const QStringList &Names);
+    void SetImpChanItems(const QStringList &Items);
+    int ImpChanIndex() const;
+    void SetImpChanIndex(int Index);
+    uint32_t ImpedanceMask() const;
+    // The amplifier and the board for the tested channel and electrode.
+    void ProgramImpedanceChannel();
+    void StartImpedanceSampling();
+    void ImpedancePoll();
+    // Back to the channel settings once the test has ended, however it was stopped.
+    void EndImpedanceTest();
+    QList<QLabel *> FImpLabels;
+    QList<QLabel *> FImpValues;
+    QList<QLabel *> FImpRefValues;
+    std::vector<double> FImpActive;
+    std::vector<double> FImpReference;
+    TImpedanceLimits FImpLimits;
+    int FImpCountdown = 0;
+    int FImpToggle = 0;
 };
 
 } // namespace mfwindows

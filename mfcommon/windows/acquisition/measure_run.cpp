@@ -52,6 +52,7 @@ constexpr int kMaxBlock = TfmMeasure::kDisplayBufferFloats;
 constexpr int kAccDemoFactor = 5;
 constexpr int kLoHalfMode = 0x4811;
 constexpr int kMaxDrainPasses = 100;
+constexpr int kImpedanceClockMs = 500;
 
 // The form's key preview during a recording: the keys reach FormKeyDown first.
 class TKeyPreview : public QObject
@@ -282,6 +283,10 @@ void TfmMeasure::Acquire(TOpKind Kind, const QString &Activity)
         FAdc->StartSampling(ChannelMask(), true, 0, int(double(FRawData->GetSamplePeriod()) * 1000000.0), spf);
         FAdc->SamplesPerPoll = uint16_t(std::clamp(SamplesPerPoll(spf, frameHz, kAdcClockMs), 0, 65535));
         Beep();
+    } else {
+        AdcClock->setInterval(kImpedanceClockMs);
+        ProgramImpedanceChannel();
+        StartImpedanceSampling();
     }
 
     FOpKind = Kind;
@@ -315,6 +320,8 @@ void TfmMeasure::Acquire(TOpKind Kind, const QString &Activity)
         SelectPage(0, nullptr);
         FBlockArrived = true;
         SampleTOUT->start();
+    } else {
+        FAdc->Restart();
     }
     AdcClock->start();
 }
@@ -345,7 +352,7 @@ void TfmMeasure::StopAcquisition(bool Finish)
     if (!FSimulated && !FSampleSource) {
         const double hz = FRawData->GetSyncFreq();
         const int waitMs = int(Round(1000.0 / (hz > 0 ? hz : 60.0))) + 5;
-        const uint32_t mask = ChannelMask();
+        const uint32_t mask = FOpKind == TOpKind::okImpedance ? ImpedanceMask() : ChannelMask();
         // A board that never runs dry must not hang the window.
         for (int pass = 0; pass < kMaxDrainPasses; ++pass) {
             BusyWaitMs(waitMs);
@@ -375,6 +382,7 @@ void TfmMeasure::StopAcquisition(bool Finish)
         PageButton(page)->setEnabled(enable);
     }
     if (!IsStimOffline()) SetStatusText(2, QString());
+    if (FOpKind == TOpKind::okImpedance) EndImpedanceTest();
 }
 
 // The poll.
@@ -387,7 +395,7 @@ void TfmMeasure::AdcClockTimer()
         return;
     }
     const int channels = ChannelBufferCount();
-    const uint32_t mask = ChannelMask();
+    const uint32_t mask = FOpKind == TOpKind::okImpedance ? ImpedanceMask() : ChannelMask();
     const uint32_t artifactMask = Artifact1Ch() ? 1u : mask;
     const bool artificial = cbForceArtBio->isChecked();
 
@@ -400,7 +408,10 @@ void TfmMeasure::AdcClockTimer()
     if (n < 1) return;
     FBlockArrived = true;
     WriteDebugLine(kLogRun, QStringLiteral("CLOCK: got block"));
-    if (FOpKind == TOpKind::okImpedance) return;
+    if (FOpKind == TOpKind::okImpedance) {
+        ImpedancePoll();
+        return;
+    }
 
     bool artifact = false;
     bool overrun = false;

@@ -2,18 +2,20 @@
 // page's own routines fill them.
 #include "mfcommon/windows/acquisition/measure_form.h"
 
+#include "common/config/general_data.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <algorithm>
+
 namespace mfwindows {
 
 void TfmMeasure::LoadIntensityTable() {}
 void TfmMeasure::FillLedProfiles() {}
 void TfmMeasure::cvFixSelCombClick(QObject *, int) {}
 void TfmMeasure::InitStimulusPage() {}
-void TfmMeasure::BuildImpedancePanel() {}
-void TfmMeasure::pcSettingsChange(QObject *) {}
-bool TfmMeasure::pcSettingsChanging(int)
-{
-    return true;
-}
 void TfmMeasure::CloseImageFrame() {}
 bool TfmMeasure::SelectStoredStimDevice()
 {
@@ -23,6 +25,37 @@ void TfmMeasure::LoadStimulusSettings() {}
 void TfmMeasure::cbDeviceSelChange(QObject *)
 {
     ApplySampleRateMaximum();
+}
+
+// Leaving the active page: a running impedance test ends, a running recording keeps the Record
+// page, and the focused field must pass its check.
+bool TfmMeasure::pcSettingsChanging(int NewIndex)
+{
+    Q_UNUSED(NewIndex);
+    QWidget *current = pcSettings->currentWidget();
+    if (current == tsImpedance && btnImpStop->isEnabled()) btnImpStopClick(nullptr);
+    if (current == tsScopes && FAcqState == TAcqState::asRunning) return false;
+    auto *edit = qobject_cast<QLineEdit *>(FocusedEdit());
+    if (!edit || FInExitHandler) return true;
+    FSettingsValid = true;
+    FInExitHandler = true;
+    FExitHandlers.value(edit)(edit);
+    FInExitHandler = false;
+    return FSettingsValid;
+}
+
+// Entering the new page; the Impedance page starts its test at once on the recorded channels.
+void TfmMeasure::pcSettingsChange(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    CloseImageFrame();
+    if (pcSettings->currentWidget() != tsImpedance) return;
+    QStringList channels;
+    const int count = std::min(GeneralData().ChannelCount, kChannelBuffers);
+    for (int n = 1; n <= count; ++n)
+        if (ChannelMask() & (1u << (n - 1))) channels << QString::number(n);
+    SetImpChanItems(channels);
+    btnImpRunClick(nullptr);
 }
 
 } // namespace mfwindows

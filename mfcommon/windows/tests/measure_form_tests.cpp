@@ -193,6 +193,8 @@ TEST_F(MeasureForm, PagesEnteredWhileATestRuns)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     Window->show();
+    // The Record page cannot be left while a test runs.
+    ASSERT_TRUE(ClickVisible(Window->PageButton(1)));
     Window->SetAcqStateForTest(TAcqState::asRunning, TOpKind::okImpedance, QStringLiteral("Impedance"));
     ASSERT_TRUE(ClickVisible(Window->PageButton(2)));
     EXPECT_FALSE(Window->tsColsContr->isEnabled());
