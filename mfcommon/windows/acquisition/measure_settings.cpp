@@ -4,10 +4,6 @@
 
 namespace mfwindows {
 
-void TfmMeasure::LoadIntensityTable() {}
-void TfmMeasure::FillLedProfiles() {}
-void TfmMeasure::cvFixSelCombClick(QObject *, int) {}
-void TfmMeasure::InitStimulusPage() {}
 void TfmMeasure::BuildImpedancePanel() {}
 void TfmMeasure::pcSettingsChange(QObject *) {}
 bool TfmMeasure::pcSettingsChanging(int)
@@ -15,14 +11,5 @@ bool TfmMeasure::pcSettingsChanging(int)
     return true;
 }
 void TfmMeasure::CloseImageFrame() {}
-bool TfmMeasure::SelectStoredStimDevice()
-{
-    return true;
-}
-void TfmMeasure::LoadStimulusSettings() {}
-void TfmMeasure::cbDeviceSelChange(QObject *)
-{
-    ApplySampleRateMaximum();
-}
 
 } // namespace mfwindows
