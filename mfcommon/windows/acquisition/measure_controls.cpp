@@ -31,6 +31,7 @@ const QString k1kHz = QStringLiteral("1kHz");
 constexpr int kRate1kHz = 1;
 constexpr int kRateVar = 0;
 constexpr int kDefaultResolution = 4;
+constexpr int kGanzfeldResolution = 5;
 
 bool ReadFloat(const QLineEdit *Edit, float Min, float Max, float &Value)
 {
@@ -118,6 +119,12 @@ void TfmMeasure::LoadModeSettings()
     int item = -1;
     for (int i = 0; i < ResButtons->buttons().size(); ++i)
         if (ResButtons->button(i)->text() == resolution) item = i;
+    // The dartboard and the Ganzfeld stimulators have their own layouts.
+    const uint16_t kind = FRawData->StimBlock.Device();
+    if (kind == 0x0100)
+        item = kDefaultResolution;
+    else if (kind == 0x0040 || kind == 0x0200)
+        item = kGanzfeldResolution;
     ResButtons->button(item >= 0 ? item : kDefaultResolution)->setChecked(true);
 
     if (edFreq->isVisibleTo(this)) {

@@ -369,67 +369,6 @@ QWidget *TfmMeasure::CreateControlsPage()
     return page;
 }
 
-QWidget *TfmMeasure::CreateStimulusPage()
-{
-    auto *page = Named(new QWidget, "tsColsContr");
-    auto *layout = new QGridLayout(page);
-    cvFixSel = Named(new TCombView(page), "cvFixSel");
-    cvFixSel->setMinimumSize(220, 220);
-    layout->addWidget(cvFixSel, 0, 0, 6, 1);
-
-    lbDeviceSel = Label(page, "lbDeviceSel", TranslateText(QStringLiteral("Stimulator")));
-    cbDeviceSel = Named(new QComboBox(page), "cbDeviceSel");
-    cbDeviceSel->setToolTip(
-        TranslateText(QStringLiteral("if there are different stimulators available, select the desired one here!")));
-    cbDeviceSel->setMinimumWidth(160);
-    cbDeviceSel->setEnabled(false);
-    layout->addWidget(lbDeviceSel, 0, 1);
-    layout->addWidget(cbDeviceSel, 0, 2);
-    lbSBCVer = Label(page, "lbSBCVer", QString());
-    lbSBCVer->hide();
-    layout->addWidget(lbSBCVer, 1, 1, 1, 3);
-
-    lbCRTZoom = Label(page, "lbCRTZoom", TranslateText(QStringLiteral("CRT Zoom [20-100 %]")));
-    edCRTZoom = Edit(page, "edCRTZoom");
-    layout->addWidget(lbCRTZoom, 2, 1);
-    layout->addWidget(edCRTZoom, 2, 2);
-
-    lbLDist = Label(page, "lbLDist", TranslateText(QStringLiteral("ZQ-LED profile")));
-    cbLDist = Named(new QComboBox(page), "cbLDist");
-    btnLEDSetup = Button(page, "btnLEDSetup", TranslateText(QStringLiteral("LED-Stim Profile Setup")));
-    for (QWidget *w :
-         {static_cast<QWidget *>(lbLDist), static_cast<QWidget *>(cbLDist), static_cast<QWidget *>(btnLEDSetup)})
-        w->hide();
-    layout->addWidget(lbLDist, 3, 1);
-    layout->addWidget(cbLDist, 3, 2);
-    layout->addWidget(btnLEDSetup, 3, 3);
-
-    auto *shift = Named(new QGroupBox(TranslateText(QStringLiteral("Time Shift Correction")), page), "gbTimeShift");
-    auto *shiftLayout = new QHBoxLayout(shift);
-    cbTimeShift = Named(new QComboBox(shift), "cbTimeShift");
-    cbTimeShift->addItems({TranslateText(QStringLiteral("Receive values from stimulator s/w")),
-                           TranslateText(QStringLiteral("Fix time shift for all segments")),
-                           TranslateText(QStringLiteral("Values from stim. plus fix shift"))});
-    edTimeShift = Edit(shift, "edTimeShift", QStringLiteral("10"));
-    edTimeShift->hide();
-    shiftLayout->addWidget(cbTimeShift);
-    shiftLayout->addWidget(edTimeShift);
-    layout->addWidget(shift, 4, 1, 1, 3);
-
-    auto *buttons = new QHBoxLayout;
-    btnColorDlg = Button(page, "btnColorDlg", TranslateText(QStringLiteral("Select Colors")));
-    sbCalibrate = Button(page, "sbCalibrate", TranslateText(QStringLiteral("Show Calibration Pattern")));
-    sbCalibrate->setCheckable(true);
-    sbCalibrate->setEnabled(false);
-    buttons->addWidget(btnColorDlg);
-    buttons->addWidget(sbCalibrate);
-    buttons->addStretch(1);
-    layout->addLayout(buttons, 5, 1, 1, 3);
-    layout->setColumnStretch(4, 1);
-    layout->setRowStretch(6, 1);
-    return page;
-}
-
 QWidget *TfmMeasure::CreateControlPanel()
 {
     paCtrls = Named(new QWidget(this), "paCtrls");

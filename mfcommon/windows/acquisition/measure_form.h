@@ -3,6 +3,8 @@
 #include "mfcommon/windows/acquisition/core/impedance.h"
 #include "mfcommon/windows/acquisition/core/measure_state.h"
 #include "mfcommon/windows/acquisition/core/scope_rules.h"
+#include "mfcommon/windows/acquisition/core/stimulus_rules.h"
+#include "platform/delphi/tcolor.h"
 
 #include <QDialog>
 #include <QList>
@@ -24,6 +26,8 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPainter;
+class QRect;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
@@ -710,6 +714,108 @@ private:
     TImpedanceLimits FImpLimits;
     int FImpCountdown = 0;
     int FImpToggle = 0;
+    // ---- Stimulus page: stimulator kinds, pattern options, fixation and colours ----
+public:
+    void CheckStimulatorVersion(uint16_t Required, const QString &Name, bool UpdateSteps);
+    void cbPatternChange(QObject *Sender);
+    void cbPatternTypeChange(QObject *Sender);
+    void edCombDiffChange(QObject *Sender);
+    void edCombDiffExit(QObject *Sender);
+    void cbBlitzChange(QObject *Sender);
+    void cbStillBioClick(QObject *Sender);
+    void cbEdgeEnblClick(QObject *Sender);
+    void cbEnumerateClick(QObject *Sender);
+    void cbFixBlinkClick(QObject *Sender);
+    void edDistExit(QObject *Sender);
+    void cbDistAllowedClick(QObject *Sender);
+    void cbLDistChange(QObject *Sender);
+    void btnLEDSetupClick(QObject *Sender);
+    void edHRAOffsChange(QObject *Sender);
+    void edHRAOffsExit(QObject *Sender);
+    void cbTimeShiftChange(QObject *Sender);
+    void gbTimeShiftExit(QObject *Sender);
+    void edCRTZoomExit(QObject *Sender);
+    void sbCalibrateClick(QObject *Sender);
+    void ApplyFixation();
+    void SetDistortionCentre(int Segment);
+    void rgFTypeClick(QObject *Sender);
+    void edFixSizeChange(QObject *Sender);
+    void edFixSizeExit(QObject *Sender);
+    void SetStimColors(TColor Light, TColor Dark, TColor Background, TColor Fixation);
+    void btnColorDlgClick(QObject *Sender);
+    void cbIntensChange(QObject *Sender);
+    void btnSetupMonIntensClick(QObject *Sender);
+    void btnEditFixTextClick(QObject *Sender);
+    // The pictures of the pattern and pattern-type items, drawn into the item's rectangle.
+    static void cbPatternDrawItem(QPainter &Canvas, const QRect &Rect, int Pattern);
+    static void cbPatternTypeDrawItem(QPainter &Canvas, const QRect &Rect, int Type);
+
+    const TFixRecord &FixRecord() const { return FFixation; }
+    int DistortionCentre() const { return FDistCentre; }
+    int HraLineOffset() const { return FHraLine; }
+    bool LedProfileMode() const { return FLedProfileMode; }
+    bool ViewGeometryEnabled() const { return FViewGeometryEnabled; }
+    // Light, dark, background and fixation colour.
+    std::array<TColor, 4> StimColors() const { return FStimColors; }
+    int IntensityEntryCount() const { return int(FIntensityColors.size()); }
+    // The pattern, pattern-type and flash-length boxes, and the distortion.
+    QLabel *lbPattern = nullptr;
+    QComboBox *cbPattern = nullptr;
+    QLabel *lbPatternType = nullptr;
+    QComboBox *cbPatternType = nullptr;
+    QGroupBox *gbPattern = nullptr;
+    QLabel *lbCombDiff = nullptr;
+    QLineEdit *edCombDiff = nullptr;
+    QLabel *lbBlitz = nullptr;
+    QComboBox *cbBlitz = nullptr;
+    QCheckBox *cbStillBio = nullptr;
+    QCheckBox *cbEdgeEnbl = nullptr;
+    QCheckBox *cbEnumerate = nullptr;
+    QLabel *lbDist = nullptr;
+    QLineEdit *edDist = nullptr;
+    QCheckBox *cbDistAllowed = nullptr;
+    QLabel *lbHRAOffs = nullptr;
+    QLineEdit *edHRAOffs = nullptr;
+    QGroupBox *gbTimeShift = nullptr;
+    QLabel *lbDistCentre = nullptr;
+    // Fixation and colours.
+    QGroupBox *gbFixation = nullptr;
+    QGroupBox *rgFType = nullptr;
+    QButtonGroup *FTypeButtons = nullptr;
+    QLabel *lbFixSize = nullptr;
+    QLineEdit *edFixSize = nullptr;
+    QCheckBox *cbFixBlink = nullptr;
+    QPushButton *btnEditFixText = nullptr;
+    QGroupBox *gbColors = nullptr;
+    QLabel *lbColL = nullptr;
+    QLabel *lbColD = nullptr;
+    QLabel *lbColB = nullptr;
+    QLabel *lbFc = nullptr;
+    QLabel *lbIntens = nullptr;
+    QComboBox *cbIntens = nullptr;
+    QPushButton *btnSetupMonIntens = nullptr;
+
+private:
+    void ConnectStimulusPage();
+    void ConnectFixSelClick(bool Connected);
+    void WriteStimKey(const QString &Key, const QString &Value);
+    void LoadFixationSettings(TExtInifile &Source);
+    void LoadFixationPosition(TExtInifile &Source);
+    void SetViewGeometryEnabled(bool Enabled);
+    void ShowStimColor(QLabel *Label, TColor Color);
+    void RefillLedProfiles();
+    QString IntensityFileName() const;
+    TFixType SelectedFixType() const;
+    double DistortionValue() const;
+    TExtInifile *StimIni() const;
+    bool FLedProfileMode = false;
+    bool FViewGeometryEnabled = true;
+    int FHraLine = 0;
+    int FDistCentre = 1;
+    TFixRecord FFixation;
+    std::array<TColor, 4> FStimColors{0xFFFFFF, 0, 0, 0xFF};
+    std::vector<std::array<TColor, 4>> FIntensityColors;
+    // ---- end of the Stimulus page ----
 };
 
 } // namespace mfwindows

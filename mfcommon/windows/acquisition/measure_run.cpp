@@ -728,8 +728,7 @@ void TfmMeasure::UpdateSloResults() {}
 
 bool TfmMeasure::RunDarkBiosignal() const
 {
-    TExtInifile *ini = GeneralData().ProgIni;
-    return ini && !FStimSection.isEmpty() && ini->ReadBool(FStimSection, QStringLiteral("StillBio"), false);
+    return cbStillBio->isChecked();
 }
 
 int TfmMeasure::RunTimeShiftMode() const

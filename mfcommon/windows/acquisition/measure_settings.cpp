@@ -12,20 +12,7 @@
 
 namespace mfwindows {
 
-void TfmMeasure::LoadIntensityTable() {}
-void TfmMeasure::FillLedProfiles() {}
-void TfmMeasure::cvFixSelCombClick(QObject *, int) {}
-void TfmMeasure::InitStimulusPage() {}
 void TfmMeasure::CloseImageFrame() {}
-bool TfmMeasure::SelectStoredStimDevice()
-{
-    return true;
-}
-void TfmMeasure::LoadStimulusSettings() {}
-void TfmMeasure::cbDeviceSelChange(QObject *)
-{
-    ApplySampleRateMaximum();
-}
 
 // Leaving the active page: a running impedance test ends, a running recording keeps the Record
 // page, and the focused field must pass its check.

@@ -12,12 +12,15 @@
 #include "mfcommon/display/controls/comb_view.h"
 #include "mfcommon/windows/acquisition/core/stim_messages.h"
 #include "mfcommon/windows/acquisition/core/stim_program.h"
+#include "platform/delphi/format.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace mfwindows {
 
@@ -168,36 +171,45 @@ uint16_t TfmMeasure::SelectedStimDevice() const
     return kind ? kind->Flag : 0;
 }
 
-// The stimulus page keeps these settings once it offers them; until then its defaults.
+// The stimulus block as the Stimulus page and the Controls page set it.
 TStimBlockInput TfmMeasure::StimBlockInput() const
 {
     const TMfMode &mode = FRawData->GetModeRecord();
     TStimBlockInput in;
     in.Device = SelectedStimDevice();
-    const bool led = in.Device == 0x80;
     in.CycleCoded = mode.IsCycleCoded();
     in.PatternMode = (mode.Code & MfCode::Pattern) != 0;
-    in.Pattern = 2;
+    in.Pattern = cbPattern->currentIndex() >= 0 ? cbPattern->currentText().toInt() : 2;
     in.Resolution = FRawData->GetResolution();
-    in.Light = led ? 0xB4B4B4 : 0xFFFFFF;
-    in.Dark = 0;
-    in.Background = 0;
-    in.Fixation = led ? 0xB4B4B4 : 0xFF;
+    in.Light = FStimColors[0];
+    in.Dark = FStimColors[1];
+    in.Background = FStimColors[2];
+    in.Fixation = FStimColors[3];
+    in.Edges = cbEdgeEnbl->isChecked();
     in.SecondHalf = FHalfState == 1;
-    in.DistortionAllowed = in.Device != 0x10 && in.Device != 0x20;
-    in.Distortion = 4.0;
+    in.PatternType1 = cbPatternType->currentText() == QLatin1String("1");
+    in.Numbers = cbEnumerate->isChecked();
+    in.DistortionAllowed = cbDistAllowed->isChecked();
+    in.Distortion = DistortionValue();
     in.FlickerHz = edFreq->text().toDouble();
-    in.LedSelected = FLedMode && led;
-    in.FlashLength = IsFlashDevice(in.Device) ? 3 : 0;
+    in.LedSelected = FLedProfileMode;
+    in.FlashLength = IsFlashDevice(in.Device) ? cbBlitz->currentIndex() + 1 : 0;
     in.SloInput = FSloInput;
     in.SloOutput = FSloOutput;
     in.SloRgbSync = FSloRgbSync;
-    in.FixType = TFixType::Cross;
-    in.FixSize = FixSizeByte(in.FixType, !led, 1.0, FScreenHeight, FEyeDistance);
+    in.FixType = SelectedFixType();
+    in.Blinking = cbFixBlink->isChecked();
+    double size = 1.0;
+    if (!TryStrToFloat(edFixSize->text().trimmed(), size)) size = 1.0;
+    in.FixSize = FixSizeByte(in.FixType, FixSizeApplies(in.FixType, in.Device), size, FScreenHeight, FEyeDistance);
     in.SegCount = FRawData->GetSegmentCount();
-    in.DistortionCentre = in.SegCount / 2 + 1;
-    in.FixSegment = in.DistortionCentre;
-    in.CombGap = in.PatternMode ? 5 : 0;
+    in.DistortionCentre = FDistCentre;
+    in.FixSegment = FFixation.Segment;
+    in.FixX = FFixation.X;
+    in.FixY = FFixation.Y;
+    in.HraLine = FHraLine;
+    int gap = 0;
+    in.CombGap = TryStrToInt(edCombDiff->text().trimmed(), gap) ? std::clamp(gap, 0, kMaxCombDiff) : 0;
     in.ScreenRes = StimBsRes();
     in.Version = FStimRecord.Version;
     return in;
