@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -237,7 +238,7 @@ TEST_F(AnalysisCommands, ModalResultsDecideWhatTheWindowShows)
         ASSERT_TRUE(ClickVisible(form->btnMeas));
         EXPECT_TRUE(answers.Texts.isEmpty()) << c.Name << answers.Texts.join('|').toStdString();
         EXPECT_EQ(form->PreviewMode, c.Preview) << c.Name;
-        EXPECT_EQ(form->pcView->currentWidget(), form->*(c.Page)) << c.Name;
+        EXPECT_EQ(form->pcView->currentWidget(), (*form).*(c.Page)) << c.Name;
         EXPECT_EQ(&form->Data() != before, c.NewRecord) << c.Name;
         EXPECT_EQ(form->KeptData(), c.Preview ? before : nullptr) << c.Name;
         // The recording's curves are three times the first ones once taken.
@@ -394,7 +395,9 @@ TEST_F(AnalysisCommands, UnsavedChangesAreSavedDroppedOrKeptBeforeALoad)
         EXPECT_EQ(answers.Texts, c.Texts) << c.Name;
         EXPECT_EQ(&form->Data() != before, c.Loads) << c.Name;
         // What was loaded is what the database holds: the text of a record saved first.
-        if (c.Loads) EXPECT_EQ(form->Data().Diagnosis, c.Answer == mrYes ? c.Name : "") << c.Name;
+        if (c.Loads) {
+            EXPECT_EQ(form->Data().Diagnosis, c.Answer == mrYes ? c.Name : "") << c.Name;
+        }
     }
 }
 
@@ -591,7 +594,9 @@ TEST_F(AnalysisCommands, PrintKeepsTheColourChoice)
         auto &print = static_cast<TfmPrint &>(Dialog);
         print.show();
         opened << print.cbColored->isChecked();
-        if (opened.size() == 1) EXPECT_TRUE(ClickVisible(print.cbColored));
+        if (opened.size() == 1) {
+            EXPECT_TRUE(ClickVisible(print.cbColored));
+        }
         print.hide();
         return int(mrCancel);
     });

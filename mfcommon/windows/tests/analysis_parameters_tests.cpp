@@ -66,7 +66,7 @@ TEST_F(ParameterPage, ShowsHowTheCheckWasRecorded)
 
     EXPECT_EQ(form->lbExamRecno->text(), "# 17");
     EXPECT_EQ(form->lbPerformed->text(), DateTimeToStr(EncodeDate(2024, 5, 17) + EncodeTime(10, 30, 0, 0)));
-    EXPECT_TRUE(form->lbOperationMode->text().startsWith("mfERG")) << form->lbOperationMode->text();
+    EXPECT_TRUE(form->lbOperationMode->text().startsWith("mfERG")) << form->lbOperationMode->text().toStdString();
     EXPECT_EQ(form->lbChannels->text(), "1,3");
     EXPECT_EQ(form->lbAverages->text(), "1");
     EXPECT_EQ(form->lbArtifactLevel->text(), "12%");
