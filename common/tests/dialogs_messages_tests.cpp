@@ -2,8 +2,10 @@
 #include "platform/clock/clock.h"
 #include "platform/ui/message_dialogs.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -106,6 +108,25 @@ TEST(DialogsMessages, FullScreenMessageWaitsOnTheClockAndHandsOverTheWindow)
     std::unique_ptr<QWidget> blank = ShowFullScreenMessage(QString(), clWhite, 0);
     EXPECT_TRUE(blank->findChildren<QLabel *>().isEmpty());
     EXPECT_TRUE(blank->isVisible());
+}
+
+TEST(DialogsMessages, ShownBoxBreaksLinesAtCarriageReturns)
+{
+    QString shown;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            answer.stop();
+            shown = box->text();
+            box->done(QMessageBox::Cancel);
+        }
+    });
+    answer.start();
+    EXPECT_EQ(MessageDlg(QStringLiteral("Data has been changed!.\rSave first?\r\nReally?"), TMsgDlgType::mtWarning,
+                         mbYes | mbNo | mbCancel),
+              mrCancel);
+    EXPECT_EQ(shown, QStringLiteral("Data has been changed!.\nSave first?\nReally?"));
 }
 
 } // namespace

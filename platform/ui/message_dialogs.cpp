@@ -56,9 +56,12 @@ QMessageBox::Icon ToIcon(TMsgDlgType t)
 int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, const QString &caption)
 {
     const TMessageRequest request{text, caption, type, buttons};
-    if (CurrentResponder())
-        return CurrentResponder()(request);
-    QMessageBox box(ToIcon(type), caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
+    if (CurrentResponder()) return CurrentResponder()(request);
+    // Texts carried over from Windows break lines with a carriage return, which a label would
+    // draw as a blank.
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(ToIcon(type), caption.isEmpty() ? QApplication::applicationDisplayName() : caption, shown,
                     ToStandardButtons(buttons));
     return ToModalResult(box.exec(), buttons);
 }
@@ -76,8 +79,7 @@ TScopedMessageResponder::~TScopedMessageResponder()
 TRecordingResponder::TRecordingResponder(QList<int> answers)
     : m_answers(std::move(answers)), m_scope([this](const TMessageRequest &request) {
           m_requests.append(request);
-          if (m_answers.isEmpty())
-              return int(mrOk);
+          if (m_answers.isEmpty()) return int(mrOk);
           return m_answers.size() > 1 ? m_answers.takeFirst() : m_answers.first();
       })
 {

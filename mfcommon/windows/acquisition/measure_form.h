@@ -5,6 +5,7 @@
 #include "mfcommon/windows/acquisition/core/scope_rules.h"
 #include "mfcommon/windows/acquisition/core/stimulus_rules.h"
 #include "platform/delphi/tcolor.h"
+#include "mfcommon/windows/analysis/measure_window.h"
 
 #include <QDialog>
 #include <QList>
@@ -63,7 +64,7 @@ struct TStimBlockInput;
 // stimulator link, keeps the stimulation computer in view, offers the acquisition settings on
 // its pages and collects the takes of a recording. Made once at start, shown modally by the
 // analysis window for every recording and ended by done(2 | 9 | 10).
-class TfmMeasure : public QDialog
+class TfmMeasure : public QDialog, public TMeasureWindow
 {
     Q_OBJECT
 
@@ -89,7 +90,7 @@ public:
     void SetHost(TMeasureHost *Host) { FHost = Host; }
     TMeasureHost *Host() const { return FHost; }
 
-    TScanRawData &RawData() { return *FRawData; }
+    TScanRawData &RawData() override { return *FRawData; }
     TAcqState AcqState() const { return FAcqState; }
     TOpKind OpKind() const { return FOpKind; }
     bool StimAlive() const { return FStimAlive; }
@@ -124,6 +125,11 @@ public:
     int ActivePageIndex() const;
     QPushButton *PageButton(int Index) const;
     void SetAcqStateForTest(TAcqState State, TOpKind Kind, const QString &Activity);
+
+    // The analysis window's view of this window (measure_window_impl.cpp).
+    int ShowModal() override;
+    void ClearTakes() override;
+    void AdoptCheckSettings(const TScanData &Check) override;
 
     // Life cycle.
     void FormCreate();

@@ -101,8 +101,19 @@ void TfmAnalysis::ConnectControls()
     connect(miMeasure, &QAction::triggered, this, [this] { btnMeasClick(miMeasure); });
     connect(btnLoad, &QPushButton::clicked, this, [this] { Load1Click(btnLoad); });
     connect(miLoad, &QAction::triggered, this, [this] { Load1Click(miLoad); });
-    connect(btnExit, &QPushButton::clicked, this, &QWidget::close);
-    connect(miExit, &QAction::triggered, this, &QWidget::close);
+    connect(btnExit, &QPushButton::clicked, this, [this] { Exit1Click(btnExit); });
+    connect(miExit, &QAction::triggered, this, [this] { Exit1Click(miExit); });
+    connect(miLoadReference, &QAction::triggered, this, [this] { miLoadRefClick(miLoadReference); });
+    connect(miDeactivateReference, &QAction::triggered, this, [this] { miDelRefClick(miDeactivateReference); });
+    connect(btnPatient, &QPushButton::clicked, this, [this] { LoadPatient1Click(btnPatient); });
+    connect(miPatient, &QAction::triggered, this, [this] { LoadPatient1Click(miPatient); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { Save1Click(btnSave); });
+    connect(miSave, &QAction::triggered, this, [this] { Save1Click(miSave); });
+    connect(miNew, &QAction::triggered, this, [this] { Clear1Click(miNew); });
+    connect(btnDBServices, &QPushButton::clicked, this, [this] { Database1Click(btnDBServices); });
+    connect(miDBMaintenance, &QAction::triggered, this, [this] { Database1Click(miDBMaintenance); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { Print1Click(btnPrint); });
+    connect(miPrint, &QAction::triggered, this, [this] { Print1Click(miPrint); });
     connect(TechSupp, &QAction::triggered, this, [this] { TechSuppClick(TechSupp); });
     connect(About, &QAction::triggered, this, [this] { AboutClick(About); });
     connect(btnMeasParam, &QPushButton::clicked, this, [this] { btnMeasClick(btnMeasParam); });
@@ -164,7 +175,8 @@ void TfmAnalysis::ConnectControls()
     };
     connect(btnGrpsLocked, &QToolButton::clicked, this, [this] { btnGrpsLockedClick(btnGrpsLocked); });
     connect(btnGrpsLckd, &QToolButton::clicked, this, [this] { btnGrpsLckdClick(btnGrpsLckd); });
-    edDescTestResult->installEventFilter(this);
+    SetExitHandler(edDescTestResult, [this](QObject *Sender) { DescTestDiagChange(Sender); });
+    SetExitHandler(edSUG, [this](QObject *Sender) { edSUGExit(Sender); });
     ConnectUserGroups();
     ConnectFilters();
 }
@@ -386,9 +398,10 @@ bool TfmAnalysis::eventFilter(QObject *Watched, QEvent *Event)
         ShowApplicationHint(static_cast<QStatusTipEvent *>(Event)->tip());
         return true;
     }
-    if (Watched == edDescTestResult && Event->type() == QEvent::FocusOut) DescTestDiagChange(edDescTestResult);
-    // The window filters the application's events (above), so these need no filter of their own.
-    if (Watched == edSUG && Event->type() == QEvent::FocusOut) edSUGExit(edSUG);
+    // The window filters the application's events (above), so its fields need no filter of their own.
+    if (Event->type() == QEvent::FocusOut)
+        if (auto *field = qobject_cast<QWidget *>(Watched); field && FExitHandlers.contains(field))
+            FExitHandlers.value(field)(field);
     if (Watched == tvFilters->viewport() && Event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton)
         tvFiltersClick(static_cast<QMouseEvent *>(Event)->position().toPoint());

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "mfcommon/display/fieldmap/comb_types.h"
+#include "mfcommon/windows/acquisition/measure_host.h"
 #include "mfcommon/windows/analysis/core/analysis_rules.h"
 
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -46,6 +49,7 @@ class TScanData;
 namespace mfwindows {
 
 class TInternalNormal;
+class TMeasureWindow;
 class TNormDB;
 
 // The image of a filter-tree node: 1 when its step is applied to the current channel, else 0.
@@ -54,20 +58,24 @@ inline constexpr int kFilterImageRole = Qt::UserRole + 1;
 // The forms made before the analysis window that it works with; none is owned.
 struct TAnalysisForms
 {
-    TDM1 *DM1 = nullptr;            // the database module
-    QWidget *StartupForm = nullptr; // shown modally as about box
+    TDM1 *DM1 = nullptr;               // the database module
+    QWidget *StartupForm = nullptr;    // shown modally as about box
+    TMeasureWindow *Measure = nullptr; // the acquisition window; may come later
 };
 
 // The main working window of the multifocal program: the current scan record on the pages
 // plots, 2D, 3D, groups, parameter, images and "No Data", the patient and examination header,
 // the analysis kind and processing steps on the right, and the commands of the program.
-class TfmAnalysis : public QMainWindow
+class TfmAnalysis : public QMainWindow, public TMeasureHost
 {
     Q_OBJECT
 
 public:
     explicit TfmAnalysis(const TAnalysisForms &Forms, QWidget *Parent = nullptr);
     ~TfmAnalysis() override;
+
+    // The acquisition window is made after this window, with this window as its host.
+    void SetMeasureWindow(TMeasureWindow *Measure) { FForms.Measure = Measure; }
 
     // The records; the window owns them.
     TScanData &Data() { return *FData; }
@@ -130,11 +138,36 @@ public:
     void cbPlotsGradClick(QObject *Sender);
     void FormActivate();
     void UpdateFilterTree();
-    // Commands of the recording and loading; run by the start selector.
+    // Commands that record, load, store and print whole examinations; the start selector runs
+    // the first two.
     virtual void btnMeasClick(QObject *Sender);
+    void RunMeasurement(bool SameParameters);
     virtual void Load1Click(QObject *Sender);
+    void miLoadRefClick(QObject *Sender);
+    void miDelRefClick(QObject *Sender);
+    void LoadPatient1Click(QObject *Sender);
+    void Save1Click(QObject *Sender);
+    void Clear1Click(QObject *Sender);
+    void Database1Click(QObject *Sender);
+    void Print1Click(QObject *Sender);
+    void Exit1Click(QObject *Sender);
+    // Their guards: true for Ignore, or when no errors were ignored before.
+    bool ConfirmIgnoredErrors();
+    // Runs the exit handler of the focused field, so that an entry being typed is taken.
+    void CommitPendingEdit();
     // The unsaved-changes question; true when the command must stop.
     virtual bool AskSaveChanged();
+    void DropReferenceRecord();
+
+    // What the acquisition window asks of this window.
+    TScanData *CurrentData() override { return FData.get(); }
+    QString PatientName() const override;
+    bool IsMaximised() const override { return isMaximized(); }
+    QRect Geometry() const override { return geometry(); }
+    void EnableValidate(bool) override {}
+    void SetOrientationLabels(TCombView &View, const TScanRawData &Raw, int Channel) override;
+    float AmplitudeRange() const override;
+    void Redisplay() override { DisplayCheck(true); }
     // The box "Normal" chan: the current channel's bit of the record's normal-channel mask.
     void cbIsNormalClick(QObject *Sender);
 
@@ -566,6 +599,8 @@ private:
     void ConnectUserGroups();
     void ConnectFilters();
     void ShowApplicationHint(const QString &Hint);
+    // The handler a field runs when it loses the focus, and CommitPendingEdit runs.
+    void SetExitHandler(QWidget *Field, std::function<void(QObject *)> Handler);
     bool FormClose();
     void SetupPlotsMap();
     bool PlotsChannelReady();
@@ -594,6 +629,7 @@ private:
     std::unique_ptr<TInternalNormal> FInternalNormal;
     std::unique_ptr<TNormDB> FNormDB;
     bool FDestroyed = false;
+    QMap<QWidget *, std::function<void(QObject *)>> FExitHandlers;
 };
 
 // The program's analysis window while one exists, for the windows that work on its record.

@@ -106,9 +106,12 @@ void TfmAnalysis::SetRetinaView(bool On)
 
 void TfmAnalysis::SetOrientationLabels(TCombView &View)
 {
-    const int channel = FData->CurrentChannel;
-    const QString eye =
-        channel >= 1 && channel <= 6 ? TScanData::GetEyeText(FData->RawData(), channel) : QStringLiteral("?");
+    SetOrientationLabels(View, FData->RawData(), FData->CurrentChannel);
+}
+
+void TfmAnalysis::SetOrientationLabels(TCombView &View, const TScanRawData &Raw, int Channel)
+{
+    const QString eye = Channel >= 1 && Channel <= 6 ? TScanData::GetEyeText(Raw, Channel) : QStringLiteral("?");
     const bool mirrored = View.MirroredVertical() || View.MirroredHorizontal();
     QString left, right;
     if (eye == QStringLiteral("R"))
@@ -138,15 +141,6 @@ void TfmAnalysis::ExtraPlotViewClick(QObject *)
     if (FData->Empty) return;
     TfmFOSOView view(this);
     view.Execute(Items(cbCheckType), *FData, std::max(cbCheckType->currentIndex(), 0), FData->CurrentChannel);
-}
-
-void TfmAnalysis::btnMeasClick(QObject *) {}
-
-void TfmAnalysis::Load1Click(QObject *) {}
-
-bool TfmAnalysis::AskSaveChanged()
-{
-    return false;
 }
 
 } // namespace mfwindows

@@ -10,8 +10,6 @@
 
 namespace mfwindows {
 
-void TfmAnalysis::FillParameterPage() {}
-
 void TfmAnalysis::LoadImageList() {}
 
 void TfmAnalysis::UpdateImageOverlay() {}

@@ -471,6 +471,7 @@ protected:
     std::optional<TScopedConfigIni> m_progIni;
     std::optional<TScopedMfSwitches> m_switches;
     uint32_t m_opModes = 0;
+    TScopedModeGen m_modeGen;
 };
 
 TEST_F(AnalysisDb, NormalsDatabaseMenusOnlyForFokWithTheTableBesideTheDatabase)

@@ -7,6 +7,7 @@
 #include "common/testkit/config_ini_scope.h"
 #include "mfcommon/core/modes/mf_mode.h"
 #include "mfcommon/core/modes/mf_op_modes.h"
+#include "mfcommon/core/modes/mode_gen.h"
 #include "mfcommon/core/record/analysis_kinds.h"
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/windows/analysis/analysis_form.h"
@@ -71,6 +72,18 @@ public:
                                              int Resolution = 4)
     {
         TScanRawData raw;
+        Recording(raw, Code, Mask, ViewAngle, Device, SamplesPerFrame, SyncFreq, CTime, Resolution);
+        auto data = std::make_unique<TScanData>();
+        data->AssignRawData(raw);
+        data->Patient.Name = QStringLiteral("Miller");
+        data->Patient.CName = QStringLiteral("Anna");
+        data->Patient.BDate = EncodeDate(1960, 5, 10);
+        return data;
+    }
+    // The raw data of that recording, as the acquisition window holds them after one take.
+    static void Recording(TScanRawData &raw, uint32_t Code, uint32_t Mask = 1, float ViewAngle = 15, int Device = 0,
+                          int SamplesPerFrame = 2, float SyncFreq = 60, float CTime = 0.05f, int Resolution = 4)
+    {
         raw.SetResolution(Resolution);
         TMfMode mode;
         mode.Code = Code;
@@ -93,12 +106,6 @@ public:
             }
         take.Valid = true;
         raw.RebuildAverage();
-        auto data = std::make_unique<TScanData>();
-        data->AssignRawData(raw);
-        data->Patient.Name = QStringLiteral("Miller");
-        data->Patient.CName = QStringLiteral("Anna");
-        data->Patient.BDate = EncodeDate(1960, 5, 10);
-        return data;
     }
     static double Wave(int Sample)
     {
@@ -126,6 +133,7 @@ private:
     std::optional<TScopedClock> m_clockScope;
     std::optional<mfwindows::TScopedMfSwitches> m_switches;
     uint32_t m_opModes = 0;
+    TScopedModeGen m_modeGen;
 };
 
 } // namespace anatest
