@@ -2,6 +2,7 @@
 
 #include "mfcommon/windows/acquisition/core/measure_state.h"
 #include "mfcommon/windows/acquisition/core/scope_rules.h"
+#include "mfcommon/windows/analysis/measure_window.h"
 
 #include <QDialog>
 #include <QList>
@@ -57,7 +58,7 @@ struct TStimBlockInput;
 // stimulator link, keeps the stimulation computer in view, offers the acquisition settings on
 // its pages and collects the takes of a recording. Made once at start, shown modally by the
 // analysis window for every recording and ended by done(2 | 9 | 10).
-class TfmMeasure : public QDialog
+class TfmMeasure : public QDialog, public TMeasureWindow
 {
     Q_OBJECT
 
@@ -83,7 +84,7 @@ public:
     void SetHost(TMeasureHost *Host) { FHost = Host; }
     TMeasureHost *Host() const { return FHost; }
 
-    TScanRawData &RawData() { return *FRawData; }
+    TScanRawData &RawData() override { return *FRawData; }
     TAcqState AcqState() const { return FAcqState; }
     TOpKind OpKind() const { return FOpKind; }
     bool StimAlive() const { return FStimAlive; }
@@ -118,6 +119,11 @@ public:
     int ActivePageIndex() const;
     QPushButton *PageButton(int Index) const;
     void SetAcqStateForTest(TAcqState State, TOpKind Kind, const QString &Activity);
+
+    // The analysis window's view of this window (measure_window_impl.cpp).
+    int ShowModal() override;
+    void ClearTakes() override;
+    void AdoptCheckSettings(const TScanData &Check) override;
 
     // Life cycle.
     void FormCreate();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mfcommon/display/fieldmap/comb_types.h"
+#include "mfcommon/windows/acquisition/measure_host.h"
 #include "mfcommon/windows/analysis/core/analysis_rules.h"
 
 #include <QMainWindow>
@@ -46,6 +47,7 @@ class TScanData;
 namespace mfwindows {
 
 class TInternalNormal;
+class TMeasureWindow;
 class TNormDB;
 
 // The image of a filter-tree node: 1 when its step is applied to the current channel, else 0.
@@ -54,20 +56,24 @@ inline constexpr int kFilterImageRole = Qt::UserRole + 1;
 // The forms made before the analysis window that it works with; none is owned.
 struct TAnalysisForms
 {
-    TDM1 *DM1 = nullptr;            // the database module
-    QWidget *StartupForm = nullptr; // shown modally as about box
+    TDM1 *DM1 = nullptr;               // the database module
+    QWidget *StartupForm = nullptr;    // shown modally as about box
+    TMeasureWindow *Measure = nullptr; // the acquisition window; may come later
 };
 
 // The main working window of the multifocal program: the current scan record on the pages
 // plots, 2D, 3D, groups, parameter, images and "No Data", the patient and examination header,
 // the analysis kind and processing steps on the right, and the commands of the program.
-class TfmAnalysis : public QMainWindow
+class TfmAnalysis : public QMainWindow, public TMeasureHost
 {
     Q_OBJECT
 
 public:
     explicit TfmAnalysis(const TAnalysisForms &Forms, QWidget *Parent = nullptr);
     ~TfmAnalysis() override;
+
+    // The acquisition window is made after this window, with this window as its host.
+    void SetMeasureWindow(TMeasureWindow *Measure) { FForms.Measure = Measure; }
 
     // The records; the window owns them.
     TScanData &Data() { return *FData; }
@@ -135,6 +141,16 @@ public:
     virtual void Load1Click(QObject *Sender);
     // The unsaved-changes question; true when the command must stop.
     virtual bool AskSaveChanged();
+
+    // What the acquisition window asks of this window.
+    TScanData *CurrentData() override { return FData.get(); }
+    QString PatientName() const override;
+    bool IsMaximised() const override { return isMaximized(); }
+    QRect Geometry() const override { return geometry(); }
+    void EnableValidate(bool) override {}
+    void SetOrientationLabels(TCombView &View, const TScanRawData &Raw, int Channel) override;
+    float AmplitudeRange() const override;
+    void Redisplay() override { DisplayCheck(true); }
     // The box "Normal" chan: the current channel's bit of the record's normal-channel mask.
     void cbIsNormalClick(QObject *Sender);
 
