@@ -9,7 +9,12 @@ build_dir=${1:?build folder}
 program=${2:?program}
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ "${STIM:-0}" = 1 ]; then
+# The multifocal program always gets its stimulation computer, on its own demo folder: its
+# acquisition window ends the program without one.
+if [ "$program" = Mosquel ]; then
+  STIM=1
+  demo=$(bash "$here/make_demo.sh" "$build_dir" mosquel)
+elif [ "${STIM:-0}" = 1 ]; then
   demo=$(bash "$here/make_demo.sh" "$build_dir" stim)
 else
   demo=$(bash "$here/make_demo.sh" "$build_dir")
