@@ -21,6 +21,7 @@ set(OSTREL_LAYERS
     mfcore:mfcommon/core
     mfwindows:mfcommon/windows
     mfwindows_testkit:mfcommon/windows/testkit
+    mfstartup:mfcommon/windows/startup
     perimetry:perimetry
     eog:eog
     apps:apps)

@@ -10,11 +10,17 @@
 # With "stim" as second argument the demo folder is demo-stim: a system configuration with a
 # stimulation computer in the sync message format on COM9, which is the pseudo-terminal link
 # lorvex.pty in that folder (made by "Lorvex --pty", see tools/run_demo.sh).
+# With "mosquel" as second argument the demo folder is demo-mosquel, the multifocal program's
+# own: a stimulation computer on COM9 as above (the multifocal program ends without one), and
+# instead of the full-field patients the demo multifocal check, which the mf_demo_check tool
+# built beside the programs stores once (a second run adds nothing).
 set -euo pipefail
 build_dir=$(cd "${1:?build folder}" && pwd)
 variant=${2:-}
 if [ "$variant" = stim ]; then
   demo="$build_dir/demo-stim"
+elif [ "$variant" = mosquel ]; then
+  demo="$build_dir/demo-mosquel"
 else
   demo="$build_dir/demo"
 fi
@@ -29,7 +35,11 @@ fi
 
 sysini="$base/diroduro.ini"
 if [ ! -f "$sysini" ]; then
-  if [ "$variant" = stim ]; then
+  if [ "$variant" = mosquel ]; then
+    # The scan-mode link to the stimulation computer, logged with the acquisition's workflow.
+    printf '[MeasureHW]\r\nADU=0\r\n[Basics]\r\nStimulatorPC=1\r\nDefComToStim=COM9\r\n' > "$sysini"
+    printf '[SerialPorts]\r\nCOM9=%s\r\n[Controls]\r\nLogLevel=$00018110\r\n' "$demo/lorvex.pty" >> "$sysini"
+  elif [ "$variant" = stim ]; then
     # The stimulation computer's link logged as well.
     printf '[MeasureHW]\r\nADU=0\r\n[Basics]\r\nStimulatorPC=1\r\nSyncVersion=1\r\nDefComToStim=COM9\r\n' > "$sysini"
     printf '[SerialPorts]\r\nCOM9=%s\r\n[Controls]\r\nLogLevel=$00019110\r\n' "$demo/lorvex.pty" >> "$sysini"
@@ -63,7 +73,15 @@ if [ -d "$build_dir/apps" ] && ! grep -qi '^HighFlash1=[^[:space:]]' "$progini" 
     mv "$progini.tmp" "$progini"
 fi
 demo_base="$build_dir/apps/demo_base"
-if [ -x "$demo_base" ]; then
+mf_demo_check="$build_dir/apps/mf_demo_check"
+if [ "$variant" = mosquel ]; then
+  if [ -x "$mf_demo_check" ]; then
+    OSTREL_REGISTRY_DIR="$registry" "$mf_demo_check" >&2 ||
+      echo "make_demo: the demo check was not made; the program starts without it" >&2
+  else
+    echo "make_demo: $mf_demo_check is not built; the program starts without the demo check" >&2
+  fi
+elif [ -x "$demo_base" ]; then
   OSTREL_REGISTRY_DIR="$registry" "$demo_base" >&2 ||
     echo "make_demo: the demo patients were not made; the program starts without them" >&2
 else

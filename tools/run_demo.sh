@@ -14,7 +14,12 @@ if [ "${STIM:-0}" = 1 ] && [ "$program" = Ocumbra ]; then
   exec bash "$here/ocumbra_demo.sh" "$build_dir"
 fi
 
-if [ "${STIM:-0}" = 1 ]; then
+# The multifocal program always gets its stimulation computer, on its own demo folder: its
+# acquisition window ends the program without one.
+if [ "$program" = Mosquel ]; then
+  STIM=1
+  demo=$(bash "$here/make_demo.sh" "$build_dir" mosquel)
+elif [ "${STIM:-0}" = 1 ]; then
   demo=$(bash "$here/make_demo.sh" "$build_dir" stim)
 else
   demo=$(bash "$here/make_demo.sh" "$build_dir")

@@ -5,17 +5,17 @@
 #include "common/config/system_config.h"
 #include "common/controls/named_controls.h"
 #include "common/controls/ostrel_logo.h"
+#include "common/dialogs/link_label_events.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/program_start.h"
 #include "common/dialogs/text_box_form.h"
+#include "common/files/oem_picture.h"
+#include "common/files/stimulator_program.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
-#include "eog/core/startup_rules.h"
 #include "eog/main/eog_form.h"
-#include "fullfield/recording/core/stimulator_program.h"
-#include "fullfield/recording/startup/link_label_events.h"
 #include "fullfield/recording/startup/main_form.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
@@ -127,7 +127,8 @@ void TfmAbout::FormCreate()
         lbNoRelease->setVisible(!build.isEmpty());
         ReadLinkLabels();
         // Never fails the start: the stimulation computer receives the program by other means.
-        (void)WriteStimulatorProgramFile(WritableProgramDir() + QStringLiteral("/Stim"), StimulatorProgramResource());
+        (void)WriteStimulatorProgramFile(WritableProgramDir() + QStringLiteral("/Stim"), StimulatorProgramName(),
+                                         StimulatorProgramResource());
         LoadOEMPicture();
     } catch (const std::exception &e) {
         WriteDebugLine(0x4, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));

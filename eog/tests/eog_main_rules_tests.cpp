@@ -1,6 +1,6 @@
 #include "common/convert/time_texts.h"
+#include "common/files/oem_picture.h"
 #include "eog/core/main_form_rules.h"
-#include "eog/core/startup_rules.h"
 #include "eog/record/eog_data.h"
 #include "platform/testkit/files.h"
 

@@ -7,18 +7,18 @@
 #include "common/config/system_config.h"
 #include "common/controls/named.h"
 #include "common/controls/ostrel_logo.h"
+#include "common/dialogs/link_label_events.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/program_start.h"
 #include "common/dialogs/text_box_form.h"
+#include "common/files/stimulator_program.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/program_switches.h"
-#include "fullfield/recording/core/stimulator_program.h"
 #include "fullfield/recording/port/port_form.h"
-#include "fullfield/recording/startup/link_label_events.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/message_dialogs.h"
 
@@ -184,7 +184,7 @@ void TfmMain::FormCreate()
         const QString build = TranslateText(GetBuildFlagText(GeneralData().VersionInfo));
         lbNoRelease->setText(build);
         lbNoRelease->setVisible(!build.isEmpty());
-        ReadLinkLabels();
+        ReadLinkLabels(lbWWW, lbMAIL);
         const QSize screen = PrimaryScreenSize();
         if (screen.width() < 1024 || screen.height() < 768) {
             ShowTranslatedMessage(QStringLiteral("DAVIdidi requires at least 1024x768 screen resolution"));
@@ -231,23 +231,10 @@ void TfmMain::ReadSwitches()
     }
 }
 
-// The maker's addresses are configuration data: a label without one stays hidden.
-void TfmMain::ReadLinkLabels()
-{
-    const TExtInifile *ini = GeneralData().SysIni;
-    const QString web =
-        ini ? ini->ReadString(QStringLiteral("Information"), QStringLiteral("Web"), QString()) : QString();
-    const QString mail =
-        ini ? ini->ReadString(QStringLiteral("Information"), QStringLiteral("Mail"), QString()) : QString();
-    lbWWW->setText(web.trimmed());
-    lbMAIL->setText(mail.trimmed());
-    lbWWW->setVisible(!lbWWW->text().isEmpty());
-    lbMAIL->setVisible(!lbMAIL->text().isEmpty());
-}
-
 void TfmMain::WriteStimulatorProgram()
 {
-    (void)WriteStimulatorProgramFile(WritableProgramDir() + QStringLiteral("/Stim"), StimulatorProgramResource());
+    (void)WriteStimulatorProgramFile(WritableProgramDir() + QStringLiteral("/Stim"), StimulatorProgramName(),
+                                     StimulatorProgramResource());
 }
 
 void TfmMain::FormPaint()

@@ -79,7 +79,6 @@ private slots:
 private:
     void CreateControls();
     void ReadSwitches();
-    void ReadLinkLabels();
     void WriteStimulatorProgram();
 
     TMultiLang *m_translator;
@@ -96,4 +95,10 @@ TfmMain *fmMain();
 
 // The embedded stimulator program and the change log.
 QByteArray StimulatorProgramResource();
+// The stimulator program's file name inside the folder Stim, as the stimulation computer
+// expects it.
+inline QString StimulatorProgramName()
+{
+    return QStringLiteral("Lorvex.exe");
+}
 QString ChangelogResource();

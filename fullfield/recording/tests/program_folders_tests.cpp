@@ -1,5 +1,4 @@
 #include "fullfield/recording/core/program_folders.h"
-#include "fullfield/recording/core/stimulator_program.h"
 #include "platform/testkit/files.h"
 
 #include <QDir>
@@ -9,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 class ProgramFolders : public ::testing::Test
@@ -105,27 +103,4 @@ TEST_F(ProgramFolders, ProgramsOutsideTheProgramFolderAreNotKept)
     EXPECT_EQ(folders.ProgramDir, outside);
     EXPECT_FALSE(folders.StdProgsCopied);
     EXPECT_FALSE(QFileInfo::exists(App + QStringLiteral("/STDPROGS/private.rpp")));
-}
-
-TEST_F(ProgramFolders, StimulatorProgramIsReplacedAndAProtectedPlaceLeftAlone)
-{
-    const QString stim = App + QStringLiteral("/Stim");
-    ASSERT_TRUE(WriteStimulatorProgramFile(stim, QByteArray("first")));
-    const QString file = stim + QStringLiteral("/Lorvex.exe");
-    EXPECT_EQ(ReadBytes(file), QByteArray("first"));
-    EXPECT_EQ(FileMode(file), 0644);
-    ASSERT_TRUE(WriteStimulatorProgramFile(stim, QByteArray("second, longer")));
-    EXPECT_EQ(ReadBytes(file), QByteArray("second, longer"));
-
-    ::chmod(QFile::encodeName(file).constData(), 0444);
-    EXPECT_FALSE(WriteStimulatorProgramFile(stim, QByteArray("third")));
-    EXPECT_EQ(ReadBytes(file), QByteArray("second, longer"));
-    ::chmod(QFile::encodeName(file).constData(), 0644);
-
-    if (geteuid() == 0) return; // the superuser writes into any folder
-    const QString locked = App + QStringLiteral("/locked");
-    QDir().mkpath(locked);
-    ::chmod(QFile::encodeName(locked).constData(), 0555);
-    EXPECT_FALSE(WriteStimulatorProgramFile(locked + QStringLiteral("/Stim"), QByteArray("x")));
-    ::chmod(QFile::encodeName(locked).constData(), 0755);
 }

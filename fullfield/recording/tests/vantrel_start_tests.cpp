@@ -2,7 +2,6 @@
 #include "common/ini/ini_file.h"
 #include "fullfield/model/dialogs/val_def_form.h"
 #include "fullfield/model/record/port_data.h"
-#include "fullfield/recording/core/stimulator_program.h"
 #include "fullfield/recording/tests/vantrel_fixture.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/wait_until.h"

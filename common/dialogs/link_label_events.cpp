@@ -1,9 +1,11 @@
-#include "fullfield/recording/startup/link_label_events.h"
+#include "common/dialogs/link_label_events.h"
 
+#include "common/config/general_data.h"
+#include "common/dialogs/link_labels.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/program_start.h"
+#include "common/ini/ext_inifile.h"
 #include "common/translate/translate.h"
-#include "fullfield/recording/core/link_labels.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <QLabel>
@@ -34,4 +36,14 @@ void ShowLinkLabelHover(QLabel *Label, bool Hovered)
     QFont font = Label->font();
     font.setUnderline(Hovered);
     Label->setFont(font);
+}
+
+void ReadLinkLabels(QLabel *Web, QLabel *Mail)
+{
+    const TExtInifile *ini = GeneralData().SysIni;
+    for (const auto &[label, key] : {std::pair{Web, QStringLiteral("Web")}, std::pair{Mail, QStringLiteral("Mail")}}) {
+        const QString text = ini ? ini->ReadString(QStringLiteral("Information"), key, QString()) : QString();
+        label->setText(text.trimmed());
+        label->setVisible(!label->text().isEmpty());
+    }
 }

@@ -1,4 +1,4 @@
-#include "fullfield/recording/core/link_labels.h"
+#include "common/dialogs/link_labels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "eog/core/startup_rules.h"
+#include "common/files/oem_picture.h"
 
 #include <QDir>
 #include <QFileInfo>

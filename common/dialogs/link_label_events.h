@@ -8,3 +8,6 @@ class QWidget;
 // "Cannot start" when that fails.
 void OpenLinkLabel(QWidget *Parent, QLabel *Label);
 void ShowLinkLabelHover(QLabel *Label, bool Hovered);
+// The maker's addresses are configuration data (system configuration [Information] Web and
+// Mail): a label without one stays hidden.
+void ReadLinkLabels(QLabel *Web, QLabel *Mail);

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The stimulator program for the stimulation computer is written at every start, never run
+// here: Folder is created with its parents and Program written to FileName in it, replacing a
+// file that is there (mode 0644). False when anything failed; the caller stays silent.
+[[nodiscard]] bool WriteStimulatorProgramFile(const QString &Folder, const QString &FileName,
+                                              const QByteArray &Program);
