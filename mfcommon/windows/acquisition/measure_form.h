@@ -4,8 +4,8 @@
 #include "mfcommon/windows/acquisition/core/measure_state.h"
 #include "mfcommon/windows/acquisition/core/scope_rules.h"
 #include "mfcommon/windows/acquisition/core/stimulus_rules.h"
-#include "platform/delphi/tcolor.h"
 #include "mfcommon/windows/analysis/measure_window.h"
+#include "platform/delphi/tcolor.h"
 
 #include <QDialog>
 #include <QList>

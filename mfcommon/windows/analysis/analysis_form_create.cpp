@@ -126,8 +126,8 @@ QLabel *InfoRow(QGroupBox *Group, QGridLayout *Grid, QAnyStringView Name, const 
 {
     const int row = Grid->rowCount() == 1 && !Grid->itemAtPosition(0, 0) ? 0 : Grid->rowCount();
     QLabel *caption = CaptionLabel(Group, Caption + QStringLiteral(":"));
+    // The value keeps the width of its text: the page scrolls rather than cut a date or a name.
     QLabel *value = NamedLabel(Group, Name);
-    value->setMinimumWidth(60);
     Grid->addWidget(caption, row, 0);
     Grid->addWidget(value, row, 1);
     return value;
@@ -520,10 +520,8 @@ void TfmAnalysis::CreateInfoPage()
         lbAmpHighCut[size_t(n)] = NamedLabel(gbAmplifier, name("lbAmpHighCut"));
         lbAmpRange[size_t(n)] = NamedLabel(gbAmplifier, name("lbAmpRange"));
         QLabel *row[] = {lbAmpChan[size_t(n)], lbAmpLowCut[size_t(n)], lbAmpHighCut[size_t(n)], lbAmpRange[size_t(n)]};
-        for (int col = 0; col < 4; ++col) {
-            row[col]->setMinimumWidth(col == 0 ? 50 : 40);
+        for (int col = 0; col < 4; ++col)
             amp->addWidget(row[col], n, col);
-        }
     }
     right->addWidget(gbAmplifier);
     gbExamDoneBy = new QGroupBox(T("Examination done by"), content);

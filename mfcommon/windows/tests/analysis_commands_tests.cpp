@@ -431,6 +431,10 @@ TEST_F(AnalysisCommands, LoadTakesTheChosenCheckAndDropsReferenceAndPreview)
     EXPECT_EQ(form->pcView->currentWidget(), form->tsPlots);
 
     // A load from code (the start selector) also ends a preview; the menu entry is off then.
+    // Measure on the loaded check starts a new one: OK to the question, then the patient form.
+    auto runner = PatientForm(false, nullptr);
+    TAnswers answers;
+    answers.ByText = {{"Hit", mrOk}};
     measure.Results = {kPreview};
     ASSERT_TRUE(ClickVisible(form->btnMeas));
     ASSERT_TRUE(form->PreviewMode);
