@@ -8,7 +8,9 @@
 #include "common/translate/translate.h"
 #include "platform/ui/message_dialogs.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include <exception>
 
@@ -45,5 +47,18 @@ void ReadLinkLabels(QLabel *Web, QLabel *Mail)
         const QString text = ini ? ini->ReadString(QStringLiteral("Information"), key, QString()) : QString();
         label->setText(text.trimmed());
         label->setVisible(!label->text().isEmpty());
+    }
+}
+
+bool LinkLabelEvent(QWidget *Parent, QLabel *Label, QEvent *Event)
+{
+    switch (Event->type()) {
+    case QEvent::Enter: ShowLinkLabelHover(Label, true); return false;
+    case QEvent::Leave: ShowLinkLabelHover(Label, false); return false;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent *>(Event)->button() != Qt::LeftButton) return false;
+        OpenLinkLabel(Parent, Label);
+        return true;
+    default: return false;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class QEvent;
 class QLabel;
 class QWidget;
 
@@ -11,3 +12,6 @@ void ShowLinkLabelHover(QLabel *Label, bool Hovered);
 // The maker's addresses are configuration data (system configuration [Information] Web and
 // Mail): a label without one stays hidden.
 void ReadLinkLabels(QLabel *Web, QLabel *Mail);
+// An address label's events as a window's event filter sees them: the hover on entering and
+// leaving, the address opened on a left click; true when the click was taken.
+bool LinkLabelEvent(QWidget *Parent, QLabel *Label, QEvent *Event);

@@ -151,15 +151,7 @@ void TfmAbout::WriteCallInfo()
 // The maker's addresses are configuration data: a label without one stays hidden.
 void TfmAbout::ReadLinkLabels()
 {
-    const TExtInifile *ini = GeneralData().SysIni;
-    const QString web =
-        ini ? ini->ReadString(QStringLiteral("Information"), QStringLiteral("Web"), QString()) : QString();
-    const QString mail =
-        ini ? ini->ReadString(QStringLiteral("Information"), QStringLiteral("Mail"), QString()) : QString();
-    lbWWW->setText(web.trimmed());
-    lbMAIL->setText(mail.trimmed());
-    lbWWW->setVisible(!lbWWW->text().isEmpty());
-    lbMAIL->setVisible(!lbMAIL->text().isEmpty());
+    ::ReadLinkLabels(lbWWW, lbMAIL);
 }
 
 void TfmAbout::LoadOEMPicture()
@@ -238,35 +230,10 @@ bool TfmAbout::eventFilter(QObject *Watched, QEvent *Event)
             Label1Click();
             return true;
         }
-    } else if (label && (label == lbWWW || label == lbMAIL)) {
-        switch (Event->type()) {
-        case QEvent::Enter: lbWWWMouseEnter(label); break;
-        case QEvent::Leave: lbWWWMouseLeave(label); break;
-        case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton) {
-                lbWWWClick(label);
-                return true;
-            }
-            break;
-        default: break;
-        }
+    } else if (label && (label == lbWWW || label == lbMAIL) && LinkLabelEvent(this, label, Event)) {
+        return true;
     }
     return QDialog::eventFilter(Watched, Event);
-}
-
-void TfmAbout::lbWWWClick(QLabel *Sender)
-{
-    OpenLinkLabel(this, Sender);
-}
-
-void TfmAbout::lbWWWMouseEnter(QLabel *Sender)
-{
-    ShowLinkLabelHover(Sender, true);
-}
-
-void TfmAbout::lbWWWMouseLeave(QLabel *Sender)
-{
-    ShowLinkLabelHover(Sender, false);
 }
 
 } // namespace eog

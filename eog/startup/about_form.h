@@ -62,9 +62,6 @@ private slots:
     void TimerTimer();
     void btnOkClick();
     void Label1Click();
-    void lbWWWClick(QLabel *Sender);
-    void lbWWWMouseEnter(QLabel *Sender);
-    void lbWWWMouseLeave(QLabel *Sender);
 
 private:
     void CreateControls();

@@ -201,6 +201,8 @@ void TfmAnalysis::UpdateGroupsPage()
     GrpsSelectedRing = GrpsSelectedQuadrant = GrpsSelectedUserGroup = 1;
     GrpsDragging = false;
     GrpsGreyComb = 0;
+    // A record without a recorded channel has no values, map range or curves to show.
+    if (!GroupsChannelReady()) return;
     // 5
     UpdateValueTables();
     SyncGroupGrids();

@@ -427,35 +427,10 @@ bool TfmMain::eventFilter(QObject *Watched, QEvent *Event)
             Label1Click();
             return true;
         }
-    } else if (label && (label == lbWWW || label == lbMAIL)) {
-        switch (Event->type()) {
-        case QEvent::Enter: lbWWWMouseEnter(label); break;
-        case QEvent::Leave: lbWWWMouseLeave(label); break;
-        case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton) {
-                lbWWWClick(label);
-                return true;
-            }
-            break;
-        default: break;
-        }
+    } else if (label && (label == lbWWW || label == lbMAIL) && LinkLabelEvent(this, label, Event)) {
+        return true;
     }
     return QDialog::eventFilter(Watched, Event);
-}
-
-void TfmMain::lbWWWClick(QLabel *Sender)
-{
-    OpenLinkLabel(this, Sender);
-}
-
-void TfmMain::lbWWWMouseEnter(QLabel *Sender)
-{
-    ShowLinkLabelHover(Sender, true);
-}
-
-void TfmMain::lbWWWMouseLeave(QLabel *Sender)
-{
-    ShowLinkLabelHover(Sender, false);
 }
 
 } // namespace mfwindows

@@ -78,9 +78,6 @@ private slots:
     void FormPaint();
     void TimerTimer();
     void Label1Click();
-    void lbWWWClick(QLabel *Sender);
-    void lbWWWMouseEnter(QLabel *Sender);
-    void lbWWWMouseLeave(QLabel *Sender);
 
 private:
     void CreateControls();
