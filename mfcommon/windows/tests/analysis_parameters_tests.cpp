@@ -56,7 +56,7 @@ protected:
     std::unique_ptr<TfmAnalysis> form;
 };
 
-TEST_F(ParameterPage, DISABLED_ShowsHowTheCheckWasRecorded)
+TEST_F(ParameterPage, ShowsHowTheCheckWasRecorded)
 {
     Ini().WriteString("Electrodes", "Type2", "DTL fibre");
     auto data = TwoChannels();
@@ -82,7 +82,7 @@ TEST_F(ParameterPage, DISABLED_ShowsHowTheCheckWasRecorded)
     EXPECT_EQ(form->lbPattern->text(), "61 Segments");
     EXPECT_EQ(form->lbViewAngle->text(), "30.00 deg");
     EXPECT_EQ(form->lbDistortion->text(), "1 : 4");
-    EXPECT_FALSE(form->btnShowECFG->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->btnShowECFG->isVisibleTo(form->tsInfo));
 
     struct Row
     {
@@ -101,7 +101,7 @@ TEST_F(ParameterPage, DISABLED_ShowsHowTheCheckWasRecorded)
         const size_t i = size_t(r.Channel - 1);
         EXPECT_EQ(form->lbAmpChan[i]->text(), r.Label) << r.Channel;
         EXPECT_EQ(form->lbAmpChan[i]->isEnabled(), !r.Low.isEmpty()) << r.Channel;
-        EXPECT_TRUE(form->lbAmpChan[i]->isVisibleTo(form.get())) << r.Channel;
+        EXPECT_TRUE(form->lbAmpChan[i]->isVisibleTo(form->tsInfo)) << r.Channel;
         EXPECT_EQ(form->lbAmpLowCut[i]->text(), r.Low) << r.Channel;
         EXPECT_EQ(form->lbAmpHighCut[i]->text(), r.High) << r.Channel;
         EXPECT_EQ(form->lbAmpRange[i]->text(), r.Range) << r.Channel;
@@ -145,20 +145,20 @@ TEST_F(ParameterPage, EachRecordReplacesWhatTheLastOneShowed)
     EXPECT_EQ(StimDeviceName(0x0030), "SLO Rodenstock");
 }
 
-TEST_F(ParameterPage, DISABLED_RecordWithoutChannelsHidesTheChannelRows)
+TEST_F(ParameterPage, RecordWithoutChannelsHidesTheChannelRows)
 {
     Take(Record(0x1101, 0));
     EXPECT_EQ(form->lbChannels->text(), "none");
     for (QLabel *label : form->lbAmpChan)
-        EXPECT_FALSE(label->isVisibleTo(form.get())) << label->objectName().toStdString();
+        EXPECT_FALSE(label->isVisibleTo(form->tsInfo)) << label->objectName().toStdString();
 
     auto data = TwoChannels();
     data->RawData().ElecDataStored = true;
     Take(std::move(data));
     EXPECT_EQ(form->lbChannels->text(), "1,3");
     for (QLabel *label : form->lbAmpChan)
-        EXPECT_TRUE(label->isVisibleTo(form.get())) << label->objectName().toStdString();
-    EXPECT_TRUE(form->btnShowECFG->isVisibleTo(form.get()));
+        EXPECT_TRUE(label->isVisibleTo(form->tsInfo)) << label->objectName().toStdString();
+    EXPECT_TRUE(form->btnShowECFG->isVisibleTo(form->tsInfo));
 }
 
 TEST_F(ParameterPage, IsLaidOutWithLongTexts)
