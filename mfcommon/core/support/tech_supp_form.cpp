@@ -3,23 +3,19 @@
 #include "common/config/general_data.h"
 #include "common/controls/named.h"
 #include "common/controls/ostrel_logo.h"
-#include "common/dialogs/program_start.h"
+#include "common/dialogs/link_label_events.h"
 #include "common/images/graph_ops.h"
 #include "common/images/image_view.h"
 #include "common/ini/ext_inifile.h"
 #include "common/translate/translate.h"
-#include "platform/ui/message_dialogs.h"
 
 #include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <exception>
 
 namespace {
 // The maker's contact block, kept in one place.
@@ -30,13 +26,6 @@ const char *const kSupportMail = "support@ostrel.example";
 const char *const kSupportWeb = "www.ostrel.example";
 constexpr int kLogoWidth = 96;
 
-// A mail address without a scheme opens the mail program, not a file of that name.
-QString LinkTarget(const QString &Caption)
-{
-    if (Caption.contains(QLatin1Char('@')) && !Caption.contains(QLatin1Char(':')))
-        return QStringLiteral("mailto:") + Caption;
-    return Caption;
-}
 } // namespace
 
 TfmTechSuppOstrel::TfmTechSuppOstrel(QWidget *parent) : QDialog(parent)
@@ -112,48 +101,21 @@ void TfmTechSuppOstrel::FormDestroy()
 bool TfmTechSuppOstrel::eventFilter(QObject *watched, QEvent *event)
 {
     auto *label = qobject_cast<QLabel *>(watched);
-    if (label && (label == lbMail || label == lbWWW)) {
-        switch (event->type()) {
-        case QEvent::Enter: lbMailMouseEnter(label); break;
-        case QEvent::Leave: lbMailMouseLeave(label); break;
-        case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-                lbWWWClick(label);
-                return true;
-            }
-            break;
-        default: break;
-        }
-    }
+    if (label && (label == lbMail || label == lbWWW) && LinkLabelEvent(this, label, event)) return true;
     return QDialog::eventFilter(watched, event);
 }
 
 void TfmTechSuppOstrel::lbMailMouseEnter(QLabel *Sender)
 {
-    Sender->setCursor(Qt::PointingHandCursor);
-    QFont font = Sender->font();
-    font.setUnderline(true);
-    Sender->setFont(font);
+    ShowLinkLabelHover(Sender, true);
 }
 
 void TfmTechSuppOstrel::lbMailMouseLeave(QLabel *Sender)
 {
-    Sender->unsetCursor();
-    QFont font = Sender->font();
-    font.setUnderline(false);
-    Sender->setFont(font);
+    ShowLinkLabelHover(Sender, false);
 }
 
 void TfmTechSuppOstrel::lbWWWClick(QLabel *Sender)
 {
-    const QString caption = Sender->text();
-    bool started = false;
-    try {
-        started = ShellOpen(this, LinkTarget(caption));
-    } catch (const std::exception &) {
-        started = false;
-    }
-    if (!started)
-        MessageDlg(TranslateText(QStringLiteral("Cannot start")) + QStringLiteral(": ") + caption, TMsgDlgType::mtError,
-                   mbOK);
+    OpenLinkLabel(this, Sender);
 }
