@@ -150,6 +150,8 @@ QWidget *TfmMeasure::CreateImpedancePage()
     pictures->addWidget(imElecs, 1);
     paElecs->hide();
     layout->addWidget(paElecs, 1);
+    // Without the picture the room beside the buttons stays empty; they keep their width.
+    layout->addStretch(0);
 
     connect(btnImpRun, &QPushButton::clicked, this, [this] { btnImpRunClick(btnImpRun); });
     connect(btnImpStop, &QPushButton::clicked, this, [this] { btnImpStopClick(btnImpStop); });

@@ -11,9 +11,12 @@
 #include "platform/delphi/tcolor.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -567,4 +570,76 @@ TEST_F(MeasureImpedance, PageChangesThatAreRefused)
     EXPECT_EQ(Window->ActivePageIndex(), 3);
     EXPECT_EQ(Window->MaxArtifacts(), 50);
     EXPECT_EQ(Messages.size(), 1);
+}
+
+// The help picture of the operation type's electrodes, from the base folder, shown beside the
+// page while the box is checked; a missing file names its path in the panel instead.
+TEST_F(MeasureImpedance, TheElectrodeHelpPictureOfTheOperationType)
+{
+    const QString base = Path(QStringLiteral("base"));
+    ASSERT_TRUE(QDir().mkpath(base));
+    GeneralData().BasePath = base;
+    const QColor ergColour(0, 0, 255), vepColour(255, 0, 0);
+    for (const auto &[name, colour] : {std::pair{QStringLiteral("erg.jpg"), ergColour}, {"vep.jpg", vepColour}}) {
+        QImage picture(80, 60, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(base + QLatin1Char('/') + name, "JPG"));
+    }
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Show());
+    ASSERT_TRUE(ClickVisible(Window->PageButton(kImpedancePage)));
+    Window->AdcClock->stop();
+    ASSERT_TRUE(Window->cbElecImages->isVisible());
+    EXPECT_FALSE(Window->paElecs->isVisible());
+
+    // What the panel draws: the picture's colour in its middle, or none of the two.
+    const auto shown = [&]() -> QString {
+        const QImage look = Window->paElecs->grab().toImage();
+        const QRect picture = Window->imElecs->geometry();
+        // Scaled to 400 pixels wide, 300 high, from the picture's top left.
+        const QColor middle = look.pixelColor(picture.left() + 200, picture.top() + 150);
+        const auto near = [&](const QColor &c) {
+            return std::abs(middle.red() - c.red()) < 40 && std::abs(middle.green() - c.green()) < 40 &&
+                   std::abs(middle.blue() - c.blue()) < 40;
+        };
+        if (near(ergColour)) return QStringLiteral("erg");
+        if (near(vepColour)) return QStringLiteral("vep");
+        return QStringLiteral("none");
+    };
+    const auto toggle = [this] { return ClickVisible(Window->cbElecImages); };
+
+    ASSERT_TRUE(toggle());
+    ASSERT_TRUE(Window->paElecs->isVisible());
+    EXPECT_TRUE(Window->paElecsCaption->text().isEmpty());
+    EXPECT_EQ(shown(), QStringLiteral("erg"));
+    ExpectLaidOut(*Window);
+    Shoot(QStringLiteral("impedance_help"));
+    ASSERT_TRUE(toggle());
+    EXPECT_FALSE(Window->paElecs->isVisible());
+    ASSERT_TRUE(toggle());
+
+    // Another operation type with the box still checked keeps the picture it showed.
+    ASSERT_TRUE(ClickVisible(Window->btnImpStop));
+    ASSERT_TRUE(ClickVisible(Window->cbOpType));
+    QAbstractItemView *types = Window->cbOpType->view();
+    ASSERT_TRUE(WaitUntil([&] { return types->isVisible(); }));
+    QTest::keyClick(types, Qt::Key_Down);
+    QTest::keyClick(types, Qt::Key_Return);
+    ASSERT_EQ(Window->cbOpType->currentText(), QStringLiteral("mfVEP"));
+    ASSERT_TRUE(Window->paElecs->isVisible());
+    EXPECT_EQ(shown(), QStringLiteral("erg"));
+    ASSERT_TRUE(toggle());
+    ASSERT_TRUE(toggle());
+    EXPECT_EQ(shown(), QStringLiteral("vep"));
+    EXPECT_TRUE(Window->paElecsCaption->text().isEmpty());
+
+    ASSERT_TRUE(QFile::remove(base + QStringLiteral("/vep.jpg")));
+    ASSERT_TRUE(toggle());
+    ASSERT_TRUE(toggle());
+    ASSERT_TRUE(Window->paElecs->isVisible());
+    EXPECT_EQ(Window->paElecsCaption->text(), QStringLiteral("Image missing: ") + base + QStringLiteral("/vep.jpg"));
+    EXPECT_TRUE(Window->paElecsCaption->isVisible());
+    EXPECT_EQ(shown(), QStringLiteral("none"));
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QStringLiteral(" | ")).toStdString();
+    ExpectLaidOut(*Window);
 }
