@@ -12,6 +12,7 @@
 #include "common/plot/graph2d.h"
 #include "common/testkit/config_ini_scope.h"
 #include "mfcommon/core/modes/mf_mode.h"
+#include "mfcommon/core/modes/mode_gen.h"
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/display/controls/color_legend.h"
 #include "mfcommon/display/controls/comb_view.h"
@@ -103,6 +104,7 @@ public:
         m_progIni.emplace(&TGeneralData::ProgIni, m_dir.filePath(QStringLiteral("varuvoro.ini")));
         m_sysIni.emplace(&TGeneralData::SysIni, m_dir.filePath(QStringLiteral("diroduro.ini")));
         m_switches.emplace(TMfSwitches{.ProgramLongName = QStringLiteral("Mosquel")});
+        m_modeGen.emplace();
         Form = std::make_unique<TfmAnalysis>(TAnalysisForms{});
         Form->StartSelectorState = 2;
         Form->SetData(SecondOrderRecord());
@@ -150,6 +152,7 @@ private:
     std::optional<TScopedConfigIni> m_progIni;
     std::optional<TScopedConfigIni> m_sysIni;
     std::optional<TScopedMfSwitches> m_switches;
+    std::optional<TScopedModeGen> m_modeGen;
 };
 
 enum class TPage { Plots, TwoD, ThreeD, Groups };

@@ -362,6 +362,7 @@ void TfmAnalysis::RefreshResults()
     const int k = std::clamp(int(d.GetAnalyseKind()), 0, 19);
     // 1
     WriteDebugLine(kLogWorkflow, QStringLiteral("new data..."));
+    MarkValueTablesStale();
     // 2
     const bool images = pcView->isTabVisible(pcView->indexOf(tsImages));
     if (images) {

@@ -610,7 +610,7 @@ private:
     void ShowPlotsMarkers();
     void FillCombInfo();
     // The "!" of the shown ring's or quadrant's row of its value table.
-    bool PlotsGroupFlagged() const;
+    bool PlotsGroupFlagged();
     bool GroupsChannelReady();
     TColorStringGrid *GroupsGrid(int Block) const;
     int GroupsSelectedGroup() const;
@@ -630,6 +630,12 @@ private:
     std::unique_ptr<TNormDB> FNormDB;
     bool FDestroyed = false;
     QMap<QWidget *, std::function<void(QObject *)>> FExitHandlers;
+
+    // Groups page value tables: each filled when its tab is shown or the table is read.
+    void EnsureValueTable(int Block);
+    void MarkValueTablesStale();
+    std::array<bool, 4> GrpsTableStale{true, true, true, true};
+    bool GrpsTableColumnsStale = true; // the kind column and ring-normals mode to read again
 };
 
 // The program's analysis window while one exists, for the windows that work on its record.

@@ -179,6 +179,7 @@ void TfmAnalysis::UpdateGroupsPage()
 {
     // 1
     WriteDebugLine(kLogWorkflow, QStringLiteral("Groups: new data..."));
+    MarkValueTablesStale();
     if (!FData || FData->Empty) return;
     TScanRawData &raw = FData->RawData();
     // 2
@@ -264,29 +265,48 @@ void TfmAnalysis::RefreshGroupsAfterMove()
 void TfmAnalysis::RefreshUserGroups()
 {
     if (!GroupsChannelReady()) return;
-    FillValueTableRow(*sgUsers, 3, GrpsSelectedUserGroup);
+    if (GrpsTableStale[3])
+        EnsureValueTable(3);
+    else
+        FillValueTableRow(*sgUsers, 3, GrpsSelectedUserGroup);
     RefreshGroupsSelection();
 }
 
 void TfmAnalysis::UpdateValueTables()
 {
     if (!GroupsChannelReady()) return;
+    // The segment table alone has a row per segment; a hidden tab's table waits for its tab.
+    MarkValueTablesStale();
+    EnsureValueTable(BlockState);
+}
+
+void TfmAnalysis::MarkValueTablesStale()
+{
+    GrpsTableStale.fill(true);
+    GrpsTableColumnsStale = true;
+}
+
+void TfmAnalysis::EnsureValueTable(int Block)
+{
+    if (Block < 0 || Block > 3 || !GrpsTableStale[size_t(Block)] || !GroupsChannelReady()) return;
     TScanData &d = *FData;
-    // 1
-    RingNormalsMode = std::clamp(
-        GeneralData().ProgIni->ReadInteger(QStringLiteral("Analyse"), QStringLiteral("RingNormalsMode"), 0), 0, 2);
-    // 2
-    const int k = d.GetAnalyseKind();
-    GrpsKindColumn = KindColumnShown(k, d.GetNormalized(), d.IsNonVepMode());
-    // 3, 4
-    for (int block = 0; block <= 3; ++block) {
-        TColorStringGrid &grid = *GroupsGrid(block);
-        grid.setUpdatesEnabled(false);
-        FillValueTableHeader(grid, block);
-        for (int row = 1; row < grid.RowCount(); ++row)
-            FillValueTableRow(grid, block, row);
-        grid.setUpdatesEnabled(true);
+    if (GrpsTableColumnsStale) {
+        // 1
+        RingNormalsMode = std::clamp(
+            GeneralData().ProgIni->ReadInteger(QStringLiteral("Analyse"), QStringLiteral("RingNormalsMode"), 0), 0, 2);
+        // 2
+        GrpsKindColumn = KindColumnShown(d.GetAnalyseKind(), d.GetNormalized(), d.IsNonVepMode());
+        GrpsTableColumnsStale = false;
     }
+    // 3, 4
+    TColorStringGrid &grid = *GroupsGrid(Block);
+    grid.setUpdatesEnabled(false);
+    FillValueTableHeader(grid, Block);
+    for (int row = 1; row < grid.RowCount(); ++row)
+        FillValueTableRow(grid, Block, row);
+    grid.setUpdatesEnabled(true);
+    GrpsTableStale[size_t(Block)] = false;
+    SyncGroupGrids();
 }
 
 void TfmAnalysis::FillValueTableHeader(TColorStringGrid &Grid, int Block)
@@ -614,6 +634,7 @@ void TfmAnalysis::pcBlocksChange(QObject *)
     if (tab == tsUserGroups) LoadStoredGroupList();
     BlockState = tab == tsSegments ? 0 : tab == tsRings ? 1 : tab == tsQuadrants ? 2 : 3;
     if (!GroupsChannelReady()) return;
+    EnsureValueTable(BlockState);
     if (BlockState == 3)
         RefreshUserGroups();
     else

@@ -350,16 +350,18 @@ void TfmAnalysis::ShowPlotsCurves()
     scPlots->Redraw();
 }
 
-bool TfmAnalysis::PlotsGroupFlagged() const
+bool TfmAnalysis::PlotsGroupFlagged()
 {
     // The shown ring's or quadrant's own row of its table; the header is row 0.
-    const TColorStringGrid *table = nullptr;
-    int row = 0;
+    int block = 0, row = 0;
     if (PlotsGroup >= ScanGroup::FirstRing && PlotsGroup < ScanGroup::FirstRing + ScanGroup::Rings)
-        table = sgRings, row = PlotsGroup - ScanGroup::FirstRing + 1;
+        block = 1, row = PlotsGroup - ScanGroup::FirstRing + 1;
     else if (PlotsGroup >= ScanGroup::FirstQuadrant && PlotsGroup < ScanGroup::FirstQuadrant + ScanGroup::Quadrants)
-        table = sgQuads, row = PlotsGroup - ScanGroup::FirstQuadrant + 1;
-    if (!table || row >= table->RowCount() || table->ColCount() < 2) return false;
+        block = 2, row = PlotsGroup - ScanGroup::FirstQuadrant + 1;
+    if (block == 0 || !GroupsChannelReady()) return false;
+    EnsureValueTable(block);
+    const TColorStringGrid *table = GroupsGrid(block);
+    if (row >= table->RowCount() || table->ColCount() < 2) return false;
     return table->Cells(1, row).contains(QLatin1Char('!'));
 }
 

@@ -177,20 +177,26 @@ TEST_F(GroupsPage, ErgRecordOpensOnRingsWithTablesColoursAndCurves)
     // Amp.P1 without area normalisation repeats a fixed column: no kind column, no ring ratio.
     const QStringList fixed{"Amp.P1 [µV]", "Amp.N1 [µV]", "PeT.N1 [ms]", "PeT.P1 [ms]", "Area [deg²]"};
     EXPECT_EQ(Header(form->sgRings), QStringList{"Ring"} + fixed);
-    EXPECT_EQ(Header(form->sgQuads), QStringList{"Quad."} + fixed);
-    EXPECT_EQ(Header(form->sgUsers), QStringList{"Group"} + fixed);
-    EXPECT_EQ(Header(form->sgCombs), QStringList{"Seg."} + fixed);
     EXPECT_EQ(form->sgRings->RowCount(), 7);
-    EXPECT_EQ(form->sgQuads->RowCount(), 5);
-    EXPECT_EQ(form->sgUsers->RowCount(), 9);
-    EXPECT_EQ(form->sgCombs->RowCount(), 62);
     EXPECT_EQ(form->sgRings->columnWidth(0), 30);
     EXPECT_EQ(form->sgRings->Cells(0, 2), "2");
     EXPECT_EQ(form->sgRings->Cells(1, 2), form->FormatValueByMagnitude(D().GetGroupWaveValue(1, 3, 2) * 1e6));
-    EXPECT_EQ(form->sgCombs->Cells(4, 31), "33.3"); // the P1 peak at sample 4 of 1/120 s
+    // The other tables are filled when their tab is chosen.
+    ASSERT_NO_FATAL_FAILURE(ClickTab(form->pcBlocks, form->tsQuadrants));
+    EXPECT_EQ(Header(form->sgQuads), QStringList{"Quad."} + fixed);
+    EXPECT_EQ(form->sgQuads->RowCount(), 5);
+    ASSERT_NO_FATAL_FAILURE(ClickTab(form->pcBlocks, form->tsUserGroups));
+    EXPECT_EQ(Header(form->sgUsers), QStringList{"Group"} + fixed);
+    EXPECT_EQ(form->sgUsers->RowCount(), 9);
     // No user group holds segments: their rows stay empty.
     for (int row = 1; row <= 8; ++row)
         EXPECT_EQ(form->sgUsers->Cells(0, row), "") << row;
+    ASSERT_NO_FATAL_FAILURE(ShowSegmentTab());
+    EXPECT_EQ(Header(form->sgCombs), QStringList{"Seg."} + fixed);
+    EXPECT_EQ(form->sgCombs->RowCount(), 62);
+    EXPECT_EQ(form->sgCombs->Cells(4, 31), "33.3"); // the P1 peak at sample 4 of 1/120 s
+    form->pcBlocks->setTabVisible(form->pcBlocks->indexOf(form->tsSegments), false);
+    ASSERT_NO_FATAL_FAILURE(ClickTab(form->pcBlocks, form->tsRings));
 
     // Each ring's segments in its colour; ring 1 selected.
     for (int ring = 1; ring <= 6; ++ring)
@@ -257,7 +263,7 @@ TEST_F(GroupsPage, VepRecordOpensOnQuadrantsWithoutErgColumns)
     EXPECT_EQ(form->lbGrps->text(), "Quadrant 1");
     const QStringList fixed{"Amp.P1 [µV]", "PeT.N1 [ms]", "PeT.P1 [ms]"};
     EXPECT_EQ(Header(form->sgQuads), QStringList{"Quad."} + fixed);
-    EXPECT_EQ(Header(form->sgRings), QStringList{"Ring"} + fixed);
+    EXPECT_FALSE(form->pcBlocks->isTabVisible(form->pcBlocks->indexOf(form->tsRings)));
     EXPECT_EQ(form->cvGrps->SelectedCombs(), D().GetGroupCombs(1, 8));
     ExpectLaidOut(*form);
 }
@@ -315,10 +321,10 @@ TEST_F(GroupsPage, UserGroupRowsKindColumnAndRingRatios)
     EXPECT_EQ(form->sgRings->Cells(8, 3), ""); // no ratio limit
 
     // The filled user group has its row, the empty ones stay clear.
+    ASSERT_NO_FATAL_FAILURE(ClickTab(form->pcBlocks, form->tsUserGroups));
     EXPECT_EQ(form->sgUsers->Cells(0, 1), "1");
     EXPECT_EQ(form->sgUsers->Cells(1, 1), form->FormatKindValue(D().GetGroupResult(1, 14)));
     EXPECT_EQ(form->sgUsers->Cells(0, 2), "");
-    ClickTab(form->pcBlocks, form->tsUserGroups);
     EXPECT_EQ(form->cvGrps->GetCombColor(2), GroupColor(1));
     EXPECT_TRUE(form->btnGrpsLocked->isEnabled());
     EXPECT_TRUE(form->scGrps->GetChanEnabled(1));
@@ -380,6 +386,7 @@ TEST_F(GroupsPage, RingNormalRangesWithTheLimitsIncluded)
     EXPECT_TRUE(form->sgRings->Cells(1, 2).endsWith(" !)"));
     EXPECT_EQ(form->sgRings->Cells(5, 1), "33.3 (30.0-33.4)");
     // The groups of the other tables take no ring normals.
+    ASSERT_NO_FATAL_FAILURE(ClickTab(form->pcBlocks, form->tsQuadrants));
     EXPECT_EQ(form->sgQuads->Cells(1, 1), form->FormatKindValue(D().GetGroupResult(1, 8)));
 }
 

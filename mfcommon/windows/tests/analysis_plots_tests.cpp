@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -459,6 +460,28 @@ TEST_F(PlotsPage, InfoMemoScoresAgainstTheNormalsOnlyWithADeviation)
     memo = form->mmCombInfo->toPlainText();
     const double value = D().GetCombResult(1, 2) * form->KindScale[0];
     EXPECT_TRUE(memo.endsWith(" Z-Score\t" + QString::number((value - 4) / 0.5, 'f', 2))) << memo.toStdString();
+}
+
+TEST_F(PlotsPage, GroupLabelFollowsTheRingNormalOfTheShownKind)
+{
+    Ini().WriteInteger("Analyse", "RingNormalsMode", 2);
+    ASSERT_NO_FATAL_FAILURE(Open(Record(0x1101)));
+    ASSERT_TRUE(TriggerAction(form->menuBar(), "miNormalized"));
+    ChooseIndex(form->cbPlotsGrp, 1); // ring 1 of the centre segment
+    ASSERT_EQ(form->PlotsGroup, 2);
+    TInternalNormal &n = form->InternalNormal();
+    const float r1 = D().GetGroupResult(1, 2);
+    n.RingRelMin[1] = r1 * 2; // ring 1 below its range
+    n.RingRelMax[1] = r1 * 3;
+    // Only the amplitude has ring normals; the label follows each switch on this page.
+    Choose(form->cbAnalyse, "Scalar Prod.");
+    EXPECT_EQ(form->scPlots->LabelColor, clWhite);
+    Choose(form->cbAnalyse, "Amplitude P1");
+    EXPECT_EQ(form->scPlots->LabelColor, clRed);
+    n.RingRelMin[1] = r1 / 2;
+    Choose(form->cbAnalyse, "Scalar Prod.");
+    Choose(form->cbAnalyse, "Amplitude P1");
+    EXPECT_EQ(form->scPlots->LabelColor, clWhite);
 }
 
 } // namespace
