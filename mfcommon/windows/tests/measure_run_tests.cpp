@@ -208,6 +208,10 @@ TEST_P(MeasureRun, ArtifactRewindsToTheLastCleanStep)
     ASSERT_NO_FATAL_FAILURE(Open());
     SetLimits();
     ASSERT_TRUE(ClickVisible(Window->btnStartTest));
+    // The start sets the window's own clock; only the test polls here. The first start must be
+    // in the transcript before the starts are counted.
+    Window->AdcClock->setInterval(1000000);
+    ASSERT_TRUE(WaitReceived(0x22, 1));
     const TMfMode &mode = Window->RawData().GetModeRecord();
     const int sps = mode.SamplesPerStep;
     ASSERT_GT(sps, 0);
@@ -245,8 +249,10 @@ TEST_P(MeasureRun, TheThousandthArtifactCancels)
     ASSERT_NO_FATAL_FAILURE(Open());
     SetLimits();
     ASSERT_TRUE(ClickVisible(Window->btnStartTest));
-    // Only the test polls here: a busy machine lets the window's own clock in between.
+    // Only the test polls here: a busy machine lets the window's own clock in between, also
+    // while a restart after an artifact waits for its answer.
     Window->AdcClock->stop();
+    Window->AdcClock->setInterval(1000000);
     Levels[0] = 4000;
     PerPoll = 20;
     Poll(999);

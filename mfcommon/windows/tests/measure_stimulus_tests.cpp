@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
@@ -123,6 +125,16 @@ protected:
         QTest::keyClick(Edit, Qt::Key_Tab);
     }
 
+    // Clicks a radio button on its indicator, where a user aims (its centre may lie beyond the text).
+    static bool ClickRadio(QAbstractButton *Button)
+    {
+        QStyleOptionButton option;
+        option.initFrom(Button);
+        option.text = Button->text();
+        return ClickVisible(Button,
+                            Button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, Button).center());
+    }
+
     // Shown on its page, whichever page is in front.
     bool Shown(const QWidget *Widget) const
     {
@@ -208,7 +220,7 @@ TEST_F(MeasureStimulus, PageIsLaidOutForEveryKind)
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QStringLiteral(" | ")).toStdString();
 }
 
-TEST_F(MeasureStimulus, DISABLED_KindsRouteTheTriggerAndShapeTheBlock)
+TEST_F(MeasureStimulus, KindsRouteTheTriggerAndShapeTheBlock)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_EQ(Window->cbDeviceSel->count(), 7);
@@ -227,8 +239,9 @@ TEST_F(MeasureStimulus, DISABLED_KindsRouteTheTriggerAndShapeTheBlock)
         {"SLO Rodenstock", "3CH (= 60)", 0x10, 61, 20, "0100", true, true, false, false},
         {"LED Ganzfeld 1", "3BH (= 59)", 0x40, 103, 80, "0400", false, false, false, false},
         {"LED Ganzfeld 2", "3BH (= 59)", 0x200, 103, 80, "3C00", false, false, false, true},
-        {"LED Stimulator", "3BH (= 59)", 0x80, 61, 50, "3C00", false, true, false, true},
-        {"Monitor Hexagons", "38H (= 56)", 0x0F, 61, 20, "0400", true, true, true, false},
+        // The Ganzfeld's layout was stored as the mode's resolution: the next kinds keep it.
+        {"LED Stimulator", "3BH (= 59)", 0x80, 103, 50, "3C00", false, true, false, true},
+        {"Monitor Hexagons", "38H (= 56)", 0x0F, 103, 20, "0400", true, true, true, false},
     };
     for (const auto &kind : kinds) {
         SCOPED_TRACE(kind.Name);
@@ -269,7 +282,7 @@ TEST_F(MeasureStimulus, DISABLED_KindsRouteTheTriggerAndShapeTheBlock)
     EXPECT_EQ(Messages, QStringList{QStringLiteral("LED brightness not defined")});
 }
 
-TEST_F(MeasureStimulus, DISABLED_DartboardAndGanzfeldTwoForceTheirLayouts)
+TEST_F(MeasureStimulus, DartboardAndGanzfeldTwoForceTheirLayouts)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(Choose(Window->cbDeviceSel, QStringLiteral("Monitor Dartboard")));
@@ -307,14 +320,14 @@ TEST_F(MeasureStimulus, DISABLED_DartboardAndGanzfeldTwoForceTheirLayouts)
     EXPECT_EQ(Window->cbEnumerate->text(), QStringLiteral("Show Numbers"));
 }
 
-TEST_F(MeasureStimulus, DISABLED_LedStimulatorKeepsTheSizeFieldOff)
+TEST_F(MeasureStimulus, LedStimulatorKeepsTheSizeFieldOff)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(Choose(Window->cbDeviceSel, QStringLiteral("LED Stimulator")));
     EXPECT_EQ(Window->cbEnumerate->text(), QStringLiteral("Pattern for Test"));
     EXPECT_FALSE(Shown(Window->FTypeButtons->button(int(TFixType::Text))));
     for (int type : {0, 1, 2, 3}) {
-        ASSERT_TRUE(ClickVisible(Window->FTypeButtons->button(type)));
+        ASSERT_TRUE(ClickRadio(Window->FTypeButtons->button(type)));
         EXPECT_FALSE(Window->edFixSize->isEnabled()) << type;
     }
     ASSERT_NO_FATAL_FAILURE(Choose(Window->cbDeviceSel, QStringLiteral("Monitor Hexagons")));
@@ -324,7 +337,7 @@ TEST_F(MeasureStimulus, DISABLED_LedStimulatorKeepsTheSizeFieldOff)
         bool Size;
     } hexagons[] = {{0, false}, {1, true}, {2, false}, {3, true}, {4, false}};
     for (const auto &c : hexagons) {
-        ASSERT_TRUE(ClickVisible(Window->FTypeButtons->button(c.Type)));
+        ASSERT_TRUE(ClickRadio(Window->FTypeButtons->button(c.Type)));
         EXPECT_EQ(Window->edFixSize->isEnabled(), c.Size) << c.Type;
         EXPECT_EQ(Stim(kHexSection, QStringLiteral("FixType")), mfwindows::FixTypeNames().at(c.Type));
     }
@@ -369,7 +382,7 @@ TEST_F(MeasureStimulus, StoredSectionIsLoaded)
     EXPECT_EQ(Window->RawData().StimBlock.DisplayFlags() & 1, 1);
 }
 
-TEST_F(MeasureStimulus, DISABLED_ClickOnTheFieldViewMovesTheMark)
+TEST_F(MeasureStimulus, ClickOnTheFieldViewMovesTheMark)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_EQ(Window->FixRecord().Segment, 31);
@@ -398,10 +411,10 @@ TEST_F(MeasureStimulus, DISABLED_ClickOnTheFieldViewMovesTheMark)
     EXPECT_EQ(Stim(kHexSection, QStringLiteral("FIXX")), QStringLiteral("1234"));
 
     // "Off" removes the mark; "Dot" brings it back where it was.
-    ASSERT_TRUE(ClickVisible(Window->FTypeButtons->button(int(TFixType::Off))));
+    ASSERT_TRUE(ClickRadio(Window->FTypeButtons->button(int(TFixType::Off))));
     EXPECT_EQ(Window->FixRecord().Segment, 255);
     EXPECT_EQ(At(ProgrammedBlock(), 22), 0);
-    ASSERT_TRUE(ClickVisible(Window->FTypeButtons->button(int(TFixType::Dot))));
+    ASSERT_TRUE(ClickRadio(Window->FTypeButtons->button(int(TFixType::Dot))));
     EXPECT_EQ(Window->FixRecord().Segment, 5);
     EXPECT_EQ(At(ProgrammedBlock(), 22), 2);
 }
@@ -463,12 +476,15 @@ TEST_F(MeasureStimulus, HraLineOffsetIsKeptWhereItIsLoaded)
     EXPECT_EQ(Window->HraLineOffset(), -42);
 }
 
-TEST_F(MeasureStimulus, DISABLED_ErgSwitchOffersNoFlashAndNoPatternType)
+TEST_F(MeasureStimulus, ErgSwitchOffersNoFlashAndNoPatternType)
 {
     SetMfOpModes(kOpModes | MfOp::CmdERG);
+    // Opened in the one pattern mode the ERG program offers, so that the first load of the
+    // stimulus section gives the comb distance of pattern modes.
+    ProgIni().WriteString(QStringLiteral("Measure"), QStringLiteral("mfERG:Mode"), QStringLiteral("PATTERN-4Hz"));
     ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(Window->rgModeSel->currentText(), QStringLiteral("PATTERN-4Hz"));
     EXPECT_EQ(Window->cbDeviceSel->findText(QStringLiteral("Monitor Dartboard")), -1);
-    ASSERT_NO_FATAL_FAILURE(SelectMode(QStringLiteral("PATTERN")));
     EXPECT_TRUE(Shown(Window->cbPattern));
     EXPECT_EQ(Window->cbPattern->findText(QStringLiteral("1")), -1);
     EXPECT_FALSE(Shown(Window->cbPatternType));
@@ -506,8 +522,9 @@ TEST_F(MeasureStimulus, PatternTypeAndItemPictures)
     EXPECT_EQ(image.pixelColor(2, 10), QColor(Qt::black));
 }
 
-TEST_F(MeasureStimulus, DISABLED_CalibrationScreenRunsUntilReleased)
+TEST_F(MeasureStimulus, CalibrationScreenRunsUntilReleased)
 {
+    GeneralData().LogMask |= 0x400;
     ASSERT_NO_FATAL_FAILURE(Open());
     ProgrammedBlock();
     ASSERT_TRUE(Window->sbCalibrate->isEnabled());
@@ -577,7 +594,7 @@ TEST_F(MeasureStimulus, WithoutIntensityFilesOnlyManualSelection)
     EXPECT_EQ(Window->cbIntens->count(), 1);
 }
 
-TEST_F(MeasureStimulus, DISABLED_ColourDialogChangesTheColours)
+TEST_F(MeasureStimulus, ColourDialogChangesTheColours)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     Window->TestInit();
@@ -586,9 +603,10 @@ TEST_F(MeasureStimulus, DISABLED_ColourDialogChangesTheColours)
         TScopedModalRunner runner([&](QDialog &Dialog) {
             ++runs;
             auto &colors = dynamic_cast<TfmStimColors &>(Dialog);
+            // The dialog takes its colours again when it is first activated: click only after that.
             Dialog.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&Dialog));
-            QTest::qWait(50);
+            Dialog.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&Dialog));
             EXPECT_TRUE(ClickVisible(colors.paGrid[9]));
             EXPECT_TRUE(ClickVisible(colors.btnSet[TfmStimColors::ctDark]));
             EXPECT_TRUE(ClickVisible(colors.btnApply));
