@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 QString Refusal(const QWidget &Widget, const QPoint &At)
@@ -19,6 +21,21 @@ QString Refusal(const QWidget &Widget, const QPoint &At)
     if (found != &Widget && !Widget.isAncestorOf(found))
         return QStringLiteral("is covered by ") + (found ? found->objectName() : QStringLiteral("nothing"));
     return QString();
+}
+
+// A user's click activates the window it lands in. Offscreen nothing else does: a dialog shown
+// over its owner counts as active (QWidget::activateWindow then does nothing) while the owner
+// keeps the focus, so the dialog's edits never see the focus leave them. A window that a modal
+// dialog blocks is left as it is.
+void ActivateWindowOf(QWidget &Widget)
+{
+    QWidget *window = Widget.window();
+    if (QApplication::activeWindow() == window) return;
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != window) return;
+    if (!window->windowHandle()) return;
+    window->windowHandle()->requestActivate();
+    (void)QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 2000);
 }
 
 // The path of menu actions to the action named Name, the action last; empty when none is found.
@@ -51,6 +68,7 @@ bool ClickVisible(QWidget *Widget, std::optional<QPoint> At)
                       << "): " << qPrintable(refusal);
         return false;
     }
+    ActivateWindowOf(*Widget);
     QTest::mouseClick(Widget, Qt::LeftButton, Qt::NoModifier, point);
     return true;
 }

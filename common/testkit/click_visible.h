@@ -10,7 +10,8 @@ class QWidget;
 // Clicks Widget at At (its own coordinates; the centre when not given) only when a user could:
 // the widget is visible and enabled, the point lies inside it, and the window finds the widget
 // or one of its children there (nothing covers it). Otherwise the test fails with the widget's
-// objectName and nothing is clicked.
+// objectName and nothing is clicked. As a user's click does, it makes the widget's window the
+// active one first (unless a modal dialog blocks it), so focus changes reach its controls.
 bool ClickVisible(QWidget *Widget, std::optional<QPoint> At = std::nullopt);
 
 // Triggers the action named Name in Menu (a menu or a menu bar, searched with its submenus) only

@@ -1,7 +1,13 @@
 #include "common/testkit/click_visible.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest-spi.h>
@@ -70,4 +76,38 @@ TEST(ClickVisibleTest, ClicksOnlyWhatAUserCouldClick)
     w.Cover->move(0, 60);
     EXPECT_TRUE(ClickVisible(w.Covered));
     EXPECT_EQ(covered.count(), 1);
+}
+
+// A modal dialog over its owner: an edit clicked into and left with Tab tells that it lost the
+// focus, as the edits' exit handlers of the system's forms need.
+TEST(ClickVisibleTest, AClickInAModalDialogLetsItsEditsLoseTheFocus)
+{
+    QWidget owner;
+    auto *start = new QPushButton(QStringLiteral("start"), &owner);
+    start->setObjectName(QStringLiteral("btnStart"));
+    owner.resize(300, 100);
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+
+    QDialog dialog(&owner);
+    auto *name = new QLineEdit(&dialog);
+    name->setObjectName(QStringLiteral("edName"));
+    auto *other = new QLineEdit(&dialog);
+    other->setObjectName(QStringLiteral("edOther"));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(name);
+    layout->addWidget(other);
+    QString left;
+    QObject::connect(name, &QLineEdit::editingFinished, name, [&] { left = name->text(); });
+    QTimer::singleShot(0, &dialog, [&] {
+        if (ClickVisible(name)) {
+            QTest::keyClicks(name, QStringLiteral("Smith"));
+            QTest::keyClick(name, Qt::Key_Tab);
+        }
+        dialog.accept();
+    });
+    QObject::connect(start, &QPushButton::clicked, &dialog, [&] { dialog.exec(); });
+    ASSERT_TRUE(ClickVisible(start));
+    EXPECT_EQ(left, QStringLiteral("Smith"));
 }

@@ -22,6 +22,7 @@
 #include "eog/record/eog_data.h"
 #include "eog/tests/ocumbra_fixture.h"
 #include "platform/clock/clock.h"
+#include "platform/delphi/format_settings.h"
 #include "platform/testkit/dsp_scipy_reference.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/pdf_text.h"
@@ -38,12 +39,16 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
@@ -126,6 +131,16 @@ void TypeInto(QLineEdit *Edit, const QString &Text)
     QTest::keyClick(Edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(Edit, Text);
     QTest::keyClick(Edit, Qt::Key_Tab);
+}
+
+// A date written in the format that the label beside the field shows ("Format: dd/mm/yyyy").
+QString ShownDate(const QLabel &Format, int Year, int Month, int Day)
+{
+    QString text = Format.text().mid(Format.text().indexOf(QLatin1String(": ")) + 2).trimmed().toLower();
+    text.replace(QRegularExpression(QStringLiteral("y+")), QString::number(Year))
+        .replace(QRegularExpression(QStringLiteral("m+")), QStringLiteral("%1").arg(Month, 2, 10, QLatin1Char('0')))
+        .replace(QRegularExpression(QStringLiteral("d+")), QStringLiteral("%1").arg(Day, 2, 10, QLatin1Char('0')));
+    return text;
 }
 
 // The stored examination chosen in the load dialog.
@@ -239,17 +254,16 @@ protected:
         OnNextModal([&stored](QWidget *Modal) {
             auto *patient = qobject_cast<TfmPatient *>(Modal);
             ASSERT_NE(patient, nullptr);
-            patient->activateWindow();
-            (void)QTest::qWaitForWindowActive(patient);
             TypeInto(patient->edDescPatName, QStringLiteral("Smith"));
             TypeInto(patient->edDescPatFirstName, QStringLiteral("Anna"));
-            TypeInto(patient->edDescPatBirth, QStringLiteral("02.05.1980"));
+            TypeInto(patient->edDescPatBirth, ShownDate(*patient->lbDateFmt, 1980, 5, 2));
             patient->cbDescPatSex->setFocus();
             QTest::keyClicks(patient->cbDescPatSex, QStringLiteral("f"));
             TypeInto(patient->edDescPatID, QStringLiteral("E-110"));
             ASSERT_TRUE(ClickVisible(patient->btnStorePat));
             stored = !patient->isVisible();
         });
+        Answer(QStringLiteral("Save as new patient?"), mrYes);
         ASSERT_TRUE(ClickVisible(button));
         ASSERT_TRUE(stored) << Boxes().join(u'|').toStdString();
         ASSERT_GT(form.Record()->Patient.PatNo, 0);
@@ -287,10 +301,16 @@ protected:
     // The reference's answer for the stored examination.
     QJsonObject Reference(int CheckNo, const QString &Csv)
     {
+        const TFormatSettings &formats = FormatSettings();
+        const QJsonObject dates{{QStringLiteral("ShortDateFormat"), formats.ShortDateFormat},
+                                {QStringLiteral("LongTimeFormat"), formats.LongTimeFormat},
+                                {QStringLiteral("DateSeparator"), QString(formats.DateSeparator)},
+                                {QStringLiteral("TimeSeparator"), QString(formats.TimeSeparator)}};
         QJsonObject request{{QStringLiteral("Database"), DatabaseFile()},
                             {QStringLiteral("CheckNo"), CheckNo},
                             {QStringLiteral("IntroTicks"), kIntroTicks},
-                            {QStringLiteral("Csv"), Csv}};
+                            {QStringLiteral("Csv"), Csv},
+                            {QStringLiteral("Formats"), dates}};
         QString skip;
         const auto answer = RunPythonReference(ReferenceScript(), request, &skip);
         if (!answer) {
@@ -300,7 +320,19 @@ protected:
         return *answer;
     }
 
-    static QString DatabaseFile() { return GeneralData().BasePath + QStringLiteral("/rtcm.db"); }
+    // The check table of the working database: beside its patient table, outside the prototypes.
+    QString DatabaseFile() const
+    {
+        QDirIterator files(Root, {QStringLiteral("rtcm.db")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QFileInfo file(files.next());
+            const QString folder = file.dir().dirName().toLower();
+            if (folder != QLatin1String("dbproto") && !folder.endsWith(QLatin1String(".pro")) &&
+                file.dir().exists(QStringLiteral("PATIENTS.DB")))
+                return file.filePath();
+        }
+        return QString();
+    }
 
     void ShootPages(const char *Variant)
     {
@@ -410,9 +442,7 @@ QByteArray BlobSha256(TEOGData &Record)
 
 } // namespace
 
-// Disabled: offscreen the patient form does not yet take the patient typed into its fields, so
-// the run and the checks after it are not reached.
-TEST_P(EogEndToEnd, DISABLED_AWholeExaminationRecordedAnalysedStoredPrintedExportedAndReloaded)
+TEST_P(EogEndToEnd, AWholeExaminationRecordedAnalysedStoredPrintedExportedAndReloaded)
 {
     const TVariant &v = GetParam();
     ASSERT_NO_FATAL_FAILURE(MakeLevels(v));

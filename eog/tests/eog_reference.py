@@ -13,8 +13,10 @@ Record mode:
        amplitude curves, the FO curves and both results.
 Examination mode, a whole stored examination checked apart from the program:
   in:  "Database" (the check table file rtcm.db), "CheckNo", "IntroTicks" (acquisitions before
-       every sweep), "Csv" (the file to write) and "Header", the print base's five header
-       lines of the CSV file, composed with ";".
+       every sweep), "Csv" (the file to write) and "Formats", the program's date and time
+       formats (ShortDateFormat, LongTimeFormat, DateSeparator, TimeSeparator) that the CSV
+       header writes the examination date in. The patient and the examination rows are read
+       from PATIENTS.DB and EXAMINS.DB beside the check table.
   out: the BLOB's settings and arrays as stored ("Stored"), the state recomputed from its raw
        samples ("Analysed", as a step above), "Cells" (the SO value table as the results page
        shows it, rows 0-5 of columns 0-2), "Ganzfeld" (how often the run sends each fixation
@@ -22,9 +24,11 @@ Examination mode, a whole stored examination checked apart from the program:
 Singles are float32; sums, means and products are taken in double and stored as float32.
 Exits with 3 when numpy is missing.
 """
+import datetime
 import hashlib
 import json
 import math
+import os
 import sqlite3
 import struct
 import sys
@@ -448,14 +452,98 @@ def cell_texts(h, results):
 
 
 def csv_field(text):
+    """A field that stays on its line and in its place: line breaks become blanks, a field
+    holding a separator or a quote is quoted."""
+    text = text.replace("\r\n", " ").replace("\r", " ").replace("\n", " ")
     if "," in text or ";" in text or '"' in text:
         return '"' + text.replace('"', '""') + '"'
     return text
 
 
+def day_count_parts(value):
+    """A day count from 1899-12-30 as (year, month, day, hour, minute, second), to the
+    millisecond as the runtime decodes it."""
+    whole = math.floor(value)
+    ms = int(round((value - whole) * 86400000.0))
+    if ms >= 86400000:
+        whole, ms = whole + 1, ms - 86400000
+    day = datetime.date(1899, 12, 30) + datetime.timedelta(days=int(whole))
+    return day.year, day.month, day.day, ms // 3600000, ms // 60000 % 60, ms // 1000 % 60
+
+
+def format_date_time(fmt, value, formats):
+    """The tokens of the runtime's date and time formats that the program's formats use:
+    d, dd, m, mm (minutes right after an hour), yy, yyyy, h, hh, n, nn, s, ss, "/" and ":"
+    for the separators, quoted literals."""
+    year, month, day, hour, minute, second = day_count_parts(value)
+    out, i, after_hour = "", 0, False
+    while i < len(fmt):
+        c = fmt[i]
+        run = len(fmt[i:]) - len(fmt[i:].lstrip(c))
+        lower = c.lower()
+        if c in "\"'":
+            end = fmt.find(c, i + 1)
+            end = len(fmt) if end < 0 else end
+            out, i = out + fmt[i + 1:end], end + 1
+            continue
+        if lower == "y":
+            out += "%04d" % year if run > 2 else "%02d" % (year % 100)
+        elif lower == "d":
+            out += "%02d" % day if run == 2 else "%d" % day
+        elif lower == "m":
+            v = minute if after_hour else month
+            out += "%02d" % v if run >= 2 else "%d" % v
+        elif lower == "h":
+            out += "%02d" % hour if run >= 2 else "%d" % hour
+        elif lower == "n":
+            out += "%02d" % minute if run >= 2 else "%d" % minute
+        elif lower == "s":
+            out += "%02d" % second if run >= 2 else "%d" % second
+        elif c == "/":
+            out, run = out + formats["DateSeparator"], 1
+        elif c == ":":
+            out, run = out + formats["TimeSeparator"], 1
+        else:
+            out, run = out + c, 1
+        if lower == "h":
+            after_hour = True
+        elif lower in "dmy":
+            after_hour = False
+        i += run
+    return out
+
+
+def date_time_text(value, formats):
+    """DateTimeToStr: the short date, then the long time unless the time is midnight."""
+    text = format_date_time(formats["ShortDateFormat"], value, formats)
+    if value != math.floor(value):
+        text += " " + format_date_time(formats["LongTimeFormat"], value, formats)
+    return text.strip()
+
+
+def header_lines(patient, exam, formats):
+    """The print base's five CSV header lines of the examination, composed with ";"."""
+    clinic = exam["Clinic"] or ""
+    clinic, _, address = clinic.partition("\r\n")
+    operator = exam["Operator"] or ""
+    if ": " in operator:
+        operator = operator.split(": ", 1)[1][:100]
+    name, first = patient["Name"] or "", patient["CName"] or ""
+    full_name = name + ", " + first if first else name
+    sex = (patient["Sex"] or " ")[0]
+    birth = patient["BDate"] or 0
+    birth_text = format_date_time("yyyy-mm-dd", birth, formats) if birth > 1 else ""
+    return ["Clinic;Address;Operator;",
+            "".join(csv_field(t) + ";" for t in (clinic, address, operator)),
+            "Patient;Sex;Age;DateOfBirth;TestDate;PatId",
+            csv_field(full_name) + ";" + csv_field(sex) + ";;" + csv_field(birth_text) + ";" +
+            csv_field(date_time_text(exam["CreationDate"], formats)) + ";" + csv_field(patient["PatKey"] or ""),
+            "Class;DAVIdidi32;ProtocolType;EOG;"]
+
+
 def csv_lines(h, curves, cells, header):
-    """The CSV export with the default options: "," between fields, "." as decimal sign. The
-    five header lines are the print base's, given as they stand."""
+    """The CSV export with the default options: "," between fields, "." as decimal sign,
+    beginning with the print base's five header lines."""
     lines = list(header) + [
              "Amplifier",
              "Range(+/-[V]);LowCut[Hz];HighCut[Hz];Chan R;Chan L",
@@ -521,7 +609,22 @@ def exam_mode(request):
     record.reanalyse()
     analysed = record.state()
     cells = cell_texts(h, record.result)
-    text = csv_lines(h, record.amp, cells, request["Header"])
+    folder = os.path.dirname(request["Database"])
+
+    def row(file_name, key, value):
+        # Each table file holds one table named after the file in lower case.
+        other = sqlite3.connect("file:" + os.path.join(folder, file_name) + "?mode=ro", uri=True)
+        other.row_factory = sqlite3.Row
+        table = os.path.splitext(file_name)[0].lower()
+        found = other.execute('SELECT * FROM "%s" WHERE %s = ?' % (table, key), (value,)).fetchone()
+        if found is None:
+            raise LookupError("no %s %d in %s" % (key, value, file_name))
+        return found
+
+    exam_row = row("EXAMINS.DB", "CheckNo", request["CheckNo"])
+    patient_row = row("PATIENTS.DB", "PatNo", exam_row["PatNo"])
+    header = header_lines(patient_row, exam_row, request["Formats"])
+    text = csv_lines(h, record.amp, cells, header)
     with open(request["Csv"], "w", encoding="utf-8", newline="") as f:
         f.write(text)
     stored = {k: v for k, v in h.items() if isinstance(v, (int, float, bool, dict))}
