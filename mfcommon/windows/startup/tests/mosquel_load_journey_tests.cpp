@@ -1,3 +1,4 @@
+#include "common/testkit/laid_out.h"
 #include "mfcommon/windows/startup/tests/mosquel_journey_fixture.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ TEST_F(MosquelJourney, LoadsStoresAndReloadsTheDemoCheck)
     Launch();
     ASSERT_FALSE(m_program->Terminated()) << Boxes().join(QLatin1Char('|')).toStdString();
     TfmAnalysis &analysis = *m_program->Analysis();
+    const QSize start = analysis.size();
     ASSERT_TRUE(WaitUntil([&] { return !analysis.Data().Empty; }, kStepMs))
         << Forms().join(QLatin1Char('|')).toStdString() << " " << Boxes().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Forms().mid(0, 2), (QStringList{QStringLiteral("fmDecide"), QStringLiteral("fmDBRead")}));
@@ -47,4 +49,6 @@ TEST_F(MosquelJourney, LoadsStoresAndReloadsTheDemoCheck)
     ASSERT_FALSE(analysis.Data().Empty);
     ExpectSameCheck(first, analysis.Data());
     ASSERT_NO_FATAL_FAILURE(ExpectPagesFilled(analysis, QStringLiteral("SOK"), QStringLiteral("demo_reloaded")));
+    // The size the window starts at, and the layout check's sizes.
+    ExpectLaidOut(analysis, {{start, QSize(1024, 768), QSize(1280, 1024)}});
 }
