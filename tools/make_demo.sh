@@ -13,7 +13,8 @@
 # With "mosquel" as second argument the demo folder is demo-mosquel, the multifocal program's
 # own: a stimulation computer on COM9 as above (the multifocal program ends without one), and
 # instead of the full-field patients the demo multifocal check, which the mf_demo_check tool
-# built beside the programs stores once (a second run adds nothing).
+# built beside the programs stores once (a second run adds nothing), and the artificial signal
+# for recordings.
 set -euo pipefail
 build_dir=$(cd "${1:?build folder}" && pwd)
 variant=${2:-}
@@ -71,6 +72,14 @@ if [ -d "$build_dir/apps" ] && ! grep -qi '^HighFlash1=[^[:space:]]' "$progini" 
        tolower($0) ~ /^\[g370hf\]/ { printf "HighFlash1=+5dB Flash\r\n"; done = 1 }
        END { if (!done) printf "[G370HF]\r\nHighFlash1=+5dB Flash\r\n" }' "$progini" > "$progini.tmp" &&
     mv "$progini.tmp" "$progini"
+fi
+# The multifocal program records the artificial eye's signal (no A/D board here), five times
+# accelerated, without noise, hum or spikes: the program ini beside the program gets the section
+# at the first demo run; what the program or its user changed there later is kept.
+mfini="$build_dir/apps/varuvoro.ini"
+if [ "$variant" = mosquel ] && [ -d "$build_dir/apps" ] && ! grep -qi '^\[ArtBio\]' "$mfini" 2>/dev/null; then
+  printf '\r\n[ArtBio]\r\nEnabled=1\r\nAccDemo=1\r\nWaveForm=0\r\nWaveLength=33\r\nWaves=2\r\nVoltage=400\r\n' >> "$mfini"
+  printf 'Impact=0\r\nNoise=0\r\nHum=0\r\nNeddleProb=0\r\nNeddleScale=0\r\n' >> "$mfini"
 fi
 demo_base="$build_dir/apps/demo_base"
 mf_demo_check="$build_dir/apps/mf_demo_check"

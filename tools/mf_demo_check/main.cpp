@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -38,18 +39,6 @@ constexpr int kSamplesPerFrame = 8;
 void Report(const QString &Text)
 {
     std::fprintf(stderr, "mf_demo_check: %s\n", Text.toLocal8Bit().constData());
-}
-
-// The ring 1..5 of segment 1..61 of the hexagon field: 1, 6, 12, 18 and 24 segments.
-int RingOf(int Segment)
-{
-    int first = 1;
-    for (int ring = 1; ring <= 5; ++ring) {
-        const int count = ring == 1 ? 1 : 6 * (ring - 1);
-        if (Segment < first + count) return ring;
-        first += count;
-    }
-    return 5;
 }
 
 double Gauss(double T, double Centre, double Width)
@@ -96,12 +85,21 @@ std::unique_ptr<TScanData> MakeDemoCheck(TModeGen &Gen)
     std::mt19937 random(20240517);
     std::normal_distribution<double> noise(0.0, 0.015e-6);
     TScanTake &take = raw.GetTake(raw.AddTake());
+    // The rings round the middle as the record groups them: the field is numbered row by row.
+    std::vector<int> rings(size_t(raw.GetSegmentCount()), 1);
+    {
+        TScanData layout;
+        layout.AssignRawData(raw);
+        layout.CurrentChannel = 1;
+        for (int s = 1; s <= raw.GetSegmentCount(); ++s)
+            rings[size_t(s - 1)] = std::max(layout.FindRingOfComb(s), 1);
+    }
     const int plot = raw.GetPlotLen();
     const double period = raw.GetSamplePeriod();
     for (int c = 1; c <= 2; ++c)
         for (int s = 1; s <= raw.GetSegmentCount(); ++s) {
             std::vector<float> &curve = take.Segments[size_t(c - 1)][size_t(s - 1)];
-            const int ring = RingOf(s);
+            const int ring = rings[size_t(s - 1)];
             for (size_t i = 0; i < curve.size(); ++i) {
                 const bool second = int(i) >= plot;
                 const double t = double(second ? int(i) - plot : int(i)) * period;

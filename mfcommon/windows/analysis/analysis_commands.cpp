@@ -4,6 +4,7 @@
 #include "common/config/general_data.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
+#include "common/dialogs/wait_form.h"
 #include "common/ini/ext_inifile.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/record/scan_data.h"
@@ -110,7 +111,12 @@ void TfmAnalysis::RunMeasurement(bool SameParameters)
     // 4
     if (SameParameters) {
         setEnabled(false);
-        if (!FData->Empty) FForms.Measure->AdoptCheckSettings(*FData);
+        {
+            // Without a parent: a child of the disabled window would be shown greyed out.
+            TfmWait wait;
+            wait.ShowNow();
+            if (!FData->Empty) FForms.Measure->AdoptCheckSettings(*FData);
+        }
         setEnabled(true);
     }
     // 5, 6: status tips reach this window's hint handler through the application event filter;

@@ -197,7 +197,10 @@ void TfmAnalysis::CreateHeader(QWidget *Parent)
     lbPatComment = NamedLabel(pnHeader, "lbPatComment", T("Diagnosis:"));
     edPatComment = ReadOnlyEdit(pnHeader, "edPatComment", 100);
     lbCheckTime = NamedLabel(pnHeader, "lbCheckTime", T("Test time:"));
+    // Room for the longest test time with the age, so that the window's smallest size shows it.
     edCheckTime = ReadOnlyEdit(pnHeader, "edCheckTime", 150);
+    edCheckTime->setMinimumWidth(
+        edCheckTime->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00  (Age: 000)")) + 16);
     lbCheckType = NamedLabel(pnHeader, "lbCheckType", T("Response:"));
     cbCheckType = NamedCombo(pnHeader, "cbCheckType");
     cbCheckType->setMinimumWidth(80);

@@ -14,9 +14,12 @@
 #include "records/patient/patient_form.h"
 #include "records/testkit/open_db_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace mfwindows;
@@ -55,12 +59,16 @@ public:
     }
     TScanRawData &RawData() override { return Raw; }
     void ClearTakes() override { ++Cleared; }
-    void AdoptCheckSettings(const TScanData &) override { ++Adopted; }
+    void AdoptCheckSettings(const TScanData &) override
+    {
+        ++Adopted;
+        if (OnAdopt) OnAdopt();
+    }
 
     TScanRawData Raw;
     QList<int> Results;
     float Scale = 1;
-    std::function<void()> OnShow;
+    std::function<void()> OnShow, OnAdopt;
     int Shown = 0, Cleared = 0, Adopted = 0;
 };
 
@@ -339,10 +347,28 @@ TEST_F(AnalysisCommands, SameParametersAdoptTheSettingsOfARecordOnly)
     TakeRecording();
     form->pcView->setCurrentWidget(form->tsInfo);
     measure.Results = {kNothing};
+    // The settings are taken while "Please Wait!" shows over the disabled window.
+    QStringList waitTexts;
+    bool windowEnabled = true;
+    measure.OnAdopt = [&] {
+        windowEnabled = form->isEnabled();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == "fmWait" && top->isVisible() && top->isEnabled()) {
+                const QImage shot = top->grab().toImage();
+                const bool drawn = std::any_of(shot.constBits(), shot.constBits() + shot.sizeInBytes(),
+                                               [&](uchar b) { return b != shot.constBits()[0]; });
+                waitTexts << top->findChild<QLabel *>("lbWait")->text() + (drawn ? "" : " (not drawn)");
+            }
+    };
     ASSERT_TRUE(ClickVisible(form->btnMeasParam));
     EXPECT_EQ(measure.Shown, 2);
     EXPECT_EQ(measure.Adopted, 1);
+    EXPECT_EQ(waitTexts, QStringList{"Please Wait!"});
+    EXPECT_FALSE(windowEnabled);
     EXPECT_TRUE(form->isEnabled());
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_NE(top->objectName(), "fmWait") << "the wait window is released";
+    measure.OnAdopt = nullptr;
     ASSERT_TRUE(ClickVisible(form->btnMeas));
     EXPECT_EQ(measure.Adopted, 1);
 }

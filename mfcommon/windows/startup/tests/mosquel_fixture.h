@@ -85,21 +85,28 @@ protected:
     // Ends it as the application would: the forms go in reverse order.
     void Finish() { m_program.reset(); }
 
-    // Our stimulation computer in the scan format on a pseudo-terminal named COM9, and the real
-    // clock, so that its answers arrive within the program's waits.
-    void StartPeer()
+    // Our stimulation computer on a pseudo-terminal named COM9, in the scan format (or the sync
+    // format, for a program started with SYNCCMDS) with these further options, and the real
+    // clock, so that its answers arrive within the program's waits. It keeps a transcript.
+    void StartPeer(bool SyncFormat = false, const QStringList &Extra = {})
     {
         const QString link = Root + QStringLiteral("/ttyStim");
         WriteText(Root + QStringLiteral("/script.txt"), QString());
-        m_peer = std::make_unique<TLorvexChild>(QStringLiteral(LORVEX_PROGRAM),
-                                                QStringList{QStringLiteral("--pty"), link, QStringLiteral("--format"),
-                                                            QStringLiteral("scan"), QStringLiteral("--test"),
-                                                            Root + QStringLiteral("/script.txt")});
+        QStringList arguments{QStringLiteral("--pty"), link, QStringLiteral("--format")};
+        if (SyncFormat)
+            arguments << QStringLiteral("sync") << QStringLiteral("--multifocal");
+        else
+            arguments << QStringLiteral("scan");
+        arguments << QStringLiteral("--test") << Root + QStringLiteral("/script.txt") << QStringLiteral("--transcript")
+                  << TranscriptPath() << Extra;
+        m_peer = std::make_unique<TLorvexChild>(QStringLiteral(LORVEX_PROGRAM), arguments);
         ASSERT_TRUE(m_peer->WaitReady()) << m_peer->Process().readAllStandardError().toStdString();
         LayOutBase(SysIni(QStringLiteral("[Basics]\nStimulatorPC=1\nDefComToStim=COM9\n[SerialPorts]\nCOM9=") + link +
                           QStringLiteral("\n")));
         m_clockScope.reset();
     }
+
+    QString TranscriptPath() const { return Root + QStringLiteral("/transcript.txt"); }
 
     // Boxes whose text starts with a key are answered with its value, all others with OK.
     void Answer(const QString &TextStart, int Result) { m_answers[TextStart] = Result; }
