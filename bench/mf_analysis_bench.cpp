@@ -7,6 +7,7 @@
 // "kind_ratio" and "type_ratio".
 
 #include "bench_application.h"
+#include "bench_operator_folder.h"
 
 #include "common/config/general_data.h"
 #include "common/plot/graph2d.h"
@@ -19,6 +20,11 @@
 #include "mfcommon/display/controls/range_legend.h"
 #include "mfcommon/windows/analysis/analysis_form.h"
 #include "mfcommon/windows/analysis/core/mf_switches.h"
+#include "platform/db/field.h"
+#include "platform/db/table.h"
+#include "platform/delphi/exceptions.h"
+#include "records/catalogue/prototype_database.h"
+#include "records/db/dm1.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +34,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
@@ -294,3 +301,113 @@ int main(int argc, char **argv)
     BenchApplication().reset();
     return 0;
 }
+
+// The kind switch on the 2D page of the same record taken from a database whose normals table
+// holds a set of every switched kind: each switch selects the channel's normals again before
+// the page is painted. The switch should stay within 3 times the full paint ("kind_ratio").
+namespace {
+
+// Rows of the four value definitions of one value type for the 241 segments of channel 1.
+bool AddNormalSet(int ValType, QString &Error)
+{
+    try {
+        TTable t;
+        t.SetDatabaseName(QStringLiteral("REDIVEDI"));
+        t.SetTableName(QStringLiteral("normals.db"));
+        t.Open();
+        for (int k = 1; k <= 4; ++k) {
+            QByteArray data(241 * 4, '\0');
+            for (int s = 0; s < 241; ++s)
+                qToLittleEndian(float(1e-7 * (1 + k * 0.1 + s % 7 * 0.01)), data.data() + 4 * s);
+            t.Append();
+            t.FieldByName(QStringLiteral("ID"))->SetAsString(QStringLiteral("bench"));
+            t.FieldByName(QStringLiteral("Res"))->SetAsInteger(241);
+            t.FieldByName(QStringLiteral("StimType"))->SetAsInteger(int(kSecondOrderErg));
+            t.FieldByName(QStringLiteral("StimDev"))->SetAsInteger(0);
+            t.FieldByName(QStringLiteral("ViewAngle"))->SetAsFloat(30);
+            t.FieldByName(QStringLiteral("Distortion"))->SetAsFloat(4);
+            t.FieldByName(QStringLiteral("Channel"))->SetAsString(QStringLiteral("OD"));
+            t.FieldByName(QStringLiteral("ValDef"))->SetAsInteger(k);
+            t.FieldByName(QStringLiteral("ValType"))->SetAsInteger(ValType);
+            t.FieldByName(QStringLiteral("AgeLow"))->SetAsInteger(0);
+            t.FieldByName(QStringLiteral("AgeHigh"))->SetAsInteger(0);
+            t.FieldByName(QStringLiteral("Data"))->SetAsBlob(data);
+            t.Post();
+        }
+    } catch (const Exception &e) {
+        Error = e.Message();
+        return false;
+    }
+    return true;
+}
+
+void BM_KindSwitchWithNormals(benchmark::State &State)
+{
+    TBenchOperatorFolder folder;
+    QString error;
+    bool ready =
+        folder.ready && EnsurePrototypeDatabase(folder.OperatorFolder() + QStringLiteral("/Redivedi.pro"), &error);
+    TScanData opened;
+    auto dm = std::make_unique<TDM1>();
+    if (ready) ready = dm->OpenDatabase(opened, QStringLiteral("SCAN"));
+    if (!ready) {
+        State.SkipWithError(error.isEmpty() ? "the working database does not open" : error.toStdString().c_str());
+        return;
+    }
+    GeneralData().DBOpen = true;
+    // P1 amplitude, P1 peak time, scalar product.
+    for (int type : {1, 11, 20})
+        if (!AddNormalSet(type, error)) {
+            State.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+    QTemporaryDir dir;
+    TScopedConfigIni progIni(&TGeneralData::ProgIni, dir.filePath(QStringLiteral("varuvoro.ini")));
+    TScopedMfSwitches switches(TMfSwitches{.ProgramLongName = QStringLiteral("Mosquel")});
+    auto form = std::make_unique<TfmAnalysis>(TAnalysisForms{dm.get()});
+    form->StartSelectorState = 2;
+    form->SetData(SecondOrderRecord());
+    form->resize(1280, 1024);
+    form->show();
+    form->DisplayCheck(false);
+    form->pcView->setCurrentWidget(form->ts2D);
+    QCoreApplication::processEvents();
+    TAnalysisBench::Choose(form->cbCheckType, QStringLiteral("FOK"));
+    if (form->NormalReferenceMode != 1) {
+        State.SkipWithError("the normals of the record are not selected");
+        return;
+    }
+    const QString kinds[] = {QStringLiteral("Amplitude P1"), QStringLiteral("Peak Time P1"),
+                             QStringLiteral("Scalar Prod.")};
+    QImage image(form->ts2D->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage full(form->ts2D->size(), QImage::Format_ARGB32_Premultiplied);
+    double kind = 0, paint = 0;
+    int turn = 0, selected = 0;
+    for (auto _ : State) {
+        ++turn;
+        auto start = TTimer::now();
+        TAnalysisBench::Choose(form->cbAnalyse, kinds[turn % 3]);
+        image.fill(Qt::white);
+        form->ts2D->render(&image);
+        const double k = Seconds(start);
+        selected += form->NormalReferenceMode == 1;
+
+        start = TTimer::now();
+        full.fill(Qt::white);
+        PaintInFull(*form, TPage::TwoD, full);
+        const double p = Seconds(start);
+        kind += k, paint += p;
+        State.SetIterationTime(k + p);
+    }
+    if (selected != turn) State.SkipWithError("a kind switch found no normals");
+    const double n = double(State.iterations());
+    State.counters["kind_ms"] = benchmark::Counter(kind * 1000 / n);
+    State.counters["paint_ms"] = benchmark::Counter(paint * 1000 / n);
+    State.counters["kind_ratio"] = benchmark::Counter(paint > 0 ? kind / paint : 0);
+    form.reset();
+    dm.reset();
+    GeneralData().DBOpen = false;
+}
+BENCHMARK(BM_KindSwitchWithNormals)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+
+} // namespace

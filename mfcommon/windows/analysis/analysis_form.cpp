@@ -9,6 +9,7 @@
 #include "common/config/general_data.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
+#include "common/images/image_view.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/plot/graph2d.h"
@@ -179,6 +180,7 @@ void TfmAnalysis::ConnectControls()
     SetExitHandler(edSUG, [this](QObject *Sender) { edSUGExit(Sender); });
     ConnectUserGroups();
     ConnectFilters();
+    ConnectImagesPage();
 }
 
 void TfmAnalysis::FormCreate()
@@ -402,6 +404,10 @@ bool TfmAnalysis::eventFilter(QObject *Watched, QEvent *Event)
     if (Event->type() == QEvent::FocusOut)
         if (auto *field = qobject_cast<QWidget *>(Watched); field && FExitHandlers.contains(field))
             FExitHandlers.value(field)(field);
+    // The selection frame lies round a thumbnail, under none of them.
+    if (Watched == pnShots && Event->type() == QEvent::Paint) PaintShotFrame();
+    // The overlay follows the large picture when the page changes its size.
+    if (Watched == imLarge && Event->type() == QEvent::Resize && !cvFundus->isHidden()) UpdateImageOverlay();
     if (Watched == tvFilters->viewport() && Event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton)
         tvFiltersClick(static_cast<QMouseEvent *>(Event)->position().toPoint());

@@ -44,6 +44,8 @@ class TCombView;
 class TGraph2D;
 class TRangeLegend;
 class TDM1;
+class TImage;
+class TShotThumbnail;
 class TScanData;
 
 namespace mfwindows {
@@ -272,6 +274,28 @@ public:
     double NormalRefMax(int Which);
     double NormalRefCombValue(int Which, int Segment);
 
+    // Images page, overlays and normal references: the thumbnails, the overlay on the large
+    // picture, the picture superposition and the normals database export.
+    TShotThumbnail *GetThumbnail(int Index);
+    void imShotClick(QObject *Sender);
+    void imShotMouseDown(TShotThumbnail *Sender, Qt::MouseButton Button);
+    void miDelShotClick(QObject *Sender);
+    void SetupOverlayView(TCombView &View, TRangeLegend *Legend, bool Curves);
+    // The scanning-laser grid on the image R, whose right and bottom are those of its bounds.
+    QRect GetSloGridRect(TScanData &Data, const QRect &R);
+    void cbOverlayCurvesClick(QObject *Sender);
+    void btnOvlColorClick(QObject *Sender);
+    void cbMeasureClick(QObject *Sender);
+    void btnFundusClick(QObject *Sender);
+    QString DeviceKey() const;
+    void miExpNDBClick(QObject *Sender);
+    // The red frame round the selected thumbnail, painted on pnShots; null while hidden.
+    void PaintShotFrame();
+    std::vector<TShotThumbnail *> Thumbnails;
+    QRect ShotFrame;
+    QMenu *pmShots = nullptr;
+    QAction *miDelShot = nullptr;
+
     // State.
     int StartSelectorState = 7;
     std::array<QString, 20> KindUnit;
@@ -473,8 +497,7 @@ public:
     // Images page.
     QScrollArea *sbShots;
     QWidget *pnShots;
-    QLabel *imShotFrame;
-    QLabel *imLarge;
+    TImage *imLarge;
     TCombView *cvFundus;
     TRangeLegend *rlOverlay;
     QCheckBox *cbOverlayCurves; // "Curves"
@@ -593,6 +616,7 @@ private:
     void CreateGroupsPage();
     void CreateInfoPage();
     void CreateImagesPage();
+    void ConnectImagesPage();
     void CreateRightPanel(QWidget *Parent);
     void CreateMenus();
     void ConnectControls();
@@ -637,6 +661,9 @@ private:
     std::array<bool, 4> GrpsTableStale{true, true, true, true};
     bool GrpsTableColumnsStale = true; // the kind column and ring-normals mode to read again
 };
+
+// Every segment curve of the channel into plot set Set of the view, fitted to the view's plot count.
+void SetCurvesOf(TCombView &View, int Set, TScanData &Data, int Channel);
 
 // The program's analysis window while one exists, for the windows that work on its record.
 TfmAnalysis *AnalysisForm();

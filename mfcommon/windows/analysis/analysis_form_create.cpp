@@ -2,6 +2,7 @@
 
 #include "common/controls/color_string_grid.h"
 #include "common/controls/named_controls.h"
+#include "common/images/image_view.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/record/analysis_kinds.h"
@@ -557,16 +558,16 @@ void TfmAnalysis::CreateImagesPage()
     pnShots->setObjectName("pnShots");
     pnShots->resize(4 * 130 + 2, 130 + 2); // one row of thumbnails
     sbShots->setWidget(pnShots);
-    imShotFrame = NamedLabel(pnShots, "imShotFrame");
-    imShotFrame->setStyleSheet(QStringLiteral("border: 2px solid red;"));
-    imShotFrame->hide();
     images->addWidget(sbShots);
 
     auto *view = new QVBoxLayout;
-    imLarge = NamedLabel(tsImages, "imLarge");
+    imLarge = new TImage(tsImages);
+    imLarge->setObjectName("imLarge");
+    imLarge->SetStretch(true);
+    imLarge->SetProportional(true);
+    imLarge->SetCenter(true);
     imLarge->setMinimumSize(160, 160);
     imLarge->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    imLarge->setAlignment(Qt::AlignCenter);
     cvFundus = new TCombView(imLarge);
     cvFundus->setObjectName("cvFundus");
     cvFundus->hide();

@@ -61,7 +61,8 @@ const float *FitCurve(std::span<const float> Curve, int Points, std::vector<floa
     return Buffer.data();
 }
 
-// Every segment curve of a channel of a record as a plot set of View.
+} // namespace
+
 void SetCurvesOf(TCombView &View, int Set, TScanData &Data, int Channel)
 {
     const int count = std::min(View.GetCombCount(), Data.RawData().GetSegmentCount());
@@ -71,6 +72,8 @@ void SetCurvesOf(TCombView &View, int Set, TScanData &Data, int Channel)
         curves[size_t(s - 1)] = FitCurve(Data.GetCombCurve(Channel, s), View.PlotCount(), buffers[size_t(s - 1)]);
     View.SetPlots(Set, curves.data());
 }
+
+namespace {
 
 bool Recorded(TScanData &Data, int Channel)
 {

@@ -15,10 +15,13 @@
 #include "mfcommon/windows/analysis/core/mf_switches.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
+#include "platform/testkit/env_guard.h"
 #include "platform/testkit/qstring_printer.h"
 #include "platform/testkit/temp_folder_test.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 
 #include <cmath>
 #include <memory>
@@ -40,6 +43,9 @@ protected:
         GeneralData().ErrorFlag = false;
         m_progIni.emplace(&TGeneralData::ProgIni, Path("varuvoro.ini"));
         m_sysIni.emplace(&TGeneralData::SysIni, Path("diroduro.ini"));
+        // The internal normals file the window reads and writes beside the program.
+        QDir().mkpath(Path("program"));
+        m_programDir.emplace("OSTREL_PROGRAM_DIR", QFile::encodeName(Path("program")));
         m_opModes = MfOpModes();
         SetMfOpModes(mfwindows::kOpModeHarmonics);
         m_clockScope.emplace(m_clock);
@@ -54,6 +60,7 @@ protected:
         SetMfOpModes(m_opModes);
         m_sysIni.reset();
         m_progIni.reset();
+        m_programDir.reset();
         GeneralData().LineFrequency = m_saved.LineFrequency;
         GeneralData().ChannelCount = m_saved.ChannelCount;
         GeneralData().SLOEnabled = m_saved.SLOEnabled;
@@ -130,6 +137,7 @@ private:
     } m_saved{};
     std::optional<TScopedConfigIni> m_progIni;
     std::optional<TScopedConfigIni> m_sysIni;
+    std::optional<TEnvGuard> m_programDir;
     std::optional<TScopedClock> m_clockScope;
     std::optional<mfwindows::TScopedMfSwitches> m_switches;
     uint32_t m_opModes = 0;

@@ -142,6 +142,8 @@ TEST_F(MapPages, NormalRelativeScaleFallsBackToTheChannelMaximum)
     ASSERT_TRUE(form->miRelNormal->isChecked());
     const double channelMax = 4.83;
     // No internal normal maximum for the kind.
+    form->InternalNormal() = TInternalNormal{};
+    form->RefreshResults();
     ClickTab(form->pcView, form->ts2D);
     EXPECT_NEAR(form->cv2DComb->ValMax(), channelMax, 1e-4);
 
@@ -379,6 +381,8 @@ TEST_F(MapPages, RelativeViewWithoutNormalsOrResultsShowsZeroToOne)
     // either the 3D map falls back to 0..1 instead of refusing an empty range.
     ASSERT_NO_FATAL_FAILURE(Open(Record(0x1102)));
     ASSERT_TRUE(form->miRelNormal->isChecked());
+    form->InternalNormal() = TInternalNormal{};
+    form->RefreshResults();
     EXPECT_NO_THROW(ClickTab(form->pcView, form->ts3D));
     EXPECT_FLOAT_EQ(form->cv3DComb->ValMin(), 0);
     EXPECT_FLOAT_EQ(form->cv3DComb->ValMax(), 1);

@@ -1,4 +1,4 @@
-#include "fullfield/recording/core/image_files.h"
+#include "imaging/takeover/image_files.h"
 
 #include "common/files/file_list.h"
 #include "common/files/path_names.h"
