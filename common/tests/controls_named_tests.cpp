@@ -1,3 +1,4 @@
+#include "common/controls/control_usable.h"
 #include "common/controls/named_controls.h"
 
 #include <QAction>
@@ -94,5 +95,32 @@ TEST(NamedControls, AddWidgetsPlacesInOrderWithoutStretch)
     for (int i = 0; i < column->count(); ++i) {
         EXPECT_EQ(column->stretch(i), 0);
         EXPECT_EQ(column->itemAt(i)->alignment(), Qt::Alignment());
+    }
+}
+
+// A hidden control or a disabled parent makes a control unusable; a window not yet shown does
+// not.
+TEST(ControlUsable, OwnVisibleFlagAndEveryParentEnabled)
+{
+    QWidget form;
+    QWidget group(&form);
+    QLineEdit edit(&group);
+    EXPECT_TRUE(IsControlUsable(&edit));
+    EXPECT_FALSE(IsControlUsable(nullptr));
+    struct TCase
+    {
+        bool EditHidden, GroupHidden, EditEnabled, GroupEnabled, FormEnabled, Usable;
+    };
+    const TCase cases[] = {{false, false, true, true, true, true},   {true, false, true, true, true, false},
+                           {false, true, true, true, true, true},    {false, false, false, true, true, false},
+                           {false, false, true, false, true, false}, {false, false, true, true, false, false}};
+    for (const TCase &c : cases) {
+        edit.setHidden(c.EditHidden);
+        group.setHidden(c.GroupHidden);
+        edit.setEnabled(c.EditEnabled);
+        group.setEnabled(c.GroupEnabled);
+        form.setEnabled(c.FormEnabled);
+        EXPECT_EQ(IsControlUsable(&edit), c.Usable)
+            << c.EditHidden << c.GroupHidden << c.EditEnabled << c.GroupEnabled << c.FormEnabled;
     }
 }

@@ -133,6 +133,8 @@ void TfmMeasure::LoadModeSettings()
         const QSignalBlocker blocker(edFreq);
         edFreq->setText(QString::number(source.ReadInteger(FModeSection, QStringLiteral("FrameFreq"), fallback)));
     }
+    cbManualBioClick(nullptr);
+    cbFilterBatchesChange(nullptr);
     ResGrpClick(nullptr);
 }
 

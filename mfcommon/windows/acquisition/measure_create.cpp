@@ -12,6 +12,7 @@
 #include "devices/stimpc/sync_frame.h"
 #include "devices/stimpc/sync_msg_io.h"
 #include "imaging/firewire/avt_camera.h"
+#include "imaging/slo/zqslo_form.h"
 #include "mfcommon/core/hardware/adc_kpc.h"
 #include "mfcommon/core/hardware/art_eye.h"
 #include "mfcommon/core/hardware/hw_ctrl.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,6 +58,7 @@ const QString kAmplFolder = QStringLiteral("C:\\siro");
 void TfmMeasure::FormCreate()
 {
     CreateRunControls();
+    CreateImageControls();
     TGeneralData &config = GeneralData();
     CreateScopeControls();
     ReadCrtZoom();
@@ -370,14 +373,17 @@ void TfmMeasure::btnGoAnalyseClick(QObject *Sender)
         done(kNothingToAnalyse);
         return;
     }
-    // The scanning-laser frame gives its first image's folder once it exists.
+    // The pictures the scanning-laser frame took during the recording go with the check.
     FRawData->SloImageFolder.clear();
+    if (TfrZQSLO *slo = SLOFrame(); slo && !slo->ShotFiles().isEmpty())
+        FRawData->SloImageFolder = QFileInfo(slo->ShotFiles().first()).absolutePath() + QLatin1Char('/');
     CloseImageFrame();
     done(kTakeOver);
 }
 
 void TfmMeasure::FormDestroy()
 {
+    CloseImageFrame();
     MClock->stop();
     AdcClock->stop();
     SampleTOUT->stop();

@@ -350,12 +350,17 @@ QWidget *TfmMeasure::CreateControlsPage()
     layout->addWidget(timing, 0, 2, 4, 1);
 
     auto *raw = Named(new QGroupBox(TranslateText(QStringLiteral("Raw Signal Processing")), page), "gbRawSignal");
-    auto *rawLayout = new QHBoxLayout(raw);
-    cbFilterBatches = Check(raw, "cbFilterBatches", TranslateText(QStringLiteral("Auto Filter Batch")));
+    auto *rawLayout = new QGridLayout(raw);
+    lbFilterBatches = Label(raw, "lbFilterBatches", TranslateText(QStringLiteral("Auto-Filter batch")));
+    cbFilterBatches = Named(new QComboBox(raw), "cbFilterBatches");
+    cbFilterBatches->setMinimumWidth(120);
     btnBatchSetup = Button(raw, "btnBatchSetup", TranslateText(QStringLiteral("Batch setup...")));
-    rawLayout->addWidget(cbFilterBatches);
-    rawLayout->addWidget(btnBatchSetup);
-    rawLayout->addStretch(1);
+    cbManualBio = Check(raw, "cbManualBio", TranslateText(QStringLiteral("Enable manual export/import")));
+    rawLayout->addWidget(lbFilterBatches, 0, 0, 1, 2);
+    rawLayout->addWidget(cbFilterBatches, 1, 0);
+    rawLayout->addWidget(btnBatchSetup, 1, 1);
+    rawLayout->addWidget(cbManualBio, 2, 0, 1, 2);
+    rawLayout->setColumnStretch(2, 1);
     layout->addWidget(raw, 3, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -425,8 +430,12 @@ QWidget *TfmMeasure::CreateControlPanel()
     btnExportBio = Button(paCtrls, "btnExportBio", TranslateText(QStringLiteral("Export Raw Biodata")));
     btnImportBio = Button(paCtrls, "btnImportBio", TranslateText(QStringLiteral("Import Raw Biodata")));
     btnShowBio = Button(paCtrls, "btnShowBio", TranslateText(QStringLiteral("Show Raw Biodata")));
-    for (QPushButton *button : {btnExportBio, btnImportBio, btnShowBio})
+    column = 0;
+    for (QPushButton *button : {btnExportBio, btnImportBio, btnShowBio}) {
         button->hide();
+        layout->addWidget(button, 2, column, 1, 2);
+        column += 2;
+    }
 
     connect(btnGoAnalyse, &QPushButton::clicked, this, [this] { btnGoAnalyseClick(btnGoAnalyse); });
     connect(btnDefault, &QPushButton::clicked, this, [this] { btnDefaultClick(btnDefault); });

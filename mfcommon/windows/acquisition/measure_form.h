@@ -50,6 +50,9 @@ class TScanMsg;
 class TScanRawData;
 class TSyncMsgIO;
 class QKeyEvent;
+class TfrHRA2;
+class TfrVCImg;
+class TfrZQSLO;
 
 namespace mfcore {
 class TAmplCtrl;
@@ -58,6 +61,8 @@ class TAmplCtrl;
 namespace mfwindows {
 
 class TMeasureHost;
+class TfmCamera;
+struct TFilterBoxSignals;
 struct TStimBlockInput;
 
 // The acquisition window of the multifocal program: it owns the recording hardware and the
@@ -67,6 +72,55 @@ struct TStimBlockInput;
 class TfmMeasure : public QDialog, public TMeasureWindow
 {
     Q_OBJECT
+
+    // ---- Eye images, raw-signal tools, the camera window and adopting a check's settings ----
+public:
+    // Takes the recording settings of Source over through the controls' own handlers and shows
+    // what changed. Raises EAbort when the check's stimulator is unknown or not running.
+    void ApplyCheckSettings(const TScanRawData &Source, bool SkipFrameFrequency);
+    int AdoptNesting() const { return FAdoptNesting; }
+    void cbIRCameraClick(QObject *Sender);
+    void OpenImageFrame();
+    void LayoutRecordPage();
+    void FormResize();
+    void FrameFixationMoved(QObject *Sender, const TFixRecord &Fixation);
+    void FrameScanGeometryChanged(QObject *Sender, int Scale, int XOffset, int YOffset);
+    void FrameArtifact(QObject *Sender);
+    void ManagePatientImages(QObject *Sender);
+    bool ManualArtifact() const { return FManualArtifact; }
+    // The open image source; none while closed.
+    TfrVCImg *VisucamFrame() const;
+    TfrHRA2 *HRA2Frame() const;
+    TfrZQSLO *SLOFrame() const;
+    TfmCamera *CameraWindow() const;
+    void cbManualBioClick(QObject *Sender);
+    void btnExportBioClick(QObject *Sender);
+    void btnImportBioClick(QObject *Sender);
+    void btnSigFilterClick(QObject *Sender);
+    void GetSegmentTakes(int Channel, TFilterBoxSignals &Signals);
+    void cbFilterBatchesChange(QObject *Sender);
+    void Button1Click(QObject *Sender);
+    void sbStatusDrawPanel(QPainter &Canvas, int Panel, const QRect &Rect);
+    QLabel *lbFilterBatches = nullptr;
+    QCheckBox *cbManualBio = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    void CreateImageControls();
+    void ShowFrameFixation(QObject *Frame);
+    void FreeImageFrame(QWidget *Frame);
+    int FAdoptNesting = 0;
+    QString FAdoptReport;
+    QWidget *FImageFrame = nullptr;
+    QBoxLayout *FFrameSlot = nullptr;
+    TfmCamera *FCameraWindow = nullptr;
+    bool FInCameraClick = false;
+    std::vector<std::vector<float>> FProviderSources;
+    std::vector<std::vector<float>> FProviderFiltered;
+    std::vector<float> FProviderResult;
+    // ---- end of eye images, raw-signal tools and adopting ----
 
 public:
     // Modal results.
@@ -308,7 +362,7 @@ public:
     QCheckBox *cbAuto;
     QLabel *lbArtMax;
     QLineEdit *edArtMax;
-    QCheckBox *cbFilterBatches;
+    QComboBox *cbFilterBatches;
     QPushButton *btnBatchSetup;
     QCheckBox *cbIRCamAuto;
     QGroupBox *gbViewAngle;

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QString>
 
+class TDM1;
 class TScanData;
 class TCombView;
 class TScanRawData;
@@ -27,6 +28,8 @@ public:
     virtual void SetOrientationLabels(TCombView &View, const TScanRawData &Raw, int Channel) = 0;
     virtual float AmplitudeRange() const = 0;
     virtual void Redisplay() = 0;
+    // The database module for the fundus frames and the patient pictures; none without one.
+    virtual TDM1 *Module() const { return nullptr; }
 };
 
 } // namespace mfwindows

@@ -10,6 +10,7 @@
 #include "common/log/debug_log.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
+#include "imaging/slo/zqslo_form.h"
 #include "mfcommon/core/hardware/adc_kpc.h"
 #include "mfcommon/core/hardware/art_eye.h"
 #include "mfcommon/core/modes/mode_gen.h"
@@ -125,6 +126,10 @@ void TfmMeasure::btnStartTestClick(QObject *Sender)
     if (!ConfirmStop(TranslateText(QStringLiteral("Clear Data && Start Scan")))) return;
     if (!ClearTakes(false)) return;
     FCycleCountdown = edCycleCnt->text().toInt();
+    if (TfrZQSLO *slo = SLOFrame()) {
+        slo->StartLive();
+        slo->btnShotClick();
+    }
     Acquire(TOpKind::okRecord, TranslateText(QStringLiteral("Scan")) + QLatin1Char(' ') +
                                    QString::number(FRawData->CountValidTakes() + 1));
 }
@@ -575,9 +580,11 @@ void TfmMeasure::CompleteTake()
     }
     --FCycleCountdown;
     btnStartNext->setEnabled(true);
-    if (FCycleCountdown > 0 && cbAuto->isChecked())
+    if (FCycleCountdown > 0 && cbAuto->isChecked()) {
+        if (TfrZQSLO *slo = SLOFrame()) slo->btnShotClick();
         Acquire(TOpKind::okRecord, TranslateText(QStringLiteral("Scan")) + QLatin1Char(' ') +
                                        QString::number(FRawData->CountValidTakes() + 1));
+    }
 }
 
 void TfmMeasure::SampleTOUTTimer()
@@ -720,9 +727,6 @@ void TfmMeasure::UpdateOnlineAverage()
     ++FOnlineCount;
     FLastAveragedStep = FCurrentStep - 1;
 }
-
-// The scanning-laser frame shows the responses once the images open it.
-void TfmMeasure::UpdateSloResults() {}
 
 // Values other pages keep.
 

@@ -3,7 +3,9 @@
 #include "mfcommon/windows/acquisition/measure_form.h"
 
 #include "common/config/general_data.h"
+#include "mfcommon/windows/analysis/core/mf_switches.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -11,8 +13,6 @@
 #include <algorithm>
 
 namespace mfwindows {
-
-void TfmMeasure::CloseImageFrame() {}
 
 // Leaving the active page: a running impedance test ends, a running recording keeps the Record
 // page, and the focused field must pass its check.
@@ -36,6 +36,16 @@ void TfmMeasure::pcSettingsChange(QObject *Sender)
 {
     Q_UNUSED(Sender);
     CloseImageFrame();
+    if (pcSettings->currentWidget() == tsScopes) {
+        // The image source opens by itself where it is the recording's own.
+        const bool always =
+            MfSwitches().IsStudyMode() || MfSwitches().UseVisucam || MfSwitches().UseHra2 || GeneralData().SLOEnabled;
+        if (!cbIRCamera->isHidden() && (always || cbIRCamAuto->isChecked())) {
+            cbIRCamera->setChecked(true);
+            cbIRCameraClick(cbIRCamera);
+        }
+        return;
+    }
     if (pcSettings->currentWidget() != tsImpedance) return;
     QStringList channels;
     const int count = std::min(GeneralData().ChannelCount, kChannelBuffers);

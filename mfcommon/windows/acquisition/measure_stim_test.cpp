@@ -10,6 +10,7 @@
 #include "mfcommon/core/modes/mf_mode.h"
 #include "mfcommon/core/record/scan_raw_data.h"
 #include "mfcommon/display/controls/comb_view.h"
+#include "mfcommon/windows/acquisition/core/stim_block_fields.h"
 #include "mfcommon/windows/acquisition/core/stim_messages.h"
 #include "mfcommon/windows/acquisition/core/stim_program.h"
 #include "platform/delphi/format.h"
@@ -33,7 +34,6 @@ constexpr int kStimBlockWaitMs = 200;
 constexpr int kGeometryWaitMs = 100;
 constexpr int kLedWaitMs = 200;
 constexpr int kTestInitWaitMs = 500;
-constexpr uint8_t kStimByte44 = 21;
 
 const uint8_t *Bytes(const QByteArray &Data)
 {
@@ -130,7 +130,8 @@ bool TfmMeasure::ProgramStimulus()
     stim.SetOnColor(in.Light);
     stim.SetOffColor(in.Dark);
     stim.SetBgColor(in.Background);
-    stim.Bytes[44] = kStimByte44;
+    SetProgrammedStimFields(stim, StimPatternCode(in), float(in.CombGap), in.Fixation,
+                            IsFlashDevice(in.Device) ? in.FlashLength : in.HraLine);
     TScanFixation &fix = FRawData->Fixation;
     fix.FixType = FixTypeCode(in.FixType);
     fix.FixSize = in.FixSize;

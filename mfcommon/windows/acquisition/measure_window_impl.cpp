@@ -15,10 +15,4 @@ void TfmMeasure::ClearTakes()
     (void)ClearTakes(true);
 }
 
-void TfmMeasure::AdoptCheckSettings(const TScanData &Check)
-{
-    // The settings of a stored check are not taken over yet; the window keeps its own.
-    (void)Check;
-}
-
 } // namespace mfwindows

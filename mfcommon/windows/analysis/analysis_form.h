@@ -170,6 +170,7 @@ public:
     void SetOrientationLabels(TCombView &View, const TScanRawData &Raw, int Channel) override;
     float AmplitudeRange() const override;
     void Redisplay() override { DisplayCheck(true); }
+    TDM1 *Module() const override { return FForms.DM1; }
     // The box "Normal" chan: the current channel's bit of the record's normal-channel mask.
     void cbIsNormalClick(QObject *Sender);
 
