@@ -13,6 +13,7 @@
 #include "mfcommon/windows/analysis/core/mf_switches.h"
 #include "mfcommon/windows/analysis/measure_window.h"
 #include "mfcommon/windows/printing/print_form.h"
+#include "platform/delphi/abort.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/db/dm1.h"
 #include "records/patient/patient_form.h"
@@ -111,11 +112,15 @@ void TfmAnalysis::RunMeasurement(bool SameParameters)
     // 4
     if (SameParameters) {
         setEnabled(false);
-        {
+        try {
             // Without a parent: a child of the disabled window would be shown greyed out.
             TfmWait wait;
             wait.ShowNow();
             if (!FData->Empty) FForms.Measure->AdoptCheckSettings(*FData);
+        } catch (const EAbort &) {
+            // The take-over has told the operator why; the recording is not started.
+            setEnabled(true);
+            return;
         }
         setEnabled(true);
     }

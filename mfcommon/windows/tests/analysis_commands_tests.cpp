@@ -8,6 +8,7 @@
 #include "common/testkit/click_visible.h"
 #include "mfcommon/windows/analysis/measure_window.h"
 #include "mfcommon/windows/printing/print_form.h"
+#include "platform/delphi/abort.h"
 #include "platform/testkit/db_tables.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/db/load_chooser.h"
@@ -371,6 +372,17 @@ TEST_F(AnalysisCommands, SameParametersAdoptTheSettingsOfARecordOnly)
     measure.OnAdopt = nullptr;
     ASSERT_TRUE(ClickVisible(form->btnMeas));
     EXPECT_EQ(measure.Adopted, 1);
+
+    // A take-over that gives up (its stimulator not running) leaves the recording unstarted and
+    // the window usable.
+    measure.OnAdopt = [] { throw EAbort(); };
+    const int shown = measure.Shown;
+    ASSERT_TRUE(ClickVisible(form->btnMeasParam));
+    EXPECT_EQ(measure.Adopted, 2);
+    EXPECT_EQ(measure.Shown, shown);
+    EXPECT_TRUE(form->isEnabled());
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_NE(top->objectName(), "fmWait") << "the wait window is released";
 }
 
 TEST_F(AnalysisCommands, IgnoredErrorsAskBeforeRecordingAndStoring)
