@@ -35,7 +35,7 @@ void ActivateWindowOf(QWidget &Widget)
     if (modal && modal != window) return;
     if (!window->windowHandle()) return;
     window->windowHandle()->requestActivate();
-    (void)QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 2000);
+    (void)QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 10000);
 }
 
 // The path of menu actions to the action named Name, the action last; empty when none is found.

@@ -3,7 +3,7 @@
 #include "common/ini/ext_inifile.h"
 #include "fullfield/recording/core/program_switches.h"
 #include "fullfield/recording/tests/images_fixture.h"
-#include "imaging/takeover/shot_thumbnail.h"
+#include "imaging/controls/shot_thumbnail.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/qstring_printer.h"
 #include "platform/testkit/temp_folder_test.h"

@@ -14,7 +14,7 @@
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/core/record/scan_raw_data.h"
 #include "mfcommon/display/controls/comb_view.h"
-#include "mfcommon/windows/acquisition/measure_camera_window.h"
+#include "mfcommon/windows/acquisition/measure_camera_form.h"
 #include "mfcommon/windows/acquisition/measure_host.h"
 #include "mfcommon/windows/analysis/core/mf_switches.h"
 #include "platform/ui/message_dialogs.h"

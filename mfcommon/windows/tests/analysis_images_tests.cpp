@@ -8,7 +8,7 @@
 #include "common/testkit/click_visible.h"
 #include "common/testkit/laid_out.h"
 #include "common/testkit/scripted_choosers.h"
-#include "imaging/takeover/shot_thumbnail.h"
+#include "imaging/controls/shot_thumbnail.h"
 #include "mfcommon/display/controls/comb_view.h"
 #include "mfcommon/display/controls/range_legend.h"
 #include "mfcommon/windows/analysis/core/image_rules.h"

@@ -8,7 +8,7 @@
 #include "imaging/slo/zqslo_form.h"
 #include "mfcommon/core/record/scan_raw_data.h"
 #include "mfcommon/display/controls/comb_view.h"
-#include "mfcommon/windows/acquisition/measure_camera_window.h"
+#include "mfcommon/windows/acquisition/measure_camera_form.h"
 #include "records/db/dm1.h"
 
 #include <QCheckBox>

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
@@ -606,7 +607,8 @@ TEST_F(MeasureStimulus, ColourDialogChangesTheColours)
             // The dialog takes its colours again when it is first activated: click only after that.
             Dialog.show();
             Dialog.activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&Dialog));
+            // qWaitForWindowActive counts a dialog over an active owner as active at once.
+            EXPECT_TRUE(QTest::qWaitFor([&Dialog] { return QApplication::activeWindow() == &Dialog; }, 10000));
             EXPECT_TRUE(ClickVisible(colors.paGrid[9]));
             EXPECT_TRUE(ClickVisible(colors.btnSet[TfmStimColors::ctDark]));
             EXPECT_TRUE(ClickVisible(colors.btnApply));

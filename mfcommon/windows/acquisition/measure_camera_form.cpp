@@ -1,4 +1,4 @@
-#include "mfcommon/windows/acquisition/measure_camera_window.h"
+#include "mfcommon/windows/acquisition/measure_camera_form.h"
 
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"

@@ -1,4 +1,4 @@
-#include "imaging/takeover/shot_thumbnail.h"
+#include "imaging/controls/shot_thumbnail.h"
 
 #include "common/images/graph_ops.h"
 
