@@ -86,7 +86,14 @@ TfmStimColors::TfmStimColors(QWidget *Parent) : QDialog(Parent)
     for (int i = 0; i < 3; ++i) {
         ownLayout->addWidget(labels[i], i, 0);
         ownLayout->addWidget(edits[i], i, 1);
-        connect(edits[i], &QLineEdit::editingFinished, this, &TfmStimColors::EvalOwnColor);
+        // Only a typed value makes the own colour the selected one: leaving an untouched edit
+        // (focus moving to "Set") must not replace a colour picked from the grid.
+        QLineEdit *edit = edits[i];
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+            if (!edit->isModified()) return;
+            edit->setModified(false);
+            EvalOwnColor();
+        });
     }
     shOwnColor = NewPanel(own, QStringLiteral("shOwnColor"), QFrame::Sunken);
     shOwnColor->setFixedSize(kSwatchSize, kSwatchSize);

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 using T = TfmStimColors;
@@ -22,10 +24,14 @@ protected:
     }
     void SetOwn(const QString &R, const QString &G, const QString &B)
     {
-        Form.edRed->setText(R);
-        Form.edGreen->setText(G);
-        Form.edBlue->setText(B);
-        emit Form.edBlue->editingFinished();
+        // Typed as a user types: each edit emptied and filled, Return in the last.
+        const std::pair<QLineEdit *, QString> typed[] = {{Form.edRed, R}, {Form.edGreen, G}, {Form.edBlue, B}};
+        for (const auto &[edit, text] : typed) {
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, text);
+        }
+        QTest::keyClick(Form.edBlue, Qt::Key_Return);
     }
     QString Labels(T::TTarget Target) const
     {
