@@ -125,7 +125,7 @@ public:
     void WriteCSVLine(const QString &Line);
     // The next line split at CsvSeparator; an empty list at the end of the file or on an error.
     void ReadCSVLine(QStringList &List);
-    // Text as one CSV field for the separator in force (the free CsvTextField).
+    // Text as one CSV field: quoted when it holds the separator, ";", a quote or a line break.
     QString CsvTextField(const QString &Text) const;
     void WriteCSVHeader(const QString &Contents);
     // The examination-specific body of the extended version; overridden by the printouts.

@@ -35,6 +35,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 using namespace mfwindows;
 using namespace anatest;
@@ -83,7 +84,7 @@ protected:
         m_switches.emplace(TMfSwitches{.StudyMode = StudyMode, .ProgramLongName = QStringLiteral("Mosquel")});
     }
 
-    // One segment of 1 deg², 64 samples 2^-10 s apart in multiples of 2^-20 V: the record
+    // One segment, 64 samples 2^-10 s apart in multiples of 2^-20 V: the record
     // make_scan_csv.py describes.
     static std::unique_ptr<TScanData> GoldenRecord()
     {
@@ -120,6 +121,7 @@ protected:
         auto data = std::make_unique<TScanData>();
         data->AssignRawData(raw);
         data->RawData().ArtifactCount = 3;
+        data->RawData().SetChannelName(1, QStringLiteral("OD"));
         TPatient &p = data->Patient;
         p.Name = QStringLiteral("Miller");
         p.CName = QStringLiteral("Anna");
@@ -244,6 +246,8 @@ TEST_F(ScanCsvExport, TheFilesEqualTheScriptsByteForByte)
         Ini().WriteInteger("Export", "Digits", c.Digits);
         form.reset();
         ASSERT_NO_FATAL_FAILURE(Take(GoldenRecord()));
+        // The field map's hexagon area is no binary fraction; the script's segment has 1 deg².
+        form->Data().SetCombValue(1, 1, 1.0f);
         ASSERT_EQ(form->Data().GetNormalized(), c.Normalised);
         FormatSettings().DecimalSeparator = c.Decimal;
         const int kind = form->Data().GetAnalyseKind();

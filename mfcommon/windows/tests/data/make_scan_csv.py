@@ -25,7 +25,7 @@ LENGTH = 64             # curve samples
 # exact decimal tie at seven digits.
 CURVE_POINTS = {16: -4, 26: 6, 36: -2, 44: -2, 54: 2, 60: 512, 62: -512}
 SEGMENTS = 1
-AREA = 1.0              # (2 x 16 deg)^2 x 1 / 1024 for the one segment
+AREA = 1.0              # deg^2, as the test sets it
 # Search windows of the marker search in samples (the program ini's defaults 0.01..0.03 s for
 # N1, 0.02..0.05 s for P1, 0.08..0.16 s for N2, clamped to the curve), and the baseline: the
 # median of the first round(0.01 s / period) + 1 samples.
