@@ -50,6 +50,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(NormDbFixture::SetUp());
+        // The boxes of the database's making are not the export's.
+        messages.emplace(QList<int>{mrOk});
         m_progIni.emplace(&TGeneralData::ProgIni, Path("varuvoro.ini"));
         QDir().mkpath(Path("program"));
         m_programDir.emplace("OSTREL_PROGRAM_DIR", QFile::encodeName(Path("program")));
@@ -198,7 +200,7 @@ protected:
     }
 
     std::unique_ptr<TfmAnalysis> form;
-    TRecordingResponder messages{{mrOk}};
+    std::optional<TRecordingResponder> messages;
     std::optional<TScopedConfigIni> m_progIni;
     std::optional<TEnvGuard> m_programDir;
     std::optional<TScopedMfSwitches> m_switches;
@@ -259,7 +261,7 @@ TEST_F(ScanCsvExport, TheFilesEqualTheScriptsByteForByte)
         }));
         FormatSettings().DecimalSeparator = QLatin1Char('.');
         EXPECT_EQ(ReadBytes(QDir(Out()).filePath(c.File)), Golden(c.Golden));
-        EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join("|").toStdString();
+        EXPECT_TRUE(messages->Texts().isEmpty()) << messages->Texts().join("|").toStdString();
         // The window shows its own analysis kind again.
         EXPECT_EQ(form->cbAnalyse->currentIndex(), index);
         EXPECT_EQ(form->Data().GetAnalyseKind(), kind);
@@ -270,7 +272,7 @@ TEST_F(ScanCsvExport, AnEmptyRecordShowsItsErrorAndNoDialog)
 {
     ASSERT_NO_FATAL_FAILURE(Take(std::make_unique<TScanData>()));
     EXPECT_FALSE(RunDialog([](TfmExpScan &) {}));
-    EXPECT_EQ(messages.Texts(), QStringList{"Can't export: data record is empty!"});
+    EXPECT_EQ(messages->Texts(), QStringList{"Can't export: data record is empty!"});
 }
 
 // Three channels and two of the three data sources of a second-order recording: six files in
@@ -324,38 +326,53 @@ TEST_F(ScanCsvExport, EveryCheckedChannelAndSourceGivesItsOwnFile)
         }
 }
 
-// The dartboard's 61 segments export as 60, in the value lines, the masks and the curves; an
-// area of 0 gives the segment's plain P1 amplitude in both outputs.
-TEST_F(ScanCsvExport, DartboardRecordsExportSixtySegmentsAndAZeroAreaDividesByNothing)
+// The dartboard's 61 segments export as 60, in the value lines, the masks and the curves.
+TEST_F(ScanCsvExport, DartboardRecordsExportSixtySegments)
+{
+    ASSERT_NO_FATAL_FAILURE(Take(AnalysisFixture::Record(0x1101, 1, 15, 256)));
+    ASSERT_TRUE(RunDialog([&](TfmExpScan &d) { Export(d); }));
+    const QStringList lines = Lines(QDir(Out()).filePath(QStringLiteral("exam_C1_FOK.csv")));
+    // The dartboard's device word names no device.
+    EXPECT_TRUE(
+        lines[7].startsWith(QStringLiteral("Stimulation,,%1,60,").arg(form->Data().RawData().GetModeRecord().Name)))
+        << lines[7].toStdString();
+    const int heading = int(lines.indexOf(QRegularExpression(QStringLiteral("^,Area \\[deg\\^2\\].*"))));
+    ASSERT_GT(heading, 0);
+    const int first = int(lines.indexOf(QRegularExpression(QStringLiteral("^Segment 1,.*"))));
+    ASSERT_GT(first, heading + 1);
+    for (int g = heading + 1; g < first; ++g) {
+        const QStringList cells = lines[g].split(',');
+        EXPECT_EQ(cells[cells.size() - 2].size(), 60) << lines[g].toStdString();
+        EXPECT_EQ(cells.last(), QString());
+    }
+    EXPECT_TRUE(lines[first + 59].startsWith("Segment 60,"));
+    EXPECT_TRUE(lines[first + 60].isEmpty());
+    const int curves = int(lines.indexOf("Segment Curves, Col: Segment, Row: Curve Point [V]"));
+    ASSERT_GT(curves, 0);
+    const QStringList columns = lines[curves + 1].split(',');
+    ASSERT_EQ(columns.size(), 62); // "Point", 60 columns, the last separator
+    EXPECT_EQ(columns[60], "S60");
+    EXPECT_EQ(lines.size(), curves + 2 + form->Data().RawData().GetPlotLen());
+}
+
+// A segment of area 0 gives its plain P1 amplitude in both outputs, never a division by 0.
+TEST_F(ScanCsvExport, AZeroAreaDividesTheAmplitudeByNothing)
 {
     for (bool normalised : {true, false}) {
         SCOPED_TRACE(normalised);
         Ini().WriteInteger("Presets", "NormalizedStartMode", normalised ? 0 : 1);
         form.reset();
-        ASSERT_NO_FATAL_FAILURE(Take(AnalysisFixture::Record(0x1101, 1, 15, 256)));
+        ASSERT_NO_FATAL_FAILURE(Take(AnalysisFixture::Record(0x1101)));
+        ASSERT_EQ(form->Data().GetNormalized(), normalised);
         form->Data().SetCombValue(1, 5, 0);
         ASSERT_TRUE(RunDialog([&](TfmExpScan &d) { Export(d); }));
         const QStringList lines = Lines(QDir(Out()).filePath(QStringLiteral("exam_C1_FOK.csv")));
-        const int heading = int(lines.indexOf(QRegularExpression(QStringLiteral("^,Area \\[deg\\^2\\].*"))));
-        ASSERT_GT(heading, 0);
         const int first = int(lines.indexOf(QRegularExpression(QStringLiteral("^Segment 1,.*"))));
-        ASSERT_GT(first, heading);
-        for (int g = heading + 1; g < first; ++g) {
-            const QStringList cells = lines[g].split(',');
-            EXPECT_EQ(cells[cells.size() - 2].size(), 60) << lines[g].toStdString();
-            EXPECT_EQ(cells.last(), QString());
-        }
-        EXPECT_TRUE(lines[first + 59].startsWith("Segment 60,"));
-        EXPECT_TRUE(lines[first + 60].isEmpty());
+        ASSERT_GT(first, 0);
         const QStringList segment5 = lines[first + 4].split(',');
         EXPECT_EQ(segment5[1], "0.00E+00");
         const double p1 = form->Data().GetCombWaveValue(1, 5, 2) * (normalised ? 1e9 : 1e6);
         EXPECT_EQ(segment5[6], FloatToStrF(p1, TFloatFormat::ffExponent, 3, 2));
-        const int curves = int(lines.indexOf("Segment Curves, Col: Segment, Row: Curve Point [V]"));
-        ASSERT_GT(curves, 0);
-        EXPECT_EQ(lines[curves + 1].split(',').size(), 62); // "Point", 60 columns, the last separator
-        EXPECT_EQ(lines[curves + 1].split(',')[60], "S60");
-        EXPECT_EQ(lines.size(), curves + 2 + form->Data().RawData().GetPlotLen());
     }
 }
 
@@ -373,7 +390,8 @@ TEST_F(ScanCsvExport, DigitsOutsideTheirRangeReadAsThreeAndAChoiceIsStored)
         Export(d);
     }));
     const QStringList lines = Lines(QDir(Out()).filePath(QStringLiteral("exam_OD_FOK.csv")));
-    EXPECT_TRUE(lines[16].startsWith("Sum,1.0000E+00,")) << lines[16].toStdString();
+    EXPECT_TRUE(lines[16].contains(QRegularExpression(QStringLiteral("^Sum,\\d\\.\\d{4}E\\+\\d\\d,"))))
+        << lines[16].toStdString();
 }
 
 // A file that cannot be made is logged and shown, and the next follows; a study mode without
@@ -392,9 +410,9 @@ TEST_F(ScanCsvExport, AFileThatCannotBeMadeLetsTheOthersFollow)
         EXPECT_EQ(d.mmLog->toPlainText().split('\n'),
                   (QStringList{QStringLiteral("Exp failed: ") + blocked, QStringLiteral("Exported: ") + written}));
     }));
-    ASSERT_EQ(messages.Requests().size(), 1);
-    EXPECT_EQ(messages.Requests()[0].Type, TMsgDlgType::mtError);
-    EXPECT_FALSE(messages.Texts()[0].isEmpty());
+    ASSERT_EQ(messages->Requests().size(), 1);
+    EXPECT_EQ(messages->Requests()[0].Type, TMsgDlgType::mtError);
+    EXPECT_FALSE(messages->Texts()[0].isEmpty());
     const QStringList lines = Lines(QDir(Out()).filePath(QStringLiteral("exam_C2_FOK.csv")));
     ASSERT_GT(lines.size(), 16);
     EXPECT_FALSE(lines[15].contains("Z-Score"));

@@ -36,7 +36,7 @@ BASELINE_SAMPLES = 11
 BASE_FREQUENCY = 30.0   # the Fourier kinds' base frequency of an mfERG mode
 # Groups with members: the sum of all segments and the rings and quadrants the analysis window
 # gives the one-segment field; the member masks show the stored sets.
-GROUPS = {1: [], 2: [1]}
+GROUPS = {1: [1], 2: [1]}
 # The normals database rows of the z-score case: P1 amplitude mean and deviation in volts, P1
 # peak time mean and deviation in seconds.
 NORMAL_AMP_MEAN, NORMAL_AMP_SDEV = 8 * U, 1 * U
