@@ -461,4 +461,48 @@ TEST_F(ScanCsvExport, AWriteErrorRaisesAndTheRecordKeepsItsKindAndSource)
     }
 }
 
+// The z-scores of a channel compare with that channel's normals, whichever channel the window
+// shows.
+TEST_F(ScanCsvExport, ZScoresUseTheExportedChannelsNormals)
+{
+    UseSwitches(1);
+    Ini().WriteInteger("Presets", "NormalizedStartMode", 1);
+    normtest::TNormRow row;
+    row.Res = 61;
+    row.StimType = 0x1101;
+    row.StimDev = 0;
+    for (auto [eye, mean] : {std::pair{"OD", 1e-6}, std::pair{"OS", 3e-6}})
+        for (int type : {1, 11}) {
+            row.Channel = QString::fromLatin1(eye);
+            row.ValType = type;
+            const float values[4] = {float(mean), float(mean / 2), float(mean * 2), float(mean / 4)};
+            for (int k = 1; k <= 4; ++k) {
+                row.ValDef = k;
+                row.Data.assign(61, values[k - 1]);
+                AddRow(row);
+            }
+        }
+    auto data = AnalysisFixture::Record(0x1101, 0b11);
+    data->RawData().SetChannelName(1, QStringLiteral("OD"));
+    data->RawData().SetChannelName(2, QStringLiteral("OS"));
+    ASSERT_NO_FATAL_FAILURE(Take(std::move(data)));
+    ASSERT_EQ(form->GetCurrentChannel(), 1);
+    ASSERT_EQ(form->NormalReferenceMode, 1);
+    ASSERT_TRUE(RunDialog([&](TfmExpScan &d) {
+        ASSERT_NO_FATAL_FAILURE(Check(d.clbChannels, 1, true));
+        ASSERT_NO_FATAL_FAILURE(Check(d.clbChannels, 0, false));
+        Export(d);
+    }));
+    const QStringList lines = Lines(QDir(Out()).filePath(QStringLiteral("exam_OS_FOK.csv")));
+    const int first = int(lines.indexOf(QRegularExpression(QStringLiteral("^Segment 1,.*"))));
+    ASSERT_GT(first, 0);
+    const QStringList cells = lines[first].split(',');
+    ASSERT_EQ(cells.size(), 17);
+    EXPECT_EQ(cells[13], "3.00E+00"); // Mean AmplP1 in µV
+    EXPECT_EQ(cells[15], "7.50E-01"); // SDev AmplP1
+    // The window shows its channel again.
+    EXPECT_EQ(form->GetCurrentChannel(), 1);
+    EXPECT_EQ(form->cbChanSelect->currentText(), "1");
+}
+
 } // namespace
