@@ -8,6 +8,7 @@
 #include "platform/delphi/format.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/print/csv_file.h"
+#include "records/print/csv_text_field.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -257,14 +258,7 @@ void TCheckPrint::ReadCSVLine(QStringList &List)
 
 QString TCheckPrint::CsvTextField(const QString &Text) const
 {
-    // A field stays on its line: line breaks become blanks.
-    QString text = Text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (!text.contains(CsvSeparator) && !text.contains(kComposedSep) && !text.contains(kQuote)) return text;
-    text.replace(kQuote, QStringLiteral("\"\""));
-    return kQuote + text + kQuote;
+    return ::CsvTextField(Text, CsvSeparator);
 }
 
 void TCheckPrint::PrintSimpleCsvHeader()

@@ -115,6 +115,7 @@ void TfmAnalysis::ConnectControls()
     connect(miDBMaintenance, &QAction::triggered, this, [this] { Database1Click(miDBMaintenance); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { Print1Click(btnPrint); });
     connect(miPrint, &QAction::triggered, this, [this] { Print1Click(miPrint); });
+    connect(btnExpCSV, &QPushButton::clicked, this, [this] { btnExpCSVClick(btnExpCSV); });
     connect(TechSupp, &QAction::triggered, this, [this] { TechSuppClick(TechSupp); });
     connect(About, &QAction::triggered, this, [this] { AboutClick(About); });
     connect(btnMeasParam, &QPushButton::clicked, this, [this] { btnMeasClick(btnMeasParam); });

@@ -152,6 +152,7 @@ public:
     void Clear1Click(QObject *Sender);
     void Database1Click(QObject *Sender);
     void Print1Click(QObject *Sender);
+    void btnExpCSVClick(QObject *Sender);
     void Exit1Click(QObject *Sender);
     // Their guards: true for Ignore, or when no errors were ignored before.
     bool ConfirmIgnoredErrors();

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+// A text as one cell of a CSV line separated by Separator: line breaks become blanks, so the
+// cell stays on its line; a text holding Separator, ";" or a double quote is enclosed in double
+// quotes with every inner quote doubled. The separator after the cell is the caller's.
+QString CsvTextField(const QString &Text, QChar Separator);
