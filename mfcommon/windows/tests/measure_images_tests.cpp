@@ -6,6 +6,7 @@
 #include "imaging/fundus/vc_img_form.h"
 #include "imaging/slo/zivizud.h"
 #include "imaging/slo/zqslo_form.h"
+#include "imaging/tests/fake_fg_library.h"
 #include "mfcommon/core/record/scan_raw_data.h"
 #include "mfcommon/display/controls/comb_view.h"
 #include "mfcommon/windows/acquisition/measure_camera_form.h"
@@ -135,6 +136,10 @@ TEST_F(MeasureImages, CameraWindowReopensWhereItWasClosed)
 // shows the window's fixation again; when idle with takes the operator is asked first.
 TEST_F(MeasureImages, FundusFixationMovesOnlyWhenIdleAndAgreed)
 {
+    // A FireWire camera on the bus, so the picture with its grid is on the screen.
+    auto fg = std::make_shared<TFakeFGState>();
+    fg->Cameras = {{0x11, QStringLiteral("AVT Guppy"), false, 0}};
+    const TScopedFGLibraryOpener opener([fg] { return std::make_unique<TFakeFGLibrary>(fg); });
     Switches().UseVisucam = true;
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_EQ(Window->lbIRCamera->text(), QStringLiteral("Visucam IR Image"));
@@ -147,6 +152,8 @@ TEST_F(MeasureImages, FundusFixationMovesOnlyWhenIdleAndAgreed)
     EXPECT_EQ(frame->parentWidget(), Window->tsScopes);
     EXPECT_TRUE(frame->SingleFieldMode());
     ExpectLaidOut(*Window);
+    ASSERT_TRUE(frame->CameraOpen());
+    ASSERT_TRUE(frame->cvFundus->isVisible());
     const TCombFixation before = frame->cvFundus->GetFixation();
     const auto rightClick = [&] {
         QTest::mouseClick(frame->cvFundus, Qt::RightButton, {}, QPoint(frame->cvFundus->width() / 3, 20));
