@@ -202,7 +202,9 @@ TEST_F(MeasureRawTools, ShowRawBiodataTakesAFilteredResultOver)
     EXPECT_EQ(raw.GetTake(0).RawBio[0][10], rawBefore);
 }
 
-// Held back: after the import the rebuilt average differs from the one exported.
+// Held back: before the export the first take's response differs from the second's although
+// their signals differ only by an offset; after the import both are equal, so the average
+// that comes back is not the one exported.
 // Export, then import through the buttons: the takes come back with their responses and the
 // average, the stimulator's 59.94 Hz as 59 and 94, and the next programming keeps them.
 TEST_F(MeasureRawTools, DISABLED_ExportThenImportBringsTheTakesBack)
