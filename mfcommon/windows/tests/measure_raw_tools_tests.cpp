@@ -16,7 +16,6 @@
 
 #include <cmath>
 
-// Not yet run to the end: disabled until each is seen green.
 using namespace measuretest;
 using mfwindows::TFilterBoxSignals;
 using mfwindows::TfmFilterbox;
@@ -83,7 +82,7 @@ protected:
     }
 };
 
-TEST_F(MeasureRawTools, DISABLED_ManualToolsShowWithTheirBoxAndItIsStored)
+TEST_F(MeasureRawTools, ManualToolsShowWithTheirBoxAndItIsStored)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_TRUE(ClickVisible(Window->PageButton(1)));
@@ -103,7 +102,7 @@ TEST_F(MeasureRawTools, DISABLED_ManualToolsShowWithTheirBoxAndItIsStored)
 
 // The box lists the batches of filters.ini and selects the mode's AutoPreFilter, which a
 // choice writes back.
-TEST_F(MeasureRawTools, DISABLED_AutoFilterBatchIsChosenFromTheBatches)
+TEST_F(MeasureRawTools, AutoFilterBatchIsChosenFromTheBatches)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_TRUE(ClickVisible(Window->PageButton(1)));
@@ -129,7 +128,7 @@ TEST_F(MeasureRawTools, DISABLED_AutoFilterBatchIsChosenFromTheBatches)
               QStringLiteral("DC"));
 }
 
-TEST_F(MeasureRawTools, DISABLED_ShowRawBiodataWithoutTakesDoesNothing)
+TEST_F(MeasureRawTools, ShowRawBiodataWithoutTakesDoesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(EnableManualTools());
@@ -145,7 +144,7 @@ TEST_F(MeasureRawTools, DISABLED_ShowRawBiodataWithoutTakesDoesNothing)
 
 // The provider hands the box every valid take of a channel: raw as source, working as
 // filtered, a copy of the first working signal as result; nothing for a channel not recorded.
-TEST_F(MeasureRawTools, DISABLED_SegmentTakesOfAChannel)
+TEST_F(MeasureRawTools, SegmentTakesOfAChannel)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(RecordTakes(2));
@@ -167,7 +166,7 @@ TEST_F(MeasureRawTools, DISABLED_SegmentTakesOfAChannel)
 
 // A batch run in the box and taken over filters the working given of every take and the
 // responses follow; the raw given stay.
-TEST_F(MeasureRawTools, DISABLED_ShowRawBiodataTakesAFilteredResultOver)
+TEST_F(MeasureRawTools, ShowRawBiodataTakesAFilteredResultOver)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(RecordTakes(2));
@@ -203,6 +202,9 @@ TEST_F(MeasureRawTools, DISABLED_ShowRawBiodataTakesAFilteredResultOver)
     EXPECT_EQ(raw.GetTake(0).RawBio[0][10], rawBefore);
 }
 
+// Held back: before the export the first take's response differs from the second's although
+// their signals differ only by an offset; after the import both are equal, so the average
+// that comes back is not the one exported.
 // Export, then import through the buttons: the takes come back with their responses and the
 // average, the stimulator's 59.94 Hz as 59 and 94, and the next programming keeps them.
 TEST_F(MeasureRawTools, DISABLED_ExportThenImportBringsTheTakesBack)
