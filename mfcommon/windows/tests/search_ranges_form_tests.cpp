@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace mfwindows;
 using namespace anatest;
@@ -63,9 +64,19 @@ TEST(SearchRangeRules, BoundsAndTagIndices)
 class SearchRanges : public AnalysisFixture
 {
 protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(AnalysisFixture::SetUp());
+        // A box no test answers fails the test instead of waiting for a click.
+        m_unexpected.emplace([](const TMessageRequest &Request) {
+            ADD_FAILURE() << "unexpected box: " << Request.Text.toStdString();
+            return int(mrOk);
+        });
+    }
     void TearDown() override
     {
         form.reset();
+        m_unexpected.reset();
         AnalysisFixture::TearDown();
     }
     void Open(std::unique_ptr<TScanData> Data)
@@ -124,6 +135,9 @@ protected:
         return count;
     }
     std::unique_ptr<TfmAnalysis> form;
+
+private:
+    std::optional<TScopedMessageResponder> m_unexpected;
 };
 
 TEST_F(SearchRanges, SwappedPairIsAppliedAndShownOnBothPlots)
@@ -244,6 +258,9 @@ TEST_F(SearchRanges, BoundsAreCheckedWithTheirNamesAndTheFocusOnTheEdit)
         EXPECT_EQ(answers.Texts(), QStringList{"Bad value for Delta!\rPlease enter valid time."});
         EXPECT_EQ(QApplication::focusWidget(), d.edDelta);
         EXPECT_FLOAT_EQ(Ranges().Delta, -0.002f);
+        ASSERT_NO_FATAL_FAILURE(Enter(d.edDelta, "5"));
+        EXPECT_FLOAT_EQ(Ranges().Delta, 0.005f);
+        EXPECT_EQ(answers.Requests().size(), 1);
     });
 }
 
