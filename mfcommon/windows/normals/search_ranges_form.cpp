@@ -74,7 +74,8 @@ QPlainTextEdit *ExplanationMemo(QWidget *Parent, const char *Name, const QString
     }
     memo->setPlainText(lines.join(QLatin1Char('\n')));
     const int frame = 2 * memo->frameWidth() + 2 * int(memo->document()->documentMargin()) + 4;
-    memo->setMinimumSize(width + frame + 8, memo->fontMetrics().lineSpacing() * int(Lines.size()) + frame);
+    memo->setMinimumWidth(width + frame + 8);
+    memo->setFixedHeight(memo->fontMetrics().lineSpacing() * int(Lines.size()) + frame);
     return memo;
 }
 
