@@ -124,6 +124,7 @@ void TfmAnalysis::ConnectControls()
     connect(miNormalized, &QAction::triggered, this, [this] { miNormalizedClick(miNormalized); });
     connect(miTotals, &QAction::triggered, this, [this] { miTotalsClick(miTotals); });
     connect(CWaveAnalysis1, &QAction::triggered, this, [this] { CWaveAnalysis1Click(CWaveAnalysis1); });
+    connect(miAutoMarkerLimits, &QAction::triggered, this, [this] { AutoMarkingRanges1Click(miAutoMarkerLimits); });
     connect(cbPlotsGrad, &QCheckBox::clicked, this, [this] { cbPlotsGradClick(cbPlotsGrad); });
     connect(miRetinaView, &QAction::triggered, this, [this] { SetRetinaView(true); });
     connect(miStaticPerimetry, &QAction::triggered, this, [this] { SetRetinaView(false); });

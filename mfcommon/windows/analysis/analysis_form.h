@@ -133,6 +133,8 @@ public:
     void ExtraPlotViewClick(QObject *Sender);
     // The menu and small-control handlers the routines above run.
     void CWaveAnalysis1Click(QObject *Sender);
+    // "Auto-Marker &Limits...": the search-range dialog; confirmed ranges go to the program ini.
+    void AutoMarkingRanges1Click(QObject *Sender);
     void miNormalizedClick(QObject *Sender);
     void miTotalsClick(QObject *Sender);
     void SetRetinaView(bool On);

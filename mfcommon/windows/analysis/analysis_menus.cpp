@@ -9,6 +9,8 @@
 #include "mfcommon/display/controls/comb_view.h"
 #include "mfcommon/windows/analysis/analysis_form.h"
 #include "mfcommon/windows/analysis/fo_so_view_form.h"
+#include "mfcommon/windows/normals/search_ranges_form.h"
+#include "platform/ui/message_dialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -87,6 +89,15 @@ void TfmAnalysis::CWaveAnalysis1Click(QObject *Sender)
         AnalysisChange(nullptr);
     }
     if (Sender) RefreshResults();
+}
+
+void TfmAnalysis::AutoMarkingRanges1Click(QObject *)
+{
+    const bool vep = (FData->RawData().GetModeCode() & kModeVep) != 0;
+    TfmSearchRanges dialog({FData.get(), scPlots, scGrps, N2Analysis, [this] { RefreshResults(); }}, this);
+    dialog.setWindowTitle(TranslateText(QStringLiteral("Auto-marker limits")) + QStringLiteral(" ") +
+                          (vep ? QStringLiteral("VECP") : QStringLiteral("ERG")));
+    if (dialog.Execute() == mrOk) SaveSearchRanges();
 }
 
 void TfmAnalysis::SetRetinaView(bool On)
