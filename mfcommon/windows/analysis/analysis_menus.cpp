@@ -80,8 +80,6 @@ void TfmAnalysis::CWaveAnalysis1Click(QObject *Sender)
         for (int i = cbAnalyse->count() - 1; i >= 0; --i)
             if (cbAnalyse->itemText(i) == n2 || cbAnalyse->itemText(i) == pn2) cbAnalyse->removeItem(i);
     }
-    miKinds[2]->setVisible(N2Analysis && !HiddenItems.test(2));
-    miKinds[5]->setVisible(N2Analysis && !HiddenItems.test(5));
     if (cbAnalyse->currentIndex() < 0 && cbAnalyse->count() > 0) {
         cbAnalyse->setCurrentIndex(0);
         AnalysisChange(nullptr);
@@ -120,11 +118,14 @@ void TfmAnalysis::SetOrientationLabels(TCombView &View, const TScanRawData &Raw,
     else if (eye == QStringLiteral("L"))
         std::tie(left, right) = mirrored ? std::pair(QStringLiteral("N"), QStringLiteral("T"))
                                          : std::pair(QStringLiteral("T"), QStringLiteral("N"));
-    View.SetHorizontalLabels(left, right);
-    if (eye != QStringLiteral("?"))
-        View.SetVerticalLabels(QStringLiteral("S"), QStringLiteral("I"));
-    else
-        View.SetVerticalLabels(QString(), QString());
+    // The corners name the side (nasal, temporal) and the half (superior, inferior) they show.
+    const QString above = eye != QStringLiteral("?") ? QStringLiteral("S") : QString();
+    const QString below = eye != QStringLiteral("?") ? QStringLiteral("I") : QString();
+    auto corner = [](const QString &Side, const QString &Half) {
+        return Side.isEmpty() ? Half : Half.isEmpty() ? Side : Side + QStringLiteral(" / ") + Half;
+    };
+    View.SetHorizontalLabels(corner(left, above), corner(right, above));
+    View.SetVerticalLabels(corner(left, below), corner(right, below));
 }
 
 void TfmAnalysis::cbPlotsGradClick(QObject *Sender)
