@@ -19,6 +19,7 @@
 #include "mfcommon/core/record/kind_scale.h"
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/core/support/tech_supp_form.h"
+#include "mfcommon/display/controls/color_legend.h"
 #include "mfcommon/display/controls/comb_view.h"
 #include "mfcommon/display/fieldmap/legend_colors.h"
 #include "mfcommon/display/filters/dsp_filter_names.h"

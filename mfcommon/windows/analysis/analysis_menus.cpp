@@ -77,8 +77,12 @@ void TfmAnalysis::CWaveAnalysis1Click(QObject *Sender)
                 cbAnalyse->insertItem(i + 1, pn2);
         }
     } else {
+        // The box would move a removed selection to a neighbour; it falls back to the first entry.
+        const QString current = cbAnalyse->currentText();
+        const bool removesCurrent = current == n2 || current == pn2;
         for (int i = cbAnalyse->count() - 1; i >= 0; --i)
             if (cbAnalyse->itemText(i) == n2 || cbAnalyse->itemText(i) == pn2) cbAnalyse->removeItem(i);
+        if (removesCurrent) cbAnalyse->setCurrentIndex(-1);
     }
     if (cbAnalyse->currentIndex() < 0 && cbAnalyse->count() > 0) {
         cbAnalyse->setCurrentIndex(0);
@@ -140,8 +144,14 @@ void TfmAnalysis::cbPlotsGradClick(QObject *Sender)
 void TfmAnalysis::ExtraPlotViewClick(QObject *)
 {
     if (FData->Empty) return;
-    TfmFOSOView view(this);
-    view.Execute(Items(cbCheckType), *FData, std::max(cbCheckType->currentIndex(), 0), FData->CurrentChannel);
+    const int source = std::max(cbCheckType->currentIndex(), 0);
+    {
+        TfmFOSOView view(this);
+        view.Execute(Items(cbCheckType), *FData, source, FData->CurrentChannel);
+    }
+    // The overview selects the sources it shows; the window's own comes back.
+    if (source < FData->GetDataSources().size()) FData->SelectDataSource(source);
+    RefreshResults();
 }
 
 } // namespace mfwindows

@@ -136,7 +136,9 @@ TEST_F(ChannelConfiguration, RowsFromTheRecordFortyPixelsApart)
     for (int n = 1; n <= 6; ++n) {
         const TfmEdChan::TChannelRow &row = dialog.Rows[size_t(n - 1)];
         EXPECT_EQ(row.lbNo->text(), QString("E%1").arg(n));
-        if (n > 1) EXPECT_EQ(row.Row->y() - dialog.Rows[size_t(n - 2)].Row->y(), 40) << n;
+        if (n > 1) {
+            EXPECT_EQ(row.Row->y() - dialog.Rows[size_t(n - 2)].Row->y(), 40) << n;
+        }
         EXPECT_EQ(row.cbFormula->isEnabled(), n > 2) << n; // recorded channels without formula
         EXPECT_EQ(row.cbFormula->currentText(), n <= 2 ? "* RAW Data *" : "") << n;
         EXPECT_EQ(row.edName->width(), dialog.Rows[0].edName->width());
@@ -160,7 +162,7 @@ TEST_F(ChannelConfiguration, OkAppliesNamesFormulasAndBackgroundsAndListsTheForm
     dialog.Rows[1].edName->setText(" Left eye ");
     dialog.Rows[0].cbBackground->setEditText("e2 and E4, E1");
     dialog.Rows[4].cbFormula->setEditText(" E1-E2 ");
-    dialog.Rows[5].cbFormula->setEditText("(E1+E2)*0.5");
+    dialog.Rows[5].cbFormula->setEditText("(E1+E2)/2");
     ASSERT_TRUE(ClickVisible(dialog.btnOK));
     EXPECT_EQ(dialog.result(), 1);
     EXPECT_TRUE(dialog.Changed);
@@ -172,17 +174,21 @@ TEST_F(ChannelConfiguration, OkAppliesNamesFormulasAndBackgroundsAndListsTheForm
     for (int n : {5, 6})
         EXPECT_TRUE(raw.IsChannelSelected(n)) << n;
     EXPECT_EQ(data->ChannelFormula[4], "E1-E2");
-    EXPECT_NEAR(data->GetCombCurve(5, 30)[4], data->GetCombCurve(1, 30)[4] - data->GetCombCurve(2, 30)[4], 1e-12);
+    // Both recorded channels carry the same wave: their mean is that wave, their difference none.
+    const float wave = data->GetCombCurve(1, 30)[4];
+    ASSERT_NE(wave, 0);
+    EXPECT_NEAR(data->GetCombCurve(6, 30)[4], wave, 1e-12);
+    EXPECT_NEAR(data->GetCombCurve(5, 30)[4], 0, 1e-12);
     // The new formula joins the list, sorted; the built-in "E1-E2" is there once.
     EXPECT_EQ(QString::fromUtf8(ReadBytes(FormulaFile())),
-              "(E1+E2)*0.5\nAbs(E1)+Sqrt(E2)\nBESTVEPOF(E1,E2,E3,E4)\nE1-E2\n");
+              "(E1+E2)/2\nAbs(E1)+Sqrt(E2)\nBESTVEPOF(E1,E2,E3,E4)\nE1-E2\n");
 
     // Computed channels are edited again; a change of letter case is no change, emptying removes it.
     TfmEdChan again;
     ASSERT_NO_FATAL_FAILURE(Show(again, *data));
     EXPECT_TRUE(again.Rows[4].cbFormula->isEnabled());
     EXPECT_EQ(again.Rows[4].cbFormula->currentText(), "E1-E2");
-    EXPECT_EQ(Offered(again.Rows[4].cbFormula).first(), "(E1+E2)*0.5");
+    EXPECT_EQ(Offered(again.Rows[4].cbFormula).first(), "(E1+E2)/2");
     again.Rows[4].cbFormula->setEditText("e1-e2");
     again.Rows[5].cbFormula->setEditText("");
     ASSERT_TRUE(ClickVisible(again.btnOK));
