@@ -3,6 +3,7 @@
 
 #include "common/config/general_data.h"
 #include "common/dialogs/message_routines.h"
+#include "common/ini/ext_inifile.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/display/controls/comb_view.h"

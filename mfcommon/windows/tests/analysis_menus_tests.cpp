@@ -256,6 +256,13 @@ TEST_F(AnalysisMenus, ShowReferenceRecordOnlyUsesASlotOfItsOwn)
     // Choosing it again keeps the reference on show.
     ASSERT_TRUE(TriggerAction(form->menuBar(), "miReferenceOnly"));
     EXPECT_EQ(&D(), reference);
+    // Unsaved changes are those of the record behind the reference.
+    current->Modified = true;
+    {
+        TRecordingResponder answers({mrNo});
+        EXPECT_FALSE(form->AskSaveChanged());
+        EXPECT_EQ(answers.Texts(), QStringList{"Data has been changed!.\rSave first?"});
+    }
 
     // Any other view brings the current record back, and the preview keeps its record.
     ASSERT_TRUE(TriggerAction(form->menuBar(), "miRelReference"));
