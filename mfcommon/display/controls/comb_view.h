@@ -139,6 +139,8 @@ public:
     TCombFixation GetFixation() const { return m_fixation; }
     void SetHorizontalLabels(const QString &First, const QString &Second);
     void SetVerticalLabels(const QString &First, const QString &Second);
+    // The corner texts: upper left, upper right, lower left, lower right.
+    const std::array<QString, 4> &CornerLabels() const { return m_labels; }
 
     // Geometry queries.
     int GetCombCount();

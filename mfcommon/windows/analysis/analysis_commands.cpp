@@ -60,12 +60,14 @@ void TfmAnalysis::CommitPendingEdit()
 
 bool TfmAnalysis::AskSaveChanged()
 {
-    if (!FData->Modified || FData->Empty) return false;
+    // While the reference record is shown, the changes in question are those of the record behind it.
+    TScanData &current = ReferenceShown() ? *FShownRefKept : *FData;
+    if (!current.Modified || current.Empty) return false;
     const int answer = MessageDlg(TranslateText(QStringLiteral("Data has been changed!.\rSave first?")),
                                   TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel);
     if (answer == mrCancel) return true;
     if (answer == mrYes) {
-        if (!FForms.DM1 || !FForms.DM1->WriteExamInDB(*FData)) return true;
+        if (!FForms.DM1 || !FForms.DM1->WriteExamInDB(current)) return true;
         ShowMessageText(QStringLiteral("Examination saved."));
     }
     return false;

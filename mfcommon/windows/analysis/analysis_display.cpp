@@ -77,11 +77,9 @@ TRes ResolutionOfCount(int Count, TRes Current)
 void TfmAnalysis::FillAnalysisKindList()
 {
     cbAnalyse->clear();
-    for (int k = 0; k < 20; ++k) {
-        const bool offered = !HiddenItems.test(size_t(k));
-        if (offered) cbAnalyse->addItem(AnalysisKindName(k));
-        miKinds[size_t(k)]->setVisible(offered);
-    }
+    for (int k = 0; k < 20; ++k)
+        if (!HiddenItems.test(size_t(k))) cbAnalyse->addItem(AnalysisKindName(k));
+    AnalysisMethod1Click(nullptr);
 }
 
 void TfmAnalysis::SetNormalChannelBox(bool Checked)
@@ -236,17 +234,9 @@ void TfmAnalysis::DisplayCheck(bool NewData)
         pcView->setCurrentWidget(tsPlots);
     // 12
     pcBlocks->setTabVisible(pcBlocks->indexOf(tsRings), d.IsNonVepMode());
-    // 13
-    const bool db = GeneralData().DBOpen;
+    // 13, 15
     EnableEdit(edDescTestResult, !empty);
-    miLoad->setEnabled(db && !PreviewMode);
-    btnLoad->setEnabled(db && !PreviewMode);
-    miDBMaintenance->setEnabled(db && !PreviewMode);
-    btnDBServices->setEnabled(db && !PreviewMode);
-    miSave->setEnabled(db && !PreviewMode && !empty);
-    btnSave->setEnabled(db && !PreviewMode && !empty);
-    miNew->setEnabled(!PreviewMode && !empty);
-    miPrint->setEnabled(!PreviewMode && !empty);
+    EnableRecordCommands();
     // 14
     if (!PreviewMode) {
         UpdateWindowCaption();
@@ -259,19 +249,6 @@ void TfmAnalysis::DisplayCheck(bool NewData)
         btnMeas->setText(TranslateText(QStringLiteral("&Back")));
         btnMeas->setToolTip(QStringLiteral("Finish preview mode and return to test window."));
     }
-    // 15
-    mnAnalysis->setEnabled(!empty);
-    mnResultView->setEnabled(!empty);
-    miAutoMarkAll->setEnabled(!empty);
-    mnFilters->setEnabled(!empty && !MfSwitches().StudyLocked());
-    miChannelsFormula->setEnabled(!PreviewMode && !empty);
-    cbAnalyse->setEnabled(mnAnalysis->isEnabled());
-    EnableEdit(tvFilters, mnFilters->isEnabled());
-    btnResetAll->setEnabled(mnFilters->isEnabled());
-    btnPrint->setEnabled(miPrint->isEnabled());
-    EnableEdit(cbCheckType, !empty);
-    EnableEdit(cbChanSelect, !empty);
-    EnableEdit(edChanName, !empty);
     miFullScaleZoom->setChecked(false);
     miDifference->setChecked(true);
     // 16
@@ -351,6 +328,37 @@ void TfmAnalysis::DisplayCheck(bool NewData)
     if (pcView->isTabVisible(pcView->indexOf(tsImages))) UpdateImageOverlay();
     // 30
     d.Modified = changed;
+}
+
+void TfmAnalysis::EnableRecordCommands()
+{
+    const bool empty = FData->Empty;
+    const bool db = GeneralData().DBOpen;
+    // While the reference record is shown, nothing may record, store or change it.
+    const bool own = !ReferenceShown();
+    miLoad->setEnabled(db && !PreviewMode && own);
+    btnLoad->setEnabled(miLoad->isEnabled());
+    miDBMaintenance->setEnabled(db && !PreviewMode && own);
+    btnDBServices->setEnabled(miDBMaintenance->isEnabled());
+    miSave->setEnabled(db && !PreviewMode && !empty && own);
+    btnSave->setEnabled(miSave->isEnabled());
+    miNew->setEnabled(!PreviewMode && !empty && own);
+    miPrint->setEnabled(!PreviewMode && !empty);
+    miMeasure->setEnabled(own);
+    btnMeas->setEnabled(own);
+    mnAnalysis->setEnabled(!empty);
+    mnResultView->setEnabled(!empty);
+    miAutoMarkAll->setEnabled(!empty);
+    mnFilters->setEnabled(!empty && !MfSwitches().StudyLocked() && own);
+    miChannelsFormula->setEnabled(!PreviewMode && !empty && own);
+    cbAnalyse->setEnabled(mnAnalysis->isEnabled());
+    EnableEdit(tvFilters, mnFilters->isEnabled());
+    btnResetAll->setEnabled(mnFilters->isEnabled());
+    btnApplyDSP->setEnabled(own && !MfSwitches().StudyLocked());
+    btnPrint->setEnabled(miPrint->isEnabled());
+    EnableEdit(cbCheckType, !empty);
+    EnableEdit(cbChanSelect, !empty);
+    EnableEdit(edChanName, !empty && own);
 }
 
 void TfmAnalysis::RefreshResults()

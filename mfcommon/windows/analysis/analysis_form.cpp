@@ -19,6 +19,7 @@
 #include "mfcommon/core/record/kind_scale.h"
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/core/support/tech_supp_form.h"
+#include "mfcommon/display/controls/color_legend.h"
 #include "mfcommon/display/controls/comb_view.h"
 #include "mfcommon/display/fieldmap/legend_colors.h"
 #include "mfcommon/display/filters/dsp_filter_names.h"
@@ -45,6 +46,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -53,6 +55,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -61,6 +64,8 @@ namespace mfwindows {
 namespace {
 
 constexpr int kLogWorkflow = 0x8000;
+constexpr int kMinWidth = 1024;
+constexpr int kMinHeight = 768;
 
 TExtInifile &Ini()
 {
@@ -80,6 +85,7 @@ TfmAnalysis::TfmAnalysis(const TAnalysisForms &Forms, QWidget *Parent) : QMainWi
 {
     setObjectName("fmAnalysis");
     CreateFrame();
+    setMinimumSize(kMinWidth, kMinHeight);
     ConnectControls();
     FormCreate();
 }
@@ -128,8 +134,6 @@ void TfmAnalysis::ConnectControls()
     connect(cbPlotsGrad, &QCheckBox::clicked, this, [this] { cbPlotsGradClick(cbPlotsGrad); });
     connect(miRetinaView, &QAction::triggered, this, [this] { SetRetinaView(true); });
     connect(miStaticPerimetry, &QAction::triggered, this, [this] { SetRetinaView(false); });
-    for (int k = 0; k < 20; ++k)
-        connect(miKinds[size_t(k)], &QAction::triggered, this, [this, k] { SetAnalyse(k, true); });
     connect(cbPlotsViewType, &QComboBox::activated, this, [this] { PlotsCombFlagsChange(cbPlotsViewType); });
     connect(cbPlotsComb, &QComboBox::activated, this, [this] { cbPlotsCombChange(cbPlotsComb); });
     connect(cbPlotsGrp, &QComboBox::activated, this, [this] { cbPlotsGrpChange(cbPlotsGrp); });
@@ -152,8 +156,6 @@ void TfmAnalysis::ConnectControls()
     for (QCheckBox *box : {cb3DColored, cb3DAngles, cb3DInterpolation, cb3DTransparent, cb3DColumns, cb3DPlateaus})
         connect(box, &QCheckBox::clicked, this, [this, box] { _3DCombFlagsChange(box); });
     connect(sb3DSlope, &QScrollBar::valueChanged, this, [this] { sb3DSlopeChange(sb3DSlope); });
-    for (QAction *item : {miFullScaleZoom, miDifference, miRelative})
-        connect(item, &QAction::triggered, this, [this, item] { cb3DValRelChange(item); });
     connect(cbPlotsRelToNorm, &QCheckBox::clicked, this, [this] { cbPlotsRelToNormClick(cbPlotsRelToNorm); });
     connect(pcBlocks, &QTabWidget::currentChanged, this, [this] { pcBlocksChange(pcBlocks); });
     connect(sgCombs, &QTableWidget::currentCellChanged, this, [this](int Row) { sgCombsClick(Row); });
@@ -183,6 +185,9 @@ void TfmAnalysis::ConnectControls()
     ConnectUserGroups();
     ConnectFilters();
     ConnectImagesPage();
+    ConnectMenuCommands();
+    ConnectPopups();
+    ConnectSmallControls();
 }
 
 void TfmAnalysis::FormCreate()
@@ -319,9 +324,9 @@ void TfmAnalysis::FormDestroy()
     qApp->removeEventFilter(this);
     if (GeneralData().ProgIni) Ini().WriteBool("Settings", "FullScreen", isMaximized());
     if (FForms.DM1) FForms.DM1->CloseDatabase();
-    // The reference record may be the current one: it is freed once.
-    if (FRefData != FData.get() && FRefData != FKeptData.get()) delete FRefData;
+    FShownRefKept.reset();
     FRefData = nullptr;
+    FRefOwned.reset();
     FKeptData.reset();
     FData.reset();
     SnapshotFiles.clear();
@@ -330,20 +335,44 @@ void TfmAnalysis::FormDestroy()
 
 void TfmAnalysis::SetData(std::unique_ptr<TScanData> Data)
 {
-    if (FRefData == FData.get()) FRefData = nullptr;
+    // A new current record replaces the one behind a shown reference; the reference stays one.
+    if (ReferenceShown()) {
+        FRefOwned = std::move(FData);
+        FShownRefKept.reset();
+        miRelNormal->setChecked(true);
+    }
     FData = std::move(Data);
 }
 
 void TfmAnalysis::SetRefData(std::unique_ptr<TScanData> Ref)
 {
-    if (FRefData != FData.get() && FRefData != FKeptData.get()) delete FRefData;
-    FRefData = Ref.release();
+    if (ReferenceShown()) {
+        ShowCurrentRecordAgain();
+        miRelNormal->setChecked(true);
+    }
+    FRefOwned = std::move(Ref);
+    FRefData = FRefOwned.get();
 }
 
 void TfmAnalysis::SetKeptData(std::unique_ptr<TScanData> Kept)
 {
-    if (FRefData == FKeptData.get()) FRefData = nullptr;
     FKeptData = std::move(Kept);
+}
+
+void TfmAnalysis::ShowReferenceRecord()
+{
+    if (ReferenceShown() || !FRefOwned) return;
+    FShownRefKept = std::move(FData);
+    FData = std::move(FRefOwned);
+    EnableRecordCommands();
+}
+
+void TfmAnalysis::ShowCurrentRecordAgain()
+{
+    if (!ReferenceShown()) return;
+    FRefOwned = std::move(FData);
+    FData = std::move(FShownRefKept);
+    EnableRecordCommands();
 }
 
 void TfmAnalysis::showEvent(QShowEvent *Event)
@@ -377,6 +406,19 @@ void TfmAnalysis::SecTimerTimer()
     }
 }
 
+void TfmAnalysis::resizeEvent(QResizeEvent *Event)
+{
+    QMainWindow::resizeEvent(Event);
+    FormResize();
+}
+
+void TfmAnalysis::FormResize()
+{
+    // The pages, the button column and the result text follow the window through their layouts.
+    if (width() < kMinWidth || height() < kMinHeight)
+        resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
+}
+
 void TfmAnalysis::closeEvent(QCloseEvent *Event)
 {
     // The window never closes by itself; a confirmed close ends the application.
@@ -402,6 +444,20 @@ bool TfmAnalysis::eventFilter(QObject *Watched, QEvent *Event)
         ShowApplicationHint(static_cast<QStatusTipEvent *>(Event)->tip());
         return true;
     }
+    // Key preview: F1 in any control of this window (not of its dialogs) asks the context help.
+    if (Event->type() == QEvent::KeyPress && Watched->isWidgetType() &&
+        static_cast<QKeyEvent *>(Event)->key() == Qt::Key_F1) {
+        auto *widget = static_cast<QWidget *>(Watched);
+        if (widget->window() == this) {
+            FormKeyDown(static_cast<QKeyEvent *>(Event));
+            return true;
+        }
+    }
+    if (Event->type() == QEvent::MouseButtonDblClick && (Watched == cl2D || Watched == cl3D)) {
+        cl2DClick(Watched);
+        return true;
+    }
+    if (Event->type() == QEvent::FocusIn && Watched == edChanName) edChanNameEnter(edChanName);
     // The window filters the application's events (above), so its fields need no filter of their own.
     if (Event->type() == QEvent::FocusOut)
         if (auto *field = qobject_cast<QWidget *>(Watched); field && FExitHandlers.contains(field))

@@ -23,6 +23,7 @@ class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -83,6 +84,10 @@ public:
     TScanData &Data() { return *FData; }
     TScanData *KeptData() { return FKeptData.get(); }
     TScanData *RefData() { return FRefData; }
+    // True while "Show Reference Record Only" shows the reference record as the current one;
+    // the current record waits in a slot of its own meanwhile.
+    bool ReferenceShown() const { return FShownRefKept != nullptr; }
+    TScanData *RecordBehindReference() { return FShownRefKept.get(); }
     TNormDB &NormDB() { return *FNormDB; }
     TInternalNormal &InternalNormal() { return *FInternalNormal; }
     // Replaces the current record (the commands that load or record one).
@@ -141,6 +146,53 @@ public:
     void SetOrientationLabels(TCombView &View);
     void cbPlotsGradClick(QObject *Sender);
     void FormActivate();
+    // The enabled state of the record commands for the record, the preview and the reference view.
+    void EnableRecordCommands();
+    // The menus "&Analysis Method" and "&Setup".
+    void AnalysisMethod1Click(QObject *Sender);
+    void Amplitudeab1Click(QAction *Item);
+    void NormalValues1Click(QObject *Sender);
+    void ChannelsFormula1Click(QObject *Sender);
+    void AutoMarkAll1Click(QObject *Sender);
+    void TwoWaveDisplayClick(QObject *Sender);
+    void ViewDFT1Click(QObject *Sender);
+    void miGenNormalsClick(QObject *Sender);
+    void miSaveTypicalClick(QObject *Sender);
+    void miUseTypicalClick(QObject *Sender);
+    // The menu "Relative Views".
+    void miPlotsRelClick(QObject *Sender);
+    void miRelToNormClick(QAction *Item);
+    void miNdbFitsClick(QObject *Sender);
+    void NormalDBOverview1Click(QObject *Sender);
+    // The menu "&Help": documents are opened, never run as commands.
+    void UsingWindows1Click(QObject *Sender);
+    void Manual1Click(QObject *Sender);
+    void Whatsnew1Click(QObject *Sender);
+    void Calculator1Click(QObject *Sender);
+    // The document of [Docs] Key, else docs/<Key> beside the program; true when it opened.
+    bool OpenDocument(const QString &Key);
+    // The curve-plot and map pop-ups.
+    void ScopePopupPopup(TGraph2D *Plot);
+    void Z50Click(QAction *Item);
+    void ZNoneClick(QAction *Item);
+    void AMarkerClick(QObject *Sender);
+    void BMarkerClick(QObject *Sender);
+    void CMarkerClick(QObject *Sender);
+    void scmAutoClick(QObject *Sender);
+    void ZRunDSP1Click(QObject *Sender);
+    void PopupMenu3DPopup(QObject *Sender);
+    void P3DFullScaleZoomClick(QObject *Sender);
+    void P3DRelativClick(QAction *Item);
+    // Small controls.
+    void cl2DClick(QObject *Sender);
+    void miDBPictsClick(QObject *Sender);
+    void cbShowBaseLineClick(QObject *Sender);
+    void edChanNameEnter(QObject *Sender);
+    void edChanNameChange(QObject *Sender);
+    void edChanNameExit(QObject *Sender);
+    void btnShowECFGClick(QObject *Sender);
+    void FormKeyDown(QKeyEvent *Event);
+    void FormResize();
     void UpdateFilterTree();
     // Commands that record, load, store and print whole examinations; the start selector runs
     // the first two.
@@ -553,7 +605,7 @@ public:
     QAction *miPrint;
     QAction *miExit;
     QMenu *mnAnalysis;
-    std::array<QAction *, 20> miKinds{};
+    QActionGroup *agKinds; // the items of "&Analysis Method", rebuilt from the analysis box
     QMenu *mnResultView;
     QActionGroup *agResultView;
     QAction *miStaticPerimetry;
@@ -598,7 +650,12 @@ public:
     QAction *TechSupp;
     QAction *About;
     QMenu *ScopePopup;
-    QAction *miAutomatic; // markers dragged by the tag under the mouse
+    std::array<QAction *, 5> ZoomItems{};   // "50%" .. "1000%", the zoom in percent as data
+    std::array<QAction *, 3> GridItems{};   // "None", "Lines", "Dots"
+    std::array<QAction *, 3> MarkerItems{}; // N1, P1, N2
+    QAction *miAutomatic;                   // markers dragged by the tag under the mouse
+    QAction *ZRunDSP1;
+    TGraph2D *PopupPlot = nullptr; // the curve plot that opened the pop-up
     QMenu *PopupMenu3D;
     QAction *miFullScaleZoom;
     QAction *miDifference;
@@ -608,6 +665,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
 
@@ -626,6 +684,12 @@ private:
     void ConnectControls();
     void ConnectUserGroups();
     void ConnectFilters();
+    void ConnectMenuCommands();
+    void ConnectPopups();
+    void ConnectSmallControls();
+    // The reference record as the current one, and back; the kept record is never the preview's.
+    void ShowReferenceRecord();
+    void ShowCurrentRecordAgain();
     void ShowApplicationHint(const QString &Hint);
     // The handler a field runs when it loses the focus, and CommitPendingEdit runs.
     void SetExitHandler(QWidget *Field, std::function<void(QObject *)> Handler);
@@ -652,8 +716,11 @@ private:
     TAnalysisForms FForms;
     std::unique_ptr<TScanData> FData;
     std::unique_ptr<TScanData> FKeptData;
-    TScanData *FRefData = nullptr;  // owned unless it is the current record
-    TScanData *FDbRecord = nullptr; // owned by the database module
+    TScanData *FRefData = nullptr; // the reference record, in FRefOwned or, while shown, in FData
+    std::unique_ptr<TScanData> FRefOwned;
+    std::unique_ptr<TScanData> FShownRefKept; // the current record while the reference is shown
+    QString FChanNameKept;                    // the channel name when its field got the focus
+    TScanData *FDbRecord = nullptr;           // owned by the database module
     std::unique_ptr<TInternalNormal> FInternalNormal;
     std::unique_ptr<TNormDB> FNormDB;
     bool FDestroyed = false;

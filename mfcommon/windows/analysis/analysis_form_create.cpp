@@ -208,7 +208,9 @@ void TfmAnalysis::CreateHeader(QWidget *Parent)
     lbChanSelect = NamedLabel(pnHeader, "lbChanSelect", T("Channel:"));
     cbChanSelect = NamedCombo(pnHeader, "cbChanSelect");
     cbChanSelect->setMinimumWidth(50);
-    edChanName = ReadOnlyEdit(pnHeader, "edChanName", 60);
+    edChanName = NamedEdit(pnHeader, "edChanName");
+    edChanName->setMinimumWidth(60);
+    edChanName->setMaxLength(10); // the raw data keep ten characters of a name
     cbIsNormal = NamedCheck(pnHeader, "cbIsNormal", QStringLiteral("\"") + T("Normal") + QStringLiteral("\" chan"));
     lbCheckDevice = NamedLabel(pnHeader, "lbCheckDevice", T("Stimulator:"));
     edCheckDevice = ReadOnlyEdit(pnHeader, "edCheckDevice", 100);
@@ -358,6 +360,7 @@ void TfmAnalysis::Create2D3DPages()
     AddWidgets(side3D, {cl3D, gb3DOptions});
     side3D->setStretchFactor(cl3D, 1);
     page3D->addLayout(side3D);
+    cv2DComb->setContextMenuPolicy(Qt::CustomContextMenu);
     cv3DComb->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
@@ -695,12 +698,8 @@ void TfmAnalysis::CreateMenus()
 
     mnAnalysis = bar->addMenu(T("&Analysis Method"));
     mnAnalysis->setObjectName("mnAnalysis");
-    auto *kinds = new QActionGroup(this);
-    for (int k = 0; k < 20; ++k) {
-        miKinds[size_t(k)] =
-            CheckAction(mnAnalysis, QStringLiteral("miKind%1").arg(k), TranslateText(AnalysisKindName(k)));
-        kinds->addAction(miKinds[size_t(k)]);
-    }
+    // Its items follow the analysis box each time the menu opens.
+    agKinds = new QActionGroup(this);
 
     mnResultView = bar->addMenu(T("Result View"));
     mnResultView->setObjectName("mnResultView");
@@ -727,27 +726,34 @@ void TfmAnalysis::CreateMenus()
     miTotals = CheckAction(mnSetup, "miTotals", T("Totals instead of average values for groups"));
     CWaveAnalysis1 = CheckAction(mnSetup, "CWaveAnalysis1", T("N2 (c) - Wave Analysis"));
     miTwoWave = CheckAction(mnSetup, "miTwoWave", T("Two-Wave Display"));
-    miViewDFT = CheckAction(mnSetup, "miViewDFT", T("View DFT-Results (NL)"));
+    miViewDFT = NamedAction(mnSetup, "miViewDFT", T("View DFT-Results (NL)"));
     miNormalGeneration = NamedAction(mnSetup, "miNormalGeneration", T("Normal Generation"));
     miNormalGeneration->setVisible(false);
-    miSaveTypical = NamedAction(mnSetup, "miSaveTypical", T("Save as typical values"));
+    miSaveTypical = NamedAction(mnSetup, "miSaveTypical", T("Save as \"Typical Values\""));
     miUseTypical = CheckAction(mnSetup, "miUseTypical", T("Use typical values as normal if available"));
 
     mnRelative = bar->addMenu(T("Relative Views"));
     mnRelative->setObjectName("mnRelative");
     miPlotsRelative = CheckAction(mnRelative, "miPlotsRelative", T("Plots Relative To Plots Normal Value"));
     mnRelative->addSeparator();
+    // The seven views, one of them always chosen; the data are the views' tags.
     agRelative = new QActionGroup(this);
+    miNormalRefOff = CheckAction(mnRelative, "miNormalRefOff", T("2D/3D Normal Reference Off"));
+    miNormalRefOff->setVisible(false);
     miRelNormal = CheckAction(mnRelative, "miRelNormal", T("2D/3D Relative To Normal "));
+    miRelNormal->setChecked(true);
     miLimitCheck = CheckAction(mnRelative, "miLimitCheck", T("2D/3D Limit Check Against Min/Max Of Normal DB Record"));
     miDiffNormal = CheckAction(mnRelative, "miDiffNormal", T("2D/3D Shows The Difference Result / Normal DB  Mean"));
     miNormalOnly = CheckAction(mnRelative, "miNormalOnly", T("Show Normal DB Record Only"));
     miRelReference = CheckAction(mnRelative, "miRelReference", T("Relative to Reference Record"));
     miReferenceOnly = CheckAction(mnRelative, "miReferenceOnly", T("Show Reference Record Only"));
-    miNormalRefOff = CheckAction(mnRelative, "miNormalRefOff", T("2D/3D Normal Reference Off"));
-    for (QAction *a :
-         {miRelNormal, miLimitCheck, miDiffNormal, miNormalOnly, miRelReference, miReferenceOnly, miNormalRefOff})
-        agRelative->addAction(a);
+    const std::pair<QAction *, int> views[] = {{miNormalRefOff, 1}, {miRelNormal, 2},  {miLimitCheck, 3},
+                                               {miDiffNormal, 4},   {miNormalOnly, 5}, {miRelReference, 0},
+                                               {miReferenceOnly, 0}};
+    for (const auto &[item, tag] : views) {
+        item->setData(tag);
+        agRelative->addAction(item);
+    }
     mnRelative->addSeparator();
     miDeactivateReference = NamedAction(mnRelative, "miDeactivateReference", T("Deactivate Reference Check"));
     mnNormRestrictions = mnRelative->addMenu(T("Normal DB Optional Search Restrictions"));
@@ -769,25 +775,42 @@ void TfmAnalysis::CreateMenus()
 
     ScopePopup = new QMenu(this);
     ScopePopup->setObjectName("ScopePopup");
-    for (int zoom : {50, 100, 200, 500, 1000})
-        CheckAction(ScopePopup, QStringLiteral("Z%1").arg(zoom), QStringLiteral("%1 %").arg(zoom));
+    auto *zooms = new QActionGroup(ScopePopup);
+    const int zoomTags[] = {50, 100, 200, 500, 1000};
+    for (size_t i = 0; i < ZoomItems.size(); ++i) {
+        const int zoom = zoomTags[i];
+        ZoomItems[i] = CheckAction(ScopePopup, QStringLiteral("Z%1").arg(zoom), QString::number(zoom) + "%");
+        ZoomItems[i]->setData(zoom);
+        zooms->addAction(ZoomItems[i]);
+    }
     ScopePopup->addSeparator();
-    CheckAction(ScopePopup, "miGrid", T("Grid"));
-    NamedAction(ScopePopup, "miRunDSP", T("Run DSP"));
-    CheckAction(ScopePopup, "miMarkerN1", QStringLiteral("N1"));
-    CheckAction(ScopePopup, "miMarkerP1", QStringLiteral("P1"));
-    CheckAction(ScopePopup, "miMarkerN2", QStringLiteral("N2"));
-    miAutomatic = CheckAction(ScopePopup, "miAutomatic", T("Automatic"));
+    auto *grids = new QActionGroup(ScopePopup);
+    const char *const gridNames[] = {"None", "Lines", "Dots"};
+    const char *const gridObjects[] = {"ZNone", "ZLines", "ZDots"};
+    for (size_t tag = 0; tag < GridItems.size(); ++tag) {
+        GridItems[tag] = CheckAction(ScopePopup, gridObjects[tag], T(gridNames[tag]));
+        GridItems[tag]->setData(int(tag));
+        grids->addAction(GridItems[tag]);
+    }
+    ScopePopup->addSeparator();
+    MarkerItems[0] = CheckAction(ScopePopup, "AMarker", T("N1(a)-Marker / blue"));
+    MarkerItems[1] = CheckAction(ScopePopup, "BMarker", T("P1(b)-Marker / yellow"));
+    MarkerItems[2] = CheckAction(ScopePopup, "CMarker", T("N2(c)-Marker / white"));
+    miAutomatic = CheckAction(ScopePopup, "scmAuto", T("Automatic"));
     miAutomatic->setChecked(true);
+    ScopePopup->addSeparator();
+    ZRunDSP1 = NamedAction(ScopePopup, "ZRunDSP1", T("Run DSP"));
 
     PopupMenu3D = new QMenu(this);
     PopupMenu3D->setObjectName("PopupMenu3D");
-    miFullScaleZoom = CheckAction(PopupMenu3D, "miFullScaleZoom", T("Full Scale Zoom"));
+    miFullScaleZoom = CheckAction(PopupMenu3D, "P3DFullScaleZoom", T("Full Scale Zoom"));
     auto *diff = new QActionGroup(this);
-    miDifference = CheckAction(PopupMenu3D, "miDifference", T("Difference"));
-    miRelative = CheckAction(PopupMenu3D, "miRelative", T("Relative"));
-    diff->addAction(miDifference);
+    miRelative = CheckAction(PopupMenu3D, "P3DRelativ", T("Relative"));
+    miDifference = CheckAction(PopupMenu3D, "P3DDifference", T("Difference"));
     diff->addAction(miRelative);
+    diff->addAction(miDifference);
+    miRelative->setVisible(false);
+    miDifference->setVisible(false);
 
     PopupUsrGrp = new QMenu(this);
     PopupUsrGrp->setObjectName("PopupUsrGrp");

@@ -37,7 +37,7 @@ void TfmAnalysis::SetAnalyse(int Kind, bool Refresh)
         cbSubType->hide();
         FData->SetAnalyseKind(uint8_t(Kind));
         if (FRefData && FRefData != FData.get()) FRefData->SetAnalyseKind(uint8_t(Kind));
-        if (Kind >= 0 && Kind < 20) miKinds[size_t(Kind)]->setChecked(true);
+        if (FShownRefKept) FShownRefKept->SetAnalyseKind(uint8_t(Kind));
         if (Refresh) {
             SetDataChannel(FData->CurrentChannel);
             RefreshResults();

@@ -269,9 +269,7 @@ void TfmAnalysis::cb3DValRelChange(QObject *)
 
 void TfmAnalysis::cbPlotsRelToNormClick(QObject *)
 {
-    miPlotsRelative->setChecked(cbPlotsRelToNorm->isChecked());
-    UpdateWindowCaption();
-    RefreshResults();
+    miPlotsRelClick(cbPlotsRelToNorm);
 }
 
 } // namespace mfwindows

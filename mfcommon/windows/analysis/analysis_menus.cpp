@@ -79,11 +79,13 @@ void TfmAnalysis::CWaveAnalysis1Click(QObject *Sender)
                 cbAnalyse->insertItem(i + 1, pn2);
         }
     } else {
+        // The box would move a removed selection to a neighbour; it falls back to the first entry.
+        const QString current = cbAnalyse->currentText();
+        const bool removesCurrent = current == n2 || current == pn2;
         for (int i = cbAnalyse->count() - 1; i >= 0; --i)
             if (cbAnalyse->itemText(i) == n2 || cbAnalyse->itemText(i) == pn2) cbAnalyse->removeItem(i);
+        if (removesCurrent) cbAnalyse->setCurrentIndex(-1);
     }
-    miKinds[2]->setVisible(N2Analysis && !HiddenItems.test(2));
-    miKinds[5]->setVisible(N2Analysis && !HiddenItems.test(5));
     if (cbAnalyse->currentIndex() < 0 && cbAnalyse->count() > 0) {
         cbAnalyse->setCurrentIndex(0);
         AnalysisChange(nullptr);
@@ -131,11 +133,14 @@ void TfmAnalysis::SetOrientationLabels(TCombView &View, const TScanRawData &Raw,
     else if (eye == QStringLiteral("L"))
         std::tie(left, right) = mirrored ? std::pair(QStringLiteral("N"), QStringLiteral("T"))
                                          : std::pair(QStringLiteral("T"), QStringLiteral("N"));
-    View.SetHorizontalLabels(left, right);
-    if (eye != QStringLiteral("?"))
-        View.SetVerticalLabels(QStringLiteral("S"), QStringLiteral("I"));
-    else
-        View.SetVerticalLabels(QString(), QString());
+    // The corners name the side (nasal, temporal) and the half (superior, inferior) they show.
+    const QString above = eye != QStringLiteral("?") ? QStringLiteral("S") : QString();
+    const QString below = eye != QStringLiteral("?") ? QStringLiteral("I") : QString();
+    auto corner = [](const QString &Side, const QString &Half) {
+        return Side.isEmpty() ? Half : Half.isEmpty() ? Side : Side + QStringLiteral(" / ") + Half;
+    };
+    View.SetHorizontalLabels(corner(left, above), corner(right, above));
+    View.SetVerticalLabels(corner(left, below), corner(right, below));
 }
 
 void TfmAnalysis::cbPlotsGradClick(QObject *Sender)
@@ -150,8 +155,14 @@ void TfmAnalysis::cbPlotsGradClick(QObject *Sender)
 void TfmAnalysis::ExtraPlotViewClick(QObject *)
 {
     if (FData->Empty) return;
-    TfmFOSOView view(this);
-    view.Execute(Items(cbCheckType), *FData, std::max(cbCheckType->currentIndex(), 0), FData->CurrentChannel);
+    const int source = std::max(cbCheckType->currentIndex(), 0);
+    {
+        TfmFOSOView view(this);
+        view.Execute(Items(cbCheckType), *FData, source, FData->CurrentChannel);
+    }
+    // The overview selects the sources it shows; the window's own comes back.
+    if (source < FData->GetDataSources().size()) FData->SelectDataSource(source);
+    RefreshResults();
 }
 
 } // namespace mfwindows

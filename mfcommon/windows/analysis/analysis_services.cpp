@@ -17,6 +17,7 @@
 #include "records/operators/current_user.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -47,7 +48,7 @@ QString CurrentSource(TScanData &Data)
 
 int TfmAnalysis::GetCurrentChannel()
 {
-    if (FRefData && FRefData == FData.get() && FKeptData) FData->CurrentChannel = FKeptData->CurrentChannel;
+    if (FShownRefKept) FData->CurrentChannel = FShownRefKept->CurrentChannel;
     return FData->CurrentChannel;
 }
 
@@ -56,6 +57,7 @@ void TfmAnalysis::SetDataChannel(int Channel)
     // 1
     WriteDebugLine(kLogWorkflow, QStringLiteral("set data chan"));
     FData->CurrentChannel = Channel;
+    if (FShownRefKept) FShownRefKept->CurrentChannel = Channel;
     // 2
     const int entry = cbChanSelect->findData(Channel);
     if (entry >= 0 && entry != cbChanSelect->currentIndex()) cbChanSelect->setCurrentIndex(entry);
@@ -88,7 +90,10 @@ void TfmAnalysis::SetDataChannel(int Channel)
     miLimitCheck->setEnabled(normals);
     miDiffNormal->setEnabled(normals);
     miNormalOnly->setEnabled(normals);
-    if (!normals && !miRelNormal->isChecked()) miRelNormal->setChecked(true);
+    // A view the mode does not offer falls back to the relative view; the reference views stay
+    // chosen while a reference record is loaded.
+    const QAction *view = agRelative->checkedAction();
+    if (!view || !view->isEnabled()) miRelNormal->setChecked(true);
     // 6
     UpdateWindowCaption();
 }
@@ -318,6 +323,7 @@ void TfmAnalysis::cbCheckTypeChange(QObject *)
     if (PreviewMode && KeptComparable && FKeptData) FKeptData->SelectDataSource(index);
     FData->SelectDataSource(index);
     if (FRefData && FRefData != FData.get()) FRefData->SelectDataSource(index);
+    if (FShownRefKept) FShownRefKept->SelectDataSource(index);
     SetDataChannel(FData->CurrentChannel);
     RefreshResults();
 }

@@ -347,4 +347,21 @@ TEST_F(AnalysisNormalsDb, TheExportIsWrittenBesideTheNormalsTable)
     EXPECT_FALSE(form->NormDB().Active());
 }
 
+TEST_F(AnalysisNormalsDb, TheLimitCheckColoursWithTheBuiltInRanges)
+{
+    AddSet();
+    Take(Recording());
+    ASSERT_NO_FATAL_FAILURE(Show());
+    GeneralData().ProgIni->WriteInteger("ColLeg", "R1", 10);
+    ClickTab(form->ts3D);
+    ASSERT_TRUE(TriggerAction(form->menuBar(), "miLimitCheck"));
+    EXPECT_TRUE(form->miLimitCheck->isChecked());
+    EXPECT_DOUBLE_EQ(LegendColorTable()[1].Position, 0.05);
+    EXPECT_TRUE(form->windowTitle().contains(" - 3D Limit Check with Normal DB")) << form->windowTitle().toStdString();
+    ASSERT_TRUE(TriggerAction(form->menuBar(), "miNormalOnly"));
+    EXPECT_FALSE(form->miLimitCheck->isChecked());
+    EXPECT_DOUBLE_EQ(LegendColorTable()[1].Position, 0.10);
+    EXPECT_TRUE(form->windowTitle().contains(" - 3D View Of Normal Record")) << form->windowTitle().toStdString();
+}
+
 } // namespace
