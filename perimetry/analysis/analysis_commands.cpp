@@ -164,6 +164,8 @@ void TfmAnalysis::RunMeasurement(bool SameParameters)
     // 8
     FData->AssignRawData(FForms.Measure->GetRawData());
     FData->RawData().Update();
+    // A recording not yet stored is a change: leaving it must ask.
+    if (!FData->Empty) FData->Modified = true;
     ShowRecord(true);
     if (!FData->Empty) {
         {
