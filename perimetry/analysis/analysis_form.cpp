@@ -430,14 +430,12 @@ void TfmAnalysis::ConnectControls()
     connect(Calculator1, &QAction::triggered, this, [this] { Calculator1Click(Calculator1); });
     connect(btnShowECFG, &QPushButton::clicked, this, [] {});
     SetExitHandler(edDescTestResult, [this](QObject *Sender) { edDescTestResultExit(Sender); });
-    for (QWidget *logo : {static_cast<QWidget *>(OstrelLogo1), static_cast<QWidget *>(imgOEMLogo)})
-        logo->installEventFilter(this);
 }
 
 void TfmAnalysis::SetExitHandler(QWidget *Field, std::function<void(QObject *)> Handler)
 {
+    // The window filters the application's events, the fields' focus changes among them.
     FExitHandlers.insert(Field, std::move(Handler));
-    Field->installEventFilter(this);
 }
 
 void TfmAnalysis::FormCreate()

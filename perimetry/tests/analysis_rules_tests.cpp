@@ -1,6 +1,7 @@
 #include "perimetry/analysis/core/analysis_rules.h"
 
 #include "perimetry/record/kind_table.h"
+#include "perimetry/record/scan_data.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/qstring_printer.h"
 
@@ -94,15 +95,19 @@ TEST(PerimetryAnalysisRules, ChannelMemoLines)
     EXPECT_EQ(ChannelMemoLine({3, "LongName10", false, 0, 0, 0}), QStringLiteral("3 LongName10 No"));
 }
 
-TEST(PerimetryAnalysisRules, TheNineteenGroups)
+TEST(PerimetryAnalysisRules, TheNineteenGroupsAndTheKindsAnExportNames)
 {
-    const QStringList names = GroupNames();
+    const QStringList names = TScanData::GetGroupNames();
     ASSERT_EQ(names.size(), kGroupCount);
+    ASSERT_EQ(names.size(), kGroups);
     EXPECT_EQ(names.first(), QStringLiteral("Sum"));
     EXPECT_EQ(names.at(6), QStringLiteral("Ring 6"));
     EXPECT_EQ(names.at(7), QStringLiteral("Quadrant 1"));
     EXPECT_EQ(names.at(kFirstUserGroup - 1), QStringLiteral("Group 1"));
     EXPECT_EQ(names.last(), QStringLiteral("Group 8"));
+    const QStringList kinds = TScanData::GetKindNames();
+    ASSERT_EQ(kinds.size(), kKindCount);
+    EXPECT_EQ(kinds.at(17), QStringLiteral("VEP-Maximum"));
 }
 
 TEST(PerimetryAnalysisRules, HelpDocumentsStayInsideTheProgramFolder)

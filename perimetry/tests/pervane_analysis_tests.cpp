@@ -23,6 +23,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -399,4 +401,36 @@ TEST_F(PervaneAnalysis, TheWindowStaysWhereItIs)
     w.move(at + QPoint(40, 30));
     QCoreApplication::processEvents();
     EXPECT_EQ(w.pos(), at);
+}
+
+TEST_F(PervaneAnalysis, IgnoredErrorsWarnBeforeTheDatabaseIsTouched)
+{
+    Launch();
+    ASSERT_NO_FATAL_FAILURE(Record());
+    GeneralData().ErrorFlag = true;
+    const QString warning = QStringLiteral("There were ignored errors! The system may be instable.");
+    Answer(warning, mrCancel);
+    ClearBoxes();
+    ASSERT_TRUE(ClickVisible(Analysis().btnDB));
+    EXPECT_EQ(Boxes().filter(warning).size(), 1);
+    EXPECT_FALSE(Boxes().contains(QStringLiteral("Examination saved ok.")));
+    EXPECT_TRUE(Analysis().Data().Modified);
+    Answer(warning, mrIgnore);
+    ASSERT_TRUE(ClickVisible(Analysis().btnDB));
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Examination saved ok.")));
+    // The status line says so whatever hint comes.
+    QStatusTipEvent tip(QStringLiteral("a hint"));
+    QCoreApplication::sendEvent(Analysis().btnMeas, &tip);
+    EXPECT_EQ(Analysis().sbStatus->currentMessage(),
+              QStringLiteral("There were ignored errors, please exit as soon as possible!"));
+    GeneralData().ErrorFlag = false;
+}
+
+TEST_F(PervaneAnalysis, TechnicalSupportAndAboutAreTheLandedDialogs)
+{
+    Launch();
+    EXPECT_TRUE(TriggerAction(Analysis().menuBar(), QStringLiteral("TechSupp")));
+    EXPECT_TRUE(TriggerAction(Analysis().menuBar(), QStringLiteral("About1")));
+    ASSERT_EQ(Forms().size(), 2);
+    EXPECT_EQ(Forms().at(1), QStringLiteral("fmMain"));
 }

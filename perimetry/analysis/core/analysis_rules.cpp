@@ -140,18 +140,6 @@ QString ChannelMemoLine(const TChannelLine &Line)
            FormatFloat(QStringLiteral("0.#"), Line.HighHz) + QStringLiteral("Hz");
 }
 
-QStringList GroupNames()
-{
-    QStringList names{QStringLiteral("Sum")};
-    for (int r = 1; r <= 6; ++r)
-        names << QStringLiteral("Ring %1").arg(r);
-    for (int q = 1; q <= 4; ++q)
-        names << QStringLiteral("Quadrant %1").arg(q);
-    for (int g = 1; g <= 8; ++g)
-        names << QStringLiteral("Group %1").arg(g);
-    return names;
-}
-
 THelpDocument FindHelpDocument(const QString &ProgramFolder, const QString &Name, const QString &Value)
 {
     THelpDocument doc;

@@ -77,10 +77,9 @@ struct TChannelLine
 inline constexpr const char *kChannelMemoHeading = "Channel      Active Voltage/Bandpass [Hz]";
 [[nodiscard]] QString ChannelMemoLine(const TChannelLine &Line);
 
-// The 19 groups a record is set up with: the sum, six rings, four quadrants, eight user groups.
+// The groups a record is set up with: the sum, six rings, four quadrants, eight user groups.
 inline constexpr int kGroupCount = 19;
 inline constexpr int kFirstUserGroup = 12;
-[[nodiscard]] QStringList GroupNames();
 
 // Where a document of the Help menu is: Value is the ini's entry (a name relative to the
 // program folder), empty when there is none; then docs/<Name> with the first existing of
