@@ -194,7 +194,9 @@ QWidget *TfmAnalysis::CreateHeader()
     grid->addWidget(edPatComment, 0, 5, 1, 3);
     grid->addWidget(CaptionLabel(header, T("Test Time")), 1, 0);
     grid->addWidget(edCheckTime, 1, 1);
-    grid->addWidget(CaptionLabel(header, T("Response T&ype")), 1, 2);
+    QLabel *typeCaption = CaptionLabel(header, T("Response T&ype"));
+    typeCaption->setBuddy(cbCheckType);
+    grid->addWidget(typeCaption, 1, 2);
     grid->addWidget(cbCheckType, 1, 3);
     grid->addWidget(CaptionLabel(header, T("Stimulator")), 1, 4);
     grid->addWidget(edCheckDevice, 1, 5);
@@ -311,10 +313,13 @@ void TfmAnalysis::CreateControls()
     (new QVBoxLayout(tsNoData))->addWidget(lbNotLoaded);
     tsPlots = NamedPage(pcView, "tsPlots", T("Plots"));
     dvPlots = Named(new TDartView(tsPlots), "dvPlots");
-    (new QVBoxLayout(tsPlots))->addWidget(dvPlots);
+    lbEye = NamedLabel(tsPlots, "lbEye", T("Right"));
+    auto *plots = new QVBoxLayout(tsPlots);
+    plots->addWidget(lbEye);
+    plots->addWidget(dvPlots, 1);
     ts2D = NamedPage(pcView, "ts2D", T("2D"));
     dv2D = Named(new TDartView(ts2D), "dv2D");
-    (new QVBoxLayout(ts2D))->addWidget(dv2D);
+    (new QVBoxLayout(ts2D))->addWidget(dv2D, 1);
     ts3D = NamedPage(pcView, "ts3D", T("3D"));
     tsGroups = NamedPage(pcView, "tsGroups", T("Groups"));
     auto *groups = new QHBoxLayout(tsGroups);
@@ -328,13 +333,11 @@ void TfmAnalysis::CreateControls()
     groups->addWidget(pcBlocks, 1);
     tsParameter = NamedPage(pcView, "tsParameter", T("Parameter"));
     (new QVBoxLayout(tsParameter))->addWidget(CreateParameterPage());
-    lbEye = NamedLabel(tsPlots, "lbEye", T("Right"));
-    lbEye->move(8, 8);
     body->addWidget(pcView, 1);
 
     auto *side = new QVBoxLayout;
     OstrelLogo1 = Named(new TOstrelLogo(central), "OstrelLogo1");
-    OstrelLogo1->setFixedSize(180, OstrelLogo1->HeightForWidth(180));
+    OstrelLogo1->setFixedSize(140, OstrelLogo1->HeightForWidth(140));
     imgOEMLogo = NamedLabel(central, "imgOEMLogo");
     imgOEMLogo->setVisible(false);
     side->addWidget(OstrelLogo1, 0, Qt::AlignHCenter);
@@ -601,14 +604,6 @@ void TfmAnalysis::moveEvent(QMoveEvent *Event)
         FPinned = true;
         FPinnedPos = pos();
     }
-}
-
-void TfmAnalysis::resizeEvent(QResizeEvent *Event)
-{
-    QMainWindow::resizeEvent(Event);
-    // The group dartboard stays square.
-    const int side = std::min(dvGrps->width(), dvGrps->height());
-    if (side > 0) dvGrps->setMaximumWidth(std::max(side, tsGroups->height()));
 }
 
 bool TfmAnalysis::eventFilter(QObject *Watched, QEvent *Event)

@@ -22,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace perimetry {
 
@@ -350,12 +351,9 @@ void TfmAnalysis::UpdateCaption()
 void TfmAnalysis::pcViewChange(QObject *)
 {
     QWidget *page = pcView->currentWidget();
-    if (page == ts2D || page == tsPlots) {
-        lbEye->setParent(page);
-        lbEye->move(8, 8);
-        lbEye->show();
-        lbEye->raise();
-    }
+    // The eye label stands above the dartboard of the page shown.
+    if ((page == ts2D || page == tsPlots) && lbEye->parentWidget() != page)
+        if (auto *column = qobject_cast<QVBoxLayout *>(page->layout())) column->insertWidget(0, lbEye);
     if (page == tsGroups && pcBlocks->currentWidget() == tsRings) pcBlocks->setCurrentWidget(tsQuads);
     UpdateCaption();
     RefreshViews();

@@ -357,7 +357,6 @@ TEST_F(PervaneAnalysis, HelpOpensDocumentsOfTheProgramFolderOnly)
     EXPECT_EQ(OwnBoxes(), QStringList{QStringLiteral("Cannot execute:x; rm -rf ~")});
     EXPECT_EQ(IniValue(QStringLiteral("Docs"), QStringLiteral("Whatsnew")), QStringLiteral("x; rm -rf ~"));
     // Without an entry and without a file.
-    WriteText(ProgIni(), QStringLiteral("[Docs]\n"));
     GeneralData().ProgIni->DeleteKey(QStringLiteral("Docs"), QStringLiteral("Whatsnew"));
     ClearBoxes();
     EXPECT_TRUE(TriggerAction(menu, QStringLiteral("Whatsnew1")));

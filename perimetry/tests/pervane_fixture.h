@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -84,6 +85,12 @@ protected:
         Finish();
         ResetApplicationTerminated();
         m_program = std::make_unique<perimetry::TPervaneProgram>(Arguments);
+        // The start selector comes when a test asks for it, not when a second has passed.
+        m_program->Main()->Timer->stop();
+        if (m_program->Analysis()) {
+            StartSelectorArmed = m_program->Analysis()->SecTimer->isActive();
+            m_program->Analysis()->SecTimer->stop();
+        }
         return *m_program;
     }
     void Finish() { m_program.reset(); }
@@ -149,6 +156,7 @@ protected:
     }
 
     std::unique_ptr<perimetry::TPervaneProgram> m_program;
+    bool StartSelectorArmed = false;
     TSteppingClock m_clock{50};
 
 private:

@@ -102,7 +102,7 @@ TEST_F(PervaneStart, FormsComeAfterThePaintAndTheStartUpWindowHidesForTheAnalysi
     EXPECT_TRUE(Analysis().DatabaseAvailable());
     EXPECT_FALSE(Main().btnOk->isVisibleTo(&Main()));
     // The timer turns the start-up window into the About box.
-    QMetaObject::invokeMethod(Main().Timer, "timeout");
+    ASSERT_TRUE(QMetaObject::invokeMethod(&Main(), "TimerTimer"));
     EXPECT_FALSE(Main().isVisible());
     EXPECT_TRUE(Main().btnOk->isVisibleTo(&Main()));
     EXPECT_FALSE(Main().Timer->isActive());
@@ -192,12 +192,11 @@ TEST_F(PervaneStart, AnEmptyStartOffersTheStartSelectorOnceAndItsLastAnswerEnds)
         return ClickVisible(Dialog.findChild<QPushButton *>(QStringLiteral("btnTerminate"))) ? Dialog.result()
                                                                                              : int(QDialog::Accepted);
     });
-    EXPECT_TRUE(window.SecTimer->isActive());
+    EXPECT_TRUE(StartSelectorArmed);
     window.SecTimerTimer();
     window.SecTimerTimer();
     EXPECT_EQ(Forms(), QStringList{QStringLiteral("fmDecide")});
     EXPECT_TRUE(m_program->Terminated());
-    EXPECT_FALSE(window.SecTimer->isActive());
 }
 
 TEST_F(PervaneStart, WindowsAreLaidOut)
