@@ -337,7 +337,7 @@ void TfmAnalysis::CreateControls()
 
     auto *side = new QVBoxLayout;
     OstrelLogo1 = Named(new TOstrelLogo(central), "OstrelLogo1");
-    OstrelLogo1->setFixedSize(140, OstrelLogo1->HeightForWidth(140));
+    OstrelLogo1->setFixedSize(100, OstrelLogo1->HeightForWidth(100));
     imgOEMLogo = NamedLabel(central, "imgOEMLogo");
     imgOEMLogo->setVisible(false);
     side->addWidget(OstrelLogo1, 0, Qt::AlignHCenter);

@@ -152,19 +152,16 @@ TEST_F(PervaneAnalysis, RefusesAForeignOrDamagedCheckAndKeepsTheCurrentRecord)
     ClearBoxes();
     LoadThroughButton(patNo, foreignCheck);
     EXPECT_TRUE(OwnBoxes().contains(QStringLiteral("Examination is not a mfVEP record, cannot load.")));
-    EXPECT_EQ(Analysis().Data().CheckNo, Analysis().Data().CheckNo);
     EXPECT_NE(Analysis().Data().CheckNo, foreignCheck);
     EXPECT_EQ(Analysis().Data().RawData().GetChannelRecord(1).Name, QStringLiteral("R_C1"));
 
     // A damaged row: its blob cut short.
     const int kept = Analysis().Data().CheckNo;
     TDataSet &checks = DM1().tbChecks;
+    ASSERT_TRUE(checks.Locate(QStringLiteral("CheckNo"), {kept}));
     checks.Edit();
-    TField *curves = nullptr;
-    for (int i = 0; i < checks.FieldCount(); ++i)
-        if (checks.Fields(i)->AsBlob().size() > 1000) curves = checks.Fields(i);
-    ASSERT_TRUE(curves);
-    curves->SetAsBlob(curves->AsBlob().left(7));
+    TField *curves = checks.FieldByName(QStringLiteral("RawPlots"));
+    curves->SetAsBlob(curves->AsBlob().left(1));
     checks.Post();
     ClearBoxes();
     LoadThroughButton(patNo, kept);

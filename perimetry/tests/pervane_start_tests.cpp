@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -205,4 +206,18 @@ TEST_F(PervaneStart, WindowsAreLaidOut)
     ExpectLaidOut(Main());
     ExpectLaidOut(*m_program->Measure());
     ExpectLaidOut(Analysis());
+}
+
+TEST_F(PervaneStart, TheMakersNameShowsTheChangeLog)
+{
+    Launch();
+    QString caption, text;
+    OnForm(QStringLiteral("fmTextBox"), [&](QDialog &Dialog) {
+        caption = Dialog.windowTitle();
+        if (auto *memo = Dialog.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))) text = memo->toPlainText();
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(ClickVisible(Main().Label1));
+    EXPECT_EQ(caption, QStringLiteral("Application changelog"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Pervane change log"))) << text.toStdString();
 }
