@@ -21,6 +21,7 @@
 #include "platform/testkit/stepping_clock.h"
 #include "platform/ui/message_dialogs.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,9 +61,15 @@ protected:
         });
         m_runner.emplace([this](QDialog &Dialog) {
             m_forms << Dialog.objectName();
-            if (auto answer = m_formAnswers.find(Dialog.objectName()); answer != m_formAnswers.end())
-                return answer.value()(Dialog);
-            return int(QDialog::Rejected);
+            const auto answer = m_formAnswers.find(Dialog.objectName());
+            if (answer == m_formAnswers.end()) return int(QDialog::Rejected);
+            // Shown as a user sees it, so that its visible controls can be clicked.
+            Dialog.show();
+            Dialog.activateWindow();
+            QCoreApplication::processEvents();
+            const int result = answer.value()(Dialog);
+            Dialog.hide();
+            return result;
         });
         LayOutBase(SysIni());
     }
