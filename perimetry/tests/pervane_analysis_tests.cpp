@@ -234,11 +234,16 @@ TEST_F(PervaneAnalysis, APreviewIsShownAsSuchAndBackReturnsToTheKeptRecord)
 TEST_F(PervaneAnalysis, HeaderAndParameterPageOfARecording)
 {
     Launch();
-    PatientBy(QStringLiteral("Old"), QStringLiteral("Anna"), QStringLiteral("1890"));
+    PatientBy(QStringLiteral("Old"), QStringLiteral("Anna"));
     ScriptMeasure(TfmMeasure::kAccepted, QStringLiteral("Oz"), kVepMode, 48);
     ASSERT_TRUE(ClickVisible(Analysis().btnMeas));
     TfmAnalysis &w = Analysis();
     EXPECT_EQ(w.edPatName->text(), QStringLiteral("Old; Anna"));
+    EXPECT_TRUE(w.edCheckTime->text().contains(QStringLiteral("  (Age: ")));
+    EXPECT_FALSE(w.edAge->text().isEmpty());
+    // A birth date the patient table keeps from before 1900.
+    w.Data().Patient.BDate = EncodeDate(1890, 5, 1);
+    w.ShowHeader();
     // Born before 1900: no age.
     EXPECT_EQ(w.edAge->text(), QString());
     EXPECT_FALSE(w.edCheckTime->text().contains(QStringLiteral("(Age: ")));
@@ -261,12 +266,11 @@ TEST_F(PervaneAnalysis, HeaderAndParameterPageOfARecording)
 
     Finish();
     Launch();
-    PatientBy(QStringLiteral("Young"), QStringLiteral("Ben"), QStringLiteral("1990"));
+    PatientBy(QStringLiteral("Young"), QStringLiteral("Ben"));
     ScriptMeasure(TfmMeasure::kAccepted, QStringLiteral("L_Oz"), kVepMode, 256);
     ASSERT_TRUE(ClickVisible(Analysis().btnMeas));
     EXPECT_EQ(Analysis().edCheckDevice->text(), QStringLiteral("CRT Dartboard"));
     EXPECT_EQ(Analysis().lbInfoDev->text(), QStringLiteral("CRT Dartboard"));
-    EXPECT_TRUE(Analysis().edCheckTime->text().contains(QStringLiteral("  (Age: ")));
     EXPECT_FALSE(Analysis().RightEye());
     EXPECT_EQ(Analysis().lbEye->text(), QStringLiteral("Left"));
 }
