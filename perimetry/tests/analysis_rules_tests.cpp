@@ -43,10 +43,10 @@ TEST(PerimetryAnalysisRules, DeviceTextsOfHeaderAndParameterPage)
 TEST(PerimetryAnalysisRules, ChannelOneIsMarkedWithinTenCharacters)
 {
     const std::pair<const char *, const char *> marked[] = {
-        {"R_C1", "OP$R_C1"}, {"R_Occip12", "OP$R_Occi"}, {"", "OP$"}, {"OP$R_C1", "OP$R_C1"}, {"x_OP$", "x_OP$"}};
+        {"R_C1", "OP$R_C1"}, {"R_Occip12", "OP$R_Occip"}, {"", "OP$"}, {"OP$R_C1", "OP$R_C1"}, {"x_OP$", "x_OP$"}};
     for (const auto &[name, stored] : marked)
         EXPECT_EQ(MarkedChannelName(QLatin1String(name)), QLatin1String(stored)) << name;
-    EXPECT_EQ(UnmarkedChannelName(QStringLiteral("OP$R_Occi")), QStringLiteral("R_Occi"));
+    EXPECT_EQ(UnmarkedChannelName(QStringLiteral("OP$R_Occip")), QStringLiteral("R_Occip"));
     EXPECT_EQ(UnmarkedChannelName(QStringLiteral("OP$")), QString());
     EXPECT_FALSE(UnmarkedChannelName(QStringLiteral("R_C1")));
     // The mark must lead.

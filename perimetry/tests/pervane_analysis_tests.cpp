@@ -114,7 +114,7 @@ protected:
 
 TEST_F(PervaneAnalysis, StoresWithThePerimetryMarkAndLoadsWithoutIt)
 {
-    const std::pair<const char *, const char *> names[] = {{"R_C1", "R_C1"}, {"R_Occip12", "R_Occi"}};
+    const std::pair<const char *, const char *> names[] = {{"R_C1", "R_C1"}, {"R_Occip12", "R_Occip"}};
     for (const auto &[name, loaded] : names) {
         SCOPED_TRACE(name);
         Launch();
