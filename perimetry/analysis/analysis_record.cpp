@@ -251,7 +251,7 @@ void TfmAnalysis::RebuildGroups(bool NewRecord)
         return result;
     };
     for (int c = 1; c <= kChannels; ++c) {
-        if (NewRecord || d.GetGroupCombCount(c, 1) == 0) {
+        if (NewRecord || d.GetGroupCombs(c, 1).IsEmpty()) {
             TCombSet all;
             for (int s = 1; s <= segments; ++s)
                 all.Include(s);
