@@ -311,6 +311,7 @@ private:
     int FPlotsMarker = 1;
     int FGroupsMarker = 1;
     QString FTitle;
+    QString FRecordCaption; // the caption of the record shown: a preview or a data file
     bool FDestroyed = false;
     bool FPinned = false;
     QPoint FPinnedPos;

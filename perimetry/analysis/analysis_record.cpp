@@ -301,9 +301,10 @@ void TfmAnalysis::ApplyMenuStates()
         btnMeas->setToolTip(TranslateText(QStringLiteral("Switch to measurement window (start or continue a test).")));
     }
     btnMeas->setStatusTip(btnMeas->toolTip());
-    setWindowTitle(GetAppTitle() + QStringLiteral(" ") + GetShortVersion() +
-                   TranslateText(FPreview ? QStringLiteral(" - Preview Test Results")
-                                          : QStringLiteral(" - Patient and Test Data File")));
+    FRecordCaption = GetAppTitle() + QStringLiteral(" ") + GetShortVersion() +
+                     TranslateText(FPreview ? QStringLiteral(" - Preview Test Results")
+                                            : QStringLiteral(" - Patient and Test Data File"));
+    setWindowTitle(FRecordCaption);
 }
 
 void TfmAnalysis::RefreshViews()
@@ -337,7 +338,9 @@ void TfmAnalysis::RefreshViews()
 
 void TfmAnalysis::UpdateCaption()
 {
-    QString caption = FTitle + QStringLiteral(" - ") + pcView->tabText(pcView->currentIndex()) + QStringLiteral(" ");
+    // A preview keeps saying so whatever page it shows.
+    QString caption = (FPreview ? FRecordCaption : FTitle) + QStringLiteral(" - ") +
+                      pcView->tabText(pcView->currentIndex()) + QStringLiteral(" ");
     QWidget *page = pcView->currentWidget();
     if (page == ts2D || page == ts3D) {
         caption += QStringLiteral(" (") +
