@@ -84,9 +84,11 @@ protected:
 
     TDM1 &DM1() { return m_program->Database()->DM1; }
 
+    // The channel-1 name in the stored row of the current examination.
     QString StoredChannelName()
     {
         TDataSet &checks = DM1().tbChecks;
+        if (!checks.Locate(QStringLiteral("CheckNo"), {Analysis().Data().CheckNo})) return QStringLiteral("<no row>");
         return checks.FieldByName(QStringLiteral("C1Name"))->AsString();
     }
 
