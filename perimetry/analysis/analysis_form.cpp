@@ -184,6 +184,10 @@ QWidget *TfmAnalysis::CreateHeader()
     edOperator = HeaderEdit(header, "edOperator");
     edDescHospital = HeaderEdit(header, "edDescHospital");
     edDescAddress = HeaderEdit(header, "edDescAddress");
+    // Room for the longest texts these fields show: a test time with the age, a stimulator.
+    const QFontMetrics fm = edCheckTime->fontMetrics();
+    edCheckTime->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00/00/0000 00:00:00  (Age: 000)")) + 12);
+    edCheckDevice->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("HRA Heidelberg")) + 12);
     cbIsNormal = NamedCheck(header, "cbIsNormal", T("Normal"));
     cbIsNormal->setVisible(false);
     grid->addWidget(CaptionLabel(header, T("Patient")), 0, 0);
