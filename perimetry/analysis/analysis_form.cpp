@@ -423,6 +423,11 @@ void TfmAnalysis::ConnectControls()
             [this] { SetAnalyse(cbAnalyse->currentData().isValid() ? cbAnalyse->currentData().toInt() : -1); });
     connect(miAutoBestOf, &QAction::triggered, this, [this] { miAutoBestOfClick(miAutoBestOf); });
     connect(miBestOfAnalyzer, &QAction::triggered, this, [this] { miBestOfAnalyzerClick(miBestOfAnalyzer); });
+    // The eye item only chooses the channel again.
+    connect(miLeftEye, &QAction::triggered, this, [this] {
+        SetChannel(CurrentChannel());
+        RefreshViews();
+    });
     connect(VisionField1, &QAction::triggered, this, [this] { VisionField1Click(VisionField1); });
     connect(SLOReversion1, &QAction::triggered, this, [this] { SLOReversion1Click(SLOReversion1); });
     connect(btnRepEye, &QPushButton::clicked, this, [this] { btnRepEyeClick(btnRepEye); });
