@@ -188,6 +188,7 @@ QWidget *TfmAnalysis::CreateHeader()
     const QFontMetrics fm = edCheckTime->fontMetrics();
     edCheckTime->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00/00/0000 00:00:00  (Age: 000)")) + 12);
     edCheckDevice->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("HRA Heidelberg")) + 12);
+    edDescHospital->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Enter Clinic ID")) + 24);
     cbIsNormal = NamedCheck(header, "cbIsNormal", T("Normal"));
     cbIsNormal->setVisible(false);
     grid->addWidget(CaptionLabel(header, T("Patient")), 0, 0);
@@ -555,6 +556,8 @@ void TfmAnalysis::FormDestroy()
 void TfmAnalysis::showEvent(QShowEvent *Event)
 {
     QMainWindow::showEvent(Event);
+    FPinned = true;
+    FPinnedPos = pos();
     FormActivate();
 }
 
@@ -607,12 +610,7 @@ void TfmAnalysis::moveEvent(QMoveEvent *Event)
     QMainWindow::moveEvent(Event);
     // The window stays where it was placed; a window manager of its own (Wayland) decides alone.
     if (QGuiApplication::platformName() == QLatin1String("wayland") || !isVisible() || isMaximized()) return;
-    if (FPinned && pos() != FPinnedPos)
-        move(FPinnedPos);
-    else if (!FPinned) {
-        FPinned = true;
-        FPinnedPos = pos();
-    }
+    if (FPinned && pos() != FPinnedPos) move(FPinnedPos);
 }
 
 bool TfmAnalysis::eventFilter(QObject *Watched, QEvent *Event)

@@ -87,6 +87,8 @@ protected:
     // The channel-1 name in the stored row of the current examination.
     QString StoredChannelName()
     {
+        if (!DM1().tbExamins.Locate(QStringLiteral("CheckNo"), {Analysis().Data().CheckNo}))
+            return QStringLiteral("<no exam>");
         TDataSet &checks = DM1().tbChecks;
         if (!checks.Locate(QStringLiteral("CheckNo"), {Analysis().Data().CheckNo})) return QStringLiteral("<no row>");
         return checks.FieldByName(QStringLiteral("C1Name"))->AsString();
@@ -159,6 +161,8 @@ TEST_F(PervaneAnalysis, RefusesAForeignOrDamagedCheckAndKeepsTheCurrentRecord)
 
     // A damaged row: its blob cut short.
     const int kept = Analysis().Data().CheckNo;
+    // The check rows follow the examination row.
+    ASSERT_TRUE(DM1().tbExamins.Locate(QStringLiteral("CheckNo"), {kept}));
     TDataSet &checks = DM1().tbChecks;
     ASSERT_TRUE(checks.Locate(QStringLiteral("CheckNo"), {kept}));
     checks.Edit();
@@ -258,7 +262,8 @@ TEST_F(PervaneAnalysis, HeaderAndParameterPageOfARecording)
     EXPECT_TRUE(w.RightEye());
     EXPECT_EQ(w.Data().RawData().GetChannelRecord(1).Name, QStringLiteral("R_Oz"));
     const QStringList memo = w.mmAmpl->toPlainText().split(QLatin1Char('\n'));
-    ASSERT_GE(memo.size(), 4);
+    // The heading and one line per configured channel (two here).
+    ASSERT_EQ(memo.size(), 1 + GeneralData().ChannelCount);
     EXPECT_EQ(memo.at(0), QStringLiteral("Channel      Active Voltage/Bandpass [Hz]"));
     EXPECT_TRUE(memo.at(1).startsWith(QStringLiteral("1 R_Oz       Yes    +/-"))) << memo.at(1).toStdString();
     // The diagnosis on one line.
@@ -331,7 +336,7 @@ TEST_F(PervaneAnalysis, ThePrintDialogShowsThePerimetryPagesAndKeepsTheColour)
         EXPECT_FALSE(print.cbRings->isChecked());
         EXPECT_FALSE(print.cbColored->isChecked());
         ExpectLaidOut(print);
-        ClickVisible(print.cbColored);
+        ClickVisible(print.cbColored, QPoint(8, print.cbColored->height() / 2));
         return int(QDialog::Rejected);
     });
     ASSERT_TRUE(ClickVisible(Analysis().btnPrint));
