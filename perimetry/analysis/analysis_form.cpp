@@ -556,8 +556,12 @@ void TfmAnalysis::FormDestroy()
 void TfmAnalysis::showEvent(QShowEvent *Event)
 {
     QMainWindow::showEvent(Event);
-    FPinned = true;
-    FPinnedPos = pos();
+    // Pinned where the platform placed it once shown.
+    FPinned = false;
+    QTimer::singleShot(0, this, [this] {
+        FPinned = true;
+        FPinnedPos = pos();
+    });
     FormActivate();
 }
 

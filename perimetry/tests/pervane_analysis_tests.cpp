@@ -9,6 +9,7 @@
 #include "platform/testkit/env_guard.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/qstring_printer.h"
+#include "records/db/db_messages.h"
 #include "records/db/dm1.h"
 #include "records/db/load_chooser.h"
 #include "records/service/database_forms.h"
@@ -171,7 +172,10 @@ TEST_F(PervaneAnalysis, RefusesAForeignOrDamagedCheckAndKeepsTheCurrentRecord)
     checks.Post();
     ClearBoxes();
     LoadThroughButton(patNo, kept);
-    EXPECT_EQ(OwnBoxes().filter(QStringLiteral("Load Check: ")).size(), 1) << OwnBoxes().join('|').toStdString();
+    // The module says which table failed; the record's own "Load Check: " text goes to the
+    // exception log beside the program.
+    EXPECT_EQ(OwnBoxes().filter(QStringLiteral("table of checks.")).size(), 1) << OwnBoxes().join('|').toStdString();
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(ExceptLogFileName())).contains(QStringLiteral("Load Check: ")));
     EXPECT_EQ(Analysis().Data().CheckNo, kept);
     EXPECT_FALSE(Analysis().Data().Empty);
 }
