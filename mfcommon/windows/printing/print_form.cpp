@@ -33,10 +33,11 @@ TfmPrint::TfmPrint(QWidget *Parent) : QDialog(Parent, Qt::Dialog | Qt::MSWindows
     const QList<QCheckBox *> boxes{cbPlots, cbImage, cbRawPlots, cb2D,    cb3D,
                                    cbSegs,  cbRings, cbQuads,    cbUsers, cbWaves};
     for (int i = 0; i < boxes.size(); ++i)
-        pages->addWidget(boxes[i], i / 2, i % 2);
+        pages->addWidget(boxes[i], i / 2, i % 2, Qt::AlignLeft);
     btnCancel = NamedButton(this, "btnCancel", TranslateText(QStringLiteral("Cancel")));
     auto *column = new QVBoxLayout(this);
-    column->addWidget(cbColored);
+    // The boxes keep their own width: a click beside a box's text does not reach it.
+    column->addWidget(cbColored, 0, Qt::AlignLeft);
     column->addWidget(gbPages);
     column->addWidget(btnCancel, 0, Qt::AlignRight);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
