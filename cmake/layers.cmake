@@ -25,3 +25,9 @@ set(OSTREL_LAYERS
     perimetry:perimetry
     eog:eog
     apps:apps)
+
+# Layers that a library must not use although they lie below it: the perimetry program links no
+# full-field library. Each entry is library-folder:forbidden-folder.
+set(OSTREL_LAYER_EXCLUSIONS
+    perimetry:fullfield/model
+    perimetry:fullfield/recording)

@@ -63,6 +63,10 @@ public:
     void RebuildCurves();
     void RestoreCurves();
     const QStringList &GetDataSources() const { return m_dataSources; }
+    // What an export names the groups and analysis kinds by: "Sum", "Ring 1".."Ring 6",
+    // "Quadrant 1".."Quadrant 4", "Group 1".."Group 8"; the kind names of the kind table.
+    static QStringList GetGroupNames();
+    static QStringList GetKindNames();
     int GetDataSource() const { return m_dataSource; }
     void SelectDataSource(int Index);
 

@@ -1,3 +1,4 @@
 #pragma once
 #include "low/a.h"
 #include "low/testkit/kit.h"
+#include "side/s.h"
