@@ -1,8 +1,9 @@
 #include "print_fixture.h"
 
-#include "common/testkit/laid_out.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/files/path_names.h"
+#include "common/testkit/laid_out.h"
+#include "common/testkit/page_checks.h"
 #include "common/testkit/scripted_choosers.h"
 #include "fullfield/recording/print/print_query_form.h"
 #include "platform/ui/message_dialogs.h"
@@ -16,67 +17,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPaintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProcess>
 #include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <climits>
 #include <stdexcept>
 
 namespace {
-
-// The standard output of a reference tool; null when it is missing or fails.
-QString RunTool(const QString &Program, const QStringList &Arguments)
-{
-    if (QStandardPaths::findExecutable(Program).isEmpty()) return {};
-    QProcess process;
-    process.start(Program, Arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-bool Dark(const QImage &Image, int X, int Y)
-{
-    return qGray(Image.pixel(X, Y)) < 128;
-}
-
-// A dark pixel at (X, Y) or one pixel off it.
-bool DarkNear(const QImage &Image, int X, int Y)
-{
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            if (Dark(Image, X + dx, Y + dy)) return true;
-    return false;
-}
-
-// The pixels of A that match no pixel of B within one pixel (anti-aliasing allowed), outside
-// Ignored.
-int Mismatches(const QImage &A, const QImage &B, const QRect &Ignored)
-{
-    const auto close = [](QRgb p, QRgb q) {
-        return std::abs(qRed(p) - qRed(q)) <= 64 && std::abs(qGreen(p) - qGreen(q)) <= 64 &&
-               std::abs(qBlue(p) - qBlue(q)) <= 64;
-    };
-    int count = 0;
-    for (int y = 0; y < A.height(); ++y)
-        for (int x = 0; x < A.width(); ++x) {
-            if (Ignored.contains(x, y)) continue;
-            bool found = false;
-            for (int dy = -1; dy <= 1 && !found; ++dy)
-                for (int dx = -1; dx <= 1 && !found; ++dx) {
-                    const int bx = x + dx, by = y + dy;
-                    found = bx >= 0 && by >= 0 && bx < B.width() && by < B.height() &&
-                            close(A.pixel(x, y), B.pixel(bx, by));
-                }
-            count += found ? 0 : 1;
-        }
-    return count;
-}
 
 // The quantisation values of every table of a JPEG file.
 std::vector<int> JpegQuantisation(const QByteArray &Data)
@@ -96,60 +46,6 @@ std::vector<int> JpegQuantisation(const QByteArray &Data)
     }
     return values;
 }
-
-// A page of 800 x 1100 pixels at 96 dpi that draws nothing and keeps the font of each text.
-class TTextFontRecorder : public QPaintDevice
-{
-public:
-    QPaintEngine *paintEngine() const override { return &m_engine; }
-    // The font the first text holding Part was drawn with; the default font when none was.
-    QFont FontOf(const QString &Part) const
-    {
-        for (const auto &[text, font] : m_engine.Texts)
-            if (text.contains(Part)) return font;
-        return QFont();
-    }
-
-protected:
-    int metric(PaintDeviceMetric Metric) const override
-    {
-        switch (Metric) {
-        case PdmWidth: return 800;
-        case PdmHeight: return 1100;
-        case PdmWidthMM: return 212;
-        case PdmHeightMM: return 291;
-        case PdmDepth: return 32;
-        case PdmNumColors: return INT_MAX;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 96;
-        }
-    }
-
-private:
-    class TEngine : public QPaintEngine
-    {
-    public:
-        // With every feature the painter hands texts over as they are, never as paths.
-        TEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-        bool begin(QPaintDevice *) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState &) override {}
-        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
-        void drawPath(const QPainterPath &) override {}
-        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-        void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
-        void drawTextItem(const QPointF &, const QTextItem &Item) override
-        {
-            Texts.emplace_back(Item.text(), Item.font());
-        }
-        Type type() const override { return User; }
-
-        std::vector<std::pair<QString, QFont>> Texts;
-    };
-    mutable TEngine m_engine;
-};
 
 // The height of the box pdftotext gives the first word Word on page 1, in points; 0 when the
 // word is not there.
@@ -318,7 +214,7 @@ TEST_F(PrintQueryTest, TheChosenFontPrintsAsThePreviewShowsIt)
         }
         TfmPrintQuery &form = Form();
 
-        TTextFontRecorder preview;
+        TTextRecorder preview;
         {
             const TScopedModalRunner runner([&](QDialog &) {
                 // The page as the shown preview lays it out: the painter at the recorder's size.
