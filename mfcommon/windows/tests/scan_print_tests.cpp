@@ -790,8 +790,12 @@ TEST_F(ScanPrint, UserViewsSetTheWindowAsAUserWould)
     WriteUserIni("[Views]\nStyle=2\nV1=2\n3DV1=2\nV2=3\n3DV2=4\nV3=1\nPVT3=5\nV4=4\nPT4=Non-Linearity\n"
                  "V5=5\nPT5=Amplitude N1\nV6=0\n");
     const auto page = Texts(UserPage("Views"));
-    EXPECT_NE(page->Find("2D Amplitudes P1 (Limit Check With Normal DB)"), nullptr);
-    EXPECT_NE(page->Find("3D Amplitudes P1 (Normal DB)"), nullptr);
+    // Without normal values the window offers no view against the normals database: a view
+    // asking for one falls back to the relative view, and its title says no more than that.
+    EXPECT_NE(page->Find("2D Amplitudes P1"), nullptr);
+    EXPECT_NE(page->Find("3D Amplitudes P1"), nullptr);
+    EXPECT_EQ(page->Find("2D Amplitudes P1 (Limit Check With Normal DB)"), nullptr);
+    EXPECT_TRUE(form.miRelNormal->isChecked());
     // Without normal values the plots list's own handler takes the normal plot type 5 back to
     // the values (2), so the plots view gets no list entry in its title.
     EXPECT_EQ(form.cbPlotsViewType->currentIndex(), 2);
@@ -889,7 +893,9 @@ TEST_F(ScanPrint, ACallDuringAViewsHandlerDrawsNothing)
     QObject::disconnect(hook);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(AllWhite(inner));
-    EXPECT_NE(page->Find("2D Amplitudes P1 (Difference Result / Normal DB)"), nullptr);
+    // Without normal values the difference view falls back to the relative view.
+    EXPECT_NE(page->Find("2D Amplitudes P1"), nullptr);
+    EXPECT_EQ(page->Find("2D Amplitudes P1 (Difference Result / Normal DB)"), nullptr);
     // A page that throws leaves the printout ready for the next one.
     QImage image(100, 100, QImage::Format_RGB32);
     {
