@@ -43,6 +43,11 @@ public:
         return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), initialDir, qtFilter);
     }
 
+    QString SelectSaveFileTitled(const QString &title, const QString &initialDir, const QString &qtFilter) override
+    {
+        return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, initialDir, qtFilter);
+    }
+
     QString SelectSaveFileWithFilter(const QString &initialDir, const QString &qtFilter, int &FilterIndex) override
     {
         QString selected;
@@ -72,6 +77,11 @@ TFileChooser *&CurrentChooser()
 QString TFileChooser::SelectSaveFile(const QString &, const QString &)
 {
     return {};
+}
+
+QString TFileChooser::SelectSaveFileTitled(const QString &, const QString &initialDir, const QString &qtFilter)
+{
+    return SelectSaveFile(initialDir, qtFilter);
 }
 
 QString TFileChooser::SelectSaveFileWithFilter(const QString &initialDir, const QString &qtFilter, int &FilterIndex)

@@ -21,6 +21,9 @@ public:
     // A save-file dialog; the chosen file, or empty. Choosers that do not offer one answer
     // as a cancelled dialog does.
     virtual QString SelectSaveFile(const QString &initialDir, const QString &qtFilter);
+    // The same dialog with a title of its own. Choosers that show no title answer as
+    // SelectSaveFile does.
+    virtual QString SelectSaveFileTitled(const QString &title, const QString &initialDir, const QString &qtFilter);
     // A save-file dialog that also tells which filter was chosen (FilterIndex, 1-based, as the
     // filters stand in qtFilter); initialDir may name a file to preset. The chosen file, or empty.
     // Choosers without it answer SelectSaveFile with the first filter.

@@ -57,6 +57,11 @@ public:
         SaveFilter = qtFilter;
         return SaveAnswer;
     }
+    QString SelectSaveFileTitled(const QString &title, const QString &initialDir, const QString &qtFilter) override
+    {
+        SaveTitle = title;
+        return SelectSaveFile(initialDir, qtFilter);
+    }
     QString SelectSaveFileWithFilter(const QString &initialDir, const QString &qtFilter, int &FilterIndex) override
     {
         FilterIndex = SaveFilterIndex;
@@ -76,7 +81,7 @@ public:
     QFont FontAnswer;
     QList<QFont> FontOpened;
     int SaveFilterIndex = 1;
-    QString OpenDir, OpenFilter, SaveDir, SaveFilter;
+    QString OpenDir, OpenFilter, SaveDir, SaveFilter, SaveTitle;
     QStringList FolderAnswers;
     QStringList FolderTitles, FolderStarts;
 

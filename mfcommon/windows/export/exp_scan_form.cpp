@@ -173,7 +173,8 @@ void TfmExpScan::btnExportClick()
     const QString folder = ProgIni() ? ProgIni()->ReadString(kSection, kDirectory, QString()) : QString();
     const QString proposed = MakeValidFileName(FRecord->PrintFileName());
     const QString start = !folder.isEmpty() && QFileInfo(folder).isDir() ? QDir(folder).filePath(proposed) : proposed;
-    const QString chosen = FileChooser().SelectSaveFile(start, ToQtFileFilter(kFilter));
+    const QString chosen = FileChooser().SelectSaveFileTitled(TranslateText(QStringLiteral("Export scan data to...")),
+                                                              start, ToQtFileFilter(kFilter));
     if (chosen.isEmpty()) return;
     const TWaitCursor cursor;
     const QFileInfo info(chosen);

@@ -175,6 +175,7 @@ protected:
         TScriptedFileChooser files;
         files.SaveAnswer = QDir(Out()).filePath(QStringLiteral("exam.csv"));
         ASSERT_TRUE(ClickVisible(Dialog.btnExport));
+        EXPECT_EQ(files.SaveTitle, QStringLiteral("Export scan data to..."));
     }
     static void Check(QListWidget *List, int Row, bool On)
     {
