@@ -16,6 +16,7 @@
 #include "mfcommon/windows/analysis/analysis_form.h"
 #include "mfcommon/windows/analysis/core/groups_rules.h"
 #include "mfcommon/windows/analysis/core/plots_rules.h"
+#include "mfcommon/windows/analysis/normal_ref_range.h"
 #include "mfcommon/windows/normals/internal_normal.h"
 #include "platform/delphi/format.h"
 
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace mfwindows {
 
@@ -386,10 +388,7 @@ void TfmAnalysis::FillValueTableRow(TColorStringGrid &Grid, int Block, int Row)
                 hi = FInternalNormal->RingRelMax[size_t(Row)] * scale;
                 ranged = true;
             } else if (NormalReferenceMode == 1 && !(Block == 1 && RingNormalsMode == 0)) {
-                for (int s = 1; s <= TCombSet::Size - 1; ++s)
-                    if (members.Contains(s)) lo += NormalRefCombValue(0, s), hi += NormalRefCombValue(1, s);
-                lo /= members.Count();
-                hi /= members.Count();
+                std::tie(lo, hi) = NormalRefGroupRange(*this, members);
                 ranged = true;
             }
             if (ranged)
@@ -428,6 +427,15 @@ void TfmAnalysis::FillValueTableRow(TColorStringGrid &Grid, int Block, int Row)
             if (lo > 0) texts.Set(col, RingRatioLimitText(lo) + QLatin1Char('-') + RingRatioLimitText(hi));
         }
     }
+}
+
+std::pair<double, double> NormalRefGroupRange(TfmAnalysis &Form, const TCombSet &Members)
+{
+    double lo = 0, hi = 0;
+    if (Members.IsEmpty()) return {lo, hi};
+    for (int s = 1; s <= TCombSet::Size - 1; ++s)
+        if (Members.Contains(s)) lo += Form.NormalRefCombValue(0, s), hi += Form.NormalRefCombValue(1, s);
+    return {lo / Members.Count(), hi / Members.Count()};
 }
 
 void TfmAnalysis::UpdateGroupsMap()
