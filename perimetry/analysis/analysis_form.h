@@ -3,6 +3,7 @@
 #include "mfcommon/display/fieldmap/comb_types.h"
 #include "perimetry/analysis/core/analysis_rules.h"
 #include "perimetry/analysis/core/result_rules.h"
+#include "perimetry/controls/dart_types.h"
 #include "perimetry/record/kind_table.h"
 
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -530,6 +532,13 @@ private:
     void SetUserGroup(int Channel, int Group, const TCombSet &Members);
     void RedrawUserGroups();
     void ShowSegmentPreview(int Segment);
+
+    // The members 1..Segments of a record's group as a board's selection.
+    static TDartSegSet ToDartSet(const TCombSet &Set, int Segments);
+    // A curve shown in Row of a plot, padded with its last sample (or cut) to the sample count.
+    static void SetRowCurve(TGraph2D &Plot, int Row, const std::vector<float> &Curve);
+    // A row hidden with its three marker tags.
+    static void HideRow(TGraph2D &Plot, int Row);
 
     std::unique_ptr<mfwindows::TNormDB> FNormDB;
     bool FNormalsOpen = false;

@@ -8,7 +8,6 @@
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "perimetry/analysis/analysis_form.h"
-#include "perimetry/analysis/result_curves.h"
 #include "perimetry/controls/dart_view.h"
 #include "perimetry/record/scan_data.h"
 

@@ -8,7 +8,6 @@
 #include "common/translate/translate.h"
 #include "mfcommon/display/controls/range_legend.h"
 #include "perimetry/analysis/analysis_form.h"
-#include "perimetry/analysis/result_curves.h"
 #include "perimetry/controls/dart_view.h"
 #include "perimetry/record/scan_data.h"
 
