@@ -15,9 +15,11 @@
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "mfcommon/core/support/tech_supp_form.h"
+#include "mfcommon/display/controls/color_legend.h"
 #include "mfcommon/display/fieldmap/legend_colors.h"
 #include "mfcommon/display/filters/dsp_filter_names.h"
 #include "mfcommon/windows/analysis/decide_form.h"
+#include "mfcommon/windows/normals/norm_db.h"
 #include "perimetry/analysis/measure_form.h"
 #include "perimetry/controls/dart_view.h"
 #include "perimetry/record/scan_data.h"
@@ -120,19 +122,7 @@ void TfmAnalysis::CreateMenus()
     QMenu *method = Named(mnAnalysis->addMenu(T("Analysis &Method")), "mnAnalysisMethod");
     AnalysisMethod1 = method->menuAction();
     AnalysisMethod1->setObjectName(QStringLiteral("AnalysisMethod1"));
-    miNormalized = NamedAction(method, "miNormalized", T("Area Normalised"));
-    miNormalized->setCheckable(true);
-    miNormalized->setVisible(false);
-    mi2D3DAbsolute = NamedAction(method, "mi2D3DAbsolute", T("2D Normal Reference Off"));
-    mi2D3DAbsolute->setCheckable(true);
-    miPlotsRel = NamedAction(method, "miPlotsRel", T("Plots Relative To Normal"));
-    miPlotsRel->setCheckable(true);
-    P3DFullScaleZoom = NamedAction(method, "P3DFullScaleZoom", T("Full Scale Zoom"));
-    P3DFullScaleZoom->setCheckable(true);
-    P3DFullScaleZoom->setVisible(false);
-    P3DRelativ = NamedAction(method, "P3DRelativ", T("Relative"));
-    P3DRelativ->setCheckable(true);
-    P3DRelativ->setVisible(false);
+    CreateResultMenus(method);
     QMenu *filters = Named(mnAnalysis->addMenu(T("&Filters")), "mnFilters");
     Filters1 = filters->menuAction();
     Filters1->setObjectName(QStringLiteral("Filters1"));
@@ -317,25 +307,14 @@ void TfmAnalysis::CreateControls()
     lbNotLoaded->setAlignment(Qt::AlignCenter);
     (new QVBoxLayout(tsNoData))->addWidget(lbNotLoaded);
     tsPlots = NamedPage(pcView, "tsPlots", T("Plots"));
-    dvPlots = Named(new TDartView(tsPlots), "dvPlots");
     lbEye = NamedLabel(tsPlots, "lbEye", T("Right"));
-    auto *plots = new QVBoxLayout(tsPlots);
-    plots->addWidget(lbEye);
-    plots->addWidget(dvPlots, 1);
+    CreatePlotsPage();
     ts2D = NamedPage(pcView, "ts2D", T("2D"));
-    dv2D = Named(new TDartView(ts2D), "dv2D");
-    (new QVBoxLayout(ts2D))->addWidget(dv2D, 1);
+    Create2DPage();
     ts3D = NamedPage(pcView, "ts3D", T("3D"));
+    Create3DPage();
     tsGroups = NamedPage(pcView, "tsGroups", T("Groups"));
-    auto *groups = new QHBoxLayout(tsGroups);
-    dvGrps = Named(new TDartView(tsGroups), "dvGrps");
-    pcBlocks = Named(new QTabWidget(tsGroups), "pcBlocks");
-    tsSegments = NamedPage(pcBlocks, "tsSegments", T("Segments"));
-    tsRings = NamedPage(pcBlocks, "tsRings", T("Rings"));
-    tsQuads = NamedPage(pcBlocks, "tsQuads", T("Quadrants"));
-    tsUsers = NamedPage(pcBlocks, "tsUsers", T("User Groups"));
-    groups->addWidget(dvGrps, 1);
-    groups->addWidget(pcBlocks, 1);
+    CreateGroupsPage();
     tsParameter = NamedPage(pcView, "tsParameter", T("Parameter"));
     (new QVBoxLayout(tsParameter))->addWidget(CreateParameterPage());
     body->addWidget(pcView, 1);
@@ -350,6 +329,10 @@ void TfmAnalysis::CreateControls()
     side->addWidget(CaptionLabel(central, T("Analysis")));
     cbAnalyse = NamedCombo(central, "cbAnalyse");
     side->addWidget(cbAnalyse);
+    lbAnalyse = NamedLabel(central, "lbAnalyse");
+    lbAnalyse->setWordWrap(true);
+    lbAnalyse->setMinimumHeight(lbAnalyse->fontMetrics().lineSpacing() * 2);
+    side->addWidget(lbAnalyse);
     gbFilters = Named(new QGroupBox(T("Processing"), central), "gbFilters");
     auto *filters = new QVBoxLayout(gbFilters);
     tvFilters = Named(new QTreeWidget(gbFilters), "tvFilters");
@@ -420,8 +403,8 @@ void TfmAnalysis::ConnectControls()
     connect(cbCheckType, &QComboBox::activated, this, [this] { cbCheckTypeChange(cbCheckType); });
     connect(cbChanSelect, &QComboBox::activated, this, [this] { ChangeChannel(cbChanSelect); });
     connect(pcView, &QTabWidget::currentChanged, this, [this] { pcViewChange(pcView); });
-    connect(cbAnalyse, &QComboBox::activated, this,
-            [this] { SetAnalyse(cbAnalyse->currentData().isValid() ? cbAnalyse->currentData().toInt() : -1); });
+    connect(cbAnalyse, &QComboBox::activated, this, [this] { AnalysisChange(cbAnalyse); });
+    ConnectResultControls();
     connect(miAutoBestOf, &QAction::triggered, this, [this] { miAutoBestOfClick(miAutoBestOf); });
     connect(miBestOfAnalyzer, &QAction::triggered, this, [this] { miBestOfAnalyzerClick(miBestOfAnalyzer); });
     // The eye item only chooses the channel again.
@@ -503,6 +486,9 @@ void TfmAnalysis::FormCreate()
     cbDSPFilters->addItems(names);
     cbDSPFilters->setCurrentIndex(names.isEmpty() ? -1 : 0);
     // 8
+    FNormDB = std::make_unique<mfwindows::TNormDB>();
+    FNormDB->SetTableName(QStringLiteral("normals.db"));
+    if (FForms.DM1) FNormDB->SetDataBase(FForms.DM1->WorkingAlias());
     FData = std::make_unique<TScanData>();
     FData->SetPowerLineFrequency(GeneralData().LineFrequency);
     // 9
@@ -626,6 +612,10 @@ bool TfmAnalysis::eventFilter(QObject *Watched, QEvent *Event)
     if (Event->type() == QEvent::FocusOut)
         if (auto *field = qobject_cast<QWidget *>(Watched); field && FExitHandlers.contains(field))
             FExitHandlers.value(field)(field);
+    if (Event->type() == QEvent::MouseButtonDblClick && (Watched == cl2D || Watched == cl3D)) {
+        cl2DClick(Watched);
+        return true;
+    }
     if (Event->type() == QEvent::MouseButtonDblClick && (Watched == OstrelLogo1 || Watched == imgOEMLogo)) {
         AboutClick(Watched);
         return true;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "mfcommon/display/fieldmap/comb_types.h"
 #include "perimetry/analysis/core/analysis_rules.h"
+#include "perimetry/analysis/core/result_rules.h"
+#include "perimetry/controls/dart_types.h"
 #include "perimetry/record/kind_table.h"
 
 #include <QMainWindow>
@@ -10,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -22,11 +26,22 @@ class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
+class QRadioButton;
+class QSlider;
 class QTimer;
 class QTreeWidget;
+class TColorLegend;
+class TColorStringGrid;
+class TCombView;
 class TDartView;
+class TGraph2D;
+class TRangeLegend;
 class TDM1;
 class TOstrelLogo;
+
+namespace mfwindows {
+class TNormDB;
+}
 
 namespace perimetry {
 
@@ -123,26 +138,190 @@ public:
 
     // Filled by the views, processing and best-of computation as they come; until then they
     // leave the pages as they are.
-    void SetupPlotsPage() {}
-    void Setup2DPage() {}
-    void Setup3DPage() {}
-    void SetupGroupsPage() {}
-    void ShowPlotsPage() {}
-    void Show2DPage() {}
-    void ShowGroupsPage() {}
-    void ShowThreshold() {}
-    void AnalyseInfo() {}
     void UpdateFilterTree() {}
-    void LoadNormLimits() {}
     void AutoProcess() {}
     // The best-of channel of the current record; true when the analyser may be shown.
     bool ComputeBestOf(bool /*Automatic*/, bool /*Analyser*/) { return false; }
-    void SetAnalyse(int Kind);
     // The shared dialogs of the search windows, the CSV export and the combined view.
     // true for OK.
     bool OpenSearchRanges(const QString &) { return false; }
     void ExportCsv() {}
     void ShowCombinedView() {}
+
+    // The result pages: Plots, 2D (with the hidden 3D set-up) and Groups.
+    void SetupPlotsPage();
+    void Setup2DPage();
+    void Setup3DPage();
+    void SetupGroupsPage();
+    void ShowPlotsPage();
+    void ShowSegmentDetail();
+    void Show2DPage();
+    void ShowGroupsPage();
+    void ShowThreshold();
+    void AnalyseInfo();
+    // The kind in cbAnalyse and the record; with Apply the normals are asked again and the
+    // views refreshed. A kind not offered takes the list's first entry when none is selected.
+    void SetAnalyse(int Kind, bool Apply = true);
+    // A result of the current kind in display units, fixed with the value digits.
+    QString FormatValue(double Result) const;
+    // False when the normal set cannot be used (its message shown; the board unchanged).
+    bool FillSegmentValues(TDartView &Board);
+    void FillGroupGrids();
+    void FillSpecialGroupList();
+    int ValueDigits() const { return FValueDigits; }
+    int MarkerDigits() const { return FMarkerDigits; }
+    int PlotRange() const { return FPlotRange; }
+    bool CWaveShown() const { return FCWaveShown; }
+    // The limits of "MIN", "MAX" and "THR" for the output in force, by kind.
+    const std::array<int, kKindCount> &NormLimits(int Type) const { return FNormLimits[size_t(Type)]; }
+    void LoadNormLimits();
+    // The 20 limits of section "Norm_R_"/"Norm_A_" + Type + "_" + mode (1 for "none") and the
+    // plot scale of PlotNormal; missing keys are written with 1.
+    static void ReadNormSet(const QString &Type, std::array<int, kKindCount> &Limits, int &PlotScale, bool Absolute,
+                            const QString &Mode);
+    // The mode name of the current record as it appears in ini names.
+    QString IniModeName() const;
+    mfwindows::TNormDB &NormDB() { return *FNormDB; }
+    int PlotsSegment() const { return FPlotsSegment; }
+    int PlotsGroup() const { return FPlotsGroup; }
+    int PlotsRow() const { return FPlotsRow; }
+    int GroupsKind() const { return FGroupsKind; }
+    int GroupsSegment() const { return FGroupsSegment; }
+    int GroupsTop() const { return FGroupsTop; }
+    int GroupsUserGroup() const { return FGroupsUser; }
+    float PlotsZoom() const { return FPlotsZoom; }
+
+    // Handlers of the result pages.
+    void AnalysisChange(QObject *Sender);
+    void AnalysisMethod1Click(QObject *Sender);
+    void Amplitudeab1Click(QObject *Sender);
+    void PlotsCombFlagsChange(QObject *Sender);
+    void dvPlotsSegClick(QObject *Sender, Qt::MouseButton Button, int Seg);
+    void cbPlotsCombChange(QObject *Sender);
+    void cbPlotsGrpChange(QObject *Sender);
+    void scPlotsMouseDown(Qt::MouseButton Button, int X, int Y);
+    void scPlotsMouseMove(int X, int Y);
+    void scPlotsMouseUp(Qt::MouseButton Button);
+    void btnPlotsCombLockedClick(QObject *Sender);
+    void btnPlotsGrpLockedClick(QObject *Sender);
+    void cbJustP100Click(QObject *Sender);
+    void cbPlotsRelToNormClick(QObject *Sender);
+    void miPlotsRelClick(QObject *Sender);
+    void miRelToNormClick(QObject *Sender);
+    void miNdbFitsClick(QObject *Sender);
+    void NormalDBOverview1Click(QObject *Sender);
+    void _2DCombFlagsChange(QObject *Sender);
+    void cl2DClick(QObject *Sender);
+    void PopupMenu3DPopup(QObject *Sender);
+    void P3DRelativClick(QObject *Sender);
+    void P3DFullScaleZoomClick(QObject *) {}
+    void miNormalizedClick(QObject *Sender);
+    void miTotalsClick(QObject *Sender);
+    void ScopePopupPopup(QObject *Sender);
+    void ZoomClick(float Zoom);
+    void GridClick(int Style);
+    void MarkerClick(int Marker);
+    void scmAutoClick(QObject *Sender);
+    void sb3DSlopeChange(QObject *Sender);
+    void NormalValues1Click(QObject *Sender);
+    void pcBlocksChange(QObject *Sender);
+    void sgCombsClick(QObject *Sender);
+    void sgCombsTopLeftChanged(QObject *Sender);
+    void sgRingsClick(QObject *Sender);
+    void sgQuadsClick(QObject *Sender);
+    void sgUsersClick(QObject *Sender);
+    void SegSelected(QObject *Sender, Qt::MouseButton Button, int Seg);
+    void GrpsCombFlagsChange(QObject *Sender);
+    void scGrpsMouseDown(Qt::MouseButton Button, int X, int Y);
+    void scGrpsMouseMove(int X, int Y);
+    void scGrpsMouseUp(Qt::MouseButton Button);
+    void btnGrpsLockedClick(QObject *Sender);
+    void btnUsersAddAllClick(QObject *Sender);
+    void btnUsersClrClick(QObject *Sender);
+    void btnUsersClrAllClick(QObject *Sender);
+    void UGSelecttoallChannelsClick(QObject *Sender);
+    void cbSUGChange(QObject *Sender);
+    void edSUGExit(QObject *Sender);
+    void btnSaveSUGClick(QObject *Sender);
+    void btnDelSUGClick(QObject *Sender);
+
+    // Controls of the result pages.
+    QMenu *mnAnalysisMethod;
+    QMenu *mnRelativeViews;
+    QMenu *mnNdbRestrictions;
+    QMenu *mnSetup;
+    QAction *NormalValues1;
+    QAction *miRelToNorm;
+    QAction *mi2D3Dfitview;
+    QAction *mi2D3DDiffView;
+    QAction *miShowNormal;
+    QAction *miNdbAD;
+    QAction *miNdbAge;
+    QAction *miNdbSex;
+    QAction *NormalDBOverview1;
+    QAction *miTotals;
+    QMenu *PopupMenu3D;
+    QAction *P3DRelativ2x;
+    QAction *P3DDifference;
+    QAction *P3DDifference2x;
+    QMenu *ScopePopup;
+    std::array<QAction *, 5> ZoomItems{}; // 50%, 100%, 200%, 500%, 1000%
+    QAction *ZNone;
+    QAction *ZLines;
+    QAction *ZDots;
+    QAction *AMarker;
+    QAction *BMarker;
+    QAction *CMarker;
+    QAction *NoMarker;
+    QAction *scmAuto;
+    QMenu *PopupUsrGrp;
+    QAction *btnUsersAddAll;
+    QAction *btnUsersClr;
+    QAction *btnUsersClrAll;
+
+    QLabel *lbAnalyse;
+    QLabel *stTotals;
+    QComboBox *cbPlotsViewType;
+    TRangeLegend *rlPlotsTime;
+    TRangeLegend *rlPlotsVolt;
+    QLabel *lbPlotsVals;
+    QLabel *lbPlotsBoxLegend;
+    QComboBox *cbPlotsComb;
+    QComboBox *cbPlotsGrp;
+    QComboBox *cbPlotsGrpPract;
+    QPushButton *btnPlotsCombLocked;
+    QPushButton *btnPlotsGrpLocked;
+    QCheckBox *cbJustP100;
+    QCheckBox *cbPlotsRelToNorm;
+    TGraph2D *scPlots;
+    QWidget *paBestOfAll;
+    TGraph2D *grBestOfAll;
+    QPlainTextEdit *mmVals;
+    QLabel *lbInfoThreshold;
+    TColorLegend *cl2D;
+    QCheckBox *cb2DColored;
+    QCheckBox *cb2DAngles;
+    QCheckBox *cb2DNumbers;
+    TCombView *cv3DComb;
+    TColorLegend *cl3D;
+    QSlider *sb3DSlope;
+    QCheckBox *cb3DAngles;
+    TColorStringGrid *sgCombs;
+    TColorStringGrid *sgRings;
+    TColorStringGrid *sgQuads;
+    TColorStringGrid *sgUsers;
+    QRadioButton *rbGrpsViewPlots;
+    QRadioButton *rbGrpsViewNumbers;
+    QRadioButton *rbGrpsViewCols;
+    QRadioButton *rbGrpsViewValues;
+    TGraph2D *scGrps;
+    QLabel *lbGrpsScopeLegend;
+    QPushButton *btnGrpsLocked;
+    QGroupBox *gbSpecialUG;
+    QComboBox *cbSUG;
+    QLineEdit *edSUG;
+    QPushButton *btnSaveSUG;
+    QPushButton *btnDelSUG;
 
     // Controls.
     QStatusBar *sbStatus;
@@ -316,6 +495,72 @@ private:
     bool FPinned = false;
     QPoint FPinnedPos;
     QMap<QWidget *, std::function<void(QObject *)>> FExitHandlers;
+
+    // The result pages (their own files).
+    void CreateResultMenus(QMenu *Method);
+    QWidget *CreatePlotsPage();
+    QWidget *Create2DPage();
+    QWidget *Create3DPage();
+    QWidget *CreateGroupsPage();
+    void ConnectResultControls();
+    void ComputeDigits();
+    bool ChannelReady() const;
+    int BoardSegments() const;
+    int CurrentKind() const;
+    TRelativeView RelativeView() const;
+    TDifferenceMode DifferenceMode() const;
+    void SetBoardCurves(TDartView &Board);
+    void SetBoardCurveScale(TDartView &Board, bool Relative);
+    void SetBoardValueRange(TDartView &Board);
+    void ShowPlotsMarkers();
+    void ShowBestOfCurves();
+    void FillSegmentMemo();
+    int RingOf(int Segment) const;
+    int QuadrantOf(int Segment) const;
+    // The tag hit (with "Automatic") chooses Row and the page's marker; false: nothing to drag.
+    bool MarkerMouseDown(TGraph2D &Plot, bool Groups, int X, int Y, int &Row);
+    // The dragged marker of the segment (Segment > 0) or group to the sample under X.
+    bool MarkerMouseMove(TGraph2D &Plot, bool Groups, int X, int Row, int Segment, int Group);
+    // The three tags of a row for a segment (Segment > 0) or a group.
+    void SetMarkerTags(TGraph2D &Plot, int Row, int Segment, int Group, bool Active);
+    void SetTimeGrid(TGraph2D &Plot);
+    void ShowGroupsColors();
+    void ShowGroupsCurves();
+    int GroupsSelectedGroup() const;
+    void SelectGroupsSegment(int Segment);
+    void ForUserGroupChannels(const std::function<void(int Channel)> &Action);
+    void SetUserGroup(int Channel, int Group, const TCombSet &Members);
+    void RedrawUserGroups();
+    void ShowSegmentPreview(int Segment);
+
+    // The members 1..Segments of a record's group as a board's selection.
+    static TDartSegSet ToDartSet(const TCombSet &Set, int Segments);
+    // A curve shown in Row of a plot, padded with its last sample (or cut) to the sample count.
+    static void SetRowCurve(TGraph2D &Plot, int Row, const std::vector<float> &Curve);
+    // A row hidden with its three marker tags.
+    static void HideRow(TGraph2D &Plot, int Row);
+
+    std::unique_ptr<mfwindows::TNormDB> FNormDB;
+    bool FNormalsOpen = false;
+    bool FNormalsFound = false;
+    std::array<std::array<int, kKindCount>, 3> FNormLimits{};
+    int FValueDigits = 0;
+    int FMarkerDigits = 0;
+    int FPlotsSegment = 1;
+    int FPlotsGroupEntry = 0;
+    int FPlotsGroup = 1;
+    int FPlotsRow = 1;
+    bool FPlotsDragging = false;
+    TGraph2D *FPopupPlot = nullptr;
+    int FGroupsKind = 1;
+    int FGroupsSegment = 29;
+    int FGroupsTop = 26;
+    int FGroupsRing = 1;
+    int FGroupsQuad = 1;
+    int FGroupsUser = 1;
+    bool FGroupsDragging = false;
+    int FGroupsRows = 0;
+    int FGroupsPreview = 0;
 };
 
 // The one analysis window, or nullptr.

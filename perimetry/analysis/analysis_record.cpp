@@ -81,23 +81,9 @@ void TfmAnalysis::SetDisplayFactors(bool Normalised)
     }
 }
 
-void TfmAnalysis::SetChannel(int Channel)
-{
-    if (FData) FData->CurrentChannel = Channel;
-}
-
 int TfmAnalysis::CurrentChannel() const
 {
     return FData ? FData->CurrentChannel : 0;
-}
-
-void TfmAnalysis::SetAnalyse(int Kind)
-{
-    if (Kind < 0 || Kind >= kKindCount || FHidden.Kinds.test(size_t(Kind))) return;
-    FData->SetAnalyseKind(Kind);
-    const QSignalBlocker quiet(cbAnalyse);
-    cbAnalyse->setCurrentIndex(cbAnalyse->findData(Kind));
-    RefreshViews();
 }
 
 void TfmAnalysis::ShowRecord(bool NewRecord)
@@ -196,7 +182,8 @@ void TfmAnalysis::SetupRecordViews(bool NewRecord)
     dvPlots->SetFieldRadius(angle == 0 ? 30.0f : angle);
     // 9.3
     miNormalized->setChecked(d.GetNormalized());
-    SetDisplayFactors(false);
+    miNormalizedClick(nullptr);
+    miTotalsClick(nullptr);
     LoadSearchRanges();
     // 9.4
     const QList<TChannelEntry> &channels = raw.GetChannelList();
@@ -318,6 +305,7 @@ void TfmAnalysis::RefreshViews()
     ShowThreshold();
     const int c = CurrentChannel();
     if (c >= 1 && c <= kChannels && d.RawData().IsChannelSelected(c)) {
+        ComputeDigits();
         float span = (d.GetChannelCurveMax(c) - d.GetChannelCurveMin(c)) / 1000;
         FMinPlotSpan = span > 0 ? span : 1e-7f;
         double p1 = d.GetGroupResultOfKind(c, 1, 0);
@@ -343,6 +331,12 @@ void TfmAnalysis::UpdateCaption()
                       pcView->tabText(pcView->currentIndex()) + QStringLiteral(" ");
     QWidget *page = pcView->currentWidget();
     if (page == ts2D || page == ts3D) {
+        const std::pair<QAction *, const char *> modes[] = {{miRelToNorm, "Relative To Internal Normal"},
+                                                            {mi2D3Dfitview, "Limit Check with Normal DB"},
+                                                            {mi2D3DDiffView, "Difference Result / Normal DB Record"},
+                                                            {miShowNormal, "View Of Normal Record"}};
+        for (const auto &[item, name] : modes)
+            if (item->isChecked()) caption += TranslateText(QString::fromLatin1(name));
         caption += QStringLiteral(" (") +
                    TranslateText(miLeftEye->isChecked() ? QStringLiteral("Left") : QStringLiteral("Right")) +
                    QLatin1Char(')');

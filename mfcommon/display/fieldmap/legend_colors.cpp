@@ -60,3 +60,11 @@ void ReadColorLegendRanges(const TCustomIniFile *Ini)
             Ini->ReadInteger(QString::fromLatin1(Section), QStringLiteral("R%1").arg(I), Default) * 0.01;
     }
 }
+
+void WriteColorLegendRanges(TCustomIniFile &Ini)
+{
+    const TLegendColors &T = LegendColorTable();
+    for (int I = 1; I <= 4; ++I)
+        Ini.WriteInteger(QStringLiteral("ColLeg"), QStringLiteral("R%1").arg(I),
+                         int(Round(T[size_t(I)].Position * 100)));
+}

@@ -29,6 +29,8 @@ TColor LegendColor(bool Colored, double Fraction);
 // Positions of stops 1..4 from the section "ColLeg" (R1..R4, percent); without an ini file or
 // that section the default scale.
 void ReadColorLegendRanges(const TCustomIniFile *Ini);
+// Positions of stops 1..4 of the active scale to "ColLeg"/R1..R4 as whole percent.
+void WriteColorLegendRanges(TCustomIniFile &Ini);
 
 // The direction of a legend's bar.
 enum TLegendOrientation { loHorizontal, loVertical };

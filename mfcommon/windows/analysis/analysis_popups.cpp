@@ -177,10 +177,7 @@ void TfmAnalysis::cl2DClick(QObject *)
 {
     TfmColRange dialog(this);
     if (dialog.Execute() != mrOk) return;
-    const TLegendColors &table = LegendColorTable();
-    for (int r = 1; r <= 4; ++r)
-        GeneralData().ProgIni->WriteInteger(QStringLiteral("ColLeg"), QStringLiteral("R%1").arg(r),
-                                            int(Round(table[size_t(r)].Position * 100)));
+    WriteColorLegendRanges(*GeneralData().ProgIni);
     for (QWidget *control : std::initializer_list<QWidget *>{cl2D, cl3D, cv2DComb, cv3DComb})
         control->update();
 }
