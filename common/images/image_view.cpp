@@ -33,10 +33,12 @@ void TImage::SetStretch(bool Value)
     update();
 }
 
+// The picture keeps out of the contents margins, so a control can leave a border free of it.
 QRect TImage::DestRect() const
 {
+    const QRect area = contentsRect();
     int w = m_picture.width(), h = m_picture.height();
-    const int cw = width(), ch = height();
+    const int cw = area.width(), ch = area.height();
     if (m_stretch || (m_proportional && (w > cw || h > ch))) {
         if (m_proportional && w > 0 && h > 0) {
             const double aspect = double(w) / h;
@@ -60,7 +62,7 @@ QRect TImage::DestRect() const
             h = ch;
         }
     }
-    QRect r(0, 0, w, h);
+    QRect r(area.topLeft(), QSize(w, h));
     if (m_center) r.translate((cw - w) / 2, (ch - h) / 2);
     return r;
 }

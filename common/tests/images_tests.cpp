@@ -477,6 +477,28 @@ TEST(ImageControl, CentredProportionalStretched)
     EXPECT_EQ(image.DestRect(), QRect(0, 0, 200, 100));
 }
 
+// The contents margins keep a border free: the picture fits, stretches and centres in the rest.
+TEST(ImageControl, PictureKeepsOutOfTheContentsMargins)
+{
+    TImage image;
+    image.resize(200, 100);
+    image.setContentsMargins(10, 4, 30, 16);
+    image.SetPicture(QImage(50, 50, QImage::Format_RGB888));
+    EXPECT_EQ(image.DestRect(), QRect(10, 4, 50, 50));
+    image.SetCenter(true);
+    EXPECT_EQ(image.DestRect(), QRect(65, 19, 50, 50));
+    image.SetStretch(true);
+    image.SetProportional(true);
+    EXPECT_EQ(image.DestRect(), QRect(50, 4, 80, 80));
+    image.SetProportional(false);
+    image.SetCenter(false);
+    EXPECT_EQ(image.DestRect(), QRect(10, 4, 160, 80));
+    image.SetPicture(QImage(400, 400, QImage::Format_RGB888));
+    image.SetStretch(false);
+    image.SetProportional(true); // a large picture shrinks into the rest
+    EXPECT_EQ(image.DestRect(), QRect(10, 4, 80, 80));
+}
+
 // --- full-size view ---
 
 class FullImage : public ::testing::Test

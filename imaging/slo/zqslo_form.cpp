@@ -1,6 +1,7 @@
 #include "imaging/slo/zqslo_form.h"
 
 #include "common/config/general_data.h"
+#include "common/controls/edge_layout.h"
 #include "common/controls/named_controls.h"
 #include "common/dialogs/handler_guard.h"
 #include "common/files/dir_delete.h"
@@ -39,6 +40,9 @@ namespace {
 const QString kSection = QStringLiteral("ZQSLO");
 constexpr int kPictureSize = 512;
 constexpr int kTrackerSize = 520;
+constexpr int kLegendMargin = 4;
+constexpr int kLegendWidth = 120;
+constexpr int kLegendHeight = 36;
 constexpr int kShotInterval = 1000;
 constexpr int kMaxPixel = 2047;
 constexpr int kMaxImgAvgs = 200;
@@ -170,16 +174,27 @@ void TfrZQSLO::BuildControls()
     auto *left = new QVBoxLayout;
     main->addLayout(left);
 
+    // The picture's layers, each a child of the one below, so none covers a sibling: the picture
+    // control over the whole panel with the picture in its top left, the tracker on all of it
+    // (its coordinates are the picture's), the grid or the spot on the tracker, and the range
+    // legend of the curves in the grid's corner.
     paImage = new QFrame(this);
     paImage->setObjectName(QStringLiteral("paImage"));
     paImage->setFixedSize(kTrackerSize, kTrackerSize);
     left->addWidget(paImage);
     imGrab = new TImage(paImage);
     imGrab->setObjectName(QStringLiteral("imGrab"));
-    imGrab->setGeometry(0, 0, kPictureSize, kPictureSize);
+    imGrab->setContentsMargins(0, 0, kTrackerSize - kPictureSize, kTrackerSize - kPictureSize);
+    imGrab->setAttribute(Qt::WA_LayoutOnEntireRect);
     imGrab->SetProportional(true);
     imGrab->SetStretch(true);
-    cvFundus = new TCombView(paImage);
+    (new TEdgeLayout(paImage))->AddWidget(imGrab, TEdge::Client);
+    pbTracker = new TPaintBox(imGrab);
+    pbTracker->setObjectName(QStringLiteral("pbTracker"));
+    pbTracker->OnPaint = [this](QPainter &Canvas) { pbTrackerPaint(Canvas); };
+    pbTracker->OnMouseDown = [this](Qt::MouseButton B, int X, int Y) { pbTrackerMouseDown(B, X, Y); };
+    (new TEdgeLayout(imGrab))->AddWidget(pbTracker, TEdge::Client);
+    cvFundus = new TCombView(pbTracker);
     cvFundus->setObjectName(QStringLiteral("cvFundus"));
     cvFundus->SetResolution(Res19);
     cvFundus->SetFocusComb(10);
@@ -189,22 +204,23 @@ void TfrZQSLO::BuildControls()
     cvFundus->OnCombClick = [this](QObject *, Qt::MouseButton B, TComb C, int X, int Y) {
         cvFundusCombClick(B, C, X, Y);
     };
-    svStimulus = new TSpotView(paImage);
+    svStimulus = new TSpotView(pbTracker);
     svStimulus->setObjectName(QStringLiteral("svStimulus"));
     svStimulus->SetShowFlags({ssfColored, ssfTransparent, ssfOutline});
     svStimulus->hide();
     connect(svStimulus, &TSpotView::MouseDown, this, &TfrZQSLO::svStimulusMouseDown);
-    pbTracker = new TPaintBox(paImage);
-    pbTracker->setObjectName(QStringLiteral("pbTracker"));
-    pbTracker->setGeometry(0, 0, kTrackerSize, kTrackerSize);
-    pbTracker->OnPaint = [this](QPainter &Canvas) { pbTrackerPaint(Canvas); };
-    pbTracker->OnMouseDown = [this](Qt::MouseButton B, int X, int Y) { pbTrackerMouseDown(B, X, Y); };
-    pbTracker->lower();
-    imGrab->lower();
-    rlFundus = new TRangeLegend(paImage);
+    // A press on the grid or the spot is theirs alone, never the tracker's below.
+    cvFundus->setAttribute(Qt::WA_NoMousePropagation);
+    svStimulus->setAttribute(Qt::WA_NoMousePropagation);
+    rlFundus = new TRangeLegend(cvFundus);
     rlFundus->setObjectName(QStringLiteral("rlFundus"));
-    rlFundus->setGeometry(4, kPictureSize - 40, 120, 36);
+    (new TEdgeLayout(cvFundus))
+        ->AddAnchored(rlFundus, Qt::LeftEdge | Qt::BottomEdge, QMargins(kLegendMargin, 0, 0, kLegendMargin),
+                      QSize(kLegendWidth, kLegendHeight));
     rlFundus->hide();
+    // The grid is placed on the picture's size before the frame is first shown.
+    paImage->layout()->activate();
+    imGrab->layout()->activate();
 
     auto *bottom = new QHBoxLayout;
     left->addLayout(bottom);

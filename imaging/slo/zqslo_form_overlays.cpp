@@ -63,13 +63,15 @@ void TfrZQSLO::PlaceGrid(bool Store)
                   ini->ReadOrAddInteger(kSection, QStringLiteral("gt"), 0)};
     }
     if (OnGridChange) OnGridChange(this, m_grid);
-    const int w = imGrab->width();
-    const int h = imGrab->height();
+    // The tracker fills the picture control, so the picture's place is the grid's frame.
+    const QRect picture = imGrab->contentsRect();
+    const int w = picture.width();
+    const int h = picture.height();
     const int gridW = int(Round(m_grid[0] * w / 100.0));
     const int gridH = int(Round(m_grid[0] * h / 100.0));
     const int top = int(Round(m_grid[2] * h / 100.0)) + (h - gridH) / 2;
     const int left = int(Round(m_grid[1] * w / 100.0)) + (w - gridW) / 2;
-    cvFundus->SetBounds(imGrab->x() + left, imGrab->y() + top, gridW, gridH);
+    cvFundus->SetBounds(picture.x() + left, picture.y() + top, gridW, gridH);
     svStimulus->setGeometry(cvFundus->geometry());
     gbGridPos->setTitle(QStringLiteral("Size/dX/dY [%]: ") + IntToStr(m_grid[0]) + QLatin1Char('/') +
                         IntToStr(m_grid[1]) + QLatin1Char('/') + IntToStr(m_grid[2]));
@@ -219,10 +221,9 @@ void TfrZQSLO::cbTrackingClick()
     RunGuarded(kLogVideo, QStringLiteral("cbTrackingClick"), [this] {
         const bool on = cbTracking->isChecked();
         if (TZIVIzud *link = Link()) link->SetTracking(on);
-        if (on)
-            pbTracker->raise();
-        else if (!cvFundus->isHidden())
-            cvFundus->raise();
+        // While tracking, a press on the grid or the spot moves the tracker's centre.
+        cvFundus->setAttribute(Qt::WA_TransparentForMouseEvents, on);
+        svStimulus->setAttribute(Qt::WA_TransparentForMouseEvents, on);
         pbTracker->update();
     });
 }

@@ -90,14 +90,15 @@ void TfrZQSLO::TakeShot()
                            QStringLiteral(" IR 30°");
     TextOutAt(canvas, 2, kShotSize - 2 - textHeight, 0, 0, system);
 
-    if (!cvFundus->isHidden() && imGrab->width() > 0 && imGrab->height() > 0) {
+    const QRect picture = imGrab->contentsRect();
+    if (!cvFundus->isHidden() && picture.width() > 0 && picture.height() > 0) {
         const TCombShowFlags flags = cvFundus->ShowFlags();
         const int active = cvFundus->ActiveComb();
         cvFundus->SetShowFlags(flags.Without(csfOutlines).Without(csfNumbers).Without(csfPlots));
         cvFundus->SetActiveComb(0);
-        const double fx = double(kShotSize) / imGrab->width();
-        const double fy = double(kShotSize) / imGrab->height();
-        const QRect grid = cvFundus->geometry().translated(-imGrab->pos());
+        const double fx = double(kShotSize) / picture.width();
+        const double fy = double(kShotSize) / picture.height();
+        const QRect grid = cvFundus->geometry().translated(-picture.topLeft());
         const QRect target(int(Round(grid.x() * fx)), int(Round(grid.y() * fy)), int(Round(grid.width() * fx)),
                            int(Round(grid.height() * fy)));
         try {

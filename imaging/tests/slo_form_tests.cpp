@@ -3,6 +3,7 @@
 
 #include "common/images/graph_ops.h"
 #include "common/images/image_view.h"
+#include "common/testkit/laid_out.h"
 #include "devices/spot/controls/spot_view.h"
 #include "imaging/slo/controls/paint_box.h"
 #include "mfcommon/display/controls/comb_view.h"
@@ -487,5 +488,40 @@ TEST_F(SloFrameTest, CurvesShowTheRangeLegendAndHideTheNumbers)
     frame.ShowCurves(false);
     EXPECT_FALSE(frame.cvFundus->ShowFlags().Contains(csfPlots));
     EXPECT_TRUE(frame.rlFundus->isHidden());
+}
+
+// The picture's layers lie each inside the one below, so nothing covers a sibling with the grid,
+// its curves' legend or the tracker on; while tracking a press on the grid moves the tracker's
+// centre, and afterwards the grid takes the presses again.
+TEST_F(SloFrameTest, PictureLayersAreLaidOutAndTrackingTakesThePresses)
+{
+    TfrZQSLO &frame = MakeFrame();
+    frame.Setup(Patient(42), QString(), 1);
+    frame.ShowFieldGrid(true, Res61, 1.0f, 31, TCombFixation{5, 0, 0});
+    frame.ShowCurves(true);
+    frame.show();
+    ASSERT_TRUE(WaitUntil([] { return !ZIVIzud()->LastPicture().isNull(); }));
+    const QSize size = frame.sizeHint();
+    ExpectLaidOut(frame, {{size}});
+    EXPECT_EQ(frame.imGrab->DestRect(), QRect(0, 0, 512, 512));
+    EXPECT_EQ(frame.pbTracker->size(), QSize(520, 520));
+    EXPECT_EQ(QRect(frame.rlFundus->mapTo(frame.imGrab, QPoint()), frame.rlFundus->size()), QRect(4, 472, 120, 36));
+
+    frame.cbTracking->click();
+    ASSERT_TRUE(ZIVIzud()->IsTracking());
+    ExpectLaidOut(frame, {{size}});
+    QList<TCombFixation> reported;
+    frame.SetOnFundusClick([&reported](TfrZQSLO *, const TCombFixation &F) { reported << F; });
+    const QPoint press(200, 240);
+    QTest::mouseClick(frame.windowHandle(), Qt::LeftButton, {}, frame.cvFundus->mapTo(&frame, press));
+    EXPECT_EQ(frame.TrackingCentre(), press);
+    EXPECT_TRUE(reported.isEmpty());
+
+    frame.cbTracking->click();
+    ASSERT_FALSE(ZIVIzud()->IsTracking());
+    QTest::mouseClick(frame.windowHandle(), Qt::LeftButton, {}, frame.cvFundus->mapTo(&frame, QPoint(256, 256)));
+    EXPECT_EQ(reported.size(), 1);
+    EXPECT_EQ(frame.TrackingCentre(), press);
+    frame.StopLive();
 }
 } // namespace

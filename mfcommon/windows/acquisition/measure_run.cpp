@@ -646,6 +646,10 @@ void TfmMeasure::ApplyAutoPreFilter()
 
 void TfmMeasure::ExtractTakeResponses(int Take)
 {
+    // The stimulator's time-shift answer to the last programming may still wait in the queue,
+    // and the run takes messages between its segments: the shifts are read once, after what has
+    // arrived, so every take of one run is extracted with the same shifts.
+    QApplication::processEvents();
     const TMfMode &mode = FRawData->GetModeRecord();
     const int segments = FRawData->GetSegmentCount();
     const int respLen = FRawData->GetPlotLen();
@@ -653,6 +657,11 @@ void TfmMeasure::ExtractTakeResponses(int Take)
     const double period = FRawData->GetSamplePeriod();
     const int shiftMode = RunTimeShiftMode();
     const int fixed = period > 0 ? int(Round(RunFixedTimeShiftMs() * 0.001 / period)) : 0;
+    std::vector<int> offsets(size_t(std::max(segments, 0)));
+    for (int s = 0; s < segments && s < int(FRawData->TimeShifts.size()); ++s) {
+        const int reported = FRawData->TimeShifts[size_t(s)] * mode.SamplesPerFrame / 100;
+        offsets[size_t(s)] = shiftMode == 0 ? reported : shiftMode == 1 ? fixed : reported + fixed;
+    }
     for (int t = 0; t < FRawData->GetTakeCount(); ++t) {
         if (Take >= 0 ? t != Take : !FRawData->GetTake(t).Valid) continue;
         TScanTake &take = FRawData->GetTake(t);
@@ -683,11 +692,7 @@ void TfmMeasure::ExtractTakeResponses(int Take)
             batch.Data = work;
             batch.RespLen = respLen;
             batch.CurveLen = curveLen;
-            batch.Offsets.resize(size_t(segments));
-            for (int s = 0; s < segments; ++s) {
-                const int reported = FRawData->TimeShifts[size_t(s)] * mode.SamplesPerFrame / 100;
-                batch.Offsets[size_t(s)] = shiftMode == 0 ? reported : shiftMode == 1 ? fixed : reported + fixed;
-            }
+            batch.Offsets = offsets;
             batch.Curves = curves;
             batch.Progress = [this](int Segment) {
                 QApplication::processEvents();

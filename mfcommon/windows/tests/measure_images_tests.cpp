@@ -3,6 +3,7 @@
 #include "common/testkit/click_visible.h"
 #include "common/testkit/laid_out.h"
 #include "imaging/camera/camera_form.h"
+#include "imaging/fundus/hra2_form.h"
 #include "imaging/fundus/vc_img_form.h"
 #include "imaging/slo/zivizud.h"
 #include "imaging/slo/zqslo_form.h"
@@ -189,6 +190,24 @@ TEST_F(MeasureImages, FundusFixationMovesOnlyWhenIdleAndAgreed)
     EXPECT_FALSE(Window->cbIRCamera->isChecked());
 }
 
+// The HRA2 frame opens with the Record page at the page's bottom, laid out like the fundus
+// camera's, and goes with the page.
+TEST_F(MeasureImages, Hra2FrameOpensWithTheRecordPageAndIsLaidOut)
+{
+    Switches().UseHra2 = true;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(GoToPage(1));
+    ASSERT_NO_FATAL_FAILURE(GoToPage(0));
+    TfrHRA2 *frame = Window->HRA2Frame();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(Window->cbIRCamera->isChecked());
+    EXPECT_EQ(frame->parentWidget(), Window->tsScopes);
+    ExpectLaidOut(*Window);
+    ASSERT_NO_FATAL_FAILURE(GoToPage(1));
+    EXPECT_FALSE(Window->HRA2Frame());
+    EXPECT_FALSE(Window->cbIRCamera->isChecked());
+}
+
 // The pages with the manual raw-signal tools shown, at the size of a larger analysis window.
 TEST_F(MeasureImages, PagesAreLaidOutAtTheLargerSize)
 {
@@ -371,12 +390,12 @@ TEST_F(MeasureSlo, FrameShowsTheGridAndTheResponsesOfOneChannel)
     EXPECT_FALSE(slo->cvFundus->ShowFlags().Contains(csfPlots));
 }
 
-// Held back: the frame lays its picture, the tracker and the grid over each other as siblings,
-// which the layout check reports as overlaps.
-TEST_F(MeasureSlo, DISABLED_RecordPageWithTheFrameIsLaidOut)
+// The scanning-laser option needs the larger screen: the window is checked at that size.
+TEST_F(MeasureSlo, RecordPageWithTheFrameIsLaidOut)
 {
     ASSERT_NO_FATAL_FAILURE(OpenOnRecordPage());
-    ExpectLaidOut(*Window);
+    ExpectLaidOut(*Window, {{QSize(1280, 1024)}});
+    EXPECT_TRUE(Window->SLOFrame()->cvFundus->isVisible());
 }
 
 // What the frame reports goes into the recording: the grid geometry, dark segments to the

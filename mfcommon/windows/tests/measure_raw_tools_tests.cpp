@@ -5,6 +5,7 @@
 #include "common/testkit/laid_out.h"
 #include "mfcommon/core/record/scan_raw_data.h"
 #include "mfcommon/windows/acquisition/core/raw_bio_file.h"
+#include "mfcommon/windows/acquisition/core/stim_messages.h"
 #include "mfcommon/windows/filters/filter_box_form.h"
 
 #include <QCheckBox>
@@ -14,7 +15,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace measuretest;
 using mfwindows::TFilterBoxSignals;
@@ -202,12 +205,60 @@ TEST_F(MeasureRawTools, ShowRawBiodataTakesAFilteredResultOver)
     EXPECT_EQ(raw.GetTake(0).RawBio[0][10], rawBefore);
 }
 
-// Held back: before the export the first take's response differs from the second's although
-// their signals differ only by an offset; after the import both are equal, so the average
-// that comes back is not the one exported.
+// The stimulator's time shifts that arrive while the responses are extracted wait for the next
+// run: every take of one run is extracted with the same shifts (an answer arriving between two
+// takes gave the first take other shifts than the second).
+TEST_F(MeasureRawTools, TimeShiftsArrivingDuringAnExtractionWaitForTheNextRun)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(RecordTakes(2));
+    TScanRawData &raw = Window->RawData();
+    const auto deliver = [this](uint8_t Shift) {
+        const std::vector<uint8_t> shifts(241, Shift);
+        Window->StimMessage(nullptr, mfwindows::StimCmd::TimeShifts, shifts.data(), int(shifts.size()));
+    };
+    const int length = raw.GetRawLength();
+    const auto curve = [&](int Take) {
+        const float *c = SegmentBuffer(raw.GetTake(Take).Segments, 1, 3);
+        return std::vector<float>(c, c + length);
+    };
+    const auto expectNear = [&](const std::vector<float> &A, const std::vector<float> &B, bool Equal) {
+        double largest = 0;
+        for (int i = 0; i < length; ++i)
+            largest = std::max(largest, std::abs(double(A[size_t(i)]) - double(B[size_t(i)])));
+        if (Equal)
+            EXPECT_LT(largest, 1e-12);
+        else
+            EXPECT_GT(largest, 1e-10);
+    };
+    deliver(0);
+    Window->ExtractTakeResponses(-1);
+    const std::vector<float> unshifted = curve(0);
+    expectNear(curve(1), unshifted, true);
+
+    // A whole frame of shift, delivered a few messages into the run.
+    int ticks = 0;
+    QTimer late;
+    late.setInterval(0);
+    QObject::connect(&late, &QTimer::timeout, [&] {
+        if (++ticks < 3) return;
+        deliver(100);
+        late.stop();
+    });
+    late.start();
+    Window->ExtractTakeResponses(-1);
+    ASSERT_GE(ticks, 3);
+    expectNear(curve(0), unshifted, true);
+    expectNear(curve(1), unshifted, true);
+
+    Window->ExtractTakeResponses(-1);
+    expectNear(curve(0), unshifted, false);
+    expectNear(curve(1), curve(0), true);
+}
+
 // Export, then import through the buttons: the takes come back with their responses and the
 // average, the stimulator's 59.94 Hz as 59 and 94, and the next programming keeps them.
-TEST_F(MeasureRawTools, DISABLED_ExportThenImportBringsTheTakesBack)
+TEST_F(MeasureRawTools, ExportThenImportBringsTheTakesBack)
 {
     ASSERT_NO_FATAL_FAILURE(Open({QStringLiteral("--framehz"), QStringLiteral("59.94")}));
     ASSERT_NEAR(Window->RawData().GetSyncFreq(), 59.94, 1e-4);
