@@ -83,14 +83,17 @@ void TLinkCodec::FeedOld(uint8_t Byte, QList<TLinkFrame> &Frames)
 
 void TLinkCodec::FeedScan(uint8_t Byte, QList<TLinkFrame> &Frames)
 {
-    if (m_scan.Feed(Byte) != TASFrameReader::TResult::Complete) return;
+    // The break frame A5 AA FF (the sender's code 255) comes as a reset frame.
+    const TASFrameReader::TResult result = m_scan.Feed(Byte);
+    if (result != TASFrameReader::TResult::Complete && result != TASFrameReader::TResult::Reset) return;
     TLinkFrame frame;
     frame.Format = TLinkFormat::Scan;
-    frame.Command = m_scan.Command();
-    frame.Data = QByteArray(reinterpret_cast<const char *>(m_scan.Data()), m_scan.DataCount());
+    frame.Reset = result == TASFrameReader::TResult::Reset;
+    frame.Command = frame.Reset ? ASResetCommand : m_scan.Command();
+    if (!frame.Reset) frame.Data = QByteArray(reinterpret_cast<const char *>(m_scan.Data()), m_scan.DataCount());
     std::array<uint8_t, ASMaxFrame> raw{};
     const int size = BuildASFrame(raw.data(), frame.Command, reinterpret_cast<const uint8_t *>(frame.Data.constData()),
-                                  int(frame.Data.size()), ASDataSize, false);
+                                  int(frame.Data.size()), ASDataSize, frame.Reset);
     frame.Raw = QByteArray(reinterpret_cast<const char *>(raw.data()), size);
     Frames << frame;
 }

@@ -71,5 +71,5 @@ private:
     TSyncFrameReader m_sync;
     std::array<uint8_t, SyncMaxFrame> m_syncFrame{};
     TASFrameReader m_old{ASPeerMaxRecvLength, true};
-    TASFrameReader m_scan{ASPeerMaxRecvLength, false};
+    TASFrameReader m_scan{ASPeerMaxRecvLength, true};
 };

@@ -15,7 +15,7 @@ TLorvexPeer::TLorvexPeer(TSmallCPort &Port, TStimulator &Stimulator, TLinkFormat
     m_port.SetOnReceive([this](TSmallCPort *, const uint8_t *data, int count) { Receive(data, count); });
     // A reopened port may come back to a program of the other format.
     m_port.SetOnReconnect([this](TSmallCPort *) { m_codec.Unlock(); });
-    SetTimeShift(0);
+    SetTimeShift(0, false);
     m_triggerTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_triggerTimer, &QTimer::timeout, this, &TLorvexPeer::TriggerTick);
 }
@@ -27,9 +27,10 @@ TLorvexPeer::~TLorvexPeer()
     qDeleteAll(m_timers);
 }
 
-void TLorvexPeer::SetTimeShift(uint8_t Value)
+void TLorvexPeer::SetTimeShift(uint8_t Value, bool Given)
 {
     m_scan.TimeShifts.fill(Value);
+    m_scan.TimeShiftsGiven = Given || m_script.TimeShifts.has_value();
     if (m_script.TimeShifts)
         std::copy_n(m_script.TimeShifts->constData(), std::min<qsizetype>(m_script.TimeShifts->size(), ScanSegments),
                     reinterpret_cast<char *>(m_scan.TimeShifts.data()));
@@ -59,7 +60,9 @@ void TLorvexPeer::HandleFrame(const TLinkFrame &Frame)
     if (m_transcript) m_transcript->Write(true, Frame.Format, Frame.Command, Frame.Raw);
     const bool old = Frame.Format == TLinkFormat::Old;
     std::optional<TStimReply> reply;
-    if (Frame.Format == TLinkFormat::Scan)
+    if (Frame.Format == TLinkFormat::Scan && Frame.Reset)
+        m_scan.Break(); // the break frame stops and is not answered
+    else if (Frame.Format == TLinkFormat::Scan)
         reply = m_scan.Handle(Frame.Command, Frame.Data, m_stimulator.Alive());
     else if (m_multifocal && Frame.Format == TLinkFormat::Sync)
         reply = Frame.Command == C_ALIVE ? TStimReply{C_ALIVE, TScanStimulator::AliveData(m_stimulator.Alive())}

@@ -36,8 +36,9 @@ public:
     // Sync frames carry the multifocal programs' commands; their alive request is C_ALIVE.
     void SetMultifocal(bool On) { m_multifocal = On; }
     bool Multifocal() const { return m_multifocal; }
-    // Every segment's time shift of the 0x30 reply, unless the script gives them.
-    void SetTimeShift(uint8_t Value);
+    // Every segment's time shift of the 0x30 reply, unless the script gives them. Unless Given
+    // (or the script gives them) the perimetry program gets its own default.
+    void SetTimeShift(uint8_t Value, bool Given = true);
     // Told after every command that changed what the screen shows.
     void SetOnChange(std::function<void()> Handler) { m_onChange = std::move(Handler); }
 

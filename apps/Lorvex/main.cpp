@@ -134,7 +134,7 @@ int main(int argc, char *argv[])
     TLorvexPeer peer(*port, stimulator, options.Format, script, transcript.IsOpen() ? &transcript : nullptr);
     peer.SetTrigger(options.PtyLink.isEmpty() ? options.Trigger : TTriggerLine::None);
     peer.SetMultifocal(options.Multifocal);
-    peer.SetTimeShift(options.TimeShift);
+    peer.SetTimeShift(options.TimeShift, options.TimeShiftGiven);
 
     std::unique_ptr<TStimForm> window;
     if (!options.Headless()) {

@@ -30,7 +30,7 @@ QString LorvexHelpText()
                           "  --trigger rts|dtr  pulse that line 1 ms per stimulus (real ports only)\n"
                           "  --multifocal       the multifocal programs' commands in the sync format as well\n"
                           "  --timeshift N      the time shift of every segment in the multifocal programs' 0x30\n"
-                          "                     reply, hundredths of a frame (100)\n"
+                          "                     reply, hundredths of a frame (100; the perimetry program: 1)\n"
                           "  --version V, --devflags F, --screencode C, --framehz HZ   fields of the alive reply\n"
                           "                     (multifocal role: version 0x3204, device flags 0x000F)\n\n"
                           "No trigger line joins the stimulus screen and the A/D unit by itself: wire the --trigger\n"
@@ -121,6 +121,7 @@ bool ParseLorvexOptions(const QStringList &Arguments, TLorvexOptions &Options, Q
         } else if (option == QLatin1String("--timeshift")) {
             if (!NumberIn(value, 0, 255, number)) return bad(QStringLiteral("outside 0..255"));
             options.TimeShift = uint8_t(number);
+            options.TimeShiftGiven = true;
         } else if (option == QLatin1String("--framehz")) {
             bool ok = false;
             const double hz = value.toDouble(&ok);

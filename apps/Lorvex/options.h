@@ -25,8 +25,10 @@ struct TLorvexOptions
     std::optional<double> FrameHz;
     // The multifocal programs' commands in the sync format as well.
     bool Multifocal = false;
-    // The 0x30 reply's time shift of every segment, hundredths of a frame.
+    // The 0x30 reply's time shift of every segment, hundredths of a frame; without
+    // --timeshift the perimetry program gets 1.
     uint8_t TimeShift = 100;
+    bool TimeShiftGiven = false;
     bool Help = false;
 
     // The multifocal programs' stimulator: the scan format, or the sync one with --multifocal.

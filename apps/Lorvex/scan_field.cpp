@@ -2,6 +2,7 @@
 
 #include "apps/Lorvex/scan_display.h"
 #include "common/geometry/comb_layout.h"
+#include "common/geometry/dart_segments.h"
 #include "common/geometry/siro_comb.h"
 #include "common/geometry/siro_dart.h"
 
@@ -71,6 +72,38 @@ void LayDartboard(TScanField &Field, const QRectF &Rect)
     Field.Bounds = QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
 }
 
+// The perimetry program's board of 58 segments with its two extension segments on the side of
+// the eye (byte 28: 2 right, 1 left), in the true ring radii: the field's radius fits the
+// screen's height and the extension ring its half width.
+void LayPerimetryBoard(TScanField &Field, const TScanState &State, const QRectF &Rect)
+{
+    const TDartMode mode = State.Block[28] == 1 ? dmLExt : dmRExt;
+    const QPointF centre = Rect.center();
+    const double radius =
+        std::min(Rect.height() / 2.0, Rect.width() / 2.0 / DartRingFractions[size_t(DartRingCount(mode) - 1)]);
+    const auto at = [&](double r, double deg) {
+        const double a = deg * std::numbers::pi / 180.0;
+        return QPointF(centre.x() + r * std::cos(a), centre.y() - r * std::sin(a));
+    };
+    for (int s = 1; s <= DartSegCount(mode); ++s) {
+        const TDartSegShape shape = DartSegShape(mode, s);
+        const double outer = radius * DartRingFractions[size_t(shape.Outer - 1)];
+        const double inner = shape.Inner > 0 ? radius * DartRingFractions[size_t(shape.Inner - 1)] : 0.0;
+        const int steps = int(std::ceil(shape.Span / kArcStepDeg));
+        QPolygonF polygon;
+        for (int i = 0; i <= steps; ++i)
+            polygon << at(outer, shape.Start + shape.Span * i / steps);
+        if (inner > 0)
+            for (int i = steps; i >= 0; --i)
+                polygon << at(inner, shape.Start + shape.Span * i / steps);
+        else
+            polygon << centre;
+        Field.Segments << polygon;
+        Field.Centres << at((inner + outer) / 2.0, shape.Start + shape.Span / 2.0);
+    }
+    Field.Bounds = QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+}
+
 // The hexagons distorted as the field maps distort them.
 void LayHexagons(TScanField &Field, const TScanState &State, const QRectF &Rect)
 {
@@ -129,7 +162,10 @@ TScanField ScanFieldOn(const TScanState &State, const QSize &Size)
     if (!State.HasBlock) return field;
     const QRectF rect = ScanFieldRect(State, Size);
     field.Dartboard = State.Block[0] == ScanDartboardPattern;
-    if (field.Dartboard) {
+    if (State.Perimetry) {
+        field.SegCount = PerimetrySegments;
+        LayPerimetryBoard(field, State, rect);
+    } else if (field.Dartboard) {
         field.SegCount = kDartSegments;
         LayDartboard(field, rect);
     } else {
@@ -148,7 +184,10 @@ std::optional<TScanFixation> ScanFixationOf(const TScanState &State, const TScan
     fixation.Size = State.Block[23];
     if (fixation.Type == 0) return std::nullopt;
     const int at = State.Block[27];
-    if (at < Field.Centres.size())
+    // The perimetry program's mark sits in the middle of the board.
+    if (State.Perimetry)
+        fixation.At = Field.Bounds.center();
+    else if (at < Field.Centres.size())
         fixation.At = Field.Centres.at(at);
     else if (at == Field.SegCount)
         fixation.At = QPointF(Field.Bounds.left() + BlockU16(State, 32) / 1000.0 * Field.Bounds.width(),

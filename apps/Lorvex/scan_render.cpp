@@ -31,6 +31,21 @@ void PaintField(QPainter &Painter, const TScanState &State, const TScanField &Fi
         Painter.setBrush(colour);
         Painter.drawPolygon(Field.Segments.at(s - 1));
     }
+    if (!State.Perimetry) return;
+    // The perimetry program's edges (byte 16 bit 0) and segment numbers (byte 17).
+    const QColor line = BlockRgb(State, 24);
+    if (State.Block[16] & 1) {
+        Painter.setPen(QPen(line, 1));
+        Painter.setBrush(Qt::NoBrush);
+        for (const QPolygonF &segment : Field.Segments)
+            Painter.drawPolygon(segment);
+    }
+    if (State.Block[17] == 1) {
+        Painter.setPen(line);
+        for (int s = 1; s <= Field.Centres.size(); ++s)
+            Painter.drawText(QRectF(Field.Centres.at(s - 1) - QPointF(20, 10), QSizeF(40, 20)), Qt::AlignCenter,
+                             QString::number(s));
+    }
 }
 
 // The size byte is a percentage of half the screen's height: a cross's whole width, a dot's

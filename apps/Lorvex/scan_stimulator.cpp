@@ -1,5 +1,7 @@
 #include "apps/Lorvex/scan_stimulator.h"
 
+#include "apps/Lorvex/scan_display.h"
+
 #include "platform/clock/clock.h"
 
 #include <cstring>
@@ -51,8 +53,11 @@ QByteArray TScanStimulator::AliveData(const TAliveInfo &Alive)
 TStimReply TScanStimulator::Handle(uint8_t Command, const QByteArray &Data, const TAliveInfo &Alive)
 {
     if (Command == ScanCmd::Alive) return {ScanCmd::Alive, AliveData(Alive)};
-    if (Command == ScanCmd::TimeShifts && Data.isEmpty())
+    if (Command == ScanCmd::TimeShifts && Data.isEmpty()) {
+        if (m_state.Perimetry && !TimeShiftsGiven)
+            return {ScanCmd::TimeShifts, QByteArray(ScanSegments, char(PerimetryTimeShift))};
         return {ScanCmd::TimeShifts, QByteArray(reinterpret_cast<const char *>(TimeShifts.data()), ScanSegments)};
+    }
     return Ack(Apply(Command, Data) ? AckOk : AckError);
 }
 
@@ -90,7 +95,15 @@ bool TScanStimulator::Apply(uint8_t Command, const QByteArray &Data)
             s.Shifts[size_t(i)] = int16_t(U16(Data, 2 * i));
         return true;
     case ScanCmd::DarkSet:
+        if (n == 2 + PerimetryDarkSetSize && uint8_t(Data[0]) == PerimetryDarkSetSize) {
+            s.DarkSet.fill(0);
+            s.WhiteOff = false;
+            std::memcpy(s.DarkSet.data(), Data.constData() + 2, PerimetryDarkSetSize);
+            s.Perimetry = true;
+            return true;
+        }
         if (n != 2 + ScanDarkSetSize) return false;
+        s.Perimetry = false;
         s.WhiteOff = Data[1] != 0;
         std::memcpy(s.DarkSet.data(), Data.constData() + 2, ScanDarkSetSize);
         return true;
@@ -98,6 +111,7 @@ bool TScanStimulator::Apply(uint8_t Command, const QByteArray &Data)
         if (n != ScanBlockSize) return false;
         std::memcpy(s.Block.data(), Data.constData(), ScanBlockSize);
         s.HasBlock = true;
+        s.Perimetry = s.Block[0] == ScanDartboardPattern && s.Block[1] == PerimetrySegments;
         return true;
     case ScanCmd::Geometry: {
         if (n != 5 && n != 6) return false;

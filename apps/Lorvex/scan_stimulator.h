@@ -37,6 +37,9 @@ QString ScanCmdName(uint8_t Code);
 constexpr int ScanSegments = 241;
 constexpr int ScanBlockSize = 36;
 constexpr int ScanDarkSetSize = 31;
+// The perimetry program's dark set: 8, 0 and 64 bits; its stimulus block names 58 segments.
+constexpr int PerimetryDarkSetSize = 8;
+constexpr uint8_t PerimetrySegments = 58;
 constexpr int ScanAliveSize = 6;
 constexpr int ScanClassSize = 12;
 constexpr int ScanMaxChunk = 256;
@@ -77,6 +80,8 @@ struct TScanState
     bool TestScreen = false;
     QString FixText;
     bool Running = false;
+    // The perimetry program programmed this side (its dark set or stimulus block).
+    bool Perimetry = false;
     uint16_t StartStep = 0;
     uint8_t RunFlags = 0;
     // The clock's time of the run command.
@@ -93,13 +98,18 @@ public:
     TScanStimulator() { TimeShifts.fill(0); }
 
     TStimReply Handle(uint8_t Command, const QByteArray &Data, const TAliveInfo &Alive);
+    // The break frame: stops as the stop command does.
+    void Break() { Apply(ScanCmd::Stop, {}); }
     const TScanState &State() const { return m_state; }
 
     static QByteArray AliveData(const TAliveInfo &Alive);
     static TStimReply Ack(uint8_t Status = AckOk) { return {ScanCmd::Ack, QByteArray(1, char(Status))}; }
 
-    // The 0x30 reply: one time shift per segment, in hundredths of a frame.
+    // The 0x30 reply: one time shift per segment, in hundredths of a frame. The perimetry
+    // program gets PerimetryTimeShift for every segment unless the shifts were given.
     std::array<uint8_t, ScanSegments> TimeShifts{};
+    bool TimeShiftsGiven = false;
+    uint8_t PerimetryTimeShift = 1;
 
 private:
     bool Apply(uint8_t Command, const QByteArray &Data);

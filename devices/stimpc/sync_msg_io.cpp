@@ -27,11 +27,15 @@ TSyncMsgIO::~TSyncMsgIO()
     Log(QStringLiteral("Close SBC COM"));
 }
 
-void TSyncMsgIO::Init(const QString &PortName, uint32_t BaudRate)
+void TSyncMsgIO::Init(const QString &PortName, uint32_t BaudRate, int Flags)
 {
     m_portName = PortName;
     m_baudRate = BaudRate;
     if (m_port->IsOpen()) m_port->Close();
+    if (Flags & NoPortFlag) {
+        Log(QStringLiteral("No stimulation computer: SBC COM not opened"));
+        return;
+    }
     try {
         m_port->SetLineParams(BaudRate, 8, 1, 0, false, false);
         m_port->SetOnReceive(

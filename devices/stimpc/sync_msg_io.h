@@ -28,9 +28,12 @@ public:
     explicit TSyncMsgIO(QObject *Owner = nullptr);
     ~TSyncMsgIO() override;
 
+    // Init's flag of a system without a stimulation computer: the port is never opened.
+    static constexpr int NoPortFlag = 4;
+
     // Stores port and baud rate and opens the port anew (8 data bits, one stop bit, no parity,
-    // no handshake).
-    void Init(const QString &PortName, uint32_t BaudRate);
+    // no handshake); with NoPortFlag in Flags it only closes an open one.
+    void Init(const QString &PortName, uint32_t BaudRate, int Flags = 0);
     // Sends Command with Count data bytes (none for C_BREAK and C_HALT) and waits for a frame
     // of ExpectedReply. False when no reply came in time, the data are too long, not every
     // byte was written, or a send is already running. True without a wait when the port is

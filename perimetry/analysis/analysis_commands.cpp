@@ -10,7 +10,7 @@
 #include "common/translate/translate.h"
 #include "mfcommon/windows/printing/print_form.h"
 #include "perimetry/analysis/analysis_form.h"
-#include "perimetry/analysis/measure_form.h"
+#include "perimetry/measure/measure_form.h"
 #include "perimetry/record/scan_data.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/db/dm1.h"

@@ -4,22 +4,8 @@
 
 #include <QPolygon>
 
-// The dartboard's geometry: segment 1 begins at six o'clock, every ring is numbered
-// counter-clockwise on screen, 1-12 is the outer ring. Angles in degrees counter-clockwise from
-// screen right.
-
-int DartSegCount(TDartMode Mode);
-int DartRingCount(TDartMode Mode);
-
-// A segment's radii in ring widths and its angles.
-struct TDartSegShape
-{
-    int Outer = 0;
-    int Inner = 0;
-    double Start = 0;
-    double Span = 0;
-};
-TDartSegShape DartSegShape(TDartMode Mode, int Seg);
+// The dartboard's geometry on a view: layout, polygons, label points, rings and quadrants (the
+// segments themselves are common/geometry/dart_segments.h).
 
 // The layout of a board in a W x H rectangle.
 struct TDartLayout
@@ -42,8 +28,5 @@ QPoint DartLabelPoint(TDartMode Mode, int Seg, int Cx, int Cy, int RingWidth);
 TDartSegSet DartRing(TDartMode Mode, int Index);
 TDartSegSet DartQuadrant(TDartMode Mode, int Index);
 
-// The true radii of the ring boundaries as fractions of the field radius, centre outwards;
-// the seventh is the outer edge of the extension ring.
-extern const std::array<double, 7> DartRingFractions;
 // Square degrees for a field radius in degrees; 1.0 for a radius that is not positive.
 float DartSegmentArea(TDartMode Mode, int Seg, float FieldRadius);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/geometry/dart_segments.h"
 #include "platform/delphi/tcolor.h"
 
 #include <QObject>
@@ -10,8 +11,6 @@
 #include <functional>
 #include <initializer_list>
 
-// The board layouts: 60 segments, or 58 with two extension segments on the left or right.
-enum TDartMode { dmNormal, dmLExt, dmRExt };
 enum TDartViewMode { dvmPlots, dvmValues, dvmBlank };
 enum TDartShowFlag {
     dsfColored,

@@ -12,7 +12,7 @@
 #include "common/testkit/config_install.h"
 #include "mfcommon/core/modes/mf_op_modes.h"
 #include "perimetry/analysis/analysis_form.h"
-#include "perimetry/analysis/measure_form.h"
+#include "perimetry/measure/measure_form.h"
 #include "perimetry/record/scan_data.h"
 #include "perimetry/startup/main_form.h"
 #include "perimetry/startup/pervane_program.h"

@@ -95,7 +95,7 @@ TEST_F(PervaneStart, FormsComeAfterThePaintAndTheStartUpWindowHidesForTheAnalysi
     EXPECT_TRUE(program.PaintedBeforeDatabase());
     ASSERT_TRUE(program.Database());
     ASSERT_TRUE(program.Measure());
-    EXPECT_EQ(program.Measure()->windowTitle(), QStringLiteral("Measure"));
+    EXPECT_TRUE(program.Measure()->windowTitle().endsWith(QStringLiteral(" - Recording Window")));
     ASSERT_TRUE(program.CombInfo());
     EXPECT_EQ(program.CombInfo()->windowTitle(), QStringLiteral("Segment ?"));
     EXPECT_FALSE(program.CombInfo()->isVisible());

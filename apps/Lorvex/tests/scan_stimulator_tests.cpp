@@ -222,17 +222,19 @@ TEST(ScanCodec, FramesInAndOut)
 {
     TLinkCodec codec(TLinkFormat::Scan);
     EXPECT_EQ(codec.Format(), TLinkFormat::Scan);
-    // Length 0 is dropped and the next frame taken; the old reset frame means nothing here; the
+    // Length 0 is dropped and the next frame taken; A5 AA FF is the break frame (code 255); the
     // longest command the program sends (512 data bytes) arrives whole.
     const QByteArray bytes = Hex("A5 00 00 90") + Hex("A5 AA FF") + Frame(0x90) + Frame(0x14, Filled(512, 1));
     const QList<TLinkFrame> frames =
         codec.Feed(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
-    ASSERT_EQ(frames.size(), 2);
-    EXPECT_EQ(frames.at(0).Command, 0x90);
-    EXPECT_EQ(frames.at(0).Format, TLinkFormat::Scan);
-    EXPECT_EQ(frames.at(0).Raw, Frame(0x90));
-    EXPECT_EQ(frames.at(1).Data.size(), 512);
-    EXPECT_FALSE(frames.at(1).Reset);
+    ASSERT_EQ(frames.size(), 3);
+    EXPECT_TRUE(frames.at(0).Reset);
+    EXPECT_EQ(frames.at(0).Command, 0xFF);
+    EXPECT_EQ(frames.at(1).Command, 0x90);
+    EXPECT_EQ(frames.at(1).Format, TLinkFormat::Scan);
+    EXPECT_EQ(frames.at(1).Raw, Frame(0x90));
+    EXPECT_EQ(frames.at(2).Data.size(), 512);
+    EXPECT_FALSE(frames.at(2).Reset);
 
     // Replies: 506 data bytes at most; the faults spoil only the length field.
     EXPECT_EQ(codec.Encode(0x30, Filled(506)).size(), 510);

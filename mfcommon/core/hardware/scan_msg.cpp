@@ -52,11 +52,12 @@ void TScanMsg::SendCommand(uint8_t Cmd, const uint8_t *Data, int Length)
     ++m_seqNo;
     WriteDebugLine(kLogStimPC, Format(QStringLiteral("CommSend: C%.2x/L%d,S=%d"), {int(Cmd), Length, int(m_seqNo)}));
     if (m_unanswered > UnansweredBeforeWait) BusyWaitMs(SendWaitMs);
-    // The scan format has no reset frame: 0xFF is a command like any other. A negative length
-    // is refused as an oversized one is: nothing written, nothing counted.
-    const int size = BuildASFrame(m_sendBuffer.data(), Cmd, Data, Length, ASDataSize, false);
+    // Code 0xFF goes as the break frame A5 AA FF, which the stimulator does not answer. A
+    // negative length is refused as an oversized one is: nothing written, nothing counted.
+    const int size = BuildASFrame(m_sendBuffer.data(), Cmd, Data, Length, ASDataSize, true);
     if (size == 0) return;
     m_port->WriteBuffer(m_sendBuffer.data(), size);
+    if (Cmd == ASResetCommand) return;
     ++m_unanswered;
     m_waiting = true;
 }

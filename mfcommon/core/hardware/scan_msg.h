@@ -40,9 +40,9 @@ public:
     void Open(const QString &PortName, uint32_t BaudRate);
     bool ComRunning() const { return m_comRunning; }
 
-    // Sends Cmd with Length data bytes. On a port that is not open the first call tells the
-    // operator that the stimulation computer is offline and sends nothing; later calls go on
-    // and write nothing. A length outside 0..512 is not sent.
+    // Sends Cmd with Length data bytes; code 0xFF is the break frame A5 AA FF, no answer awaited. On a port that is not
+    // open the first call tells the operator that the stimulation computer is offline and sends nothing; later calls go
+    // on and write nothing. A length outside 0..512 is not sent.
     void SendCommand(uint8_t Cmd, const uint8_t *Data, int Length);
 
     // The port's receive handler: every chunk read.

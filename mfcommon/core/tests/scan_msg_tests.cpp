@@ -128,7 +128,7 @@ TEST_F(ScanMsg, FramesOnTheWire)
         {"three bytes", 0x22, -1, Bytes({0x10, 0x00, 0x80}), Bytes({0xA5, 0x04, 0x00, 0x22, 0x10, 0x00, 0x80}),
          "CommSend: C22/L3,S=1"},
         {"no data", 0x90, -1, {}, Bytes({0xA5, 0x01, 0x00, 0x90}), "CommSend: C90/L0,S=2"},
-        {"not a reset frame", 0xFF, -1, {}, Bytes({0xA5, 0x01, 0x00, 0xFF}), "CommSend: CFF/L0,S=3"},
+        {"the break frame", 0xFF, -1, {}, Bytes({0xA5, 0xAA, 0xFF}), "CommSend: CFF/L0,S=3"},
         {"512 bytes", 0x14, -1, Counting(512), Bytes({0xA5, 0x01, 0x02, 0x14}) + Counting(512),
          "CommSend: C14/L512,S=4"},
         {"513 bytes", 0x14, -1, Counting(513), {}, "CommSend: C14/L513,S=5"},
@@ -141,8 +141,10 @@ TEST_F(ScanMsg, FramesOnTheWire)
         const int before = Link->Unanswered();
         Link->SendCommand(c.command, Data(c.data), c.length == -1 ? int(c.data.size()) : c.length);
         EXPECT_EQ(Com2.Written(), c.frame);
-        EXPECT_EQ(Link->Unanswered(), before + (c.frame.isEmpty() ? 0 : 1));
-        EXPECT_EQ(Link->Waiting(), !c.frame.isEmpty());
+        // The break frame gets no answer: nothing is awaited.
+        const bool awaited = !c.frame.isEmpty() && c.command != 0xFF;
+        EXPECT_EQ(Link->Unanswered(), before + (awaited ? 1 : 0));
+        EXPECT_EQ(Link->Waiting(), awaited);
         EXPECT_EQ(CountLog(QString::fromLatin1(c.logLine)), 1);
         EXPECT_EQ(LogTagOf(QString::fromLatin1(c.logLine)), QStringLiteral("SBC"));
     }

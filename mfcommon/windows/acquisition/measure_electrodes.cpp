@@ -3,6 +3,8 @@
 
 #include "mfcommon/windows/acquisition/measure_form.h"
 
+#include "mfcommon/windows/acquisition/core/electrode_types.h"
+
 #include "common/config/general_data.h"
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
@@ -84,18 +86,7 @@ void TfmMeasure::LoadElectrodeList()
     TExtInifile *ini = GeneralData().ProgIni;
     const QSignalBlocker block(cbElec);
     cbElec->clear();
-    QStringList names;
-    for (int i = 1; i <= kMaxElectrodes && ini; ++i) {
-        const QString name = ini->ReadString(kElectrodes, TypeKey(i), QString());
-        if (name.isEmpty()) break;
-        names << name;
-    }
-    if (names.isEmpty()) {
-        names = {QStringLiteral("Contact Lens"), QStringLiteral("Thread"), QStringLiteral("Other"),
-                 QStringLiteral("HK-loop")};
-        for (int i = 0; i < names.size(); ++i)
-            WriteProgIniString(kElectrodes, TypeKey(i + 1), names.at(i));
-    }
+    const QStringList names = ReadElectrodeTypes(ini);
     cbElec->addItems(names);
     cbElec->setCurrentIndex(0);
     // Loading leaves the raw data's electrode number alone.

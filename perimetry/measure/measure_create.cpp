@@ -1,0 +1,483 @@
+// Creation and destruction of the acquisition window, its hardware and its link to the
+// stimulation computer, the camera frame, and the window's page and placement behaviour.
+
+#include "perimetry/measure/measure_form.h"
+
+#include "common/config/app_terminate.h"
+#include "common/config/general_data.h"
+#include "common/config/settings_access.h"
+#include "common/dialogs/message_routines.h"
+#include "common/dialogs/modal_runner.h"
+#include "common/dialogs/program_start.h"
+#include "common/ini/ext_inifile.h"
+#include "common/log/debug_log.h"
+#include "common/translate/translate.h"
+#include "common/version/version_info.h"
+#include "devices/stimpc/sync_frame.h"
+#include "devices/stimpc/sync_msg_io.h"
+#include "imaging/camera/camera_form.h"
+#include "mfcommon/core/hardware/adc_kpc.h"
+#include "mfcommon/core/hardware/art_eye.h"
+#include "mfcommon/core/hardware/hw_ctrl.h"
+#include "mfcommon/core/hardware/mf_ampl_ctrl.h"
+#include "mfcommon/core/hardware/scan_msg.h"
+#include "perimetry/measure/core/stim_download.h"
+#include "perimetry/startup/program_switches.h"
+#include "platform/wait/wait.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QMoveEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace perimetry {
+
+namespace {
+constexpr int kLogStim = 0x100;
+constexpr int kLogWorkflow = 0x8000;
+// The amplifier's calibration folder, as the amplifier control names it.
+const QString kAmplFolder = QStringLiteral("C:\\siro");
+} // namespace
+
+TfmMeasure::TfmMeasure(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("fmMeasure"));
+    setWindowTitle(TranslateText(QStringLiteral("Measure")));
+    CreateControls();
+    ConnectControls();
+    installEventFilter(this);
+    FormCreate();
+}
+
+TfmMeasure::~TfmMeasure()
+{
+    FormDestroy();
+    UnregisterForm(this);
+}
+
+void TfmMeasure::FormCreate()
+{
+    // 1
+    FTestMode = ProgramSwitches().TestMode;
+    FZoom = {1.0, 1.0, 1.0};
+    // 2
+    InitForm(this);
+    resize(800, 600);
+    setWindowTitle(GetAppTitle() + QLatin1Char(' ') + GetFullVersion() + QStringLiteral(" - ") +
+                   TranslateText(QStringLiteral("Recording Window")));
+    // 3
+    FRawData = std::make_unique<TScanRawData>();
+    FRawData->SetPowerLineFrequency(GeneralData().LineFrequency);
+    // 4 to 7
+    OpenAdc();
+    InitAmplifier();
+    InitGateControl();
+    InitArtEye();
+    // 8
+    pcSettings->setCurrentWidget(tsControls);
+    InitAll();
+    BuildChannelRows();
+    SetupScopes();
+    LoadControlSettings();
+    InitStimulusPage();
+    ReadFlashCount();
+    InitImpedanceLabels();
+    InitTestsPage();
+    // 9, 10
+    OpenStimulatorLink();
+    Handshake();
+    if (ApplicationTerminated()) return;
+    // 11
+    ProgramAmplifier();
+    // 12: a simulated board without a stimulator that answered has one of its own making.
+    if (FSimulated && !FAliveReceived) {
+        const double hz = FRawData->GetSyncFreq();
+        const int whole = int(hz);
+        const uint8_t alive[kAliveBytes] = {uint8_t(whole),
+                                            uint8_t(int((hz - whole) * 100.0 + 0.5)),
+                                            uint8_t(kMinPerimetryStimVersion & 0xFF),
+                                            uint8_t(kMinPerimetryStimVersion >> 8),
+                                            0xFF,
+                                            0xFF};
+        OnStimMessage(PerCmd::Alive, alive, kAliveBytes);
+        if (ApplicationTerminated()) return;
+    }
+    // 13
+    CreateCamera();
+    // 14
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Init done..."));
+    MClock->start();
+}
+
+void TfmMeasure::OpenAdc()
+{
+    FAdc = std::make_unique<TAdc>(this);
+    FAdc->SetSimulationMode(false);
+    // A/D kind 0: the board is simulated from the start, without the box.
+    FSimulated = GeneralData().AduKind == TAduKind::Simulation;
+    if (!FSimulated) {
+        if (FAdc->OpenHardware()) {
+            ShowStatus(TranslateText(QStringLiteral("ADC Test o.k., Found Version ")) + FAdc->DriverVersion());
+        } else {
+            ShowMessageText(
+                TranslateFormat(QStringLiteral("Hardware Initialisation Error :\r\r%s"), {FAdc->StatusText()}) +
+                QStringLiteral("\r\r") + TranslateText(QStringLiteral("Contact Your Dealer!")) + QStringLiteral("\r") +
+                TranslateText(QStringLiteral("NOTE: Sampling is simulated only due to error!")));
+            FSimulated = true;
+        }
+    }
+    if (FSimulated) {
+        FAdc->SetSimulationMode(true);
+        ShowStatus(TranslateText(QStringLiteral("System Runs In Simulation Mode")));
+    }
+}
+
+void TfmMeasure::InitAmplifier()
+{
+    FAmplCtrl = std::make_unique<mfcore::TAmplCtrl>();
+    FAmplCtrl->SetModuleKind(GeneralData().AmplType == 1);
+    FAmplCtrl->Init(kAmplFolder, GetAppDir() + QStringLiteral("AmplCtrl.ini"), kChannelCount, FAdc.get());
+    ReadImpedanceSettings();
+}
+
+void TfmMeasure::InitGateControl()
+{
+    FHwCtrl = new THwCtrl(this);
+    FHwCtrl->Setup(&GeneralData(), FAdc->Board());
+    // Trigger source 2, no device, synchronised: the internal trigger.
+    FHwCtrl->SetInternalTrigger();
+}
+
+void TfmMeasure::InitArtEye()
+{
+    FArtEye = std::make_unique<TArtEye>();
+    if (TExtInifile *ini = GeneralData().ProgIni) {
+        const int wave = ini->ReadInteger(QStringLiteral("Controls"), QStringLiteral("DemoWave"), 0);
+        ini->WriteInteger(QStringLiteral("Controls"), QStringLiteral("DemoWave"), wave & 0xFF);
+        FArtEye->WaveForm = uint16_t(wave & 0xFF);
+    }
+    (void)FArtEye->SetSegCount(kStimSegments);
+}
+
+void TfmMeasure::ReadFlashCount()
+{
+    if (TExtInifile *ini = GeneralData().ProgIni)
+        FFlashCount = ini->ReadOrAddInteger(QStringLiteral("FlashERG"), QStringLiteral("FlashCount"), 10);
+}
+
+void TfmMeasure::InitAll()
+{
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Init all: st:=not avail"));
+    FState = mfwindows::TAcqState::asNotReady;
+    FSampleBuffers.assign(kChannelCount, std::vector<uint16_t>(kSampleBufferBytes / 2, 2048));
+    FDisplayBuffers.assign(kChannelCount, std::vector<float>(kDisplayBufferBytes / sizeof(float)));
+    if (TExtInifile *ini = GeneralData().ProgIni)
+        FRawData->SetSyncFreq(
+            float(ini->ReadOrAddInteger(QStringLiteral("Measure"), QStringLiteral("DefSyncFreq"), 6000)) / 100.0f);
+    BuildModeList();
+    cbOpTypeChange(nullptr);
+    ReadSloSection();
+}
+
+void TfmMeasure::ReadSloSection()
+{
+    TExtInifile *ini = GeneralData().ProgIni;
+    if (!ini) return;
+    const QString section = QStringLiteral("SLO");
+    FSloInput = ini->ReadInteger(section, QStringLiteral("InputLine"), 1);
+    if (FSloInput < 1 || FSloInput > 3) FSloInput = 1;
+    ini->WriteInteger(section, QStringLiteral("InputLine"), FSloInput);
+    FSloOutput = ini->ReadInteger(section, QStringLiteral("OutputLine"), 2) % 4;
+    if (FSloOutput <= 0) FSloOutput = 1;
+    ini->WriteInteger(section, QStringLiteral("OutputLine"), FSloOutput);
+    FSloRgbSync = ini->ReadBool(section, QStringLiteral("RGBSync"), false);
+    ini->WriteBool(section, QStringLiteral("RGBSync"), FSloRgbSync);
+}
+
+void TfmMeasure::OpenStimulatorLink()
+{
+    FHasStimPC = GeneralData().StimulatorPC;
+    const auto deliver = [this](uint8_t Code, const uint8_t *Data, int Count) { OnStimMessage(Code, Data, Count); };
+    if (ProgramSwitches().UseScanMsgLink) {
+        FScanMsg = new TScanMsg(this);
+        FScanMsg->SetOnCmdReceive(
+            [deliver](TScanMsg *, uint8_t Cmd, const uint8_t *Data, int Count) { deliver(Cmd, Data, Count); });
+        // Without a stimulation computer no port is opened: there is nothing to reach.
+        if (FHasStimPC) FScanMsg->Open(GetStimulatorComPort(), uint32_t(GetStimulatorBaudRate()));
+        return;
+    }
+    FSyncMsgIO = std::make_unique<TSyncMsgIO>(this);
+    FSyncMsgIO->SetOnCommand([deliver](TSyncMsgIO *, const uint8_t *Frame) {
+        const int length = SyncFrameLength(Frame);
+        deliver(Frame[7], Frame + SyncHeaderSize, std::max(length - SyncHeaderSize, 0));
+    });
+    FSyncMsgIO->Init(GetStimulatorComPort(), uint32_t(GetStimulatorBaudRate()),
+                     FHasStimPC ? 0 : TSyncMsgIO::NoPortFlag);
+}
+
+void TfmMeasure::Handshake()
+{
+    if (!FHasStimPC) return;
+    WriteDebugLine(kLogStim, QStringLiteral("Sending first CBreak, wait for alive response"));
+    SendBreak();
+    FAliveReceived = false;
+    for (int attempt = 0; attempt < kHandshakeTries && !FAliveReceived; ++attempt) {
+        SendStimCommand(PerCmd::Alive, PerCmd::Alive, 0, 0, nullptr);
+        if (ApplicationTerminated()) return;
+        WaitProcessingMessages(kHandshakeWaitMs, [this] { return FAliveReceived || ApplicationTerminated(); });
+    }
+    if (ApplicationTerminated()) return;
+    if (FAliveReceived) {
+        WriteDebugLine(kLogStim, QStringLiteral("got alive from sbc"));
+        return;
+    }
+    ShowMessageText(QStringLiteral("No response from stimulator s/w!"));
+    TerminateApplication();
+}
+
+void TfmMeasure::CreateCamera()
+{
+    FCamera = CreateCameraFrame(this, true);
+    if (FCamera && FCamera->HasCamera()) {
+        FCamera->OnCameraChange = [this](TfrmCamera *, int State) {
+            const QSignalBlocker quiet(cbIRCamera);
+            cbIRCamera->setChecked(State != 0);
+        };
+        FCamera->OnQueryActivate = [](TfrmCamera *, bool &Allow) { Allow = true; };
+        FCamera->setParent(paIRCam);
+        paIRCam->layout()->addWidget(FCamera);
+        cbIRCamera->show();
+    } else {
+        cbIRCamera->hide();
+        delete FCamera;
+        FCamera = nullptr;
+    }
+    pcSettingsChange();
+}
+
+void TfmMeasure::cbIRCameraClick(bool Checked)
+{
+    Checked ? StartCamera() : StopCamera();
+}
+
+void TfmMeasure::StartCamera()
+{
+    if (FCamera) {
+        const int stored = GeneralData().ProgIni ? GeneralData().ProgIni->ReadInteger(QStringLiteral("Controls"),
+                                                                                      QStringLiteral("IRCamIdx"), -1)
+                                                 : -1;
+        int slot = -1;
+        if (FCamera->HasCameraSlot(stored))
+            slot = stored;
+        else if (FCamera->HasCamera()) {
+            slot = FCamera->FindCameraSlotByName(TranslateText(QStringLiteral("Cross")));
+            if (slot < 0) slot = FCamera->FirstCameraSlot();
+        }
+        if (slot >= 0) FCamera->ActivateCamera(slot, false);
+    }
+    const bool running = FCamera && FCamera->StreamRunning;
+    const QSignalBlocker quiet(cbIRCamera);
+    cbIRCamera->setChecked(running);
+    paIRCam->setVisible(running && cbIRCamera->isChecked());
+    FormResize();
+}
+
+void TfmMeasure::StopCamera()
+{
+    if (FCamera && FCamera->StreamRunning) {
+        WriteProgInteger(QStringLiteral("Controls"), QStringLiteral("IRCamIdx"), FCamera->CurrentSlot);
+        FCamera->CloseCamera();
+    }
+    const QSignalBlocker quiet(cbIRCamera);
+    cbIRCamera->setChecked(false);
+    paIRCam->setVisible(false);
+    FormResize();
+}
+
+void TfmMeasure::FormDestroy()
+{
+    if (FCamera) {
+        FCamera->OnCameraChange = nullptr;
+        FCamera->OnQueryActivate = nullptr;
+        delete FCamera;
+        FCamera = nullptr;
+    }
+    MClock->stop();
+    AdcClock->stop();
+    SampleTOUT->stop();
+    FRawData.reset();
+    FSyncMsgIO.reset();
+    FAmplCtrl.reset();
+    FAdc.reset();
+    FSampleBuffers.clear();
+    FDisplayBuffers.clear();
+}
+
+int TfmMeasure::ShowModal()
+{
+    if (!FPlacement.isValid())
+        if (auto *host = qobject_cast<QMainWindow *>(QApplication::activeWindow())) FPlacement = host->geometry();
+    const int result = RunModal(*this);
+    return result == QDialog::Rejected ? kNothing : result;
+}
+
+void TfmMeasure::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    FormShow();
+}
+
+void TfmMeasure::FormShow()
+{
+    if (FPlacement.isValid()) setGeometry(FPlacement);
+    FPinned = geometry();
+    FormResize();
+}
+
+void TfmMeasure::closeEvent(QCloseEvent *Event)
+{
+    // Closed by its frame: as "Analyse" would, unless a run cannot be stopped.
+    if (!RequestStop(TranslateText(QStringLiteral("Switching to Analyse")))) {
+        Event->ignore();
+        return;
+    }
+    QDialog::closeEvent(Event);
+}
+
+void TfmMeasure::moveEvent(QMoveEvent *Event)
+{
+    QDialog::moveEvent(Event);
+    // The window stays where it was placed; a window manager of its own (Wayland) decides alone.
+    if (QGuiApplication::platformName() == QLatin1String("wayland") || !isVisible() || !FPinned.isValid()) return;
+    if (pos() != FPinned.topLeft()) move(FPinned.topLeft());
+}
+
+void TfmMeasure::resizeEvent(QResizeEvent *Event)
+{
+    QDialog::resizeEvent(Event);
+    FormResize();
+}
+
+void TfmMeasure::FormResize()
+{
+    // The layouts give the pages the width left of the control panel and the live display the
+    // height above the information panel, less the camera panel while it shows.
+    if (FPinned.isValid() && isVisible()) FPinned.setSize(size());
+}
+
+bool TfmMeasure::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // The hints of the window's controls reach it as status tips.
+    if (Watched == this && Event->type() == QEvent::StatusTip) {
+        DisplayHint(static_cast<QStatusTipEvent *>(Event)->tip());
+        return true;
+    }
+    if (Event->type() == QEvent::MouseButtonDblClick) {
+        if (Watched == meModeSel->viewport()) {
+            meModeSelDblClick();
+            return true;
+        }
+        if (Watched == paCols || Watched == lbLc || Watched == lbDc || Watched == lbBc || Watched == lbFc) {
+            btnColorDlgClick();
+            return true;
+        }
+    }
+    if (Event->type() == QEvent::FocusOut) {
+        auto *edit = qobject_cast<QLineEdit *>(Watched);
+        if (edit && FExitHandlers.contains(edit) && !FInExitHandler) {
+            FInExitHandler = true;
+            FExitHandlers.value(edit)();
+            FInExitHandler = false;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TfmMeasure::DisplayHint(const QString &Hint)
+{
+    ShowStatus(Hint);
+}
+
+void TfmMeasure::ShowStatus(const QString &Text)
+{
+    sbPanels[0]->setText(Text);
+}
+
+void TfmMeasure::ShowError(const QString &Text)
+{
+    QLabel *panel = sbPanels[2];
+    panel->setText(Text);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, Text.isEmpty() ? palette.color(QPalette::Dark) : QColor(Qt::yellow));
+    palette.setColor(QPalette::WindowText, Text.isEmpty() ? QColor(Qt::white) : QColor(Qt::red));
+    panel->setPalette(palette);
+}
+
+QString TfmMeasure::StatusText(int Panel) const
+{
+    return Panel >= 0 && Panel < 3 ? sbPanels[size_t(Panel)]->text() : QString();
+}
+
+void TfmMeasure::tsEnter(QWidget *Page)
+{
+    if (Page != tsImpedance) FLastPage = Page;
+    const bool quiet = FState != mfwindows::TAcqState::asRunning && FState != mfwindows::TAcqState::asStopping;
+    const bool enabled = Page == tsRecord || quiet || Page == tsImpedance;
+    if (Page) Page->setEnabled(enabled);
+    if (!IsStimOffline()) ShowError(enabled ? QString() : TranslateText(QStringLiteral("Test is running!")));
+}
+
+bool TfmMeasure::FocusedEditAccepts()
+{
+    auto *edit = qobject_cast<QLineEdit *>(focusWidget());
+    if (!edit || !FExitHandlers.contains(edit) || FInExitHandler) return true;
+    FInExitHandler = true;
+    const bool accepted = FExitHandlers.value(edit)();
+    FInExitHandler = false;
+    return accepted;
+}
+
+bool TfmMeasure::pcSettingsChanging(int NewIndex)
+{
+    Q_UNUSED(NewIndex);
+    return FocusedEditAccepts();
+}
+
+void TfmMeasure::pcSettingsChange()
+{
+    if (pcSettings->currentWidget() == tsImpedance) {
+        rgImpChan->clear();
+        for (int c = 1; c <= kChannelCount; ++c)
+            if (FRawData->GetChannelMask() & (1u << (c - 1))) rgImpChan->addItem(QString::number(c));
+    }
+    cbIRCamera->setEnabled(!cbIRCamera->isHidden() && pcSettings->currentWidget() == tsRecord);
+}
+
+// Set-ups of the channel and impedance pages and the live display: they come with those pages.
+void TfmMeasure::BuildChannelRows() {}
+void TfmMeasure::SetupScopes() {}
+void TfmMeasure::InitImpedanceLabels() {}
+void TfmMeasure::ReadImpedanceSettings()
+{
+    lbImpInfo->setText(TranslateText(QStringLiteral("Repetitions")) + QStringLiteral(" : ") + QString::number(3));
+}
+void TfmMeasure::ProgramAmplifier() {}
+void TfmMeasure::LoadChannelSettings() {}
+void TfmMeasure::ShowChannelNames() {}
+
+void TfmMeasure::ApplyExamSettings(const TScanData &) {}
+
+} // namespace perimetry
