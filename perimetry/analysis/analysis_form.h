@@ -138,11 +138,11 @@ public:
     // The best-of channel of the current record; true when the analyser may be shown.
     bool ComputeBestOf(bool /*Automatic*/, bool /*Analyser*/) { return false; }
     void SetAnalyse(int Kind);
-    // The shared dialogs of the search windows, the CSV export and the combined view.
-    // true for OK.
-    bool OpenSearchRanges(const QString &) { return false; }
-    void ExportCsv() {}
-    void ShowCombinedView() {}
+    // The shared dialogs of the search windows (true for OK), the CSV export and the combined
+    // view, on the current record.
+    bool OpenSearchRanges(const QString &Caption);
+    void ExportCsv();
+    void ShowCombinedView();
 
     // Controls.
     QStatusBar *sbStatus;
