@@ -179,29 +179,37 @@ QWidget *TfmAnalysis::CreateHeader()
     edCheckTime->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00/00/0000 00:00:00  (Age: 000)")) + 12);
     edCheckDevice->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("HRA Heidelberg")) + 12);
     edDescHospital->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Enter Clinic ID")) + 24);
+    // A caption keeps a little room after its text: a glyph may reach beyond the advance its
+    // label is sized by, and would be cut where a field starts right after it.
+    const int room = fm.horizontalAdvance(QLatin1Char(' '));
+    auto caption = [header, room](const QString &Text) {
+        QLabel *label = CaptionLabel(header, Text);
+        label->setContentsMargins(0, 0, room, 0);
+        return label;
+    };
     cbIsNormal = NamedCheck(header, "cbIsNormal", T("Normal"));
     cbIsNormal->setVisible(false);
-    grid->addWidget(CaptionLabel(header, T("Patient")), 0, 0);
+    grid->addWidget(caption(T("Patient")), 0, 0);
     grid->addWidget(edPatName, 0, 1);
-    grid->addWidget(CaptionLabel(header, T("Age")), 0, 2);
+    grid->addWidget(caption(T("Age")), 0, 2);
     grid->addWidget(edAge, 0, 3);
-    grid->addWidget(CaptionLabel(header, T("Diagnosis")), 0, 4);
+    grid->addWidget(caption(T("Diagnosis")), 0, 4);
     grid->addWidget(edPatComment, 0, 5, 1, 3);
-    grid->addWidget(CaptionLabel(header, T("Test Time")), 1, 0);
+    grid->addWidget(caption(T("Test Time")), 1, 0);
     grid->addWidget(edCheckTime, 1, 1);
-    QLabel *typeCaption = CaptionLabel(header, T("Response T&ype"));
+    QLabel *typeCaption = Named(caption(T("Response T&ype")), "lbCheckType");
     typeCaption->setBuddy(cbCheckType);
     grid->addWidget(typeCaption, 1, 2);
     grid->addWidget(cbCheckType, 1, 3);
-    grid->addWidget(CaptionLabel(header, T("Stimulator")), 1, 4);
+    grid->addWidget(caption(T("Stimulator")), 1, 4);
     grid->addWidget(edCheckDevice, 1, 5);
-    grid->addWidget(CaptionLabel(header, T("Channel")), 1, 6);
+    grid->addWidget(caption(T("Channel")), 1, 6);
     grid->addWidget(cbChanSelect, 1, 7);
-    grid->addWidget(CaptionLabel(header, T("Operator")), 2, 0);
+    grid->addWidget(caption(T("Operator")), 2, 0);
     grid->addWidget(edOperator, 2, 1);
-    grid->addWidget(CaptionLabel(header, T("Clinic")), 2, 2);
+    grid->addWidget(caption(T("Clinic")), 2, 2);
     grid->addWidget(edDescHospital, 2, 3);
-    grid->addWidget(CaptionLabel(header, T("Address")), 2, 4);
+    grid->addWidget(caption(T("Address")), 2, 4);
     grid->addWidget(edDescAddress, 2, 5, 1, 3);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(3, 2);

@@ -142,11 +142,11 @@ public:
     void AutoProcess() {}
     // The best-of channel of the current record; true when the analyser may be shown.
     bool ComputeBestOf(bool /*Automatic*/, bool /*Analyser*/) { return false; }
-    // The shared dialogs of the search windows, the CSV export and the combined view.
-    // true for OK.
-    bool OpenSearchRanges(const QString &) { return false; }
-    void ExportCsv() {}
-    void ShowCombinedView() {}
+    // The shared dialogs of the search windows (true for OK), the CSV export and the combined
+    // view, on the current record.
+    bool OpenSearchRanges(const QString &Caption);
+    void ExportCsv();
+    void ShowCombinedView();
 
     // The result pages: Plots, 2D (with the hidden 3D set-up) and Groups.
     void SetupPlotsPage();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mfcommon/core/record/scan_dialog_record.h"
 #include "mfcommon/core/record/scan_search_ranges.h"
 #include "mfcommon/core/signals/curve_signals.h"
 #include "mfcommon/display/fieldmap/comb_types.h"
@@ -23,8 +24,9 @@ using TSearchRanges = TScanSearchRanges;
 
 // The perimetry examination: one recording of up to six channels, its analysis curves per
 // segment and group with markers and results, computed lazily per channel. Every accessor
-// checks its indices first and raises ERangeError with the index's own text.
-class TScanData : public TSIROdata
+// checks its indices first and raises ERangeError with the index's own text. The shared
+// dialogs of the multifocal windows reach it through their record interface.
+class TScanData : public TSIROdata, public TScanDialogRecord
 {
 public:
     static constexpr uint8_t kKindWanted = 1;
@@ -68,7 +70,7 @@ public:
     static QStringList GetGroupNames();
     static QStringList GetKindNames();
     int GetDataSource() const { return m_dataSource; }
-    void SelectDataSource(int Index);
+    void SelectDataSource(int Index) override;
 
     // Computation.
     void EnsureComputed(int Channel, int Kind);
@@ -116,8 +118,8 @@ public:
     float GetChannelResultMax(int Channel);
 
     // Settings.
-    void SetSearchRanges(const TSearchRanges &Ranges);
-    TSearchRanges GetSearchRanges() const { return m_ranges; }
+    void SetSearchRanges(const TSearchRanges &Ranges) override;
+    TSearchRanges GetSearchRanges() const override { return m_ranges; }
     void SetAnalyseKind(int Kind);
     int GetAnalyseKind() const { return m_analyseKind; }
     void SetNormalized(bool On);
@@ -127,6 +129,16 @@ public:
     float GetPowerLineFrequency() const { return m_raw->GetPowerLineFrequency(); }
     void SetPowerLineFrequency(float Hz) { m_raw->SetPowerLineFrequency(Hz); }
     int GetCurveLength() const { return m_curveLength; }
+
+    // The shared dialogs' view of the recording; a curve is the recording's analysis length.
+    uint32_t RecordingModeCode() const override { return m_raw->GetModeCode(); }
+    float RecordingCTime() const override { return m_raw->GetCTime(); }
+    float RecordingSamplePeriod() const override { return m_raw->GetSamplePeriod(); }
+    int RecordingPlotLen() const override { return m_raw->GetAnalysisLength(); }
+    int RecordingResolution() const override { return m_raw->GetResolution(); }
+    int RecordingSegmentCount() const override { return m_raw->GetSegmentCount(); }
+    [[nodiscard]] std::unique_ptr<TScanDialogRecord> CopyRecording() const override;
+    std::span<const float> SegmentCurve(int Channel, int Segment) override { return GetCombCurve(Channel, Segment); }
 
     // The records themselves, for storing and the processing steps; indices are checked.
     TScanResult &CombRecord(int Channel, int Segment);

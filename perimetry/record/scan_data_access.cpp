@@ -239,6 +239,13 @@ float TScanData::GetChannelResultMax(int Channel)
     return GuardFlatMaximum(m_resultMin[c][size_t(m_analyseKind)], m_resultMax[c][size_t(m_analyseKind)]);
 }
 
+std::unique_ptr<TScanDialogRecord> TScanData::CopyRecording() const
+{
+    auto copy = std::make_unique<TScanData>();
+    copy->AssignRawData(RawData());
+    return copy;
+}
+
 void TScanData::SetSearchRanges(const TSearchRanges &Ranges)
 {
     if (Ranges == m_ranges) return;

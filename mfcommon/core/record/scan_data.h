@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mfcommon/core/record/scan_dialog_record.h"
 #include "mfcommon/core/record/scan_index_checks.h"
 #include "mfcommon/core/record/scan_limits.h"
 #include "mfcommon/core/record/scan_raw_data.h"
@@ -39,7 +40,7 @@ inline constexpr int Users = 8;
 // recorded channel, one result per segment and per group. Results are computed lazily: edits
 // mark a channel dirty and the next reader brings it up to date. Accessors raise ERangeError
 // for a channel, segment, group or marker outside its range.
-class TScanData : public TSIROdata
+class TScanData : public TSIROdata, public TScanDialogRecord
 {
 public:
     static constexpr const char *kCheckType = "SCAN";
@@ -106,7 +107,7 @@ public:
     QString GetProcessingText(int Channel) const;
 
     // n < 0 fills the list for the mode; raises ERangeError for n beyond it.
-    void SelectDataSource(int Index);
+    void SelectDataSource(int Index) override;
     const QStringList &GetDataSources() const { return m_dataSources; }
     int GetDataSource() const { return m_dataSource; }
     uint8_t GetAnalyseKind() const { return m_analyseKind; }
@@ -154,9 +155,20 @@ public:
     void SetGroupTotals(bool On);
     bool GetGroupTotals() const { return m_groupTotals; }
     void SetSearchRanges(float StartA, float EndA, float StartB, float EndB, float StartC, float EndC, float Delta);
-    TScanSearchRanges GetSearchRanges() const { return m_ranges; }
+    void SetSearchRanges(const TScanSearchRanges &Ranges) override;
+    TScanSearchRanges GetSearchRanges() const override { return m_ranges; }
     float GetPowerFreq() const { return m_raw->GetPowerFreq(); }
     void SetPowerFreq(float Hz) { m_raw->SetPowerFreq(Hz); }
+
+    // The shared dialogs' view of the recording.
+    uint32_t RecordingModeCode() const override { return m_raw->GetModeCode(); }
+    float RecordingCTime() const override { return m_raw->GetCTime(); }
+    float RecordingSamplePeriod() const override { return m_raw->GetSamplePeriod(); }
+    int RecordingPlotLen() const override { return m_raw->GetPlotLen(); }
+    int RecordingResolution() const override { return m_raw->GetResolution(); }
+    int RecordingSegmentCount() const override { return m_raw->GetSegmentCount(); }
+    [[nodiscard]] std::unique_ptr<TScanDialogRecord> CopyRecording() const override;
+    std::span<const float> SegmentCurve(int Channel, int Segment) override { return GetCombCurve(Channel, Segment); }
 
     // The records themselves, for storing and computing; the indices are checked.
     TScanResult &CombRecord(int Channel, int Segment);

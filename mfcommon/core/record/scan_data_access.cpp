@@ -287,6 +287,18 @@ void TScanData::SetGroupTotals(bool On)
     MarkRecordedDirty();
 }
 
+void TScanData::SetSearchRanges(const TScanSearchRanges &Ranges)
+{
+    SetSearchRanges(Ranges.StartA, Ranges.EndA, Ranges.StartB, Ranges.EndB, Ranges.StartC, Ranges.EndC, Ranges.Delta);
+}
+
+std::unique_ptr<TScanDialogRecord> TScanData::CopyRecording() const
+{
+    auto copy = std::make_unique<TScanData>();
+    copy->AssignRawData(RawData());
+    return copy;
+}
+
 void TScanData::SetSearchRanges(float StartA, float EndA, float StartB, float EndB, float StartC, float EndC,
                                 float Delta)
 {

@@ -6,7 +6,7 @@
 #include "common/dialogs/modal_runner.h"
 #include "common/math/array_ops.h"
 #include "common/plot/graph2d.h"
-#include "mfcommon/core/record/scan_data.h"
+#include "mfcommon/core/record/scan_dialog_record.h"
 #include "mfcommon/display/controls/comb_view.h"
 
 #include <QComboBox>
@@ -75,13 +75,12 @@ TfmFOSOView::TfmFOSOView(QWidget *Parent) : QDialog(Parent)
 
 TfmFOSOView::~TfmFOSOView() = default;
 
-int TfmFOSOView::Execute(const QStringList &Names, const TScanData &Record, int Index, int Channel)
+int TfmFOSOView::Execute(const QStringList &Names, const TScanDialogRecord &Record, int Index, int Channel)
 {
     // The dialog switches response types on a record of its own: switching the caller's record
     // would extract its curves again and lose the operator's processing.
-    FData = std::make_unique<TScanData>();
-    FData->AssignRawData(Record.RawData());
-    cvPlots->SetResolution(ResolutionOf(Record.RawData().GetResolution()));
+    FData = Record.CopyRecording();
+    cvPlots->SetResolution(ResolutionOf(Record.RecordingResolution()));
     cvPlots->SetActiveComb(0);
     gr1->SetChanVisible(1, false);
     gr2->SetChanVisible(1, false);
@@ -106,12 +105,13 @@ void TfmFOSOView::cbG1Change(QObject *)
 
 void TfmFOSOView::ShowSegment(int Segment)
 {
-    if (Segment <= 0 || !FData) return;
-    const TScanRawData &raw = FData->RawData();
+    // A map of more fields than the record has segments offers fields without a curve.
+    if (Segment <= 0 || !FData || Segment > FData->RecordingSegmentCount()) return;
     // 1
-    const int n = raw.GetPlotLen();
-    const float step = NiceStepSize(4, raw.GetCTime());
-    const float gridWidth = raw.GetSamplePeriod() > 0 ? step / raw.GetSamplePeriod() : 0;
+    const int n = FData->RecordingPlotLen();
+    const float step = NiceStepSize(4, FData->RecordingCTime());
+    const float period = FData->RecordingSamplePeriod();
+    const float gridWidth = period > 0 ? step / period : 0;
     // 2
     cvPlots->SetActiveComb(Segment);
     // 3
@@ -121,7 +121,7 @@ void TfmFOSOView::ShowSegment(int Segment)
         FData->SelectDataSource(box->currentIndex());
         plot->SetChanEnabled(1, true);
         plot->SetSampleCount(n);
-        const std::span<float> curve = FData->GetCombCurve(FChannel, Segment);
+        const std::span<const float> curve = FData->SegmentCurve(FChannel, Segment);
         const int count = std::min(n, int(curve.size()));
         plot->SetValuesNoPaint(1, 1, count, curve.data()); // samples count from 1
         plot->SetChanVisible(1, true);

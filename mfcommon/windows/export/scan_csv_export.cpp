@@ -1,8 +1,6 @@
 #include "mfcommon/windows/export/scan_csv_export.h"
 
 #include "common/translate/translate.h"
-#include "mfcommon/core/record/analysis_kinds.h"
-#include "mfcommon/core/record/kind_scale.h"
 #include "mfcommon/windows/export/scan_export_record.h"
 #include "platform/delphi/datetime.h"
 #include "platform/delphi/delphi_math.h"
@@ -200,23 +198,27 @@ void TScanCsvWriter::WriteFile(QIODevice &Out, int ChannelIndex, int SourceIndex
 
     // The kind columns, in display units.
     const bool normalised = FRecord.GetNormalized();
-    const auto factor = [normalised](int Kind) { return KindScale(Kind, normalised); };
+    const auto factor = [this, normalised](int Kind) { return FRecord.KindFactor(Kind, normalised); };
+    const QList<TExportGroup> table = FRecord.ExportGroups();
+    const size_t groupCount = size_t(table.size());
     std::array<std::vector<double>, 4> groupColumns, segmentColumns;
     for (size_t k = 0; k < kKindColumns.size(); ++k) {
-        groupColumns[k].assign(size_t(kExportGroups), 0.0);
+        groupColumns[k].assign(groupCount, 0.0);
         segmentColumns[k].assign(size_t(n), 0.0);
     }
+    const auto readGroups = [&](size_t Column, int Kind) {
+        for (size_t i = 0; i < groupCount; ++i)
+            groupColumns[Column][i] = double(FRecord.GetGroupResult(c, table[qsizetype(i)].Group)) * factor(Kind);
+    };
     const auto readKind = [&](size_t Column) {
         const int kind = kKindColumns[Column];
-        for (int g = 1; g <= kExportGroups; ++g)
-            groupColumns[Column][size_t(g - 1)] = double(FRecord.GetGroupResult(c, g)) * factor(kind);
+        readGroups(Column, kind);
         for (int s = 1; s <= n; ++s)
             segmentColumns[Column][size_t(s - 1)] = double(FRecord.GetCombResult(c, s)) * factor(kind);
     };
 
     FRecord.SwitchAnalysis(c, 0);
-    for (int g = 1; g <= kExportGroups; ++g)
-        groupColumns[0][size_t(g - 1)] = double(FRecord.GetGroupResult(c, g)) * factor(0);
+    readGroups(0, 0);
     for (int s = 1; s <= n; ++s) {
         // Divided by the area as the record's own factor divides: only for normalised output
         // and an area above 0.
@@ -255,12 +257,12 @@ void TScanCsvWriter::WriteFile(QIODevice &Out, int ChannelIndex, int SourceIndex
     Progress(40);
 
     line = Heading(QStringLiteral("Area [deg^2]"));
-    line += Heading(AnalysisKindName(3) + QStringLiteral(" [s]")) +
-            Heading(AnalysisKindName(1) + QStringLiteral(" [V]")) +
-            Heading(AnalysisKindName(4) + QStringLiteral(" [s]")) +
-            Heading(AnalysisKindName(0) + QStringLiteral(" [V]")) + sep;
+    line += Heading(FRecord.KindName(3) + QStringLiteral(" [s]")) +
+            Heading(FRecord.KindName(1) + QStringLiteral(" [V]")) +
+            Heading(FRecord.KindName(4) + QStringLiteral(" [s]")) +
+            Heading(FRecord.KindName(0) + QStringLiteral(" [V]")) + sep;
     for (int kind : kKindColumns)
-        line += AnalysisKindName(kind) + QStringLiteral(" [") + AnalysisKindUnit(kind, normalised) +
+        line += FRecord.KindName(kind) + QStringLiteral(" [") + FRecord.KindUnit(kind, normalised) +
                 QStringLiteral("]") + sep;
     if (zScores)
         for (const char *h :
@@ -268,19 +270,20 @@ void TScanCsvWriter::WriteFile(QIODevice &Out, int ChannelIndex, int SourceIndex
             line += QString::fromLatin1(h) + sep;
     Line(Out, line + QStringLiteral("Members"));
 
-    // The neighbourhoods of the plots page are no groups of the examination.
-    FRecord.SetGroupCombs(c, kEnv1, TCombSet());
-    FRecord.SetGroupCombs(c, kEnv2, TCombSet());
-    std::vector<int> groups;
-    for (int g = 1; g <= kExportGroups; ++g) {
-        const float value = FRecord.GetGroupValue(c, g);
+    for (const TExportGroup &group : table)
+        if (group.Blanked) FRecord.SetGroupCombs(c, group.Group, TCombSet());
+    std::vector<size_t> groups; // the exported entries of the table
+    for (size_t i = 0; i < groupCount; ++i) {
+        const TExportGroup &group = table[qsizetype(i)];
+        const int g = group.Group;
+        const float value = group.Blanked ? 0.0f : FRecord.GetGroupValue(c, g);
         if (!(value > 0)) continue;
-        groups.push_back(g);
-        line = Text(ExportGroupName(g)) + Value(value);
+        groups.push_back(i);
+        line = Text(group.Name) + Value(value);
         for (int type : kWaveColumns)
             line += Value(FRecord.GetGroupWaveValue(c, g, type));
         for (const std::vector<double> &column : groupColumns)
-            line += Value(column[size_t(g - 1)]);
+            line += Value(column[i]);
         if (zScores) line += sep.repeated(6);
         const TCombSet members = FRecord.GetGroupCombs(c, g);
         QString mask;
@@ -309,14 +312,14 @@ void TScanCsvWriter::WriteFile(QIODevice &Out, int ChannelIndex, int SourceIndex
         return Point >= 1 && size_t(Point) <= Curve.size() ? double(Curve[size_t(Point - 1)]) : 0.0;
     };
     std::vector<std::vector<float>> curves;
-    for (int g : groups) {
-        const std::span<const float> curve = FRecord.GetGroupCurve(c, g);
+    for (size_t i : groups) {
+        const std::span<const float> curve = FRecord.GetGroupCurve(c, table[qsizetype(i)].Group);
         curves.emplace_back(curve.begin(), curve.end());
     }
     Line(Out, QStringLiteral("Sum Curves, Col: Group, Row: Curve Point [V]"));
     line = QStringLiteral("Point") + sep;
-    for (int g : groups)
-        line += Text(ExportGroupName(g));
+    for (size_t i : groups)
+        line += Text(table[qsizetype(i)].Name);
     Line(Out, line);
     for (int p = 1; p <= length; ++p) {
         line = IntToStr(p) + sep;

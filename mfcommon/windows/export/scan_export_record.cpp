@@ -1,6 +1,9 @@
 #include "mfcommon/windows/export/scan_export_record.h"
 
+#include "mfcommon/core/record/analysis_kinds.h"
+#include "mfcommon/core/record/kind_scale.h"
 #include "mfcommon/core/record/scan_data.h"
+#include "mfcommon/windows/export/scan_csv_export.h"
 
 namespace mfwindows {
 
@@ -39,6 +42,32 @@ TExportRecording TScanDataExportRecord::Recording() const
 QString TScanDataExportRecord::PrintFileName() const
 {
     return FData.BuildPrintFileName();
+}
+
+QList<TExportGroup> TScanDataExportRecord::ExportGroups() const
+{
+    QList<TExportGroup> groups;
+    for (int g = ScanGroup::All; g < ScanGroup::FirstUser + ScanGroup::Users; ++g) {
+        // The neighbourhoods of the plots page are no groups of the examination.
+        const bool neighbourhood = g == ScanGroup::FirstUser - 2 || g == ScanGroup::FirstUser - 1;
+        groups.append({g, ExportGroupName(g), neighbourhood});
+    }
+    return groups;
+}
+
+QString TScanDataExportRecord::KindName(int Kind) const
+{
+    return AnalysisKindName(Kind);
+}
+
+QString TScanDataExportRecord::KindUnit(int Kind, bool Normalised) const
+{
+    return AnalysisKindUnit(Kind, Normalised);
+}
+
+double TScanDataExportRecord::KindFactor(int Kind, bool Normalised) const
+{
+    return KindScale(Kind, Normalised);
 }
 
 QStringList TScanDataExportRecord::GetDataSources() const

@@ -50,6 +50,15 @@ struct TExportRecording
     std::array<TExportAmplifier, 6> Amplifiers{}; // channel c at index c - 1
 };
 
+// A group of the record as the export writes it: its number, its name in the file, and whether
+// its members are emptied first (a group the window makes for itself, not the operator's).
+struct TExportGroup
+{
+    int Group = 0;
+    QString Name;
+    bool Blanked = false;
+};
+
 // What the CSV export of an examination reads and switches: the scan record's own operations
 // and, for the values against normals, the analysis window that shows it. Every program with a
 // record of this kind offers its export through this interface.
@@ -63,6 +72,13 @@ public:
     virtual TExportRecording Recording() const = 0;
     // The name the printouts propose for the examination's files.
     virtual QString PrintFileName() const = 0;
+
+    // The record's groups in the order of the file, and the long names, display units and
+    // display factors of its analysis kinds.
+    virtual QList<TExportGroup> ExportGroups() const = 0;
+    virtual QString KindName(int Kind) const = 0;
+    virtual QString KindUnit(int Kind, bool Normalised) const = 0;
+    virtual double KindFactor(int Kind, bool Normalised) const = 0;
 
     virtual QStringList GetDataSources() const = 0;
     virtual int GetDataSource() const = 0;
@@ -101,6 +117,10 @@ public:
     const TSIROdata &Examination() const override;
     TExportRecording Recording() const override;
     QString PrintFileName() const override;
+    QList<TExportGroup> ExportGroups() const override;
+    QString KindName(int Kind) const override;
+    QString KindUnit(int Kind, bool Normalised) const override;
+    double KindFactor(int Kind, bool Normalised) const override;
     QStringList GetDataSources() const override;
     int GetDataSource() const override;
     void SelectDataSource(int Index) override;

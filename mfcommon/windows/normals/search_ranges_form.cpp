@@ -8,7 +8,6 @@
 #include "common/ini/ext_inifile.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
-#include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/windows/analysis/core/analysis_rules.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
@@ -295,7 +294,7 @@ void TfmSearchRanges::FormShow()
             plots[i]->SetGridStyle(gsDots);
             ShowRangeTags(*plots[i], FWorking, true);
         }
-    const bool vep = (FLinks.Data->RawData().GetModeCode() & kModeVep) != 0;
+    const bool vep = (FLinks.Data->RecordingModeCode() & kModeVep) != 0;
     Memo2->setVisible(!vep);
     gbSingle->setVisible(!vep);
     const int preset = std::clamp(Ini().ReadInteger(kPresets, kNormalizedStartMode, 2), -1, 2);
@@ -396,9 +395,9 @@ void TfmSearchRanges::ShowRangeTags(TGraph2D &Plot, const TScanSearchRanges &Ran
         bounds.emplace_back(kTagStartC, Ranges.StartC);
         bounds.emplace_back(kTagEndC, Ranges.EndC);
     }
-    const TScanRawData &raw = FLinks.Data->RawData();
+    const TScanDialogRecord &record = *FLinks.Data;
     for (auto [tag, value] : bounds) {
-        if (const std::optional<int> index = RangeTagIndex(value, raw.GetCTime(), raw.GetPlotLen()))
+        if (const std::optional<int> index = RangeTagIndex(value, record.RecordingCTime(), record.RecordingPlotLen()))
             Plot.SetTagIndex(tag, *index);
         else
             Plot.SetTagKind(tag, 0);
@@ -414,8 +413,7 @@ void TfmSearchRanges::LatChange()
     const bool ok = ReadRanges();
     FReading = false;
     if (!ok) return;
-    const TScanSearchRanges &w = FWorking;
-    FLinks.Data->SetSearchRanges(w.StartA, w.EndA, w.StartB, w.EndB, w.StartC, w.EndC, w.Delta);
+    FLinks.Data->SetSearchRanges(FWorking);
     if (FLinks.RefreshResults) FLinks.RefreshResults();
     FWorking = FLinks.Data->GetSearchRanges();
     for (TGraph2D *plot : {FLinks.Plots, FLinks.Grps})
@@ -470,7 +468,7 @@ void TfmSearchRanges::FormClose()
 {
     FClosed = true;
     const TScanSearchRanges &r = FInitial;
-    FLinks.Data->SetSearchRanges(r.StartA, r.EndA, r.StartB, r.EndB, r.StartC, r.EndC, r.Delta);
+    FLinks.Data->SetSearchRanges(r);
     if (FLinks.RefreshResults) FLinks.RefreshResults();
     TGraph2D *plots[2] = {FLinks.Plots, FLinks.Grps};
     for (size_t i = 0; i < 2; ++i)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/plot/graph2d_types.h"
-#include "mfcommon/core/record/scan_search_ranges.h"
+#include "mfcommon/core/record/scan_dialog_record.h"
 
 #include <QDialog>
 #include <QString>
@@ -19,7 +19,6 @@ class QPushButton;
 class QRadioButton;
 class QWidget;
 class TGraph2D;
-class TScanData;
 
 namespace mfwindows {
 
@@ -28,7 +27,7 @@ namespace mfwindows {
 // is analysed, and the routine that recomputes and redraws the record's results.
 struct TSearchRangeLinks
 {
-    TScanData *Data = nullptr;
+    TScanDialogRecord *Data = nullptr;
     TGraph2D *Plots = nullptr;
     TGraph2D *Grps = nullptr;
     bool N2Analysis = false;
