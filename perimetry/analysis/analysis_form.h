@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mfcommon/windows/printing/print_host.h"
 #include "perimetry/analysis/core/analysis_rules.h"
 #include "perimetry/record/kind_table.h"
 
@@ -44,7 +45,7 @@ struct TPervaneForms
 // The working window of the perimetry program: the current examination on the pages "Plots",
 // "2D", "Groups" and "Parameter" under the patient and examination header; it records through
 // the acquisition window, and loads, stores, prints and exports examinations.
-class TfmAnalysis : public QMainWindow
+class TfmAnalysis : public QMainWindow, public mfwindows::TPrintHost
 {
     Q_OBJECT
 
@@ -76,6 +77,17 @@ public:
     void RefreshViews();
     void SetChannel(int Channel);
     int CurrentChannel() const;
+
+    // What the print dialog asks of the window.
+    TSIROdata &PrintRecord() override;
+    int GetCurrentChannel() override { return CurrentChannel(); }
+    QString GetEyeText(int Channel) override;
+    bool IsVepRecording() override;
+    QString GetSelectedImageFile() const override { return QString(); }
+    int ShownPageKind() const override;
+    int NormalMode() const override { return -1; }
+    void ApplyNormalMode(int) override {}
+    mfwindows::TUserPageLists UserPageLists() const override;
     void ShowHeader();
     void ShowParameters();
     void LoadSearchRanges();
