@@ -63,8 +63,9 @@ void TfmAnalysis::ApplyNormalMode(int Mode)
     const auto items = NormalModeItems(*this);
     if (Mode < 0 || Mode >= int(items.size())) return;
     QAction *item = items[size_t(Mode)];
+    // As a click on the item: its own signal, which the items' group hands to miRelToNormClick.
     item->setChecked(true);
-    miRelToNormClick(item);
+    emit item->triggered(true);
 }
 
 TUserPageLists TfmAnalysis::UserPageLists() const

@@ -10,8 +10,8 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QGroupBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -52,10 +52,14 @@ QStringList ErrorLines(const QString &Report)
     return errors;
 }
 
-// The value of one element as dcmdump prints it ("[text]" or a number).
-QString Element(const QString &File, const QString &Tag)
+// The value of one element as dcmdump prints it ("[text]" or a number; "" for an empty one);
+// Utf8 converts a text from the file's character set.
+QString Element(const QString &File, const QString &Tag, bool Utf8 = false)
 {
-    const QString line = RunTool(QStringLiteral("dcmdump"), {QStringLiteral("+U8"), QStringLiteral("+P"), Tag, File}).trimmed();
+    QStringList arguments{QStringLiteral("-Un"), QStringLiteral("+P"), Tag, File};
+    if (Utf8) arguments.prepend(QStringLiteral("+U8"));
+    const QString line = RunTool(QStringLiteral("dcmdump"), arguments).trimmed();
+    if (line.contains(QLatin1String("(no value available)"))) return QString();
     const QRegularExpressionMatch text = QRegularExpression(QStringLiteral("\\[(.*)\\]")).match(line);
     if (text.hasMatch()) return text.captured(1);
     const QRegularExpressionMatch number =
@@ -149,7 +153,7 @@ TEST_F(DicomPrintout, ASecondaryCaptureThatValidates)
     ASSERT_TRUE(WriteDicomPrintout(page, file, info));
     const QString report = Verify(file);
     EXPECT_TRUE(ErrorLines(report).isEmpty()) << report.toStdString();
-    EXPECT_EQ(Element(file, "0010,0010"), "Miller^Anna");
+    EXPECT_EQ(Element(file, "0010,0010", true), "Miller^Anna");
     EXPECT_EQ(Element(file, "0010,0020"), "P-77");
     EXPECT_EQ(Element(file, "0010,0030"), "19600105");
     EXPECT_EQ(Element(file, "0010,0040"), "O");
@@ -204,7 +208,7 @@ TEST_F(DicomPrintout, NamesUpToTheirLimitsInTheirCharacterSet)
         const QString report = Verify(file);
         EXPECT_TRUE(ErrorLines(report).isEmpty()) << report.toStdString();
         EXPECT_EQ(Element(file, "0008,0005"), c.CharacterSet);
-        EXPECT_EQ(Element(file, "0010,0010"), c.PatientName);
+        EXPECT_EQ(Element(file, "0010,0010", true), c.PatientName);
         EXPECT_EQ(Element(file, "0010,0020"), c.PatientId);
         EXPECT_EQ(Element(file, "0020,0060"), "");
     }
@@ -223,7 +227,7 @@ TEST_F(DicomPrintout, AnotherSizeOrAnUnwritableFolderLeavesNoFile)
     ASSERT_TRUE(QDir().mkpath(Path("taken.dcm")));
     EXPECT_THROW(WriteDicomPrintout(ColourPage(), Path("taken.dcm"), Patient()), Exception);
     EXPECT_TRUE(QFileInfo(Path("taken.dcm")).isDir());
-    EXPECT_EQ(QDir(Path("")).entryList(QDir::Files | QDir::Hidden), QStringList({"diroduro.ini", "varuvoro.ini"}));
+    EXPECT_EQ(QDir(Path("")).entryList(QDir::Files | QDir::Hidden).filter(".dcm"), QStringList());
 }
 
 TEST_F(DicomPrintout, TheDialogsPagesShareTheirStudyAndSeries)

@@ -62,7 +62,9 @@ TEST_F(UserPrintForm, ShowsTheStoredPages)
     const char *labels[] = {"Upper left", "Upper right", "Lower left", "Lower right"};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(f.cb[size_t(i)]->isVisibleTo(&f), i < 4) << i;
-        if (i < 4) EXPECT_EQ(f.lb[size_t(i)]->text(), labels[i]);
+        if (i < 4) {
+            EXPECT_EQ(f.lb[size_t(i)]->text(), labels[i]);
+        }
     }
     EXPECT_EQ(f.cb[0]->currentText(), "Plots");
     EXPECT_TRUE(f.cbVT[0]->isEnabled());
