@@ -245,7 +245,8 @@ void TfmAnalysis::LoadPatient1Click(QObject *)
 
 void TfmAnalysis::Print1Click(QObject *)
 {
-    mfwindows::TfmPrint dialog(this);
+    // The perimetry pages are not drawn yet: the dialog offers its choices without outputs.
+    mfwindows::TfmPrint dialog(*this, nullptr, this);
     dialog.cbColored->setChecked(Ini().ReadBool(QStringLiteral("Printer"), QStringLiteral("Color"), true));
     dialog.SetPerimetryMode();
     RunModal(dialog);

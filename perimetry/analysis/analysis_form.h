@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mfcommon/display/fieldmap/comb_types.h"
+#include "mfcommon/windows/printing/print_host.h"
 #include "perimetry/analysis/core/analysis_rules.h"
 #include "perimetry/analysis/core/result_rules.h"
 #include "perimetry/controls/dart_types.h"
@@ -59,7 +60,7 @@ struct TPervaneForms
 // The working window of the perimetry program: the current examination on the pages "Plots",
 // "2D", "Groups" and "Parameter" under the patient and examination header; it records through
 // the acquisition window, and loads, stores, prints and exports examinations.
-class TfmAnalysis : public QMainWindow
+class TfmAnalysis : public QMainWindow, public mfwindows::TPrintHost
 {
     Q_OBJECT
 
@@ -91,6 +92,17 @@ public:
     void RefreshViews();
     void SetChannel(int Channel);
     int CurrentChannel() const;
+
+    // What the print dialog asks of the window.
+    TSIROdata &PrintRecord() override;
+    int GetCurrentChannel() override { return CurrentChannel(); }
+    QString GetEyeText(int Channel) override;
+    bool IsVepRecording() override;
+    QString GetSelectedImageFile() const override { return QString(); }
+    int ShownPageKind() const override;
+    int NormalMode() const override { return -1; }
+    void ApplyNormalMode(int) override {}
+    mfwindows::TUserPageLists UserPageLists() const override;
     void ShowHeader();
     void ShowParameters();
     void LoadSearchRanges();

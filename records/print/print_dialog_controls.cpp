@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -38,6 +39,12 @@ void SelectListedPrinter(const QComboBox &List, QPrinter &Printer)
 void RunPrinterSetup(QPrinter &Printer, QWidget *Parent)
 {
     QPrintDialog dialog(&Printer, Parent);
+    RunModal(dialog);
+}
+
+void RunPageSetup(QPrinter &Printer, QWidget *Parent)
+{
+    QPageSetupDialog dialog(&Printer, Parent);
     RunModal(dialog);
 }
 

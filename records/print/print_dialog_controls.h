@@ -22,6 +22,8 @@ void FillPrinterList(QComboBox &List, const QPrinter &Printer);
 void SelectListedPrinter(const QComboBox &List, QPrinter &Printer);
 // The system's set-up of Printer.
 void RunPrinterSetup(QPrinter &Printer, QWidget *Parent);
+// The system's page set-up of Printer: paper, orientation and margins.
+void RunPageSetup(QPrinter &Printer, QWidget *Parent);
 // Whether Printer answers: one writing a PDF file (tests) always, a listed one when the
 // system says so. The page is then its printable area in pixels, else Fallback.
 bool PrinterPage(const QPrinter &Printer, bool Listed, const QSize &Fallback, int &PageWidth, int &PageHeight);

@@ -13,6 +13,7 @@
 #include "mfcommon/windows/analysis/core/mf_switches.h"
 #include "mfcommon/windows/analysis/measure_window.h"
 #include "mfcommon/windows/printing/print_form.h"
+#include "mfcommon/windows/printing/scan_print.h"
 #include "platform/delphi/abort.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/db/dm1.h"
@@ -253,7 +254,8 @@ void TfmAnalysis::Database1Click(QObject *)
 
 void TfmAnalysis::Print1Click(QObject *)
 {
-    TfmPrint dialog(this);
+    TScanPrintout printout;
+    TfmPrint dialog(*this, &printout, this);
     dialog.cbColored->setChecked(Ini().ReadBool(QStringLiteral("Printer"), QStringLiteral("Color"), true));
     RunModal(dialog);
     Ini().WriteBool(QStringLiteral("Printer"), QStringLiteral("Color"), dialog.cbColored->isChecked());

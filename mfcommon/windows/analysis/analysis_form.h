@@ -3,6 +3,7 @@
 #include "mfcommon/display/fieldmap/comb_types.h"
 #include "mfcommon/windows/acquisition/measure_host.h"
 #include "mfcommon/windows/analysis/core/analysis_rules.h"
+#include "mfcommon/windows/printing/print_host.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -69,7 +70,7 @@ struct TAnalysisForms
 // The main working window of the multifocal program: the current scan record on the pages
 // plots, 2D, 3D, groups, parameter, images and "No Data", the patient and examination header,
 // the analysis kind and processing steps on the right, and the commands of the program.
-class TfmAnalysis : public QMainWindow, public TMeasureHost
+class TfmAnalysis : public QMainWindow, public TMeasureHost, public TPrintHost
 {
     Q_OBJECT
 
@@ -98,7 +99,7 @@ public:
     void SetKeptData(std::unique_ptr<TScanData> Kept);
 
     // Window services of the pages.
-    int GetCurrentChannel();
+    int GetCurrentChannel() override;
     void SetDataChannel(int Channel);
     void FillCombValues(TCombView &View);
     QString FormatKindValue(double Value) const;
@@ -108,7 +109,16 @@ public:
     QString ReadInformationText(const QString &Key) const;
     void SetStudyPatientDefaults();
     void MarkRecordChanged();
-    QString GetSelectedImageFile() const;
+    QString GetSelectedImageFile() const override;
+
+    // What the print dialog asks of the window.
+    TSIROdata &PrintRecord() override;
+    QString GetEyeText(int Channel) override;
+    bool IsVepRecording() override;
+    int ShownPageKind() const override;
+    int NormalMode() const override;
+    void ApplyNormalMode(int Mode) override;
+    TUserPageLists UserPageLists() const override;
 
     // Taking a record in and recomputing its results.
     void DisplayCheck(bool NewData);

@@ -148,17 +148,6 @@ int AnalysisOfName(const TfmAnalysis &Form, const QString &Name)
     return 0;
 }
 
-// Checks the window's item of normal mode N and runs the items' handler with it, as a click
-// on the item would.
-void ApplyNormalMode(TfmAnalysis &Form, int Mode)
-{
-    QAction *items[] = {Form.miNormalRefOff, Form.miRelNormal, Form.miLimitCheck, Form.miDiffNormal, Form.miNormalOnly};
-    if (Mode < 0 || Mode >= int(std::size(items))) return;
-    QAction *item = items[Mode];
-    item->setChecked(true);
-    emit item->triggered(true);
-}
-
 void PrintViewTitle(TScanPrintPage &Page, const QRect &Panel, const QString &Title)
 {
     if (Title.isEmpty()) return;
@@ -195,7 +184,7 @@ void DrawView(TScanPrintPage &Page, const TView &View, const QRect &Panel, bool 
     case vk3D:
         form.pcView->setCurrentWidget(form.ts2D);
         Page.Kind = View.Kind == vk2D ? pk2D : pk3D;
-        ApplyNormalMode(form, View.NormalMode);
+        form.ApplyNormalMode(View.NormalMode);
         if (View.Kind == vk2D)
             Print2DMap(Page, Panel, true);
         else
