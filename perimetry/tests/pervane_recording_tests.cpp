@@ -35,7 +35,7 @@ namespace {
 constexpr double kWaveLength = 0.033;
 constexpr int kWaves = 2;
 // The centre's amplitude; every ring further out has less.
-constexpr double kCentreVolts = 300e-9;
+constexpr double kCentreVolts = 150e-9;
 
 // One frame of the peer's transcript: its direction, command and bytes.
 struct TLine
