@@ -540,8 +540,9 @@ TEST_F(MeasureRun, TheLiveDisplayScalesZoomsAndHidesChannels)
     EXPECT_EQ(Window->MScope->MarkerKind(3), 3);
     EXPECT_EQ(Window->MScope->MarkerKind(1), 3);
 
-    ASSERT_TRUE(ClickVisible(Window->pcSettings->tabBar(),
-                             Window->pcSettings->tabBar()->tabRect(Window->pcSettings->indexOf(Window->tsRecord)).center()));
+    ASSERT_TRUE(
+        ClickVisible(Window->pcSettings->tabBar(),
+                     Window->pcSettings->tabBar()->tabRect(Window->pcSettings->indexOf(Window->tsRecord)).center()));
     QLineEdit *label = Window->MLabels[1];
     EXPECT_EQ(label->text(), QStringLiteral("Chan2"));
     ASSERT_TRUE(ClickVisible(label));
