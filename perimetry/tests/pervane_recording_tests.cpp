@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 
 using namespace perimetry;
@@ -121,10 +122,13 @@ protected:
             }
         return count;
     }
-    // On a real display the pages are kept as pictures in the build folder.
+    // On a real display (or with OSTREL_SCREENSHOTS=1) the pages are kept as pictures in the
+    // build folder.
     static void Shot(QWidget &Widget, const QString &Name)
     {
-        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+        if (qEnvironmentVariableIntValue("OSTREL_SCREENSHOTS") != 1 &&
+            QGuiApplication::platformName() == QLatin1String("offscreen"))
+            return;
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/pervane_screenshots");
         QDir().mkpath(folder);
         Widget.grab().save(folder + QLatin1Char('/') + Name + QStringLiteral(".png"));
@@ -169,8 +173,21 @@ TEST_F(PervaneRecording, RecordsExtractsShowsStoresAndReloadsAnExamination)
             ASSERT_TRUE(ClickVisible(
                 window.pcSettings->tabBar(),
                 window.pcSettings->tabBar()->tabRect(window.pcSettings->indexOf(window.tsTests)).center()));
-            for (int s = 1; s <= 61; ++s)
-                if (dark.Contains(s)) window.dvTestSegClick(Qt::LeftButton, s);
+            // A point of each segment on the board, where a click finds it.
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(window.dvTest->isVisible());
+            std::map<int, QPoint> points;
+            for (int y = 0; y < window.dvTest->height(); y += 2)
+                for (int x = 0; x < window.dvTest->width(); x += 2)
+                    if (const int s = window.dvTest->SegmentAt(x, y); s > 0 && !points.count(s))
+                        points[s] = QPoint(x, y);
+            for (int s = 1; s <= 61; ++s) {
+                if (!dark.Contains(s)) continue;
+                ASSERT_TRUE(points.count(s))
+                    << "segment " << s << " has no point on the board of " << window.dvTest->width() << " x "
+                    << window.dvTest->height() << " (" << points.size() << " segments found)";
+                ASSERT_TRUE(ClickVisible(window.dvTest, points[s]));
+            }
             ASSERT_EQ(window.DarkSet(), dark.Bits());
             Shot(window, QStringLiteral("measure_tests"));
             // Two recorded channels of a 10 uV range, the eye graded by ring.
