@@ -271,6 +271,25 @@ TEST_F(PervaneRecording, RecordsExtractsShowsStoresAndReloadsAnExamination)
         }
     }
 
+    // Kind 0 follows the grading: every ring's lit segments above those of the ring outside it.
+    double inner = 0;
+    for (int ring = 1; ring <= DartRingCount(dmRExt); ++ring) {
+        double mean = 0;
+        int count = 0;
+        for (int s = 1; s <= 61; ++s)
+            if (DartRing(dmRExt, ring).Contains(s) && !dark.Contains(s)) {
+                mean += Analysis().Data().GetCombResultOfKind(1, s, 0);
+                ++count;
+            }
+        if (count == 0) continue;
+        mean /= count;
+        EXPECT_GT(mean, 0) << "ring " << ring;
+        if (ring > 1) {
+            EXPECT_LT(mean, inner) << "ring " << ring;
+        }
+        inner = mean;
+    }
+
     // The "Plots" page shows it.
     EXPECT_EQ(Analysis().pcView->currentWidget(), Analysis().tsPlots);
     Shot(Analysis(), QStringLiteral("analysis_plots"));
