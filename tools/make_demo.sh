@@ -81,6 +81,19 @@ if [ "$variant" = mosquel ] && [ -d "$build_dir/apps" ] && ! grep -qi '^\[ArtBio
   printf '\r\n[ArtBio]\r\nEnabled=1\r\nAccDemo=1\r\nWaveForm=0\r\nWaveLength=33\r\nWaves=2\r\nVoltage=400\r\n' >> "$mfini"
   printf 'Impact=0\r\nNoise=0\r\nHum=0\r\nNeddleProb=0\r\nNeddleScale=0\r\n' >> "$mfini"
 fi
+# The perimetry program records the artificial eye too, five times accelerated, when it has a
+# stimulation computer: the keys its program ini lacks are added to its "ArtBio" section.
+periini="$build_dir/apps/siro_opm.ini"
+if [ "$variant" = stim ] && [ -d "$build_dir/apps" ]; then
+  touch "$periini"
+  awk 'BEGIN { IGNORECASE = 1; want["enabled"] = "Enabled=1"; want["accdemo"] = "AccDemo=1"; want["voltage"] = "Voltage=200" }
+       function flush() { if (in_ab) { for (k in want) if (!(k in seen)) printf "%s\r\n", want[k]; in_ab = 0; done = 1 } }
+       /^\[/ { flush(); in_ab = tolower($0) ~ /^\[artbio\]/ }
+       { print }
+       in_ab && /=/ { key = tolower($0); sub(/=.*/, "", key); seen[key] = 1 }
+       END { flush(); if (!done) { printf "\r\n[ArtBio]\r\n"; for (k in want) printf "%s\r\n", want[k] } }' \
+    "$periini" > "$periini.tmp" && mv "$periini.tmp" "$periini"
+fi
 demo_base="$build_dir/apps/demo_base"
 mf_demo_check="$build_dir/apps/mf_demo_check"
 if [ "$variant" = mosquel ]; then

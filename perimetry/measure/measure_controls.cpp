@@ -493,10 +493,7 @@ void TfmMeasure::SetExitHandler(QLineEdit *Edit, std::function<bool()> Handler)
 void TfmMeasure::ConnectControls()
 {
     connect(MClock, &QTimer::timeout, this, &TfmMeasure::MClockHdlr);
-    connect(ModalTimer, &QTimer::timeout, this, [this] {
-        ModalTimer->stop();
-        done(kPreview);
-    });
+    connect(ModalTimer, &QTimer::timeout, this, &TfmMeasure::ModalTimerTimer);
     connect(pcSettings, &QTabWidget::currentChanged, this, [this](int Index) {
         tsEnter(pcSettings->widget(Index));
         pcSettingsChange();

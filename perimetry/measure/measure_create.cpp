@@ -58,6 +58,7 @@ TfmMeasure::TfmMeasure(QWidget *Parent) : QDialog(Parent)
     setWindowTitle(TranslateText(QStringLiteral("Measure")));
     CreateControls();
     ConnectControls();
+    ConnectRunControls();
     installEventFilter(this);
     FormCreate();
 }
@@ -96,6 +97,7 @@ void TfmMeasure::FormCreate()
     ReadFlashCount();
     InitImpedanceLabels();
     InitTestsPage();
+    LoadArtBioSettings();
     // 9, 10
     OpenStimulatorLink();
     Handshake();
@@ -350,7 +352,7 @@ void TfmMeasure::FormShow()
 void TfmMeasure::closeEvent(QCloseEvent *Event)
 {
     // Closed by its frame: as "Analyse" would, unless a run cannot be stopped.
-    if (!RequestStop(TranslateText(QStringLiteral("Switching to Analyse")))) {
+    if (RunBusy() || !RequestStop(TranslateText(QStringLiteral("Switching to Analyse")))) {
         Event->ignore();
         return;
     }
@@ -453,6 +455,7 @@ bool TfmMeasure::FocusedEditAccepts()
 bool TfmMeasure::pcSettingsChanging(int NewIndex)
 {
     Q_UNUSED(NewIndex);
+    if (RunBusy()) return false;
     return FocusedEditAccepts();
 }
 
@@ -468,7 +471,6 @@ void TfmMeasure::pcSettingsChange()
 
 // Set-ups of the channel and impedance pages and the live display: they come with those pages.
 void TfmMeasure::BuildChannelRows() {}
-void TfmMeasure::SetupScopes() {}
 void TfmMeasure::InitImpedanceLabels() {}
 void TfmMeasure::ReadImpedanceSettings()
 {

@@ -7,6 +7,7 @@
 #include "platform/delphi/tcolor.h"
 
 #include <QDialog>
+#include <QList>
 #include <QMap>
 #include <QRect>
 #include <QString>
@@ -19,10 +20,12 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -456,6 +459,142 @@ private:
     TColor FColorB = 0;
     TColor FColorF = 0xFF;
     bool FFilling = false;
+
+    // ---- The run: record cycles and biosignal, the live display, the preview ----
+public:
+    static constexpr int kRunBiosignal = 1;
+    static constexpr int kRunRecord = 2;
+    static constexpr int kRunImpedance = 3;
+    static constexpr int kTickSamples = 6000;
+    // The stop wait ends after this many passes or this long at the latest.
+    static constexpr int kStopWaitPasses = 40;
+    static constexpr int kStopWaitMs = 2000;
+    static constexpr int kLostDataIntervalMs = 1000;
+    // What the run reads instead of the A/D board, for tests: the samples of a channel into
+    // Dest (nullptr: to be discarded), at most Count; the number delivered.
+    using TSampleSource = std::function<int(int Channel, uint16_t *Dest, int Count)>;
+
+    void btnStartTestClick();
+    void btnStartNextClick();
+    void btnBioSignalClick();
+    void FormActivate();
+    void AdcClockTimer();
+    void SampleTOUTTimer();
+    void ModalTimerTimer();
+    void StartAcquisition(int Kind, const QString &Text);
+    void RestartAtStep(int Step);
+    void AcceptCycle();
+    void ExtractResponses();
+    void ResetProgress(int Maximum, const QString &Text);
+    void SetProgress(int Value);
+    void ShowRest(int SamplesLeft);
+    void SetArtifactCount(int Count);
+    // The live display.
+    void UpdateScopeScale();
+    void ShowScopeMarkers();
+    void SetScopeZoom(double Zoom);
+    void SetScopeGrid(int Style);
+    void ScpDSPClick();
+    void MLabelClick(int Channel, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers);
+    // The artificial eye of "ArtBio" in the program ini.
+    void LoadArtBioSettings();
+    bool ArtBioEnabled() const { return FArtBioEnabled; }
+    bool AccDemo() const { return FAccDemo; }
+    // Replaces the amplitude the settings give a segment 1..241 (volts); dark segments stay silent.
+    void SetArtSegmentAmplitude(int Segment, double Volts);
+
+    // Channels sampled (bit n-1 = channel n): the active channels; the recorded ones and
+    // channel 1 when it only serves the artifact check.
+    uint32_t AcquisitionMask() const;
+    // Volts per digit of channel 1..6: its range / 2047.5.
+    double ChannelGain(int Channel) const;
+    // True while the extraction or the stop wait runs: the run's buttons and the pages refuse.
+    bool RunBusy() const { return FRunBusy > 0; }
+
+    void SetSampleSource(TSampleSource Source) { FSampleSource = std::move(Source); }
+    int RunKind() const { return FRunKind; }
+    int SamplePosition() const { return FSamplePos; }
+    int CurrentStep() const { return FCurrentStep; }
+    int SafeStep() const { return FSafeStep; }
+    int WriteFromPosition() const { return FWriteFrom; }
+    int StepMargin() const { return FMargin; }
+    int ArtifactCount() const { return FArtifactCount; }
+    int TimingArtifacts() const { return FTimingArtifacts; }
+    int CyclesLeft() const { return FCyclesLeft; }
+    int HalfMarker() const { return FHalfMarker; }
+    bool PreviewPending() const { return FPreviewPending; }
+    int Beeps() const { return FBeeps; }
+    double ScopeZoom() const { return FZoom[0]; }
+    int ProgressMaximum() const { return FProgressMax; }
+
+    QMenu *ScopePopup = nullptr;
+    QList<QAction *> ScpZoomItems;
+    QList<QAction *> ScgGridItems;
+    QAction *ScpDSP = nullptr;
+    std::array<QLineEdit *, kChannelCount> MLabels{};
+
+protected:
+    void changeEvent(QEvent *Event) override;
+
+private:
+    // measure_run.cpp
+    void ConnectRunControls();
+    int ReadRunSamples(int Channel, uint16_t *Dest, int Count);
+    void SendStart(int Step, uint8_t Mode);
+    void StopWait();
+    void CycleEnd();
+    void NoteLostData(int Lost);
+    void FlushLostData(bool Force);
+    void Beep();
+    QString ScanText(const QString &Suffix = QString()) const;
+    // measure_impedance_run.cpp: the impedance run's part of the loop.
+    uint32_t ImpedanceMask() const;
+    void StartImpedanceSampling();
+    void ImpedancePoll(int Count);
+    // measure_artbio.cpp
+    void PrepareArtEye();
+    // measure_scope.cpp
+    void CreateScopeControls();
+    void AppendToScope(int Rows, uint32_t Mask);
+
+    // Counts the extraction and the stop wait; the tab bar is locked meanwhile.
+    class TRunBusy
+    {
+    public:
+        explicit TRunBusy(TfmMeasure &Window);
+        ~TRunBusy();
+        TRunBusy(const TRunBusy &) = delete;
+        TRunBusy &operator=(const TRunBusy &) = delete;
+
+    private:
+        TfmMeasure &m_window;
+    };
+
+    TSampleSource FSampleSource;
+    int FRunKind = kRunBiosignal;
+    int FSamplePos = 1;
+    int FCurrentStep = 1;
+    int FSafeStep = 1;
+    int FMargin = 0;
+    int FWriteFrom = 1;
+    int FArtifactCount = 0;
+    int FTimingArtifacts = 0;
+    int FCyclesLeft = 0;
+    int FHalfMarker = 0;
+    bool FPreviewPending = false;
+    bool FSamplesSeen = false;
+    int FRunBusy = 0;
+    int FBeeps = 0;
+    int FProgressMax = 1;
+    int FProgressPercent = -1;
+    int FLostPending = 0;
+    qint64 FLostLastMs = 0;
+    bool FLostLogged = false;
+    bool FArtBioEnabled = false;
+    bool FAccDemo = false;
+    double FArtVolts = 0;
+    std::array<double, 241> FArtOverride{};
+    std::array<bool, 241> FArtOverridden{};
 };
 
 } // namespace perimetry

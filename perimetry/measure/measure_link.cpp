@@ -325,59 +325,6 @@ void TfmMeasure::sbCalibrateClick(bool Pressed)
     btnStopClick();
 }
 
-bool TfmMeasure::RequestStop(const QString &Reason)
-{
-    if (FState != mfwindows::TAcqState::asRunning) {
-        FIdleRequested = true;
-        return true;
-    }
-    if (!Reason.isEmpty() && Reason != FStopReason &&
-        ConfirmYesNo(TranslateFormat(QStringLiteral("%s will cause to stop %s - Continue ?"), {Reason, FStopReason})) !=
-            mrYes)
-        return false;
-    StopAcquisition(true);
-    return true;
-}
-
-void TfmMeasure::StopAcquisition(bool ToIdle)
-{
-    WriteDebugLine(kLogWorkflow, QStringLiteral("Stopping"));
-    FState = mfwindows::TAcqState::asStopping;
-    if (ToIdle) FIdleRequested = true;
-    SendStimCommand(PerCmd::Break, PerCmd::Ack, 0, 0, nullptr);
-    if (!FIdleRequested) return;
-    sbPanels[1]->setText(TranslateText(QStringLiteral("Idle")));
-    FStopReason.clear();
-    WriteDebugLine(kLogWorkflow, QStringLiteral("Stopped (idle)"));
-    FState = mfwindows::TAcqState::asReady;
-    ProgramAmplifier();
-    rgModeSel->setEnabled(true);
-    btnDefault->setEnabled(true);
-    for (QWidget *page : {tsControls, tsStimulus, tsChannels, tsImpedance})
-        page->setEnabled(true);
-    if (!IsStimOffline()) ShowError(QString());
-    if (sbCalibrate->isChecked()) {
-        const QSignalBlocker quiet(sbCalibrate);
-        sbCalibrate->setChecked(false);
-        sbCalibrate->setText(TranslateText(QStringLiteral("Show Calibration Pattern")));
-    }
-}
-
-void TfmMeasure::btnStopClick()
-{
-    WriteDebugLine(kLogRun, QStringLiteral("STOP CMD"));
-    RequestStop(QString());
-    SendBreak();
-}
-
-void TfmMeasure::btnGoAnalyseClick()
-{
-    if (!FocusedEditAccepts()) return;
-    if (!RequestStop(TranslateText(QStringLiteral("Switching to Analyse")))) return;
-    StopCamera();
-    done(FRawData->CycleCount > 0 ? kAccepted : kNothing);
-}
-
 uint64_t TfmMeasure::DarkSet() const
 {
     return dvTest->Selected().Bits();

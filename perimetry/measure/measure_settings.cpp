@@ -533,6 +533,7 @@ void TfmMeasure::ApplyTimeWindow()
                                                   mfwindows::TimeWindowSeconds(cbXRange->currentIndex())) +
                       1;
     MScope->SetSampleCount(std::max(count, 2));
+    MScope->SetGridSizeX(float(std::max(count, 2)) / 10.0f);
 }
 
 void TfmMeasure::LoadRecordSettings()
@@ -579,6 +580,7 @@ void TfmMeasure::tbArtLvlChange(QSlider *Sender)
     }
     FRawData->ArtifactLvl = tbArtLvlMax->value() + tbArtLvlMin->value();
     FArtLimits = mfwindows::ArtifactThresholds(tbArtLvlMax->value(), tbArtLvlMin->value());
+    ShowScopeMarkers();
 }
 
 bool TfmMeasure::edArtMaxExit()

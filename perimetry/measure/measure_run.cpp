@@ -1,0 +1,637 @@
+// The recording loop of the acquisition window: starting a record cycle or a biosignal run,
+// the poll of the A/D board with scaling and storing, artifact rewind, the cycle end with the
+// extraction of the segment responses, stopping, and the hardware time-out.
+
+#include "perimetry/measure/measure_form.h"
+
+#include "common/dialogs/message_routines.h"
+#include "common/dialogs/waits.h"
+#include "common/files/text_log.h"
+#include "common/log/debug_log.h"
+#include "common/translate/translate.h"
+#include "mfcommon/core/hardware/adc_kpc.h"
+#include "mfcommon/core/hardware/art_eye.h"
+#include "mfcommon/core/modes/mode_gen.h"
+#include "mfcommon/windows/acquisition/core/acq_rules.h"
+#include "perimetry/controls/scope.h"
+#include "perimetry/measure/core/stim_download.h"
+#include "platform/clock/clock.h"
+#include "platform/delphi/delphi_math.h"
+#include "platform/delphi/exceptions.h"
+#include "platform/ui/message_dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace perimetry {
+
+namespace {
+constexpr int kLogRun = 0x400;
+constexpr int kLogWorkflow = 0x8000;
+constexpr int kDrainSamples = 32767;
+constexpr int kRunClockMs = 100;
+constexpr int kAccDemoFactor = 5;
+constexpr uint32_t kHalvesMode = 0x4811;
+constexpr int kTimingOverrun = TAdc::OverrunCode;
+// Digits of the 12-bit board around its mid-scale.
+constexpr int kMidScale = 2048;
+constexpr double kDigitsPerRange = 2047.5;
+// The artificial signal: a row starts without a value; each further channel gets 90 % of the
+// one before.
+constexpr double kRowMarker = 9.999e13;
+constexpr double kRowMarkerLimit = 9.999e12;
+constexpr double kArtChannelFactor = 0.9;
+constexpr uint8_t kStartBio = 0x80;
+constexpr uint8_t kStartDarkBio = 0xC0;
+
+QString Tr(const char *Text)
+{
+    return TranslateText(QString::fromUtf8(Text));
+}
+} // namespace
+
+TfmMeasure::TRunBusy::TRunBusy(TfmMeasure &Window) : m_window(Window)
+{
+    if (m_window.FRunBusy++ == 0) m_window.pcSettings->tabBar()->setEnabled(false);
+}
+
+TfmMeasure::TRunBusy::~TRunBusy()
+{
+    if (--m_window.FRunBusy == 0) m_window.pcSettings->tabBar()->setEnabled(true);
+}
+
+void TfmMeasure::ConnectRunControls()
+{
+    connect(btnStartTest, &QPushButton::clicked, this, &TfmMeasure::btnStartTestClick);
+    connect(btnStartNext, &QPushButton::clicked, this, &TfmMeasure::btnStartNextClick);
+    connect(btnBioSignal, &QPushButton::clicked, this, &TfmMeasure::btnBioSignalClick);
+    connect(AdcClock, &QTimer::timeout, this, &TfmMeasure::AdcClockTimer);
+    connect(SampleTOUT, &QTimer::timeout, this, &TfmMeasure::SampleTOUTTimer);
+    CreateScopeControls();
+}
+
+uint32_t TfmMeasure::AcquisitionMask() const
+{
+    uint32_t mask = FRawData->GetChannelMask();
+    for (int c = 1; c <= kChannelCount; ++c)
+        if (FRawData->GetChannelRecord(c).Selected) mask |= 1u << (c - 1);
+    if (Artifact1Only()) mask |= 1u;
+    return mask & ((1u << kChannelCount) - 1);
+}
+
+double TfmMeasure::ChannelGain(int Channel) const
+{
+    if (Channel < 1 || Channel > kChannelCount) return 0;
+    return double(FRawData->GetChannelRecord(Channel).VMax) / kDigitsPerRange;
+}
+
+int TfmMeasure::ReadRunSamples(int Channel, uint16_t *Dest, int Count)
+{
+    const int got = FSampleSource ? FSampleSource(Channel, Dest, Count) : FAdc->ReadSamples(Channel, Dest, Count);
+    return std::clamp(got, 0, Count);
+}
+
+void TfmMeasure::Beep()
+{
+    ++FBeeps;
+    QApplication::beep();
+}
+
+QString TfmMeasure::ScanText(const QString &Suffix) const
+{
+    return Tr("Scan") + QLatin1Char(' ') + QString::number(FRawData->CycleCount + 1) + Suffix;
+}
+
+void TfmMeasure::SendStart(int Step, uint8_t Mode)
+{
+    const uint8_t data[3] = {uint8_t(Step & 0xFF), uint8_t((Step >> 8) & 0xFF), Mode};
+    SendStimCommand(PerCmd::Start, PerCmd::Ack, 0, 3, data);
+}
+
+// ---- Buttons ----
+
+void TfmMeasure::btnStartTestClick()
+{
+    if (RunBusy()) return;
+    WriteDebugLine(kLogRun, QStringLiteral("START CMD"));
+    if (!RequestStop(Tr("Clear Data && Start Scan"))) return;
+    if (FRawData->CycleCount > 0) {
+        if (ConfirmYesNo(Tr("Already collected cycles will be lost - Continue?")) != mrYes) return;
+        FRawData->ResetAverages();
+    }
+    FCyclesLeft = FAutoCycles;
+    StartAcquisition(kRunRecord, ScanText());
+}
+
+void TfmMeasure::btnStartNextClick()
+{
+    if (RunBusy()) return;
+    if (!RequestStop(Tr("Start Next Take"))) return;
+    FCyclesLeft = FAutoCycles;
+    StartAcquisition(kRunRecord, ScanText());
+}
+
+void TfmMeasure::btnBioSignalClick()
+{
+    if (RunBusy()) return;
+    WriteDebugLine(kLogRun, QStringLiteral("START CMD (BIO)"));
+    if (!RequestStop(Tr("Biosignal"))) return;
+    StartAcquisition(kRunBiosignal, Tr("Biosignal"));
+}
+
+void TfmMeasure::btnStopClick()
+{
+    if (RunBusy()) return;
+    WriteDebugLine(kLogRun, QStringLiteral("STOP CMD"));
+    if (auto *run = findChild<QPushButton *>(QStringLiteral("btnImpRun"))) run->setEnabled(true);
+    if (auto *stop = findChild<QPushButton *>(QStringLiteral("btnImpStop"))) stop->setEnabled(false);
+    RequestStop(QString());
+    SendBreak();
+}
+
+void TfmMeasure::btnGoAnalyseClick()
+{
+    if (RunBusy()) return;
+    if (!FocusedEditAccepts()) return;
+    if (!RequestStop(Tr("Switching to Analyse"))) return;
+    StopCamera();
+    done(FRawData->CycleCount > 0 ? kAccepted : kNothing);
+}
+
+// ---- Starting and stopping ----
+
+bool TfmMeasure::RequestStop(const QString &Reason)
+{
+    if (FState != mfwindows::TAcqState::asRunning) {
+        FIdleRequested = true;
+        return true;
+    }
+    if (!Reason.isEmpty() && Reason != FStopReason &&
+        ConfirmYesNo(TranslateFormat(QStringLiteral("%s will cause to stop %s - Continue ?"), {Reason, FStopReason})) !=
+            mrYes)
+        return false;
+    StopAcquisition(true);
+    return true;
+}
+
+void TfmMeasure::StartAcquisition(int Kind, const QString &Text)
+{
+    // 1
+    MScope->ClearAll();
+    if (!TestInit()) {
+        if (FHalfMarker != 0) SendStimParams();
+        FHalfMarker = 0;
+    }
+    // 2
+    AdcClock->stop();
+    QString text = Text;
+    const int bio = std::max(FRawData->GetBioLength(), 1);
+    if (Kind == kRunImpedance) {
+        StartImpedanceSampling();
+    } else {
+        // 3
+        if (Kind == kRunRecord) {
+            SetArtifactCount(0);
+            FRawData->SetCurrentTake(1);
+            FMargin = mfwindows::LeadInStepCount(FRawData->GetModeRecord().StepDuration);
+            if (ModeGen().ModeCount() > 0 && ModeGen().ReseedSequence(FRawData->CycleCount)) {
+                text += QStringLiteral(" SQ") + QString::number(FRawData->CycleCount);
+                TMfMode reseeded;
+                ModeGen().GetCurrentMode(reseeded);
+                FRawData->SetModeRecord(reseeded);
+                SendSequenceData();
+            }
+            ResetProgress(bio, text);
+        }
+        // 4
+        FCurrentStep = FSamplePos = FWriteFrom = FSafeStep = 1;
+        // 5
+        const TMfMode &mode = FRawData->GetModeRecord();
+        const int spf = std::max(mode.SamplesPerFrame, 1);
+        AdcClock->setInterval(kRunClockMs);
+        FAdc->StartSampling(AcquisitionMask(), true, 0, int(Round(double(FRawData->GetSamplePeriod()) * 1e6)), spf);
+        int perTick = mfwindows::SamplesPerPoll(spf, FRawData->GetSyncFreq(), kRunClockMs);
+        if (FAccDemo) perTick *= kAccDemoFactor;
+        FAdc->SamplesPerPoll = uint16_t(std::clamp(perTick, 0, 65535));
+        Beep();
+    }
+    // 6
+    FRunKind = Kind;
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Acquire (start)"));
+    FState = mfwindows::TAcqState::asRunning;
+    FIdleRequested = false;
+    rgModeSel->setEnabled(false);
+    btnDefault->setEnabled(false);
+    FStopReason = text;
+    sbPanels[1]->setText(Tr("Busy"));
+    if (Kind != kRunImpedance) {
+        PrepareArtEye();
+        FArtEye->Restart(0);
+    }
+    AdcClock->start();
+    // 7
+    FAdc->SetRunning(true);
+    for (int c = 1; c <= kChannelCount; ++c)
+        ReadRunSamples(c, nullptr, kDrainSamples);
+    if (Kind == kRunImpedance) return;
+    // 8
+    SendStart(0, Kind == kRunRecord ? 0 : cbStillBio->isChecked() ? kStartDarkBio : kStartBio);
+    // 9
+    pcSettings->setCurrentWidget(tsRecord);
+    FSamplesSeen = true;
+    SampleTOUT->start();
+}
+
+void TfmMeasure::RestartAtStep(int Step)
+{
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Acquire"));
+    FState = mfwindows::TAcqState::asRunning;
+    FIdleRequested = false;
+    FAdc->SetRunning(true);
+    SendStart(Step, 0);
+    FArtEye->Restart(Step);
+    AdcClock->start();
+}
+
+void TfmMeasure::StopAcquisition(bool ToIdle)
+{
+    // 1, 2
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Stopping"));
+    FState = mfwindows::TAcqState::asStopping;
+    if (ToIdle) FIdleRequested = true;
+    SendStimCommand(PerCmd::Break, PerCmd::Ack, 0, 0, nullptr);
+    {
+        // 3, 4: messages processed here must not start or stop anything.
+        const TRunBusy busy(*this);
+        if (!FSimulated) StopWait();
+        FAdc->SetRunning(false);
+        QApplication::processEvents();
+    }
+    // 5
+    if (!FIdleRequested) return;
+    sbPanels[1]->setText(Tr("Idle"));
+    ggProgress->setValue(0);
+    FStopReason.clear();
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Stopped (idle)"));
+    FState = mfwindows::TAcqState::asReady;
+    FlushLostData(false);
+    ProgramAmplifier();
+    rgModeSel->setEnabled(true);
+    btnDefault->setEnabled(true);
+    for (QWidget *page : {tsControls, tsStimulus, tsChannels, tsImpedance})
+        page->setEnabled(true);
+    if (!IsStimOffline()) ShowError(QString());
+    if (sbCalibrate->isChecked()) {
+        const QSignalBlocker quiet(sbCalibrate);
+        sbCalibrate->setChecked(false);
+        sbCalibrate->setText(Tr("Show Calibration Pattern"));
+    }
+}
+
+// Waits in passes of one frame until the board runs dry; a board that keeps delivering ends the
+// wait after a bounded number of passes or time.
+void TfmMeasure::StopWait()
+{
+    const double hz = FRawData->GetSyncFreq();
+    const int passMs = int(Round(1000.0 / (hz > 0 ? hz : 60.0))) + 5;
+    const uint32_t mask = FRunKind == kRunImpedance ? ImpedanceMask() : AcquisitionMask();
+    const qint64 start = Clock().NowMs();
+    int counter = 2;
+    for (int pass = 0; counter > 0; ++pass) {
+        if (pass >= kStopWaitPasses || Clock().NowMs() - start >= kStopWaitMs) {
+            WriteDebugLine(kLogWorkflow, QStringLiteral("Stop timeout"));
+            return;
+        }
+        BusyWaitMs(passMs);
+        int drained = 0;
+        for (int c = 1; c <= kChannelCount; ++c)
+            if (mask & (1u << (c - 1))) drained += ReadRunSamples(c, nullptr, kDrainSamples);
+        if (drained == 0 || counter == 2)
+            --counter;
+        else
+            SendStimCommand(PerCmd::Break, PerCmd::Ack, 0, 0, nullptr);
+    }
+}
+
+// ---- The poll ----
+
+void TfmMeasure::NoteLostData(int Lost)
+{
+    if (Lost <= 0) return;
+    FLostPending += Lost;
+    FlushLostData(false);
+}
+
+void TfmMeasure::FlushLostData(bool Force)
+{
+    if (FLostPending <= 0) return;
+    const qint64 now = Clock().NowMs();
+    if (!Force && FLostLogged && now - FLostLastMs < kLostDataIntervalMs) return;
+    AppendToExceptLog(QString(), QStringLiteral("Lost Data: ") + QString::number(FLostPending), true, true);
+    FLostPending = 0;
+    FLostLastMs = now;
+    FLostLogged = true;
+}
+
+void TfmMeasure::AdcClockTimer()
+{
+    // 1
+    if (FState != mfwindows::TAcqState::asRunning) {
+        WriteDebugLine(kLogRun, QStringLiteral("Disable ADC clock"));
+        AdcClock->stop();
+        return;
+    }
+    // 2
+    const uint32_t readMask = FRunKind == kRunImpedance ? ImpedanceMask() : AcquisitionMask();
+    const uint32_t artifactMask = Artifact1Only() ? 1u : AcquisitionMask();
+    // 3
+    int count = kTickSamples;
+    bool first = true;
+    for (int c = 1; c <= kChannelCount; ++c) {
+        if (!(readMask & (1u << (c - 1)))) continue;
+        const int got = ReadRunSamples(c, FSampleBuffers[size_t(c - 1)].data(), count);
+        if (!first && got < count) NoteLostData(count - got);
+        count = std::min(count, got);
+        first = false;
+    }
+    if (first) count = 0;
+    // 4
+    if (count < 1) return;
+    FSamplesSeen = true;
+    // 7
+    if (FRunKind == kRunImpedance) {
+        ImpedancePoll(count);
+        return;
+    }
+    // 5.1
+    bool artifact = false;
+    if (const int overrun = FAdc->CheckOverrun(); overrun != 0) {
+        ++FTimingArtifacts;
+        if (overrun == kTimingOverrun) {
+            artifact = true;
+            ShowError(TranslateFormat(QStringLiteral("Timing Artifact %d: oversampled"), {FTimingArtifacts}));
+        }
+    }
+    // 5.2, 5.3
+    const TMfMode &mode = FRawData->GetModeRecord();
+    const int bio = std::max(FRawData->GetBioLength(), 1);
+    const bool artificial = FArtBioEnabled && FSimulated;
+    const bool cyclic = mode.IsCycleCoded();
+    const int upper = FArtLimits.Upper;
+    const int lower = FArtLimits.Lower;
+    const int quarter = std::max(MScope->SampleCount() / 4, 1);
+    std::array<double, kChannelCount> gains{};
+    std::array<float *, kChannelCount> stores{};
+    for (int c = 1; c <= kChannelCount; ++c) {
+        gains[size_t(c - 1)] = ChannelGain(c);
+        if (!FRawData->IsChannelSelected(c)) continue;
+        std::vector<float> &buffer = FRawData->GetBioBuffer(c);
+        if (int(buffer.size()) >= bio) stores[size_t(c - 1)] = buffer.data();
+    }
+    const int p0 = FSamplePos;
+    int rows = 0;
+    for (int k = 0; k < count && !artifact; ++k) {
+        double v = kRowMarker;
+        for (int c = 1; c <= kChannelCount; ++c) {
+            if (!(readMask & (1u << (c - 1)))) continue;
+            const double gain = gains[size_t(c - 1)];
+            int digit = 0;
+            if (artificial) {
+                v = v <= kRowMarkerLimit ? kArtChannelFactor * v
+                                         : (cyclic ? FArtEye->NextFlickerSample() : FArtEye->NextSample());
+                digit = gain > 0 ? std::clamp(int(std::trunc(v / gain)), -2047, 2048) : 0;
+            } else {
+                digit = int(FSampleBuffers[size_t(c - 1)][size_t(k)]) - kMidScale;
+                v = digit * gain;
+            }
+            FDisplayBuffers[size_t(c - 1)][size_t(rows)] = float(digit);
+            if (FSamplePos >= FWriteFrom && stores[size_t(c - 1)]) stores[size_t(c - 1)][FSamplePos - 1] = float(v);
+            if ((artifactMask & (1u << (c - 1))) && (digit >= upper || digit <= lower)) artifact = true;
+        }
+        FSamplePos = mfwindows::NextSamplePosition(FSamplePos, bio);
+        if (++rows > quarter) {
+            AppendToScope(rows, readMask);
+            rows = 0;
+        }
+    }
+    AppendToScope(rows, readMask);
+
+    // 5.4
+    if (artifact) {
+        FSamplePos = p0;
+        if (FRunKind != kRunRecord) {
+            Beep();
+            return;
+        }
+        SetArtifactCount(FArtifactCount + 1);
+        if (FArtifactCount < FMaxArtifacts) {
+            StopAcquisition(false);
+            const mfwindows::TRewind rewind =
+                mfwindows::RewindAfterArtifact(FCurrentStep, FSafeStep, std::max(mode.SamplesPerStep, 1), FWriteFrom);
+            FSamplePos = rewind.Position;
+            FWriteFrom = rewind.StoreFrom;
+            // A stop asked for while the board ran dry ends the run where it is.
+            if (FIdleRequested)
+                StopAcquisition(true);
+            else
+                RestartAtStep(rewind.StartStep);
+        } else {
+            StopAcquisition(true);
+            ShowMessageText(Tr("Acquisition cancelled: too many artifacts"));
+        }
+        return;
+    }
+    if (FRunKind != kRunRecord) return;
+    // 6.1, 6.2
+    SetProgress(FSamplePos);
+    ShowRest(bio - FSamplePos);
+    FCurrentStep = mfwindows::StepOfPosition(FSamplePos, std::max(mode.SamplesPerStep, 1));
+    FSafeStep = mfwindows::NextHighWater(FSafeStep, FCurrentStep, FMargin);
+    // 6.3
+    if (FCurrentStep < mode.RunSteps) return;
+    CycleEnd();
+}
+
+void TfmMeasure::CycleEnd()
+{
+    // 6.4
+    Progress->setText(QStringLiteral("[%]"));
+    ShowRest(-1);
+    StopAcquisition(true);
+    const bool firstHalf = FRawData->GetModeCode() == kHalvesMode && FHalfMarker == 0;
+    if (!firstHalf) Beep();
+    ExtractResponses();
+    ResetProgress(100, Tr("o.k."));
+    RequestStop(QString());
+    // 6.5
+    if (firstHalf) {
+        FHalfMarker = 1;
+        StartAcquisition(kRunRecord, ScanText(QStringLiteral(" / 1:2")));
+        FHalfMarker = 2;
+        return;
+    }
+    // 6.6
+    if (cbAuto->isChecked()) {
+        AcceptCycle();
+    } else {
+        FPreviewPending = true;
+        FormActivate();
+    }
+    --FCyclesLeft;
+    btnStartNext->setEnabled(true);
+    if (FCyclesLeft > 0 && cbAuto->isChecked()) StartAcquisition(kRunRecord, ScanText());
+}
+
+void TfmMeasure::SampleTOUTTimer()
+{
+    if (FState != mfwindows::TAcqState::asRunning) {
+        SampleTOUT->stop();
+        return;
+    }
+    if (FSamplesSeen) {
+        FSamplesSeen = false;
+        return;
+    }
+    RequestStop(QString());
+    ShowErrorMessage(QStringLiteral("Runtime Error occured!"),
+                     Tr("Measurement Hardware does not respond - check all cables!"));
+}
+
+// ---- Responses ----
+
+void TfmMeasure::ExtractResponses()
+{
+    const TRunBusy busy(*this);
+    const TMfMode &mode = FRawData->GetModeRecord();
+    const int segments = std::min(FRawData->GetSegmentCount(), kSegments);
+    const int respLen = FRawData->GetAnalysisLength();
+    const int curveLen = FRawData->GetRawLength();
+    const double period = FRawData->GetSamplePeriod();
+    // 1
+    const int shiftMode = std::clamp(cbTimeShift->currentIndex(), 0, 2);
+    const int fixed = period > 0 ? int(Round(edTimeShift->text().trimmed().toDouble() * 0.001 / period)) : 0;
+    std::vector<int> offsets(size_t(std::max(segments, 0)), 0);
+    for (int s = 0; s < segments; ++s) {
+        const int received = int(FTimeShifts[size_t(s)]) * mode.SamplesPerFrame / 100;
+        offsets[size_t(s)] = shiftMode == 0 ? received : shiftMode == 1 ? fixed : received + fixed;
+    }
+    // 2
+    const QList<TChannelEntry> channels = FRawData->GetChannelList();
+    for (const TChannelEntry &entry : channels) {
+        const int c = entry.Channel;
+        ResetProgress(segments, Tr("Processing") + QLatin1Char(' ') + entry.Name);
+        const std::vector<float> &data = FRawData->GetBioBuffer(c);
+        std::vector<float *> curves(size_t(segments), nullptr);
+        for (int s = 1; s <= segments; ++s)
+            if (std::vector<float> *curve = FRawData->TakeCurve(c, s)) curves[size_t(s - 1)] = curve->data();
+        if (mode.IsCycleCoded()) {
+            for (int s = 1; s <= segments; ++s) {
+                QApplication::processEvents();
+                SetProgress(s);
+                float *curve = curves[size_t(s - 1)];
+                if (!curve) continue;
+                try {
+                    TModeGen::FoldCycles(mode, s, data, FHalfMarker, 3 * mode.SamplesPerFrame, curveLen, curve);
+                } catch (const Exception &Error) {
+                    WriteDebugLine(kLogRun, QStringLiteral("FoldCycles: ") + Error.Message());
+                    std::fill_n(curve, curveLen, 0.0f);
+                }
+            }
+        } else {
+            TResponseBatch batch;
+            batch.Data = data;
+            batch.RespLen = respLen;
+            batch.CurveLen = curveLen;
+            batch.Offsets = offsets;
+            batch.Curves = curves;
+            batch.Progress = [this](int Segment) {
+                QApplication::processEvents();
+                SetProgress(Segment);
+            };
+            TModeGen::ExtractResponses(mode, batch);
+        }
+        for (float *curve : curves) {
+            if (!curve || curveLen <= 0) continue;
+            const double mean = std::accumulate(curve, curve + curveLen, 0.0) / curveLen;
+            for (int j = 0; j < curveLen; ++j)
+                curve[j] = float(curve[j] - mean);
+        }
+    }
+}
+
+void TfmMeasure::AcceptCycle()
+{
+    bool first = true;
+    for (const TChannelEntry &entry : FRawData->GetChannelList()) {
+        // The cycle is counted once, with the first channel.
+        FRawData->AddTakeToAverage(entry.Channel, 1, first ? 1 : 0);
+        first = false;
+    }
+    FRawData->DataTake = 0;
+}
+
+// ---- Progress and labels ----
+
+void TfmMeasure::ResetProgress(int Maximum, const QString &Text)
+{
+    FProgressMax = std::max(Maximum, 1);
+    ggProgress->setMaximum(FProgressMax);
+    ggProgress->setValue(0);
+    FProgressPercent = 0;
+    Progress->setText(QStringLiteral("[0%]"));
+    ShowStatus(Text);
+}
+
+void TfmMeasure::SetProgress(int Value)
+{
+    if (FRawData->GetModeCode() == kHalvesMode) {
+        Value /= 2;
+        if (FHalfMarker == 2) Value += FProgressMax / 2;
+    }
+    Value = std::clamp(Value, 0, FProgressMax);
+    ggProgress->setValue(Value);
+    const int percent = int(100LL * Value / FProgressMax);
+    if (percent != FProgressPercent) {
+        FProgressPercent = percent;
+        Progress->setText(QLatin1Char('[') + QString::number(percent) + QStringLiteral("%]"));
+    }
+}
+
+void TfmMeasure::ShowRest(int SamplesLeft)
+{
+    long long seconds = 0;
+    if (SamplesLeft >= 0) {
+        const long long n = std::max(FRawData->GetBioLength(), 1);
+        long long cycle = Round(double(n) * double(FRawData->GetSamplePeriod()));
+        const bool halves = FRawData->GetModeCode() == kHalvesMode;
+        if (halves) cycle *= 2;
+        const long long part = halves ? cycle / 2 : cycle;
+        seconds = SamplesLeft * part / n;
+        if (halves && FHalfMarker == 0) seconds += cycle - part;
+    }
+    lbTRest->setText(
+        Tr("Rest") + QStringLiteral(": ") +
+        QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0')));
+}
+
+void TfmMeasure::SetArtifactCount(int Count)
+{
+    FArtifactCount = Count;
+    lbACnt->setText(TranslateFormat(QStringLiteral("%d of %d"), {Count, FMaxArtifacts}));
+    lbACnt->setStyleSheet(Count > 0 ? QStringLiteral("color: red") : QStringLiteral("color: black"));
+}
+
+} // namespace perimetry
