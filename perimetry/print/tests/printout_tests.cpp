@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -89,6 +90,69 @@ QString Fixed2(double Value)
 class Printout : public PrintoutFixture
 {
 };
+
+// The printout that records what the dialog asks of it before drawing.
+class TRecordingPrintout : public TPervanePrintout
+{
+public:
+    struct TCall
+    {
+        QString Page;
+        int PixelsPerCm;
+        QRect Rect;
+    };
+    using TPervanePrintout::TPervanePrintout;
+    void PrintScanPage(uint8_t Kind, int Channel, QPainter &Canvas, int PixelsPerCm, bool Colored,
+                       const QRect &Rect) override
+    {
+        Calls.push_back({QString::number(Kind), PixelsPerCm, Rect});
+        TPervanePrintout::PrintScanPage(Kind, Channel, Canvas, PixelsPerCm, Colored, Rect);
+    }
+    void PrintScanUserPage(const QString &Style, int Channel, QPainter &Canvas, int PixelsPerCm, bool Colored,
+                           const QRect &Rect) override
+    {
+        Calls.push_back({Style, PixelsPerCm, Rect});
+        TPervanePrintout::PrintScanUserPage(Style, Channel, Canvas, PixelsPerCm, Colored, Rect);
+    }
+    static inline std::vector<TCall> Calls;
+};
+
+TEST_F(Printout, PrinterPagesAreLandscapeTitledAndTenPixelsOffTheEdges)
+{
+    if (!HasTool("pdfinfo")) GTEST_SKIP() << "poppler-utils are missing: run make deps";
+    ASSERT_NO_FATAL_FAILURE(Record());
+    WriteUserIni(QStringLiteral("[Mine]\nStyle=0\nV1=2\n"));
+    TRecordingPrintout::Calls.clear();
+    SetPrintoutMaker([](TScanPrintSource &Source) -> std::unique_ptr<TScanPrintout> {
+        return std::make_unique<TRecordingPrintout>(Source);
+    });
+    const QString file = Path(QStringLiteral("printer.pdf"));
+    int width = 0, height = 0, resolution = 0;
+    ASSERT_NO_FATAL_FAILURE(PrintDialog([&](mfwindows::TfmPrint &Dialog) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(file);
+        Dialog.SetPrinter(std::move(printer));
+        CheckOnly(Dialog, {Dialog.cbWaves, Dialog.cb2D});
+        Dialog.cbUsr->setCurrentIndex(Dialog.cbUsr->findText(QStringLiteral("Mine")));
+        ASSERT_TRUE(ClickVisible(Dialog.btnPrint));
+        width = Dialog.Printer().width();
+        height = Dialog.Printer().height();
+        resolution = Dialog.Printer().resolution();
+    }));
+    ASSERT_EQ(TRecordingPrintout::Calls.size(), 3u);
+    const QStringList pages{"2", "8", "Mine"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(TRecordingPrintout::Calls[i].Page, pages[qsizetype(i)]);
+        EXPECT_EQ(TRecordingPrintout::Calls[i].Rect, QRect(10, 10, width - 20, height - 20));
+        EXPECT_EQ(TRecordingPrintout::Calls[i].PixelsPerCm, int(std::nearbyint(resolution * 0.3937)));
+    }
+    EXPECT_GT(width, height);
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {file});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+VARUvoro")))) << info.toStdString();
+    EXPECT_TRUE(PdfPageText(file, 2).contains(QStringLiteral("Amplitudes + Peak Times")));
+}
 
 TEST_F(Printout, PdfThroughTheDialogPrintsTheKindsInOrderAndTheUserPageLast)
 {
