@@ -23,6 +23,7 @@ set(OSTREL_LAYERS
     mfwindows_testkit:mfcommon/windows/testkit
     mfstartup:mfcommon/windows/startup
     perimetry:perimetry
+    perimetry_print:perimetry/print
     eog:eog
     apps:apps)
 
@@ -30,4 +31,6 @@ set(OSTREL_LAYERS
 # full-field library. Each entry is library-folder:forbidden-folder.
 set(OSTREL_LAYER_EXCLUSIONS
     perimetry:fullfield/model
-    perimetry:fullfield/recording)
+    perimetry:fullfield/recording
+    perimetry/print:fullfield/model
+    perimetry/print:fullfield/recording)

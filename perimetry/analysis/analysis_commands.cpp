@@ -245,8 +245,9 @@ void TfmAnalysis::LoadPatient1Click(QObject *)
 
 void TfmAnalysis::Print1Click(QObject *)
 {
-    // The perimetry pages are not drawn yet: the dialog offers its choices without outputs.
-    mfwindows::TfmPrint dialog(*this, nullptr, this);
+    // Without the program's printout the dialog offers its choices without outputs.
+    const std::unique_ptr<TScanPrintout> printout = MakePrintout(*this);
+    mfwindows::TfmPrint dialog(*this, printout.get(), this);
     dialog.cbColored->setChecked(Ini().ReadBool(QStringLiteral("Printer"), QStringLiteral("Color"), true));
     dialog.SetPerimetryMode();
     RunModal(dialog);

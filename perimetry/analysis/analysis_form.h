@@ -4,6 +4,7 @@
 #include "mfcommon/windows/printing/print_host.h"
 #include "perimetry/analysis/core/analysis_rules.h"
 #include "perimetry/analysis/core/result_rules.h"
+#include "perimetry/analysis/print_source.h"
 #include "perimetry/controls/dart_types.h"
 #include "perimetry/record/kind_table.h"
 
@@ -60,7 +61,7 @@ struct TPervaneForms
 // The working window of the perimetry program: the current examination on the pages "Plots",
 // "2D", "Groups" and "Parameter" under the patient and examination header; it records through
 // the acquisition window, and loads, stores, prints and exports examinations.
-class TfmAnalysis : public QMainWindow, public mfwindows::TPrintHost
+class TfmAnalysis : public QMainWindow, public mfwindows::TPrintHost, public TScanPrintSource
 {
     Q_OBJECT
 
@@ -103,6 +104,25 @@ public:
     int NormalMode() const override { return -1; }
     void ApplyNormalMode(int) override {}
     mfwindows::TUserPageLists UserPageLists() const override;
+
+    // What the printout reads and drives.
+    TScanData &PrintData() override { return *FData; }
+    int PrintChannel() const override { return CurrentChannel(); }
+    QString PrintValue(double Result) const override { return FormatValue(Result); }
+    int PrintMarkerDigits() const override { return FMarkerDigits; }
+    const std::array<double, kKindCount> &PrintFactors() const override { return FDisplayFactors; }
+    const std::array<QString, kKindCount> &PrintUnits() const override { return FUnitTexts; }
+    int UsedGroupCount(int First, int Count) const override;
+    QString PrintProcessingText(int Channel) const override;
+    bool PrintOemBranding() const override;
+    void PrintPlotsPage() override { ShowPlotsPage(); }
+    void Print2DPage() override { Show2DPage(); }
+    void PrintGroupsPage() override { ShowGroupsPage(); }
+    void PrintAnalyse(int Kind) override;
+    void PrintPlotsViewType(const QString &Entry) override;
+    void PrintReference(int Reference) override;
+    void PrintShowPage(bool TwoD) override;
+    TPrintControls PrintControls() override;
     void ShowHeader();
     void ShowParameters();
     void LoadSearchRanges();

@@ -339,7 +339,7 @@ TEST_F(PervaneAnalysis, ThePrintDialogShowsThePerimetryPagesAndKeepsTheColour)
         EXPECT_FALSE(print.cbRings->isVisibleTo(&print));
         EXPECT_FALSE(print.cbRings->isChecked());
         EXPECT_FALSE(print.cbColored->isChecked());
-        // Its pages are not drawn yet: no output is offered.
+        // Without the program's printout, which its main block installs, no output is offered.
         for (QPushButton *output : {print.btnPrint, print.btnPrintPDF, print.btnPreview, print.btnPrintFile})
             EXPECT_FALSE(output->isEnabled()) << output->objectName().toStdString();
         ExpectLaidOut(print);

@@ -6,6 +6,7 @@
 #include "common/ini/ext_inifile.h"
 #include "common/translate/translate.h"
 #include "mfcommon/windows/printing/print_host.h"
+#include "mfcommon/windows/printing/scan_page_printer.h"
 #include "mfcommon/windows/printing/user_print_form.h"
 #include "platform/paths/paths.h"
 #include "records/print/print_dialog_controls.h"
@@ -198,6 +199,7 @@ void TfmPrint::CheckShownPage()
 
 void TfmPrint::SetPerimetryMode()
 {
+    FPerimetry = true;
     cb3D->setText(TranslateText(QStringLiteral("Good/Bad")));
     cbRings->setChecked(false);
     cbRings->setVisible(false);
@@ -239,7 +241,21 @@ uint32_t TfmPrint::SelectedPages() const
 
 std::vector<TPrintJob> TfmPrint::Jobs() const
 {
-    return PrintJobs(SelectedPages(), cbUsr->currentText(), cbUsr->currentIndex());
+    uint32_t pages = SelectedPages();
+    // A printout with kinds of its own prints kind k for the box of its table's entry k.
+    if (const std::vector<TScanPagePrinter::TPageKind> kinds =
+            FPrinter ? FPrinter->PageKinds() : std::vector<TScanPagePrinter::TPageKind>{};
+        !kinds.empty()) {
+        uint32_t own = 0;
+        for (size_t k = 0; k < kinds.size() && k < 32; ++k)
+            if (kinds[k].Box >= 0 && kinds[k].Box < 32 && (pages & (1u << kinds[k].Box))) own |= 1u << k;
+        std::vector<TPrintJob> jobs;
+        for (int k = 0; k < 32; ++k)
+            if (own & (1u << k)) jobs.push_back({uint8_t(k), QString()});
+        if (cbUsr->currentIndex() > 0 && !cbUsr->currentText().isEmpty()) jobs.push_back({0, cbUsr->currentText()});
+        return jobs;
+    }
+    return PrintJobs(pages, cbUsr->currentText(), cbUsr->currentIndex());
 }
 
 void TfmPrint::cbUsrChange()

@@ -112,6 +112,8 @@ private:
 
     TPrintHost &FHost;
     TScanPagePrinter *FPrinter;
+    // The perimetry printout's printer page: 10 pixels off every edge, at round(dpi x 0.3937).
+    bool FPerimetry = false;
     std::unique_ptr<TExtInifile> FUserIni;
     QString FImageFile;
     std::unique_ptr<QPrinter> m_printer;

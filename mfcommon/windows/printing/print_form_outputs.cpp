@@ -11,6 +11,7 @@
 #include "mfcommon/windows/printing/replace_file.h"
 #include "mfcommon/windows/printing/scan_page_printer.h"
 #include "mfcommon/windows/printing/scan_print.h"
+#include "platform/delphi/delphi_math.h"
 #include "platform/delphi/exceptions.h"
 #include "records/exam/siro_data.h"
 #include "records/print/pdf_metadata.h"
@@ -95,6 +96,8 @@ QString TfmPrint::JobName(const TPrintJob &Job) const
 {
     if (Job.Style == QLatin1String(kStdErgStyle)) return TranslateText(PrintPageKinds.at(11));
     if (!Job.Style.isEmpty()) return Job.Style;
+    if (const std::vector<TScanPagePrinter::TPageKind> kinds = FPrinter->PageKinds(); !kinds.empty())
+        return size_t(Job.Kind) < kinds.size() ? TranslateText(kinds[Job.Kind].Name) : QString();
     return TranslateText(PrintPageKinds.value(Job.Kind));
 }
 
@@ -135,10 +138,13 @@ void TfmPrint::PrintToPrinter(const std::vector<TPrintJob> &Jobs)
         return;
     }
     try {
-        const int pixelsPerCm = PixelsPerCmOf(printer.logicalDpiX());
+        const int pixelsPerCm =
+            FPerimetry ? int(Round(printer.resolution() * 0.3937)) : PixelsPerCmOf(printer.logicalDpiX());
+        const QRect page = FPerimetry ? QRect(10, 10, printer.width() - 20, printer.height() - 20)
+                                      : PrinterPageRect(printer.width(), printer.height());
         for (size_t i = 0; i < Jobs.size(); ++i) {
             if (i > 0 && !printer.newPage()) throw Exception(TranslateText(QStringLiteral("no new page")));
-            DrawJob(Jobs[i], painter, pixelsPerCm, PrinterPageRect(printer.width(), printer.height()));
+            DrawJob(Jobs[i], painter, pixelsPerCm, page);
             QCoreApplication::processEvents();
         }
         painter.end();

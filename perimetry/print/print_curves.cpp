@@ -1,0 +1,349 @@
+// The curve pages: stacked segment, ring, quadrant and user-group curves with their marker
+// values, and the small dartboard of the group colours or numbers.
+
+#include "common/controls/ostrel_logo.h"
+#include "common/plot/graph2d.h"
+#include "common/plot/graph2d_types.h"
+#include "common/translate/translate.h"
+#include "mfcommon/windows/printing/scan_print_page.h"
+#include "perimetry/controls/dart_view.h"
+#include "perimetry/print/core/print_layout.h"
+#include "perimetry/print/print_boards.h"
+#include "perimetry/print/print_page.h"
+#include "perimetry/record/scan_data.h"
+#include "platform/delphi/delphi_math.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <memory>
+
+namespace perimetry {
+
+using mfwindows::PrintTextCentred;
+using mfwindows::PrintTextHeight;
+using mfwindows::PrintTextOut;
+
+namespace {
+
+constexpr int kFirstRing = 2;
+constexpr int kFirstQuadrant = 8;
+constexpr int kFirstUserGroup = 12;
+constexpr int kRings = 6;
+constexpr int kQuadrants = 4;
+constexpr int kUserGroups = 8;
+constexpr int kDartboardDevice = 256;
+const QString kBullet = QString(QChar(0x2022));
+
+TColor Palette(int Index)
+{
+    return Graph2DChannelColors[size_t(((Index % 8) + 8) % 8)];
+}
+
+// A column of stacked curves: its rows (segments, or groups with their row colours) drawn into
+// one plot on the page.
+struct TRow
+{
+    int Number = 0; // the segment, or the group's row number
+    int V = 1;      // the row's place in the column, from 1 at the top
+    int Segment = 0;
+    int Group = 0;
+    TColor Colour = clBlack;
+};
+
+class TColumnPrinter
+{
+public:
+    TColumnPrinter(TPrintPage &Page, TGraph2D &Plot, const QString &Label, bool Groups, bool MarkerColumns)
+        : m_page(Page), m_plot(Plot), m_label(Label), m_groups(Groups), m_markers(MarkerColumns)
+    {
+    }
+
+    // Rows spaced for Rows rows, with band Band from Base; Spread is the test's stand-in.
+    void Print(const QRect &Column, const std::vector<TRow> &Rows, int Spaced, double Band, double Base, double Spread)
+    {
+        m_page.FirstRow = true;
+        const double R = m_plot.SampleMax() - m_plot.SampleMin();
+        const double ch = std::max(Column.height(), 1);
+        const double textUnits = R > 0 ? m_page.ry(0.0175) / (ch / R) : 0;
+        for (const TRow &row : Rows) {
+            const double offset = StackedOffset(R, Band, Base, Spread, textUnits, Spaced, row.V);
+            PrintRow(Column, row, offset, R);
+            m_page.FirstRow = false;
+        }
+    }
+
+private:
+    void PrintRow(const QRect &C, const TRow &Row, double Offset, double R)
+    {
+        TScanData &d = m_page.Data;
+        const int c = m_page.Channel;
+        const std::vector<float> &curve =
+            Row.Segment > 0 ? d.GetCombCurve(c, Row.Segment) : d.GetGroupCurve(c, Row.Group);
+        const TCombMarker n1 = Row.Segment > 0 ? d.GetCombMarker(c, Row.Segment, 1) : d.GetGroupMarker(c, Row.Group, 1);
+        const TCombMarker p1 = Row.Segment > 0 ? d.GetCombMarker(c, Row.Segment, 2) : d.GetGroupMarker(c, Row.Group, 2);
+        const auto wave = [&](int Type) {
+            return Row.Segment > 0 ? d.GetCombWaveValue(c, Row.Segment, Type) : d.GetGroupWaveValue(c, Row.Group, Type);
+        };
+        const double result = Row.Segment > 0 ? d.GetCombResult(c, Row.Segment) : d.GetGroupResult(c, Row.Group);
+        const double members = Row.Group > 0 && d.GetGroupTotals() ? d.GetGroupCombCount(c, Row.Group) : 1;
+        const double ampP1 = wave(2) * members, ampN1 = wave(1) * members;
+        const double timeP1 = wave(11), timeN1 = wave(10);
+
+        // 5
+        const int count = std::min(int(curve.size()), m_plot.SampleCount());
+        if (count > 0) m_plot.SetValues(1, 1, count, curve.data());
+        m_plot.SetChanOffset(1, float(Offset));
+        m_plot.SetChanColor(1, Row.Colour);
+        m_plot.SetTagIndex(1, n1.Position);
+        m_plot.SetTagValue(1, float(Offset + n1.Value));
+        m_plot.SetTagIndex(2, p1.Position);
+        m_plot.SetTagValue(2, float(Offset + p1.Value));
+        // 7
+        m_plot.SetGridEnabled(m_page.FirstRow);
+        m_plot.PaintToCanvas(m_page.Canvas, C, m_page.Colored, !m_page.FirstRow, m_page.PrintWidth);
+
+        // 8
+        QPainter &canvas = m_page.Canvas;
+        const int x0 = C.x() + C.width() + m_page.rx(0.02);
+        const int yz = R != 0 ? int(Round((m_plot.SampleMax() - Offset) * C.height() / R + C.y())) : C.y();
+        canvas.setBrush(Qt::NoBrush);
+        canvas.setPen(Qt::black);
+        const int kind = d.GetAnalyseKind();
+        // 9
+        if (m_page.FirstRow) {
+            canvas.setFont(PageArial(m_page.ry(0.011667), true));
+            const int line = PrintTextHeight(canvas);
+            PrintTextOut(canvas, x0, C.y(), TranslateText(m_label));
+            const QString shortName =
+                kind >= 0 && kind < kKindCount ? QString::fromUtf8(kKinds[size_t(kind)].ShortName) : QString();
+            const QString unit = kind >= 0 && kind < kKindCount ? m_page.Source.PrintUnits()[size_t(kind)] : QString();
+            PrintTextOut(canvas, x0 + m_page.rx(0.03), C.y() - line, TranslateText(shortName));
+            PrintTextOut(canvas, x0 + m_page.rx(0.03), C.y(), QStringLiteral("[") + unit + QStringLiteral("]"));
+            if (m_markers) {
+                const std::pair<double, const char *> heads[] = {
+                    {0.065, "Amp.P1"}, {0.1, "Amp.N1"}, {0.135, "PeT.P1"}, {0.17, "PeT.N1"}};
+                const char *units[] = {"[\u00b5V]", "[\u00b5V]", "[ms]", "[ms]"};
+                for (size_t i = 0; i < 4; ++i) {
+                    PrintTextOut(canvas, x0 + m_page.rx(heads[i].first), C.y() - line,
+                                 QString::fromLatin1(heads[i].second));
+                    PrintTextOut(canvas, x0 + m_page.rx(heads[i].first), C.y(), QString::fromUtf8(units[i]));
+                }
+            }
+        }
+        // 10
+        canvas.setFont(PageArial(m_page.ry(0.0175), false));
+        if (m_page.Colored && !m_groups) {
+            canvas.setPen(TColorToQColor(Row.Colour));
+            PrintTextOut(canvas, x0 - m_page.rx(0.01), yz, kBullet);
+            canvas.setPen(Qt::black);
+        }
+        PrintTextOut(canvas, x0, yz, QString::number(Row.Number));
+        canvas.setFont(PageArial(m_page.ry(0.0175), true));
+        PrintTextOut(canvas, x0 + m_page.rx(0.03), yz, m_page.Source.PrintValue(result));
+        canvas.setFont(PageArial(m_page.ry(0.0175), false));
+        if (m_markers) {
+            const int digits = m_page.Source.PrintMarkerDigits();
+            PrintTextOut(canvas, x0 + m_page.rx(0.065), yz, QString::number(ampP1 * 1e6, 'f', digits));
+            PrintTextOut(canvas, x0 + m_page.rx(0.135), yz, QString::number(timeP1 * 1000, 'f', 1));
+            PrintTextOut(canvas, x0 + m_page.rx(0.1), yz, QString::number(ampN1 * 1e6, 'f', digits));
+            PrintTextOut(canvas, x0 + m_page.rx(0.17), yz, QString::number(timeN1 * 1000, 'f', 1));
+        }
+    }
+
+    TPrintPage &m_page;
+    TGraph2D &m_plot;
+    QString m_label;
+    bool m_groups;
+    bool m_markers;
+};
+
+// The smallest and largest sample of a curve.
+std::pair<float, float> CurveRange(const std::vector<float> &Curve)
+{
+    if (Curve.empty()) return {0.0f, 0.0f};
+    const auto [lo, hi] = std::minmax_element(Curve.begin(), Curve.end());
+    return {*lo, *hi};
+}
+
+std::unique_ptr<TGraph2D> NewCurvePlot(TPrintPage &Page)
+{
+    const TGraph2D &groups = *Page.Controls.scGrps;
+    auto plot = std::make_unique<TGraph2D>(Page.Controls.Owner);
+    plot->hide();
+    plot->SetFastChange(false);
+    plot->SetColor(clWhite);
+    plot->SetLineWidth(2);
+    plot->SetSampleCount(std::max(Page.Data.GetCurveLength(), 2));
+    plot->SetSampleMin(float(groups.SampleMin() * Page.RangeFactor));
+    plot->SetSampleMax(float(groups.SampleMax() * Page.RangeFactor));
+    plot->SetGridEnabled(true);
+    plot->SetGridOffsX(groups.GridOffsX());
+    plot->SetGridOffsY(groups.GridOffsY());
+    if (groups.GridSizeX() > 0) plot->SetGridSizeX(groups.GridSizeX());
+    if (groups.GridSizeY() > 0) plot->SetGridSizeY(groups.GridSizeY());
+    plot->SetGridColor(clBlack);
+    plot->SetChanEnabled(1, true);
+    plot->SetChanVisible(1, true);
+    plot->SetTagKind(1, 6);
+    plot->SetTagKind(2, 7);
+    plot->SetTagColor(1, clBlack);
+    plot->SetTagColor(2, clBlack);
+    for (int caption : {0, 5})
+        plot->SetCaption(caption, groups.GetCaption(caption), clBlack, 8);
+    return plot;
+}
+
+void PrintSmallBoard(TPrintPage &Page, const QRect &Box, bool Panel)
+{
+    TScanData &d = Page.Data;
+    const int c = Page.Channel;
+    int first = kFirstRing, groups = kRings;
+    QString caption;
+    if (Page.Kind == pkRings)
+        caption = Page.Colored ? QStringLiteral("Ring colors") : QStringLiteral("Ring numbers");
+    else if (Page.Kind == pkQuadrants) {
+        first = kFirstQuadrant, groups = kQuadrants;
+        caption = Page.Colored ? QStringLiteral("Quadr. colors") : QStringLiteral("Quadrant numbers");
+    } else {
+        first = kFirstUserGroup, groups = kUserGroups;
+        caption = !Page.Colored ? QStringLiteral("Group numbers")
+                  : Panel       ? QStringLiteral("Group colors")
+                                : QStringLiteral("Values and group colors");
+    }
+    QPainter &canvas = Page.Canvas;
+    if (Page.Kind == pkUserGroups && !Panel) {
+        PrintCurveBoard(Page, SubBox(Box, 0.6, 0, 0.4, 1), false, false);
+        const QRect right = SubBox(Box, 0.8, 0, 0.2, 1);
+        QFont font = PageArial(0, false);
+        font.setPointSize(10);
+        canvas.setFont(font);
+        canvas.setPen(Qt::black);
+        canvas.setBrush(Qt::NoBrush);
+        PrintTextCentred(canvas, right.x(), Box.y(), TranslateText(caption));
+        return;
+    }
+    const std::unique_ptr<TDartView> board = NewPrintBoard(Page);
+    board->SetValDigits(0);
+    for (int s = 1; s <= TDartView::MaxSegs; ++s) {
+        board->Segs[size_t(s)].Color = clWhite;
+        board->Segs[size_t(s)].Value = 0;
+        board->Segs[size_t(s)].Plot = nullptr;
+    }
+    if (Page.Colored) {
+        board->SetViewMode(dvmBlank);
+        board->SetShowFlags({dsfColored, dsfNumbers, dsfOutlines});
+        for (int i = groups; i >= 1; --i) {
+            const TColor colour = Page.Kind == pkUserGroups ? TScanData::GetGroupColor(i) : Palette(i - 1);
+            for (int s = 1; s <= board->SegCount(); ++s)
+                if (d.GetGroupCombs(c, first + i - 1).Contains(s)) board->Segs[size_t(s)].Color = colour;
+        }
+    } else {
+        board->SetViewMode(dvmValues);
+        board->SetShowFlags({dsfOutlines});
+        board->SetValRange(0, float(groups));
+        for (int s = 1; s <= board->SegCount(); ++s)
+            for (int i = 1; i <= groups; ++i)
+                if (d.GetGroupCombs(c, first + i - 1).Contains(s)) {
+                    board->Segs[size_t(s)].Value = float(i);
+                    break;
+                }
+    }
+    board->PaintToCanvas(canvas, SubBox(Box, 0.72, 0.7, 0.27, 0.27), Page.Colored);
+    QFont font = PageArial(0, false);
+    font.setPointSize(10);
+    canvas.setFont(font);
+    canvas.setPen(Qt::black);
+    canvas.setBrush(Qt::NoBrush);
+    PrintTextCentred(canvas, Box.x() + int(Round(0.88 * Box.width())), Box.y() + int(Round(0.75 * Box.height())),
+                     TranslateText(caption));
+}
+
+} // namespace
+
+void PrintCurvePage(TPrintPage &Page, const QRect &Box, bool Panel)
+{
+    TScanData &d = Page.Data;
+    const int c = Page.Channel;
+    // 1
+    Page.Source.PrintGroupsPage();
+    Page.RangeFactor = Page.Kind == pkSegments ? 1.5 : 1.0;
+    // 2
+    std::unique_ptr<TGraph2D> plot = NewCurvePlot(Page);
+    // 3
+    const int kind = d.GetAnalyseKind();
+    const bool known = kind >= 0 && kind < kKindCount;
+    static const char *const prefixes[] = {"Segments - ", "Rings - ", "Quadrants - ", "User Groups - "};
+    const QString prefix = QString::fromLatin1(prefixes[std::clamp(Page.Kind - pkSegments, 0, 3)]);
+    Page.Title = CurvePageTitle(TranslateText(prefix),
+                                known ? TranslateText(QString::fromUtf8(kKinds[size_t(kind)].ShortName)) : QString(),
+                                known ? TranslateText(QString::fromUtf8(kKinds[size_t(kind)].Name)) : QString(),
+                                Page.Kind != pkSegments, d.GetGroupTotals(), d.GetNormalized());
+    // 4
+    const int segments = d.RawData().GetSegmentCount();
+    const bool markerColumns = Page.Kind != pkSegments || segments <= 61;
+    const float cmin = d.GetChannelCurveMin(c), cmax = d.GetChannelCurveMax(c);
+    const double range = plot->SampleMax() - plot->SampleMin();
+    double band = cmax - cmin, base = cmin;
+    if (band == 0) band = range / 10;
+    double logoX = 0.02, logoY = 0.3;
+    if (Page.Kind == pkSegments) {
+        const TSegmentLayout layout = SegmentColumns(segments, d.RawData().StimBlock.Device() == kDartboardDevice);
+        logoX = layout.LogoX, logoY = layout.LogoY;
+        TColumnPrinter printer(Page, *plot, QStringLiteral("Seg."), false, markerColumns);
+        for (const TSegmentColumn &column : layout.Columns) {
+            std::vector<TRow> rows;
+            for (int s = column.First; s <= column.Last; ++s)
+                rows.push_back({s, s - column.First + 1, s, 0, Palette(s - column.First)});
+            const QRect box = Page.Page.PageRect(column.X1, kSegmentColumnTop, column.X2, kSegmentColumnBottom);
+            printer.Print(box, rows, column.Rows, band, base, band);
+        }
+    } else if (Page.Kind == pkRings || Page.Kind == pkQuadrants) {
+        const bool rings = Page.Kind == pkRings;
+        const int first = rings ? kFirstRing : kFirstQuadrant;
+        const int used = Page.Source.UsedGroupCount(first, rings ? kRings : kQuadrants);
+        std::vector<TRow> rows;
+        for (int v = 1; v <= used; ++v)
+            if (d.GetGroupCombCount(c, first + v - 1) > 0)
+                rows.push_back({v, v, 0, first + v - 1, TScanData::GetGroupColor(v)});
+        TColumnPrinter printer(Page, *plot, rings ? QStringLiteral("Ring") : QStringLiteral("Quadrant"), true, true);
+        printer.Print(SubBox(Box, 0.01, 0.1, 0.4, 0.6), rows, used, band, base, band);
+        logoX = 0.26, logoY = 0.3;
+    } else {
+        std::vector<TRow> rows;
+        float lowest = 0, highest = 0;
+        bool any = false;
+        for (int j = 1; j <= kUserGroups; ++j) {
+            const int g = kFirstUserGroup + j - 1;
+            if (d.GetGroupCombCount(c, g) <= 0) continue;
+            const auto [lo, hi] = CurveRange(d.GetGroupCurve(c, g));
+            lowest = any ? std::min(lowest, lo) : lo;
+            highest = any ? std::max(highest, hi) : hi;
+            any = true;
+            rows.push_back({int(rows.size()) + 1, int(rows.size()) + 1, 0, g, Palette(j - 1)});
+        }
+        double spread = band;
+        if (!rows.empty()) {
+            const float top = CurveRange(d.GetGroupCurve(c, rows.front().Group)).second;
+            const float bottom = CurveRange(d.GetGroupCurve(c, rows.back().Group)).first;
+            band = top - bottom;
+            base = bottom;
+            spread = highest - lowest;
+        }
+        TColumnPrinter printer(Page, *plot, QStringLiteral("Group"), true, true);
+        printer.Print(SubBox(Box, 0.01, 0.1, 0.3, 0.6), rows, int(rows.size()), band, base, spread);
+        logoX = 0.25, logoY = 0.29;
+    }
+    // 5
+    if (!Page.Oem() && !Panel) {
+        Page.Logo.SetLogoOnly(true);
+        const int height = Page.ry(0.05);
+        const int width = Page.Logo.WidthForHeight(height);
+        Page.Logo.DrawLogo(Page.Canvas, QRect(Page.Page.X(logoX), Page.Page.Y(logoY), width, height), Page.Colored);
+    }
+    // 6
+    plot.reset();
+    if (Page.Kind != pkSegments) PrintSmallBoard(Page, Box, Panel);
+}
+
+} // namespace perimetry
