@@ -32,7 +32,9 @@ run() {
     rm -f "$link"
     format=()
     case "$program" in
-      Mosquel | Pervane) format=(--format scan) ;;
+      Mosquel) format=(--format scan) ;;
+      # The perimetry program offers the dartboard only to a stimulator that reports it.
+      Pervane) format=(--format scan --devflags 0x0100) ;;
       # The EOG program's monitor target needs this version of the stimulation computer.
       Ocumbra) format=(--version 0x0451) ;;
     esac

@@ -263,6 +263,8 @@ QWidget *TfmMeasure::CreateControlsPage()
     edSampleRate->setMaximumWidth(50);
     lbCTime = NamedLabel(gbSampleRate, "lbCTime", Tr("Curve Length"));
     cbCTimeSelect = NamedCombo(gbSampleRate, "cbCTimeSelect");
+    // Its entries come with each mode: the box grows with the longest.
+    cbCTimeSelect->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     lbPlotInfo = NamedLabel(gbSampleRate, "lbPlotInfo", QStringLiteral("-"));
     lbVSampleDist = NamedLabel(gbSampleRate, "lbVSampleDist", QStringLiteral("0.00 ms"));
     lbVSampleFreq = NamedLabel(gbSampleRate, "lbVSampleFreq", QStringLiteral("0 Hz"));

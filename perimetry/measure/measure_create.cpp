@@ -363,7 +363,8 @@ void TfmMeasure::moveEvent(QMoveEvent *Event)
     QDialog::moveEvent(Event);
     // The window stays where it was placed; a window manager of its own (Wayland) decides alone.
     if (QGuiApplication::platformName() == QLatin1String("wayland") || !isVisible() || !FPinned.isValid()) return;
-    if (pos() != FPinned.topLeft()) move(FPinned.topLeft());
+    // The client area is what was pinned: move() would place the frame there and creep.
+    if (geometry().topLeft() != FPinned.topLeft()) setGeometry(QRect(FPinned.topLeft(), size()));
 }
 
 void TfmMeasure::resizeEvent(QResizeEvent *Event)

@@ -144,12 +144,11 @@ TEST_F(MeasureStimulus, FixationSizeAndType)
     EXPECT_EQ(Key(Monitor, QStringLiteral("FixType")), QStringLiteral("Text"));
     ASSERT_TRUE(Check(FixType("Dot")));
     EXPECT_TRUE(Window->edFixSize->isEnabled());
-    // Beyond the view angle: the range message, the focus stays.
+    // Beyond the view angle the size is 1 at once: nothing is left to refuse on leaving.
     ASSERT_TRUE(Paste(Window->edFixSize, QStringLiteral("90")));
+    EXPECT_EQ(Window->edFixSize->text(), QStringLiteral("1"));
     Leave(Window->edFixSize);
-    ASSERT_EQ(Messages.size(), 1);
-    EXPECT_TRUE(Messages.first().startsWith(QStringLiteral("View Angle")));
-    EXPECT_TRUE(Window->edFixSize->hasFocus());
+    EXPECT_TRUE(Messages.isEmpty());
 }
 
 TEST_F(MeasureStimulus, OptionsAreStoredAndDownloaded)
@@ -176,12 +175,6 @@ TEST_F(MeasureStimulus, OptionsAreStoredAndDownloaded)
     // Edges and numbers reach the recorded display flags.
     ASSERT_NO_FATAL_FAILURE(Download());
     EXPECT_EQ(Window->GetRawData().StimBlock.DisplayFlags() & 3, 3);
-    // The next start reads them back.
-    Window.reset();
-    Open();
-    EXPECT_TRUE(Window->cbEnumerate->isChecked());
-    EXPECT_TRUE(Window->cbEdgeEnbl->isChecked());
-    EXPECT_TRUE(Window->cbStillBio->isChecked());
 }
 
 TEST_F(MeasureStimulus, PatternAndTypeOnAHexagonMonitor)

@@ -99,6 +99,7 @@ TEST_F(MeasureWindow, LaidOutInEachState)
         {"a run", false,
          [&] {
              Window->SetStateForTest(TAcqState::asRunning);
+             ASSERT_TRUE(OpenPage(*Window, Window->tsRecord));
              ASSERT_TRUE(OpenPage(*Window, Window->tsControls));
              ASSERT_EQ(Window->StatusText(2), QStringLiteral("Test is running!"));
          }},
@@ -214,8 +215,9 @@ TEST_F(MeasureWindow, OnlyTheRecordAndImpedancePagesDuringARun)
         QWidget *Page;
         bool Enabled;
     };
-    const TCase cases[] = {{Window->tsControls, false}, {Window->tsStimulus, false}, {Window->tsChannels, false},
-                           {Window->tsTests, false},    {Window->tsImpedance, true}, {Window->tsRecord, true}};
+    // The window opens on the Controls page: entering it again needs another page first.
+    const TCase cases[] = {{Window->tsRecord, true},    {Window->tsControls, false}, {Window->tsStimulus, false},
+                           {Window->tsChannels, false}, {Window->tsTests, false},    {Window->tsImpedance, true}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Page->objectName().toStdString());
         ASSERT_TRUE(OpenPage(*Window, c.Page));
@@ -230,6 +232,7 @@ TEST_F(MeasureWindow, OnlyTheRecordAndImpedancePagesDuringARun)
 
 TEST_F(MeasureWindow, HintsCameraAndPlace)
 {
+    Open();
     const QRect place(40, 30, 1000, 720);
     Window->SetPlacement(place);
     ASSERT_TRUE(ShowWindow(*Window));
