@@ -265,6 +265,7 @@ QWidget *TfmMeasure::CreateControlsPage()
     cbCTimeSelect = NamedCombo(gbSampleRate, "cbCTimeSelect");
     // Its entries come with each mode: the box grows with the longest.
     cbCTimeSelect->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbCTimeSelect->setMinimumContentsLength(19);
     lbPlotInfo = NamedLabel(gbSampleRate, "lbPlotInfo", QStringLiteral("-"));
     lbVSampleDist = NamedLabel(gbSampleRate, "lbVSampleDist", QStringLiteral("0.00 ms"));
     lbVSampleFreq = NamedLabel(gbSampleRate, "lbVSampleFreq", QStringLiteral("0 Hz"));
