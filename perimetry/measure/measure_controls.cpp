@@ -263,6 +263,9 @@ QWidget *TfmMeasure::CreateControlsPage()
     edSampleRate->setMaximumWidth(50);
     lbCTime = NamedLabel(gbSampleRate, "lbCTime", Tr("Curve Length"));
     cbCTimeSelect = NamedCombo(gbSampleRate, "cbCTimeSelect");
+    // Its entries come with each mode: the box grows with the longest.
+    cbCTimeSelect->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbCTimeSelect->setMinimumContentsLength(19);
     lbPlotInfo = NamedLabel(gbSampleRate, "lbPlotInfo", QStringLiteral("-"));
     lbVSampleDist = NamedLabel(gbSampleRate, "lbVSampleDist", QStringLiteral("0.00 ms"));
     lbVSampleFreq = NamedLabel(gbSampleRate, "lbVSampleFreq", QStringLiteral("0 Hz"));
@@ -498,10 +501,8 @@ void TfmMeasure::ConnectControls()
         tsEnter(pcSettings->widget(Index));
         pcSettingsChange();
     });
-    connect(pcSettings->tabBar(), &QTabBar::tabBarClicked, this, [this](int Index) {
-        if (Index != pcSettings->currentIndex() && !pcSettingsChanging(Index))
-            pcSettings->tabBar()->setCurrentIndex(pcSettings->currentIndex());
-    });
+    // A click on a tab is refused before the bar switches pages (eventFilter).
+    pcSettings->tabBar()->installEventFilter(this);
     connect(cbOpType, &QComboBox::activated, this, [this] { cbOpTypeChange(cbOpType); });
     connect(rgModeSel, &QComboBox::activated, this, [this] { rgModeSelChange(rgModeSel); });
     connect(cbDeviceSel, &QComboBox::activated, this, [this] { cbDeviceSelChange(cbDeviceSel); });
@@ -538,6 +539,7 @@ void TfmMeasure::ConnectControls()
     SetExitHandler(edCycleCnt, [this] { return edCycleCntExit(); });
     connect(cbElec, &QComboBox::activated, this, &TfmMeasure::cbElecChange);
     SetExitHandler(cbElec->lineEdit(), [this] { return cbElecExit(); });
+    cbElec->installEventFilter(this);
     connect(btnDelElec, &QPushButton::clicked, this, &TfmMeasure::btnDelElecClick);
 
     connect(cbColored, &QCheckBox::clicked, this, &TfmMeasure::cbColoredClick);

@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusTipEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -364,7 +365,8 @@ void TfmMeasure::moveEvent(QMoveEvent *Event)
     QDialog::moveEvent(Event);
     // The window stays where it was placed; a window manager of its own (Wayland) decides alone.
     if (QGuiApplication::platformName() == QLatin1String("wayland") || !isVisible() || !FPinned.isValid()) return;
-    if (pos() != FPinned.topLeft()) move(FPinned.topLeft());
+    // The client area is what was pinned: move() would place the frame there and creep.
+    if (geometry().topLeft() != FPinned.topLeft()) setGeometry(QRect(FPinned.topLeft(), size()));
 }
 
 void TfmMeasure::resizeEvent(QResizeEvent *Event)
@@ -387,6 +389,11 @@ bool TfmMeasure::eventFilter(QObject *Watched, QEvent *Event)
         DisplayHint(static_cast<QStatusTipEvent *>(Event)->tip());
         return true;
     }
+    // Another page only once the focused edit took its value: the bar switches on the press.
+    if (Watched == pcSettings->tabBar() && Event->type() == QEvent::MouseButtonPress) {
+        const int index = pcSettings->tabBar()->tabAt(static_cast<QMouseEvent *>(Event)->position().toPoint());
+        if (index >= 0 && index != pcSettings->currentIndex() && !pcSettingsChanging(index)) return true;
+    }
     if (Event->type() == QEvent::MouseButtonDblClick) {
         if (Watched == meModeSel->viewport()) {
             meModeSelDblClick();
@@ -398,7 +405,8 @@ bool TfmMeasure::eventFilter(QObject *Watched, QEvent *Event)
         }
     }
     if (Event->type() == QEvent::FocusOut) {
-        auto *edit = qobject_cast<QLineEdit *>(Watched);
+        // The electrode box has the focus for its edit.
+        auto *edit = Watched == cbElec ? cbElec->lineEdit() : qobject_cast<QLineEdit *>(Watched);
         if (edit && FExitHandlers.contains(edit) && !FInExitHandler) {
             FInExitHandler = true;
             FExitHandlers.value(edit)();
@@ -444,7 +452,7 @@ void TfmMeasure::tsEnter(QWidget *Page)
 
 bool TfmMeasure::FocusedEditAccepts()
 {
-    auto *edit = qobject_cast<QLineEdit *>(focusWidget());
+    auto *edit = focusWidget() == cbElec ? cbElec->lineEdit() : qobject_cast<QLineEdit *>(focusWidget());
     if (!edit || !FExitHandlers.contains(edit) || FInExitHandler) return true;
     FInExitHandler = true;
     const bool accepted = FExitHandlers.value(edit)();

@@ -66,7 +66,8 @@ void TfmMeasure::LoadStimulusSettings()
     if (FHraLineOffset < -kMaxHraLineOffset || FHraLineOffset > kMaxHraLineOffset) FHraLineOffset = 0;
     WriteProgInteger(section, QStringLiteral("HRALineOffset"), FHraLineOffset);
     // 2
-    cbColored->setChecked(cbColored->isVisibleTo(this) && cbColored->isEnabled() &&
+    // The box's own visibility: the pages not shown hide it too.
+    cbColored->setChecked(!cbColored->isHidden() && cbColored->isEnabled() &&
                           src.ReadBool(section, QStringLiteral("Colored"), true));
     // 7 before the colour mode shows them.
     FColorL = TColor(src.ReadInteger(section, QStringLiteral("ColorL"), 0xFFFFFF));

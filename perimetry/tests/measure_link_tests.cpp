@@ -1,4 +1,5 @@
 #include "perimetry/tests/measure_fixture.h"
+#include "perimetry/tests/measure_user.h"
 
 #include "mfcommon/core/hardware/scan_msg.h"
 #include "mfcommon/windows/acquisition/core/stim_program.h"
@@ -183,12 +184,14 @@ TEST_P(MeasureLink, TheFirstIdleTickDownloadsTheProgramme)
     ASSERT_TRUE(Window->AliveReceived());
     // The left eye (its board starts without dark segments), two dark segments, a fixation
     // cross of 2 degrees on 30 degrees.
-    Window->cbEye->setCurrentIndex(1);
-    Window->cbEyeChange(Window->cbEye);
-    Window->dvTestSegClick(Qt::LeftButton, 3);
-    Window->dvTestSegClick(Qt::LeftButton, 57);
-    Window->edFixSize->setText(QStringLiteral("2"));
-    Window->edFixSizeChange();
+    ASSERT_TRUE(ShowWindow(*Window));
+    ASSERT_NO_FATAL_FAILURE(Choose(Window->cbEye, QStringLiteral("Left")));
+    ASSERT_TRUE(OpenPage(*Window, Window->tsTests));
+    ASSERT_TRUE(ClickSegment(Window->dvTest, 3));
+    ASSERT_TRUE(ClickSegment(Window->dvTest, 57));
+    ASSERT_TRUE(OpenPage(*Window, Window->tsStimulus));
+    ASSERT_TRUE(Type(Window->edFixSize, QStringLiteral("2")));
+    Leave(Window->edFixSize);
     const qsizetype before = Incoming().size();
     ASSERT_NO_FATAL_FAILURE(Download());
     EXPECT_FALSE(Window->SettingsChangedFlag());
@@ -249,6 +252,34 @@ TEST_P(MeasureLink, TheFirstIdleTickDownloadsTheProgramme)
     const qsizetype after = Incoming().size();
     Window->MClockHdlr();
     EXPECT_FALSE(WaitUntil([&] { return Incoming().size() > after; }, 300));
+}
+
+TEST_P(MeasureLink, TheCalibrationPatternShowsAndStops)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    ASSERT_TRUE(Window->AliveReceived());
+    ASSERT_TRUE(ShowWindow(*Window));
+    EXPECT_FALSE(Window->sbCalibrate->isEnabled()) << "before the first download";
+    ASSERT_NO_FATAL_FAILURE(Download());
+    ASSERT_TRUE(Window->sbCalibrate->isEnabled());
+    const qsizetype before = Incoming().size();
+    ASSERT_TRUE(ClickVisible(Window->sbCalibrate));
+    EXPECT_TRUE(Window->sbCalibrate->isChecked());
+    EXPECT_EQ(Window->sbCalibrate->text(), QStringLiteral("Stop Calibration"));
+    EXPECT_EQ(Window->State(), TAcqState::asRunning);
+    ASSERT_TRUE(WaitReceived(perimetry::PerCmd::Calibrt, 1));
+    ASSERT_TRUE(ClickVisible(Window->sbCalibrate));
+    EXPECT_FALSE(Window->sbCalibrate->isChecked());
+    EXPECT_EQ(Window->sbCalibrate->text(), QStringLiteral("Show Calibration Pattern"));
+    EXPECT_EQ(Window->State(), TAcqState::asReady);
+    ASSERT_TRUE(WaitReceived(perimetry::PerCmd::Break, 1));
+    const QList<uint8_t> codes = Received().mid(before);
+    EXPECT_EQ(codes.first(), perimetry::PerCmd::Calibrt);
+    EXPECT_TRUE(codes.contains(perimetry::PerCmd::Break));
+    // Both acknowledged with 0: no error shows.
+    Settle();
+    EXPECT_TRUE(Window->StatusText(2).isEmpty()) << Window->StatusText(2).toStdString();
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_P(MeasureLink, RepliesOfTheStimulator)
