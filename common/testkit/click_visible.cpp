@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -70,6 +72,30 @@ bool ClickVisible(QWidget *Widget, std::optional<QPoint> At)
     }
     ActivateWindowOf(*Widget);
     QTest::mouseClick(Widget, Qt::LeftButton, Qt::NoModifier, point);
+    return true;
+}
+
+bool ChooseVisible(QComboBox *Box, int Index)
+{
+    if (!Box || Index < 0 || Index >= Box->count()) {
+        ADD_FAILURE() << (Box ? qPrintable(Box->objectName()) : "no box") << " has no entry " << Index;
+        return false;
+    }
+    if (!ClickVisible(Box)) return false;
+    QAbstractItemView *view = Box->view();
+    if (!QTest::qWaitForWindowExposed(view->window())) {
+        ADD_FAILURE() << qPrintable(Box->objectName()) << " does not drop down";
+        return false;
+    }
+    QTest::keyClick(view, Qt::Key_Home);
+    for (int i = 0; i < Index; ++i)
+        QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    if (view->window()->isVisible()) {
+        ADD_FAILURE() << qPrintable(Box->objectName()) << "'s list stays open";
+        Box->hidePopup();
+        return false;
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class QComboBox;
 class QString;
 class QWidget;
 
@@ -13,6 +14,11 @@ class QWidget;
 // objectName and nothing is clicked. As a user's click does, it makes the widget's window the
 // active one first (unless a modal dialog blocks it), so focus changes reach its controls.
 bool ClickVisible(QWidget *Widget, std::optional<QPoint> At = std::nullopt);
+
+// Takes entry Index of Box as a user does: clicks the box (as ClickVisible), moves to the
+// entry with the keys in the list that drops down and takes it with Return. Fails the test
+// when the box cannot be clicked, has no such entry or the list does not close.
+bool ChooseVisible(QComboBox *Box, int Index);
 
 // Triggers the action named Name in Menu (a menu or a menu bar, searched with its submenus) only
 // when a user could: the action and the menus leading to it are visible and enabled, and a menu

@@ -79,8 +79,8 @@ void TfmMeasure::CreateControls()
     tsRecord = CreateRecordPage();
     tsControls = CreateControlsPage();
     tsStimulus = CreateStimulusPage();
-    tsChannels = CreatePlainPage("tsChannels");
-    tsImpedance = CreatePlainPage("tsImpedance");
+    tsChannels = CreateChannelsPage();
+    tsImpedance = CreateImpedancePage();
     tsTests = CreateTestsPage();
     pcSettings->addTab(tsRecord, Tr("Record"));
     pcSettings->addTab(tsControls, Tr("Controls"));
@@ -467,20 +467,6 @@ QWidget *TfmMeasure::CreateTestsPage()
     layout->addWidget(gbDarkSegs, 1);
     gb3DVECPs = Named(new QGroupBox(Tr("3D VECPs"), page), "gb3DVECPs");
     gb3DVECPs->hide();
-    return page;
-}
-
-QWidget *TfmMeasure::CreatePlainPage(const char *Name)
-{
-    auto *page = Named(new QWidget, Name);
-    auto *layout = new QVBoxLayout(page);
-    if (QLatin1String(Name) == QLatin1String("tsImpedance")) {
-        lbImpInfo = NamedLabel(page, "lbImpInfo", Tr("Repetitions") + QStringLiteral(" : 3"));
-        rgImpChan = NamedCombo(page, "rgImpChan");
-        layout->addWidget(lbImpInfo);
-        layout->addWidget(rgImpChan);
-    }
-    layout->addStretch();
     return page;
 }
 

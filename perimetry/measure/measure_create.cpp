@@ -469,25 +469,15 @@ bool TfmMeasure::pcSettingsChanging(int NewIndex)
 
 void TfmMeasure::pcSettingsChange()
 {
-    if (pcSettings->currentWidget() == tsImpedance) {
-        rgImpChan->clear();
+    // The channels sampled are offered; a running test keeps its own.
+    const bool testing = FState == mfwindows::TAcqState::asRunning && FRunKind == kRunImpedance;
+    if (pcSettings->currentWidget() == tsImpedance && !testing) {
+        QList<int> channels;
         for (int c = 1; c <= kChannelCount; ++c)
-            if (FRawData->GetChannelMask() & (1u << (c - 1))) rgImpChan->addItem(QString::number(c));
+            if (AcquisitionMask() & (1u << (c - 1))) channels << c;
+        SetTestedChannels(channels);
     }
     cbIRCamera->setEnabled(!cbIRCamera->isHidden() && pcSettings->currentWidget() == tsRecord);
 }
-
-// Set-ups of the channel and impedance pages and the live display: they come with those pages.
-void TfmMeasure::BuildChannelRows() {}
-void TfmMeasure::InitImpedanceLabels() {}
-void TfmMeasure::ReadImpedanceSettings()
-{
-    lbImpInfo->setText(TranslateText(QStringLiteral("Repetitions")) + QStringLiteral(" : ") + QString::number(3));
-}
-void TfmMeasure::ProgramAmplifier() {}
-void TfmMeasure::LoadChannelSettings() {}
-void TfmMeasure::ShowChannelNames() {}
-
-void TfmMeasure::ApplyExamSettings(const TScanData &) {}
 
 } // namespace perimetry

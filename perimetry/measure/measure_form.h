@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mfcommon/windows/acquisition/core/impedance.h"
 #include "mfcommon/windows/acquisition/core/measure_state.h"
 #include "mfcommon/windows/acquisition/core/scope_rules.h"
 #include "perimetry/controls/dart_types.h"
@@ -11,6 +12,7 @@
 #include <QMap>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -135,7 +137,7 @@ public:
     void LoadChannelSettings();
     void ShowChannelNames();
     // "Chan 1 - Only Artifacts" of the channel page.
-    bool Artifact1Only() const { return false; }
+    bool Artifact1Only() const;
 
     // ---- Settings (program ini, defaults file) ----
     void SettingChanged();
@@ -355,7 +357,86 @@ public:
 
     // Channels and impedance pages (their rows come with their set-ups).
     QLabel *lbImpInfo;
-    QComboBox *rgImpChan;
+    QGroupBox *rgImpChan;
+
+    // ---- Channels page, impedance test and take-over (measure_channels.cpp,
+    // measure_impedance.cpp, measure_takeover.cpp) ----
+    struct TChannelRow
+    {
+        QLineEdit *Name = nullptr;
+        QComboBox *Range = nullptr;
+        QComboBox *LowCut = nullptr;
+        QComboBox *HighCut = nullptr;
+        QCheckBox *Active = nullptr;
+        QLabel *Number = nullptr;
+    };
+    // Channels page.
+    void ShowChannelSettings();
+    void ChangeChannels(QCheckBox *Box);
+    void ChannelNameChanged(QLineEdit *Edit);
+    void ChannelRangeChanged();
+    void cbLFChange(QComboBox *Box);
+    void cbHFChange(QComboBox *Box);
+    void btnAmplSetClick();
+    void btnCopyChansClick();
+    void cbArtifact1ChClick();
+    const QList<TChannelRow> &ChannelRows() const { return FChannelRows; }
+    // One more than the largest range entry among the enabled range lists.
+    int MaxRangeIndex() const { return FMaxRangeIndex; }
+    int StimBsRes() const { return FStimBsRes; }
+    // Impedance page and test.
+    void btnImpRunClick();
+    void btnImpStopClick();
+    // Back to the start of the page when a run returns to idle.
+    void EndImpedanceTest();
+    // Buffer holds Count samples; the first 500 count.
+    void ShowImpedance(const uint16_t *Buffer, QLabel *Label, int Channel, int Count = 500);
+    int TestedChannel() const;
+    bool ImpedanceReference() const { return FImpStep.Toggle != 0; }
+    int ImpedanceCountdown() const { return FImpStep.Countdown; }
+    const mfwindows::TImpedanceLimits &ImpedanceLimits() const { return FImpLimits; }
+    const QList<QLabel *> &ImpedanceNames() const { return FImpNames; }
+    const QList<QLabel *> &ActiveImpedances() const { return FImpActive; }
+    const QList<QLabel *> &ReferenceImpedances() const { return FImpReference; }
+    QStringList TestedChannelItems() const;
+    // Take-over: the report of the last one, as shown.
+    const QString &TakeOverReport() const { return FTakeOverReport; }
+
+    QPushButton *btnAmplSet = nullptr;
+    QPushButton *btnCopyChans = nullptr;
+    QCheckBox *cbArtifact1Ch = nullptr;
+    QWidget *paImpedance = nullptr;
+    QLabel *lbImpChannel = nullptr;
+    QLabel *lbVal = nullptr;
+    QLabel *lbRefImp = nullptr;
+    QLabel *lbTesting = nullptr;
+    QLabel *lbCurrent = nullptr;
+    QPushButton *btnImpRun = nullptr;
+    QPushButton *btnImpStop = nullptr;
+    QButtonGroup *ImpChanButtons = nullptr;
+
+private:
+    QWidget *CreateChannelsPage();
+    QWidget *CreateImpedancePage();
+    void SetTestedChannels(const QList<int> &Channels);
+    void SelectTestedChannel(int Index);
+    void SampleImpedanceChannel();
+    void SwitchImpedanceTest();
+    void ApplyChannelRow(int Channel, bool Active);
+    uint32_t CheckedChannels() const;
+    bool RunTakeOver(const TScanData &Record);
+    void TakeOverStimulus(const TScanRawData &Stored);
+
+    QList<TChannelRow> FChannelRows;
+    bool FFillingRows = false;
+    int FMaxRangeIndex = 0;
+    QList<QLabel *> FImpNames;
+    QList<QLabel *> FImpActive;
+    QList<QLabel *> FImpReference;
+    mfwindows::TImpedanceLimits FImpLimits;
+    mfwindows::TImpedanceStep FImpStep;
+    int FTakeOverNesting = 0;
+    QString FTakeOverReport;
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
@@ -372,7 +453,6 @@ private:
     QWidget *CreateControlsPage();
     QWidget *CreateStimulusPage();
     QWidget *CreateTestsPage();
-    QWidget *CreatePlainPage(const char *Name);
     void ConnectControls();
     void SetExitHandler(QLineEdit *Edit, std::function<bool()> Handler);
     // measure_create.cpp

@@ -289,6 +289,7 @@ void TfmMeasure::StopAcquisition(bool ToIdle)
     FState = mfwindows::TAcqState::asReady;
     FlushLostData(false);
     ProgramAmplifier();
+    EndImpedanceTest();
     rgModeSel->setEnabled(true);
     btnDefault->setEnabled(true);
     for (QWidget *page : {tsControls, tsStimulus, tsChannels, tsImpedance})

@@ -8,6 +8,7 @@
 #include "common/translate/translate.h"
 #include "mfcommon/windows/acquisition/core/scope_rules.h"
 #include "perimetry/controls/scope.h"
+#include "perimetry/measure/core/channel_colours.h"
 #include "platform/delphi/format.h"
 
 #include <QAction>
@@ -25,9 +26,6 @@
 namespace perimetry {
 
 namespace {
-// Channels 1..8 of the live display.
-constexpr std::array<TColor, 8> kScopeColors{0x00FFFF, 0xFFFF00, 0x0080FF, 0x00FF00,
-                                             0xFF00FF, 0xFFA0A0, 0x008000, 0x0000FF};
 constexpr int kMarkerLine = 3;
 constexpr int kMarkerFullUp = 1;
 constexpr int kMarkerFullDown = 2;
@@ -84,7 +82,7 @@ void TfmMeasure::CreateScopeControls()
         label->setStatusTip(label->toolTip());
         QPalette palette = label->palette();
         palette.setColor(QPalette::Base, Qt::black);
-        palette.setColor(QPalette::Text, QtColor(kScopeColors[size_t(c - 1)]));
+        palette.setColor(QPalette::Text, QtColor(LiveChannelColour(c)));
         label->setPalette(palette);
         label->installEventFilter(press);
         row->addWidget(label);
@@ -130,7 +128,7 @@ void TfmMeasure::CreateScopeControls()
 void TfmMeasure::SetupScopes()
 {
     for (int c = 1; c <= 8; ++c)
-        MScope->SetChanColor(c, kScopeColors[size_t(c - 1)]);
+        MScope->SetChanColor(c, LiveChannelColour(c));
     for (int c = 1; c <= kChannelCount; ++c) {
         MScope->SetChanEnabled(c, true);
         MScope->SetChanVisible(c, true);

@@ -43,17 +43,6 @@ constexpr uint32_t kUserModeBit = 0x8;
 constexpr double kFixSizeTolerance = 0.6;
 const QString kEol = QStringLiteral("\r\n");
 const QString kStimulatorError = QStringLiteral("ERROR: Cannot setup the requested Stimulator-Settings because:\r\n");
-
-// The fixation item for a stored fixation type code.
-int FixTypeItem(int Code)
-{
-    switch (Code) {
-    case 1: return int(TFixType::Cross);
-    case 2: return int(TFixType::Dot);
-    case 3: return int(TFixType::Lines);
-    default: return Code;
-    }
-}
 } // namespace
 
 void TfmMeasure::AdoptCheckSettings(const TScanData &Check)
@@ -244,7 +233,7 @@ void TfmMeasure::ApplyCheckSettings(const TScanRawData &Source, bool SkipFrameFr
 
     // Fixation.
     if (IsControlUsable(rgFType)) {
-        const int item = FixTypeItem(Source.Fixation.FixType);
+        const int item = FixTypeItemOfCode(Source.Fixation.FixType);
         if (item != FTypeButtons->checkedId()) {
             if (QAbstractButton *button = FTypeButtons->button(item)) button->setChecked(true);
             rgFTypeClick(rgFType);

@@ -155,13 +155,7 @@ void TfmMeasure::InitAmplifier()
     FAmplCtrl->SetModuleKind(config.AmplType == 1);
     FAmplCtrl->Init(kAmplFolder, GetAppDir() + QStringLiteral("AmplCtrl.ini"), config.ChannelCount, FAdc.get());
 
-    TExtInifile ampl(GetAppDir() + QStringLiteral("AmplCtrl.ini"));
-    const QString section = QStringLiteral("Impedance");
-    FImpLimits.Correction = ampl.ReadOrAddInteger(section, QStringLiteral("Correction"), 1000);
-    FImpLimits.MaxImpTS = ampl.ReadOrAddInteger(section, QStringLiteral("MaxImpTS"), 50);
-    FImpLimits.MniImpTS = ampl.ReadOrAddInteger(section, QStringLiteral("MniImpTS"), 2);
-    FImpLimits.MinOKImp = ampl.ReadOrAddInteger(section, QStringLiteral("MinOKImp"), 10);
-    FImpLimits.Repeates = ampl.ReadOrAddInteger(section, QStringLiteral("Repeates"), 3);
+    FImpLimits = ReadImpedanceLimits(GetAppDir() + QStringLiteral("AmplCtrl.ini"));
     lbImpInfo->setText(TranslateText(QStringLiteral("Repetitions")) + QStringLiteral(" : ") +
                        QString::number(FImpLimits.Repeates));
 }

@@ -171,6 +171,11 @@ TEST(StimProgram, FixationCodesAndSize)
     EXPECT_EQ(FixTypeCode(TFixType::Lines), 3);
     EXPECT_EQ(FixTypeCode(TFixType::Cross), 1);
     EXPECT_EQ(FixTypeCode(TFixType::Text), 4);
+    // A stored code selects its entry back; other codes are entry indexes.
+    for (const TFixType type : {TFixType::Dot, TFixType::Lines, TFixType::Cross})
+        EXPECT_EQ(FixTypeItemOfCode(FixTypeCode(type)), int(type));
+    EXPECT_EQ(FixTypeItemOfCode(0), int(TFixType::Off));
+    EXPECT_EQ(FixTypeItemOfCode(4), int(TFixType::Text));
     // Half height 150 mm at 290 mm: a = 27.35 degrees.
     EXPECT_EQ(FixSizeByte(TFixType::Cross, true, 1.0, 300, 290), 4);  // round(3.656)
     EXPECT_EQ(FixSizeByte(TFixType::Dot, true, 1.0, 300, 290), 2);    // round(1.828)

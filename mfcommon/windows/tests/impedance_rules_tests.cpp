@@ -142,3 +142,81 @@ TEST(NextImpedanceStep, EveryElectrodeTakesRepetitionsPlusOnePolls)
     EXPECT_FALSE(counting.Switched || counting.ChannelChanged);
     EXPECT_EQ(counting.Countdown, 1);
 }
+
+TEST(ImpedanceOfPeaks, HandWorkedBlocks)
+{
+    // v = (sample - 2048) x 0.0333 / 2048 V; the mean of the values at or above the block's
+    // mean less the mean of those below, times 1000 kOhm per volt.
+    const auto block = [](std::initializer_list<std::pair<int, int>> Runs) {
+        std::vector<uint16_t> samples;
+        for (const auto &[value, count] : Runs)
+            samples.insert(samples.end(), size_t(count), uint16_t(value));
+        return samples;
+    };
+    const double digit = 0.0333 / 2048 * 1000;
+    const struct
+    {
+        const char *Name;
+        std::vector<uint16_t> Samples;
+        bool Type1;
+        double Impedance;
+        QString Text;
+        TColor Colour;
+    } cases[] = {
+        {"flat", block({{2048, 500}}), false, 0, "< 2.0kOhm", kGreen},
+        {"flat off mid-scale", block({{3000, 500}}), false, 0, "< 2.0kOhm", kGreen},
+        {"150 either side", block({{2198, 250}, {1898, 250}}), false, 300 * digit, "4.88kOhm", kGreen},
+        {"doubled by type 1", block({{2198, 250}, {1898, 250}}), true, 600 * digit, "9.76kOhm", kGreen},
+        // Mean 2048 + 100: the upper values lie 300 above it, the lower ones 100 below.
+        {"one high in four", block({{2448, 125}, {2048, 375}}), false, 400 * digit, "6.50kOhm", kGreen},
+        {"400 either side", block({{2448, 250}, {1648, 250}}), false, 800 * digit, "13.01kOhm", clRed},
+        {"beyond the maximum", block({{4095, 250}, {1, 250}}), false, 4094 * digit, "> 50.0kOhm", clRed},
+        // Only the first 500 samples count.
+        {"a longer block", block({{2198, 250}, {1898, 250}, {4095, 300}}), false, 300 * digit, "4.88kOhm", kGreen},
+        {"no samples", {}, false, 0, "< 2.0kOhm", kGreen},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TImpedanceReading reading = ImpedanceOfPeaks(c.Samples, TImpedanceLimits{}, c.Type1);
+        EXPECT_NEAR(reading.Impedance, c.Impedance, 1e-9);
+        EXPECT_EQ(reading.Text, c.Text);
+        EXPECT_EQ(reading.Colour, c.Colour);
+    }
+    // At the good limit it is green, above red.
+    TImpedanceLimits limits;
+    limits.MinOKImp = 5;
+    limits.Correction = int(std::lround(5 / (300 * 0.0333 / 2048)));
+    EXPECT_EQ(ImpedanceOfPeaks(block({{2198, 250}, {1898, 250}}), limits, false).Colour, kGreen);
+    limits.Correction += 1;
+    EXPECT_EQ(ImpedanceOfPeaks(block({{2198, 250}, {1898, 250}}), limits, false).Colour, clRed);
+}
+
+TEST(NextCountedImpedanceStep, EveryElectrodeIsMeasuredRepeatsTimes)
+{
+    const auto run = [](int Channels, int Repeats, bool Type1, int Polls) {
+        std::vector<std::pair<int, int>> shown;
+        TImpedanceStep step;
+        step.Countdown = CountedImpedancePolls(Repeats);
+        for (int p = 0; p < Polls; ++p) {
+            shown.emplace_back(step.Index, step.Toggle);
+            step = NextCountedImpedanceStep(step, Channels, Repeats, Type1);
+        }
+        return shown;
+    };
+    using TShown = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(run(2, 3, false, 7), (TShown{{0, 0}, {0, 0}, {0, 0}, {1, 0}, {1, 0}, {1, 0}, {0, 0}}));
+    EXPECT_EQ(run(2, 2, true, 9), (TShown{{0, 0}, {0, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 0}}));
+    for (const int repeats : {1, 0, -5}) {
+        SCOPED_TRACE(repeats);
+        EXPECT_EQ(CountedImpedancePolls(repeats), 1);
+        EXPECT_EQ(run(3, repeats, false, 4), (TShown{{0, 0}, {1, 0}, {2, 0}, {0, 0}}));
+        EXPECT_EQ(run(1, repeats, true, 3), (TShown{{0, 0}, {0, 1}, {0, 0}}));
+    }
+
+    const TImpedanceStep last = NextCountedImpedanceStep({1, 0, 0, false, false}, 2, 3, false);
+    EXPECT_TRUE(last.Switched && last.ChannelChanged);
+    EXPECT_EQ(last.Countdown, 3);
+    const TImpedanceStep before = NextCountedImpedanceStep({2, 0, 0, false, false}, 2, 3, false);
+    EXPECT_FALSE(before.Switched || before.ChannelChanged);
+    EXPECT_EQ(before.Countdown, 1);
+}

@@ -79,6 +79,31 @@ TEST(ScopeRules, ArtifactThresholdsFromTheSliderPositions)
         EXPECT_EQ(ClampMaxArtifacts(stored), used) << stored;
 }
 
+TEST(ScopeRules, AStoredArtifactLevelIsSplitOverBothBars)
+{
+    const struct
+    {
+        int Level, Lower;
+        bool Linked;
+        int Upper, NewLower;
+    } cases[] = {
+        {20, 5, true, 10, 10}, {7, 5, true, 4, 3},      {100, 0, true, 50, 50},
+        {0, 7, true, 0, 0},    {26, 10, false, 16, 10}, {10, 10, false, 0, 10},
+        {5, 10, false, 0, 5},  {80, 5, false, 50, 30},  {100, 0, false, 50, 50},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.Level).arg(c.Lower).arg(c.Linked).toStdString());
+        const std::optional<TArtLevelPositions> positions = ArtLevelPositionsFor(c.Level, c.Lower, c.Linked);
+        ASSERT_TRUE(positions);
+        EXPECT_EQ(positions->Upper, c.Upper);
+        EXPECT_EQ(positions->Lower, c.NewLower);
+        EXPECT_EQ(positions->Upper + positions->Lower, c.Level);
+    }
+    for (const int level : {-1, 101, 120})
+        for (const bool linked : {false, true})
+            EXPECT_FALSE(ArtLevelPositionsFor(level, 5, linked)) << level;
+}
+
 TEST(ScopeRules, ScaleAndCaptionFollowTheZoom)
 {
     // 100 uV at 200 %: 50 uV over 4 divisions is 12.5 uV, which rounds down to the 1-step.

@@ -1,6 +1,7 @@
 #include "mfcommon/windows/acquisition/core/impedance.h"
 
 #include "common/convert/si_text.h"
+#include "common/ini/ext_inifile.h"
 #include "common/math/array_ops.h"
 
 #include <algorithm>
@@ -16,7 +17,53 @@ constexpr double kFullScale = 0.0333;
 constexpr double kClipVolts = 0.03;
 constexpr double kRmsFactor = 2.6;
 const QString kUnit = QStringLiteral("kOhm");
+constexpr int kPeakSamples = 500;
+
+// Text, colour and stored value of an impedance.
+TImpedanceReading ReadingOf(double Impedance, const TImpedanceLimits &Limits)
+{
+    TImpedanceReading reading;
+    reading.Impedance = Impedance;
+    reading.Colour = Impedance <= Limits.MinOKImp ? TColor(0x00FF00) : clRed;
+    reading.Stored = Impedance;
+    if (Impedance < Limits.MniImpTS) {
+        reading.Text = QStringLiteral("< ") + FloatToSIText(1, Limits.MniImpTS) + kUnit;
+    } else if (Impedance > Limits.MaxImpTS) {
+        reading.Text = QStringLiteral("> ") + FloatToSIText(1, Limits.MaxImpTS) + kUnit;
+        reading.Stored = Limits.MaxImpTS + 10;
+    } else {
+        reading.Text = FloatToSIText(2, Impedance) + kUnit;
+    }
+    return reading;
+}
+
+// The electrode after the last poll of one: the reference of the same channel with a kind 1
+// amplifier, else the next channel.
+void SwitchElectrode(TImpedanceStep &Next, int Channels, bool AmplType1)
+{
+    if (AmplType1 && Next.Toggle == 0) {
+        Next.Toggle = 1;
+    } else {
+        Next.Toggle = 0;
+        Next.Index = Channels > 0 ? (Next.Index + 1) % Channels : 0;
+        Next.ChannelChanged = true;
+    }
+    Next.Switched = true;
+}
 } // namespace
+
+TImpedanceLimits ReadImpedanceLimits(const QString &AmplFile)
+{
+    TExtInifile ampl(AmplFile);
+    const QString section = QStringLiteral("Impedance");
+    TImpedanceLimits limits;
+    limits.Correction = ampl.ReadOrAddInteger(section, QStringLiteral("Correction"), 1000);
+    limits.MaxImpTS = ampl.ReadOrAddInteger(section, QStringLiteral("MaxImpTS"), 50);
+    limits.MniImpTS = ampl.ReadOrAddInteger(section, QStringLiteral("MniImpTS"), 2);
+    limits.MinOKImp = ampl.ReadOrAddInteger(section, QStringLiteral("MinOKImp"), 10);
+    limits.Repeates = ampl.ReadOrAddInteger(section, QStringLiteral("Repeates"), 3);
+    return limits;
+}
 
 TImpedanceReading ImpedanceOfBlock(std::span<const uint16_t> Samples, const TImpedanceLimits &Limits, bool AmplType1)
 {
@@ -38,24 +85,42 @@ TImpedanceReading ImpedanceOfBlock(std::span<const uint16_t> Samples, const TImp
         ++counted;
     }
 
-    TImpedanceReading reading;
+    double impedance = Limits.MaxImpTS + 1;
     if (counted > 0) {
-        reading.Impedance = sum / counted * Limits.Correction;
-        if (AmplType1) reading.Impedance *= 2;
-    } else {
-        reading.Impedance = Limits.MaxImpTS + 1;
+        impedance = sum / counted * Limits.Correction;
+        if (AmplType1) impedance *= 2;
     }
-    reading.Colour = reading.Impedance <= Limits.MinOKImp ? TColor(0x00FF00) : clRed;
-    reading.Stored = reading.Impedance;
-    if (reading.Impedance < Limits.MniImpTS) {
-        reading.Text = QStringLiteral("< ") + FloatToSIText(1, Limits.MniImpTS) + kUnit;
-    } else if (reading.Impedance > Limits.MaxImpTS) {
-        reading.Text = QStringLiteral("> ") + FloatToSIText(1, Limits.MaxImpTS) + kUnit;
-        reading.Stored = Limits.MaxImpTS + 10;
-    } else {
-        reading.Text = FloatToSIText(2, reading.Impedance) + kUnit;
+    return ReadingOf(impedance, Limits);
+}
+
+TImpedanceReading ImpedanceOfPeaks(std::span<const uint16_t> Samples, const TImpedanceLimits &Limits, bool AmplType1)
+{
+    const size_t count = std::min(Samples.size(), size_t(kPeakSamples));
+    std::array<double, kPeakSamples> volts{};
+    double mean = 0;
+    for (size_t i = 0; i < count; ++i) {
+        volts[i] = (double(Samples[i]) - 2048.0) * kFullScale / 2048.0;
+        mean += volts[i];
     }
-    return reading;
+    if (count > 0) mean /= double(count);
+    double upper = 0;
+    double lower = 0;
+    int uppers = 0;
+    int lowers = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const double v = volts[i] - mean;
+        if (v >= 0) {
+            upper += v;
+            ++uppers;
+        } else {
+            lower += v;
+            ++lowers;
+        }
+    }
+    const double p = uppers > 0 ? upper / uppers : 0.0;
+    const double q = lowers > 0 ? lower / lowers : 0.0;
+    const double peakToPeak = (p - q) * (AmplType1 ? 2.0 : 1.0);
+    return ReadingOf(Limits.Correction * peakToPeak, Limits);
 }
 
 TImpedanceStep NextImpedanceStep(const TImpedanceStep &Now, int Channels, int Repeats, bool AmplType1)
@@ -67,15 +132,24 @@ TImpedanceStep NextImpedanceStep(const TImpedanceStep &Now, int Channels, int Re
         --next.Countdown;
         return next;
     }
-    if (AmplType1 && Now.Toggle == 0) {
-        next.Toggle = 1;
-    } else {
-        next.Toggle = 0;
-        next.Index = Channels > 0 ? (Now.Index + 1) % Channels : 0;
-        next.ChannelChanged = true;
-    }
+    SwitchElectrode(next, Channels, AmplType1);
     next.Countdown = Repeats;
-    next.Switched = true;
+    return next;
+}
+
+int CountedImpedancePolls(int Repeats)
+{
+    return std::max(Repeats, 1);
+}
+
+TImpedanceStep NextCountedImpedanceStep(const TImpedanceStep &Now, int Channels, int Repeats, bool AmplType1)
+{
+    TImpedanceStep next = Now;
+    next.Switched = false;
+    next.ChannelChanged = false;
+    if (--next.Countdown > 0) return next;
+    SwitchElectrode(next, Channels, AmplType1);
+    next.Countdown = CountedImpedancePolls(Repeats);
     return next;
 }
 

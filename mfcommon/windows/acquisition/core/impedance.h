@@ -19,6 +19,10 @@ struct TImpedanceLimits
     int Repeates = 3;      // polls per electrode after the first
 };
 
+// The limits from section Impedance of the amplifier file; missing keys get their defaults
+// written.
+TImpedanceLimits ReadImpedanceLimits(const QString &AmplFile);
+
 // What one block shows: the impedance in kOhm, its text and colour and the value stored for the
 // electrode.
 struct TImpedanceReading
@@ -34,6 +38,11 @@ struct TImpedanceReading
 // feeds half the current, so its value is doubled.
 TImpedanceReading ImpedanceOfBlock(std::span<const uint16_t> Samples, const TImpedanceLimits &Limits, bool AmplType1);
 
+// The impedance of the first 500 samples of a block by their peaks: the mean of the values at
+// or above their mean less the mean of those below, doubled for the kind 1 amplifier, times
+// the correction. Texts and colour as above.
+TImpedanceReading ImpedanceOfPeaks(std::span<const uint16_t> Samples, const TImpedanceLimits &Limits, bool AmplType1);
+
 // Where the cycle stands: the remaining repetitions, the electrode (0 active, 1 reference) and the
 // index of the tested channel among the offered ones.
 struct TImpedanceStep
@@ -48,5 +57,10 @@ struct TImpedanceStep
 // The step after a poll: the countdown runs down, then the reference electrode of the same channel
 // follows with a kind 1 amplifier, else the next offered channel (after the last the first).
 TImpedanceStep NextImpedanceStep(const TImpedanceStep &Now, int Channels, int Repeats, bool AmplType1);
+
+// The same cycle, every electrode measured exactly Repeats times (at least once): the countdown
+// holds the polls left for the electrode, the one just made included.
+int CountedImpedancePolls(int Repeats);
+TImpedanceStep NextCountedImpedanceStep(const TImpedanceStep &Now, int Channels, int Repeats, bool AmplType1);
 
 } // namespace mfwindows

@@ -5,6 +5,7 @@
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mfwindows {
@@ -51,6 +52,15 @@ TArtifactThresholds ArtifactThresholds(int UpperPos, int LowerPos)
 QString ArtLevelCaption(const QString &Word, int Position)
 {
     return Word + QStringLiteral(": ") + QString::number(Position) + QLatin1Char('%');
+}
+
+std::optional<TArtLevelPositions> ArtLevelPositionsFor(int Level, int LowerPos, bool Linked)
+{
+    if (Level < 0 || Level > 2 * kArtLevelMax) return std::nullopt;
+    if (Linked) return TArtLevelPositions{Level - Level / 2, Level / 2};
+    // The lower bar moves only as far as the upper one cannot take the level alone.
+    const int upper = std::clamp(Level - LowerPos, 0, int(kArtLevelMax));
+    return TArtLevelPositions{upper, Level - upper};
 }
 
 int ClampMaxArtifacts(int Value)

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 // The rules of the Record page's scopes: the time window, the scale and its caption, the
 // artifact thresholds and the online-average window. The scopes show A/D counts centred on 0.
@@ -49,6 +50,17 @@ struct TArtifactThresholds
 TArtifactThresholds ArtifactThresholds(int UpperPos, int LowerPos);
 // The slider's label: Word (translated "Upper" or "Lower") + ": " + position + "%".
 QString ArtLevelCaption(const QString &Word, int Position);
+
+// The slider positions that give a stored artifact level (the sum of both positions): half
+// to each with linked sliders (an odd level's extra point to the upper one), else the upper
+// one takes what the lower one leaves, the lower one moving only for what the upper one
+// cannot take. Nothing for a level outside 0..100.
+struct TArtLevelPositions
+{
+    int Upper = 0;
+    int Lower = 0;
+};
+std::optional<TArtLevelPositions> ArtLevelPositionsFor(int Level, int LowerPos, bool Linked);
 
 // A stored maximum artifact count; values outside 0..1000 give 1000.
 int ClampMaxArtifacts(int Value);

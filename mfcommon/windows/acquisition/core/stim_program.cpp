@@ -164,6 +164,16 @@ uint8_t FixTypeCode(TFixType Type)
     return 0;
 }
 
+int FixTypeItemOfCode(int Code)
+{
+    switch (Code) {
+    case 1: return int(TFixType::Cross);
+    case 2: return int(TFixType::Dot);
+    case 3: return int(TFixType::Lines);
+    default: return Code;
+    }
+}
+
 uint8_t FixSizeByte(TFixType Type, bool SizeEnabled, double SizeDeg, double ScreenHeight, double EyeDistance)
 {
     if (!SizeEnabled || (Type != TFixType::Dot && Type != TFixType::Cross) || EyeDistance <= 0) return 5;

@@ -72,6 +72,9 @@ QByteArray TestErgData(uint16_t Device, double FrameHz, int FramesPerSweep, int 
 // Fixation types in the order of the type group, and their codes on the wire.
 enum class TFixType { Off = 0, Dot = 1, Lines = 2, Cross = 3, Text = 4 };
 uint8_t FixTypeCode(TFixType Type);
+// The fixation entry a stored type code selects: 1 Cross, 2 Dot, 3 Lines; any other code is
+// taken as the entry's index.
+int FixTypeItemOfCode(int Code);
 // The size byte of a dot or cross from its size in degrees and the screen's half height and
 // eye distance in millimetres; 5 when the size does not apply or the angle is too small.
 uint8_t FixSizeByte(TFixType Type, bool SizeEnabled, double SizeDeg, double ScreenHeight, double EyeDistance);
