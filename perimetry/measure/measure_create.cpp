@@ -91,8 +91,9 @@ void TfmMeasure::FormCreate()
     // 8
     pcSettings->setCurrentWidget(tsControls);
     InitAll();
-    BuildChannelRows();
+    // The live display first: the channel rows show and hide its channels.
     SetupScopes();
+    BuildChannelRows();
     LoadControlSettings();
     InitStimulusPage();
     ReadFlashCount();

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
@@ -49,7 +50,13 @@ protected:
         ASSERT_FALSE(ApplicationTerminated());
         Window->MClock->stop();
         ASSERT_NO_FATAL_FAILURE(SelectMode(Mode));
-        Raw().SetChannelMask(Channels);
+        // The rows of the Channels page as the test wants them, applied as a box click applies them.
+        for (int n = 1; n <= TfmMeasure::kChannelCount; ++n) {
+            QCheckBox *box = Window->ChannelRows().at(n - 1).Active;
+            const QSignalBlocker quiet(box);
+            box->setChecked((Channels & (1u << (n - 1))) != 0);
+        }
+        Window->ChangeChannels(nullptr);
         // The board as the test drives it: every read gives the level of its channel.
         Window->SetSampleSource([this](int Channel, uint16_t *Dest, int Count) {
             if (OnRead) OnRead(Channel, Dest);
@@ -525,6 +532,8 @@ TEST_F(MeasureRun, AStartArrivingDuringTheExtractionIsRefused)
 // with an artifact level, the labels hide and move channels.
 TEST_F(MeasureRun, TheLiveDisplayScalesZoomsAndHidesChannels)
 {
+    // Channel 2 recorded: the label of an inactive channel is disabled.
+    Channels = 3;
     ASSERT_NO_FATAL_FAILURE(OpenRun());
     Raw().ChannelRecord(1).VMax = 1e-4f;
     Window->UpdateScopeScale();
@@ -544,7 +553,7 @@ TEST_F(MeasureRun, TheLiveDisplayScalesZoomsAndHidesChannels)
         ClickVisible(Window->pcSettings->tabBar(),
                      Window->pcSettings->tabBar()->tabRect(Window->pcSettings->indexOf(Window->tsRecord)).center()));
     QLineEdit *label = Window->MLabels[1];
-    EXPECT_EQ(label->text(), QStringLiteral("Chan2"));
+    EXPECT_EQ(label->text(), Raw().GetChannelRecord(2).Name);
     ASSERT_TRUE(ClickVisible(label));
     EXPECT_FALSE(Window->MScope->GetChanVisible(2));
     EXPECT_EQ(Window->focusWidget(), Window->btnStop);
