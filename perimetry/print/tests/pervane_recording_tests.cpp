@@ -1,6 +1,8 @@
 // A perimetry examination end to end: Pervane in the test process records the artificial eye
 // against our stimulation computer on a pseudo-terminal, extracts and shows the responses,
-// stores the examination and loads it back.
+// stores the examination, loads it back and prints it to PDF.
+
+#include "printout_fixture.h"
 
 #include "devices/testkit/lorvex_child.h"
 #include "mfcommon/core/hardware/art_eye.h"
@@ -18,9 +20,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -52,6 +58,7 @@ protected:
     void SetUp() override
     {
         PervaneFixture::SetUp();
+        InstallPervanePrintout();
         Answer(QStringLiteral("Save as new patient?"), mrYes);
     }
 
@@ -60,6 +67,7 @@ protected:
         Finish();
         m_lorvex.reset();
         PervaneFixture::TearDown();
+        SetPrintoutMaker({});
     }
 
     QString Link() const { return Root + QStringLiteral("/ttyStim"); }
@@ -332,5 +340,42 @@ TEST_F(PervaneRecording, RecordsExtractsShowsStoresAndReloadsAnExamination)
         const std::vector<float> *curve = loaded.ResultCurve(1, s);
         ASSERT_NE(curve, nullptr) << s;
         EXPECT_EQ(*curve, before[size_t(s - 1)]) << "segment " << s << " changed through the database";
+    }
+
+    // Printed to PDF through the print dialog: the plots page and the value table, whose P1
+    // amplitudes pdftotext reads back as the record's.
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        << "poppler-utils are missing: run make deps";
+    const QString pdf = Root + QStringLiteral("/exam.pdf");
+    printtest::TQueuedChooser files;
+    files.Answers << pdf;
+    bool printed = false;
+    OnForm(QStringLiteral("fmPrint"), [&](QDialog &Dialog) {
+        auto &print = static_cast<mfwindows::TfmPrint &>(Dialog);
+        for (QCheckBox *box : print.findChildren<QCheckBox *>())
+            if (box != print.cbColored && box->isVisible() && box->isChecked()) ClickVisible(box);
+        for (QCheckBox *box : {print.cbPlots, print.cbValues})
+            if (!box->isChecked()) ClickVisible(box);
+        printed = ClickVisible(print.btnPrintPDF);
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(ClickVisible(Analysis().btnPrint));
+    ASSERT_TRUE(printed);
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(
+        RunTool(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+    const QString table = RunTool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"),
+                                   QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QMap<QString, int> words;
+    for (const QString &word : table.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        ++words[word];
+    const double factor = Analysis().DisplayFactors()[0];
+    // The board's 58 segments; the dark ones print values near 0 and are left out.
+    for (int s = 1; s <= 58; ++s) {
+        if (dark.Contains(s)) continue;
+        const QString value = QString::number(Analysis().Data().GetCombResultOfKind(1, s, 0) * factor, 'f', 2);
+        EXPECT_GT(words.value(value), 0) << "segment " << s << ": " << value.toStdString() << " not in the table";
+        --words[value];
     }
 }
