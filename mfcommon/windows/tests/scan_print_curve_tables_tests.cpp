@@ -245,6 +245,14 @@ TEST_F(ScanPrintCurves, RingNormalsAndTheRatioWorkedOutByHand)
     ExpectAt(*page, "4", GroupSlotX(c[4]), column.y() + 3 * (13 * line / 10), "ratio of ring 2");
     EXPECT_EQ(CountOf(*page, "33.3"), 2);
 
+    // A mode other than 1 or 2 prints no normal columns, as mode 0.
+    for (const int mode : {0, 3, -1}) {
+        SCOPED_TRACE(mode);
+        Ini().WriteInteger("Analyse", "RingNormalsMode", mode);
+        EXPECT_EQ(Texts(Page(7, false))->Find("Normal"), nullptr);
+    }
+    Ini().WriteInteger("Analyse", "RingNormalsMode", 2);
+
     // Without the ratio the column is gone; a VEP recording never has it.
     Ini().WriteBool("Analyse", "PrintRatio", false);
     EXPECT_EQ(Texts(Page(7))->Find("Ratio"), nullptr);

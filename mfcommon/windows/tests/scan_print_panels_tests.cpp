@@ -128,6 +128,21 @@ TEST_F(ScanPrintPanels, RawPlotsCarryTheVepGrid)
     EXPECT_EQ(CountColour(Image(Page(3, false)), map, red), 0);
 }
 
+TEST_F(ScanPrintPanels, OnlyTheRawPlotsPageCarriesTheWindowsFurtherPlotSets)
+{
+    const QRect map = TPageModel::SubRect(BodyPanel(), 0, 0.05, 0.9, 0.95);
+    // Channel 2 laid behind channel 1 is the plots map's second set.
+    const auto behind = [](TScanData &d) { d.ChanBack[0] = 2; };
+    OpenRecording();
+    ASSERT_EQ(Form().cvPlots->GetCombPlot(2, 5), nullptr);
+    const QImage rawAlone = Image(Page(3));
+    const QImage plotsAlone = Image(Page(0));
+    OpenRecording(1, 0x1101, behind);
+    ASSERT_NE(Form().cvPlots->GetCombPlot(2, 5), nullptr);
+    EXPECT_FALSE(SamePixels(Image(Page(3)).copy(map), rawAlone.copy(map)));
+    EXPECT_TRUE(SamePixels(Image(Page(0)).copy(map), plotsAlone.copy(map)));
+}
+
 TEST_F(ScanPrintPanels, TheMapPagesAreTheWindowsMapsInTheirNormalMode)
 {
     TfmAnalysis &form = OpenRecording(2);
