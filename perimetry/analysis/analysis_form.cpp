@@ -123,13 +123,13 @@ void TfmAnalysis::CreateMenus()
     AnalysisMethod1 = method->menuAction();
     AnalysisMethod1->setObjectName(QStringLiteral("AnalysisMethod1"));
     CreateResultMenus(method);
-    QMenu *filters = Named(mnAnalysis->addMenu(T("&Filters")), "mnFilters");
-    Filters1 = filters->menuAction();
+    mnFilters = Named(mnAnalysis->addMenu(T("&Filters")), "mnFilters");
+    Filters1 = mnFilters->menuAction();
     Filters1->setObjectName(QStringLiteral("Filters1"));
-    ViewDFT1 = NamedAction(filters, "ViewDFT1", T("View DFT-Results (NL)"));
     AutoMarkAll1 = NamedAction(mnAnalysis, "AutoMarkAll1", T("&Auto-Mark All"));
     AutoMarkingRanges1 = NamedAction(mnAnalysis, "AutoMarkingRanges1", T("Auto-Marker &Limits..."));
-    ChannelsFormula1 = NamedAction(mnAnalysis, "ChannelsFormula1", T("Channels Formula..."));
+    ChannelsFormula1 = NamedAction(mnAnalysis, "ChannelsFormula1", T("Channels Formula/Background"));
+    ViewDFT1 = NamedAction(mnAnalysis, "ViewDFT1", T("View DFT-Results (NL)"));
     CWaveAnalysis1 = NamedAction(mnAnalysis, "CWaveAnalysis1", T("N2 (c) - Wave Analysis"));
     CWaveAnalysis1->setCheckable(true);
     mnAnalysis->addSeparator();
@@ -413,6 +413,7 @@ void TfmAnalysis::ConnectControls()
     connect(pcView, &QTabWidget::currentChanged, this, [this] { pcViewChange(pcView); });
     connect(cbAnalyse, &QComboBox::activated, this, [this] { AnalysisChange(cbAnalyse); });
     ConnectResultControls();
+    ConnectFilterControls();
     connect(miAutoBestOf, &QAction::triggered, this, [this] { miAutoBestOfClick(miAutoBestOf); });
     connect(miBestOfAnalyzer, &QAction::triggered, this, [this] { miBestOfAnalyzerClick(miBestOfAnalyzer); });
     // The eye item only chooses the channel again.
@@ -620,6 +621,7 @@ bool TfmAnalysis::eventFilter(QObject *Watched, QEvent *Event)
     if (Event->type() == QEvent::FocusOut)
         if (auto *field = qobject_cast<QWidget *>(Watched); field && FExitHandlers.contains(field))
             FExitHandlers.value(field)(field);
+    if (FilterTreeEvent(Watched, Event)) return true;
     if (Event->type() == QEvent::MouseButtonDblClick && (Watched == cl2D || Watched == cl3D)) {
         cl2DClick(Watched);
         return true;

@@ -50,6 +50,9 @@ namespace perimetry {
 class TfmMeasure;
 class TScanData;
 
+// The image of a filter-tree node: 1 when its step is applied to the current channel, else 0.
+inline constexpr int kFilterImageRole = Qt::UserRole + 1;
+
 // The forms made before the analysis window that it works with; none is owned.
 struct TPervaneForms
 {
@@ -168,12 +171,26 @@ public:
     void OpenDocument(const QString &Name);
     void edDescTestResultExit(QObject *Sender);
 
-    // Filled by the views, processing and best-of computation as they come; until then they
-    // leave the pages as they are.
-    void UpdateFilterTree() {}
-    void AutoProcess() {}
-    // The best-of channel of the current record; true when the analyser may be shown.
-    bool ComputeBestOf(bool /*Automatic*/, bool /*Analyser*/) { return false; }
+    // The processing controls: the filter tree and the "&Filters" menu, the DSP filters and
+    // form, the automatic processing of a new recording, channel formulas and the DFT text.
+    void UpdateFilterTree() { RefreshFilterTree(); }
+    void RefreshFilterTree();
+    void AutoProcess();
+    // The DSP form on the current channel's curves; true when its filter was applied.
+    bool RunDsp();
+    void tvFiltersClick(const QPoint &Pos);
+    void tvFiltersKeyPress(int Key);
+    void Filters1Click(QObject *Sender);
+    void FilterClick(QAction *Item);
+    void btnFilterResetClick(QObject *Sender);
+    void btnFilterRunClick(int Step);
+    void btnDSPFltClick(QObject *Sender);
+    void ZRunDSP1Click(QObject *Sender);
+    void ChannelsFormula1Click(QObject *Sender);
+    void ViewDFT1Click(QObject *Sender);
+    // The best-of channel of the current record, made when automatic or the analyser is
+    // wanted and removed otherwise; true when the analyser may be shown.
+    bool ComputeBestOf(bool Automatic, bool Analyser);
     // The shared dialogs of the search windows (true for OK), the CSV export and the combined
     // view, on the current record.
     bool OpenSearchRanges(const QString &Caption);
@@ -372,6 +389,9 @@ public:
     QAction *Exit1;
     QAction *AnalysisMethod1;
     QAction *Filters1;
+    QMenu *mnFilters;
+    QAction *FilterReset1 = nullptr;
+    QAction *ZRunDSP1 = nullptr;
     QAction *AutoMarkAll1;
     QAction *AutoMarkingRanges1;
     QAction *ChannelsFormula1;
@@ -486,6 +506,9 @@ private:
     QWidget *CreateHeader();
     QWidget *CreateParameterPage();
     void ConnectControls();
+    void ConnectFilterControls();
+    // The filter tree's clicks and keys; true when the event was taken.
+    bool FilterTreeEvent(QObject *Watched, QEvent *Event);
     void FormCreate();
     void FormDestroy();
     void FormActivate();

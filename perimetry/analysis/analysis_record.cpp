@@ -7,6 +7,7 @@
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "mfcommon/core/modes/mf_op_modes.h"
+#include "mfcommon/windows/analysis/filter_controls.h"
 #include "perimetry/analysis/analysis_form.h"
 #include "perimetry/controls/dart_view.h"
 #include "perimetry/record/scan_data.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr int kDeviceScanningLaser = 16;
 constexpr int kDeviceHra = 32;
-constexpr int kStepRole = Qt::UserRole + 2;
 
 QString InformationText(const QString &Key)
 {
@@ -108,8 +108,11 @@ void TfmAnalysis::ShowRecord(bool NewRecord)
     }
     tvFilters->clear();
     for (int step : OfferedSteps(FHidden)) {
-        auto *node = new QTreeWidgetItem(tvFilters, {QStringLiteral("Step %1").arg(step)});
-        node->setData(0, kStepRole, step);
+        auto *node = new QTreeWidgetItem(tvFilters, {ProcessingStepName(step)});
+        node->setData(0, mfwindows::kFilterStepRole, step);
+        node->setToolTip(0, TranslateText(ProcessingStepHint(step)));
+        node->setStatusTip(0, node->toolTip(0));
+        mfwindows::MarkFilterNode(*node, false, kFilterImageRole);
     }
     // 4
     const bool empty = d.Empty;

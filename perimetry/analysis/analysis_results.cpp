@@ -34,8 +34,6 @@ namespace {
 constexpr int kTagPlain = 4;
 constexpr int kTagAutomatic = 6;
 constexpr int kTagManual = 7;
-constexpr int kStepMarkLow = 5;
-constexpr int kStepCheckPeaks = 6;
 
 QString T(const char *Text)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mfcommon/core/record/channel_formula_record.h"
 #include "mfcommon/core/record/scan_dialog_record.h"
 #include "mfcommon/core/record/scan_search_ranges.h"
 #include "mfcommon/core/signals/curve_signals.h"
@@ -11,6 +12,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -26,7 +28,7 @@ using TSearchRanges = TScanSearchRanges;
 // segment and group with markers and results, computed lazily per channel. Every accessor
 // checks its indices first and raises ERangeError with the index's own text. The shared
 // dialogs of the multifocal windows reach it through their record interface.
-class TScanData : public TSIROdata, public TScanDialogRecord
+class TScanData : public TSIROdata, public TScanDialogRecord, public TChannelFormulaRecord
 {
 public:
     static constexpr uint8_t kKindWanted = 1;
@@ -47,6 +49,8 @@ public:
     std::array<int32_t, kSegments> BestChannel{};
     bool BestOfDone = false;
     int32_t BestOfChannel = 0;
+    // The channels drawn behind each channel (bit k-1 = channel k), kept while the record lives.
+    std::array<uint16_t, kChannels> ChanBack{};
     int CurrentChannel = 0;
     bool Halved = false;
 
@@ -83,6 +87,40 @@ public:
     double GetKindFrequency(int Kind) const;
     bool IsNonVepMode() const;
     static TColor GetGroupColor(int N);
+
+    // Processing steps 0..9 on every segment curve of every recorded channel; the channels'
+    // counts of the step follow (step 4 toggles, the others stop at 255).
+    void DoApplyProcessing(int Step);
+    void ApplyProcessing(int Step) { DoApplyProcessing(Step); }
+    void SmoothCurves() { DoApplyProcessing(kStepSmooth); }
+    void FilterMains() { DoApplyProcessing(kStepMains); }
+    void FilterMainsHarmonic() { DoApplyProcessing(kStepMainsHarmonic); }
+    // The FIR filter in effect (FirInit); "NSP-Error: ..." from the library.
+    void ApplyDspResult() { DoApplyProcessing(kStepDsp); }
+    void InvertCurves() { DoApplyProcessing(kStepInvert); }
+    void ApplyProcessingToComb(int Step, int Channel, int Segment);
+    // The steps applied to the channel, such as "2*Smooth 50Hz Mark<20%".
+    QString GetProcessingText(int Channel) const;
+    // Creates or refreshes (Make) or removes the best-of channel, the recorded channel that
+    // holds per segment the curve of the channel with the best signal-to-noise value; true
+    // when one exists afterwards.
+    bool ComputeBestOf(bool Make);
+    // Computes channel Target from a formula over recorded channels; false changes no curve of
+    // another channel.
+    bool AddFormulaChannel(int Target, const QString &Formula) override;
+    // The channel editor's view of the recording.
+    QString FormulaChannelName(int Channel) const override { return RawData().GetChannelRecord(Channel).Name; }
+    void SetFormulaChannelName(int Channel, const QString &Name) override { RawData().SetChannelName(Channel, Name); }
+    bool FormulaChannelRecorded(int Channel) const override { return RawData().IsChannelSelected(Channel); }
+    void RemoveFormulaChannel(int Channel) override { RawData().DeselectChannel(Channel); }
+    QString &ChannelFormulaText(int Channel) override { return Formula[size_t(std::clamp(Channel, 1, kChannels) - 1)]; }
+    uint16_t &ChannelBackground(int Channel) override
+    {
+        return ChanBack[size_t(std::clamp(Channel, 1, kChannels) - 1)];
+    }
+    // The DFT and non-linearity results as text; Text stays as it was when a segment lacks
+    // the samples of the ratio mode.
+    void GetResultText(QString &Text);
 
     // Segments.
     const std::vector<float> &GetCombCurve(int Channel, int Segment);
@@ -159,6 +197,26 @@ private:
     bool GroupHasMember(int Channel, int Group, int Segment) const;
 
     void ReadChecked(TDataSet &Checks, QString &Position);
+    // Harmonics 1..3 of both parts of a ratio-mode raw curve (g = analysis length div RepCount
+    // samples each, from sample 1 and from the analysis length on); false without the samples.
+    bool RatioHarmonics(int Channel, int Segment, std::array<double, 4> &U, std::array<double, 4> &W) const;
+    // The non-linearity ratio R of those harmonics; 0 when it is not defined.
+    static double NonLinearityRatio(const std::array<double, 4> &U, const std::array<double, 4> &W);
+
+    // The channels the best-of computation works on: the best-of channel (0 for none), the
+    // lowest unrecorded channel (0 for none) and the other recorded channels in order.
+    struct TBestOfChannels
+    {
+        int Best = 0;
+        int Free = 0;
+        std::vector<int> Sources;
+    };
+    TBestOfChannels ClassifyBestOf() const;
+    // The SNR table and the best channel per segment from the averaged raw curves of the
+    // sources; with CopyCurves the winners' raw curves go into the best-of channel.
+    void ComputeBestOfSnr(const TBestOfChannels &Channels, bool CopyCurves);
+    // A loaded best-of record has its SNR values and source channels again.
+    void RestoreBestOfState();
 
     std::unique_ptr<TScanRawData> m_raw;
     std::array<std::array<TScanResult, kSegments>, kChannels> m_segments;

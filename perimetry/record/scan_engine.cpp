@@ -332,30 +332,44 @@ void TScanData::ComputeResult(TScanResult &Record, int Channel, int Kind, int Gr
     Record.Results[size_t(Kind)] = result;
 }
 
-float TScanData::ComputeNonLinearity(int Channel, int Segment)
+bool TScanData::RatioHarmonics(int Channel, int Segment, std::array<double, 4> &U, std::array<double, 4> &W) const
 {
-    CheckChannel(Channel);
-    CheckComb(Segment);
-    if (m_raw->GetModeCode() != kRatioMode) return 0;
+    U.fill(0);
+    W.fill(0);
     const std::vector<float> *raw =
         m_raw->DataTake != 0 ? m_raw->TakeCurve(Channel, Segment) : m_raw->ResultCurve(Channel, Segment);
     const int L = m_raw->GetAnalysisLength();
     const int repeats = m_raw->GetModeRecord().RepCount;
     const int g = repeats > 0 ? L / repeats : 0;
-    if (!raw || g < 1 || int(raw->size()) < L + g) return 0;
-    double u[4] = {}, w[4] = {};
+    if (!raw || g < 1 || int(raw->size()) < L + g) return false;
     for (int k = 1; k <= 3; ++k) {
         double phase = 0;
-        u[k] = SineAmplitudeAndPhase(raw->data(), g, phase, k);
-        w[k] = SineAmplitudeAndPhase(raw->data() + L, g, phase, k);
+        U[size_t(k)] = SineAmplitudeAndPhase(raw->data(), g, phase, k);
+        W[size_t(k)] = SineAmplitudeAndPhase(raw->data() + L, g, phase, k);
     }
-    const double rho = (w[2] * u[3]) / (w[3] * u[2]);
-    if (rho == 0 || !std::isfinite(rho)) return -1;
+    return true;
+}
+
+double TScanData::NonLinearityRatio(const std::array<double, 4> &U, const std::array<double, 4> &W)
+{
+    const double rho = (W[2] * U[3]) / (W[3] * U[2]);
+    if (rho == 0 || !std::isfinite(rho)) return 0;
     const double x = 0.4 * rho + 1.88;
-    if (x < 0) return -1;
+    if (x < 0) return 0;
     const double y = -std::sqrt(x) - 1.09;
-    if (y == 0) return -1;
-    return float(-200 * (1 / y));
+    if (y == 0) return 0;
+    return 1 / y;
+}
+
+float TScanData::ComputeNonLinearity(int Channel, int Segment)
+{
+    CheckChannel(Channel);
+    CheckComb(Segment);
+    if (m_raw->GetModeCode() != kRatioMode) return 0;
+    std::array<double, 4> u{}, w{};
+    if (!RatioHarmonics(Channel, Segment, u, w)) return 0;
+    const double r = NonLinearityRatio(u, w);
+    return r == 0 ? -1.0f : float(-200 * r);
 }
 
 } // namespace perimetry

@@ -18,6 +18,17 @@ inline constexpr int kChannels = 6;
 inline constexpr int kSegments = 241;
 inline constexpr int kGroups = 19;
 inline constexpr int kProcessingSteps = 10;
+// The processing steps by index.
+inline constexpr int kStepSmooth = 0;
+inline constexpr int kStepMains = 1;
+inline constexpr int kStepMainsHarmonic = 2;
+inline constexpr int kStepDsp = 3;
+inline constexpr int kStepInvert = 4;
+inline constexpr int kStepMarkLow = 5;
+inline constexpr int kStepCheckPeaks = 6;
+inline constexpr int kStepBaseWave = 7;
+inline constexpr int kStepBaseWave1H = 8;
+inline constexpr int kStepVepFinder = 9;
 inline constexpr float kMaxSyncFreq = 250;
 
 using TCurves = std::array<std::array<std::vector<float>, kSegments>, kChannels>;
@@ -151,5 +162,9 @@ private:
 
 // The names of the mains processing steps 1 and 2 ("50Hz", "100Hz" at 50 Hz).
 QString MainsStepName(int Step);
+// The name of processing step 0..9 as the filter tree, the "&Filters" menu and the processing
+// text show it (steps 1 and 2 follow the mains frequency), and its description; empty outside.
+QString ProcessingStepName(int Step);
+QString ProcessingStepHint(int Step);
 
 } // namespace perimetry

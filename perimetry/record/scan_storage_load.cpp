@@ -289,6 +289,8 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
     Empty = false;
     if (raw.AverageCnt == 0) raw.AverageCnt = 1;
     Position = QStringLiteral("Process read data");
+    // The row keeps no signal-to-noise values: a best-of record gets them from its raw curves.
+    RestoreBestOfState();
     const TDateTime changed = ChangeDate;
     ComputeStandardKinds();
     ChangeDate = changed;

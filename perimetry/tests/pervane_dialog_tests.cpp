@@ -348,7 +348,9 @@ TEST_F(PervaneDialogs, TheCombinedViewShowsTwoResponseTypesAndLeavesTheRecord)
     ASSERT_EQ(d.GetDataSources(), QStringList({"SOK", "FOK", "SOR"}));
     ASSERT_TRUE(w.btnExtraPlots->isVisibleTo(&w));
     ASSERT_NO_FATAL_FAILURE(SecondChannel());
-    // Unprocessed, so the view's own extraction gives the record's curves.
+    // Unprocessed, so the view's own extraction gives the record's curves: the automatic
+    // processing of the new recording is taken back.
+    ASSERT_TRUE(ClickVisible(w.btnFilterReset));
     const auto counts = d.ProcessingCounts;
     ASSERT_EQ(counts, decltype(counts){});
     bool shown = false;

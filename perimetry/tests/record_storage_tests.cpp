@@ -187,6 +187,34 @@ TEST_F(PerimetryStoreTest, StoredCheckLoadsBitIdentical)
     ExpectSameRecord(loaded, again);
 }
 
+TEST_F(PerimetryStoreTest, BestOfRecordLoadsItsSnrValuesAndSourceChannels)
+{
+    TScanData stored;
+    MakeRecord(stored);
+    ASSERT_TRUE(stored.ComputeBestOf(true));
+    ASSERT_EQ(stored.BestOfChannel, 2);
+    ASSERT_EQ(stored.Formula[1], QStringLiteral("$AutoBestOf"));
+    ASSERT_NE(stored.Snr[0][3], 0.0f);
+    Store(stored);
+
+    // The row holds no signal-to-noise values: loading computes them from the stored raw curves.
+    TScanData loaded;
+    ASSERT_TRUE(Load(loaded, stored)) << loaded.LastError.toStdString();
+    EXPECT_TRUE(loaded.BestOfDone);
+    EXPECT_EQ(loaded.BestOfChannel, 2);
+    EXPECT_EQ(loaded.Snr, stored.Snr);
+    EXPECT_EQ(loaded.BestChannel, stored.BestChannel);
+    EXPECT_EQ(loaded.GetCombResultOfKind(2, 9, 6), stored.GetCombResultOfKind(2, 9, 6));
+    EXPECT_NE(loaded.GetCombResultOfKind(2, 9, 6), 0.0f);
+    EXPECT_FALSE(loaded.Modified);
+    ExpectSameRecord(stored, loaded);
+
+    // Stored again, the loaded best-of record writes the same.
+    TScanData again;
+    ASSERT_TRUE(LoadChanged({}, again)) << again.LastError.toStdString();
+    EXPECT_EQ(again.Snr, stored.Snr);
+}
+
 TEST_F(PerimetryStoreTest, LegacyRows)
 {
     TScanData stored;

@@ -12,6 +12,7 @@
 #include "common/math/smoothing.h"
 #include "mfcommon/core/record/analysis_kinds.h"
 #include "mfcommon/core/signals/curve_signals.h"
+#include "mfcommon/core/signals/mains_filter.h"
 #include "mfcommon/core/signals/vep_template.h"
 
 #include <optional>
@@ -50,21 +51,6 @@ void FoldNeighbors(std::vector<float> &Target, const std::vector<const float *> 
     const int count = int(Target.size());
     for (int k = 1; k <= n; ++k)
         AccumulateAverage(Neighbors[size_t(k - 1)], Target.data(), 1, count, Weight * n + k - 1);
-}
-
-// Subtracts the component of the curve along the cosine and sine tables.
-void RemoveMainsComponent(float *x, int n, const std::vector<float> &Cos, const std::vector<float> &Sin, float Gain)
-{
-    if (n < 1 || int(Cos.size()) < n || int(Sin.size()) < n) return;
-    double a = 0, b = 0;
-    for (int i = 0; i < n; ++i) {
-        a += double(x[i]) * Cos[size_t(i)];
-        b += double(x[i]) * Sin[size_t(i)];
-    }
-    a *= 2.0 / n;
-    b *= 2.0 / n;
-    for (int i = 0; i < n; ++i)
-        x[i] = float(x[i] - (a * Cos[size_t(i)] + b * Sin[size_t(i)]) * Gain);
 }
 
 } // namespace

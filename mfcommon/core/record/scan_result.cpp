@@ -1,5 +1,7 @@
 #include "mfcommon/core/record/scan_result.h"
 
+#include "mfcommon/core/record/result_record_copy.h"
+
 #include "mfcommon/core/modes/mf_mode.h"
 
 #include <algorithm>
@@ -13,10 +15,7 @@ void TScanResult::Reset(uint32_t ModeCode, int CurveLength)
 
 void TScanResult::AssignKeepingCurve(const TScanResult &Other)
 {
-    if (this == &Other) return;
-    std::vector<float> own = std::move(Curve);
-    *this = Other;
-    Curve = std::move(own);
+    ::AssignKeepingCurve(*this, Other);
 }
 
 bool TScanResult::ReadFrom(std::span<const uint8_t> Bytes, QString &Error)

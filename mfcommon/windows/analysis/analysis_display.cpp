@@ -13,6 +13,7 @@
 #include "mfcommon/display/controls/comb_view.h"
 #include "mfcommon/windows/analysis/analysis_form.h"
 #include "mfcommon/windows/analysis/core/mf_switches.h"
+#include "mfcommon/windows/analysis/filter_controls.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/db/dm1.h"
 #include "records/operators/current_user.h"
@@ -99,20 +100,13 @@ void TfmAnalysis::UpdateFilterTree()
 {
     const int channel = FData->CurrentChannel;
     if (channel < 1 || channel > 6) return;
-    static const QIcon applied = qApp->style()->standardIcon(QStyle::SP_DialogApplyButton);
-    static const QIcon none = [] {
-        QPixmap blank(16, 16);
-        blank.fill(Qt::transparent);
-        return QIcon(blank);
-    }();
     for (int i = 0; i < tvFilters->topLevelItemCount(); ++i) {
         QTreeWidgetItem *node = tvFilters->topLevelItem(i);
-        const int step = node->data(0, Qt::UserRole).toInt();
+        const int step = FilterNodeStep(*node);
         const int count = FData->ProcessingCounters[size_t(channel - 1)][size_t(step)];
         const QString caption = FilterNodeCaption(step, count);
         if (!caption.isEmpty()) node->setText(0, caption);
-        node->setData(0, kFilterImageRole, count != 0 ? 1 : 0);
-        node->setIcon(0, count != 0 ? applied : none);
+        MarkFilterNode(*node, count != 0, kFilterImageRole);
     }
     tvFilters->viewport()->update();
 }
@@ -189,7 +183,7 @@ void TfmAnalysis::DisplayCheck(bool NewData)
     tvFilters->clear();
     for (int step : OfferedSteps(HiddenItems)) {
         auto *node = new QTreeWidgetItem(tvFilters, QStringList(ProcessingShortName(step)));
-        node->setData(0, Qt::UserRole, step);
+        node->setData(0, kFilterStepRole, step);
     }
     // 9
     miViewDFT->setVisible((code & kModeLedFlicker) != 0);

@@ -9,6 +9,7 @@
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/display/filters/dsp_filter_names.h"
 #include "mfcommon/windows/analysis/analysis_form.h"
+#include "mfcommon/windows/analysis/filter_controls.h"
 #include "mfcommon/windows/normals/norm_gen_form.h"
 
 #include <QAction>
@@ -74,45 +75,26 @@ void TfmAnalysis::tvFiltersClick(const QPoint &Pos)
     QTreeWidgetItem *node = tvFilters->itemAt(Pos);
     if (!node || !tvFilters->isEnabled()) return;
     if (tvFilters->currentItem() != node) tvFilters->setCurrentItem(node);
-    btnFilterRunClick(node->data(0, Qt::UserRole).toInt());
+    btnFilterRunClick(FilterNodeStep(*node));
 }
 
 void TfmAnalysis::tvFiltersKeyPress(int)
 {
     QTreeWidgetItem *node = tvFilters->currentItem();
     if (!node || !tvFilters->isEnabled()) return;
-    btnFilterRunClick(node->data(0, Qt::UserRole).toInt());
+    btnFilterRunClick(FilterNodeStep(*node));
 }
 
 void TfmAnalysis::Filters1Click(QObject *)
 {
-    // The step items stand before the separator and "&Reset", which stay last.
-    QList<QAction *> items = mnFilters->actions();
-    QAction *separator = items.size() >= 2 ? items[items.size() - 2] : nullptr;
-    items = items.mid(0, std::max<qsizetype>(0, items.size() - 2));
     const int c = FData->CurrentChannel;
-    const int nodes = tvFilters->topLevelItemCount();
-    for (int i = 0; i < nodes; ++i) {
-        const QTreeWidgetItem *node = tvFilters->topLevelItem(i);
-        const int step = node->data(0, Qt::UserRole).toInt();
-        QAction *item = i < items.size() ? items[i] : nullptr;
-        if (!item) {
-            item = new QAction(mnFilters);
-            mnFilters->insertAction(separator, item);
-        }
-        item->setObjectName(QStringLiteral("miStep%1").arg(step));
-        item->setText(node->text(0));
-        item->setData(step);
-        item->setStatusTip(ProcessingDescription(step));
-        item->setCheckable(true);
-        item->setActionGroup(nullptr);
-        item->setVisible(true);
-        item->setChecked(c >= 1 && c <= 6 && !FData->Empty &&
-                         FData->ProcessingCounters[size_t(c - 1)][size_t(std::clamp(step, 0, kProcessingSteps - 1))] !=
-                             0);
-    }
-    for (qsizetype i = nodes; i < items.size(); ++i)
-        delete items[i];
+    MirrorFilterTree(
+        *mnFilters, *tvFilters,
+        [&](int Step) {
+            return c >= 1 && c <= 6 && !FData->Empty &&
+                   FData->ProcessingCounters[size_t(c - 1)][size_t(std::clamp(Step, 0, kProcessingSteps - 1))] != 0;
+        },
+        [](int Step) { return ProcessingDescription(Step); });
 }
 
 void TfmAnalysis::FilterClick(QAction *Item)
@@ -147,16 +129,7 @@ void TfmAnalysis::btnDSPFltClick(QObject *Sender)
     const bool cyclic = (FData->RawData().GetModeCode() & kCyclicCodeBits) != 0;
     const float period = FData->RawData().GetSamplePeriod();
     const float rate = period > 0 ? 1.0f / period : 0.0f;
-    const QString name = cbDSPFilters->currentText();
-    RunDspFilter(curves.data(), int(curves.size()), length, QStringLiteral("Seg."), rate, cyclic, name, define);
-    if (define && DspFiltersChanged()) {
-        QStringList filters;
-        ReadDspFilterNames(filters);
-        const QSignalBlocker quiet(cbDSPFilters);
-        cbDSPFilters->clear();
-        cbDSPFilters->addItems(filters);
-        cbDSPFilters->setCurrentIndex(cbDSPFilters->findText(LastDspFilterName()));
-    }
+    if (!RunBoxDspFilter(*cbDSPFilters, define, curves.data(), int(curves.size()), length, cyclic, rate)) return;
     FData->RecalculateAll();
     RefreshResults();
 }

@@ -14,6 +14,7 @@
 #include "mfcommon/display/fieldmap/legend_colors.h"
 #include "mfcommon/windows/analysis/analysis_form.h"
 #include "mfcommon/windows/analysis/col_range_form.h"
+#include "mfcommon/windows/analysis/filter_controls.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/ui/message_dialogs.h"
 
@@ -135,17 +136,11 @@ void TfmAnalysis::ZRunDSP1Click(QObject *)
     form.Cyclic = (code & MfCode::Cycle) != 0 || (code & MfCode::Flicker) != 0;
     // The form shows copies: the plot keeps drawing its own traces.
     std::vector<std::vector<float>> copies;
-    copies.reserve(Graph2DMaxChannels);
-    for (int t = 1; t <= Graph2DMaxChannels; ++t) {
-        if (!plot.GetChanEnabled(t) || !plot.GetChanVisible(t)) continue;
-        std::vector<float> &copy = copies.emplace_back(size_t(std::max(plot.SampleCount(), 0)));
-        for (int i = 1; i <= plot.SampleCount(); ++i)
-            copy[size_t(i - 1)] = plot.GetValue(t, i);
-        const QString name = groups   ? (QStringLiteral("Group ") + QString::number(t)).left(10)
-                             : t == 2 ? QStringLiteral("Sum")
-                                      : QStringLiteral("Curve");
-        form.AddCurve(copy.data(), int(copy.size()), name);
-    }
+    AddVisiblePlotRows(form, plot, copies, [groups](int Row) {
+        return groups     ? QStringLiteral("Group ") + QString::number(Row)
+               : Row == 2 ? QStringLiteral("Sum")
+                          : QStringLiteral("Curve");
+    });
     const float period = FData->RawData().GetSamplePeriod();
     form.SampleRate = period > 0 ? 1.0 / double(period) : 0;
     hourglass.reset();

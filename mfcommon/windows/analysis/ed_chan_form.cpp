@@ -5,6 +5,7 @@
 #include "common/dialogs/modal_runner.h"
 #include "common/files/path_names.h"
 #include "common/translate/translate.h"
+#include "mfcommon/core/record/channel_formula_record.h"
 #include "mfcommon/core/record/scan_data.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
@@ -42,6 +43,29 @@ bool Listed(const QStringList &Formulas, const QString &Formula)
         if (f.trimmed().compare(Formula, Qt::CaseInsensitive) == 0) return true;
     return false;
 }
+
+// The channel editor's view of the multifocal scan record.
+class TScanFormulas : public TChannelFormulaRecord
+{
+public:
+    explicit TScanFormulas(TScanData &Data) : m_data(Data) {}
+    QString FormulaChannelName(int Channel) const override { return m_data.RawData().GetChannelRecord(Channel).Name; }
+    void SetFormulaChannelName(int Channel, const QString &Name) override
+    {
+        m_data.RawData().SetChannelName(Channel, Name);
+    }
+    bool FormulaChannelRecorded(int Channel) const override { return m_data.RawData().IsChannelSelected(Channel); }
+    void RemoveFormulaChannel(int Channel) override { m_data.RawData().DeselectChannel(Channel); }
+    QString &ChannelFormulaText(int Channel) override { return m_data.ChannelFormula[size_t(Channel - 1)]; }
+    uint16_t &ChannelBackground(int Channel) override { return m_data.ChanBack[size_t(Channel - 1)]; }
+    bool AddFormulaChannel(int Target, const QString &Formula) override
+    {
+        return m_data.AddFormulaChannel(Target, Formula);
+    }
+
+private:
+    TScanData &m_data;
+};
 
 } // namespace
 
@@ -184,44 +208,62 @@ TfmEdChan::TChannelRow TfmEdChan::CreateRow(QWidget *Parent, int Number, const T
 int TfmEdChan::Execute(TScanData &Data)
 {
     Record = &Data;
+    FormulaRecord = nullptr;
     FormShow();
     return RunModal(*this);
 }
 
+int TfmEdChan::Execute(TChannelFormulaRecord &Data)
+{
+    FormulaRecord = &Data;
+    FormShow();
+    return RunModal(*this);
+}
+
+TChannelFormulaRecord *TfmEdChan::Target()
+{
+    if (FormulaRecord) return FormulaRecord;
+    if (!Record) return nullptr;
+    if (FScanRecordOf != Record) {
+        FScanRecord = std::make_unique<TScanFormulas>(*Record);
+        FScanRecordOf = Record;
+    }
+    return FScanRecord.get();
+}
+
 void TfmEdChan::FormShow()
 {
-    if (!Record) return;
-    const TScanRawData &raw = Record->RawData();
+    TChannelFormulaRecord *record = Target();
+    if (!record) return;
     for (int n = 1; n <= 6; ++n) {
         TChannelRow &row = Rows[size_t(n - 1)];
-        row.edName->setText(raw.GetChannelRecord(n).Name);
-        const QString formula = Record->ChannelFormula[size_t(n - 1)];
-        const bool enabled = !raw.IsChannelSelected(n) || !formula.trimmed().isEmpty();
+        row.edName->setText(record->FormulaChannelName(n));
+        const QString formula = record->ChannelFormulaText(n);
+        const bool enabled = !record->FormulaChannelRecorded(n) || !formula.trimmed().isEmpty();
         row.cbFormula->clear();
         row.cbFormula->addItems(FFormulas);
         row.cbFormula->setEnabled(enabled);
         row.cbFormula->setEditText(enabled ? formula : kRawData);
-        row.cbBackground->setEditText(BackgroundText(Record->ChanBack[size_t(n - 1)]));
+        row.cbBackground->setEditText(BackgroundText(record->ChannelBackground(n)));
     }
 }
 
 bool TfmEdChan::ApplyFormula(int Number)
 {
-    TScanData &d = *Record;
-    TScanRawData &raw = d.RawData();
-    QString &stored = d.ChannelFormula[size_t(Number - 1)];
+    TChannelFormulaRecord &d = *Target();
+    QString &stored = d.ChannelFormulaText(Number);
     const QString text = Rows[size_t(Number - 1)].cbFormula->currentText().trimmed();
     if (text.compare(stored.trimmed(), Qt::CaseInsensitive) == 0) return true;
     if (text.isEmpty()) {
-        raw.DeselectChannel(Number);
+        d.RemoveFormulaChannel(Number);
         stored.clear();
         Changed = true;
         return true;
     }
-    const bool recorded = raw.IsChannelSelected(Number);
-    if (!d.AddFormulaChannel(Number, text)) {
+    const bool recorded = d.FormulaChannelRecorded(Number);
+    if (text.startsWith(QLatin1Char('$')) || !d.AddFormulaChannel(Number, text)) {
         // The channel stays as it was: a rejected formula selects no channel and is not kept.
-        if (!recorded) raw.DeselectChannel(Number);
+        if (!recorded) d.RemoveFormulaChannel(Number);
         ShowTranslatedMessage(QStringLiteral("cannot execute formula: \"") + text + QStringLiteral("\" for channel ") +
                               QString::number(Number));
         return false;
@@ -234,19 +276,18 @@ bool TfmEdChan::ApplyFormula(int Number)
 
 void TfmEdChan::btnOKClick()
 {
-    if (!Record) {
+    if (!Target()) {
         done(1);
         return;
     }
-    TScanData &d = *Record;
-    TScanRawData &raw = d.RawData();
+    TChannelFormulaRecord &d = *Target();
     Channel = 0;
     // 1
     for (int n = 1; n <= 6; ++n) {
         QString name = Rows[size_t(n - 1)].edName->text().trimmed();
         if (name.isEmpty()) name = QStringLiteral("C%1").arg(n);
-        if (name != raw.GetChannelRecord(n).Name) {
-            raw.SetChannelName(n, name);
+        if (name != d.FormulaChannelName(n)) {
+            d.SetFormulaChannelName(n, name);
             Changed = true;
         }
     }
@@ -256,8 +297,8 @@ void TfmEdChan::btnOKClick()
     // 3
     for (int n = 1; n <= 6; ++n) {
         const uint16_t mask = BackgroundMask(Rows[size_t(n - 1)].cbBackground->currentText(), n);
-        if (mask != d.ChanBack[size_t(n - 1)]) {
-            d.ChanBack[size_t(n - 1)] = mask;
+        if (mask != d.ChannelBackground(n)) {
+            d.ChannelBackground(n) = mask;
             Changed = true;
         }
     }

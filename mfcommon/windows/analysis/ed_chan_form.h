@@ -1,11 +1,14 @@
 #pragma once
 
+#include "mfcommon/core/record/channel_formula_record.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -27,7 +30,9 @@ QString BackgroundText(uint16_t Mask);
 uint16_t BackgroundMask(const QString &Text, int Channel);
 
 // "Channel - Configuration": the names of the six channels of a scan record, the formulas that
-// compute channels from the recorded ones, and the channels drawn behind each channel.
+// compute channels from the recorded ones, and the channels drawn behind each channel. An
+// automatic formula (beginning with "$", such as the best-of channel's) is shown and never
+// handed to the calculator.
 class TfmEdChan : public QDialog
 {
     Q_OBJECT
@@ -35,13 +40,16 @@ class TfmEdChan : public QDialog
 public:
     explicit TfmEdChan(QWidget *Parent = nullptr);
 
-    // Fills the rows from Record and shows the dialog modally; the modal result.
+    // Fills the rows from the record and shows the dialog modally; the modal result.
     int Execute(TScanData &Data);
+    int Execute(TChannelFormulaRecord &Data);
     void FormShow();
     // Applies the rows to the record; stays open at a formula the calculator rejects.
     void btnOKClick();
 
+    // The multifocal record, or any other scan record through FormulaRecord (which goes first).
     TScanData *Record = nullptr;
+    TChannelFormulaRecord *FormulaRecord = nullptr;
     // After OK, the channel the last formula computed; 0 when none did.
     int Channel = 0;
     // True once OK changed the record, also when it stopped at a rejected formula.
@@ -64,9 +72,13 @@ public:
 
 private:
     TChannelRow CreateRow(QWidget *Parent, int Number, const TChannelRow *Model);
+    // The record the rows are for; nullptr without one.
+    TChannelFormulaRecord *Target();
     bool ApplyFormula(int Number);
 
     QStringList FFormulas;
+    std::unique_ptr<TChannelFormulaRecord> FScanRecord; // the view on Record
+    TScanData *FScanRecordOf = nullptr;
 };
 
 } // namespace mfwindows
