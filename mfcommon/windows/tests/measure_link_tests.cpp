@@ -166,7 +166,8 @@ TEST_P(MeasureLink, UnaskedFramesOfThePeer)
     // The error follows the next command: the sync link keeps four frames that come during a
     // send, and the alive answer with the three before fills them.
     Window->SendStimCommand(0x13, 0xF1, nullptr, 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return Window->StatusText(2).startsWith(QStringLiteral("Stimulator-Error")); }));
+    ASSERT_TRUE(WaitUntil([&] { return Window->StatusText(2).startsWith(QStringLiteral("Stimulator-Error")); }))
+        << Window->StatusText(2).toStdString() << " | " << Window->StatusText(0).toStdString();
     EXPECT_EQ(ProgIni().ReadString(QStringLiteral("Information"), QStringLiteral("Class"), {}), QStringLiteral("ABC"));
     EXPECT_TRUE(Host.Validate.last());
     EXPECT_EQ(Window->StatusText(0), QStringLiteral("Info: hello"));

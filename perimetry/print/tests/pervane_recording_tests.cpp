@@ -198,8 +198,18 @@ TEST_F(PervaneRecording, RecordsExtractsShowsStoresAndReloadsAnExamination)
             }
             ASSERT_EQ(window.DarkSet(), dark.Bits());
             Shot(window, QStringLiteral("measure_tests"));
-            // Two recorded channels of a 10 uV range, the eye graded by ring.
-            window.GetRawData().SetChannelMask(3);
+            // Two recorded channels, ticked on the Channels page, the eye graded by ring.
+            ASSERT_TRUE(ClickVisible(
+                window.pcSettings->tabBar(),
+                window.pcSettings->tabBar()->tabRect(window.pcSettings->indexOf(window.tsChannels)).center()));
+            QCoreApplication::processEvents();
+            for (int n = 1; n <= TfmMeasure::kChannelCount; ++n) {
+                QCheckBox *box = window.ChannelRows().at(n - 1).Active;
+                if (box->isChecked() != (n <= 2)) {
+                    ASSERT_TRUE(ClickVisible(box)) << "channel " << n;
+                }
+            }
+            ASSERT_EQ(window.GetRawData().GetChannelMask(), 3u);
             for (int s = 1; s <= 61; ++s)
                 window.SetArtSegmentAmplitude(s, Amplitude(s));
             ASSERT_TRUE(ClickVisible(

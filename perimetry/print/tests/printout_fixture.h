@@ -80,6 +80,11 @@ protected:
     // A new examination of three channels on the dartboard: 61 segments stored, 58 shown.
     void Record(const QString &Name = QStringLiteral("Miller"))
     {
+        // The pages show the curves as recorded: no automatic processing after the recording.
+        QFile ini(ProgIni());
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("[AutoFiltering]\r\nSmooth=0\r\nMains=0\r\n1stHarmonic=0\r\nInversion=0\r\n");
+        ini.close();
         Launch();
         OnForm(QStringLiteral("fmPatient"),
                [this, Name](QDialog &Dialog) { return EnterPatient(Dialog, Name, QStringLiteral("Laura")); });
