@@ -35,6 +35,9 @@ function(ostrel_add_pch_target)
 endfunction()
 
 function(ostrel_use_pch target)
+  if(NOT OSTREL_PCH)
+    return()
+  endif()
   target_precompile_headers(${target} REUSE_FROM ostrel_pch)
 endfunction()
 
