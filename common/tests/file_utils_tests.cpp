@@ -157,6 +157,25 @@ TEST(FileNames, ValidNamesAndTrailingSeparators)
     EXPECT_EQ(GetModulePath(), ProgramFileName());
 }
 
+TEST(FileNames, ControlCharactersAreReplacedLikeTheOtherUnsafeOnes)
+{
+    struct Case
+    {
+        QString in, out;
+    } cases[] = {{QStringLiteral("Doe") + QChar(0) + QStringLiteral("John.pdf"), QStringLiteral("Doe_John.pdf")},
+                 {QStringLiteral("a\tb\nc\rd.xml"), QStringLiteral("a_b_c_d.xml")},
+                 {QStringLiteral("x\x1b[2Jy"), QStringLiteral("x_[2Jy")},
+                 {QStringLiteral("del\x7f") + QChar(0x85) + QStringLiteral("z"), QStringLiteral("del__z")},
+                 {QStringLiteral("M\u00fcller \u00e9 1"), QStringLiteral("M\u00fcller \u00e9 1")}};
+    for (const auto &c : cases) {
+        const QString made = MakeValidFileName(c.in);
+        EXPECT_EQ(made, c.out) << c.in.toStdString();
+        EXPECT_EQ(made.size(), c.in.size()); // nothing cut off at a NUL
+        EXPECT_TRUE(IsValidFileName(made)) << made.toStdString();
+        EXPECT_EQ(IsValidFileName(c.in), c.in == c.out) << c.in.toStdString();
+    }
+}
+
 TEST(FileNames, CdRomPathsAreThoseOnOpticalFileSystems)
 {
     const QString mounts = QStringLiteral("/dev/sda1 / ext4 rw,relatime 0 0\n"
