@@ -322,13 +322,13 @@ QString TDbStatement::ParameterName(int index) const
 bool TDbStatement::Step()
 {
     // Outside a transaction a statement that has given no row yet has done nothing when it is
-    // busy, and goes again.
+    // busy, and goes again. The reset lets go at once of the locks it took on other files.
     const bool repeatable = !m_stepped && !m_connection.InTransaction();
-    bool first = true;
     const int rc = m_connection.RetryWhileBusy(
         [&] {
-            if (!std::exchange(first, false)) sqlite3_reset(m_stmt);
-            return sqlite3_step(m_stmt);
+            const int stepped = sqlite3_step(m_stmt);
+            if (repeatable && IsBusy(stepped)) sqlite3_reset(m_stmt);
+            return stepped;
         },
         repeatable);
     if (rc == SQLITE_ROW) {
