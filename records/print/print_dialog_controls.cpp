@@ -3,6 +3,7 @@
 #include "common/config/general_data.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/dialogs/program_start.h"
+#include "common/files/file_chooser.h"
 #include "common/ini/ext_inifile.h"
 #include "platform/paths/paths.h"
 
@@ -84,7 +85,9 @@ void WritePageSettings(TExtInifile &Ini, const QLineEdit &Left, const QLineEdit 
 void ReadPictureSettings(QString &Folder, QString &PicType)
 {
     TExtInifile *sys = GeneralData().SysIni;
-    Folder = sys ? sys->ReadString(kPrintCtrl, QStringLiteral("BMPDir"), ProgramDir()) : ProgramDir();
+    // The program's folder, the first default, is read-only in an installed program.
+    Folder =
+        sys ? sys->ReadString(kPrintCtrl, QStringLiteral("BMPDir"), DefaultChooserFolder()) : DefaultChooserFolder();
     PicType =
         sys ? sys->ReadString(kPrintCtrl, QStringLiteral("PicType"), QStringLiteral(".jpg")) : QStringLiteral(".jpg");
 }

@@ -35,7 +35,7 @@ void ReadPageSettings(TExtInifile *Ini, QLineEdit &Left, QLineEdit &Top, QLineEd
 void WritePageSettings(TExtInifile &Ini, const QLineEdit &Left, const QLineEdit &Top, const QLineEdit &Right,
                        const QLineEdit &Bottom, const QCheckBox &Colored);
 // The folder and type of "Print to File" in section PrintCtrl of the system configuration:
-// the program folder and ".jpg" by default.
+// DefaultChooserFolder() and ".jpg" by default.
 void ReadPictureSettings(QString &Folder, QString &PicType);
 void WritePictureSettings(const QString &Folder, const QString &PicType);
 // "Store" bears PrintToCS/Caption; without one it is hidden and the next button moves up

@@ -5,6 +5,7 @@
 #include "platform/delphi/datetime.h"
 #include "platform/delphi/format.h"
 #include "platform/delphi/format_settings.h"
+#include "platform/paths/paths.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/format_settings_restorer.h"
 #include "platform/testkit/pdf_text.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/message_dialogs.h"
 #include "records/print/check_print.h"
 #include "records/print/csv_opt_form.h"
+#include "records/print/print_dialog_controls.h"
 #include "records/print/print_targets.h"
 #include "records/testkit/sample_print_header.h"
 
@@ -1506,4 +1508,20 @@ TEST_F(PrintTest, CsvOptionsDialogWithoutPrintObjectGoesAway)
     TfmCSVOpt form;
     form.show();
     EXPECT_TRUE(QTest::qWaitFor([&form] { return !form.isVisible(); }, 5000));
+}
+
+TEST_F(PrintTest, ThePictureFolderStartsInTheBaseFolderNotBesideTheProgram)
+{
+    QString folder, type;
+    ReadPictureSettings(folder, type); // no system configuration
+    EXPECT_EQ(folder, m_dir.path());
+    OpenSysIni("[PrintCtrl]\r\nPicType=.pdf\r\n");
+    ReadPictureSettings(folder, type);
+    EXPECT_EQ(folder, m_dir.path());
+    EXPECT_NE(folder, ProgramDir());
+    EXPECT_EQ(type, QStringLiteral(".pdf"));
+    // A folder chosen once is kept.
+    WritePictureSettings(Path(QStringLiteral("out")), type);
+    ReadPictureSettings(folder, type);
+    EXPECT_EQ(folder, Path(QStringLiteral("out")));
 }
