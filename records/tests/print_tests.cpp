@@ -1545,19 +1545,20 @@ private:
     TScopedPrinterCatalogue m_scope{*this};
 };
 
-// The words of a PDF page with their boxes in points, and the page size, as pdftotext -bbox
-// reads them.
-struct TPdfWords
+// The page size and the word boxes of a PDF's first page in points, as pdftotext -bbox reads
+// them.
+struct TPageWords
 {
     QSizeF Page;
     QList<QPair<QString, QRectF>> Words;
 };
 
-TPdfWords PdfWords(const QString &file)
+TPageWords PageWords(const QString &File)
 {
-    TPdfWords out;
+    TPageWords out;
     QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    tool.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), File, QStringLiteral("-")});
     if (!tool.waitForFinished(30000)) return out;
     const QString html = QString::fromUtf8(tool.readAllStandardOutput());
     const QRegularExpression page(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\""));
@@ -1619,12 +1620,12 @@ TEST_F(PrintTest, APageLaysItselfOutOnA4AndOnLetter)
                                      }),
                       1);
         }
-        const TPdfWords words = PdfWords(file);
+        const TPageWords words = PageWords(file);
         EXPECT_NEAR(words.Page.width(), c.Points.width(), 1) << int(c.Paper);
         EXPECT_NEAR(words.Page.height(), c.Points.height(), 1) << int(c.Paper);
         ASSERT_FALSE(words.Words.isEmpty()) << int(c.Paper);
-        // Every word of the header and of the page line lies on the paper, inside its 5 mm
-        // edge, whatever the paper.
+        // Every word of the header and of the page line lies on the paper, 5 mm inside its
+        // edges, whatever the paper.
         const double edge = 5 / 25.4 * 72;
         const QRectF inside(edge, edge, words.Page.width() - 2 * edge, words.Page.height() - 2 * edge);
         QStringList found;
