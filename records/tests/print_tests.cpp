@@ -1,6 +1,7 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/testkit/config_ini_scope.h"
+#include "common/testkit/paper_checks.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
 #include "platform/delphi/format.h"
@@ -27,7 +28,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -1545,34 +1545,6 @@ private:
     TScopedPrinterCatalogue m_scope{*this};
 };
 
-// The page size and the word boxes of a PDF's first page in points, as pdftotext -bbox reads
-// them.
-struct TPageWords
-{
-    QSizeF Page;
-    QList<QPair<QString, QRectF>> Words;
-};
-
-TPageWords PageWords(const QString &File)
-{
-    TPageWords out;
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"),
-               {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), File, QStringLiteral("-")});
-    if (!tool.waitForFinished(30000)) return out;
-    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
-    const QRegularExpression page(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\""));
-    if (const auto m = page.match(html); m.hasMatch())
-        out.Page = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
-    const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([0-9.-]+)\" yMin=\"([0-9.-]+)\" xMax=\"([0-9.-]+)\" yMax=\"([0-9.-]+)\">([^<]*)</word>"));
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        out.Words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                                QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
-    }
-    return out;
-}
 } // namespace
 
 TEST_F(PrintTest, APrinterChosenInTheListPrintsOnThePaperItTakes)
@@ -1620,20 +1592,14 @@ TEST_F(PrintTest, APageLaysItselfOutOnA4AndOnLetter)
                                      }),
                       1);
         }
-        const TPageWords words = PageWords(file);
-        EXPECT_NEAR(words.Page.width(), c.Points.width(), 1) << int(c.Paper);
-        EXPECT_NEAR(words.Page.height(), c.Points.height(), 1) << int(c.Paper);
-        ASSERT_FALSE(words.Words.isEmpty()) << int(c.Paper);
+        const QSizeF size = PdfPageSize(file);
+        EXPECT_NEAR(size.width(), c.Points.width(), 1) << int(c.Paper);
+        EXPECT_NEAR(size.height(), c.Points.height(), 1) << int(c.Paper);
         // Every word of the header and of the page line lies on the paper, 5 mm inside its
         // edges, whatever the paper.
-        const double edge = 5 / 25.4 * 72;
-        const QRectF inside(edge, edge, words.Page.width() - 2 * edge, words.Page.height() - 2 * edge);
-        QStringList found;
-        for (const auto &[text, box] : words.Words) {
-            found << text;
-            EXPECT_TRUE(inside.contains(box)) << text.toStdString() << " on paper " << int(c.Paper);
-        }
-        EXPECT_TRUE(found.contains(QStringLiteral("Smith,"))) << found.join(' ').toStdString();
-        EXPECT_TRUE(found.contains(QStringLiteral("Page:"))) << found.join(' ').toStdString();
+        EXPECT_EQ(WordsOffThePaper(file, 5), QStringList()) << int(c.Paper);
+        const QString found = PdfText(file);
+        EXPECT_TRUE(found.contains(QStringLiteral("Smith, Anna"))) << found.toStdString();
+        EXPECT_TRUE(found.contains(QStringLiteral("Page: 1"))) << found.toStdString();
     }
 }
