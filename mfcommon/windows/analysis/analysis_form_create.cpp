@@ -264,11 +264,13 @@ void TfmAnalysis::CreatePlotsPage()
     auto *legends = new QHBoxLayout;
     rlPlotsTime = NamedLegend<TRangeLegend>(tsPlots, "rlPlotsTime");
     rlPlotsVolt = NamedLegend<TRangeLegend>(tsPlots, "rlPlotsVolt");
+    // The result-view text goes into the printout header; on the page "Static perimetry" beside
+    // an ERG field reads as another examination, and the map's orientation labels say it.
     lbResView = NamedLabel(tsPlots, "lbResView");
+    lbResView->hide();
     legends->addWidget(rlPlotsTime);
     legends->addWidget(rlPlotsVolt);
     legends->addStretch(1);
-    legends->addWidget(lbResView);
     mapColumn->addLayout(legends);
     plots->addLayout(mapColumn, 1);
 
