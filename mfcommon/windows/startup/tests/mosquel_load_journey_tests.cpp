@@ -3,11 +3,45 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 using namespace mfwindows;
 
 namespace {
 const QString kDemoName = QStringLiteral("Demo");
 const QString kDemoFirstName = QStringLiteral("Multifocal");
+
+// The demo check is a normal eye's field: the P1 amplitude density falls from the centre to
+// about a third at ring 5 (the demo tool records 1 / (1 + (ring - 1) / 2)), and P1 comes a
+// little later outside (0.7 ms a ring on 30 ms).
+void ExpectNormalField(TScanData &Data)
+{
+    const int channel = Data.CurrentChannel;
+    std::array<double, 6> density{}, peak{};
+    std::array<int, 6> members{};
+    for (int s = 1; s <= Data.RawData().GetSegmentCount(); ++s) {
+        const int ring = Data.FindRingOfComb(s);
+        ASSERT_GE(ring, 1) << "segment " << s << " lies in no ring";
+        ASSERT_LE(ring, 5);
+        double amplitude = Data.GetCombResultOfKind(channel, s, 0);
+        if (!Data.GetNormalized()) amplitude /= Data.GetCombArea(s);
+        density[size_t(ring)] += amplitude;
+        peak[size_t(ring)] += Data.GetCombResultOfKind(channel, s, 4);
+        ++members[size_t(ring)];
+    }
+    // The 61 hexagons: the centre and rings of 6, 12, 18 and 24.
+    EXPECT_EQ(members, (std::array<int, 6>{0, 1, 6, 12, 18, 24}));
+    for (size_t r = 1; r <= 5; ++r) {
+        density[r] /= std::max(members[r], 1);
+        peak[r] /= std::max(members[r], 1);
+    }
+    for (size_t r = 2; r <= 5; ++r)
+        EXPECT_LT(density[r], density[r - 1]) << "ring " << r;
+    EXPECT_NEAR(density[5] / density[1], 1.0 / 3, 0.08);
+    EXPECT_GT(peak[5], peak[1]);
+    EXPECT_NEAR(peak[5] / peak[1], 1 + 2.8 / 30, 0.06);
+}
 } // namespace
 
 // A newcomer on the demo folder: the start selector's "Load Examination", the demo patient and
@@ -37,6 +71,8 @@ TEST_F(MosquelJourney, LoadsStoresAndReloadsTheDemoCheck)
     EXPECT_GT(ColouredPixels(Picture(*analysis.cvPlots)), 200) << "the plots page shows no curves";
     ASSERT_NO_FATAL_FAILURE(ExpectPagesFilled(analysis, QStringLiteral("SOK"), QStringLiteral("demo")));
     EXPECT_EQ(BoxesBesideTheGreeting(), QStringList());
+    ExpectNormalField(analysis.Data());
+    EXPECT_EQ(analysis.lbStimDevice->text(), QStringLiteral("Monitor Hexagons"));
 
     const TCheckSnapshot first = Snapshot(analysis.Data());
     ClearBoxes();
