@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -333,8 +334,6 @@ TEST_F(ImagesPage, OverlayOnTheGridOfTheLargePictureWithItsSettings)
     EXPECT_EQ(form->rlOverlay->Font().Color, TColor(0x00FF00));
 }
 
-// A 640 x 480 fundus picture at 1280 x 1024: the field overlay sits on the picture with the
-// grid size of the picture's height, so a segment lies on the part of the fundus it covers.
 // A 640 x 480 fundus picture at 1280 x 1024: the field overlay sits on the picture with the
 // grid size of the picture's height, so a segment lies on the part of the fundus it covers.
 // At 1280 x 1024 the thumbnail pane shows the four thumbnails of its rows whole.
