@@ -421,6 +421,12 @@ void TfmAnalysis::FormResize()
 
 void TfmAnalysis::closeEvent(QCloseEvent *Event)
 {
+    // Ending the program closes every window: once it has decided to end, nothing is asked
+    // again, and no refusal keeps it open on an empty window.
+    if (ApplicationTerminated()) {
+        Event->accept();
+        return;
+    }
     // The window never closes by itself; a confirmed close ends the application.
     Event->ignore();
     if (FormClose()) TerminateApplication();

@@ -1,6 +1,8 @@
 #include "common/testkit/laid_out.h"
 #include "mfcommon/windows/startup/tests/mosquel_journey_fixture.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,4 +89,32 @@ TEST_F(MosquelJourney, LoadsStoresAndReloadsTheDemoCheck)
     ASSERT_NO_FATAL_FAILURE(ExpectPagesFilled(analysis, QStringLiteral("SOK"), QStringLiteral("demo_reloaded")));
     // The size the window starts at, and the layout check's sizes.
     ExpectLaidOut(analysis, {{start, QSize(1024, 768), QSize(1280, 1024)}});
+}
+
+// "Return to Main Menu" in the start selector ends the program through closing its windows,
+// as every end does: it is not asked about again, so no Cancel can leave it open on an empty
+// window.
+TEST_F(MosquelJourney, ReturnToMainMenuEndsTheProgramWithoutAnotherQuestion)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPeer());
+    Answer(QStringLiteral("Do you really want to quit?"), mrCancel);
+    OnForm(QStringLiteral("fmDecide"), [this](QDialog &Dialog) {
+        ClickVisible(Control<QPushButton>(&Dialog, "btnTerminate"));
+        return Dialog.result();
+    });
+    Launch();
+    ASSERT_FALSE(m_program->Terminated()) << Boxes().join(QLatin1Char('|')).toStdString();
+    // The program's own message loop, as the main block runs it; a loop still running after a
+    // generous time is the fault.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(kStepMs);
+    const int result = QApplication::exec();
+    EXPECT_EQ(result, 0) << "the program stayed open";
+    EXPECT_TRUE(m_program->Terminated());
+    EXPECT_TRUE(Forms().contains(QStringLiteral("fmDecide")));
+    EXPECT_FALSE(Boxes().contains(QStringLiteral("Do you really want to quit?")))
+        << Boxes().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(m_program->Analysis()->isVisible());
 }
