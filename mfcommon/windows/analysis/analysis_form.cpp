@@ -312,7 +312,10 @@ void TfmAnalysis::FormCreate()
             btnApplyDSP->setEnabled(false);
             btnExpCSV->hide();
         }
-        if (sw.IsStudyModeN()) miNormalGeneration->setVisible(true);
+        if (sw.IsStudyModeN()) {
+            miNormalGeneration->setVisible(true);
+            btnGenNormals->setVisible(true);
+        }
     }
 }
 
