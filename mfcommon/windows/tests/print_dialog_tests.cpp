@@ -3,6 +3,7 @@
 
 #include "print_dialog_fixture.h"
 
+#include "common/files/file_chooser.h"
 #include "common/testkit/click_visible.h"
 #include "common/testkit/ini_values.h"
 #include "common/testkit/laid_out.h"
@@ -428,7 +429,9 @@ TEST_F(PrintDialog, PicturesByTheTypeOfTheChosenName)
     ASSERT_TRUE(ClickVisible(d.btnPrintFile));
     // The cancelled page is skipped; the others follow.
     EXPECT_EQ(Pages(), (QStringList{"K0", "K4", "K6", "K8", "K14", "K15"}));
-    EXPECT_EQ(chooser.Starts.value(0), ProgramDir() + "/Plots");
+    // Without a picture folder of its own the first dialog starts in the base folder, never
+    // beside the program.
+    EXPECT_EQ(chooser.Starts.value(0), QDir(DefaultChooserFolder()).filePath("Plots"));
     EXPECT_EQ(chooser.Starts.value(2), QDir(Path("")).filePath("3D"));
     EXPECT_EQ(chooser.Filters.value(0), "Windows Bitmaps (*.bmp);;GIF File (*.gif);;DICOM (*.dcm);;JPEG (*.jpg)");
     const QStringList files{Path("plots.bmp"), Path("twod.gif"),   Path("p.bmp"),
