@@ -316,7 +316,6 @@ public:
     // The red-light display mode.
     void SetRedLight(bool On);
     void LayoutRecordingPage();
-    void LayoutAnalysisPage();
 
     // --- Printing (eog_form_print.cpp) ---------------------------------------------------------
     // What the printout reads of the analysis page.
