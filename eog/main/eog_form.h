@@ -257,6 +257,14 @@ public:
     void InitResultPlots(TGraph2D *FOPlot, TGraph2D *SOPlot, uint32_t Colour);
     void PrepareResultPlots(TGraph2D *FOPlot, TGraph2D *SOPlot);
     void RescaleTraces();
+    // The live traces and the result plots scaled to their fitted ranges; the live traces'
+    // samples zeroed with Zero.
+    void ScaleSignalTraces(bool Zero);
+    void ScaleResultPlots();
+    // The result plots scaled again when the record's values need another range.
+    void FitResultPlots();
+    // The largest magnitude of the SO block amplitudes and FO tick values the record holds.
+    float LargestResultValue() const;
     void DrawSOPhaseLine();
     void DrawFOPhaseLine();
     void RedrawSOCurves(int Count);

@@ -103,12 +103,18 @@ void TEOGPrint::PrintPage()
     PrintControls();
 }
 
-void TEOGPrint::PaintPlot(TGraph2D *Plot, const QRect &Rect)
+TGridStyle TEOGPrint::ScaleGridStyle() const
+{
+    // Without grid lines the curves keep their axis, its divisions and values.
+    return GridStyle == gsOff ? gsAxis : TGridStyle(GridStyle);
+}
+
+void TEOGPrint::PaintPlot(TGraph2D *Plot, const QRect &Rect, bool WithScale)
 {
     if (!Plot) return;
     const TGridStyle grid = Plot->GridStyle();
     TPlotRestore restore(*Plot, [grid](TGraph2D &P) { P.SetGridStyle(grid); });
-    Plot->SetGridStyle(TGridStyle(GridStyle));
+    Plot->SetGridStyle(WithScale ? ScaleGridStyle() : TGridStyle(GridStyle));
     QFont font = PrintFont;
     font.setBold(false);
     Canvas->setFont(font);
@@ -129,7 +135,7 @@ void TEOGPrint::PaintSOPlot(TGraph2D *Plot, const QRect &Rect)
         P.SetGridSizeX(float(P.SampleCount() + 1));
         P.RestoreCaptions();
     });
-    Plot->SetGridStyle(TGridStyle(GridStyle));
+    Plot->SetGridStyle(ScaleGridStyle());
     // One point per block: one division is one minute.
     Plot->SetGridSizeX(float(m_record->BlocksPerMinute));
     Plot->SetCaption(5, QStringLiteral("1'/div"), clWhite, 8);
@@ -146,8 +152,8 @@ void TEOGPrint::PrintFastOscillations(int XR, int XL, int W)
     const int h = W / 3;
     const int y = PrintY;
     if (m_source) {
-        PaintPlot(m_source->Plot(TEOGPrintPlot::fscpR), QRect(XR, y, W, h));
-        PaintPlot(m_source->Plot(TEOGPrintPlot::fscpL), QRect(XL, y, W, h));
+        PaintPlot(m_source->Plot(TEOGPrintPlot::fscpR), QRect(XR, y, W, h), true);
+        PaintPlot(m_source->Plot(TEOGPrintPlot::fscpL), QRect(XL, y, W, h), true);
     }
     SetLine(y + h);
     NewLine();

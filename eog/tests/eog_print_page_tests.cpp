@@ -6,6 +6,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 using namespace eogtest;
 
@@ -47,6 +50,28 @@ TEST_F(EOGPrintPage, TheBlocksFollowTheSwitches)
         EXPECT_TRUE(Has(text, QStringLiteral("Smith")));
         EXPECT_TRUE(Has(text, QStringLiteral("DAVIdidi32")));
     }
+}
+
+TEST_F(EOGPrintPage, TheSOCurvesFillTheirPlotsAndPrintWithTheirScale)
+{
+    TfmEOG &form = Examined(true, true);
+    // The right eye's peak of 700 uV stands above the middle of its plot, on screen as printed.
+    const TEOGData &record = *form.Record();
+    const float peak = *std::max_element(record.BlockAmpRight.begin(), record.BlockAmpRight.end());
+    for (TGraph2D *plot : {form.sscpR, form.sscpL})
+        EXPECT_GT((peak - plot->SampleMin()) / (plot->SampleMax() - plot->SampleMin()), 0.5f)
+            << plot->objectName().toStdString();
+    // With the grid switched off the page still carries the amplitudes: the SO plot's labelled
+    // values and the FO plot's divisions.
+    TEOGPrint print;
+    ASSERT_EQ(print.GridStyle, gsOff);
+    const QString text = Text(PrintPdf(form));
+    const QRegularExpression label(QStringLiteral("(^|\\s)(\\d+)\\s?[\\x{00B5}\\x{03BC}]V(\\s|$)"));
+    QStringList labels;
+    for (auto it = label.globalMatch(text); it.hasNext();)
+        labels << it.next().captured(2);
+    EXPECT_GE(labels.size(), 3) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("V/div"))) << text.toStdString();
 }
 
 TEST_F(EOGPrintPage, TheCompleteResponsesMoveTheSaccadesDown)
