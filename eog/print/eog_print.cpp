@@ -13,6 +13,7 @@
 #include "platform/delphi/tcolor.h"
 
 #include <QFontMetrics>
+#include <QPaintDevice>
 #include <QPainter>
 
 namespace {
@@ -67,8 +68,24 @@ void TEOGPrint::GetFOCellText(TCheckPrint *, int Row, int Col, QString &Text)
 
 void TEOGPrint::PaintPreview(QObject *, QPainter *Canvas, const QRect &Rect)
 {
+    if (!Canvas || Rect.width() <= 0 || Rect.height() <= 0) return;
+    // The page is laid out as large as A4 is on this screen and drawn scaled into Rect: its
+    // texts, measured in points on the screen, keep the share of the page they have on paper
+    // instead of overlapping on a preview smaller than the sheet.
+    const double dpi = Canvas->device() ? Canvas->device()->logicalDpiX() : 96;
+    const double sheetCm = Rect.width() > Rect.height() ? 29.7 : 21.0;
+    const double scale = Rect.width() / (sheetCm * dpi / 2.54);
+    const QRect page(0, 0, int(Round(Rect.width() / scale)), int(Round(Rect.height() / scale)));
+    const struct TSaved
+    {
+        QPainter &Painter;
+        explicit TSaved(QPainter &P) : Painter(P) { Painter.save(); }
+        ~TSaved() { Painter.restore(); }
+    } saved(*Canvas);
+    Canvas->translate(Rect.topLeft());
+    Canvas->scale(scale, scale);
     SetCanvas(Canvas);
-    SetupPage(Rect, nullptr, okScreen, false);
+    SetupPage(page, nullptr, okScreen, false);
     PrintPage();
 }
 

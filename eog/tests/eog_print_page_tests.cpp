@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 using namespace eogtest;
 
@@ -49,6 +50,38 @@ TEST_F(EOGPrintPage, TheBlocksFollowTheSwitches)
         // The header block of the print base, with the program's class and check type.
         EXPECT_TRUE(Has(text, QStringLiteral("Smith")));
         EXPECT_TRUE(Has(text, QStringLiteral("DAVIdidi32")));
+    }
+}
+
+TEST_F(EOGPrintPage, ThePreviewKeepsThePageAsPrintedAtEverySize)
+{
+    TfmEOG &form = Examined(true, true);
+    // The share of the page a text line takes and where the page's text ends: on an A4 page
+    // at the screen's resolution, as the PDF is made, and in the preview of a 1024 x 768 and
+    // a 1280 x 1024 screen, zoomed in too.
+    const auto shares = [&form](const QSize &Size, bool Preview) {
+        TEOGPrint print;
+        print.SetRecord(form.Record());
+        print.SetSource(&form.PrintSource());
+        QImage canvas(Size, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        if (Preview) {
+            print.PaintPreview(nullptr, &painter, canvas.rect());
+        } else {
+            print.SetupPage(canvas.rect(), nullptr, okA4Bitmap, false);
+            print.SetCanvas(&painter);
+            print.PrintPage();
+        }
+        return std::pair(double(print.LineHeight) / print.PageHeight, double(print.PrintY) / print.PageHeight);
+    };
+    const auto [line, end] = shares(QSize(794, 1123), false);
+    ASSERT_GT(line, 0);
+    for (const QSize size : {QSize(455, 650), QSize(580, 830), QSize(870, 1245)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const auto [previewLine, previewEnd] = shares(size, true);
+        EXPECT_NEAR(previewLine, line, line * 0.1);
+        EXPECT_NEAR(previewEnd, end, 0.02);
     }
 }
 
