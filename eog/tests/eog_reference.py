@@ -29,6 +29,7 @@ import hashlib
 import json
 import math
 import os
+import re
 import sqlite3
 import struct
 import sys
@@ -451,10 +452,16 @@ def cell_texts(h, results):
     return rows
 
 
+NUMBER = re.compile(r"[+-]?(\d+([.,]\d*)?|[.,]\d+)([eE][+-]?\d+)?")
+
+
 def csv_field(text):
-    """A field that stays on its line and in its place: line breaks become blanks, a field
-    holding a separator or a quote is quoted."""
+    """A field that stays on its line and in its place: line breaks become blanks, a text that
+    a spreadsheet would take for a formula (a sign or "=" or "@" first, more after it, not a
+    number) gets a leading apostrophe, a field holding a separator or a quote is quoted."""
     text = text.replace("\r\n", " ").replace("\r", " ").replace("\n", " ")
+    if len(text) > 1 and text[0] in "=+-@" and not NUMBER.fullmatch(text):
+        text = "'" + text
     if "," in text or ";" in text or '"' in text:
         return '"' + text.replace('"', '""') + '"'
     return text

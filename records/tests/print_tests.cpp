@@ -13,6 +13,7 @@
 #include "platform/ui/message_dialogs.h"
 #include "records/print/check_print.h"
 #include "records/print/csv_opt_form.h"
+#include "records/print/csv_text_field.h"
 #include "records/print/print_dialog_controls.h"
 #include "records/print/print_targets.h"
 #include "records/testkit/sample_print_header.h"
@@ -1112,6 +1113,36 @@ TEST_F(PrintTest, CsvLinesWithTheConfiguredSeparator)
     EXPECT_EQ(p.CsvTextField(QStringLiteral("Main St\r\nTown")), QStringLiteral("Main St Town"));
     p.CsvSeparator = QLatin1Char(';');
     EXPECT_EQ(p.CsvTextField(QStringLiteral("Smith, Anna")), QStringLiteral("Smith, Anna"));
+}
+
+TEST_F(PrintTest, CsvTextCellsThatWouldOpenAsFormulasGetTheApostrophe)
+{
+    struct Case
+    {
+        const char *text;
+        const char *written; // with "," as separator
+    } cases[] = {
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+49 30 1234", "'+49 30 1234"},
+        {"-Smith", "'-Smith"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"=1,2", "\"'=1,2\""},
+        {"-300.0 µV", "'-300.0 µV"},
+        // Numbers, a sign alone and texts with the sign further on stay as they are.
+        {"-3.81E-06", "-3.81E-06"},
+        {"-12,5", "\"-12,5\""},
+        {"+2", "+2"},
+        {"-.5", "-.5"},
+        {"-", "-"},
+        {"+", "+"},
+        {"Smith-Jones", "Smith-Jones"},
+        {" =1", " =1"},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(CsvTextField(text, QLatin1Char(',')), QString::fromUtf8(c.written)) << c.text;
+    }
 }
 
 TEST_F(PrintTest, SimpleCsvHeader)
