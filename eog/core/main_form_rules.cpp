@@ -17,14 +17,15 @@ QString EOGCaption(bool EasyMode, const QString &ShortVersion, const QString &Na
     return caption;
 }
 
-TCurrentProgramText CurrentProgramText(const QString &ProtocolFile, const QString &Short)
+TCurrentProgramText CurrentProgramText(const QString &ProtocolFile, const QString &Short, bool Loaded)
 {
     const QString file = QFileInfo(ProtocolFile).fileName();
     if (file.compare(QLatin1String("std_nd.epf"), Qt::CaseInsensitive) == 0)
         return {QStringLiteral("Standard, non dilated pupils"), QString(), true};
     if (file.compare(QLatin1String("std_di.epf"), Qt::CaseInsensitive) == 0)
         return {QStringLiteral("Standard, dilated pupils"), QString(), true};
-    if (file.isEmpty()) return {QStringLiteral("none"), QString(), true};
+    if (file.isEmpty())
+        return {Loaded ? QStringLiteral("Program of the stored examination") : QStringLiteral("none"), QString(), true};
     return {QStringLiteral("User program"), Short, false};
 }
 

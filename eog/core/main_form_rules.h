@@ -23,7 +23,10 @@ struct TCurrentProgramText
     QString ProgId;
     bool Translated = false; // Caption is one of the fixed texts
 };
-[[nodiscard]] TCurrentProgramText CurrentProgramText(const QString &ProtocolFile, const QString &Short);
+// An examination loaded from the database (Loaded) keeps no program file nor short name, only
+// the program's settings: it names them as its own program rather than "none".
+[[nodiscard]] TCurrentProgramText CurrentProgramText(const QString &ProtocolFile, const QString &Short,
+                                                     bool Loaded = false);
 
 // The seconds an examination of the record takes: FO cycles with their break, SO phases
 // without the first break.

@@ -20,14 +20,18 @@ TEST(EOGMainRules, CurrentProgramTexts)
     {
         const char *File, *Short, *Caption, *ProgId;
         bool Translated;
+        bool Loaded = false;
     } cases[] = {
         {"std_nd.epf", "x", "Standard, non dilated pupils", "", true},
         {"/prog/profiles/STD_DI.EPF", "", "Standard, dilated pupils", "", true},
         {"User_3.epf", "Children", "User program", "Children", false},
         {"", "ignored", "none", "", true},
+        // A stored examination carries its program's settings, not its file.
+        {"", "", "Program of the stored examination", "", true, true},
+        {"User_2.epf", "Kids", "User program", "Kids", false, true},
     };
     for (const auto &c : cases) {
-        const TCurrentProgramText text = CurrentProgramText(QLatin1String(c.File), QLatin1String(c.Short));
+        const TCurrentProgramText text = CurrentProgramText(QLatin1String(c.File), QLatin1String(c.Short), c.Loaded);
         EXPECT_EQ(text.Caption, QLatin1String(c.Caption)) << c.File;
         EXPECT_EQ(text.ProgId, QLatin1String(c.ProgId)) << c.File;
         EXPECT_EQ(text.Translated, c.Translated) << c.File;

@@ -1,6 +1,7 @@
 #include "common/convert/si_text.h"
 #include "eog/main/eog_form.h"
 #include "eog/tests/eog_print_fixture.h"
+#include "platform/delphi/datetime.h"
 #include "platform/delphi/format_settings.h"
 #include "records/print/check_print.h"
 
@@ -331,6 +332,23 @@ TEST_F(EOGCsv, ACellHoldingTheSeparatorStaysInItsField)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.contains(QStringLiteral("\"SO, \"\"mean\"\"; values\",Right,Left,")))
         << lines.join("\n").toStdString();
+}
+
+TEST_F(EOGCsv, TheHeaderHoldsTheAgeAndFormulaTextsOpenAsText)
+{
+    TfmEOG &form = Examined(true, false);
+    TEOGData &record = *form.Record();
+    record.Patient.Name = QStringLiteral("=Smith");
+    record.Patient.BDate = EncodeDate(1980, 5, 2);
+    record.CreationDate = EncodeDate(2026, 5, 1) + EncodeTime(10, 0, 0, 0);
+    form.sgSORes->item(2, 1)->setText(QStringLiteral("+1+1"));
+    form.sgSORes->item(2, 2)->setText(QStringLiteral("-0.5"));
+    const QStringList lines = Export(form, QLatin1Char(','), QLatin1Char('.'), false);
+    ASSERT_GE(lines.size(), 4);
+    // Born on 2 May 1980, examined on 1 May 2026: 45 years.
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("\"'=Smith, John\",M,45,1980-05-02,"))) << lines[3].toStdString();
+    // A text cell that starts with a sign is guarded, a negative number is not.
+    EXPECT_TRUE(lines.contains(QStringLiteral(",'+1+1,-0.5,"))) << lines.join("\n").toStdString();
 }
 
 TEST_F(EOGCsv, AWriteErrorIsRaisedAndTheSignRestored)

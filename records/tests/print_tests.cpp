@@ -1159,20 +1159,20 @@ TEST_F(PrintTest, SimpleCsvHeader)
          QStringLiteral("ISCEV"),
          {QStringLiteral("Clinic,Address,Operator,"), QStringLiteral("Eye Clinic,\"Main St 1, Town\",Dr. Who,"),
           QStringLiteral("Patient,Sex,Age,DateOfBirth,TestDate,PatId"),
-          QStringLiteral("\"Smith, Anna\",F,,1950-06-15,05/03/2024 09:30:00,12345"),
+          QStringLiteral("\"Smith, Anna\",F,73,1950-06-15,05/03/2024 09:30:00,12345"),
           QStringLiteral("Class,DAVIdidi,ProtocolType,ISCEV,")}},
         {QLatin1Char(','),
          true,
          QString(),
          {QStringLiteral("Clinic,Address,Operator,"), QStringLiteral("Eye Clinic,\"Main St 1, Town\",Dr. Who,"),
           QStringLiteral("Patient,Sex,Age,DateOfBirth,TestDate,PatId"),
-          QStringLiteral("\"*****, *****\",F,,1950,05/03/2024 09:30:00,-"), QStringLiteral("Class,DAVIdidi,")}},
+          QStringLiteral("\"*****, *****\",F,73,1950,05/03/2024 09:30:00,-"), QStringLiteral("Class,DAVIdidi,")}},
         {QLatin1Char(';'),
          true,
          QStringLiteral("EOG"),
          {QStringLiteral("Clinic;Address;Operator;"), QStringLiteral("Eye Clinic;Main St 1, Town;Dr. Who;"),
           QStringLiteral("Patient;Sex;Age;DateOfBirth;TestDate;PatId"),
-          QStringLiteral("*****, *****;F;;1950;05/03/2024 09:30:00;-"),
+          QStringLiteral("*****, *****;F;73;1950;05/03/2024 09:30:00;-"),
           QStringLiteral("Class;DAVIdidi;ProtocolType;EOG;")}},
     };
     for (const Case &c : cases) {
@@ -1190,7 +1190,19 @@ TEST_F(PrintTest, SimpleCsvHeader)
         EXPECT_EQ(FileLines(file), c.lines);
         EXPECT_EQ(p.PageNumber, 1);
     }
-    // A header without birth date leaves the field empty.
+    // The age on the day of the examination: in days under a year.
+    {
+        TCheckPrint p;
+        FillSampleHeader(p.Header);
+        p.Header.BirthDate = EncodeDate(2024, 1, 5);
+        const QString file = Path(QStringLiteral("infant.csv"));
+        p.CreateCSVFile(file);
+        p.PrintHeader();
+        p.CloseCSVFile();
+        EXPECT_EQ(FileLines(file).value(3),
+                  QStringLiteral("\"Smith, Anna\",F,60 days,2024-01-05,05/03/2024 09:30:00,12345"));
+    }
+    // A header without birth date leaves the birth date and the age empty.
     TCheckPrint p;
     FillSampleHeader(p.Header);
     p.Header.BirthDate = 1;
