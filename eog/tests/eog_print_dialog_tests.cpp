@@ -8,6 +8,7 @@
 #include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/delphi/format_settings.h"
 #include "records/print/preview_form.h"
+#include "records/print/print_dialog_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,10 +24,26 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace eogtest;
 
 namespace {
+
+// The print queues a test offers in place of the machine's, on no paper of their own.
+class TTestQueues : public TPrinterCatalogue
+{
+public:
+    TTestQueues(QStringList Names, QString Default) : m_names(std::move(Names)), m_default(std::move(Default)) {}
+    QStringList Names() const override { return m_names; }
+    QString DefaultName() const override { return m_default; }
+    QPageSize DefaultPageSize(const QString &) const override { return QPageSize(); }
+
+private:
+    QStringList m_names;
+    QString m_default;
+    TScopedPrinterCatalogue m_scope{*this};
+};
 
 // Records the filter entry each picture dialog opened with.
 class TFilterChooser : public TScriptedFileChooser
@@ -144,6 +162,7 @@ TEST_F(EOGPrintDialog, StoredSettingsAreShownAndSaved)
 
 TEST_F(EOGPrintDialog, WithoutAPrinterOnlyTheFilesAreOffered)
 {
+    const TTestQueues none({}, QString());
     eog::TfmPrintQuery &d = Dialog();
     EXPECT_FALSE(d.btnPrint->isEnabled());
     EXPECT_FALSE(d.cbPrinters->isEnabled());
@@ -162,6 +181,16 @@ TEST_F(EOGPrintDialog, WithoutAPrinterOnlyTheFilesAreOffered)
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));
     EXPECT_EQ(reader.size(), QSize(1050, 1500));
     EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(EOGPrintDialog, TheListOffersThePrintersWithTheDefaultChosen)
+{
+    const TTestQueues queues({QStringLiteral("Ward"), QStringLiteral("Desk")}, QStringLiteral("Desk"));
+    eog::TfmPrintQuery &d = Dialog();
+    ASSERT_EQ(d.cbPrinters->count(), 2);
+    EXPECT_EQ(d.cbPrinters->itemText(0), QStringLiteral("Ward"));
+    EXPECT_EQ(d.cbPrinters->currentText(), QStringLiteral("Desk"));
+    EXPECT_TRUE(d.cbPrinters->isEnabled());
 }
 
 TEST_F(EOGPrintDialog, APrinterThatAnswersPrintsTheReport)
