@@ -339,6 +339,7 @@ protected:
     void closeEvent(QCloseEvent *Event) override;
     void changeEvent(QEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
 
 private slots:
@@ -347,6 +348,8 @@ private slots:
     void FormClose(bool &Accept);
     void FormDestroy();
     void FormResize();
+    // The smallest size and the size for the screen the window is on, frame included.
+    void FitToScreen();
     void FormKeyDown(QKeyEvent *Event);
     void ClockTimerTimer();
     void sbStatusDrawPanel(QPainter &Canvas, int Index, const QRect &Rect);
@@ -445,6 +448,8 @@ private:
     TfrmCamera *m_camera = nullptr;
     QVBoxLayout *m_testResLayout = nullptr;
     QVBoxLayout *m_evalResLayout = nullptr;
+    // The smallest size on the screen the window is on (FitToScreen).
+    QSize m_smallest{kMinWidth, kMinHeight};
     bool m_firstActivation = true;
     bool m_destroyed = false;
     bool m_closing = false;

@@ -193,8 +193,8 @@ void TfmEOG::SetRedLight(bool On)
 
 void TfmEOG::FormResize()
 {
-    if (width() < kMinWidth || height() < kMinHeight)
-        resize(std::max(width(), int(kMinWidth)), std::max(height(), int(kMinHeight)));
+    if (width() < m_smallest.width() || height() < m_smallest.height())
+        resize(std::max(width(), m_smallest.width()), std::max(height(), m_smallest.height()));
     // The programs and controls pages centre their groups, the recording and analysis pages
     // share their heights by the stretches of their layouts; only the camera panel follows
     // the page size.
