@@ -145,17 +145,22 @@ void TEOGPrint::PaintSOPlot(TGraph2D *Plot, const QRect &Rect)
     for (int c = 1; c <= 3; ++c)
         Plot->ClearCaption(c);
     const TGridStyle grid = Plot->GridStyle();
+    const QString valueUnit = Plot->AutoYGrid();
     // On screen the SO plots have no vertical grid lines: one step wider than the curve.
-    TPlotRestore restore(*Plot, [grid](TGraph2D &P) {
+    TPlotRestore restore(*Plot, [grid, valueUnit](TGraph2D &P) {
         P.SetGridStyle(grid);
+        P.SetAutoYGrid(valueUnit);
         P.ClearCaption(5);
         P.SetGridSizeX(float(P.SampleCount() + 1));
         P.RestoreCaptions();
     });
     Plot->SetGridStyle(ScaleGridStyle());
-    // One point per block: one division is one minute.
+    // One point per block: one division is one minute. The amplitude of a division stands in
+    // the corner, where no marker's text runs into it as the values along the axis would.
     Plot->SetGridSizeX(float(m_record->BlocksPerMinute));
     Plot->SetCaption(5, QStringLiteral("1'/div"), clWhite, 8);
+    Plot->SetAutoYGrid(QString());
+    Plot->SetCaption(0, FormatVolts(2, Plot->GridSizeY()) + QStringLiteral("/div"), clWhite, 8);
     QFont font = PrintFont;
     font.setBold(false);
     Canvas->setFont(font);

@@ -7,7 +7,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <utility>
@@ -95,17 +94,16 @@ TEST_F(EOGPrintPage, TheSOCurvesFillTheirPlotsAndPrintWithTheirScale)
     for (TGraph2D *plot : {form.sscpR, form.sscpL})
         EXPECT_GT((peak - plot->SampleMin()) / (plot->SampleMax() - plot->SampleMin()), 0.5f)
             << plot->objectName().toStdString();
-    // With the grid switched off the page still carries the amplitudes: the SO plot's labelled
-    // values and the FO plot's divisions.
+    // With the grid switched off the page still carries the amplitudes: the axis with its
+    // divisions and the amplitude of a division on each SO and the right FO plot.
     TEOGPrint print;
     ASSERT_EQ(print.GridStyle, gsOff);
     const QString text = Text(PrintPdf(form));
-    const QRegularExpression label(QStringLiteral("(^|\\s)(\\d+)\\s?[\\x{00B5}\\x{03BC}]V(\\s|$)"));
-    QStringList labels;
-    for (auto it = label.globalMatch(text); it.hasNext();)
-        labels << it.next().captured(2);
-    EXPECT_GE(labels.size(), 3) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("V/div"))) << text.toStdString();
+    const QString division = FormatVolts(2, form.sscpR->GridSizeY()) + QStringLiteral("/div");
+    EXPECT_GE(text.count(division), 3) << division.toStdString() << "\n" << text.toStdString();
+    // The plots on screen keep their own value labels.
+    EXPECT_EQ(form.sscpR->AutoYGrid(), QStringLiteral("V"));
+    EXPECT_EQ(form.sscpR->GetCaption(0), QString());
 }
 
 TEST_F(EOGPrintPage, TheCompleteResponsesMoveTheSaccadesDown)
