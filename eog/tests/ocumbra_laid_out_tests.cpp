@@ -8,6 +8,7 @@
 #include "eog/main/eog_form.h"
 #include "eog/print/eog_print_query_form.h"
 #include "eog/tests/eog_print_fixture.h"
+#include "eog/tests/on_modal.h"
 #include "records/print/preview_form.h"
 
 #include <QApplication>
@@ -24,20 +25,6 @@
 using namespace eogtest;
 
 namespace {
-
-// Runs Action on the next modal window that shows, then closes it when still open.
-void OnModal(std::function<void(QWidget *)> Action)
-{
-    auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, Action] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            poll->deleteLater();
-            Action(modal);
-            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible()) dialog->reject();
-        }
-    });
-    poll->start(5);
-}
 
 class OcumbraLaidOut : public EOGPrintFixture
 {

@@ -16,6 +16,7 @@
 #include "eog/core/main_form_rules.h"
 #include "eog/record/eog_data.h"
 #include "eog/tests/ocumbra_fixture.h"
+#include "eog/tests/on_modal.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/wait_until.h"
@@ -38,20 +39,6 @@
 using namespace eogtest;
 
 namespace {
-
-// Runs Action on the next modal window that shows, then closes it when still open.
-void OnModal(std::function<void(QWidget *)> Action)
-{
-    auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, Action] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            poll->deleteLater();
-            Action(modal);
-            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible()) dialog->reject();
-        }
-    });
-    poll->start(5);
-}
 
 // A short SO program the tests can run: 1 s ticks, 10 s breaks, one minute a phase.
 void ShortProgram(TEOGData &R, bool SO = true, bool FO = false)
