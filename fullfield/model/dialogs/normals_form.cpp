@@ -8,6 +8,7 @@
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>

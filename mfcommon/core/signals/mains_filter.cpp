@@ -1,5 +1,7 @@
 #include "mfcommon/core/signals/mains_filter.h"
 
+#include <cstddef>
+
 void RemoveMainsComponent(float *x, int n, const std::vector<float> &Cos, const std::vector<float> &Sin, float Gain)
 {
     if (!x || n < 1 || int(Cos.size()) < n || int(Sin.size()) < n) return;
