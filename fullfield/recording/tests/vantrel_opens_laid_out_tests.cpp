@@ -5,10 +5,14 @@
 #include "common/testkit/laid_out.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/hexagon/sel_hexagon_form.h"
+#include "fullfield/recording/maintenance/ini_edit_form.h"
 #include "fullfield/recording/tests/vantrel_fixture.h"
+#include "fullfield/recording/trigger/meas_trg_form.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
@@ -210,4 +214,20 @@ TEST_F(VantrelOpens, TheSpectrumWindowOpensLaidOut)
         if (spectrum->isEnabled()) spectrum->click();
     }
     EXPECT_EQ(Opened, QStringList{QStringLiteral("fmSpec")});
+}
+
+TEST_F(VantrelOpens, TheTriggerRateIniEditorAndHexagonWindowsOpenLaidOut)
+{
+    MakeExamination(1, 1);
+    OnDialog([](QDialog &Dialog) { ExpectOpensLaidOut(Dialog); });
+    double rate = 0;
+    (void)MeasureTriggerRate(*Port().DevCtrl(), *Rec().GetCurrentStep(), rate, &Port());
+    (void)EditTextFileInDialog(QDir::temp().filePath(QStringLiteral("ostrel-no-such.ini")), &Port());
+    EXPECT_EQ(Opened, (QStringList{QStringLiteral("fmMeasTrg"), QStringLiteral("fmIniEdit")}));
+    // The hexagon selection opens beside the main window, not modally, for a focal spot step.
+    Rec().GetCurrentStep()->SetStimCode(81);
+    Port().UpdateHexagonSelection();
+    TfmSelHexagon *hexagon = Port().HexagonSelection();
+    ASSERT_NE(hexagon, nullptr);
+    ExpectOpensLaidOut(*hexagon);
 }
