@@ -231,3 +231,16 @@ TEST_F(VantrelOpens, TheTriggerRateIniEditorAndHexagonWindowsOpenLaidOut)
     ASSERT_NE(hexagon, nullptr);
     ExpectOpensLaidOut(*hexagon);
 }
+
+TEST_F(VantrelOpens, ThePatientAndExaminationParameterDialogsOpenLaidOut)
+{
+    ASSERT_NO_FATAL_FAILURE(RecordDeliveredErg());
+    OnDialog([](QDialog &Dialog) { ExpectOpensLaidOut(Dialog); });
+    ShowPage("tsEval");
+    Port().UpdateAnalysisPage(0);
+    for (const char *button : {"btnShowPat", "btnExamParams"}) {
+        ASSERT_NE(Child<QPushButton>(Port(), button), nullptr) << button;
+        Child<QPushButton>(Port(), button)->click();
+    }
+    EXPECT_EQ(Opened, (QStringList{QStringLiteral("fmPatient"), QStringLiteral("fmDlgPatParams")}));
+}
