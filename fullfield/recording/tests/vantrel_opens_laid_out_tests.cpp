@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr uint8_t kExternalTrigger = 40;
-
 // The program as it starts on the demo's kind of installation, with an examination of one
 // group whose steps the test adds.
 class VantrelOpens : public VantrelFixture
@@ -51,45 +49,6 @@ protected:
     }
 
     TPortData &Rec() { return *Port().Record(); }
-
-    // Steps of 0.2 s in 201 samples with Channels channels and four points, a sine sweep each.
-    void MakeExamination(int Steps, int Channels)
-    {
-        Rec().ClearGroups();
-        Rec().ClearSteps();
-        Rec().TechChans = TTestSet::MaxChannels;
-        Rec().AddGroup(QStringLiteral("G1"), -1);
-        Rec().CurrentGroup = 1;
-        Rec().ShortName = QStringLiteral("ERG");
-        Rec().Patient.Name = QStringLiteral("Miller");
-        Rec().Patient.CName = QStringLiteral("Laura");
-        for (int s = 0; s < Steps; ++s) {
-            TTestSet &step = *Rec().AddStep(QString());
-            step.SetStimCode(kExternalTrigger);
-            for (int c = 1; c <= TTestSet::MaxChannels; ++c) {
-                step.AmplChannel[size_t(c - 1)].Active = c <= Channels;
-                step.AmplChannel[size_t(c - 1)].Range = 1e-3f;
-            }
-            step.BuildCurveList();
-            step.SetPlotTime(0.2f);
-            step.AllocateBuffers(201);
-            step.SetPreTrigger(0.02f);
-            step.SetNumPoints(4);
-            for (int p = 1; p <= 4; ++p) {
-                TTestPoint &point = step.Point[size_t(p - 1)];
-                point.Active = true;
-                point.ID = p % 2 ? QStringLiteral("a") : QStringLiteral("b");
-                point.TMin = 10.0f * p;
-                point.TMax = 10.0f * p + 8;
-            }
-            std::vector<float> sweep(201);
-            for (size_t i = 0; i < sweep.size(); ++i)
-                sweep[i] = float(1e-4 * std::sin(double(i) / 10));
-            for (int c = 1; c <= Channels; ++c)
-                step.AddSweep(c, sweep.data());
-            EXPECT_TRUE(Rec().AssignStepToGroup(step.StepNo, 1));
-        }
-    }
 
     // The delivered full-field ERG with a sine sweep on every channel of every step.
     void RecordDeliveredErg()
@@ -163,7 +122,7 @@ TEST_F(VantrelOpens, TheAnalysisPageShowsEveryColumnOfItsValueTable)
 
 TEST_F(VantrelOpens, TheProgramEditorOpensWithEveryPageShown)
 {
-    MakeExamination(1, 1);
+    ASSERT_NO_FATAL_FAILURE(RecordDeliveredErg());
     // A monitor pattern, Ganzfeld, G380, infant flash unit, external, portable pattern,
     // acoustic, electrical stimulus and flash goggles: each code shows its stimulus page.
     for (const int code : {1, 20, 26, 27, 42, 46, 51, 60, 10}) {
@@ -185,7 +144,7 @@ TEST_F(VantrelOpens, TheProgramEditorOpensWithEveryPageShown)
 
 TEST_F(VantrelOpens, ThePrintDialogAndItsPreviewOpenLaidOut)
 {
-    MakeExamination(2, 2);
+    ASSERT_NO_FATAL_FAILURE(RecordDeliveredErg());
     ShowPage("tsEval");
     Port().UpdateAnalysisPage(0);
     OnDialog([this](QDialog &Dialog) {
@@ -218,7 +177,7 @@ TEST_F(VantrelOpens, TheSpectrumWindowOpensLaidOut)
 
 TEST_F(VantrelOpens, TheTriggerRateIniEditorAndHexagonWindowsOpenLaidOut)
 {
-    MakeExamination(1, 1);
+    ASSERT_NO_FATAL_FAILURE(RecordDeliveredErg());
     OnDialog([](QDialog &Dialog) { ExpectOpensLaidOut(Dialog); });
     double rate = 0;
     (void)MeasureTriggerRate(*Port().DevCtrl(), *Rec().GetCurrentStep(), rate, &Port());
