@@ -102,10 +102,8 @@ TEST_F(PortPrintLaidOut, TheAcuityAndFundusPagesStayInsideTheirFrames)
     m_print.PrintMode = pmAcuity;
     ExpectPagesLaidOut({1}, QStringLiteral("acuity page"));
 
-    QImage picture(200, 150, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    const QString file = Path(QStringLiteral("fundus.jpg"));
-    ASSERT_TRUE(picture.save(file, "JPEG", 100));
+    const QString file = SaveFundusPicture();
+    ASSERT_FALSE(file.isEmpty());
     m_source.Picture = file;
     m_source.OverlayShown = true;
     m_print.PrintMode = pmFundusOverlay;
