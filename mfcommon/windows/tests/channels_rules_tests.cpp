@@ -2,6 +2,8 @@
 
 #include "platform/testkit/qstring_printer.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 using namespace mfwindows;
