@@ -1,11 +1,15 @@
 #include "mfcommon/core/modes/mf_mode.h"
 #include "mfcommon/windows/acquisition/core/acq_rules.h"
+#include "mfcommon/windows/acquisition/core/stim_block_fields.h"
 #include "mfcommon/windows/acquisition/core/stim_program.h"
 #include "mfcommon/windows/acquisition/core/test_erg_rules.h"
+#include "platform/testkit/qstring_printer.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace mfwindows;
@@ -265,6 +269,31 @@ TEST(StimProgram, StimulusBlockOfTheFlashDevices)
     EXPECT_EQ(At(block, 28), 30); // round(30.5) to even
     in.Device = 0x200;
     EXPECT_EQ(At(StimBlockData(in), 2), 0);
+}
+
+// The 48-byte stimulus block as both programs store it: pattern at 12, comb gap at 16, line
+// offset (flash length) at 24, fixation colour at 40, marker 21 at 44, little-endian.
+TEST(StimProgram, ProgrammedFieldsLieAtTheBlocksOffsets)
+{
+    TScanStimBlock block;
+    mfwindows::SetProgrammedStimFields(block, 7, 25.0f, 0x00112233, 0x0A0B0C0D);
+    std::array<uint8_t, 48> want{};
+    want[12] = 7;
+    // 25.0f is 0x41C80000.
+    want[18] = 0xC8;
+    want[19] = 0x41;
+    for (int i = 0; i < 4; ++i)
+        want[size_t(24 + i)] = uint8_t(0x0D - i);
+    want[40] = 0x33;
+    want[41] = 0x22;
+    want[42] = 0x11;
+    want[44] = 21;
+    EXPECT_EQ(block.Bytes, want);
+    EXPECT_EQ(mfwindows::StimFixColor(block), 0x00112233u);
+    EXPECT_EQ(mfwindows::StimHraOrFlash(block), 0x0A0B0C0D);
+    EXPECT_EQ(mfwindows::StimPattern(block), 7);
+    EXPECT_EQ(mfwindows::StimCombGap(block), 25.0f);
+    EXPECT_EQ(mfwindows::StimMarker(block), 21);
 }
 
 TEST(AcqRules, LeadInAndSteps)
