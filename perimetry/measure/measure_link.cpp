@@ -161,6 +161,9 @@ void TfmMeasure::HandleAlive(const uint8_t *Data, int Count)
     // 6
     BuildModeList();
     cbOpTypeChange(nullptr);
+    // The list shows its first entry without its change event: the recording still needs that
+    // device's code, trigger routing and resolution, and the monitor section its settings.
+    if (cbDeviceSel->currentIndex() >= 0) cbDeviceSelChange(nullptr);
     FOfflineTicks = 0;
     FState = mfwindows::TAcqState::asReady;
     FDataLost = true;

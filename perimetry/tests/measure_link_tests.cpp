@@ -89,6 +89,8 @@ TEST_P(MeasureLink, BreakThenAliveAndTheReportIsTaken)
               QStringLiteral("V3170, Devs: 0100"));
     EXPECT_EQ(ProgIni().ReadInteger(QStringLiteral("Measure"), QStringLiteral("DefSyncFreq"), 0), 6000);
     EXPECT_EQ(Window->GetRawData().StimBlock.Version(), 0x3170);
+    // The one device shown is the recording's: its code goes into the stimulus block.
+    EXPECT_EQ(Window->GetRawData().StimBlock.Device(), 0x0100);
     EXPECT_TRUE(Window->MClock->isActive());
     const QStringList log = LogTexts();
     const QStringList order{QStringLiteral("Init all: st:=not avail"),

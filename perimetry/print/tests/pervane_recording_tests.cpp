@@ -248,6 +248,9 @@ TEST_F(PervaneRecording, RecordsExtractsShowsStoresAndReloadsAnExamination)
     ASSERT_TRUE(ClickVisible(Analysis().btnMeas));
     ASSERT_TRUE(recorded) << Forms().join('|').toStdString() << " " << Boxes().join('|').toStdString();
     ASSERT_FALSE(Analysis().Data().Empty);
+    // Recorded on the dartboard the stimulator reported.
+    EXPECT_EQ(Analysis().Data().RawData().StimBlock.Device(), 0x0100);
+    EXPECT_EQ(Analysis().edCheckDevice->text(), QStringLiteral("CRT Dartboard"));
 
     // The stimulator got the break and the alive request, the download with the dark set, the
     // start of the cycle and its stop.
