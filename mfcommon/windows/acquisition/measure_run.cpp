@@ -720,6 +720,7 @@ void TfmMeasure::UpdateOnlineAverage()
     const int current = FRawData->GetCurrentTake();
     if (current < 0 || current >= FRawData->GetTakeCount()) return;
     TScanTake &take = FRawData->GetTake(current);
+    std::array<const float *, kChannelBuffers> rows{};
     for (int c = 1; c <= ChannelBufferCount(); ++c) {
         if (!FRawData->IsChannelSelected(c)) continue;
         const std::vector<float> &raw = take.RawBio[size_t(c - 1)];
@@ -728,7 +729,11 @@ void TfmMeasure::UpdateOnlineAverage()
         if (int(average.size()) != length) average.assign(size_t(length), 0.0f);
         UpdateOnlineAverageRows(average, std::span<const float>(raw.data() + start, size_t(length)), ChannelGain(c),
                                 FOnlineCount);
+        rows[size_t(c - 1)] = average.data();
     }
+    if (AvgScope->SampleCount() > 0)
+        AvgScope->SetAllChanValues(1, std::min(length, AvgScope->SampleCount()),
+                                   std::span<const float *const>(rows.data(), size_t(ChannelBufferCount())));
     ++FOnlineCount;
     FLastAveragedStep = FCurrentStep - 1;
 }

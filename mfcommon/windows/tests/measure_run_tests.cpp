@@ -606,6 +606,14 @@ TEST_P(MeasureRun, TheOnlineAverageTakesEachStepOnce)
     PerPoll = 2 * sps;
     Poll();
     EXPECT_EQ(Window->OnlineAverageCount(), polls - w + 2);
+    // The scope shows the average: the level is 10 counts above mid-scale, each window adds
+    // 2 x 10 and takes half the first sample off, a(k+1) = (k a(k) + 20) / (k + 1) - a(k) / 2.
+    double a = 0;
+    for (int k = 0; k < Window->OnlineAverageCount(); ++k)
+        a = (k * a + 20.0) / (k + 1) - a / 2;
+    ASSERT_GT(Window->AvgScope->SampleCount(), 0);
+    for (int j = 1; j <= Window->AvgScope->SampleCount(); ++j)
+        ASSERT_NEAR(Window->AvgScope->GetValue(1, j), a, 1e-3) << j;
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, MeasureRun, ::testing::Values(TLink::Scan, TLink::Sync), LinkName);
