@@ -213,6 +213,8 @@ bool TfmMeasure::ClearTakes(bool WithoutQuestion)
         ConfirmYesNo(QStringLiteral("Already collected cycles will be lost - Continue?")) != mrYes)
         return false;
     FRawData->InvalidateTakes();
+    // What is recorded from now on is recorded now.
+    FRawData->RecordedAt = 0;
     UpdateSloResults();
     return true;
 }

@@ -3,10 +3,12 @@
 #include "common/files/file_chooser.h"
 #include "common/testkit/click_visible.h"
 #include "common/testkit/laid_out.h"
+#include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/core/record/scan_raw_data.h"
 #include "mfcommon/windows/acquisition/core/raw_bio_file.h"
 #include "mfcommon/windows/acquisition/core/stim_messages.h"
 #include "mfcommon/windows/filters/filter_box_form.h"
+#include "platform/delphi/datetime.h"
 
 #include <QCheckBox>
 #include <QComboBox>
