@@ -18,6 +18,7 @@
 #include "perimetry/controls/dart_view.h"
 #include "perimetry/measure/core/stim_download.h"
 #include "platform/delphi/delphi_math.h"
+#include "platform/delphi/format.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <QButtonGroup>
@@ -150,7 +151,9 @@ void TfmMeasure::HandleAlive(const uint8_t *Data, int Count)
                     QLatin1Char('V') + Hex(FStimVersion, 4) + QStringLiteral(", Devs: ") + Hex(FStimDevices, 4));
     ShowStatus(QStringLiteral("Stimulator Version ") + mfwindows::StimVersionText(FStimVersion));
     // 4: the raw data takes only 0 < f <= 250.
-    if (FStimFrameFreq != FRawData->GetSyncFreq()) {
+    if (!mfwindows::UsableFrameRate(FStimFrameFreq))
+        WriteDebugLine(kLogStim, Format(QStringLiteral("Alive: frame rate %f Hz refused"), {double(FStimFrameFreq)}));
+    else if (FStimFrameFreq != FRawData->GetSyncFreq()) {
         FRawData->SetSyncFreq(FStimFrameFreq);
         WriteProgInteger(QStringLiteral("Measure"), QStringLiteral("DefSyncFreq"),
                          int(Round(double(FRawData->GetSyncFreq()) * 100.0)));

@@ -151,6 +151,19 @@ TEST_P(MeasureLink, AliveReportsAsTheStimulatorSendsThem)
          0x0100,
          {QStringLiteral("CRT Dartboard")},
          75.0f},
+        // A rate that rounds to 0 Hz is refused as 0 Hz is.
+        {"frame frequency 0.01",
+         QByteArray::fromHex("000180310001"),
+         0x3180,
+         0x0100,
+         {QStringLiteral("CRT Dartboard")},
+         75.0f},
+        {"frame frequency 0.49",
+         QByteArray::fromHex("003180310001"),
+         0x3180,
+         0x0100,
+         {QStringLiteral("CRT Dartboard")},
+         75.0f},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Title);

@@ -294,4 +294,21 @@ TEST_P(MeasureLink, MessagesCutAtEveryLength)
     EXPECT_EQ(Window->StimRecord().DevFlags, 0x0080);
 }
 
+// An alive answer whose frame rate rounds to 0 Hz leaves the recording at the rate it has, and the
+// window ready.
+TEST_P(MeasureLink, AFrameRateBelowHalfAHertzIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen(GetParam()));
+    Window->MClock->stop();
+    for (const char *hex : {"000004320F00", "000104320F00", "003104320F00", "003204320F00"}) {
+        SCOPED_TRACE(hex);
+        const QByteArray alive = QByteArray::fromHex(hex);
+        EXPECT_NO_THROW(Window->StimMessage(nullptr, 0x90, Bytes(alive), int(alive.size())));
+        EXPECT_EQ(Window->AcqState(), TAcqState::asReady);
+        EXPECT_FLOAT_EQ(Window->RawData().GetSyncFreq(), 60.0f);
+        EXPECT_EQ(ProgIni().ReadInteger(QStringLiteral("Measure"), QStringLiteral("DefSyncFreq"), 0), 6000);
+    }
+    EXPECT_FALSE(ApplicationTerminated());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLinks, MeasureLink, ::testing::Values(TLink::Scan, TLink::Sync), LinkName);
