@@ -99,6 +99,9 @@ TfmMeasure::TfmMeasure(TMeasureHost *Host, QWidget *Parent) : QDialog(Parent), F
 
 TfmMeasure::~TfmMeasure()
 {
+    // The focus leaves the controls while the base classes destroy them: the group exit handlers
+    // must not run on a window that is no longer this one.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     FormDestroy();
     UnregisterForm(this);
 }
