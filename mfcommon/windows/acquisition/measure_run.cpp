@@ -14,6 +14,7 @@
 #include "mfcommon/core/hardware/adc_kpc.h"
 #include "mfcommon/core/hardware/art_eye.h"
 #include "mfcommon/core/modes/mode_gen.h"
+#include "mfcommon/core/modes/take_extraction.h"
 #include "mfcommon/core/record/scan_raw_data.h"
 #include "mfcommon/windows/acquisition/core/acq_rules.h"
 #include "mfcommon/windows/acquisition/core/stim_messages.h"
@@ -667,47 +668,31 @@ void TfmMeasure::ExtractTakeResponses(int Take)
     for (int t = 0; t < FRawData->GetTakeCount(); ++t) {
         if (Take >= 0 ? t != Take : !FRawData->GetTake(t).Valid) continue;
         TScanTake &take = FRawData->GetTake(t);
+        TTakeExtraction extraction;
+        extraction.RespLen = respLen;
+        extraction.CurveLen = curveLen;
+        extraction.Offsets = offsets;
+        extraction.HalfFlags = FHalfState;
+        // Folded cycles keep their level.
+        extraction.CentreFolded = false;
+        QStringList names;
         for (const TScanChannelEntry &entry : FRawData->GetChannelList()) {
             const int c = entry.Channel;
             const std::vector<float> &work = take.WorkBio[size_t(c - 1)];
             if (work.empty()) continue;
-            InitProgress(segments, TranslateText(QStringLiteral("Processing")) + QLatin1Char(' ') + entry.Name);
-            std::vector<float *> curves(size_t(segments), nullptr);
+            TTakeChannel channel;
+            channel.Data = work;
             for (int s = 1; s <= segments; ++s)
-                curves[size_t(s - 1)] = SegmentBuffer(take.Segments, c, s);
-            if (mode.IsCycleCoded()) {
-                for (int s = 1; s <= segments; ++s) {
-                    QApplication::processEvents();
-                    SetProgress(s);
-                    if (!curves[size_t(s - 1)]) continue;
-                    try {
-                        TModeGen::FoldCycles(mode, s, work, FHalfState, 3 * mode.SamplesPerFrame, curveLen,
-                                             curves[size_t(s - 1)]);
-                    } catch (const Exception &Error) {
-                        WriteDebugLine(kLogRun, QStringLiteral("FoldCycles: ") + Error.Message());
-                        std::fill_n(curves[size_t(s - 1)], curveLen, 0.0f);
-                    }
-                }
-                continue;
-            }
-            TResponseBatch batch;
-            batch.Data = work;
-            batch.RespLen = respLen;
-            batch.CurveLen = curveLen;
-            batch.Offsets = offsets;
-            batch.Curves = curves;
-            batch.Progress = [this](int Segment) {
-                QApplication::processEvents();
-                SetProgress(Segment);
-            };
-            TModeGen::ExtractResponses(mode, batch);
-            for (float *curve : curves) {
-                if (!curve || curveLen <= 0) continue;
-                const double mean = std::accumulate(curve, curve + curveLen, 0.0) / curveLen;
-                for (int j = 0; j < curveLen; ++j)
-                    curve[j] = float(curve[j] - mean);
-            }
+                channel.Curves.push_back(SegmentBuffer(take.Segments, c, s));
+            extraction.Channels.push_back(std::move(channel));
+            names << entry.Name;
         }
+        if (extraction.Channels.empty()) continue;
+        // The channels run side by side: the progress moves per channel.
+        InitProgress(int(extraction.Channels.size()),
+                     TranslateText(QStringLiteral("Processing")) + QLatin1Char(' ') + names.join(QStringLiteral(", ")));
+        extraction.Progress = [this](int Done) { SetProgress(Done); };
+        ExtractTakeChannels(mode, extraction);
     }
 }
 

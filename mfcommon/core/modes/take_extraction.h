@@ -1,0 +1,37 @@
+#pragma once
+
+#include "mfcommon/core/modes/mf_mode.h"
+
+#include <functional>
+#include <span>
+#include <vector>
+
+// One recorded channel of a take: its bio signal and, per segment (index 0 = segment 1), the
+// curve its response goes to (CurveLen floats; null for a segment not kept).
+struct TTakeChannel
+{
+    std::span<const float> Data;
+    std::vector<float *> Curves;
+};
+
+// The responses of every channel of a take, as both acquisition windows extract them at the end
+// of a take: freed of their mean; a cycle-coded mode folds its segments (HalfFlags as the fold
+// takes them) and, with CentreFolded, centres them as well.
+struct TTakeExtraction
+{
+    int RespLen = 0;
+    int CurveLen = 0;
+    // Per segment, the time shift in samples.
+    std::vector<int> Offsets;
+    int HalfFlags = 0;
+    bool CentreFolded = true;
+    std::vector<TTakeChannel> Channels;
+    // Called on the calling thread after each channel, in channel order, with the channels done.
+    std::function<void(int Done)> Progress;
+};
+
+// Extracts the channels side by side, each on a thread of its own (a channel of the largest mode
+// takes a few milliseconds); the calling thread takes the first channel, logs what was refused
+// and reports the progress. An error of a channel's extraction is raised after every thread
+// has ended.
+void ExtractTakeChannels(const TMfMode &Mode, const TTakeExtraction &Take);
