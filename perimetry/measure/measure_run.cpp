@@ -181,8 +181,8 @@ bool TfmMeasure::RequestStop(const QString &Reason)
         return true;
     }
     if (!Reason.isEmpty() && Reason != FStopReason &&
-        ConfirmYesNo(TranslateFormat(QStringLiteral("%s will cause to stop %s - Continue ?"), {Reason, FStopReason})) !=
-            mrYes)
+        ConfirmYesNo(TranslateFormat(QStringLiteral("%s will cause to stop %s - Continue ?"),
+                                     {mfwindows::StopReasonText(Reason), FStopReason})) != mrYes)
         return false;
     StopAcquisition(true);
     return true;

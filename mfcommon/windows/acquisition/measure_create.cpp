@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -333,6 +334,10 @@ void TfmMeasure::FormActivate()
         if (current >= 0 && current < FRawData->GetTakeCount()) FRawData->GetTake(current).Valid = false;
         ApplyAutoPreFilter();
         FRawData->RebuildAverage();
+        // The discarded take no longer counts, now rather than at the next tick.
+        ggProgress->setValue(0);
+        Progress->setText(QStringLiteral("[0%]"));
+        ShowCycleCount();
     } else if (result == mrRetry) {
         ShowPreview = true;
         FRawData->SetSelectedTake(FRawData->GetCurrentTake() + 1);

@@ -207,6 +207,8 @@ public:
     void StimMessage(QObject *Sender, uint8_t Command, const uint8_t *Data, int Count);
     bool IsStimOffline() const;
     void MClockHdlr();
+    // "Cycles : n (Min: m)" and the Continue button for the valid takes.
+    void ShowCycleCount();
     bool SendFixText(const QString &Text);
     bool SendAliveRequest();
 

@@ -201,9 +201,9 @@ bool TfmMeasure::ConfirmStop(const QString &Text)
     else if (Text == FActivityText)
         stop = false;
     else
-        stop =
-            MessageDlg(TranslateFormat(QStringLiteral("%s will cause to stop %s - Continue ?"), {Text, FActivityText}),
-                       TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
+        stop = MessageDlg(TranslateFormat(QStringLiteral("%s will cause to stop %s - Continue ?"),
+                                          {StopReasonText(Text), FActivityText}),
+                          TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
     if (stop) StopAcquisition(true);
     return stop;
 }

@@ -178,11 +178,16 @@ void TfmMeasure::FillDeviceSelector()
     cbDeviceSel->setEnabled(cbDeviceSel->count() > 0);
 }
 
-void TfmMeasure::MClockHdlr()
+void TfmMeasure::ShowCycleCount()
 {
     const int valid = FRawData->CountValidTakes();
     lbRdy->setText(TranslateFormat(QStringLiteral("Cycles : %d (Min: %d)"), {valid, FRawData->GetProposedCycles()}));
     btnStartNext->setEnabled(valid >= 1);
+}
+
+void TfmMeasure::MClockHdlr()
+{
+    ShowCycleCount();
     TestInit();
     if (IsStimOffline()) {
         if (++FOfflineTicks >= kOfflineTicksPerRequest) {

@@ -368,6 +368,18 @@ TEST(AcqRules, OnlineAverageFormula)
     EXPECT_EQ(OnlineWindowSteps(1.0f / 1020, 68), 2);
 }
 
+TEST(AcqRules, StopReasonShowsEachAmpersandOnce)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"Clear Data && Start Scan", "Clear Data & Start Scan"},
+        {"Start Next Take", "Start Next Take"},
+        {"A &&&& B", "A && B"},
+        {"", ""},
+    };
+    for (const auto &[reason, shown] : cases)
+        EXPECT_EQ(mfwindows::StopReasonText(QString::fromUtf8(reason)), QString::fromUtf8(shown)) << reason;
+}
+
 TEST(TestErgRules, BaseWaveWindows)
 {
     TBaseWaveWindow w = BaseWaveWindow(true, 40, 1000, 0.001f, false);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -270,9 +271,17 @@ TEST_F(MeasureForm, PreviewQuestionHasThreeAnswers)
     Window->show();
     EXPECT_FALSE(Window->PreviewPending());
     Window->ShowPreview = true;
+    Window->ggProgress->setValue(Window->ggProgress->maximum());
+    Window->Progress->setText(QStringLiteral("[100%]"));
+    Window->lbRdy->setText(QStringLiteral("Cycles : 1 (Min: 1)"));
     Window->FormActivate();
     EXPECT_FALSE(Window->ShowPreview);
     EXPECT_EQ(Window->RawData().CountValidTakes(), 0);
+    // At once, not at the next tick: no cycle, no progress.
+    EXPECT_EQ(Window->lbRdy->text(), QStringLiteral("Cycles : 0 (Min: %1)").arg(Window->RawData().GetProposedCycles()));
+    EXPECT_EQ(Window->Progress->text(), QStringLiteral("[0%]"));
+    EXPECT_EQ(Window->ggProgress->value(), 0);
+    EXPECT_FALSE(Window->btnStartNext->isEnabled());
 }
 
 TEST_F(MeasureForm, ShownOverTheHostWithItsPatient)
