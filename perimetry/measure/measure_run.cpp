@@ -525,17 +525,14 @@ void TfmMeasure::ExtractResponses()
     // 1
     const int shiftMode = std::clamp(cbTimeShift->currentIndex(), 0, 2);
     const int fixed = period > 0 ? int(Round(edTimeShift->text().trimmed().toDouble() * 0.001 / period)) : 0;
-    std::vector<int> offsets(size_t(std::max(segments, 0)), 0);
-    for (int s = 0; s < segments; ++s) {
-        const int received = int(FTimeShifts[size_t(s)]) * mode.SamplesPerFrame / 100;
-        offsets[size_t(s)] = shiftMode == 0 ? received : shiftMode == 1 ? fixed : received + fixed;
-    }
     // 2
-    TTakeExtraction extraction;
-    extraction.RespLen = respLen;
-    extraction.CurveLen = curveLen;
-    extraction.Offsets = offsets;
-    extraction.HalfFlags = FHalfMarker;
+    TTakeExtraction extraction{.RespLen = respLen,
+                               .CurveLen = curveLen,
+                               .Offsets = SegmentOffsets(FTimeShifts, segments, mode.SamplesPerFrame, shiftMode, fixed),
+                               .HalfFlags = FHalfMarker,
+                               .CentreFolded = true,
+                               .Channels = {},
+                               .Progress = nullptr};
     QStringList names;
     for (const TChannelEntry &entry : FRawData->GetChannelList()) {
         const int c = entry.Channel;

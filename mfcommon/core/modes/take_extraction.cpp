@@ -60,6 +60,17 @@ void FoldChannel(const TMfMode &Mode, const TTakeExtraction &Take, const TTakeCh
 
 } // namespace
 
+std::vector<int> SegmentOffsets(std::span<const uint8_t> Reported, int Segments, int SamplesPerFrame, int ShiftMode,
+                                int FixedSamples)
+{
+    std::vector<int> offsets(size_t(std::max(Segments, 0)), 0);
+    for (int s = 0; s < Segments; ++s) {
+        const int reported = size_t(s) < Reported.size() ? Reported[size_t(s)] * SamplesPerFrame / 100 : 0;
+        offsets[size_t(s)] = ShiftMode == 0 ? reported : ShiftMode == 1 ? FixedSamples : reported + FixedSamples;
+    }
+    return offsets;
+}
+
 void ExtractTakeChannels(const TMfMode &Mode, const TTakeExtraction &Take)
 {
     const size_t count = Take.Channels.size();

@@ -2,6 +2,7 @@
 
 #include "mfcommon/core/modes/mf_mode.h"
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
@@ -29,6 +30,12 @@ struct TTakeExtraction
     // Called on the calling thread after each channel, in channel order, with the channels done.
     std::function<void(int Done)> Progress;
 };
+
+// Per segment 1..Segments (index 0 = segment 1), the samples its response is read later by: the
+// delay the stimulator reported (hundredths of a frame), the fixed shift, or both, as the
+// time-shift box chooses (ShiftMode 0, 1, 2). Segments the report lacks have no reported delay.
+[[nodiscard]] std::vector<int> SegmentOffsets(std::span<const uint8_t> Reported, int Segments, int SamplesPerFrame,
+                                              int ShiftMode, int FixedSamples);
 
 // Extracts the channels side by side, each on a thread of its own (a channel of the largest mode
 // takes a few milliseconds); the calling thread takes the first channel, logs what was refused

@@ -66,4 +66,18 @@ TEST_F(TakeExtraction, EveryChannelGetsItsSegmentsWavesLessTheirMean)
         }
 }
 
+// A whole frame reported is samples-per-frame samples; a segment beyond the report has none.
+TEST(SegmentOffsets, ReportedFixedOrBoth)
+{
+    const std::vector<uint8_t> reported{100, 50};
+    const struct
+    {
+        int Mode;
+        std::vector<int> Offsets;
+    } cases[] = {{0, {8, 4, 0}}, {1, {3, 3, 3}}, {2, {11, 7, 3}}};
+    for (const auto &c : cases)
+        EXPECT_EQ(SegmentOffsets(reported, 3, 8, c.Mode, 3), c.Offsets) << c.Mode;
+    EXPECT_TRUE(SegmentOffsets(reported, 0, 8, 2, 3).empty());
+}
+
 } // namespace

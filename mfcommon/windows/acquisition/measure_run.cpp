@@ -649,9 +649,9 @@ void TfmMeasure::ApplyAutoPreFilter()
 
 void TfmMeasure::ExtractTakeResponses(int Take)
 {
-    // The stimulator's time-shift answer to the last programming may still wait in the queue,
-    // and the run takes messages between its segments: the shifts are read once, after what has
-    // arrived, so every take of one run is extracted with the same shifts.
+    // The stimulator's time-shift answer to the last programming may still wait in the queue:
+    // the shifts are read once, after what has arrived, so every take of one run is extracted
+    // with the same shifts.
     QApplication::processEvents();
     const TMfMode &mode = FRawData->GetModeRecord();
     const int segments = FRawData->GetSegmentCount();
@@ -660,21 +660,19 @@ void TfmMeasure::ExtractTakeResponses(int Take)
     const double period = FRawData->GetSamplePeriod();
     const int shiftMode = RunTimeShiftMode();
     const int fixed = period > 0 ? int(Round(RunFixedTimeShiftMs() * 0.001 / period)) : 0;
-    std::vector<int> offsets(size_t(std::max(segments, 0)));
-    for (int s = 0; s < segments && s < int(FRawData->TimeShifts.size()); ++s) {
-        const int reported = FRawData->TimeShifts[size_t(s)] * mode.SamplesPerFrame / 100;
-        offsets[size_t(s)] = shiftMode == 0 ? reported : shiftMode == 1 ? fixed : reported + fixed;
-    }
+    const std::vector<int> offsets =
+        SegmentOffsets(FRawData->TimeShifts, segments, mode.SamplesPerFrame, shiftMode, fixed);
     for (int t = 0; t < FRawData->GetTakeCount(); ++t) {
         if (Take >= 0 ? t != Take : !FRawData->GetTake(t).Valid) continue;
         TScanTake &take = FRawData->GetTake(t);
-        TTakeExtraction extraction;
-        extraction.RespLen = respLen;
-        extraction.CurveLen = curveLen;
-        extraction.Offsets = offsets;
-        extraction.HalfFlags = FHalfState;
         // Folded cycles keep their level.
-        extraction.CentreFolded = false;
+        TTakeExtraction extraction{.RespLen = respLen,
+                                   .CurveLen = curveLen,
+                                   .Offsets = offsets,
+                                   .HalfFlags = FHalfState,
+                                   .CentreFolded = false,
+                                   .Channels = {},
+                                   .Progress = nullptr};
         QStringList names;
         for (const TScanChannelEntry &entry : FRawData->GetChannelList()) {
             const int c = entry.Channel;
