@@ -8,6 +8,14 @@ class QComboBox;
 class QString;
 class QWidget;
 
+// A journey (a program's end-to-end test) starts from the demo as delivered: it makes its
+// installation as tools/make_demo.sh does, or with the same code; it drives only the controls a
+// user can see, with the functions below and keys; and it injects nothing the program must
+// produce itself (device codes, stimulator kinds, settings the acquisition writes): where a
+// simulated device needs a value, the demo's own configuration gives it. The numbers it checks
+// come from an independent reference (a python script reading the stored row with sqlite3, as
+// eog/tests/eog_reference.py does), not from the program's own routines.
+
 // Clicks Widget at At (its own coordinates; the centre when not given) only when a user could:
 // the widget is visible and enabled, the point lies inside it, and the window finds the widget
 // or one of its children there (nothing covers it). Otherwise the test fails with the widget's

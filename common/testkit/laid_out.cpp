@@ -6,15 +6,22 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 
 #include <functional>
@@ -75,10 +82,43 @@ bool InsideScrolledArea(const QWidget &Widget)
     return area && area->viewport() == parent;
 }
 
+// The environment the test program started with, before test_main chose the screen and before
+// any fixture set its own variables: the child run on the small screen starts from it.
+const QProcessEnvironment kStartEnvironment = QProcessEnvironment::systemEnvironment();
+
+constexpr char kScreenVariable[] = "OSTREL_TEST_SCREEN";
+constexpr char kRerunVariable[] = "OSTREL_TEST_SMALL_SCREEN_RUN";
+const QSize kSmallScreen(1024, 768);
+// The child runs the whole test again, which may drive a whole examination.
+constexpr int kRerunTimeoutMs = 300000;
+
+// What ExpectOpensLaidOut adds to the checks on every page.
+struct TOpenedChecks
+{
+    const TOpensLaidOut &Options;
+    bool SmallScreen;
+};
+
 class TLayoutCheck
 {
 public:
-    explicit TLayoutCheck(QWidget &Window) : FWindow(Window) {}
+    explicit TLayoutCheck(QWidget &Window, const TOpenedChecks *Opened = nullptr) : FWindow(Window), FOpened(Opened) {}
+
+    void RunOpened()
+    {
+        FSize = FWindow.size();
+        FAt = QStringLiteral("%1 as opened on the %2 screen").arg(SizeText(FSize), SizeText(FWindow.screen()->size()));
+        const QRect available = FWindow.screen()->availableGeometry();
+        const QRect frame = FWindow.frameGeometry();
+        if (!available.contains(frame))
+            Report(NameOf(FWindow), QStringLiteral("does not fit the screen: its frame %1 leaves the available %2")
+                                        .arg(RectText(frame), RectText(available)));
+        const QSize minimum = FWindow.minimumSizeHint().expandedTo(FWindow.minimumSize());
+        if (FWindow.layout() && (minimum.width() > FSize.width() || minimum.height() > FSize.height()))
+            Report(NameOf(FWindow), QStringLiteral("needs at least %1").arg(SizeText(minimum)));
+        FStates = 0;
+        Pages();
+    }
 
     void Run(const TLaidOutSizes &Sizes)
     {
@@ -166,7 +206,85 @@ private:
             if (widget != &FWindow && !widget->objectName().isEmpty()) CheckPlace(*widget);
             CheckSiblings(*widget);
             CheckText(*widget);
+            if (FOpened) {
+                CheckUsable(*widget);
+                if (const auto *grid = qobject_cast<const QTableView *>(widget)) CheckGrid(*grid);
+                if (const auto *area = qobject_cast<const QScrollArea *>(widget)) CheckScrolling(*area);
+            }
         }
+    }
+
+    void CheckUsable(const QWidget &Widget)
+    {
+        for (const TUsableSize &usable : FOpened->Options.Usable) {
+            if (!Widget.inherits(usable.ClassName)) continue;
+            if (Widget.width() < usable.Minimum.width() || Widget.height() < usable.Minimum.height())
+                Report(NameOf(Widget),
+                       QStringLiteral("is too small for a %1: %2, needs at least %3")
+                           .arg(QString::fromLatin1(usable.Kind), SizeText(Widget.size()), SizeText(usable.Minimum)));
+            return;
+        }
+    }
+
+    // What the grid's delegate needs to show a column's values whole: the widest visible cell
+    // (the grid measures only the rows it shows).
+    static int ValuesWidth(const QTableView &Grid, int Column)
+    {
+        return static_cast<const QAbstractItemView &>(Grid).sizeHintForColumn(Column);
+    }
+
+    void CheckGrid(const QTableView &Grid)
+    {
+        const QHeaderView *header = Grid.horizontalHeader();
+        const QAbstractItemModel *model = Grid.model();
+        if (!model) return;
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column)) continue;
+            const int width = header->sectionSize(column);
+            const QString title = model->headerData(column, Qt::Horizontal).toString();
+            if (header->isVisible() && !title.isEmpty() && header->sectionSizeHint(column) > width)
+                Report(NameOf(Grid), QStringLiteral("cuts the header \"%1\" of column %2: needs %3 px, has %4")
+                                         .arg(title)
+                                         .arg(column)
+                                         .arg(header->sectionSizeHint(column))
+                                         .arg(width));
+            if (!FOpened->Options.ValuesWhole || model->rowCount(Grid.rootIndex()) == 0) continue;
+            const int values = ValuesWidth(Grid, column);
+            if (values > width)
+                Report(NameOf(Grid), QStringLiteral("cuts the values of column %1 \"%2\": needs %3 px, has %4")
+                                         .arg(column)
+                                         .arg(title)
+                                         .arg(values)
+                                         .arg(width));
+        }
+        const QScrollBar *bar = Grid.horizontalScrollBar();
+        if (header->length() > Grid.viewport()->width() + 1 && !(bar->isVisible() && bar->maximum() > 0))
+            Report(NameOf(Grid), QStringLiteral("hides columns without a scroll bar: %1 px of columns in %2 px")
+                                     .arg(header->length())
+                                     .arg(Grid.viewport()->width()));
+    }
+
+    bool MayScroll(const QScrollArea &Area) const
+    {
+        const auto named = [&Area](const QStringList &Names) {
+            return Names.contains(QStringLiteral("*")) || Names.contains(Area.objectName());
+        };
+        return named(FOpened->Options.Scrolling) ||
+               (FOpened->SmallScreen && named(FOpened->Options.ScrollingOnSmallScreen));
+    }
+
+    void CheckScrolling(const QScrollArea &Area)
+    {
+        if (MayScroll(Area)) return;
+        for (const QScrollBar *bar : {Area.horizontalScrollBar(), Area.verticalScrollBar()})
+            if (bar->isVisible() && bar->maximum() > 0) {
+                const QWidget *content = Area.widget();
+                Report(NameOf(Area),
+                       QStringLiteral("scrolls its content %1: %2 in a view of %3")
+                           .arg(bar->orientation() == Qt::Horizontal ? QStringLiteral("sideways")
+                                                                     : QStringLiteral("up and down"),
+                                SizeText(content ? content->size() : QSize()), SizeText(Area.viewport()->size())));
+            }
     }
 
     void CheckPlace(const QWidget &Widget)
@@ -258,6 +376,7 @@ private:
     }
 
     QWidget &FWindow;
+    const TOpenedChecks *FOpened;
     QString FAt;
     QStringList FPage;
     QSize FSize;
@@ -271,4 +390,91 @@ private:
 void ExpectLaidOut(QWidget &Window, const TLaidOutSizes &Sizes)
 {
     TLayoutCheck(Window).Run(Sizes);
+}
+
+std::vector<TUsableSize> UsableSizes()
+{
+    const QSize plot(200, 120);
+    const QSize map(120, 120);
+    return {
+        {"TGraph2D", "curve plot", plot},  {"QChartView", "chart", plot},   {"TScope", "curve plot", plot},
+        {"TDartView", "field map", map},   {"TCombView", "field map", map}, {"TSpotView", "field map", map},
+        {"QTableView", "grid", {120, 60}},
+    };
+}
+
+bool OnSmallTestScreen()
+{
+    return qEnvironmentVariableIsSet(kRerunVariable);
+}
+
+namespace {
+
+// The current test once more in a child process on the small screen; its failures fail the test.
+void RerunOnSmallScreen(const QString &Name)
+{
+    QProcessEnvironment environment = kStartEnvironment;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QString::fromLatin1(kScreenVariable),
+                       QStringLiteral("%1x%2").arg(kSmallScreen.width()).arg(kSmallScreen.height()));
+    environment.insert(QString::fromLatin1(kRerunVariable), Name);
+    environment.remove(QStringLiteral("GTEST_OUTPUT"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + Name, QStringLiteral("--gtest_color=no")});
+    if (!child.waitForStarted()) {
+        ADD_FAILURE() << "the run on the 1024 x 768 screen did not start: " << qPrintable(child.errorString());
+        return;
+    }
+    const bool finished = child.waitForFinished(kRerunTimeoutMs);
+    if (!finished) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (!finished)
+        ADD_FAILURE() << "the run on the 1024 x 768 screen did not end within " << kRerunTimeoutMs / 1000 << " s:\n"
+                      << qPrintable(output.right(8000));
+    else if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        ADD_FAILURE() << "fails on the 1024 x 768 screen:\n" << qPrintable(output.right(8000));
+    else if (!output.contains(QStringLiteral("[  PASSED  ] 1 test")))
+        ADD_FAILURE() << "the run on the 1024 x 768 screen found no test " << qPrintable(Name) << ":\n"
+                      << qPrintable(output.right(8000));
+}
+
+// Tests whose child run has been started, so that a test checking several windows runs once more.
+QSet<QString> &Rerun()
+{
+    static QSet<QString> tests;
+    return tests;
+}
+
+} // namespace
+
+void ExpectOpensLaidOut(QWidget &Window, const TOpensLaidOut &Options)
+{
+    if (!Window.isVisible()) {
+        if (Options.Open)
+            Options.Open(Window);
+        else if (auto *dialog = qobject_cast<QDialog *>(&Window))
+            dialog->open();
+        else
+            Window.show();
+    }
+    Settle();
+    const QSize screen = Window.screen()->size();
+    const TOpenedChecks opened{Options, screen.width() < 1280 || screen.height() < 1024};
+    TLayoutCheck(Window, &opened).RunOpened();
+
+    if (!Options.AlsoOnSmallScreen || OnSmallTestScreen() || qEnvironmentVariableIsSet(kScreenVariable)) return;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) return;
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test) return;
+    const QString name =
+        QString::fromUtf8(test->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(test->name());
+    if (Rerun().contains(name)) return;
+    Rerun().insert(name);
+    RerunOnSmallScreen(name);
 }

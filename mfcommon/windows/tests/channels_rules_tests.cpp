@@ -3,6 +3,7 @@
 #include "platform/testkit/qstring_printer.h"
 
 #include <QList>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
