@@ -81,6 +81,19 @@ TEST_F(MeasureForm, EveryPageIsLaidOutAndOffersWhatItNames)
     EXPECT_EQ(Window->StatusText(0), QStringLiteral("Stimulator Version 3.20.4"));
 }
 
+// Over a maximised analysis window and over a host that gives no place (the record's form),
+// on both test screens: the frame stays on the screen.
+TEST_F(MeasureForm, OpensLaidOut)
+{
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised ? "maximised host" : "no place");
+        Host.Maximised = maximised;
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ExpectOpensLaidOut(*Window);
+        Window.reset();
+    }
+}
+
 TEST_F(MeasureForm, CreationLimitsChannelsAndZoom)
 {
     struct TCase
@@ -423,6 +436,13 @@ TEST(LoadDefForm, ButtonsEndWithTheirResults)
     form.show();
     form.reject();
     EXPECT_EQ(form.result(), TfmLoadDef::kCancel);
+}
+
+TEST(LoadDefForm, OpensLaidOut)
+{
+    TfmLoadDef form;
+    form.SetPageCaption(QStringLiteral("Impedance"));
+    ExpectOpensLaidOut(form);
 }
 
 TEST_F(MeasureForm, BoardThatCannotBeOpenedIsSimulated)
