@@ -74,6 +74,12 @@ TEST(MPreview, IsLaidOut)
     ExpectLaidOut(form);
 }
 
+TEST(MPreview, OpensLaidOut)
+{
+    TfmMPreview form;
+    ExpectOpensLaidOut(form);
+}
+
 // Records what the preview asks of the printout and paints a mark so the page shows.
 class TRecordingPrinter : public TScanPagePrinter
 {
