@@ -12,8 +12,10 @@
 // recording time (bio length x sample period), reported as an error above 5 %; "longest_pct",
 // the longest poll before the completing one as a share of the clock's 100 ms, in wall time and
 // ("longest_cpu_pct") in the processor time of the window's thread; "complete_ms",
-// the completing poll; "events_pct", what the event loop did between polls, as a share of the
-// recording time.
+// the completing poll; "end_ms", the end of the take as the window's user sees it: the
+// completing poll and the events it left queued, reported as an error above 100 ms for the
+// largest mode when the machine has at least 4 cores; "events_pct", what the event loop did
+// between polls, as a share of the recording time.
 
 #include "bench_application.h"
 
@@ -52,6 +54,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 using namespace mfwindows;
 
@@ -258,6 +261,7 @@ struct TTake
     double Longest = 0;    // the longest poll before the completing one
     double LongestCpu = 0; // the same in the processor time of the window's thread
     double Completion = 0; // the completing poll
+    double End = 0;        // the completing poll and the events it left
     double Events = 0;     // the event loop between polls
 };
 
@@ -290,7 +294,9 @@ std::string RecordTake(TAcquisitionBench &B, TTake &Take)
         }
         start = TTimer::now();
         QCoreApplication::processEvents();
-        Take.Events += Seconds(start);
+        const double events = Seconds(start);
+        Take.Events += events;
+        if (f.AcqState() != TAcqState::asRunning) Take.End = Take.Completion + events;
     }
     if (f.AcqState() != TAcqState::asReady) return "the take did not end";
     if (f.RawData().CountValidTakes() != 1) return "the take is not valid";
@@ -300,7 +306,7 @@ std::string RecordTake(TAcquisitionBench &B, TTake &Take)
 }
 
 void BM_Take(benchmark::State &State, const char *OpType, const char *Mode, int Resolution, int Segments,
-             bool Artificial)
+             bool Artificial, double MaxEndMs)
 {
     TAcquisitionBench &b = Bench();
     if (!b.Error.empty()) {
@@ -325,6 +331,7 @@ void BM_Take(benchmark::State &State, const char *OpType, const char *Mode, int 
         all.Polls += take.Polls;
         all.Total += take.Total;
         all.Completion += take.Completion;
+        all.End = std::max(all.End, take.End);
         all.Events += take.Events;
         all.Longest = std::max(all.Longest, take.Longest);
         all.LongestCpu = std::max(all.LongestCpu, take.LongestCpu);
@@ -338,29 +345,36 @@ void BM_Take(benchmark::State &State, const char *OpType, const char *Mode, int 
     State.counters["record_s"] = benchmark::Counter(recording);
     State.counters["polls"] = benchmark::Counter(all.Polls / n);
     State.counters["complete_ms"] = benchmark::Counter(all.Completion * 1000 / n);
+    State.counters["end_ms"] = benchmark::Counter(all.End * 1000);
     State.counters["share_pct"] = benchmark::Counter(share * 100);
     State.counters["longest_pct"] = benchmark::Counter(all.Longest / kClockSeconds * 100);
     State.counters["longest_cpu_pct"] = benchmark::Counter(all.LongestCpu / kClockSeconds * 100);
     State.counters["events_pct"] = benchmark::Counter(all.Events / n / recording * 100);
+    if (MaxEndMs > 0 && std::thread::hardware_concurrency() >= 4 && all.End * 1000 > MaxEndMs) {
+        const std::string text = "the end of the take holds the window for " + std::to_string(all.End * 1000) +
+                                 " ms, above " + std::to_string(MaxEndMs) + " ms";
+        State.SkipWithError(text.c_str());
+        return;
+    }
     if (share > kMaxShare) {
         const std::string text =
             "the polls and the completion take " + std::to_string(share * 100) + " % of the recording time, above 5 %";
         State.SkipWithError(text.c_str());
     }
 }
-BENCHMARK_CAPTURE(BM_Take, PatternLT8_241_Board, "mfVEP", "PATTERN-LT8", 6, 241, false)
+BENCHMARK_CAPTURE(BM_Take, PatternLT8_241_Board, "mfVEP", "PATTERN-LT8", 6, 241, false, 100.0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(2);
-BENCHMARK_CAPTURE(BM_Take, PatternLT8_241_Artificial, "mfVEP", "PATTERN-LT8", 6, 241, true)
+BENCHMARK_CAPTURE(BM_Take, PatternLT8_241_Artificial, "mfVEP", "PATTERN-LT8", 6, 241, true, 100.0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(2);
-BENCHMARK_CAPTURE(BM_Take, FOK_61_Board, "mfERG", "FOK", 4, 61, false)
+BENCHMARK_CAPTURE(BM_Take, FOK_61_Board, "mfERG", "FOK", 4, 61, false, 0.0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
-BENCHMARK_CAPTURE(BM_Take, FOK_61_Artificial, "mfERG", "FOK", 4, 61, true)
+BENCHMARK_CAPTURE(BM_Take, FOK_61_Artificial, "mfERG", "FOK", 4, 61, true, 0.0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);

@@ -60,3 +60,8 @@ int EOGFOTableLeft(bool SOEnabled)
 {
     return SOEnabled ? 288 : 0;
 }
+
+QSize EOGSmallestSize(const QSize &Available, const QSize &Frame)
+{
+    return QSize(1024, 768).boundedTo(Available - Frame).expandedTo(QSize(1, 1));
+}

@@ -42,3 +42,8 @@ int EOGPhaseLabelWidth(int ResultGraphWidth);
 
 // The FO value table stands beside the SO table when both are shown.
 int EOGFOTableLeft(bool SOEnabled);
+
+// The smallest size of the main window on a screen whose working area is Available, Frame the
+// room its window frame takes: 1024 x 768, or what the area leaves for it when that is less,
+// so the window with its frame never reaches beyond a 1024 x 768 screen.
+[[nodiscard]] QSize EOGSmallestSize(const QSize &Available, const QSize &Frame);

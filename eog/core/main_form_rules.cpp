@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 QString EOGCaption(bool EasyMode, const QString &ShortVersion, const QString &Name, const QString &FirstName)
 {
@@ -16,14 +17,15 @@ QString EOGCaption(bool EasyMode, const QString &ShortVersion, const QString &Na
     return caption;
 }
 
-TCurrentProgramText CurrentProgramText(const QString &ProtocolFile, const QString &Short)
+TCurrentProgramText CurrentProgramText(const QString &ProtocolFile, const QString &Short, bool Loaded)
 {
     const QString file = QFileInfo(ProtocolFile).fileName();
     if (file.compare(QLatin1String("std_nd.epf"), Qt::CaseInsensitive) == 0)
         return {QStringLiteral("Standard, non dilated pupils"), QString(), true};
     if (file.compare(QLatin1String("std_di.epf"), Qt::CaseInsensitive) == 0)
         return {QStringLiteral("Standard, dilated pupils"), QString(), true};
-    if (file.isEmpty()) return {QStringLiteral("none"), QString(), true};
+    if (file.isEmpty())
+        return {Loaded ? QStringLiteral("Program of the stored examination") : QStringLiteral("none"), QString(), true};
     return {QStringLiteral("User program"), Short, false};
 }
 
@@ -61,14 +63,24 @@ int CameraPreselection(int AutoStartIRCam)
     return AutoStartIRCam >= 1 && AutoStartIRCam <= 20 ? AutoStartIRCam : 0;
 }
 
-TTraceScale TraceScale(float DisplayRange, float SignalZoom, float ResultZoom)
+float FittedRange(float DisplayRange, float Largest)
+{
+    if (!(Largest > 0) || !std::isfinite(Largest)) return DisplayRange;
+    const double decade = std::pow(10.0, std::floor(std::log10(double(Largest))));
+    for (const double step : {1.0, 1.2, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0})
+        // The float of a decade can lie a hair below the value it stands for.
+        if (float(step * decade) >= Largest) return float(step * decade);
+    return float(10 * decade);
+}
+
+TTraceScale TraceScale(float SignalRange, float ResultRange, float SignalZoom, float ResultZoom)
 {
     TTraceScale s;
-    const double signal = double(DisplayRange) * SignalZoom;
+    const double signal = double(SignalRange) * SignalZoom;
     s.SignalMin = float(-1.1 * signal);
     s.SignalMax = float(1.1 * signal);
     s.SignalStep = NiceStepSize(2, float(signal));
-    const double result = double(DisplayRange) * ResultZoom;
+    const double result = double(ResultRange) * ResultZoom;
     s.ResultMin = float(-0.1 * result);
     s.ResultMax = float(1.6 * result);
     s.ResultStep = NiceStepSize(4, float(result));

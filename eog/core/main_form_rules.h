@@ -23,7 +23,10 @@ struct TCurrentProgramText
     QString ProgId;
     bool Translated = false; // Caption is one of the fixed texts
 };
-[[nodiscard]] TCurrentProgramText CurrentProgramText(const QString &ProtocolFile, const QString &Short);
+// An examination loaded from the database (Loaded) keeps no program file nor short name, only
+// the program's settings: it names them as its own program rather than "none".
+[[nodiscard]] TCurrentProgramText CurrentProgramText(const QString &ProtocolFile, const QString &Short,
+                                                     bool Loaded = false);
 
 // The seconds an examination of the record takes: FO cycles with their break, SO phases
 // without the first break.
@@ -41,7 +44,13 @@ struct TCurrentProgramText
 // The camera entry pre-selected at start: the configured one when it is 1..20.
 [[nodiscard]] int CameraPreselection(int AutoStartIRCam);
 
-// The sizes of the traces for one range (volts) and zoom factor.
+// The range (volts) a group of traces is scaled to: the smallest round value (1, 1.2, 1.5, 2,
+// 2.5, 3, 4, 5, 6 or 8 times a power of ten) that holds the largest magnitude they show, so
+// the signal fills the plot; the amplifier's range while they show nothing.
+[[nodiscard]] float FittedRange(float DisplayRange, float Largest);
+
+// The sizes of the traces for the ranges (volts) of the live traces and of the result plots
+// and their zoom factors.
 struct TTraceScale
 {
     float SignalMin = 0, SignalMax = 0, SignalStep = 0; // BioR, BioL
@@ -49,7 +58,7 @@ struct TTraceScale
     float PhaseOffset = 0;                              // channels 2 and 3 of the result plots
     float PhaseHeight = 0;                              // the phase lines' height (dark negative)
 };
-[[nodiscard]] TTraceScale TraceScale(float DisplayRange, float SignalZoom, float ResultZoom);
+[[nodiscard]] TTraceScale TraceScale(float SignalRange, float ResultRange, float SignalZoom, float ResultZoom);
 
 // The SO phase line, one value per block 1..BlockCount: -Height up to the last dark block,
 // +Height from the first light block (DarkBlocks + 1) on.

@@ -91,6 +91,12 @@ QStringList G380LightCommands(const TLightPhaseSettings &S, bool &BeepSent)
     return commands;
 }
 
+QStringList G380DefaultBackgroundNames()
+{
+    return {QStringLiteral("Off"), QStringLiteral("25 cd/m2"), QStringLiteral("100 cd/m2"),
+            QStringLiteral("300 cd/m2")};
+}
+
 QByteArray EOGPrepData(int DotSize, bool LightOn)
 {
     const char background = LightOn ? char(255) : char(0);

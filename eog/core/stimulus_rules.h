@@ -39,6 +39,10 @@ struct TLightPhaseSettings
 // The G380 commands of a light phase change, after the reset; BeepSent as above.
 [[nodiscard]] QStringList G380LightCommands(const TLightPhaseSettings &Settings, bool &BeepSent);
 
+// The names of the LED background steps that the Ganzfeld's configuration file gets when it
+// names none of them: its section L_W from key N1 on, the first one the background off.
+[[nodiscard]] QStringList G380DefaultBackgroundNames();
+
 // The seven data bytes of C_EOGPREP: dot size (kept within 1..20), background, dot colour.
 [[nodiscard]] QByteArray EOGPrepData(int DotSize, bool LightOn);
 

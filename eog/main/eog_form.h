@@ -257,6 +257,14 @@ public:
     void InitResultPlots(TGraph2D *FOPlot, TGraph2D *SOPlot, uint32_t Colour);
     void PrepareResultPlots(TGraph2D *FOPlot, TGraph2D *SOPlot);
     void RescaleTraces();
+    // The live traces and the result plots scaled to their fitted ranges; the live traces'
+    // samples zeroed with Zero.
+    void ScaleSignalTraces(bool Zero);
+    void ScaleResultPlots();
+    // The result plots scaled again when the record's values need another range.
+    void FitResultPlots();
+    // The largest magnitude of the SO block amplitudes and FO tick values the record holds.
+    float LargestResultValue() const;
     void DrawSOPhaseLine();
     void DrawFOPhaseLine();
     void RedrawSOCurves(int Count);
@@ -316,7 +324,6 @@ public:
     // The red-light display mode.
     void SetRedLight(bool On);
     void LayoutRecordingPage();
-    void LayoutAnalysisPage();
 
     // --- Printing (eog_form_print.cpp) ---------------------------------------------------------
     // What the printout reads of the analysis page.
@@ -332,6 +339,7 @@ protected:
     void closeEvent(QCloseEvent *Event) override;
     void changeEvent(QEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
 
 private slots:
@@ -340,6 +348,8 @@ private slots:
     void FormClose(bool &Accept);
     void FormDestroy();
     void FormResize();
+    // The smallest size and the size for the screen the window is on, frame included.
+    void FitToScreen();
     void FormKeyDown(QKeyEvent *Event);
     void ClockTimerTimer();
     void sbStatusDrawPanel(QPainter &Canvas, int Index, const QRect &Rect);
@@ -438,6 +448,8 @@ private:
     TfrmCamera *m_camera = nullptr;
     QVBoxLayout *m_testResLayout = nullptr;
     QVBoxLayout *m_evalResLayout = nullptr;
+    // The smallest size on the screen the window is on (FitToScreen).
+    QSize m_smallest{kMinWidth, kMinHeight};
     bool m_firstActivation = true;
     bool m_destroyed = false;
     bool m_closing = false;

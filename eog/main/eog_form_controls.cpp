@@ -31,10 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// The stretch of a panel whose extent the resize rules cap: far above its neighbours', so it
-// reaches the cap and they take the rest.
-constexpr int kCappedStretch = 1000;
-
 TGraph2D *NewPlot(QWidget *Parent, QAnyStringView Name, int MinWidth, int MinHeight)
 {
     auto *plot = Named(new TGraph2D(Parent), Name);
@@ -214,15 +210,20 @@ void TfmEOG::CreateRecordingPage()
     AddWidgets(top, {lbLamp, lbRightOn, lbLeftOn, lbRTime, lbRestTm});
     top->addStretch();
     top->addWidget(lbMstat);
-    record->addWidget(paTopLabels);
-    record->addSpacing(1);
+    // The live traces take a quarter of the height above the time base, the labels and the
+    // result plots the rest: as stretches, so the first layout of every size is the right one.
+    auto *upper = new QVBoxLayout;
+    upper->setSpacing(0);
+    upper->addWidget(paTopLabels);
+    upper->addSpacing(1);
+    record->addLayout(upper, 3);
 
     paTestRes = Named(new QWidget(paRecord), "paTestRes");
     auto *res = new QHBoxLayout(paTestRes);
     res->setContentsMargins(0, 0, 0, 0);
     m_testResLayout = new QVBoxLayout;
     res->addLayout(m_testResLayout);
-    record->addWidget(paTestRes, 1);
+    upper->addWidget(paTestRes, 1);
 
     paTestBio = Named(new QWidget(paRecord), "paTestBio");
     auto *bio = new QHBoxLayout(paTestBio);
@@ -239,8 +240,7 @@ void TfmEOG::CreateRecordingPage()
     btn11Bio = zoom[2];
     auto *zoomLayout = new TEdgeLayout(BioL);
     zoomLayout->AddAnchored(paBioZoom, Qt::TopEdge | Qt::RightEdge, QMargins(0, 3, 3, 0));
-    // The resize rule caps the live traces' height; their stretch lets them reach the cap.
-    record->addWidget(paTestBio, kCappedStretch);
+    record->addWidget(paTestBio, 1);
 
     paTestX = Named(new QWidget(paRecord), "paTestX");
     auto *x = new QHBoxLayout(paTestX);
@@ -317,13 +317,13 @@ void TfmEOG::CreateAnalysisPage()
     phases->setSpacing(0);
     for (QLabel *label : {paDR, paLR, paDL, paLL})
         label->setAlignment(Qt::AlignCenter);
-    // Each eye's labels under its SO plot: the right eye's from the left edge, the left eye's
-    // ending at the right edge.
-    phases->addWidget(paDR, kCappedStretch);
-    phases->addWidget(paLR, kCappedStretch);
-    phases->addStretch(1);
-    phases->addWidget(paDL, kCappedStretch);
-    phases->addWidget(paLL, kCappedStretch);
+    // Each eye's labels under its SO plot, a quarter of the width less 4 pixels each: the right
+    // eye's from the left edge, the left eye's ending at the right edge.
+    phases->addWidget(paDR, 1);
+    phases->addWidget(paLR, 1);
+    phases->addSpacing(16);
+    phases->addWidget(paDL, 1);
+    phases->addWidget(paLL, 1);
     paEvalRes = Named(new QWidget(paResGraph), "paEvalRes");
     auto *res = new QHBoxLayout(paEvalRes);
     res->setContentsMargins(0, 0, 0, 0);
@@ -331,13 +331,16 @@ void TfmEOG::CreateAnalysisPage()
     res->addLayout(m_evalResLayout);
     graph->addWidget(paEvalRes, 1);
     graph->addWidget(paPhases);
-    eval->addWidget(paResGraph, kCappedStretch);
-    eval->addSpacing(10);
+    // The result graphs take 60 % of the height above the tables; the saccade views the rest
+    // less 10 pixels above and 4 below them.
+    eval->addWidget(paResGraph, 3);
+    auto *below = new QVBoxLayout;
+    below->setSpacing(0);
+    below->addSpacing(10);
 
     paBioSaccs = Named(new QWidget(paEval), "paBioSaccs");
     auto *saccs = new QVBoxLayout(paBioSaccs);
     saccs->setContentsMargins(0, 0, 0, 0);
-    saccs->setSpacing(3);
     gbResSaccs = Named(new QGroupBox(QStringLiteral("Saccades at marker"), paBioSaccs), "gbResSaccs");
     auto *markers = new QHBoxLayout(gbResSaccs);
     markers->setSpacing(1);
@@ -354,10 +357,17 @@ void TfmEOG::CreateAnalysisPage()
     grRespL = NewPlot(gbComplRes, "grRespL", 120, 40);
     complete->addWidget(grRespR, 1);
     complete->addWidget(grRespL, 1);
-    saccs->addWidget(gbResSaccs, 1);
-    saccs->addWidget(gbComplRes, kCappedStretch);
-    eval->addWidget(paBioSaccs, 1);
-    eval->addSpacing(4);
+    // The saccades at the markers two thirds, the complete responses a third less 3 pixels.
+    saccs->setSpacing(0);
+    saccs->addWidget(gbResSaccs, 2);
+    auto *completeRow = new QVBoxLayout;
+    completeRow->setSpacing(0);
+    completeRow->addSpacing(3);
+    completeRow->addWidget(gbComplRes, 1);
+    saccs->addLayout(completeRow, 1);
+    below->addWidget(paBioSaccs, 1);
+    below->addSpacing(4);
+    eval->addLayout(below, 2);
 
     // The value tables side by side above the filter controls; ShowFOTable places the FO table.
     paEvalBott = Named(new QWidget(paEval), "paEvalBott");

@@ -13,10 +13,12 @@
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/amplifier/ampl_gui_form.h"
 #include "devices/ganzfeld/g380_ctrl.h"
+#include "devices/ganzfeld/g380_led_config.h"
 #include "eog/controls/ampl_chan_setup.h"
 #include "eog/core/clocked_timer.h"
 #include "eog/core/eog_log_levels.h"
 #include "eog/core/main_form_rules.h"
+#include "eog/core/stimulus_rules.h"
 #include "eog/main/eog_run_host.h"
 #include "eog/main/page_veto.h"
 #include "eog/record/eog_data.h"
@@ -292,10 +294,17 @@ void TfmEOG::SetupGanzfeld()
             cbHInt->addItem(g380->ReadXenonStepName(QStringLiteral("H_W"), step));
         cbHInt->setCurrentIndex(0);
         if (!g380->IsOldModel()) {
+            const QString section = QStringLiteral("L_W");
             QStringList names;
             for (int step = 1; step <= 6; ++step)
-                if (const QString name = g380->ReadXenonStepName(QStringLiteral("L_W"), step); !name.isEmpty())
-                    names << name;
+                if (const QString name = g380->ReadXenonStepName(section, step); !name.isEmpty()) names << name;
+            // A new configuration file has none: without names the group would offer nothing.
+            TExtInifile *file = g380->LedConfig().File();
+            if (names.isEmpty() && file) {
+                names = G380DefaultBackgroundNames();
+                for (int step = 1; step <= int(names.size()); ++step)
+                    file->WriteString(section, QStringLiteral("N") + QString::number(step), names[step - 1]);
+            }
             rgRCB->SetItems(names);
         }
         if (!g380->HasDimUp())

@@ -63,11 +63,6 @@ QSize PageSize(const QTabWidget *Pages)
     const QWidget *page = Pages->currentWidget();
     return page && page->parentWidget() ? page->parentWidget()->size() : QSize();
 }
-// A rule's extent as the panel's cap; never below what its contents need.
-void CapHeight(QWidget *Panel, int Height)
-{
-    Panel->setMaximumHeight(std::max(Height, Panel->minimumSizeHint().height()));
-}
 } // namespace
 
 void TfmEOG::SetupFormLayout()
@@ -198,12 +193,12 @@ void TfmEOG::SetRedLight(bool On)
 
 void TfmEOG::FormResize()
 {
-    if (width() < kMinWidth || height() < kMinHeight)
-        resize(std::max(width(), int(kMinWidth)), std::max(height(), int(kMinHeight)));
-    // The programs and controls pages centre their groups; the other pages lay out by their
-    // rules when they are resized.
+    if (width() < m_smallest.width() || height() < m_smallest.height())
+        resize(std::max(width(), m_smallest.width()), std::max(height(), m_smallest.height()));
+    // The programs and controls pages centre their groups, the recording and analysis pages
+    // share their heights by the stretches of their layouts; only the camera panel follows
+    // the page size.
     LayoutRecordingPage();
-    LayoutAnalysisPage();
     LayoutResultPanels();
 }
 
@@ -216,29 +211,10 @@ void TfmEOG::LayoutRecordingPage()
     } else {
         paTestBtns->setFixedWidth(kButtonPanelWidth);
     }
-    // A quarter of the height above the time-base row (the page less its margins); the result
-    // plots take the rest.
-    const int above = PageSize(pcEOG).height() - 4 - paTestX->sizeHint().height();
-    CapHeight(paTestBio, EOGQuarter(above));
-}
-
-void TfmEOG::LayoutAnalysisPage()
-{
-    // 60 % of the height above the tables; the saccade views take the rest less 14 pixels.
-    const int above = PageSize(pcEOG).height() - 4 - paEvalBott->sizeHint().height();
-    const int graph = std::max(EOGSixtyPercent(above), paResGraph->minimumSizeHint().height());
-    CapHeight(paResGraph, graph);
-    // The saccade views two thirds of theirs, the complete responses a third less 3 pixels.
-    CapHeight(gbComplRes, EOGThird(above - graph - 14) - 3);
 }
 
 void TfmEOG::LayoutResultPanels()
 {
-    // paEval is the page less its margins, the 5 pixels and the controls column.
-    const int graphWidth = PageSize(pcEOG).width() - 4 - 5 - paEvalCtrls->width();
-    const int label = std::max(EOGPhaseLabelWidth(graphWidth), 0);
-    for (QLabel *phase : {paDR, paLR, paDL, paLL})
-        phase->setMaximumWidth(std::max(label, phase->minimumSizeHint().width()));
     // The result panels stand on the recording page while it shows, else on the analysis page.
     const bool recording = pcEOG->currentWidget() == tsTest;
     QVBoxLayout *host = recording ? m_testResLayout : m_evalResLayout;

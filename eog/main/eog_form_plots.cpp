@@ -14,6 +14,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr TColor kPhaseGrey = 0x808080;
@@ -104,9 +105,37 @@ void TfmEOG::PrepareResultPlots(TGraph2D *FOPlot, TGraph2D *SOPlot)
 
 void TfmEOG::RescaleTraces()
 {
-    TEOGData &record = *Record();
     m_session->ApplyDisplayRange();
-    const TTraceScale scale = TraceScale(m_session->DisplayRange, m_session->SignalZoom, m_session->ResultZoom);
+    // Emptied traces start again from the amplifier's range.
+    if (!m_session->RunActive()) m_session->SignalPeak = 0;
+    ScaleSignalTraces(!m_session->RunActive());
+    ScaleResultPlots();
+}
+
+float TfmEOG::LargestResultValue() const
+{
+    const TEOGData &record = *Record();
+    float largest = 0;
+    const auto take = [&largest](const std::vector<float> &Values, int Count) {
+        for (size_t i = 0; i < Values.size() && int(i) < Count; ++i)
+            if (std::isfinite(Values[i])) largest = std::max(largest, std::fabs(Values[i]));
+    };
+    if (record.SOEnabled) {
+        take(record.BlockAmpRight, record.BlockCount);
+        take(record.BlockAmpLeft, record.BlockCount);
+    }
+    if (record.FOEnabled) {
+        take(record.FOTickRight, record.FOTickCount);
+        take(record.FOTickLeft, record.FOTickCount);
+    }
+    return largest;
+}
+
+void TfmEOG::ScaleSignalTraces(bool Zero)
+{
+    m_session->SignalRange = FittedRange(m_session->DisplayRange, m_session->SignalPeak);
+    const TTraceScale scale =
+        TraceScale(m_session->SignalRange, m_session->ResultRange, m_session->SignalZoom, m_session->ResultZoom);
     const TColor captionColour = m_session->RedLightOn ? clRed : clWhite;
     for (TGraph2D *plot : {BioR, BioL}) {
         plot->hide();
@@ -114,10 +143,18 @@ void TfmEOG::RescaleTraces()
         plot->SetSampleMax(scale.SignalMax);
         plot->SetGridSizeY(scale.SignalStep);
         plot->SetCaption(0, FormatVolts(3, scale.SignalStep) + TranslateText(QStringLiteral("/div")), captionColour, 8);
-        if (!m_session->RunActive()) plot->ZeroAll();
+        if (Zero) plot->ZeroAll();
         plot->show();
     }
+}
 
+void TfmEOG::ScaleResultPlots()
+{
+    TEOGData &record = *Record();
+    m_session->ResultRange = FittedRange(m_session->DisplayRange, LargestResultValue());
+    const TTraceScale scale =
+        TraceScale(m_session->SignalRange, m_session->ResultRange, m_session->SignalZoom, m_session->ResultZoom);
+    const TColor captionColour = m_session->RedLightOn ? clRed : clWhite;
     sscpR->hide();
     for (TGraph2D *plot : {sscpR, sscpL, fscpR, fscpL}) {
         plot->SetSampleMin(scale.ResultMin);
@@ -137,7 +174,7 @@ void TfmEOG::RescaleTraces()
         plot->SetChanOffset(4, 0);
         const std::vector<float> &curve = eye == TEOGEye::Right ? record.FOCurveRight : record.FOCurveLeft;
         const int count = std::min(plot->SampleCount(), int(curve.size()));
-        const float offset = float(0.55 * double(m_session->DisplayRange) * m_session->ResultZoom -
+        const float offset = float(0.55 * double(m_session->ResultRange) * m_session->ResultZoom -
                                    double(MeanValue(curve.data(), count)));
         plot->SetChanOffset(4, offset);
         const TEOGResult &result = record.Result(eye);
@@ -164,12 +201,17 @@ void TfmEOG::RescaleTraces()
     fscpL->setVisible(record.FOEnabled);
 }
 
+void TfmEOG::FitResultPlots()
+{
+    if (FittedRange(m_session->DisplayRange, LargestResultValue()) != m_session->ResultRange) ScaleResultPlots();
+}
+
 void TfmEOG::DrawSOPhaseLine()
 {
     const TEOGData &record = *Record();
     const int writeIndex = sscpR->WriteIndex();
     const std::vector<float> line = SOPhaseLine(sscpR->SampleCount(), record.DarkTime * record.BlocksPerMinute,
-                                                float(double(m_session->DisplayRange) * m_session->ResultZoom / 20));
+                                                float(double(m_session->ResultRange) * m_session->ResultZoom / 20));
     for (int p = 1; p <= int(line.size()); ++p)
         for (TGraph2D *plot : {sscpR, sscpL}) {
             TGraph2D::TSample sample{};
@@ -187,7 +229,7 @@ void TfmEOG::DrawFOPhaseLine()
     const TEOGData &record = *Record();
     const int writeIndex = fscpR->WriteIndex();
     const std::vector<float> line = FOPhaseLine(fscpR->SampleCount(), record.Cycles, record.FOTicksPerCycle,
-                                                float(double(m_session->DisplayRange) * m_session->ResultZoom / 20));
+                                                float(double(m_session->ResultRange) * m_session->ResultZoom / 20));
     for (int k = 1; k <= int(line.size()); ++k)
         for (TGraph2D *plot : {fscpR, fscpL}) {
             TGraph2D::TSample sample{};
@@ -211,6 +253,7 @@ void TfmEOG::RedrawSOCurves(int Count)
     const int n =
         std::min({Count, sscpR->SampleCount(), int(record.BlockAmpRight.size()), int(record.BlockAmpLeft.size())});
     if (n <= 0) return;
+    FitResultPlots();
     sscpL->SetValues(1, 1, n, record.BlockAmpLeft.data());
     sscpR->SetValues(1, 1, n, record.BlockAmpRight.data());
 }
@@ -219,6 +262,7 @@ void TfmEOG::RedrawFOCurves(int Count)
 {
     const TEOGData &record = *Record();
     if (!record.FOEnabled) return;
+    FitResultPlots();
     const bool results = pcEOG->currentWidget() == tsResult;
     const int tagMin = record.Cycles + 1;
     const int tagMax = record.Cycles + 2;

@@ -104,7 +104,7 @@ void TfmEOG::ShowRecord()
     SetLightPhase(0);
     cbXResChange();
     // 11. The program shown.
-    const TCurrentProgramText program = CurrentProgramText(record->ProtocolFile, record->Short);
+    const TCurrentProgramText program = CurrentProgramText(record->ProtocolFile, record->Short, record->Loaded);
     QString caption = TranslateText(program.Caption);
     if (!program.Translated) caption += QLatin1Char(' ') + program.ProgId;
     lbCurrProg->setText(caption);

@@ -29,6 +29,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 constexpr TColor kLevelOrange = 0x0080FF; // red 255, green 128
@@ -46,6 +47,14 @@ void FillValueCells(QTableWidget *Grid, const TEOGData &Record, TEOGResultTable 
         Grid->item(r, 1)->setText(EOGResultCellText(Record, Table, r, TEOGEye::Right));
         Grid->item(r, 2)->setText(EOGResultCellText(Record, Table, r, TEOGEye::Left));
     }
+}
+
+// The examination's values now differ from those the database holds: storing, quitting and
+// loading ask again.
+void MarkChanged(TEOGData &Record)
+{
+    Record.Modified = true;
+    Record.Stored = false;
 }
 
 void SetMarkerTag(TGraph2D *Plot, int Tag, int Index, const QString &Text)
@@ -162,13 +171,14 @@ void TfmEOG::SOGraphClick(TGraph2D *Graph, Qt::MouseButton Button, int Index, fl
     TEOGData &record = *Record();
     if (record.Empty) return;
     const TEOGEye eye = Graph == sscpR ? TEOGEye::Right : TEOGEye::Left;
-    const TEOGResult &result = record.Result(eye);
+    const TEOGResult result = record.Result(eye);
     if (Button == Qt::LeftButton)
         record.SetSOResult(eye, Index, result.PeakIndex);
     else if (Button == Qt::RightButton)
         record.SetSOResult(eye, result.TroughIndex, Index);
     else
         return;
+    if (!(record.Result(eye) == result)) MarkChanged(record);
     ShowSOTable();
     ShowSaccades();
 }
@@ -292,6 +302,7 @@ void TfmEOG::btnSmoothClick()
 {
     TEOGData &record = *Record();
     record.SmoothOnce();
+    MarkChanged(record);
     ShowSOTable();
     RedrawSOCurves(record.BlockCount);
     ShowSaccades();
@@ -300,7 +311,12 @@ void TfmEOG::btnSmoothClick()
 void TfmEOG::btnRestoreClick()
 {
     TEOGData &record = *Record();
+    const auto values = [&record] {
+        return std::tuple(record.ResultRight, record.ResultLeft, record.BlockAmpRight, record.BlockAmpLeft);
+    };
+    const auto before = values();
     record.ComputeSOCurves();
+    if (values() != before) MarkChanged(record);
     ShowSOTable();
     ShowFOTable();
     RedrawSOCurves(record.BlockCount);
@@ -342,7 +358,7 @@ void TfmEOG::mmResExit()
     const QString text = mmRes->toPlainText();
     if (text == record.Diagnosis) return;
     record.Diagnosis = text;
-    record.Modified = true;
+    MarkChanged(record);
 }
 
 void TfmEOG::btnPrintClick()

@@ -12,6 +12,7 @@
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "eog/core/clocked_timer.h"
+#include "eog/core/main_form_rules.h"
 #include "eog/main/eog_run_host.h"
 #include "eog/record/eog_data.h"
 #include "platform/delphi/delphi_math.h"
@@ -303,8 +304,12 @@ void TfmEOG::FetchTickSamples(int RightChannel, int LeftChannel, int First)
             BioL->AddSample(TGraph2D::TSample{m_session->SyncToggle ? -r / 4 : r / 4});
         else
             BioL->AddSample(TGraph2D::TSample{left[size_t(i - 1)]});
+        for (const float v : {a, m_session->SyncAtChan2 ? r / 4 : b})
+            if (std::isfinite(v)) m_session->SignalPeak = std::max(m_session->SignalPeak, v);
     }
     m_session->SyncToggle = !m_session->SyncToggle;
+    // The live traces grow with the signal they show, so a saccade is more than a few pixels.
+    if (FittedRange(m_session->DisplayRange, m_session->SignalPeak) != m_session->SignalRange) ScaleSignalTraces(false);
 }
 
 void TfmEOG::btnMEndClick()

@@ -11,6 +11,7 @@
 #include "common/translate/translate.h"
 #include "devices/amplifier/ampl_gui_form.h"
 #include "devices/ganzfeld/g380_ctrl.h"
+#include "eog/core/form_layout_rules.h"
 #include "eog/record/eog_data.h"
 #include "eog/startup/about_form.h"
 #include "imaging/camera/camera_form.h"
@@ -24,7 +25,10 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTabWidget>
+#include <QTimer>
 
 void TfmEOG::closeEvent(QCloseEvent *Event)
 {
@@ -46,6 +50,29 @@ void TfmEOG::resizeEvent(QResizeEvent *Event)
 {
     QMainWindow::resizeEvent(Event);
     FormResize();
+}
+
+void TfmEOG::showEvent(QShowEvent *Event)
+{
+    QMainWindow::showEvent(Event);
+    FitToScreen();
+    // Some window systems give the frame its size only once the window is on the screen.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !isMaximized() && !isFullScreen()) FitToScreen();
+    });
+}
+
+void TfmEOG::FitToScreen()
+{
+    const QScreen *on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!on || isMaximized() || isFullScreen()) return;
+    const QRect available = on->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    m_smallest = EOGSmallestSize(available.size(), frame);
+    setMinimumSize(m_smallest);
+    const QSize fitting = size().boundedTo(available.size() - frame).expandedTo(minimumSize());
+    if (fitting != size()) resize(fitting);
+    if (!available.contains(frameGeometry())) move(available.topLeft());
 }
 
 void TfmEOG::keyPressEvent(QKeyEvent *Event)

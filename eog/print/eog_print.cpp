@@ -13,6 +13,7 @@
 #include "platform/delphi/tcolor.h"
 
 #include <QFontMetrics>
+#include <QPaintDevice>
 #include <QPainter>
 
 namespace {
@@ -67,8 +68,24 @@ void TEOGPrint::GetFOCellText(TCheckPrint *, int Row, int Col, QString &Text)
 
 void TEOGPrint::PaintPreview(QObject *, QPainter *Canvas, const QRect &Rect)
 {
+    if (!Canvas || Rect.width() <= 0 || Rect.height() <= 0) return;
+    // The page is laid out as large as A4 is on this screen and drawn scaled into Rect: its
+    // texts, measured in points on the screen, keep the share of the page they have on paper
+    // instead of overlapping on a preview smaller than the sheet.
+    const double dpi = Canvas->device() ? Canvas->device()->logicalDpiX() : 96;
+    const double sheetCm = Rect.width() > Rect.height() ? 29.7 : 21.0;
+    const double scale = Rect.width() / (sheetCm * dpi / 2.54);
+    const QRect page(0, 0, int(Round(Rect.width() / scale)), int(Round(Rect.height() / scale)));
+    const struct TSaved
+    {
+        QPainter &Painter;
+        explicit TSaved(QPainter &P) : Painter(P) { Painter.save(); }
+        ~TSaved() { Painter.restore(); }
+    } saved(*Canvas);
+    Canvas->translate(Rect.topLeft());
+    Canvas->scale(scale, scale);
     SetCanvas(Canvas);
-    SetupPage(Rect, nullptr, okScreen, false);
+    SetupPage(page, nullptr, okScreen, false);
     PrintPage();
 }
 
@@ -103,12 +120,18 @@ void TEOGPrint::PrintPage()
     PrintControls();
 }
 
-void TEOGPrint::PaintPlot(TGraph2D *Plot, const QRect &Rect)
+TGridStyle TEOGPrint::ScaleGridStyle() const
+{
+    // Without grid lines the curves keep their axis, its divisions and values.
+    return GridStyle == gsOff ? gsAxis : TGridStyle(GridStyle);
+}
+
+void TEOGPrint::PaintPlot(TGraph2D *Plot, const QRect &Rect, bool WithScale)
 {
     if (!Plot) return;
     const TGridStyle grid = Plot->GridStyle();
     TPlotRestore restore(*Plot, [grid](TGraph2D &P) { P.SetGridStyle(grid); });
-    Plot->SetGridStyle(TGridStyle(GridStyle));
+    Plot->SetGridStyle(WithScale ? ScaleGridStyle() : TGridStyle(GridStyle));
     QFont font = PrintFont;
     font.setBold(false);
     Canvas->setFont(font);
@@ -122,17 +145,22 @@ void TEOGPrint::PaintSOPlot(TGraph2D *Plot, const QRect &Rect)
     for (int c = 1; c <= 3; ++c)
         Plot->ClearCaption(c);
     const TGridStyle grid = Plot->GridStyle();
+    const QString valueUnit = Plot->AutoYGrid();
     // On screen the SO plots have no vertical grid lines: one step wider than the curve.
-    TPlotRestore restore(*Plot, [grid](TGraph2D &P) {
+    TPlotRestore restore(*Plot, [grid, valueUnit](TGraph2D &P) {
         P.SetGridStyle(grid);
+        P.SetAutoYGrid(valueUnit);
         P.ClearCaption(5);
         P.SetGridSizeX(float(P.SampleCount() + 1));
         P.RestoreCaptions();
     });
-    Plot->SetGridStyle(TGridStyle(GridStyle));
-    // One point per block: one division is one minute.
+    Plot->SetGridStyle(ScaleGridStyle());
+    // One point per block: one division is one minute. The amplitude of a division stands in
+    // the corner, where no marker's text runs into it as the values along the axis would.
     Plot->SetGridSizeX(float(m_record->BlocksPerMinute));
     Plot->SetCaption(5, QStringLiteral("1'/div"), clWhite, 8);
+    Plot->SetAutoYGrid(QString());
+    Plot->SetCaption(0, FormatVolts(2, Plot->GridSizeY()) + QStringLiteral("/div"), clWhite, 8);
     QFont font = PrintFont;
     font.setBold(false);
     Canvas->setFont(font);
@@ -146,8 +174,8 @@ void TEOGPrint::PrintFastOscillations(int XR, int XL, int W)
     const int h = W / 3;
     const int y = PrintY;
     if (m_source) {
-        PaintPlot(m_source->Plot(TEOGPrintPlot::fscpR), QRect(XR, y, W, h));
-        PaintPlot(m_source->Plot(TEOGPrintPlot::fscpL), QRect(XL, y, W, h));
+        PaintPlot(m_source->Plot(TEOGPrintPlot::fscpR), QRect(XR, y, W, h), true);
+        PaintPlot(m_source->Plot(TEOGPrintPlot::fscpL), QRect(XL, y, W, h), true);
     }
     SetLine(y + h);
     NewLine();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/plot/graph2d_types.h"
 #include "records/print/check_print.h"
 
 class QPainter;
@@ -37,7 +38,9 @@ private:
     void PrintArdenTables(int XR, int XL, int W);
     void PrintControls();
     void WriteCsv();
-    void PaintPlot(TGraph2D *Plot, const QRect &Rect);
+    // The grid of the curves that carry an amplitude scale.
+    [[nodiscard]] TGridStyle ScaleGridStyle() const;
+    void PaintPlot(TGraph2D *Plot, const QRect &Rect, bool WithScale = false);
     void PaintSOPlot(TGraph2D *Plot, const QRect &Rect);
     void SetLine(int Y);
     QString SOCell(int Col, int Row) const;

@@ -181,6 +181,9 @@ void TEOGData::ReadProtocolFile(TExtInifile &Ini)
     ARMax = Ini.ReadInteger(sControls, QStringLiteral("ARMax"), 90);
 
     ReadPatParams(Ini);
+    // The parameters read (or their defaults for a file without any) would otherwise say "No"
+    // for a program of dilated pupils: the program's pupil state decides the value.
+    SetDilated(IsDilated());
 
     const int count = ChannelCount();
     RightChannel = Ini.ReadIntegerInRange(sControls, QStringLiteral("C1Mapping"), 1, count, 1);

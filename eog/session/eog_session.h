@@ -117,6 +117,11 @@ public:
     float DisplayRange = 0;
     float SignalZoom = 1.0f;
     float ResultZoom = 1.0f;
+    // The ranges the live traces and the result plots are scaled to, fitted to what they
+    // show, and the largest magnitude the live traces showed since they were last emptied.
+    float SignalRange = 0;
+    float ResultRange = 0;
+    float SignalPeak = 0;
     // Amplitude limits of the automatic range change.
     float RangeLow = 0;
     float RangeHigh = 0;

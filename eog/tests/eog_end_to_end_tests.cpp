@@ -560,6 +560,8 @@ TEST_P(EogEndToEnd, AWholeExaminationRecordedAnalysedStoredPrintedExportedAndRel
     ASSERT_NO_FATAL_FAILURE(GoTo(form.tsPrograms));
     ASSERT_TRUE(ClickVisible(form.btnDBLoad));
     ASSERT_NE(form.Record(), before);
+    // The program box says the settings are the stored examination's, not that there are none.
+    EXPECT_EQ(form.lbCurrProg->text(), QStringLiteral("Program of the stored examination"));
     ASSERT_NO_FATAL_FAILURE(GoTo(form.tsResult));
     EXPECT_EQ(GridTexts(*form.sgSORes), cells);
     EXPECT_EQ(QString(BlobSha256(*form.Record())), ref[QLatin1String("BlobSha256")].toString());

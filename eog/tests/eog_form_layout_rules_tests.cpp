@@ -68,3 +68,17 @@ TEST(EOGFormLayoutRules, PanelSizesAndShares)
     EXPECT_EQ(EOGFOTableLeft(true), 288);
     EXPECT_EQ(EOGFOTableLeft(false), 0);
 }
+
+TEST(EOGFormLayoutRules, TheSmallestSizeLeavesRoomForTheFrame)
+{
+    const struct
+    {
+        QSize Available, Frame, Smallest;
+    } cases[] = {
+        {{1024, 768}, {0, 0}, {1024, 768}},   {{1024, 768}, {4, 4}, {1020, 764}},  {{1024, 740}, {8, 30}, {1016, 710}},
+        {{1280, 1024}, {8, 30}, {1024, 768}}, {{1920, 1200}, {0, 0}, {1024, 768}}, {{0, 0}, {8, 30}, {1, 1}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(EOGSmallestSize(c.Available, c.Frame), c.Smallest)
+            << c.Available.width() << "x" << c.Available.height();
+}

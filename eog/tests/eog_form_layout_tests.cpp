@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 using namespace eogtest;
 
@@ -77,6 +78,40 @@ protected:
 };
 
 } // namespace
+
+TEST_F(EOGFormLayout, TheFirstLayoutAtTheStartSizeIsTheFinalOne)
+{
+    // Opened at 1024 x 768 and never resized, as on a small screen; an SO examination.
+    LayOutBase(SysIni());
+    Launch();
+    TfmEOG &form = Main();
+    TEOGData &record = *form.Record();
+    record.FOEnabled = false;
+    record.SOEnabled = true;
+    record.RecalcSizes();
+    form.resize(1024, 768);
+    form.show();
+    form.ShowRecord();
+    const auto heights = [&form] {
+        std::vector<int> h;
+        for (QWidget *page : {form.tsTest, form.tsResult}) {
+            ShowPage(form, page);
+            for (TGraph2D *plot : {form.BioR, form.BioL, form.sscpR, form.sscpL, form.fscpR, form.grRT})
+                if (plot->isVisible()) h.push_back(plot->height());
+        }
+        return h;
+    };
+    const std::vector<int> first = heights();
+    ShowPage(form, form.tsTest);
+    // The live traces and the SO curves the operator clicks get their share at once.
+    EXPECT_GE(form.BioR->height(), 150);
+    ShowPage(form, form.tsResult);
+    EXPECT_GE(form.sscpR->height(), 250);
+    // A resize to another size and back changes nothing.
+    Settle(form, QSize(1280, 1024));
+    Settle(form, QSize(1024, 768));
+    EXPECT_EQ(heights(), first);
+}
 
 TEST_F(EOGFormLayout, TheTimeBaseListSetsTheLiveTraces)
 {
@@ -362,9 +397,9 @@ TEST_F(EOGFormLayout, TheAnalysisPageAsTheResizeComputesIt)
         // The phase labels: a quarter less 4 each, the left eye's at the right edge.
         const int label = EOGPhaseLabelWidth(form.paResGraph->width());
         for (QLabel *phase : {form.paDR, form.paLR, form.paDL, form.paLL})
-            EXPECT_EQ(phase->width(), label) << phase->objectName().toStdString();
+            EXPECT_NEAR(phase->width(), label, 1) << phase->objectName().toStdString();
         EXPECT_EQ(form.paDR->x(), 0);
-        EXPECT_EQ(form.paLR->x(), label);
+        EXPECT_EQ(form.paLR->x(), form.paDR->width());
         EXPECT_EQ(form.paLL->geometry().right(), form.paPhases->width() - 1);
         EXPECT_EQ(form.paDL->geometry().right() + 1, form.paLL->x());
         EXPECT_EQ(form.paEvalRes->geometry().bottom() + 1, form.paPhases->y());

@@ -334,8 +334,10 @@ TEST_F(EOGMainForm, TheRedrawsTakeTheCurvesFromTheRecord)
     EXPECT_FLOAT_EQ(form.fscpL->GetValue(4, 3), 6e-4f);
     EXPECT_TRUE(form.fscpL->GetChanVisible(4));
     EXPECT_FALSE(form.fscpL->GetChanVisible(1));
-    // Offset: 0.55 r minus the curve's mean (3e-4 over the three values).
-    const float offset = 0.55f * form.Session().DisplayRange * form.Session().ResultZoom - 3e-4f;
+    // Offset: 0.55 r minus the curve's mean (3e-4 over the three values); r is fitted to the
+    // largest block or tick value, 3e-4.
+    EXPECT_FLOAT_EQ(form.Session().ResultRange, 3e-4f);
+    const float offset = 0.55f * form.Session().ResultRange * form.Session().ResultZoom - 3e-4f;
     EXPECT_NEAR(form.fscpL->GetChanOffset(4), offset, 1e-9);
     EXPECT_NEAR(form.fscpL->GetTagValue(r.Cycles + 1), offset + 1e-4f, 1e-9);
     EXPECT_NEAR(form.fscpL->GetTagValue(r.Cycles + 2), offset + 5e-4f, 1e-9);

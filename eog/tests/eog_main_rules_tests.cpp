@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(EOGMainRules, CurrentProgramTexts)
@@ -18,14 +20,18 @@ TEST(EOGMainRules, CurrentProgramTexts)
     {
         const char *File, *Short, *Caption, *ProgId;
         bool Translated;
+        bool Loaded = false;
     } cases[] = {
         {"std_nd.epf", "x", "Standard, non dilated pupils", "", true},
         {"/prog/profiles/STD_DI.EPF", "", "Standard, dilated pupils", "", true},
         {"User_3.epf", "Children", "User program", "Children", false},
         {"", "ignored", "none", "", true},
+        // A stored examination carries its program's settings, not its file.
+        {"", "", "Program of the stored examination", "", true, true},
+        {"User_2.epf", "Kids", "User program", "Kids", false, true},
     };
     for (const auto &c : cases) {
-        const TCurrentProgramText text = CurrentProgramText(QLatin1String(c.File), QLatin1String(c.Short));
+        const TCurrentProgramText text = CurrentProgramText(QLatin1String(c.File), QLatin1String(c.Short), c.Loaded);
         EXPECT_EQ(text.Caption, QLatin1String(c.Caption)) << c.File;
         EXPECT_EQ(text.ProgId, QLatin1String(c.ProgId)) << c.File;
         EXPECT_EQ(text.Translated, c.Translated) << c.File;
@@ -104,7 +110,7 @@ TEST(EOGMainRules, TraceScaleForRangesAndZooms)
         {0.0005f, 1, 0.125f, 0.00055f, 0.00025f, 0.0001f, 0.00002f, 0.0000875f, 0.000003125f},
     };
     for (const auto &c : cases) {
-        const TTraceScale s = TraceScale(c.Range, c.SignalZoom, c.ResultZoom);
+        const TTraceScale s = TraceScale(c.Range, c.Range, c.SignalZoom, c.ResultZoom);
         EXPECT_FLOAT_EQ(s.SignalMax, c.SignalMax);
         EXPECT_FLOAT_EQ(s.SignalMin, -c.SignalMax);
         EXPECT_FLOAT_EQ(s.SignalStep, c.SignalStep);
@@ -114,6 +120,33 @@ TEST(EOGMainRules, TraceScaleForRangesAndZooms)
         EXPECT_FLOAT_EQ(s.PhaseOffset, c.Offset);
         EXPECT_FLOAT_EQ(s.PhaseHeight, c.Height);
     }
+}
+
+TEST(EOGMainRules, TheResultPlotsTakeTheirOwnRange)
+{
+    // Live traces at the amplifier's 2 mV, results fitted to 500 uV.
+    const TTraceScale s = TraceScale(0.002f, 0.0005f, 1, 1);
+    EXPECT_FLOAT_EQ(s.SignalMax, 0.0022f);
+    EXPECT_FLOAT_EQ(s.ResultMax, 0.0008f);
+    EXPECT_FLOAT_EQ(s.ResultStep, 0.0001f);
+    EXPECT_FLOAT_EQ(s.PhaseOffset, 0.0007f);
+}
+
+TEST(EOGMainRules, FittedRangeIsTheNextRoundValue)
+{
+    const struct
+    {
+        float Largest, Range;
+    } cases[] = {
+        {0.00031f, 0.0004f},   {0.0005f, 0.0005f},   {0.00051f, 0.0006f}, {0.0011f, 0.0012f},
+        {0.000042f, 0.00005f}, {0.0019f, 0.002f},    {0.0021f, 0.0025f},  {0.0081f, 0.01f},
+        {0.0007f, 0.0008f},    {0.00013f, 0.00015f}, {0.0029f, 0.003f},   {0.000055f, 0.00006f},
+    };
+    for (const auto &c : cases)
+        EXPECT_FLOAT_EQ(FittedRange(0.002f, c.Largest), c.Range) << c.Largest;
+    // Nothing shown yet: the amplifier's range.
+    EXPECT_FLOAT_EQ(FittedRange(0.002f, 0), 0.002f);
+    EXPECT_FLOAT_EQ(FittedRange(0.002f, std::numeric_limits<float>::quiet_NaN()), 0.002f);
 }
 
 TEST(EOGMainRules, SOPhaseLineTurnsPositiveAtTheFirstLightBlock)

@@ -5,9 +5,11 @@
 #include "eog/main/eog_form.h"
 #include "eog/print/eog_print_query_form.h"
 #include "eog/tests/eog_print_fixture.h"
+#include "eog/tests/on_modal.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/delphi/format_settings.h"
 #include "records/print/preview_form.h"
+#include "records/print/print_dialog_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +17,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,10 +25,26 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace eogtest;
 
 namespace {
+
+// The print queues a test offers in place of the machine's, on no paper of their own.
+class TTestQueues : public TPrinterCatalogue
+{
+public:
+    TTestQueues(QStringList Names, QString Default) : m_names(std::move(Names)), m_default(std::move(Default)) {}
+    QStringList Names() const override { return m_names; }
+    QString DefaultName() const override { return m_default; }
+    QPageSize DefaultPageSize(const QString &) const override { return QPageSize(); }
+
+private:
+    QStringList m_names;
+    QString m_default;
+    TScopedPrinterCatalogue m_scope{*this};
+};
 
 // Records the filter entry each picture dialog opened with.
 class TFilterChooser : public TScriptedFileChooser
@@ -38,20 +57,6 @@ public:
     }
     int OpenedFilter = 0;
 };
-
-// Runs Action on the next modal window that shows, then closes it when still open.
-void OnModal(std::function<void(QWidget *)> Action)
-{
-    auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, Action] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            poll->deleteLater();
-            Action(modal);
-            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible()) dialog->reject();
-        }
-    });
-    poll->start(5);
-}
 
 class EOGPrintDialog : public EOGPrintFixture
 {
@@ -144,6 +149,7 @@ TEST_F(EOGPrintDialog, StoredSettingsAreShownAndSaved)
 
 TEST_F(EOGPrintDialog, WithoutAPrinterOnlyTheFilesAreOffered)
 {
+    const TTestQueues none({}, QString());
     eog::TfmPrintQuery &d = Dialog();
     EXPECT_FALSE(d.btnPrint->isEnabled());
     EXPECT_FALSE(d.cbPrinters->isEnabled());
@@ -162,6 +168,16 @@ TEST_F(EOGPrintDialog, WithoutAPrinterOnlyTheFilesAreOffered)
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));
     EXPECT_EQ(reader.size(), QSize(1050, 1500));
     EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(EOGPrintDialog, TheListOffersThePrintersWithTheDefaultChosen)
+{
+    const TTestQueues queues({QStringLiteral("Ward"), QStringLiteral("Desk")}, QStringLiteral("Desk"));
+    eog::TfmPrintQuery &d = Dialog();
+    ASSERT_EQ(d.cbPrinters->count(), 2);
+    EXPECT_EQ(d.cbPrinters->itemText(0), QStringLiteral("Ward"));
+    EXPECT_EQ(d.cbPrinters->currentText(), QStringLiteral("Desk"));
+    EXPECT_TRUE(d.cbPrinters->isEnabled());
 }
 
 TEST_F(EOGPrintDialog, APrinterThatAnswersPrintsTheReport)

@@ -1,11 +1,15 @@
 #include "common/convert/si_text.h"
 #include "eog/main/eog_form.h"
 #include "eog/tests/eog_print_fixture.h"
+#include "platform/delphi/datetime.h"
 #include "platform/delphi/format_settings.h"
 #include "records/print/check_print.h"
 
 #include <QImage>
 #include <QPainter>
+
+#include <algorithm>
+#include <utility>
 
 using namespace eogtest;
 
@@ -47,6 +51,59 @@ TEST_F(EOGPrintPage, TheBlocksFollowTheSwitches)
         EXPECT_TRUE(Has(text, QStringLiteral("Smith")));
         EXPECT_TRUE(Has(text, QStringLiteral("DAVIdidi32")));
     }
+}
+
+TEST_F(EOGPrintPage, ThePreviewKeepsThePageAsPrintedAtEverySize)
+{
+    TfmEOG &form = Examined(true, true);
+    // The share of the page a text line takes and where the page's text ends: on an A4 page
+    // at the screen's resolution, as the PDF is made, and in the preview of a 1024 x 768 and
+    // a 1280 x 1024 screen, zoomed in too.
+    const auto shares = [&form](const QSize &Size, bool Preview) {
+        TEOGPrint print;
+        print.SetRecord(form.Record());
+        print.SetSource(&form.PrintSource());
+        QImage canvas(Size, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        if (Preview) {
+            print.PaintPreview(nullptr, &painter, canvas.rect());
+        } else {
+            print.SetupPage(canvas.rect(), nullptr, okA4Bitmap, false);
+            print.SetCanvas(&painter);
+            print.PrintPage();
+        }
+        return std::pair(double(print.LineHeight) / print.PageHeight, double(print.PrintY) / print.PageHeight);
+    };
+    const auto [line, end] = shares(QSize(794, 1123), false);
+    ASSERT_GT(line, 0);
+    for (const QSize size : {QSize(455, 650), QSize(580, 830), QSize(870, 1245)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const auto [previewLine, previewEnd] = shares(size, true);
+        EXPECT_NEAR(previewLine, line, line * 0.1);
+        EXPECT_NEAR(previewEnd, end, 0.02);
+    }
+}
+
+TEST_F(EOGPrintPage, TheSOCurvesFillTheirPlotsAndPrintWithTheirScale)
+{
+    TfmEOG &form = Examined(true, true);
+    // The right eye's peak of 700 uV stands above the middle of its plot, on screen as printed.
+    const TEOGData &record = *form.Record();
+    const float peak = *std::max_element(record.BlockAmpRight.begin(), record.BlockAmpRight.end());
+    for (TGraph2D *plot : {form.sscpR, form.sscpL})
+        EXPECT_GT((peak - plot->SampleMin()) / (plot->SampleMax() - plot->SampleMin()), 0.5f)
+            << plot->objectName().toStdString();
+    // With the grid switched off the page still carries the amplitudes: the axis with its
+    // divisions and the amplitude of a division on each SO and the right FO plot.
+    TEOGPrint print;
+    ASSERT_EQ(print.GridStyle, gsOff);
+    const QString text = Text(PrintPdf(form));
+    const QString division = FormatVolts(2, form.sscpR->GridSizeY()) + QStringLiteral("/div");
+    EXPECT_GE(text.count(division), 3) << division.toStdString() << "\n" << text.toStdString();
+    // The plots on screen keep their own value labels.
+    EXPECT_EQ(form.sscpR->AutoYGrid(), QStringLiteral("V"));
+    EXPECT_EQ(form.sscpR->GetCaption(0), QString());
 }
 
 TEST_F(EOGPrintPage, TheCompleteResponsesMoveTheSaccadesDown)
@@ -273,6 +330,23 @@ TEST_F(EOGCsv, ACellHoldingTheSeparatorStaysInItsField)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.contains(QStringLiteral("\"SO, \"\"mean\"\"; values\",Right,Left,")))
         << lines.join("\n").toStdString();
+}
+
+TEST_F(EOGCsv, TheHeaderHoldsTheAgeAndFormulaTextsOpenAsText)
+{
+    TfmEOG &form = Examined(true, false);
+    TEOGData &record = *form.Record();
+    record.Patient.Name = QStringLiteral("=Smith");
+    record.Patient.BDate = EncodeDate(1980, 5, 2);
+    record.CreationDate = EncodeDate(2026, 5, 1) + EncodeTime(10, 0, 0, 0);
+    form.sgSORes->item(2, 1)->setText(QStringLiteral("+1+1"));
+    form.sgSORes->item(2, 2)->setText(QStringLiteral("-0.5"));
+    const QStringList lines = Export(form, QLatin1Char(','), QLatin1Char('.'), false);
+    ASSERT_GE(lines.size(), 4);
+    // Born on 2 May 1980, examined on 1 May 2026: 45 years.
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("\"'=Smith, John\",M,45,1980-05-02,"))) << lines[3].toStdString();
+    // A text cell that starts with a sign is guarded, a negative number is not.
+    EXPECT_TRUE(lines.contains(QStringLiteral(",'+1+1,-0.5,"))) << lines.join("\n").toStdString();
 }
 
 TEST_F(EOGCsv, AWriteErrorIsRaisedAndTheSignRestored)

@@ -4,6 +4,7 @@
 #include "eog_program_fixture.h"
 
 #include "platform/delphi/exceptions.h"
+#include "records/print/print_header.h"
 
 #include <functional>
 
@@ -99,6 +100,16 @@ TEST_F(EOGProgramRead, TheKeysFollowTheirRules)
          [](const TEOGData &r) {
              EXPECT_FALSE(r.IsDilated());
              EXPECT_EQ(r.GetPatParamValue(QStringLiteral("Dilated")), QStringLiteral("No"));
+         }},
+        {"dilated_by_its_light", "[Controls]\nBKLight=0\n[PPN]\n1=Dilated\n[PPV]\n1=No\n[PPD]\n1=No\n",
+         [](const TEOGData &r) {
+             EXPECT_TRUE(r.IsDilated());
+             EXPECT_EQ(r.GetPatParamValue(QStringLiteral("Dilated")), QStringLiteral("Yes"));
+             EXPECT_EQ(r.GetPatParamDefault(QStringLiteral("Dilated")), QStringLiteral("No"));
+             // The report's pupil entry.
+             TPrintHeader header;
+             r.FillPrintHeader(header, false);
+             EXPECT_EQ(header.PupilSize, QStringLiteral("dil."));
          }},
         {"saccade_comma", "[Controls]\nSaccadeTime=2,5\n", [](const TEOGData &r) { EXPECT_EQ(r.SaccadeTime, 2.5f); }},
         {"saccade_zero", "[Controls]\nSaccadeTime=0\n", [](const TEOGData &r) { EXPECT_EQ(r.SaccadeTime, 1.5f); }},
@@ -277,7 +288,8 @@ TEST_F(EOGProgramRead, AMissingFileGivesTheDefaultsAndANewFile)
     ExpectChannel(r, 1, true, "Right");
     ExpectChannel(r, 2, true, "Left");
     EXPECT_EQ(r.ParamNames, (QStringList{"Electrodes", "Pupilsize", "Dilated"}));
-    EXPECT_EQ(r.ParamValues, (QStringList{"", "", "No"}));
+    // A program of dilated pupils says so in its parameter.
+    EXPECT_EQ(r.ParamValues, (QStringList{"", "", "Yes"}));
     EXPECT_EQ(r.ParamModes, (QList<uint8_t>{3, 3, 3}));
     // 15 + 15 minutes of 5 blocks; the recorded data discarded.
     EXPECT_EQ(r.BlockCount, 150);

@@ -29,6 +29,7 @@ import hashlib
 import json
 import math
 import os
+import re
 import sqlite3
 import struct
 import sys
@@ -451,10 +452,16 @@ def cell_texts(h, results):
     return rows
 
 
+NUMBER = re.compile(r"[+-]?(\d+([.,]\d*)?|[.,]\d+)([eE][+-]?\d+)?")
+
+
 def csv_field(text):
-    """A field that stays on its line and in its place: line breaks become blanks, a field
-    holding a separator or a quote is quoted."""
+    """A field that stays on its line and in its place: line breaks become blanks, a text that
+    a spreadsheet would take for a formula (a sign or "=" or "@" first, more after it, not a
+    number) gets a leading apostrophe, a field holding a separator or a quote is quoted."""
     text = text.replace("\r\n", " ").replace("\r", " ").replace("\n", " ")
+    if len(text) > 1 and text[0] in "=+-@" and not NUMBER.fullmatch(text):
+        text = "'" + text
     if "," in text or ";" in text or '"' in text:
         return '"' + text.replace('"', '""') + '"'
     return text
@@ -521,6 +528,18 @@ def date_time_text(value, formats):
     return text.strip()
 
 
+def age_text(birth, day):
+    """The age on the day: the days under a year, else the whole years of the calendar."""
+    days = math.floor(day - birth)
+    if days < 365:
+        return "%d days" % max(days, 0)
+    later, earlier = day_count_parts(day), day_count_parts(birth)
+    years = later[0] - earlier[0]
+    if later[1] * 100 + later[2] < earlier[1] * 100 + earlier[2]:
+        years -= 1
+    return str(years)
+
+
 def header_lines(patient, exam, formats):
     """The print base's five CSV header lines of the examination, composed with ";"."""
     clinic = exam["Clinic"] or ""
@@ -533,10 +552,12 @@ def header_lines(patient, exam, formats):
     sex = (patient["Sex"] or " ")[0]
     birth = patient["BDate"] or 0
     birth_text = format_date_time("yyyy-mm-dd", birth, formats) if birth > 1 else ""
+    exam_date = exam["CreationDate"] or 0
+    age = age_text(birth, exam_date) if birth > 1 and exam_date > 1 else ""
     return ["Clinic;Address;Operator;",
             "".join(csv_field(t) + ";" for t in (clinic, address, operator)),
             "Patient;Sex;Age;DateOfBirth;TestDate;PatId",
-            csv_field(full_name) + ";" + csv_field(sex) + ";;" + csv_field(birth_text) + ";" +
+            csv_field(full_name) + ";" + csv_field(sex) + ";" + csv_field(age) + ";" + csv_field(birth_text) + ";" +
             csv_field(date_time_text(exam["CreationDate"], formats)) + ";" + csv_field(patient["PatKey"] or ""),
             "Class;DAVIdidi32;ProtocolType;EOG;"]
 

@@ -1,3 +1,4 @@
+#include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
 #include "common/plot/graph2d.h"
@@ -18,6 +19,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace eogtest;
 
@@ -173,6 +176,45 @@ TEST_F(EOGResultsPage, ClicksMoveOneMarkerOfOneEye)
     form.sscpR->OnGraphClick(form.sscpR, Qt::RightButton, 11, 0);
     EXPECT_EQ(r.ResultRight.PeakIndex, 11);
     EXPECT_EQ(r.ResultLeft.PeakIndex, 12);
+}
+
+TEST_F(EOGResultsPage, AChangeAfterStoringAsksBeforeTheExaminationIsLeft)
+{
+    TfmEOG &form = Marked();
+    TEOGData &r = *form.Record();
+    const auto clickBlock = [](TGraph2D *Plot, Qt::MouseButton Button, int Block) {
+        Plot->OnGraphClick(Plot, Button, Block, 0);
+    };
+    const std::function<void()> changes[] = {
+        [&] { ClickVisible(form.btnSmooth); },
+        [&] { clickBlock(form.sscpL, Qt::LeftButton, 3); },
+        [&] { clickBlock(form.sscpR, Qt::RightButton, 12); },
+    };
+    for (size_t n = 0; n < std::size(changes); ++n) {
+        SCOPED_TRACE(n);
+        // As the database leaves it after "Save Examination".
+        r.Stored = true;
+        r.Modified = false;
+        changes[n]();
+        EXPECT_FALSE(r.Stored);
+        EXPECT_TRUE(r.Modified);
+        // Quitting asks, and Cancel keeps the program with its examination.
+        ClearBoxes();
+        Answer(QStringLiteral("Do you really want to quit?"), mrOk);
+        Answer(QStringLiteral("Exam. data not written to database"), mrCancel);
+        form.close();
+        QApplication::processEvents();
+        EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("Do you really want to quit?"),
+                                        QStringLiteral("Exam. data not written to database, save first?")}));
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_FALSE(ApplicationTerminated());
+    }
+    EXPECT_EQ(r.ResultLeft.TroughIndex, 3);
+    EXPECT_EQ(r.ResultRight.PeakIndex, 12);
+    // A click on the block that already holds the marker changes nothing.
+    r.Stored = true;
+    clickBlock(form.sscpL, Qt::LeftButton, 3);
+    EXPECT_TRUE(r.Stored);
 }
 
 TEST_F(EOGResultsPage, AnEmptyRecordTakesNoClicks)

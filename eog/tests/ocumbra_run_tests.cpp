@@ -1,5 +1,6 @@
 #include "common/config/general_data.h"
 #include "common/ini/ext_inifile.h"
+#include "common/ini/ini_file.h"
 #include "common/testkit/click_visible.h"
 #include "common/testkit/laid_out.h"
 #include "devices/amplifier/ampl_ctrl.h"
@@ -15,6 +16,7 @@
 #include "eog/core/main_form_rules.h"
 #include "eog/record/eog_data.h"
 #include "eog/tests/ocumbra_fixture.h"
+#include "eog/tests/on_modal.h"
 #include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/wait_until.h"
@@ -37,20 +39,6 @@
 using namespace eogtest;
 
 namespace {
-
-// Runs Action on the next modal window that shows, then closes it when still open.
-void OnModal(std::function<void(QWidget *)> Action)
-{
-    auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, Action] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            poll->deleteLater();
-            Action(modal);
-            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible()) dialog->reject();
-        }
-    });
-    poll->start(5);
-}
 
 // A short SO program the tests can run: 1 s ticks, 10 s breaks, one minute a phase.
 void ShortProgram(TEOGData &R, bool SO = true, bool FO = false)
@@ -394,6 +382,34 @@ TEST_F(EOGRunGanzfeld, TheBackgroundOfThePhases)
     form.HandlePupilMessage(QStringLiteral("4.7"));
     EXPECT_EQ(Sim.Lines, Texts({"V=Y", "V=N"}));
     EXPECT_EQ(record.GetPatParamValue(QStringLiteral("Pupilsize")), QStringLiteral("4.7"));
+}
+
+TEST_F(EOGRunGanzfeld, ANewGanzfeldFileGetsTheBackgroundNames)
+{
+    TfmEOG &form = StartGanzfeld();
+    const QStringList names{QStringLiteral("Off"), QStringLiteral("25 cd/m2"), QStringLiteral("100 cd/m2"),
+                            QStringLiteral("300 cd/m2")};
+    const auto shown = [](const TRadioGroup &Group) {
+        QStringList texts;
+        for (int i = 0; i < Group.Count(); ++i)
+            texts << Group.Button(i)->text();
+        return texts;
+    };
+    EXPECT_EQ(shown(*form.rgRCB), names);
+    // The standard program's light, code 2, is the middle step.
+    EXPECT_EQ(form.rgRCB->ItemIndex(), 2);
+    const TIniFile file(Base + QStringLiteral("/g380.ini"));
+    for (int step = 1; step <= 4; ++step)
+        EXPECT_EQ(file.ReadString(QStringLiteral("L_W"), QStringLiteral("N%1").arg(step), QStringLiteral("-")),
+                  names[step - 1]);
+    EXPECT_EQ(file.ReadString(QStringLiteral("L_W"), QStringLiteral("N5"), QStringLiteral("-")), QString());
+    // Names of the clinic's own stay as they are.
+    Finish();
+    TIniFile(Base + QStringLiteral("/g380.ini")).EraseSection(QStringLiteral("L_W"));
+    TIniFile(Base + QStringLiteral("/g380.ini"))
+        .WriteString(QStringLiteral("L_W"), QStringLiteral("N2"), QStringLiteral("Dim"));
+    TfmEOG &again = StartGanzfeld();
+    EXPECT_EQ(shown(*again.rgRCB), QStringList{QStringLiteral("Dim")});
 }
 
 TEST_F(EOGRunForm, TheRecordingPageIsLaidOutDuringARun)

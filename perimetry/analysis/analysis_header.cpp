@@ -159,7 +159,10 @@ void TfmAnalysis::ShowParameters()
     lbInfoAngle->setText(QString::number(Round(raw.StimBlock.ViewAngle())) + QStringLiteral(" deg"));
     lbInfoDist->setText(TranslateText(QStringLiteral("physiol. r exp -2/3")));
     QStringList lines{QString::fromLatin1(kChannelMemoHeading)};
-    const int count = GeneralData().ChannelCount > 0 ? std::min(GeneralData().ChannelCount, kChannels) : kChannels;
+    int count = GeneralData().ChannelCount > 0 ? std::min(GeneralData().ChannelCount, kChannels) : kChannels;
+    // A recording made on more channels than this system has lists every recorded channel.
+    for (int c = count + 1; c <= kChannels; ++c)
+        if (raw.IsChannelSelected(c)) count = c;
     for (int c = 1; c <= count; ++c) {
         const TAmplChanRec &rec = raw.GetChannelRecord(c);
         lines << ChannelMemoLine({c, rec.Name, raw.IsChannelSelected(c), rec.VMax, rec.FLow, rec.FHigh});

@@ -120,9 +120,9 @@ void TfmMeasure::BuildChannelRows()
     FAmplCtrl->FillFHighItems(highs);
 
     // Column captions on the row above the first channel.
-    static const char *const captions[] = {"Name", "Range", "Low Cut [Hz]", "High Cut [Hz]", "Active"};
     for (int column = mfwindows::ccName; column <= mfwindows::ccActive; ++column) {
-        QLabel *caption = CaptionLabel(tsChannels, TranslateText(QString::fromLatin1(captions[column])));
+        QLabel *caption =
+            CaptionLabel(tsChannels, TranslateText(QString::fromLatin1(mfwindows::kChannelColumnCaptions[column])));
         caption->setGeometry(mfwindows::ChannelRowRect(0, column, caption->sizeHint().height()).adjusted(0, 0, 10, 0));
     }
 

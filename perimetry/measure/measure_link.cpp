@@ -18,6 +18,7 @@
 #include "perimetry/controls/dart_view.h"
 #include "perimetry/measure/core/stim_download.h"
 #include "platform/delphi/delphi_math.h"
+#include "platform/delphi/format.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <QButtonGroup>
@@ -35,24 +36,12 @@ namespace {
 constexpr int kLogStim = 0x100;
 constexpr int kLogRun = 0x400;
 constexpr int kLogWorkflow = 0x8000;
-constexpr int kViewBlockByte = 12;
-constexpr int kZeroFloatAt = 16;
-constexpr int kHraLineAt = 24;
-constexpr int kFixColorAt = 40;
-constexpr int kTailByteAt = 44;
-constexpr uint8_t kTailByte = 21;
 constexpr uint8_t kRecordedFixPos = 2;
 constexpr uint8_t kArtifactOnlyFlag = 8;
 
 QString Hex(int Value, int Digits)
 {
     return QStringLiteral("%1").arg(Value, Digits, 16, QLatin1Char('0')).toUpper();
-}
-
-void PutU32(std::array<uint8_t, TScanStimBlock::kSize> &Bytes, int At, uint32_t Value)
-{
-    for (int i = 0; i < 4; ++i)
-        Bytes[size_t(At + i)] = uint8_t(Value >> (8 * i));
 }
 
 const uint8_t *Bytes(const QByteArray &Data)
@@ -162,7 +151,9 @@ void TfmMeasure::HandleAlive(const uint8_t *Data, int Count)
                     QLatin1Char('V') + Hex(FStimVersion, 4) + QStringLiteral(", Devs: ") + Hex(FStimDevices, 4));
     ShowStatus(QStringLiteral("Stimulator Version ") + mfwindows::StimVersionText(FStimVersion));
     // 4: the raw data takes only 0 < f <= 250.
-    if (FStimFrameFreq != FRawData->GetSyncFreq()) {
+    if (!mfwindows::UsableFrameRate(FStimFrameFreq))
+        WriteDebugLine(kLogStim, Format(QStringLiteral("Alive: frame rate %f Hz refused"), {double(FStimFrameFreq)}));
+    else if (FStimFrameFreq != FRawData->GetSyncFreq()) {
         FRawData->SetSyncFreq(FStimFrameFreq);
         WriteProgInteger(QStringLiteral("Measure"), QStringLiteral("DefSyncFreq"),
                          int(Round(double(FRawData->GetSyncFreq()) * 100.0)));
@@ -173,6 +164,9 @@ void TfmMeasure::HandleAlive(const uint8_t *Data, int Count)
     // 6
     BuildModeList();
     cbOpTypeChange(nullptr);
+    // The list shows its first entry without its change event: the recording still needs that
+    // device's code, trigger routing and resolution, and the monitor section its settings.
+    if (cbDeviceSel->currentIndex() >= 0) cbDeviceSelChange(nullptr);
     FOfflineTicks = 0;
     FState = mfwindows::TAcqState::asReady;
     FDataLost = true;
@@ -290,20 +284,19 @@ void TfmMeasure::RecordStimParams(const QByteArray &Pattern)
 {
     TScanStimBlock &block = FRawData->StimBlock;
     block.SetDisplayFlags(uint8_t((Pattern[16] & 1) | (Pattern[17] ? 2 : 0) | (Pattern[16] & 2 ? 4 : 0)));
-    PutU32(block.Bytes, kHraLineAt, uint32_t(FHraLineOffset));
+    block.SetLineOffset(FHraLineOffset);
     block.SetOnColor(FColorL);
     block.SetOffColor(FColorD);
     block.SetBgColor(FColorB);
-    PutU32(block.Bytes, kFixColorAt, FColorF);
-    block.Bytes[kTailByteAt] = kTailByte;
+    block.SetFixColor(FColorF);
+    block.SetMarker(TScanStimBlock::kProgrammedMarker);
     FRawData->Fixation.FixType = uint8_t(Pattern[22]);
     FRawData->Fixation.FixSize = uint8_t(Pattern[23]);
     FRawData->Fixation.FixRGB = {uint8_t(Pattern[24]), uint8_t(Pattern[25]), uint8_t(Pattern[26])};
     // Recorded as the stimulator places the mark.
     FRawData->Fixation.FixPos = kRecordedFixPos;
-    block.Bytes[kViewBlockByte] = 100;
-    const float zero = 0.0f;
-    std::memcpy(block.Bytes.data() + kZeroFloatAt, &zero, sizeof zero);
+    block.SetPattern(100);
+    block.SetCombGap(0.0f);
 }
 
 void TfmMeasure::sbCalibrateClick(bool Pressed)

@@ -12,6 +12,7 @@
 #include "mfcommon/core/hardware/adc_kpc.h"
 #include "mfcommon/core/hardware/art_eye.h"
 #include "mfcommon/core/modes/mode_gen.h"
+#include "mfcommon/core/modes/take_extraction.h"
 #include "mfcommon/windows/acquisition/core/acq_rules.h"
 #include "perimetry/controls/scope.h"
 #include "perimetry/measure/core/stim_download.h"
@@ -180,8 +181,8 @@ bool TfmMeasure::RequestStop(const QString &Reason)
         return true;
     }
     if (!Reason.isEmpty() && Reason != FStopReason &&
-        ConfirmYesNo(TranslateFormat(QStringLiteral("%s will cause to stop %s - Continue ?"), {Reason, FStopReason})) !=
-            mrYes)
+        ConfirmYesNo(TranslateFormat(QStringLiteral("%s will cause to stop %s - Continue ?"),
+                                     {mfwindows::StopReasonText(Reason), FStopReason})) != mrYes)
         return false;
     StopAcquisition(true);
     return true;
@@ -524,53 +525,31 @@ void TfmMeasure::ExtractResponses()
     // 1
     const int shiftMode = std::clamp(cbTimeShift->currentIndex(), 0, 2);
     const int fixed = period > 0 ? int(Round(edTimeShift->text().trimmed().toDouble() * 0.001 / period)) : 0;
-    std::vector<int> offsets(size_t(std::max(segments, 0)), 0);
-    for (int s = 0; s < segments; ++s) {
-        const int received = int(FTimeShifts[size_t(s)]) * mode.SamplesPerFrame / 100;
-        offsets[size_t(s)] = shiftMode == 0 ? received : shiftMode == 1 ? fixed : received + fixed;
-    }
     // 2
-    const QList<TChannelEntry> channels = FRawData->GetChannelList();
-    for (const TChannelEntry &entry : channels) {
+    TTakeExtraction extraction{.RespLen = respLen,
+                               .CurveLen = curveLen,
+                               .Offsets = SegmentOffsets(FTimeShifts, segments, mode.SamplesPerFrame, shiftMode, fixed),
+                               .HalfFlags = FHalfMarker,
+                               .CentreFolded = true,
+                               .Channels = {},
+                               .Progress = nullptr};
+    QStringList names;
+    for (const TChannelEntry &entry : FRawData->GetChannelList()) {
         const int c = entry.Channel;
-        ResetProgress(segments, Tr("Processing") + QLatin1Char(' ') + entry.Name);
-        const std::vector<float> &data = FRawData->GetBioBuffer(c);
-        std::vector<float *> curves(size_t(segments), nullptr);
-        for (int s = 1; s <= segments; ++s)
-            if (std::vector<float> *curve = FRawData->TakeCurve(c, s)) curves[size_t(s - 1)] = curve->data();
-        if (mode.IsCycleCoded()) {
-            for (int s = 1; s <= segments; ++s) {
-                QApplication::processEvents();
-                SetProgress(s);
-                float *curve = curves[size_t(s - 1)];
-                if (!curve) continue;
-                try {
-                    TModeGen::FoldCycles(mode, s, data, FHalfMarker, 3 * mode.SamplesPerFrame, curveLen, curve);
-                } catch (const Exception &Error) {
-                    WriteDebugLine(kLogRun, QStringLiteral("FoldCycles: ") + Error.Message());
-                    std::fill_n(curve, curveLen, 0.0f);
-                }
-            }
-        } else {
-            TResponseBatch batch;
-            batch.Data = data;
-            batch.RespLen = respLen;
-            batch.CurveLen = curveLen;
-            batch.Offsets = offsets;
-            batch.Curves = curves;
-            batch.Progress = [this](int Segment) {
-                QApplication::processEvents();
-                SetProgress(Segment);
-            };
-            TModeGen::ExtractResponses(mode, batch);
+        TTakeChannel channel;
+        channel.Data = FRawData->GetBioBuffer(c);
+        for (int s = 1; s <= segments; ++s) {
+            std::vector<float> *curve = FRawData->TakeCurve(c, s);
+            channel.Curves.push_back(curve ? curve->data() : nullptr);
         }
-        for (float *curve : curves) {
-            if (!curve || curveLen <= 0) continue;
-            const double mean = std::accumulate(curve, curve + curveLen, 0.0) / curveLen;
-            for (int j = 0; j < curveLen; ++j)
-                curve[j] = float(curve[j] - mean);
-        }
+        extraction.Channels.push_back(std::move(channel));
+        names << entry.Name;
     }
+    // The channels run side by side: the progress moves per channel.
+    ResetProgress(int(extraction.Channels.size()),
+                  Tr("Processing") + QLatin1Char(' ') + names.join(QStringLiteral(", ")));
+    extraction.Progress = [this](int Done) { SetProgress(Done); };
+    ExtractTakeChannels(mode, extraction);
 }
 
 void TfmMeasure::AcceptCycle()

@@ -698,7 +698,8 @@ void TfmMeasure::cbElecChange()
     const int index = cbElec->currentIndex();
     if (index >= 0 && !FModeSection.isEmpty())
         WriteProgString(FModeSection, QStringLiteral("Electrode"), cbElec->itemText(index));
-    FRawData->Electrode = std::max(index, 0);
+    // The type's number in the list (Type1 ..), which the stored check is read back by; 0 for none.
+    FRawData->Electrode = index >= 0 ? index + 1 : 0;
 }
 
 bool TfmMeasure::cbElecExit()

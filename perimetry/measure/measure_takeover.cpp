@@ -40,8 +40,6 @@ constexpr uint32_t kUserModeBit = 0x8;
 // A size that differs by 0.6 degrees or less stays; the margin covers the float arithmetic.
 constexpr double kFixSizeTolerance = 0.6 + 1e-6;
 constexpr double kMinFixSize = 0.01;
-// Where the stimulus download leaves the fixation colour in the stimulus block.
-constexpr int kStoredFixColorAt = 40;
 constexpr uint8_t kDotCode = 2;
 const QString kEol = QStringLiteral("\r\n");
 const QString kStimulatorError = QStringLiteral("ERROR: Cannot setup the requestet Stimulator-Settings because:\r\n");
@@ -236,11 +234,10 @@ void TfmMeasure::TakeOverStimulus(const TScanRawData &Stored)
             const char *Key;
             const char *Text;
         };
-        TColorRow rows[] = {
-            {lbLc, FColorL, stim.OnColor(), "ColorL", "Change Stim-Lightcolor to $"},
-            {lbDc, FColorD, stim.OffColor(), "ColorD", "Change Stim-Darkcolor to $"},
-            {lbBc, FColorB, stim.BgColor(), "ColorB", "Change Stim-Backcolor to $"},
-            {lbFc, FColorF, mfwindows::StimBlockU32(stim, kStoredFixColorAt), "ColorF", "Change Stim-Fixcolor to $"}};
+        TColorRow rows[] = {{lbLc, FColorL, stim.OnColor(), "ColorL", "Change Stim-Lightcolor to $"},
+                            {lbDc, FColorD, stim.OffColor(), "ColorD", "Change Stim-Darkcolor to $"},
+                            {lbBc, FColorB, stim.BgColor(), "ColorB", "Change Stim-Backcolor to $"},
+                            {lbFc, FColorF, stim.FixColor(), "ColorF", "Change Stim-Fixcolor to $"}};
         bool changed = false;
         for (TColorRow &row : rows) {
             if (!Shown(row.Label, pcSettings) || row.Own == row.Stored) continue;

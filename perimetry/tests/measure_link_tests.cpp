@@ -89,6 +89,8 @@ TEST_P(MeasureLink, BreakThenAliveAndTheReportIsTaken)
               QStringLiteral("V3170, Devs: 0100"));
     EXPECT_EQ(ProgIni().ReadInteger(QStringLiteral("Measure"), QStringLiteral("DefSyncFreq"), 0), 6000);
     EXPECT_EQ(Window->GetRawData().StimBlock.Version(), 0x3170);
+    // The one device shown is the recording's: its code goes into the stimulus block.
+    EXPECT_EQ(Window->GetRawData().StimBlock.Device(), 0x0100);
     EXPECT_TRUE(Window->MClock->isActive());
     const QStringList log = LogTexts();
     const QStringList order{QStringLiteral("Init all: st:=not avail"),
@@ -145,6 +147,19 @@ TEST_P(MeasureLink, AliveReportsAsTheStimulatorSendsThem)
         {"mask high byte 0x55", QByteArray::fromHex("4b0070310055"), 0x3170, 0x0000, {}, 75.0f},
         {"frame frequency 0 changes nothing",
          QByteArray::fromHex("000080310001"),
+         0x3180,
+         0x0100,
+         {QStringLiteral("CRT Dartboard")},
+         75.0f},
+        // A rate that rounds to 0 Hz is refused as 0 Hz is.
+        {"frame frequency 0.01",
+         QByteArray::fromHex("000180310001"),
+         0x3180,
+         0x0100,
+         {QStringLiteral("CRT Dartboard")},
+         75.0f},
+        {"frame frequency 0.49",
+         QByteArray::fromHex("003180310001"),
          0x3180,
          0x0100,
          {QStringLiteral("CRT Dartboard")},

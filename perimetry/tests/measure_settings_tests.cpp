@@ -363,6 +363,12 @@ TEST_F(MeasureSettings, ElectrodeTypes)
     // Four entries are the least.
     ASSERT_NO_FATAL_FAILURE(Choose(Window->cbElec, QStringLiteral("HK-loop")));
     EXPECT_EQ(Key(Mode, QStringLiteral("Electrode")), QStringLiteral("HK-loop"));
+    // The recording keeps the type's number in the list, Type4, which the Parameter page and
+    // the printout read back.
+    EXPECT_EQ(Window->GetRawData().Electrode, 4);
+    ASSERT_NO_FATAL_FAILURE(Choose(Window->cbElec, QStringLiteral("Contact Lens")));
+    EXPECT_EQ(Window->GetRawData().Electrode, 1);
+    ASSERT_NO_FATAL_FAILURE(Choose(Window->cbElec, QStringLiteral("HK-loop")));
     ASSERT_TRUE(ClickVisible(Window->btnDelElec));
     EXPECT_EQ(Messages, QStringList{QStringLiteral("At least the standard entries needed!")});
     Messages.clear();

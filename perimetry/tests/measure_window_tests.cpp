@@ -48,6 +48,14 @@ protected:
 };
 } // namespace
 
+// As the analysis window opens it, on both test screens.
+TEST_F(MeasureWindow, OpensLaidOut)
+{
+    Open();
+    ASSERT_FALSE(ApplicationTerminated());
+    ExpectOpensLaidOut(*Window);
+}
+
 TEST_F(MeasureWindow, LaidOutInEachState)
 {
     struct TCase
@@ -119,7 +127,7 @@ TEST_F(MeasureWindow, DialogsAreLaidOut)
     QStringList checked;
     const auto check = [&](QDialog &Dialog) {
         checked << Dialog.objectName();
-        ExpectLaidOut(Dialog);
+        ExpectOpensLaidOut(Dialog);
         Dialog.hide();
         return int(QDialog::Rejected);
     };

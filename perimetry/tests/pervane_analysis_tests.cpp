@@ -266,10 +266,13 @@ TEST_F(PervaneAnalysis, HeaderAndParameterPageOfARecording)
     EXPECT_TRUE(w.RightEye());
     EXPECT_EQ(w.Data().RawData().GetChannelRecord(1).Name, QStringLiteral("R_Oz"));
     const QStringList memo = w.mmAmpl->toPlainText().split(QLatin1Char('\n'));
-    // The heading and one line per configured channel (two here).
-    ASSERT_EQ(memo.size(), 1 + GeneralData().ChannelCount);
+    // The heading and one line per channel up to the last recorded one: three recorded on a
+    // system configured for two.
+    ASSERT_EQ(GeneralData().ChannelCount, 2);
+    ASSERT_EQ(memo.size(), 1 + 3);
     EXPECT_EQ(memo.at(0), QStringLiteral("Channel      Active Voltage/Bandpass [Hz]"));
     EXPECT_TRUE(memo.at(1).startsWith(QStringLiteral("1 R_Oz       Yes    +/-"))) << memo.at(1).toStdString();
+    EXPECT_TRUE(memo.at(3).startsWith(QStringLiteral("3 R_C3       Yes    +/-"))) << memo.at(3).toStdString();
     // The diagnosis on one line.
     w.Data().Patient.Notice = QStringLiteral("line one\r\nline two");
     w.ShowHeader();

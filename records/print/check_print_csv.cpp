@@ -2,9 +2,11 @@
 
 #include "common/config/general_data.h"
 #include "common/convert/text_convert.h"
+#include "common/convert/time_texts.h"
 #include "common/dialogs/message_routines.h"
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
+#include "common/translate/translate.h"
 #include "platform/delphi/format.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/print/csv_file.h"
@@ -270,7 +272,11 @@ void TCheckPrint::PrintSimpleCsvHeader()
     WriteCSVLine(QStringLiteral("Patient;Sex;Age;DateOfBirth;TestDate;PatId"));
     const QString birthDate =
         hasBirthDate ? ShownBirthDate(FormatDateTime(QStringLiteral("yyyy-mm-dd"), Header.BirthDate)) : QString();
-    WriteCSVLine(field(ShownPatientName()) + field(QString(Header.Sex)) + kComposedSep + field(birthDate) +
+    // The age the patient had at the examination, as the patient form shows an age.
+    const QString age = hasBirthDate && Header.ExamDate > 1
+                            ? AgeText(true, TranslateText(QStringLiteral("days")), Header.BirthDate, Header.ExamDate)
+                            : QString();
+    WriteCSVLine(field(ShownPatientName()) + field(QString(Header.Sex)) + field(age) + field(birthDate) +
                  field(DateTimeToStr(Header.ExamDate).trimmed()) + CsvTextField(ShownPatientId()));
     QString classLine = QStringLiteral("Class;") + field(Header.ExamClass);
     if (!Header.ProtocolType.isEmpty()) classLine += QStringLiteral("ProtocolType;") + field(Header.ProtocolType);

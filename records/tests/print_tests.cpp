@@ -14,6 +14,7 @@
 #include "platform/ui/message_dialogs.h"
 #include "records/print/check_print.h"
 #include "records/print/csv_opt_form.h"
+#include "records/print/csv_text_field.h"
 #include "records/print/print_dialog_controls.h"
 #include "records/print/print_targets.h"
 #include "records/testkit/sample_print_header.h"
@@ -760,12 +761,18 @@ TEST_F(PrintCanvasTest, CurrentLineAndRoomLeft)
     p.NewLine();
     EXPECT_EQ(p.PrintY, p.FrameBottom - 1);
 
-    // (FrameBottom - PrintY - 10) div LineHeight.
+    // (footer line - PrintY - 10) div LineHeight: the lines end above the footer line (the plot
+    // area's bottom), whose texts lie below it inside the frame.
+    const int footerLine = p.PlotY + p.PlotHeight;
+    ASSERT_LT(footerLine, p.FrameBottom);
     for (const auto &[room, lines] :
          std::initializer_list<std::pair<int, int>>{{10 * lh + lh - 1, 10}, {10 * lh, 10}, {10 * lh - 1, 9}}) {
-        p.PrintY = p.FrameBottom - 10 - room;
+        p.PrintY = footerLine - 10 - room;
         EXPECT_EQ(p.GetLinesLeft(), lines) << room;
     }
+    // Room above the frame bottom but not above the footer line holds no line.
+    p.PrintY = footerLine - 10 - lh + 1;
+    EXPECT_EQ(p.GetLinesLeft(), 0);
     // No font yet: no line height and no lines.
     TCheckPrint bare;
     EXPECT_EQ(bare.GetLinesLeft(), 0);
@@ -902,8 +909,9 @@ TEST_F(PrintCanvasTest, TextLinesContinueOnTheNextPage)
         block << QStringLiteral("line %1").arg(i);
     const int lh = p.LineHeight;
 
-    // 10 lines left: lines 1 to 10 are printed and 11 goes on.
-    p.PrintY = p.FrameBottom - 10 - 10 * lh - 1;
+    // 10 lines left above the footer line: lines 1 to 10 are printed and 11 goes on.
+    const int footerLine = p.PlotY + p.PlotHeight;
+    p.PrintY = footerLine - 10 - 10 * lh - 1;
     ASSERT_EQ(p.GetLinesLeft(), 10);
     const int start = p.PrintY;
     EXPECT_EQ(p.PrintTextLines(block, true, p.PlotX, 1), 11);
@@ -913,9 +921,9 @@ TEST_F(PrintCanvasTest, TextLinesContinueOnTheNextPage)
     EXPECT_EQ(p.PrintY, p.PlotY + 15 * lh);
 
     // A title needs a line of text below it on the same page.
-    p.PrintY = p.FrameBottom - 10 - lh - 1;
+    p.PrintY = footerLine - 10 - lh - 1;
     EXPECT_EQ(p.PrintTextLines(block, true, p.PlotX, 1), 1);
-    EXPECT_EQ(p.PrintY, p.FrameBottom - 10 - lh - 1);
+    EXPECT_EQ(p.PrintY, footerLine - 10 - lh - 1);
     EXPECT_EQ(p.PrintTextLines(block, false, p.PlotX, 26), 0);
 
     // Below the frame no line is left, and the block goes on where it was.
@@ -1114,6 +1122,36 @@ TEST_F(PrintTest, CsvLinesWithTheConfiguredSeparator)
     EXPECT_EQ(p.CsvTextField(QStringLiteral("Smith, Anna")), QStringLiteral("Smith, Anna"));
 }
 
+TEST_F(PrintTest, CsvTextCellsThatWouldOpenAsFormulasGetTheApostrophe)
+{
+    struct Case
+    {
+        const char *text;
+        const char *written; // with "," as separator
+    } cases[] = {
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+49 30 1234", "'+49 30 1234"},
+        {"-Smith", "'-Smith"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"=1,2", "\"'=1,2\""},
+        {"-300.0 µV", "'-300.0 µV"},
+        // Numbers, a sign alone and texts with the sign further on stay as they are.
+        {"-3.81E-06", "-3.81E-06"},
+        {"-12,5", "\"-12,5\""},
+        {"+2", "+2"},
+        {"-.5", "-.5"},
+        {"-", "-"},
+        {"+", "+"},
+        {"Smith-Jones", "Smith-Jones"},
+        {" =1", " =1"},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(CsvTextField(text, QLatin1Char(',')), QString::fromUtf8(c.written)) << c.text;
+    }
+}
+
 TEST_F(PrintTest, SimpleCsvHeader)
 {
     struct Case
@@ -1128,20 +1166,20 @@ TEST_F(PrintTest, SimpleCsvHeader)
          QStringLiteral("ISCEV"),
          {QStringLiteral("Clinic,Address,Operator,"), QStringLiteral("Eye Clinic,\"Main St 1, Town\",Dr. Who,"),
           QStringLiteral("Patient,Sex,Age,DateOfBirth,TestDate,PatId"),
-          QStringLiteral("\"Smith, Anna\",F,,1950-06-15,05/03/2024 09:30:00,12345"),
+          QStringLiteral("\"Smith, Anna\",F,73,1950-06-15,05/03/2024 09:30:00,12345"),
           QStringLiteral("Class,DAVIdidi,ProtocolType,ISCEV,")}},
         {QLatin1Char(','),
          true,
          QString(),
          {QStringLiteral("Clinic,Address,Operator,"), QStringLiteral("Eye Clinic,\"Main St 1, Town\",Dr. Who,"),
           QStringLiteral("Patient,Sex,Age,DateOfBirth,TestDate,PatId"),
-          QStringLiteral("\"*****, *****\",F,,1950,05/03/2024 09:30:00,-"), QStringLiteral("Class,DAVIdidi,")}},
+          QStringLiteral("\"*****, *****\",F,73,1950,05/03/2024 09:30:00,-"), QStringLiteral("Class,DAVIdidi,")}},
         {QLatin1Char(';'),
          true,
          QStringLiteral("EOG"),
          {QStringLiteral("Clinic;Address;Operator;"), QStringLiteral("Eye Clinic;Main St 1, Town;Dr. Who;"),
           QStringLiteral("Patient;Sex;Age;DateOfBirth;TestDate;PatId"),
-          QStringLiteral("*****, *****;F;;1950;05/03/2024 09:30:00;-"),
+          QStringLiteral("*****, *****;F;73;1950;05/03/2024 09:30:00;-"),
           QStringLiteral("Class;DAVIdidi;ProtocolType;EOG;")}},
     };
     for (const Case &c : cases) {
@@ -1159,7 +1197,19 @@ TEST_F(PrintTest, SimpleCsvHeader)
         EXPECT_EQ(FileLines(file), c.lines);
         EXPECT_EQ(p.PageNumber, 1);
     }
-    // A header without birth date leaves the field empty.
+    // The age on the day of the examination: in days under a year.
+    {
+        TCheckPrint p;
+        FillSampleHeader(p.Header);
+        p.Header.BirthDate = EncodeDate(2024, 1, 5);
+        const QString file = Path(QStringLiteral("infant.csv"));
+        p.CreateCSVFile(file);
+        p.PrintHeader();
+        p.CloseCSVFile();
+        EXPECT_EQ(FileLines(file).value(3),
+                  QStringLiteral("\"Smith, Anna\",F,60 days,2024-01-05,05/03/2024 09:30:00,12345"));
+    }
+    // A header without birth date leaves the birth date and the age empty.
     TCheckPrint p;
     FillSampleHeader(p.Header);
     p.Header.BirthDate = 1;

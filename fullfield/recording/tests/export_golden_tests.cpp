@@ -53,7 +53,7 @@ TEST_F(ExportGoldenTest, SemicolonAndDecimalCommaSplitFieldsAndKeepTheDescriptio
     EXPECT_EQ(FloatToStr(1.5), QStringLiteral("1.5")) << "the program's own numbers use the point again";
 
     const QStringList plain = ExportLines(false);
-    EXPECT_EQ(plain.value(3), QStringLiteral("Smith, Anna;F;;1950-06-15;04/05/2026 09:30:00;P-4711"));
+    EXPECT_EQ(plain.value(3), QStringLiteral("Smith, Anna;F;75;1950-06-15;04/05/2026 09:30:00;P-4711"));
     EXPECT_TRUE(plain.contains(QStringLiteral("Length;5;Dist[s];1,00000E-2;Channels;2")));
     EXPECT_TRUE(plain.contains(QStringLiteral("2;OS Flash;0,000199999994947575;0,3;300;240;External;2;")));
     EXPECT_TRUE(plain.contains(QStringLiteral("1;AEP, Left;OD 0.3-300Hz;")));

@@ -23,10 +23,14 @@ uint32_t Kind(const TMfMode &Mode)
     return Mode.Code & MfCode::KernelMask;
 }
 
-void Refuse(float *Curve, int CurveLen, const QString &Why)
+void Refuse(float *Curve, int CurveLen, const QString &Why, QStringList *Refusals = nullptr)
 {
     if (Curve && CurveLen > 0) std::fill(Curve, Curve + CurveLen, 0.0f);
-    WriteDebugLine(kLogADU, QStringLiteral("ExtractResponse refused: ") + Why);
+    const QString line = QStringLiteral("ExtractResponse refused: ") + Why;
+    if (Refusals)
+        Refusals->append(line);
+    else
+        WriteDebugLine(kLogADU, line);
 }
 
 // Why a segment's extraction cannot be served, or an empty text.
@@ -197,7 +201,7 @@ std::vector<int> TModeGen::ExtractResponses(const TMfMode &Mode, const TResponse
         if (problem.isEmpty())
             served[size_t(segment - 1)] = true;
         else
-            Refuse(curve, Batch.CurveLen, problem);
+            Refuse(curve, Batch.CurveLen, problem, Batch.Refusals);
     }
 
     std::unique_ptr<TMTransformSums> fast;

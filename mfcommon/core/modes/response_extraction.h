@@ -3,6 +3,8 @@
 #include "common/log/log_levels.h"
 #include "mfcommon/core/modes/kernel_sums.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <span>
 #include <vector>
@@ -25,6 +27,9 @@ struct TResponseBatch
     // Called after each segment's curve with its number, so the caller can keep its window alive.
     std::function<void(int Segment)> Progress;
     TKernelPath Path = TKernelPath::Fast;
+    // Where the refusals go when the batch runs off the window's thread (the log is not made for
+    // other threads); logged at once when null.
+    QStringList *Refusals = nullptr;
 };
 
 // The curve of one segment from its kernel sums, for every kernel kind of the mode, normalised

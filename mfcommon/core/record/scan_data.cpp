@@ -129,7 +129,7 @@ void TScanData::AssignRawData(const TScanRawData &Source)
     SelectDataSource(-1);
     if (own.CountValidTakes() > 0) {
         RecalculateCurves();
-        CreationDate = Clock().Now();
+        CreationDate = Source.RecordedAt > 0 ? Source.RecordedAt : Clock().Now();
         Modified = true;
     } else {
         Modified = false;

@@ -79,6 +79,9 @@ public:
     int32_t ArtifactCount = 0; // -1: unknown (a check loaded from the database)
     int32_t Electrode = 0;
     float MainsGain = 1.0f;
+    // The time an imported recording was made (day count); 0 for a recording made now. Not
+    // stored: the examination takes it as its creation time.
+    double RecordedAt = 0;
 
     // Resolution index 0..6; raises ERangeError outside.
     void SetResolution(int Index);

@@ -7,7 +7,8 @@
 
 // The stimulus settings of a recording as the stimulator and the stored check carry them: 48
 // bytes, read and written at the places the recording uses; every other byte is kept as it
-// came.
+// came. Both multifocal programs write and read the block through these offsets only, so a
+// stored check of either reads the same.
 class TScanStimBlock
 {
 public:
@@ -16,10 +17,20 @@ public:
     static constexpr int kDeviceAt = 2;
     static constexpr int kViewAngleAt = 4;
     static constexpr int kDistortionAt = 8;
+    // The pattern code sent to the stimulator (the perimetry program writes 100).
+    static constexpr int kPatternAt = 12;
+    // The comb gap in percent (single; the perimetry program writes 0).
+    static constexpr int kCombGapAt = 16;
     static constexpr int kDisplayFlagsAt = 20;
+    // The scanning-laser line offset, on the flash devices the flash length (32-bit).
+    static constexpr int kLineOffsetAt = 24;
     static constexpr int kOnColorAt = 28;
     static constexpr int kOffColorAt = 32;
     static constexpr int kBgColorAt = 36;
+    static constexpr int kFixColorAt = 40;
+    // Written as kProgrammedMarker once the programming has filled the fields above.
+    static constexpr int kMarkerAt = 44;
+    static constexpr uint8_t kProgrammedMarker = 21;
 
     std::array<uint8_t, kSize> Bytes{};
 
@@ -39,6 +50,16 @@ public:
     void SetOffColor(TColor Value) { WriteU32(kOffColorAt, Value); }
     TColor BgColor() const { return ReadU32(kBgColorAt); }
     void SetBgColor(TColor Value) { WriteU32(kBgColorAt, Value); }
+    uint8_t Pattern() const { return Bytes[kPatternAt]; }
+    void SetPattern(uint8_t Value) { Bytes[kPatternAt] = Value; }
+    float CombGap() const { return ReadFloat(kCombGapAt); }
+    void SetCombGap(float Value) { WriteFloat(kCombGapAt, Value); }
+    int32_t LineOffset() const { return int32_t(ReadU32(kLineOffsetAt)); }
+    void SetLineOffset(int32_t Value) { WriteU32(kLineOffsetAt, uint32_t(Value)); }
+    TColor FixColor() const { return ReadU32(kFixColorAt); }
+    void SetFixColor(TColor Value) { WriteU32(kFixColorAt, Value); }
+    uint8_t Marker() const { return Bytes[kMarkerAt]; }
+    void SetMarker(uint8_t Value) { Bytes[kMarkerAt] = Value; }
 
     friend bool operator==(const TScanStimBlock &, const TScanStimBlock &) = default;
 

@@ -51,7 +51,7 @@ void TfmMeasure::AdoptCheckSettings(const TScanData &Check)
     ApplyCheckSettings(Check.RawData(), false);
 }
 
-void TfmMeasure::ApplyCheckSettings(const TScanRawData &Source, bool SkipFrameFrequency)
+void TfmMeasure::ApplyCheckSettings(const TScanRawData &Source, bool FromRawFile)
 {
     // A stimulator answer handled inside one of the waits below may lead here again.
     if (FAdoptNesting > 0) return;
@@ -104,7 +104,7 @@ void TfmMeasure::ApplyCheckSettings(const TScanRawData &Source, bool SkipFrameFr
     if (!report.isEmpty()) WaitMsProcessingMessages(kReprogramWaitMs);
 
     // Frame frequency: the stimulator's, which the window cannot change.
-    if (!SkipFrameFrequency && Round(Source.GetSyncFreq()) != Round(FRawData->GetSyncFreq())) {
+    if (!FromRawFile && Round(Source.GetSyncFreq()) != Round(FRawData->GetSyncFreq())) {
         WaitMsProcessingMessages(kFrameFrequencyWaitMs);
         if (Round(Source.GetSyncFreq()) != Round(FRawData->GetSyncFreq())) {
             const QString own = FloatToFixedStr(2, FRawData->GetSyncFreq());
@@ -260,7 +260,7 @@ void TfmMeasure::ApplyCheckSettings(const TScanRawData &Source, bool SkipFrameFr
 
     // The stored level is the sum of both limits; the upper limit takes it whole.
     const int level = Source.ArtifactLvl;
-    if (level != tbArtLvlMax->value()) {
+    if (!FromRawFile && level != tbArtLvlMax->value()) {
         if (level < tbArtLvlMax->minimum() || level > tbArtLvlMax->maximum()) {
             report += QStringLiteral("Warning: Cannot Change Artifact-Level to ") + QString::number(level) +
                       QStringLiteral("%") + kEol;

@@ -3,6 +3,7 @@
 #include "mfcommon/windows/acquisition/measure_form.h"
 
 #include "common/config/general_data.h"
+#include "common/controls/named_controls.h"
 #include "common/convert/si_text.h"
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
@@ -119,6 +120,12 @@ void TfmMeasure::BuildChannelRows()
     FAmplCtrl->ListHighPassValues(lows);
     FAmplCtrl->FillFHighItems(highs);
     const QFont labelFont = ScopeLabelFont();
+
+    // Column captions on the row above the first channel.
+    for (int column = ccName; column <= ccActive; ++column) {
+        QLabel *caption = CaptionLabel(tsAmplifier, TranslateText(QString::fromLatin1(kChannelColumnCaptions[column])));
+        caption->setGeometry(ChannelRowRect(0, column, caption->sizeHint().height()).adjusted(0, 0, 10, 0));
+    }
 
     for (int n = 1; n <= ChannelCount(); ++n) {
         FChannelRowNames << TranslateText(QStringLiteral("Channel")) + QLatin1Char(' ') + QString::number(n);

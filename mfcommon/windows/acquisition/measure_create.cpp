@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -46,6 +47,9 @@
 namespace mfwindows {
 
 namespace {
+// The window's own size, where the screen's free area holds it.
+constexpr int kFormWidth = 1024;
+constexpr int kFormHeight = 768;
 constexpr int kLogStim = 0x100;
 constexpr int kLogGates = 0x1000;
 constexpr int kLogGateRegisters = 0x2000;
@@ -81,7 +85,7 @@ void TfmMeasure::FormCreate()
     }
     config.ChannelCount = std::min(config.ChannelCount, kChannelBuffers);
 
-    setFixedSize(1024, 768);
+    setFixedSize(kFormWidth, kFormHeight);
     setWindowTitle(QApplication::applicationDisplayName() + QLatin1Char(' ') + GetFullVersion() +
                    QStringLiteral(" - ") + TranslateText(QStringLiteral("Test Menu")));
 
@@ -303,17 +307,18 @@ void TfmMeasure::ApplyLockedMode()
 void TfmMeasure::FormShow()
 {
     FPreviewPending = false;
-    if (FHost && !FHost->IsMaximised()) {
-        const QRect place = FHost->Geometry();
-        if (place.isValid()) {
-            setFixedSize(place.size());
-            move(place.topLeft());
-        }
-    } else if (FHost) {
-        if (QScreen *screen = this->screen()) {
-            setFixedSize(screen->availableGeometry().size());
-            move(screen->availableGeometry().topLeft());
-        }
+    const QRect place = FHost && !FHost->IsMaximised() ? FHost->Geometry() : QRect();
+    if (place.isValid()) {
+        setFixedSize(place.size());
+        move(place.topLeft());
+    } else if (QScreen *screen = this->screen()) {
+        // Over a maximised host the whole free area, else the window's own size where it fits;
+        // the frame counts as well.
+        const QRect free = screen->availableGeometry();
+        const QSize frame = frameGeometry().size() - size();
+        const QSize wanted = FHost && FHost->IsMaximised() ? free.size() : QSize(kFormWidth, kFormHeight);
+        setFixedSize(wanted.boundedTo(free.size() - frame));
+        if (!free.contains(frameGeometry())) move(free.topLeft());
     }
     setWindowTitle(QApplication::applicationDisplayName() + QLatin1Char(' ') + GetFullVersion() +
                    QStringLiteral(" - ") + (FHost ? FHost->PatientName() : QString()));
@@ -333,6 +338,10 @@ void TfmMeasure::FormActivate()
         if (current >= 0 && current < FRawData->GetTakeCount()) FRawData->GetTake(current).Valid = false;
         ApplyAutoPreFilter();
         FRawData->RebuildAverage();
+        // The discarded take no longer counts, now rather than at the next tick.
+        ggProgress->setValue(0);
+        Progress->setText(QStringLiteral("[0%]"));
+        ShowCycleCount();
     } else if (result == mrRetry) {
         ShowPreview = true;
         FRawData->SetSelectedTake(FRawData->GetCurrentTake() + 1);

@@ -100,6 +100,9 @@ TfmMeasure::TfmMeasure(TMeasureHost *Host, QWidget *Parent) : QDialog(Parent), F
 
 TfmMeasure::~TfmMeasure()
 {
+    // The focus leaves the controls while the base classes destroy them: the group exit handlers
+    // must not run on a window that is no longer this one.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     FormDestroy();
     UnregisterForm(this);
 }
@@ -420,6 +423,8 @@ QWidget *TfmMeasure::CreateControlPanel()
     side->addWidget(lbEye, 0, 0);
     side->addWidget(cbEye, 0, 1);
     lbACnt = Label(paCtrls, "lbACnt", QStringLiteral("0"));
+    // Room for the count a run shows ("12 of 1000") in a window that does not grow.
+    lbACnt->setMinimumWidth(lbACnt->fontMetrics().horizontalAdvance(QStringLiteral("0000 of 0000")));
     side->addWidget(lbACnt, 0, 2);
     cbIRCamera = Check(paCtrls, "cbIRCamera", QString());
     lbIRCamera = Label(paCtrls, "lbIRCamera", TranslateText(QStringLiteral("IR Camera")));

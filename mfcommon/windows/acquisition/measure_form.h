@@ -76,8 +76,10 @@ class TfmMeasure : public QDialog, public TMeasureWindow
     // ---- Eye images, raw-signal tools, the camera window and adopting a check's settings ----
 public:
     // Takes the recording settings of Source over through the controls' own handlers and shows
-    // what changed. Raises EAbort when the check's stimulator is unknown or not running.
-    void ApplyCheckSettings(const TScanRawData &Source, bool SkipFrameFrequency);
+    // what changed. Raises EAbort when the check's stimulator is unknown or not running. A raw
+    // bio file (FromRawFile) brought its frame rate with its alive answer and carries no
+    // artifact level: both stay as the window has them.
+    void ApplyCheckSettings(const TScanRawData &Source, bool FromRawFile);
     int AdoptNesting() const { return FAdoptNesting; }
     void cbIRCameraClick(QObject *Sender);
     void OpenImageFrame();
@@ -205,6 +207,8 @@ public:
     void StimMessage(QObject *Sender, uint8_t Command, const uint8_t *Data, int Count);
     bool IsStimOffline() const;
     void MClockHdlr();
+    // "Cycles : n (Min: m)" and the Continue button for the valid takes.
+    void ShowCycleCount();
     bool SendFixText(const QString &Text);
     bool SendAliveRequest();
 

@@ -49,6 +49,8 @@ void TfmMeasure::ApplyModeSettings()
     const bool notVep = (mode.Code & MfCode::OpTypeMask) != MfCode::VEP;
     if (paOnline->isVisibleTo(this) != notVep) paOnline->setVisible(notVep);
     PageButton(kTestErgPage)->setVisible(notVep);
+    // Until a test ERG shows its result the page names the mode its run would use.
+    if (!btnBaseWave->isEnabled()) lbCheckType->setText(rgModeSel->currentText());
     if (choice.Moved) {
         ResGrpClick(nullptr);
         return;

@@ -92,6 +92,10 @@ void TfmMeasure::btnImportBioClick(QObject *Sender)
     // The takes survive the next programming.
     FDataLost = false;
     if (result.Data.get() != FRawData.get()) FRawData = std::move(result.Data);
+    // The file carries no artifact level: the recording has the window's.
+    FRawData->ArtifactLvl = tbArtLvlMax->value() + tbArtLvlMin->value();
+    // The examination keeps the time the file was recorded at.
+    FRawData->RecordedAt = result.ExamTime;
     if (FHost && FHost->CurrentData()) FHost->CurrentData()->CreationDate = result.ExamTime;
     MScope->ClearAll();
     ClearOnlineAverage();

@@ -14,6 +14,7 @@
 #include "mfcommon/core/hardware/adc_kpc.h"
 #include "mfcommon/core/hardware/art_eye.h"
 #include "mfcommon/core/modes/mode_gen.h"
+#include "mfcommon/core/modes/take_extraction.h"
 #include "mfcommon/core/record/scan_raw_data.h"
 #include "mfcommon/windows/acquisition/core/acq_rules.h"
 #include "mfcommon/windows/acquisition/core/stim_messages.h"
@@ -200,9 +201,9 @@ bool TfmMeasure::ConfirmStop(const QString &Text)
     else if (Text == FActivityText)
         stop = false;
     else
-        stop =
-            MessageDlg(TranslateFormat(QStringLiteral("%s will cause to stop %s - Continue ?"), {Text, FActivityText}),
-                       TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
+        stop = MessageDlg(TranslateFormat(QStringLiteral("%s will cause to stop %s - Continue ?"),
+                                          {StopReasonText(Text), FActivityText}),
+                          TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
     if (stop) StopAcquisition(true);
     return stop;
 }
@@ -213,6 +214,8 @@ bool TfmMeasure::ClearTakes(bool WithoutQuestion)
         ConfirmYesNo(QStringLiteral("Already collected cycles will be lost - Continue?")) != mrYes)
         return false;
     FRawData->InvalidateTakes();
+    // What is recorded from now on is recorded now.
+    FRawData->RecordedAt = 0;
     UpdateSloResults();
     return true;
 }
@@ -646,9 +649,9 @@ void TfmMeasure::ApplyAutoPreFilter()
 
 void TfmMeasure::ExtractTakeResponses(int Take)
 {
-    // The stimulator's time-shift answer to the last programming may still wait in the queue,
-    // and the run takes messages between its segments: the shifts are read once, after what has
-    // arrived, so every take of one run is extracted with the same shifts.
+    // The stimulator's time-shift answer to the last programming may still wait in the queue:
+    // the shifts are read once, after what has arrived, so every take of one run is extracted
+    // with the same shifts.
     QApplication::processEvents();
     const TMfMode &mode = FRawData->GetModeRecord();
     const int segments = FRawData->GetSegmentCount();
@@ -657,55 +660,37 @@ void TfmMeasure::ExtractTakeResponses(int Take)
     const double period = FRawData->GetSamplePeriod();
     const int shiftMode = RunTimeShiftMode();
     const int fixed = period > 0 ? int(Round(RunFixedTimeShiftMs() * 0.001 / period)) : 0;
-    std::vector<int> offsets(size_t(std::max(segments, 0)));
-    for (int s = 0; s < segments && s < int(FRawData->TimeShifts.size()); ++s) {
-        const int reported = FRawData->TimeShifts[size_t(s)] * mode.SamplesPerFrame / 100;
-        offsets[size_t(s)] = shiftMode == 0 ? reported : shiftMode == 1 ? fixed : reported + fixed;
-    }
+    const std::vector<int> offsets =
+        SegmentOffsets(FRawData->TimeShifts, segments, mode.SamplesPerFrame, shiftMode, fixed);
     for (int t = 0; t < FRawData->GetTakeCount(); ++t) {
         if (Take >= 0 ? t != Take : !FRawData->GetTake(t).Valid) continue;
         TScanTake &take = FRawData->GetTake(t);
+        // Folded cycles keep their level.
+        TTakeExtraction extraction{.RespLen = respLen,
+                                   .CurveLen = curveLen,
+                                   .Offsets = offsets,
+                                   .HalfFlags = FHalfState,
+                                   .CentreFolded = false,
+                                   .Channels = {},
+                                   .Progress = nullptr};
+        QStringList names;
         for (const TScanChannelEntry &entry : FRawData->GetChannelList()) {
             const int c = entry.Channel;
             const std::vector<float> &work = take.WorkBio[size_t(c - 1)];
             if (work.empty()) continue;
-            InitProgress(segments, TranslateText(QStringLiteral("Processing")) + QLatin1Char(' ') + entry.Name);
-            std::vector<float *> curves(size_t(segments), nullptr);
+            TTakeChannel channel;
+            channel.Data = work;
             for (int s = 1; s <= segments; ++s)
-                curves[size_t(s - 1)] = SegmentBuffer(take.Segments, c, s);
-            if (mode.IsCycleCoded()) {
-                for (int s = 1; s <= segments; ++s) {
-                    QApplication::processEvents();
-                    SetProgress(s);
-                    if (!curves[size_t(s - 1)]) continue;
-                    try {
-                        TModeGen::FoldCycles(mode, s, work, FHalfState, 3 * mode.SamplesPerFrame, curveLen,
-                                             curves[size_t(s - 1)]);
-                    } catch (const Exception &Error) {
-                        WriteDebugLine(kLogRun, QStringLiteral("FoldCycles: ") + Error.Message());
-                        std::fill_n(curves[size_t(s - 1)], curveLen, 0.0f);
-                    }
-                }
-                continue;
-            }
-            TResponseBatch batch;
-            batch.Data = work;
-            batch.RespLen = respLen;
-            batch.CurveLen = curveLen;
-            batch.Offsets = offsets;
-            batch.Curves = curves;
-            batch.Progress = [this](int Segment) {
-                QApplication::processEvents();
-                SetProgress(Segment);
-            };
-            TModeGen::ExtractResponses(mode, batch);
-            for (float *curve : curves) {
-                if (!curve || curveLen <= 0) continue;
-                const double mean = std::accumulate(curve, curve + curveLen, 0.0) / curveLen;
-                for (int j = 0; j < curveLen; ++j)
-                    curve[j] = float(curve[j] - mean);
-            }
+                channel.Curves.push_back(SegmentBuffer(take.Segments, c, s));
+            extraction.Channels.push_back(std::move(channel));
+            names << entry.Name;
         }
+        if (extraction.Channels.empty()) continue;
+        // The channels run side by side: the progress moves per channel.
+        InitProgress(int(extraction.Channels.size()),
+                     TranslateText(QStringLiteral("Processing")) + QLatin1Char(' ') + names.join(QStringLiteral(", ")));
+        extraction.Progress = [this](int Done) { SetProgress(Done); };
+        ExtractTakeChannels(mode, extraction);
     }
 }
 
@@ -720,6 +705,7 @@ void TfmMeasure::UpdateOnlineAverage()
     const int current = FRawData->GetCurrentTake();
     if (current < 0 || current >= FRawData->GetTakeCount()) return;
     TScanTake &take = FRawData->GetTake(current);
+    std::array<const float *, kChannelBuffers> rows{};
     for (int c = 1; c <= ChannelBufferCount(); ++c) {
         if (!FRawData->IsChannelSelected(c)) continue;
         const std::vector<float> &raw = take.RawBio[size_t(c - 1)];
@@ -728,7 +714,11 @@ void TfmMeasure::UpdateOnlineAverage()
         if (int(average.size()) != length) average.assign(size_t(length), 0.0f);
         UpdateOnlineAverageRows(average, std::span<const float>(raw.data() + start, size_t(length)), ChannelGain(c),
                                 FOnlineCount);
+        rows[size_t(c - 1)] = average.data();
     }
+    if (AvgScope->SampleCount() > 0)
+        AvgScope->SetAllChanValues(1, std::min(length, AvgScope->SampleCount()),
+                                   std::span<const float *const>(rows.data(), size_t(ChannelBufferCount())));
     ++FOnlineCount;
     FLastAveragedStep = FCurrentStep - 1;
 }

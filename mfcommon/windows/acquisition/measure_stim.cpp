@@ -136,7 +136,10 @@ void TfmMeasure::HandleAlive(QObject *Sender, const uint8_t *Data, int Count)
                          QLatin1Char('V') + Hex(version, 4) + QStringLiteral(", Devs: ") +
                              Hex(FStimRecord.DevFlags, 4));
     SetStatusText(0, QStringLiteral("Stimulator Version ") + StimVersionText(version));
-    if (FRawData->GetSyncFreq() != FStimRecord.FrameHz) {
+    if (!UsableFrameRate(FStimRecord.FrameHz))
+        WriteDebugLine(kLogStim,
+                       Format(QStringLiteral("Alive: frame rate %f Hz refused"), {double(FStimRecord.FrameHz)}));
+    else if (FRawData->GetSyncFreq() != FStimRecord.FrameHz) {
         FRawData->SetSyncFreq(FStimRecord.FrameHz);
         if (ini)
             ini->WriteInteger(QStringLiteral("Measure"), QStringLiteral("DefSyncFreq"),
@@ -175,11 +178,16 @@ void TfmMeasure::FillDeviceSelector()
     cbDeviceSel->setEnabled(cbDeviceSel->count() > 0);
 }
 
-void TfmMeasure::MClockHdlr()
+void TfmMeasure::ShowCycleCount()
 {
     const int valid = FRawData->CountValidTakes();
     lbRdy->setText(TranslateFormat(QStringLiteral("Cycles : %d (Min: %d)"), {valid, FRawData->GetProposedCycles()}));
     btnStartNext->setEnabled(valid >= 1);
+}
+
+void TfmMeasure::MClockHdlr()
+{
+    ShowCycleCount();
     TestInit();
     if (IsStimOffline()) {
         if (++FOfflineTicks >= kOfflineTicksPerRequest) {

@@ -43,7 +43,9 @@ const uint8_t *Bytes(const QByteArray &Data)
 
 bool TfmMeasure::TestInit()
 {
-    if (FBusy) return false;
+    // Halfway through adopting a check (its report box lets the clock tick) the settings are
+    // neither the old nor the new ones: nothing is programmed and no take is given up.
+    if (FBusy || FAdoptNesting > 0) return false;
     if (FAcqState != TAcqState::asReady || !FSettingsChanged) return false;
     FBusy = true;
     if (FRawData->CountValidTakes() > 0 && FDataLost) {

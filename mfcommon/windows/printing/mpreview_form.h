@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 
 namespace mfwindows {
@@ -18,6 +19,8 @@ public:
 
     int Execute();
 
+    // The question of the title, shown in the box too.
+    QLabel *lbQuestion = nullptr;
     QPushButton *btnAccept;
     QPushButton *btnPreview;
     QPushButton *btnDiscard;
@@ -30,8 +33,12 @@ private slots:
     void btnPreviewClick();
     void btnDiscardClick();
 
+protected:
+    void changeEvent(QEvent *Event) override;
+
 private:
     void FormCreate();
+    void FitQuestion();
 };
 
 } // namespace mfwindows

@@ -1,11 +1,15 @@
 #include "mfcommon/core/modes/mf_mode.h"
 #include "mfcommon/windows/acquisition/core/acq_rules.h"
+#include "mfcommon/windows/acquisition/core/stim_block_fields.h"
 #include "mfcommon/windows/acquisition/core/stim_program.h"
 #include "mfcommon/windows/acquisition/core/test_erg_rules.h"
+#include "platform/testkit/qstring_printer.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace mfwindows;
@@ -267,6 +271,31 @@ TEST(StimProgram, StimulusBlockOfTheFlashDevices)
     EXPECT_EQ(At(StimBlockData(in), 2), 0);
 }
 
+// The 48-byte stimulus block as both programs store it: pattern at 12, comb gap at 16, line
+// offset (flash length) at 24, fixation colour at 40, marker 21 at 44, little-endian.
+TEST(StimProgram, ProgrammedFieldsLieAtTheBlocksOffsets)
+{
+    TScanStimBlock block;
+    mfwindows::SetProgrammedStimFields(block, 7, 25.0f, 0x00112233, 0x0A0B0C0D);
+    std::array<uint8_t, 48> want{};
+    want[12] = 7;
+    // 25.0f is 0x41C80000.
+    want[18] = 0xC8;
+    want[19] = 0x41;
+    for (int i = 0; i < 4; ++i)
+        want[size_t(24 + i)] = uint8_t(0x0D - i);
+    want[40] = 0x33;
+    want[41] = 0x22;
+    want[42] = 0x11;
+    want[44] = 21;
+    EXPECT_EQ(block.Bytes, want);
+    EXPECT_EQ(mfwindows::StimFixColor(block), 0x00112233u);
+    EXPECT_EQ(mfwindows::StimHraOrFlash(block), 0x0A0B0C0D);
+    EXPECT_EQ(mfwindows::StimPattern(block), 7);
+    EXPECT_EQ(mfwindows::StimCombGap(block), 25.0f);
+    EXPECT_EQ(mfwindows::StimMarker(block), 21);
+}
+
 TEST(AcqRules, LeadInAndSteps)
 {
     EXPECT_EQ(LeadInStepCount(1.0f / 60.0f * 4.0f), 8); // 66.7 ms steps: 7.5 -> 8
@@ -337,6 +366,18 @@ TEST(AcqRules, OnlineAverageFormula)
     EXPECT_EQ(OnlineWindowSteps(0.001f, 40), 2); // 81 points, 80 / 40
     EXPECT_EQ(OnlineWindowSteps(0.001f, 30), 3); // 80 / 30 up
     EXPECT_EQ(OnlineWindowSteps(1.0f / 1020, 68), 2);
+}
+
+TEST(AcqRules, StopReasonShowsEachAmpersandOnce)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"Clear Data && Start Scan", "Clear Data & Start Scan"},
+        {"Start Next Take", "Start Next Take"},
+        {"A &&&& B", "A && B"},
+        {"", ""},
+    };
+    for (const auto &[reason, shown] : cases)
+        EXPECT_EQ(mfwindows::StopReasonText(QString::fromUtf8(reason)), QString::fromUtf8(shown)) << reason;
 }
 
 TEST(TestErgRules, BaseWaveWindows)

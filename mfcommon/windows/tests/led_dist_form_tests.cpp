@@ -79,6 +79,14 @@ TEST_F(LedProfiles, AFileWithOnlyInfoListsNothingAndHasNothingToDelete)
     EXPECT_EQ(ReadBytes(File()), QByteArray("[Info]\r\nNote=x\r\n"));
 }
 
+TEST_F(LedProfiles, OpensLaidOut)
+{
+    TExtInifile ini(File());
+    TfmLEDDist form;
+    form.SetProfileFile(&ini);
+    ExpectOpensLaidOut(form);
+}
+
 TEST_F(LedProfiles, ShowsTheFirstProfileAndLoadsTheChosenOne)
 {
     WriteBytes(File(), kTwoProfiles);

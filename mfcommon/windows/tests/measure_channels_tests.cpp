@@ -481,6 +481,13 @@ TEST_F(MeasureChannels, TheChannelsPageIsLaidOutAtBothSizes)
     ASSERT_NO_FATAL_FAILURE(ShowChannelsPage());
     ExpectLaidOut(*Window);
     Shoot(QStringLiteral("channels_page"));
+    // Each column has its heading above the first row, the units of the bare numbers with it.
+    QStringList headings;
+    for (QLabel *label : Window->tsAmplifier->findChildren<QLabel *>())
+        if (label->isVisible() && label->geometry().bottom() < Row(1).Name->geometry().top()) headings << label->text();
+    headings.sort();
+    EXPECT_EQ(headings, (QStringList{QStringLiteral("Active"), QStringLiteral("High Cut [Hz]"),
+                                     QStringLiteral("Low Cut [Hz]"), QStringLiteral("Name"), QStringLiteral("Range")}));
     // Each switch sits on its channel's colour.
     for (int n = 1; n <= 6; ++n) {
         const QImage box = Row(n).Active->grab().toImage();

@@ -99,6 +99,7 @@ protected:
         m_switches.emplace(mfwindows::TMfSwitches{});
         m_responder.emplace([this](const TMessageRequest &Request) {
             Messages << Request.Text;
+            if (WhileShown) WhileShown(Request.Text);
             return Answers.isEmpty() ? int(mrOk) : Answers.takeFirst();
         });
     }
@@ -206,6 +207,8 @@ protected:
     std::unique_ptr<mfwindows::TfmMeasure> Window;
     QStringList Messages;
     QList<int> Answers;
+    // Runs while a box shows its text, as the window's timers do behind a modal box.
+    std::function<void(const QString &)> WhileShown;
 
 private:
     QTemporaryDir m_dir;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -78,6 +79,19 @@ TEST_F(MeasureForm, EveryPageIsLaidOutAndOffersWhatItNames)
     EXPECT_EQ(Window->lbImpInfo->text(), QStringLiteral("Repetitions : 3"));
     EXPECT_FALSE(Window->btnExportBio->isVisible());
     EXPECT_EQ(Window->StatusText(0), QStringLiteral("Stimulator Version 3.20.4"));
+}
+
+// Over a maximised analysis window and over a host that gives no place (the record's form),
+// on both test screens: the frame stays on the screen.
+TEST_F(MeasureForm, OpensLaidOut)
+{
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised ? "maximised host" : "no place");
+        Host.Maximised = maximised;
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ExpectOpensLaidOut(*Window);
+        Window.reset();
+    }
 }
 
 TEST_F(MeasureForm, CreationLimitsChannelsAndZoom)
@@ -270,9 +284,17 @@ TEST_F(MeasureForm, PreviewQuestionHasThreeAnswers)
     Window->show();
     EXPECT_FALSE(Window->PreviewPending());
     Window->ShowPreview = true;
+    Window->ggProgress->setValue(Window->ggProgress->maximum());
+    Window->Progress->setText(QStringLiteral("[100%]"));
+    Window->lbRdy->setText(QStringLiteral("Cycles : 1 (Min: 1)"));
     Window->FormActivate();
     EXPECT_FALSE(Window->ShowPreview);
     EXPECT_EQ(Window->RawData().CountValidTakes(), 0);
+    // At once, not at the next tick: no cycle, no progress.
+    EXPECT_EQ(Window->lbRdy->text(), QStringLiteral("Cycles : 0 (Min: %1)").arg(Window->RawData().GetProposedCycles()));
+    EXPECT_EQ(Window->Progress->text(), QStringLiteral("[0%]"));
+    EXPECT_EQ(Window->ggProgress->value(), 0);
+    EXPECT_FALSE(Window->btnStartNext->isEnabled());
 }
 
 TEST_F(MeasureForm, ShownOverTheHostWithItsPatient)
@@ -414,6 +436,13 @@ TEST(LoadDefForm, ButtonsEndWithTheirResults)
     form.show();
     form.reject();
     EXPECT_EQ(form.result(), TfmLoadDef::kCancel);
+}
+
+TEST(LoadDefForm, OpensLaidOut)
+{
+    TfmLoadDef form;
+    form.SetPageCaption(QStringLiteral("Impedance"));
+    ExpectOpensLaidOut(form);
 }
 
 TEST_F(MeasureForm, BoardThatCannotBeOpenedIsSimulated)

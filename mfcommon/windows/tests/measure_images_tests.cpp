@@ -133,6 +133,12 @@ TEST_F(MeasureImages, CameraWindowReopensWhereItWasClosed)
     EXPECT_EQ(camera->pos(), QPoint(340, 220));
 }
 
+TEST_F(MeasureImages, CameraWindowOpensLaidOut)
+{
+    std::unique_ptr<TfmCamera> camera(mfwindows::ShowCameraWindow(-1));
+    ExpectOpensLaidOut(*camera);
+}
+
 // A fixation moved in the fundus-camera picture during a recording is refused and the picture
 // shows the window's fixation again; when idle with takes the operator is asked first.
 TEST_F(MeasureImages, FundusFixationMovesOnlyWhenIdleAndAgreed)

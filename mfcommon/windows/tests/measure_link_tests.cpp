@@ -163,11 +163,22 @@ TEST_P(MeasureLink, UnaskedFramesOfThePeer)
                                          "{\"send\": \"unknown\", \"code\": 119, \"data\": [1, 2], \"after\": 1}\n"
                                          "{\"send\": \"ackerror\", \"byte\": 2, \"after\": 2}\n",
                                          {QStringLiteral("--timeshift"), QStringLiteral("37")}));
-    // The error follows the next command: the sync link keeps four frames that come during a
-    // send, and the alive answer with the three before fills them.
+    // No programming of the clock sends in between: what the peer sends and when it goes out is
+    // read from its transcript, not guessed from timing.
+    Window->MClock->stop();
+    const auto sent = [&](uint8_t Command) {
+        for (const TTranscriptLine &line : Transcript())
+            if (!line.Incoming && line.Command == Command) return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return sent(0x76) && sent(0x91) && sent(0x77); }));
+    // The error goes out after the second command; a command of ours hands over whatever the
+    // link kept during its sends.
     Window->SendStimCommand(0x13, 0xF1, nullptr, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return Window->StatusText(2).startsWith(QStringLiteral("Stimulator-Error")); }))
         << Window->StatusText(2).toStdString() << " | " << Window->StatusText(0).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Window->StatusText(0) == QStringLiteral("Info: hello"); }))
+        << Window->StatusText(0).toStdString();
     EXPECT_EQ(ProgIni().ReadString(QStringLiteral("Information"), QStringLiteral("Class"), {}), QStringLiteral("ABC"));
     EXPECT_TRUE(Host.Validate.last());
     EXPECT_EQ(Window->StatusText(0), QStringLiteral("Info: hello"));
@@ -292,6 +303,23 @@ TEST_P(MeasureLink, MessagesCutAtEveryLength)
         EXPECT_EQ(Messages.size(), n < 4 ? 1 : 0) << n;
     }
     EXPECT_EQ(Window->StimRecord().DevFlags, 0x0080);
+}
+
+// An alive answer whose frame rate rounds to 0 Hz leaves the recording at the rate it has, and the
+// window ready.
+TEST_P(MeasureLink, AFrameRateBelowHalfAHertzIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen(GetParam()));
+    Window->MClock->stop();
+    for (const char *hex : {"000004320F00", "000104320F00", "003104320F00", "003204320F00"}) {
+        SCOPED_TRACE(hex);
+        const QByteArray alive = QByteArray::fromHex(hex);
+        EXPECT_NO_THROW(Window->StimMessage(nullptr, 0x90, Bytes(alive), int(alive.size())));
+        EXPECT_EQ(Window->AcqState(), TAcqState::asReady);
+        EXPECT_FLOAT_EQ(Window->RawData().GetSyncFreq(), 60.0f);
+        EXPECT_EQ(ProgIni().ReadInteger(QStringLiteral("Measure"), QStringLiteral("DefSyncFreq"), 0), 6000);
+    }
+    EXPECT_FALSE(ApplicationTerminated());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, MeasureLink, ::testing::Values(TLink::Scan, TLink::Sync), LinkName);

@@ -3,10 +3,12 @@
 #include "common/files/file_chooser.h"
 #include "common/testkit/click_visible.h"
 #include "common/testkit/laid_out.h"
+#include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/core/record/scan_raw_data.h"
 #include "mfcommon/windows/acquisition/core/raw_bio_file.h"
 #include "mfcommon/windows/acquisition/core/stim_messages.h"
 #include "mfcommon/windows/filters/filter_box_form.h"
+#include "platform/delphi/datetime.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -205,9 +207,9 @@ TEST_F(MeasureRawTools, ShowRawBiodataTakesAFilteredResultOver)
     EXPECT_EQ(raw.GetTake(0).RawBio[0][10], rawBefore);
 }
 
-// The stimulator's time shifts that arrive while the responses are extracted wait for the next
-// run: every take of one run is extracted with the same shifts (an answer arriving between two
-// takes gave the first take other shifts than the second).
+// The stimulator's time shifts are read once when a run of extractions starts: every take of one
+// run is extracted with the same shifts (an answer arriving between two takes gave the first
+// take other shifts than the second).
 TEST_F(MeasureRawTools, TimeShiftsArrivingDuringAnExtractionWaitForTheNextRun)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
@@ -236,24 +238,27 @@ TEST_F(MeasureRawTools, TimeShiftsArrivingDuringAnExtractionWaitForTheNextRun)
     const std::vector<float> unshifted = curve(0);
     expectNear(curve(1), unshifted, true);
 
-    // A whole frame of shift, delivered a few messages into the run.
+    // A whole frame of shift, still queued when the run starts: the run reads it once, before its
+    // first take, and takes no messages between its channels or segments, so both takes have it.
     int ticks = 0;
     QTimer late;
     late.setInterval(0);
     QObject::connect(&late, &QTimer::timeout, [&] {
-        if (++ticks < 3) return;
+        ++ticks;
         deliver(100);
         late.stop();
     });
     late.start();
     Window->ExtractTakeResponses(-1);
-    ASSERT_GE(ticks, 3);
-    expectNear(curve(0), unshifted, true);
-    expectNear(curve(1), unshifted, true);
-
-    Window->ExtractTakeResponses(-1);
+    ASSERT_EQ(ticks, 1);
     expectNear(curve(0), unshifted, false);
     expectNear(curve(1), curve(0), true);
+
+    // Back to no shift: the next run has none again.
+    deliver(0);
+    Window->ExtractTakeResponses(-1);
+    expectNear(curve(0), unshifted, true);
+    expectNear(curve(1), unshifted, true);
 }
 
 // Export, then import through the buttons: the takes come back with their responses and the
@@ -294,6 +299,58 @@ TEST_F(MeasureRawTools, ExportThenImportBringsTheTakesBack)
     EXPECT_FALSE(Window->DataLost());
     EXPECT_TRUE(Window->TestInit());
     EXPECT_EQ(Window->RawData().CountValidTakes(), 2);
+}
+
+// An imported file brings neither an artifact level nor a reason to give up its takes: the
+// window's limits stay (and the ini keeps them), no note of lost data shows over the report,
+// and the examination gets the time the file was recorded at.
+TEST_F(MeasureRawTools, AnImportKeepsTheArtifactLimitsItsTakesAndTheTimeOfTheFile)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(RecordTakes(2));
+    ASSERT_NO_FATAL_FAILURE(EnableManualTools());
+    Host.Record.CreationDate = EncodeDate(2019, 3, 4) + EncodeTime(10, 11, 12, 0);
+    ASSERT_TRUE(ClickVisible(Window->btnExportBio));
+    const QStringList files = QDir(mfwindows::RawBioFolder()).entryList({QStringLiteral("*.srb")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    ASSERT_TRUE(files.first().contains(QStringLiteral("_DTD20190304101112.srb"))) << files.first().toStdString();
+    const QString mode = Window->ModeSection();
+    Window->tbArtLvlMax->setValue(7);
+    Window->tbArtLvlMin->setValue(7);
+    ASSERT_EQ(ProgIni().ReadInteger(mode, QStringLiteral("ArtifactLevelMax"), 0), 7);
+    ASSERT_EQ(ProgIni().ReadInteger(mode, QStringLiteral("ArtifactLevelMin"), 0), 7);
+    // Another mode, so the import has a change to report.
+    const int other = Window->rgModeSel->currentIndex() == 0 ? 1 : 0;
+    Window->rgModeSel->setCurrentIndex(other);
+    Window->rgModeSelChange(Window->rgModeSel);
+    ASSERT_NE(Window->ModeSection(), mode);
+
+    TOpenFile chooser;
+    chooser.File = QDir(mfwindows::RawBioFolder()).filePath(files.first());
+    TScopedFileChooser scoped(chooser);
+    Messages.clear();
+    Answers = {mrYes};
+    // The window's clock ticks while the report shows.
+    WhileShown = [this](const QString &Text) {
+        if (Text.endsWith(QStringLiteral("OK"))) Window->MClockHdlr();
+    };
+    ASSERT_TRUE(ClickVisible(Window->btnImportBio));
+    WhileShown = nullptr;
+    EXPECT_EQ(Window->ModeSection(), mode);
+    ASSERT_GE(Messages.size(), 2) << Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(Messages.at(1).endsWith(QStringLiteral("OK"))) << Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(Messages.contains(QStringLiteral("NOTE: Already measured data are lost due to changed settings!")))
+        << Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(Window->RawData().CountValidTakes(), 2);
+    EXPECT_EQ(Window->tbArtLvlMax->value(), 7);
+    EXPECT_EQ(Window->tbArtLvlMin->value(), 7);
+    EXPECT_EQ(ProgIni().ReadInteger(mode, QStringLiteral("ArtifactLevelMax"), 0), 7);
+    EXPECT_EQ(ProgIni().ReadInteger(mode, QStringLiteral("ArtifactLevelMin"), 0), 7);
+    EXPECT_EQ(Window->RawData().ArtifactLvl, 14);
+    // "Analyse" takes the recording over with the file's time, not the present one.
+    TScanData analysed;
+    analysed.AssignRawData(Window->RawData());
+    EXPECT_DOUBLE_EQ(analysed.CreationDate, EncodeDate(2019, 3, 4) + EncodeTime(10, 11, 12, 0));
 }
 
 } // namespace

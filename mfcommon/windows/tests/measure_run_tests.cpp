@@ -203,6 +203,20 @@ TEST_P(MeasureRun, StartRecordsOneTakeToItsEnd)
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QStringLiteral(" | ")).toStdString();
 }
 
+// The window keeps the size of the analysis window: the artifact count a run starts with must
+// fit beside the other controls.
+TEST_P(MeasureRun, TheArtifactCountOfARunIsShownWhole)
+{
+    Host.Place = QRect(0, 0, 1024, 768);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(Window->size(), QSize(1024, 768));
+    ASSERT_TRUE(ClickVisible(Window->btnStartTest));
+    ASSERT_EQ(Window->lbACnt->text(), QStringLiteral("0 of 1000"));
+    QCoreApplication::processEvents();
+    EXPECT_GE(Window->lbACnt->width(), Window->lbACnt->sizeHint().width());
+    EXPECT_LE(Window->lbACnt->mapTo(Window.get(), QPoint(Window->lbACnt->width(), 0)).x(), Window->width());
+}
+
 TEST_P(MeasureRun, ArtifactRewindsToTheLastCleanStep)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
@@ -389,7 +403,8 @@ TEST_P(MeasureRun, BiosignalRunsUntilStopped)
     ASSERT_TRUE(ClickVisible(Window->btnStartTest));
     EXPECT_EQ(Window->OpKind(), TOpKind::okBiosignal);
     ASSERT_EQ(Messages.size(), 1);
-    EXPECT_EQ(Messages.first(), QStringLiteral("Clear Data && Start Scan will cause to stop Biosignal - Continue ?"));
+    // The caption's doubled ampersand shows once in the box.
+    EXPECT_EQ(Messages.first(), QStringLiteral("Clear Data & Start Scan will cause to stop Biosignal - Continue ?"));
     ASSERT_TRUE(ClickVisible(Window->btnStop));
     EXPECT_EQ(Window->AcqState(), TAcqState::asReady);
     ASSERT_TRUE(WaitReceived(0xFE, 1));
@@ -606,6 +621,14 @@ TEST_P(MeasureRun, TheOnlineAverageTakesEachStepOnce)
     PerPoll = 2 * sps;
     Poll();
     EXPECT_EQ(Window->OnlineAverageCount(), polls - w + 2);
+    // The scope shows the average: the level is 10 counts above mid-scale, each window adds
+    // 2 x 10 and takes half the first sample off, a(k+1) = (k a(k) + 20) / (k + 1) - a(k) / 2.
+    double a = 0;
+    for (int k = 0; k < Window->OnlineAverageCount(); ++k)
+        a = (k * a + 20.0) / (k + 1) - a / 2;
+    ASSERT_GT(Window->AvgScope->SampleCount(), 0);
+    for (int j = 1; j <= Window->AvgScope->SampleCount(); ++j)
+        ASSERT_NEAR(Window->AvgScope->GetValue(1, j), a, 1e-3) << j;
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, MeasureRun, ::testing::Values(TLink::Scan, TLink::Sync), LinkName);

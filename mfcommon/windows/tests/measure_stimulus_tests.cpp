@@ -344,6 +344,21 @@ TEST_F(MeasureStimulus, LedStimulatorKeepsTheSizeFieldOff)
     }
 }
 
+// The window going away while a field of the time-shift group has the focus is no exit of the
+// group: nothing of the window runs once it is being destroyed.
+TEST_F(MeasureStimulus, DestroyingTheWindowWithTheFocusInAGroupRunsNoExitHandler)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    ASSERT_TRUE(Window->cbTimeShift->isVisible());
+    Window->cbTimeShift->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), Window->cbTimeShift);
+    ProgIni().WriteString(QStringLiteral("Stimulator"), QStringLiteral("Shift"), QStringLiteral("kept"));
+    Window.reset();
+    EXPECT_EQ(ProgIni().ReadString(QStringLiteral("Stimulator"), QStringLiteral("Shift"), {}), QStringLiteral("kept"));
+}
+
 TEST_F(MeasureStimulus, StoredSectionIsLoaded)
 {
     ProgIni().WriteInteger(QStringLiteral("Stimulator"), QStringLiteral("ShiftMode"), 7);

@@ -66,6 +66,9 @@ TEST_F(MeasureTests, TestErgPageDefaults)
     EXPECT_FALSE(Window->btnBaseWave->isEnabled());
     EXPECT_FALSE(Window->btnFH->isEnabled());
     ASSERT_NO_FATAL_FAILURE(ShowPage(4));
+    // "Operation Mode:" names the selected mode before any test ERG.
+    EXPECT_FALSE(Window->rgModeSel->currentText().isEmpty());
+    EXPECT_EQ(Window->lbCheckType->text(), Window->rgModeSel->currentText());
     // Only counts of 1..200 are kept.
     Window->edERGcnt->clear();
     QTest::keyClicks(Window->edERGcnt, QStringLiteral("201"));

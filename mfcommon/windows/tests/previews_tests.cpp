@@ -9,6 +9,7 @@
 #include "platform/testkit/qstring_printer.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -37,7 +38,11 @@ TEST(MPreview, EachButtonClosesWithItsResult)
         TScopedModalRunner runner([&](QDialog &Dialog) {
             form.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
-            EXPECT_EQ(form.size(), QSize(400, 71));
+            // The question in the box, not only in its title.
+            EXPECT_EQ(form.width(), 400);
+            EXPECT_GE(form.height(), 71);
+            EXPECT_TRUE(form.lbQuestion->isVisible());
+            EXPECT_EQ(form.lbQuestion->text(), "Data successfully processed - Accept, Preview or Discard?");
             auto *button = form.findChild<QPushButton *>(c.Button);
             EXPECT_NE(button, nullptr) << c.Button;
             if (!button) return 0;
@@ -67,6 +72,12 @@ TEST(MPreview, IsLaidOut)
 {
     TfmMPreview form;
     ExpectLaidOut(form);
+}
+
+TEST(MPreview, OpensLaidOut)
+{
+    TfmMPreview form;
+    ExpectOpensLaidOut(form);
 }
 
 // Records what the preview asks of the printout and paints a mark so the page shows.

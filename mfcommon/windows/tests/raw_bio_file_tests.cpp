@@ -400,6 +400,40 @@ TEST_F(RawBioFiles, ASurnameWithSeparatorsStaysInsideTheBioFolder)
               QStringList{"prog"});
 }
 
+// A name of 300 characters is cut to what a file name takes (255 bytes), the time tag kept, in
+// both formats; a name in two-byte letters is cut on a whole letter.
+TEST_F(RawBioFiles, AVeryLongSurnameIsShortenedToAFileNameTheFolderTakes)
+{
+    TRecordingResponder boxes;
+    const QString tail = QStringLiteral("_") + ModeName() + QStringLiteral("_2C_DTD20211105093000.srb");
+    struct TCase
+    {
+        QString Name;
+        QString Kept;
+    };
+    const QString umlauts(300, QChar(0xE4));
+    const TCase cases[] = {
+        {QString(300, QLatin1Char('a')), QString(255 - tail.size(), QLatin1Char('a'))},
+        {umlauts, QString((255 - tail.size()) / 2, QChar(0xE4))},
+    };
+    for (const TCase &c : cases) {
+        QDir(ProgDir() + QStringLiteral("/bio")).removeRecursively();
+        m_record.Patient.Name = c.Name;
+        ASSERT_TRUE(ExportRawBio(m_record, m_raw)) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+        const QStringList found = QDir(ProgDir() + QStringLiteral("/bio")).entryList(QDir::Files);
+        ASSERT_EQ(found, QStringList{c.Kept + tail});
+        EXPECT_LE(found.first().toUtf8().size(), 255);
+        TDateTime time = 0;
+        EXPECT_TRUE(TimeTagOfFileName(found.first(), time));
+    }
+    SetOldBio(true);
+    m_record.Patient.Name = QString(300, QLatin1Char('b'));
+    ASSERT_TRUE(ExportRawBio(m_record, m_raw)) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    for (const QString &file : QDir(ProgDir() + QStringLiteral("/oldbio")).entryList({QStringLiteral("*.bio")}))
+        EXPECT_LE(file.toUtf8().size(), 255) << file.toStdString();
+    EXPECT_EQ(QDir(ProgDir() + QStringLiteral("/oldbio")).entryList({QStringLiteral("*.bio")}).size(), 2);
+}
+
 TEST_F(RawBioFiles, PerTakeFilesAreMatLevel4FilesOfEveryValidTake)
 {
     SetOldBio(true);

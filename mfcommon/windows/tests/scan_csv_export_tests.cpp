@@ -343,7 +343,10 @@ TEST_F(ScanCsvExport, DartboardRecordsExportSixtySegments)
     ASSERT_GT(first, heading + 1);
     for (int g = heading + 1; g < first; ++g) {
         const QStringList cells = lines[g].split(',');
-        EXPECT_EQ(cells[cells.size() - 2].size(), 60) << lines[g].toStdString();
+        // The mask's 60 signs, after the apostrophe that keeps a spreadsheet from taking them
+        // for a formula.
+        EXPECT_TRUE(cells[cells.size() - 2].startsWith(QLatin1Char('\''))) << lines[g].toStdString();
+        EXPECT_EQ(cells[cells.size() - 2].size(), 61) << lines[g].toStdString();
         EXPECT_EQ(cells.last(), QString());
     }
     EXPECT_TRUE(lines[first + 59].startsWith("Segment 60,"));

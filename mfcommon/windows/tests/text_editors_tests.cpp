@@ -90,6 +90,12 @@ TEST_F(FixTextEditor, OpensAFileUpToTheLimitWithTheSizeMessage)
     EXPECT_EQ(m_chooser.OpenFilter, "Text file (*.txt) (*.txt);;Any file (*)");
 }
 
+TEST_F(FixTextEditor, OpensLaidOut)
+{
+    TfmEditFixText form([](const QByteArray &) { return true; });
+    ExpectOpensLaidOut(form);
+}
+
 TEST_F(FixTextEditor, OpensLinesOfAnyEndingAndWindowsText)
 {
     WriteBytes(Path("mixed.txt"), QByteArray("one\ntwo\r\nthree\rf\xFC"

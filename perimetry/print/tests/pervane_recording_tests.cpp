@@ -1,6 +1,7 @@
-// A perimetry examination end to end: Pervane in the test process records the artificial eye
-// against our stimulation computer on a pseudo-terminal, extracts and shows the responses,
-// stores the examination, loads it back and prints it to PDF.
+// A perimetry examination end to end: Pervane in the test process, on the demo installation as
+// tools/make_demo.sh lays it out, records the artificial eye against our stimulation computer
+// on a pseudo-terminal, extracts and shows the responses, stores the examination, loads it back
+// and prints it to PDF.
 
 #include "printout_fixture.h"
 
@@ -11,6 +12,8 @@
 #include "perimetry/measure/core/stim_download.h"
 #include "perimetry/tests/pervane_fixture.h"
 #include "platform/db/field.h"
+#include "platform/testkit/env_guard.h"
+#include "platform/testkit/files.h"
 #include "platform/testkit/wait_until.h"
 #include "records/db/dm1.h"
 #include "records/db/load_chooser.h"
@@ -24,6 +27,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMap>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -34,6 +38,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 
 using namespace perimetry;
 
@@ -66,32 +71,38 @@ protected:
     {
         Finish();
         m_lorvex.reset();
+        m_demoRegistry.reset();
         PervaneFixture::TearDown();
         SetPrintoutMaker({});
     }
 
-    QString Link() const { return Root + QStringLiteral("/ttyStim"); }
+    QString Demo() const { return Root + QStringLiteral("/build/demo-stim"); }
+    QString Link() const { return Demo() + QStringLiteral("/lorvex.pty"); }
     QString TranscriptPath() const { return Root + QStringLiteral("/transcript.txt"); }
 
-    // Our stimulation computer as the perimetry stimulator, and the system configuration that
-    // names it COM9.
+    // The installation as tools/make_demo.sh lays it out for a stimulation computer, in a build
+    // folder whose program folder is the test's; the registry store is the demo's. Then our
+    // stimulation computer on the demo's link, as tools/run_demo.sh starts it for Pervane.
     void StartPeer()
     {
+        const QString build = Root + QStringLiteral("/build");
+        ASSERT_TRUE(QDir().mkpath(build));
+        ASSERT_TRUE(QFile::link(Prog, build + QStringLiteral("/apps")));
+        QProcess script;
+        script.start(QStringLiteral("bash"), {QStringLiteral(PERIMETRY_PRINT_TEST_DIR "/../../../tools/make_demo.sh"),
+                                              build, QStringLiteral("stim")});
+        ASSERT_TRUE(script.waitForFinished(120000));
+        ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+        ASSERT_EQ(QString::fromUtf8(script.readAllStandardOutput()).trimmed(), Demo());
+        m_demoRegistry.emplace(Demo() + QStringLiteral("/registry"));
         WriteText(Root + QStringLiteral("/script.txt"), QString());
         m_lorvex = std::make_unique<TLorvexChild>(
             QStringLiteral(LORVEX_PROGRAM),
             QStringList{QStringLiteral("--pty"), Link(), QStringLiteral("--format"), QStringLiteral("scan"),
-                        QStringLiteral("--test"), Root + QStringLiteral("/script.txt"), QStringLiteral("--transcript"),
-                        TranscriptPath(), QStringLiteral("--version"), QStringLiteral("0x3170"),
-                        QStringLiteral("--devflags"), QStringLiteral("0x0100")});
+                        QStringLiteral("--version"), QStringLiteral("0x3170"), QStringLiteral("--devflags"),
+                        QStringLiteral("0x0100"), QStringLiteral("--test"), Root + QStringLiteral("/script.txt"),
+                        QStringLiteral("--transcript"), TranscriptPath()});
         ASSERT_TRUE(m_lorvex->WaitReady()) << m_lorvex->Process().readAllStandardError().toStdString();
-        LayOutBase(QStringLiteral("[MeasureHW]\r\nADU=0\r\n[Controls]\r\nLogLevel=$0001FFFF\r\n[Basics]\r\n"
-                                  "StimulatorPC=1\r\nDefComToStim=COM9\r\n[SerialPorts]\r\nCOM9=") +
-                   Link() + QStringLiteral("\r\n"));
-        // The artificial eye without noise, hum or spikes, on a dartboard mode.
-        WriteText(ProgIni(), QStringLiteral("[ArtBio]\r\nEnabled=1\r\nWaveForm=0\r\nWaveLength=33\r\nWaves=2\r\n"
-                                            "Voltage=200\r\nNoise=0\r\nHum=0\r\nNeddleProb=0\r\nImpact=0\r\n"
-                                            "[Measure]\r\nMVECP:Mode=PATTERN-LT4\r\n"));
     }
 
     QList<TLine> Transcript() const
@@ -151,6 +162,7 @@ protected:
     }
 
     std::unique_ptr<TLorvexChild> m_lorvex;
+    std::optional<TScopedRegistryDir> m_demoRegistry;
 };
 
 double Wave(double X)
@@ -174,6 +186,12 @@ TEST_F(PervaneRecording, RecordsExtractsShowsStoresAndReloadsAnExamination)
         [&] {
             ASSERT_TRUE(window.AliveReceived());
             ASSERT_TRUE(window.ArtBioEnabled());
+            // The dartboard mode of four rings, chosen as the operator does.
+            const int lt4 = window.rgModeSel->findText(QStringLiteral("PATTERN-LT4"));
+            ASSERT_GE(lt4, 0);
+            if (window.rgModeSel->currentIndex() != lt4) {
+                ASSERT_TRUE(ChooseVisible(window.rgModeSel, lt4));
+            }
             ASSERT_EQ(window.rgModeSel->currentText(), QStringLiteral("PATTERN-LT4"));
             ASSERT_EQ(window.GetRawData().GetSegmentCount(), 61);
             Shot(window, QStringLiteral("measure_record"));
@@ -245,9 +263,15 @@ TEST_F(PervaneRecording, RecordsExtractsShowsStoresAndReloadsAnExamination)
         Launch();
     }
     ASSERT_FALSE(m_program->Terminated()) << Boxes().join(QLatin1Char('|')).toStdString();
+    // On the demo's base folder, with the artificial eye the demo's program ini switched on.
+    EXPECT_EQ(QDir(GeneralData().BasePath).canonicalPath(), QDir(Demo() + QStringLiteral("/base")).canonicalPath());
+    EXPECT_TRUE(ReadBytes(ProgIni()).contains("AccDemo=1"));
     ASSERT_TRUE(ClickVisible(Analysis().btnMeas));
     ASSERT_TRUE(recorded) << Forms().join('|').toStdString() << " " << Boxes().join('|').toStdString();
     ASSERT_FALSE(Analysis().Data().Empty);
+    // Recorded on the dartboard the stimulator reported.
+    EXPECT_EQ(Analysis().Data().RawData().StimBlock.Device(), 0x0100);
+    EXPECT_EQ(Analysis().edCheckDevice->text(), QStringLiteral("CRT Dartboard"));
 
     // The stimulator got the break and the alive request, the download with the dark set, the
     // start of the cycle and its stop.

@@ -85,4 +85,10 @@ int OnlineWindowSteps(float SamplePeriod, int SamplesPerStep)
     return int(std::ceil(double(points - 1) / double(SamplesPerStep)));
 }
 
+QString StopReasonText(const QString &Reason)
+{
+    QString text = Reason;
+    return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
 } // namespace mfwindows

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <span>
 
 namespace mfwindows {
@@ -41,5 +43,9 @@ int TestErgSweepsDone(int Done, int P, int SamplesPerFrame, int FramesPerSweep);
 void UpdateOnlineAverageRows(std::span<float> Average, std::span<const float> Samples, double Gain, int Count);
 // The online window in steps: the whole steps that cover 80 ms.
 int OnlineWindowSteps(float SamplePeriod, int SamplesPerStep);
+
+// A reason to stop a run written as a caption ("Clear Data && Start Scan") as a box shows it:
+// each doubled ampersand once.
+[[nodiscard]] QString StopReasonText(const QString &Reason);
 
 } // namespace mfwindows

@@ -23,6 +23,10 @@ constexpr int TagChannel(int Tag)
     return Tag / 10;
 }
 
+// The column headings above the first row, by column ccName .. ccActive, untranslated: the
+// range and cut-off boxes list bare numbers.
+inline constexpr const char *kChannelColumnCaptions[] = {"Name", "Range", "Low Cut [Hz]", "High Cut [Hz]", "Active"};
+
 // Where the control of Column of channel 1..6 sits on the Channels page, with the height the
 // control needs; the number label only as wide as its number.
 QRect ChannelRowRect(int Channel, int Column, int Height);

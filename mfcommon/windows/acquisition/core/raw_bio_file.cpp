@@ -351,18 +351,31 @@ QString BioNameComponent(const QString &Text)
     return name;
 }
 
+QString FittedFileName(const QString &Name, const QString &Rest)
+{
+    QString name = Name;
+    const qsizetype rest = Rest.toUtf8().size();
+    while (!name.isEmpty() && name.toUtf8().size() + rest > kMaxFileNameBytes) {
+        name.chop(1);
+        if (!name.isEmpty() && name.back().isHighSurrogate()) name.chop(1);
+    }
+    return name + Rest;
+}
+
 QString RawBioFileName(const TSIROdata &Record, const TScanRawData &Raw)
 {
-    return BioNameComponent(Record.Patient.Name) + QLatin1Char('_') + BioNameComponent(ModeNameOf(Raw)) +
-           QLatin1Char('_') + QString::number(Raw.GetChannelCount()) + QStringLiteral("C_DTD") + ExamTimeText(Record) +
-           QStringLiteral(".srb");
+    return FittedFileName(BioNameComponent(Record.Patient.Name),
+                          QLatin1Char('_') + BioNameComponent(ModeNameOf(Raw)) + QLatin1Char('_') +
+                              QString::number(Raw.GetChannelCount()) + QStringLiteral("C_DTD") + ExamTimeText(Record) +
+                              QStringLiteral(".srb"));
 }
 
 QString BioTakeFileName(const TSIROdata &Record, const TScanRawData &Raw, int Take)
 {
-    return BioNameComponent(Record.Patient.Name) + QLatin1Char('_') + BioNameComponent(ModeNameOf(Raw)) +
-           QLatin1Char('_') + QString::number(Raw.GetChannelCount()) + QStringLiteral("C_") + ExamTimeText(Record) +
-           QLatin1Char('_') + QString::number(Take) + QStringLiteral(".bio");
+    return FittedFileName(BioNameComponent(Record.Patient.Name),
+                          QLatin1Char('_') + BioNameComponent(ModeNameOf(Raw)) + QLatin1Char('_') +
+                              QString::number(Raw.GetChannelCount()) + QStringLiteral("C_") + ExamTimeText(Record) +
+                              QLatin1Char('_') + QString::number(Take) + QStringLiteral(".bio"));
 }
 
 QString RawBioFolder()

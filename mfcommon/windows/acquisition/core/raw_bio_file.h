@@ -68,7 +68,12 @@ bool WriteBioTakeFile(QIODevice &Device, const TScanRawData &Raw, int Take);
 // A text as one file-name component: separators, reserved and control characters and leading
 // dots become "_", so "." or ".." or a hidden file cannot result.
 QString BioNameComponent(const QString &Text);
-// "%s_%s_%dC_DTD%s.srb" and "%s_%s_%dC_%s_%d.bio" of a record and its raw data.
+// The longest file name the file systems take, in bytes of UTF-8.
+constexpr qsizetype kMaxFileNameBytes = 255;
+// Name followed by Rest, Name shortened from its end as far as the whole must be to fit.
+[[nodiscard]] QString FittedFileName(const QString &Name, const QString &Rest);
+// "%s_%s_%dC_DTD%s.srb" and "%s_%s_%dC_%s_%d.bio" of a record and its raw data; the patient's
+// name is shortened where the whole would be too long a file name.
 QString RawBioFileName(const TSIROdata &Record, const TScanRawData &Raw);
 QString BioTakeFileName(const TSIROdata &Record, const TScanRawData &Raw, int Take);
 // The folders "bio" and "oldbio" beside the program (or the writable fallback).

@@ -1,6 +1,9 @@
 #include "mfcommon/windows/acquisition/core/stim_messages.h"
 
 #include "mfcommon/core/modes/mf_op_modes.h"
+#include "platform/delphi/delphi_math.h"
+
+#include <cmath>
 
 namespace mfwindows {
 
@@ -21,6 +24,11 @@ TStimAlive ParseStimAlive(const uint8_t *Data, int Count)
     const uint8_t high = At(Data, Count, 5);
     alive.DevFlags = uint16_t(At(Data, Count, 4) | ((high == 0x55 ? 0 : high) << 8));
     return alive;
+}
+
+bool UsableFrameRate(float Hz)
+{
+    return std::isfinite(Hz) && Round(double(Hz)) >= 1;
 }
 
 uint16_t EffectiveStimVersion(uint16_t Version, uint16_t DevFlags)

@@ -43,6 +43,10 @@ struct TStimAlive
 // The alive payload: Hz, hundredths, version (three-digit versions shifted left by 4), device
 // flags (a high byte 0x55 counts as 0). Missing bytes read 0.
 TStimAlive ParseStimAlive(const uint8_t *Data, int Count);
+// A frame rate the recording can take: one that rounds to at least 1 Hz. Below that the modes'
+// frame period has no finite length; such a rate is refused as 0 Hz is, and the recording keeps
+// the one it has.
+[[nodiscard]] bool UsableFrameRate(float Hz);
 // An LED stimulator (flag 0x80) reports older versions than it runs.
 uint16_t EffectiveStimVersion(uint16_t Version, uint16_t DevFlags);
 // "3.20.0": one, two and one hexadecimal digits of the version's nibbles.
