@@ -5,6 +5,7 @@
 #include "platform/delphi/exceptions.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryFile>
