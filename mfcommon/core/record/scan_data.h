@@ -264,4 +264,5 @@ private:
     // Scratch of the computation, kept so that computing results allocates nothing.
     std::vector<double> m_vepWork;
     std::vector<double> m_groupSum;
+    std::vector<float> m_meanFree;
 };

@@ -138,7 +138,7 @@ float TScanData::ComputeResult(TScanResult &Record, int Channel, int Kind, int I
     }
     const double period = m_raw->GetSamplePeriod();
     const auto &m = Record.Markers;
-    float *x = Record.Curve.data();
+    const float *x = Record.Curve.data();
     const int n = int(Record.Curve.size());
     auto peakTime = [&](int marker) { return float(double(m[size_t(marker)].Position - 1) * period); };
     float value = 0;
@@ -153,11 +153,13 @@ float TScanData::ComputeResult(TScanResult &Record, int Channel, int Kind, int I
     case 6: {
         const TScanResult &all = m_groups[c][size_t(ScanGroup::All - 1)];
         if (all.Rms == 0 || n < 1) break;
-        RemoveMean(x, n);
+        // On a copy: the curve is what is shown, stored and grouped, and must stay as it is.
+        m_meanFree.assign(x, x + n);
+        RemoveMean(m_meanFree.data(), n);
         double sum = 0;
         const int samples = std::min(n, int(all.Curve.size()));
         for (int i = 0; i < samples; ++i)
-            sum += double(x[i]) * all.Curve[size_t(i)];
+            sum += double(m_meanFree[size_t(i)]) * all.Curve[size_t(i)];
         value = float(sum / n / all.Rms / factor);
         break;
     }

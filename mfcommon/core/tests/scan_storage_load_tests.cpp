@@ -183,15 +183,14 @@ TEST_F(ScanLoadTest, SecondOrderRecordWithoutSourceIsTheOldLayoutWithTwoHalves)
     EXPECT_EQ(r.GetDataSources(), (QStringList{"SOK", "FOK", "SOR"}));
     EXPECT_EQ(r.GetDataSource(), 0);
     EXPECT_EQ(r.CurrentLength, 3);
-    // The first half of every stored curve, the second half skipped; the load's analysis of
-    // kind 6 leaves each curve free of its mean.
+    // The first half of every stored curve as it stands, the second half skipped: the load's
+    // analysis changes no curve.
     for (int s : {1, 2, 61}) {
         const TScanResult &loaded = r.CombRecord(2, s);
         ASSERT_EQ(loaded.Curve.size(), 3u);
         const std::vector<float> &full = stored.CombRecord(2, s).Curve;
-        const double mean = (double(full[0]) + double(full[1]) + double(full[2])) / 3;
         for (int i = 0; i < 3; ++i)
-            EXPECT_FLOAT_EQ(loaded.Curve[size_t(i)], float(double(full[size_t(i)]) - mean)) << s;
+            EXPECT_EQ(loaded.Curve[size_t(i)], full[size_t(i)]) << s;
     }
     // The same mode word with a stored source is no old layout.
     TScanData current;
