@@ -209,6 +209,7 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
                 record.ResizeCurve(analysisLength);
                 ReadResultRecord(bytes + at, int(recordSize), record);
                 record.Length = analysisLength;
+                if (!record.ManualMarkersWithin(analysisLength)) ScanStore::UnknownVersion();
                 at += recordSize;
             }
     }
@@ -260,6 +261,7 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
                 group.ResizeCurve(analysisLength);
                 ReadResultRecord(bytes + at, int(recordSize), group);
                 group.Length = analysisLength;
+                if (!group.ManualMarkersWithin(analysisLength)) ScanStore::UnknownVersion();
             }
         TBlobReader r(sumPlots);
         for (int c : channels)

@@ -335,6 +335,7 @@ bool TScanData::ReadCheck(TDataSet &Checks)
                     TScanResult &record = CombRecord(c, s);
                     LoadAnalyseData(reader, record, storedSize);
                     record.Length = curveLength;
+                    if (!record.ManualMarkersWithin(curveLength)) UnknownVersion();
                 }
         }
         position = QStringLiteral("Plots");
@@ -376,6 +377,7 @@ bool TScanData::ReadCheck(TDataSet &Checks)
                         TScanResult &record = GroupRecord(c, g);
                         LoadAnalyseData(reader, record, sumSize);
                         record.Length = curveLength;
+                        if (!record.ManualMarkersWithin(curveLength)) UnknownVersion();
                     }
             }
             {

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <limits>
 #include <random>
 
 namespace {
@@ -175,6 +176,11 @@ TEST_F(ScanLoadTest, SecondOrderRecordWithoutSourceIsTheOldLayoutWithTwoHalves)
         [](TTable &t) {
             t.FieldByName(QStringLiteral("AnalyseMode"))->SetAsInteger(6);
             t.FieldByName(QStringLiteral("Mode"))->SetAsInteger(0x1201);
+            // The manual markers of the row lie beyond the halves of 3 samples.
+            QByteArray records = Blob(t, "AnalyseData");
+            for (qsizetype at = 0; at < records.size(); at += 144)
+                std::fill_n(records.data() + at + 48, 4, '\0');
+            SetBlob(t, "AnalyseData", records);
         },
         r))
         << r.LastError;
@@ -248,7 +254,7 @@ TEST_F(ScanLoadTest, OlderAnalysisRecordSizesLoadAndOthersFailWithTheirLogLines)
     ASSERT_TRUE(LoadVariant(
         [&](TTable &t) { SetBlob(t, "AnalyseData", Repeat(ScanFixtureBytes("scan_record_44.bin"), blocks)); }, old));
     EXPECT_EQ(old.CombRecord(1, 1).Manual, (std::array<uint8_t, 4>{0, 1, 0, 0}));
-    EXPECT_EQ(old.GetCombMarker(1, 1, 1).Position, 17);
+    EXPECT_EQ(old.GetCombMarker(1, 1, 1).Position, 5);
 }
 
 TEST_F(ScanLoadTest, RowOfATableWithoutOptionalFieldsTakesCountersFromTheFields)
@@ -341,6 +347,23 @@ TEST_F(ScanLoadTest, SizesAndCountsThatDoNotFitFailAtTheirPosition)
          QStringLiteral("Calc PlotLen/Curvelen")},
         {"sum count above 24", [](TTable &t) { t.FieldByName(QStringLiteral("SumCount"))->SetAsInteger(25); },
          QStringLiteral("Sum Plots")},
+        // Markers set by hand keep their samples (bytes 16 + 8 k, manual flags from byte 48).
+        {"a manual segment marker at the lowest sample number",
+         [](TTable &t) {
+             QByteArray a = Blob(t, "AnalyseData");
+             qToLittleEndian<int32_t>(std::numeric_limits<int32_t>::min(), a.data() + 16 + 8);
+             a[48 + 1] = 1;
+             SetBlob(t, "AnalyseData", a);
+         },
+         QStringLiteral("Reading Analysed Data 1/1")},
+        {"a manual group marker beyond the curve of 6 samples",
+         [](TTable &t) {
+             QByteArray a = Blob(t, "SumData");
+             qToLittleEndian<int32_t>(7, a.data() + 2 * 144 + 16 + 16);
+             a[2 * 144 + 48 + 2] = 1;
+             SetBlob(t, "SumData", a);
+         },
+         QStringLiteral("Sum Data 1/3")},
         {"electrode count above the channels",
          [](TTable &t) {
              QByteArray e = Blob(t, "ElectrodeData");
