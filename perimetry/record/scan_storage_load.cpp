@@ -148,6 +148,7 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
     bool countsRead = false;
     if (const TField *f = Checks.FindField(QStringLiteral("BioStoreMode")); f && f->AsInteger() == kBioStoreMode)
         countsRead = ReadBioChunks(*this, field(QStringLiteral("Bio"))->AsBlob());
+    ScanStore::BoundStimulusValues(raw.StimBlock);
 
     Position = QStringLiteral("Amplifier Settings");
     for (int c = 1; c <= kChannels; ++c) {

@@ -264,6 +264,7 @@ bool TScanData::ReadCheck(TDataSet &Checks)
 
         position = QStringLiteral("View Angle");
         raw.StimBlock.SetViewAngle(float(field(QStringLiteral("ViewAngle"))->AsFloat()));
+        BoundStimulusValues(raw.StimBlock);
         const double corrva = ReadOrAddProgFloat("corrva");
         const double origva = ReadOrAddProgFloat("origva");
         const double viewAngle = raw.StimBlock.ViewAngle();

@@ -6,7 +6,9 @@
 #include "records/exam/blob_stream.h"
 #include "records/testkit/catalogue_variant.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QDomDocument>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -398,6 +400,52 @@ TEST_F(ScanLoadTest, SizesAndCountsThatDoNotFitFailAtTheirPosition)
         none))
         << none.LastError;
     EXPECT_EQ(none.CurrentLength, 0);
+}
+
+TEST_F(ScanLoadTest, DistortionAndViewAngleBeyondTheirBoundLoadBoundedAndExport)
+{
+    // Thousandths of the bound, 1e9, still fit the integers of the protocol.
+    struct TCase
+    {
+        double Distortion, ViewAngle;
+        float LoadedDistortion, LoadedViewAngle;
+        const char *ProtocolDistortion, *StVAngle;
+    };
+    const TCase cases[] = {
+        {1e20, 1e30, 1e6f, 1e6f, "1000000000", "1000000000"},
+        {-1e20, 45, -1e6f, 45, "-1000000000", "45000"},
+        {0, 0, 0, 0, "0", "28000"},
+        {1.25, 30, 1.25f, 30, "1250", "30000"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.ProtocolDistortion);
+        TScanData r;
+        ASSERT_TRUE(LoadVariant(
+            [&](TTable &t) {
+                // The stimulus block of the Bio chunks (the first chunk) holds the distortion the
+                // load keeps; the view angle is the field's.
+                QByteArray bio = Blob(t, "Bio");
+                qToLittleEndian<float>(float(c.Distortion), bio.data() + 12 + 8);
+                SetBlob(t, "Bio", bio);
+                t.FieldByName(QStringLiteral("Distortion"))->SetAsFloat(c.Distortion);
+                t.FieldByName(QStringLiteral("ViewAngle"))->SetAsFloat(c.ViewAngle);
+            },
+            r))
+            << r.LastError;
+        EXPECT_EQ(r.RawData().StimBlock.Distortion(), c.LoadedDistortion);
+        EXPECT_EQ(r.RawData().StimBlock.ViewAngle(), c.LoadedViewAngle);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_NO_THROW(r.WriteProtocolStream(buffer));
+        const QByteArray &b = buffer.data();
+        QDomDocument doc;
+        ASSERT_TRUE(
+            doc.setContent(QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData()), b.size() / 2)));
+        const QDomElement stimulus = doc.documentElement().firstChildElement(QStringLiteral("Stimulus"));
+        EXPECT_EQ(stimulus.firstChildElement(QStringLiteral("Distortion")).text(), QLatin1String(c.ProtocolDistortion));
+        EXPECT_EQ(stimulus.firstChildElement(QStringLiteral("StVAngle")).text(), QLatin1String(c.StVAngle));
+        EXPECT_NO_THROW((void)r.GetExamCode());
+    }
 }
 
 TEST_F(ScanLoadTest, NoGroupsSearchWindowsAndViewAngleCorrection)
