@@ -1,7 +1,7 @@
 // The analysis engine: markers, groups and the results of every analysis kind, recomputed
 // per channel when something it depends on changed.
 
-#include "perimetry/record/busy_hook.h"
+#include "mfcommon/core/record/busy_hook.h"
 #include "perimetry/record/scan_data.h"
 
 #include "common/math/statistics.h"

@@ -1,6 +1,6 @@
 // The processing steps on the segment curves and the text that names those applied.
 
-#include "perimetry/record/busy_hook.h"
+#include "mfcommon/core/record/busy_hook.h"
 #include "perimetry/record/scan_data.h"
 
 #include "common/math/array_ops.h"

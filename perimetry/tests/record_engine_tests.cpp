@@ -1,4 +1,4 @@
-#include "perimetry/record/busy_hook.h"
+#include "mfcommon/core/record/busy_hook.h"
 #include "perimetry/record/kind_table.h"
 #include "perimetry/record/scan_data.h"
 #include "perimetry/tests/record_fixture.h"

@@ -1,7 +1,7 @@
 #include "mfcommon/core/record/scan_data.h"
 
-#include "common/dialogs/wait_cursor.h"
 #include "common/math/array_ops.h"
+#include "mfcommon/core/record/busy_hook.h"
 #include "mfcommon/core/signals/curve_signals.h"
 #include "mfcommon/core/signals/vep_template.h"
 #include "platform/clock/clock.h"
@@ -67,9 +67,9 @@ void TScanData::EnsureComputed(int Channel, int Kind)
         m_dirty[c] = false;
         return;
     }
-    std::optional<TWaitCursor> cursor;
+    std::optional<TBusyScope> cursor;
     auto busy = [&] {
-        if (BusyCursor && !cursor) cursor.emplace();
+        if (!cursor) cursor.emplace(BusyCursor);
     };
     if (m_dirty[c]) {
         busy();
