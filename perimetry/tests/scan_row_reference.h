@@ -7,22 +7,29 @@
 #include "perimetry/record/scan_data.h"
 #include "platform/testkit/dsp_scipy_reference.h"
 
+#include <QDateTime>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-// The check table file under Folder.
+// The check table file under Folder; of several, the one written last (the check's store).
 inline QString ScanTableFileUnder(const QString &Folder)
 {
+    QString found;
+    QDateTime newest;
     QDirIterator files(Folder, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
-        if (files.fileName().compare(QStringLiteral("scan.db"), Qt::CaseInsensitive) == 0) return path;
+        if (files.fileName().compare(QStringLiteral("scan.db"), Qt::CaseInsensitive) != 0) continue;
+        const QDateTime modified = QFileInfo(path).lastModified();
+        if (found.isEmpty() || modified > newest) found = path, newest = modified;
     }
-    return QString();
+    return found;
 }
 
 // N1, P1 and N2 amplitudes, their peak times and the group curves of the stored row as the
@@ -36,7 +43,10 @@ inline void ExpectLikeReference(perimetry::TScanData &D, const QJsonObject &Answ
         ASSERT_EQ(segments.size(), D.RawData().GetSegmentCount());
         ASSERT_EQ(groups.size(), perimetry::kGroups);
         const QJsonValue extraction = Answer["Extraction"].toObject()[QString::number(c)];
-        if (!extraction.isNull()) {
+        // Processing changes the curves after their extraction.
+        const auto &counts = D.ProcessingCounts[size_t(c - 1)];
+        const bool processed = std::any_of(counts.begin(), counts.end(), [](uint8_t n) { return n != 0; });
+        if (!extraction.isNull() && !processed) {
             EXPECT_EQ(extraction.toDouble(-1), 0.0) << "the stored curves are not the source's";
         }
         for (int kind = 0; kind <= 5; ++kind) {
@@ -75,9 +85,13 @@ inline void ExpectLikeStoredRowReference(perimetry::TScanData &D, const QString 
     const QString table = ScanTableFileUnder(Folder);
     ASSERT_FALSE(table.isEmpty()) << "no check table under " << Folder.toStdString();
     QString skip;
-    const auto answer =
-        RunPythonReference(QStringLiteral(SCAN_ROW_REFERENCE),
-                           {{"Database", table}, {"CheckNo", D.CheckNo}, {"Layout", "perimetry"}}, &skip);
+    const auto answer = RunPythonReference(QStringLiteral(SCAN_ROW_REFERENCE),
+                                           {{"Database", table},
+                                            {"CheckNo", D.CheckNo},
+                                            {"Layout", "perimetry"},
+                                            {"Normalized", D.GetNormalized()},
+                                            {"GroupTotals", D.GetGroupTotals()}},
+                                           &skip);
     if (!answer) {
         if (!skip.isEmpty()) GTEST_SKIP() << skip.toStdString();
         return;

@@ -4,7 +4,8 @@
 Reads a JSON request from stdin:
   {"Database": the Scan.db file, "CheckNo": the check's number,
    "Layout": "mf" (Mosquel, 144-byte records, 24 groups) or "perimetry" (Pervane, 156-byte
-   records, 19 groups)}
+   records, 19 groups), optional "Normalized" (default true) and "GroupTotals" (default
+   false), the output switches of the window, which the row does not keep}
 and writes a JSON answer to stdout:
   {"Channels": [recorded channels],
    "Segments": {"<c>": [per segment {"Markers": [[amplitude, sample] x 4], "Results": [...]}]},
@@ -25,7 +26,8 @@ timing, the mode and the search windows. The rules are those of the record descr
   round(0.01 s / period) + 1 samples), largest deviation from the median of the whole curve;
   a manual marker keeps its sample; before marker 2 of a VEP mode the polarity is decided by the
   means of windows a and b;
-- results (normalised by the area): 0 |m2 - m1|, 1 |m0 - m1|, 2 |m3 - m2|, 3..5 the peak times
+- results (divided by the area when normalised, by the member count too for group totals):
+  0 |m2 - m1|, 1 |m0 - m1|, 2 |m3 - m2|, 3..5 the peak times
   of markers 1..3; for "mf" also 6 (scalar product with group 1 over its RMS, on a mean-free
   copy) and 7, 10, 13 (twice the Fourier amplitude at 1, 2, 3 times the base frequency).
 
@@ -86,7 +88,9 @@ def median_with_position(x, count):
 
 
 class Analysis:
-    def __init__(self, row, layout):
+    def __init__(self, row, layout, normalized=True, group_totals=False):
+        self.normalized = normalized
+        self.group_totals = group_totals
         self.layout = LAYOUTS[layout]
         self.kind = layout
         self.code = int(row["Mode"]) & ~0x8000
@@ -209,8 +213,10 @@ class Analysis:
             value = float(x[position - 1])
         markers[m] = [value, position]
 
-    def results(self, x, markers, area, group1=None):
-        factor = float(area) if area > 0 else 1.0
+    def results(self, x, markers, area, group1=None, members=0):
+        factor = float(area) if self.normalized and area > 0 else 1.0
+        if members > 0 and self.group_totals:
+            factor /= members
         m = markers
         out = [f32(abs(m[2][0] - m[1][0]) / factor), f32(abs(m[0][0] - m[1][0]) / factor),
                f32(abs(m[3][0] - m[2][0]) / factor)]
@@ -309,7 +315,7 @@ def main():
     if found is None:
         raise SystemExit("no row of check %s" % request["CheckNo"])
     row = {k: found[k] for k in found.keys()}
-    a = Analysis(row, request["Layout"])
+    a = Analysis(row, request["Layout"], bool(request.get("Normalized", True)), bool(request.get("GroupTotals", False)))
     sum_data = row["SumData"] or b""
     answer = a.run()
     for ci, c in enumerate(a.channels):
@@ -329,7 +335,7 @@ def main():
             group["Markers"] = markers
         group1 = groups[0]
         for g, group in enumerate(groups, start=1):
-            group["Results"] = a.results(group["Curve"], group["Markers"], group["Area"], group1)
+            group["Results"] = a.results(group["Curve"], group["Markers"], group["Area"], group1, group["Count"])
         segments = []
         for s in range(1, a.segments + 1):
             markers, kinds, manual, area = a.record(ci, s)
