@@ -41,7 +41,8 @@ void ShowTranslatedMessage(const QString &Text)
 
 void ShowMessageText(const QString &Text)
 {
-    MessageDlg(Text, TMsgDlgType::mtConfirmation, mbOK);
+    // It tells, it asks nothing: the information icon, not the question mark.
+    MessageDlg(Text, TMsgDlgType::mtInformation, mbOK);
 }
 
 void ShowErrorMessage(const QString &Text, const QString &Detail)

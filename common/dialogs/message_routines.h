@@ -14,7 +14,7 @@ class QWidget;
 [[nodiscard]] int ConfirmOkCancel(const QString &Text);
 // Question box with Yes and No: mrYes (6) or mrNo (7).
 [[nodiscard]] int ConfirmYesNo(const QString &Text);
-// Question box with OK only.
+// Information box with OK only.
 void ShowTranslatedMessage(const QString &Text);
 // The same box for a text that is translated already (one made of translated pieces).
 void ShowMessageText(const QString &Text);

@@ -77,6 +77,8 @@ bool WriteGif(const QImage &Indexed, const QString &FileName)
     int error = 0;
     GifFileType *gif = EGifOpen(&file, WriteToDevice, &error);
     if (!gif) return false;
+    // Readers expect the 89a header; giflib writes 87a unless told.
+    EGifSetGifVersion(gif, true);
 
     // giflib wants a colour map of a power-of-two size.
     int mapSize = 2;

@@ -43,13 +43,13 @@ TEST(DialogsMessages, ConfirmationsReturnTheAnswerOfEachButton)
     EXPECT_EQ(int(mrNo), 7);
 }
 
-TEST(DialogsMessages, TranslatedMessageIsAQuestionBoxWithOkOnly)
+TEST(DialogsMessages, TranslatedMessageIsAnInformationBoxWithOkOnly)
 {
     TRecordingResponder responder;
     ShowTranslatedMessage(QStringLiteral("Examination stored"));
     ASSERT_EQ(responder.Requests().size(), 1);
     EXPECT_EQ(responder.Requests().first().Text, QStringLiteral("Examination stored"));
-    EXPECT_EQ(responder.Requests().first().Type, TMsgDlgType::mtConfirmation);
+    EXPECT_EQ(responder.Requests().first().Type, TMsgDlgType::mtInformation);
     EXPECT_EQ(responder.Requests().first().Buttons, TMsgDlgButtons(mbOK));
 }
 

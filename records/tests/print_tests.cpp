@@ -5,6 +5,7 @@
 #include "platform/delphi/datetime.h"
 #include "platform/delphi/format.h"
 #include "platform/delphi/format_settings.h"
+#include "platform/paths/paths.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/format_settings_restorer.h"
 #include "platform/testkit/pdf_text.h"
@@ -12,17 +13,21 @@
 #include "platform/ui/message_dialogs.h"
 #include "records/print/check_print.h"
 #include "records/print/csv_opt_form.h"
+#include "records/print/print_dialog_controls.h"
 #include "records/print/print_targets.h"
 #include "records/testkit/sample_print_header.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -1506,4 +1511,129 @@ TEST_F(PrintTest, CsvOptionsDialogWithoutPrintObjectGoesAway)
     TfmCSVOpt form;
     form.show();
     EXPECT_TRUE(QTest::qWaitFor([&form] { return !form.isVisible(); }, 5000));
+}
+
+TEST_F(PrintTest, ThePictureFolderStartsInTheBaseFolderNotBesideTheProgram)
+{
+    QString folder, type;
+    ReadPictureSettings(folder, type); // no system configuration
+    EXPECT_EQ(folder, m_dir.path());
+    OpenSysIni("[PrintCtrl]\r\nPicType=.pdf\r\n");
+    ReadPictureSettings(folder, type);
+    EXPECT_EQ(folder, m_dir.path());
+    EXPECT_NE(folder, ProgramDir());
+    EXPECT_EQ(type, QStringLiteral(".pdf"));
+    // A folder chosen once is kept.
+    WritePictureSettings(Path(QStringLiteral("out")), type);
+    ReadPictureSettings(folder, type);
+    EXPECT_EQ(folder, Path(QStringLiteral("out")));
+}
+
+namespace {
+// Two print queues: "Office" on Letter (the default printer), "Lab" on A4.
+class TTwoQueues : public TPrinterCatalogue
+{
+public:
+    QStringList Names() const override { return {QStringLiteral("Office"), QStringLiteral("Lab")}; }
+    QString DefaultName() const override { return QStringLiteral("Office"); }
+    QPageSize DefaultPageSize(const QString &Name) const override
+    {
+        return QPageSize(Name == QLatin1String("Office") ? QPageSize::Letter : QPageSize::A4);
+    }
+
+private:
+    TScopedPrinterCatalogue m_scope{*this};
+};
+
+// The page size and the word boxes of a PDF's first page in points, as pdftotext -bbox reads
+// them.
+struct TPageWords
+{
+    QSizeF Page;
+    QList<QPair<QString, QRectF>> Words;
+};
+
+TPageWords PageWords(const QString &File)
+{
+    TPageWords out;
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), File, QStringLiteral("-")});
+    if (!tool.waitForFinished(30000)) return out;
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    const QRegularExpression page(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\""));
+    if (const auto m = page.match(html); m.hasMatch())
+        out.Page = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.-]+)\" yMin=\"([0-9.-]+)\" xMax=\"([0-9.-]+)\" yMax=\"([0-9.-]+)\">([^<]*)</word>"));
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        out.Words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                                QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(PrintTest, APrinterChosenInTheListPrintsOnThePaperItTakes)
+{
+    const TTwoQueues queues;
+    QComboBox list;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4)); // where QPrinter may start
+    FillPrinterList(list, printer);
+    EXPECT_EQ(list.currentText(), QStringLiteral("Office"));
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::Letter);
+
+    // A paper the operator chose in the page set-up stays when the dialog is shown again.
+    printer.setPageSize(QPageSize(QPageSize::A5));
+    FillPrinterList(list, printer);
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A5);
+
+    list.setCurrentIndex(list.findText(QStringLiteral("Lab")));
+    SelectListedPrinter(list, printer);
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
+}
+
+TEST_F(PrintTest, APageLaysItselfOutOnA4AndOnLetter)
+{
+    if (!HasPdfToText()) GTEST_SKIP() << "pdftotext is not installed";
+    struct Case
+    {
+        QPageSize::PageSizeId Paper;
+        QSizeF Points;
+    } cases[] = {{QPageSize::A4, {595, 842}}, {QPageSize::Letter, {612, 792}}};
+    for (const Case &c : cases) {
+        const QString file = Path(QStringLiteral("page-%1.pdf").arg(int(c.Paper)));
+        TCheckPrint p;
+        FillSampleHeader(p.Header);
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(file);
+            printer.setResolution(300);
+            printer.setPageSize(QPageSize(c.Paper));
+            EXPECT_EQ(PrintToPrinter(p, printer, false,
+                                     [](TCheckPrint &print) {
+                                         print.StartPage();
+                                         return false;
+                                     }),
+                      1);
+        }
+        const TPageWords words = PageWords(file);
+        EXPECT_NEAR(words.Page.width(), c.Points.width(), 1) << int(c.Paper);
+        EXPECT_NEAR(words.Page.height(), c.Points.height(), 1) << int(c.Paper);
+        ASSERT_FALSE(words.Words.isEmpty()) << int(c.Paper);
+        // Every word of the header and of the page line lies on the paper, 5 mm inside its
+        // edges, whatever the paper.
+        const double edge = 5 / 25.4 * 72;
+        const QRectF inside(edge, edge, words.Page.width() - 2 * edge, words.Page.height() - 2 * edge);
+        QStringList found;
+        for (const auto &[text, box] : words.Words) {
+            found << text;
+            EXPECT_TRUE(inside.contains(box)) << text.toStdString() << " on paper " << int(c.Paper);
+        }
+        EXPECT_TRUE(found.contains(QStringLiteral("Smith,"))) << found.join(' ').toStdString();
+        EXPECT_TRUE(found.contains(QStringLiteral("Page:"))) << found.join(' ').toStdString();
+    }
 }

@@ -1,5 +1,6 @@
 // Adds the demo multifocal check to the demo base folder for a newcomer: the patient "Demo,
-// Multifocal" with one check of the mode "SOK" over 61 segments on the channels "OD" and "OS".
+// Multifocal" with one check of the mode "SOK" over 61 segments on the channels "OD" and "OS",
+// a normal eye's field recorded on the monitor.
 // It opens the database through the database module as the multifocal program does, and stores
 // the check through the scan record as a recording is stored. Run by tools/make_demo.sh with
 // OSTREL_REGISTRY_DIR set; when the patient is there already it adds nothing.
@@ -12,6 +13,8 @@
 #include "mfcommon/core/modes/mode_gen.h"
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/display/calc/calc_library.h"
+#include "mfcommon/display/controls/comb_view.h"
+#include "mfcommon/windows/acquisition/core/stim_messages.h"
 #include "mfcommon/windows/startup/main_form.h"
 #include "platform/delphi/datetime.h"
 #include "platform/delphi/format_settings.h"
@@ -47,17 +50,25 @@ double Gauss(double T, double Centre, double Width)
     return std::exp(-0.5 * x * x);
 }
 
-// The first-order response at T seconds: N1 near 15 ms and P1 near 30 ms, in volts, the larger
-// the nearer the centre; the second-order half is a small, later copy.
-double FirstOrder(double T, int Ring)
+// A normal eye's field: the response density (per square degree) falls from the centre to a
+// third at ring 5, and the peaks come a little later outside.
+double RingDensity(int Ring)
 {
-    const double scale = 1.0 / (1.0 + 0.45 * (Ring - 1));
-    return scale * (-0.25e-6 * Gauss(T, 0.015, 0.004) + 0.5e-6 * Gauss(T, 0.030, 0.006));
+    return 1.0 / (1.0 + 0.5 * (Ring - 1));
 }
 
-double SecondOrder(double T, int Ring)
+// The first-order response at T seconds of a segment of Ring whose area is Area times the
+// centre's: N1 near 15 ms and P1 near 30 ms, in volts, 0.5 µV P1 in the centre.
+double FirstOrder(double T, int Ring, double Area)
 {
-    return 0.12 * FirstOrder(T - 0.008, Ring);
+    const double scale = RingDensity(Ring) * Area;
+    const double later = 0.0007 * (Ring - 1);
+    return scale * (-0.25e-6 * Gauss(T, 0.015 + later / 2, 0.004) + 0.5e-6 * Gauss(T, 0.030 + later, 0.006));
+}
+
+double SecondOrder(double T, int Ring, double Area)
+{
+    return 0.12 * FirstOrder(T - 0.008, Ring, Area);
 }
 
 std::unique_ptr<TScanData> MakeDemoCheck(TModeGen &Gen)
@@ -80,30 +91,44 @@ std::unique_ptr<TScanData> MakeDemoCheck(TModeGen &Gen)
     raw.SetChannelMask(0x3);
     raw.StimBlock.SetViewAngle(30);
     raw.StimBlock.SetDistortion(1);
+    if (const mfwindows::TMfStimKind *monitor = mfwindows::FindMfStimKind(QStringLiteral("Monitor Hexagons")))
+        raw.StimBlock.SetDevice(monitor->Flag);
 
     // The same noise at every run, so every demo folder shows the same check.
     std::mt19937 random(20240517);
     std::normal_distribution<double> noise(0.0, 0.015e-6);
     TScanTake &take = raw.GetTake(raw.AddTake());
-    // The rings round the middle as the record groups them: the field is numbered row by row.
-    std::vector<int> rings(size_t(raw.GetSegmentCount()), 1);
+    // The rings and the segment areas of the field as the analysis window lays it out.
+    const int count = raw.GetSegmentCount();
+    std::vector<int> rings(size_t(count), 1);
+    std::vector<double> areas(size_t(count), 1.0);
     {
-        TScanData layout;
-        layout.AssignRawData(raw);
-        layout.CurrentChannel = 1;
-        for (int s = 1; s <= raw.GetSegmentCount(); ++s)
-            rings[size_t(s - 1)] = std::max(layout.FindRingOfComb(s), 1);
+        TCombView layout;
+        layout.SetCombType(ct2D);
+        layout.SetResolution(TRes(kResolution61));
+        layout.SetAngleEnd(raw.StimBlock.ViewAngle());
+        layout.SetDistortion(raw.StimBlock.Distortion());
+        layout.resize(400, 400);
+        for (int r = 1; r <= 6; ++r) {
+            const TCombSet members = layout.GetRingCombs(r);
+            for (int s = 1; s <= count; ++s)
+                if (members.Contains(s)) rings[size_t(s - 1)] = r;
+        }
+        const double centre = layout.GetCombArea((count + 1) / 2);
+        for (int s = 1; s <= count; ++s)
+            if (centre > 0) areas[size_t(s - 1)] = layout.GetCombArea(s) / centre;
     }
     const int plot = raw.GetPlotLen();
     const double period = raw.GetSamplePeriod();
     for (int c = 1; c <= 2; ++c)
-        for (int s = 1; s <= raw.GetSegmentCount(); ++s) {
+        for (int s = 1; s <= count; ++s) {
             std::vector<float> &curve = take.Segments[size_t(c - 1)][size_t(s - 1)];
             const int ring = rings[size_t(s - 1)];
+            const double area = areas[size_t(s - 1)];
             for (size_t i = 0; i < curve.size(); ++i) {
                 const bool second = int(i) >= plot;
                 const double t = double(second ? int(i) - plot : int(i)) * period;
-                curve[i] = float((second ? SecondOrder(t, ring) : FirstOrder(t, ring)) + noise(random));
+                curve[i] = float((second ? SecondOrder(t, ring, area) : FirstOrder(t, ring, area)) + noise(random));
             }
         }
     take.Valid = true;

@@ -133,6 +133,8 @@ TfmParams::TfmParams(QWidget *Parent) : QDialog(Parent), m_leave(new TLeaveWatch
 
 TfmParams::~TfmParams()
 {
+    TLeaveWatch::StopAll(this);
+    m_leave = nullptr;
     UnregisterForm(this);
 }
 

@@ -18,6 +18,7 @@
 #include "fullfield/recording/core/prog_settings.h"
 #include "fullfield/recording/core/program_folders.h"
 #include "fullfield/recording/core/program_switches.h"
+#include "fullfield/recording/editor/leave_watch.h"
 #include "fullfield/recording/startup/main_form.h"
 #include "imaging/camera/camera_form.h"
 #include "imaging/firewire/avt_camera.h"
@@ -62,6 +63,7 @@ TfmPort::TfmPort(const TForms &Forms, QWidget *Parent)
 
 TfmPort::~TfmPort()
 {
+    TLeaveWatch::StopAll(this);
     FormDestroy();
     if (g_fmPort == this) g_fmPort = nullptr;
 }

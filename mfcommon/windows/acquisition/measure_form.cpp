@@ -1,5 +1,6 @@
 #include "mfcommon/windows/acquisition/measure_form.h"
 
+#include "common/config/app_terminate.h"
 #include "common/ini/ext_inifile.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
@@ -515,7 +516,8 @@ void TfmMeasure::showEvent(QShowEvent *Event)
 
 void TfmMeasure::closeEvent(QCloseEvent *Event)
 {
-    if (FormCloseQuery())
+    // The program's end closes every window; it is not refused.
+    if (ApplicationTerminated() || FormCloseQuery())
         QDialog::closeEvent(Event);
     else
         Event->ignore();

@@ -4,6 +4,7 @@
 #include "common/config/general_data.h"
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
+#include "common/translate/translate.h"
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/windows/analysis/analysis_form.h"
 #include "records/db/dm1.h"
@@ -54,7 +55,20 @@ void TfmAnalysis::cbShowBaseLineClick(QObject *)
     RefreshResults();
 }
 
-void TfmAnalysis::btnShowECFGClick(QObject *) {}
+void TfmAnalysis::btnShowECFGClick(QObject *)
+{
+    // The electrode geometry stored with the check: its name, then one line per electrode.
+    const TElecConfig &config = FData->RawData().ElecConfig;
+    QStringList lines{TranslateText(QStringLiteral("Electrode Data")) + QStringLiteral(": ") + config.GetConfigName()};
+    for (int n = 1; n <= config.GetElectrodeCount(); ++n)
+        lines << QStringLiteral("%1  %2  X %3  Y %4  Z %5")
+                     .arg(n)
+                     .arg(config.GetElectrodeName(n))
+                     .arg(config.GetElectrodeX(n))
+                     .arg(config.GetElectrodeY(n))
+                     .arg(config.GetElectrodeZ(n));
+    ShowMessageText(lines.join(QLatin1Char('\n')));
+}
 
 void TfmAnalysis::miDBPictsClick(QObject *)
 {

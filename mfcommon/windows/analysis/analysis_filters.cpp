@@ -141,6 +141,10 @@ void TfmAnalysis::btnGenNormalsClick(QObject *)
     RunModal(dialog);
 }
 
-void TfmAnalysis::miNormalGenerationClick(QObject *) {}
+void TfmAnalysis::miNormalGenerationClick(QObject *Sender)
+{
+    // The menu item of the normal-collection study reaches the same dialog as "Gen Norm".
+    btnGenNormalsClick(Sender);
+}
 
 } // namespace mfwindows

@@ -314,7 +314,10 @@ void TfmAnalysis::FormCreate()
             btnApplyDSP->setEnabled(false);
             btnExpCSV->hide();
         }
-        if (sw.IsStudyModeN()) miNormalGeneration->setVisible(true);
+        if (sw.IsStudyModeN()) {
+            miNormalGeneration->setVisible(true);
+            btnGenNormals->setVisible(true);
+        }
     }
 }
 
@@ -423,6 +426,12 @@ void TfmAnalysis::FormResize()
 
 void TfmAnalysis::closeEvent(QCloseEvent *Event)
 {
+    // Ending the program closes every window: once it has decided to end, nothing is asked
+    // again, and no refusal keeps it open on an empty window.
+    if (ApplicationTerminated()) {
+        Event->accept();
+        return;
+    }
     // The window never closes by itself; a confirmed close ends the application.
     Event->ignore();
     if (FormClose()) TerminateApplication();

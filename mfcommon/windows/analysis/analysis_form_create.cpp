@@ -35,6 +35,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mfwindows {
 
 namespace {
@@ -43,6 +45,21 @@ QString T(const char *Text)
 {
     return TranslateText(QString::fromUtf8(Text));
 }
+
+// The thumbnail pane asks for the width of its thumbnails' rows, which a plain scroll area caps
+// at a few dozen characters.
+class TShotsPane : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const QSize hint = QScrollArea::sizeHint();
+        const int rows = widget() ? widget()->width() : 0;
+        return {std::max(hint.width(), rows + 2 * frameWidth() + verticalScrollBar()->sizeHint().width()),
+                hint.height()};
+    }
+};
 
 QLineEdit *ReadOnlyEdit(QWidget *Parent, QAnyStringView Name, int MinWidth)
 {
@@ -264,11 +281,13 @@ void TfmAnalysis::CreatePlotsPage()
     auto *legends = new QHBoxLayout;
     rlPlotsTime = NamedLegend<TRangeLegend>(tsPlots, "rlPlotsTime");
     rlPlotsVolt = NamedLegend<TRangeLegend>(tsPlots, "rlPlotsVolt");
+    // The result-view text goes into the printout header; on the page "Static perimetry" beside
+    // an ERG field reads as another examination, and the map's orientation labels say it.
     lbResView = NamedLabel(tsPlots, "lbResView");
+    lbResView->hide();
     legends->addWidget(rlPlotsTime);
     legends->addWidget(rlPlotsVolt);
     legends->addStretch(1);
-    legends->addWidget(lbResView);
     mapColumn->addLayout(legends);
     plots->addLayout(mapColumn, 1);
 
@@ -554,13 +573,17 @@ void TfmAnalysis::CreateImagesPage()
 {
     tsImages = NamedPage(pcView, "tsImages", T("Images"));
     auto *images = new QHBoxLayout(tsImages);
-    sbShots = new QScrollArea(tsImages);
+    sbShots = new TShotsPane(tsImages);
     sbShots->setObjectName("sbShots");
-    sbShots->setFixedWidth(2 * 130 + 24); // two of the four thumbnails of a row at a time
     pnShots = new QWidget;
     pnShots->setObjectName("pnShots");
     pnShots->resize(4 * 130 + 2, 130 + 2); // one row of thumbnails
     sbShots->setWidget(pnShots);
+    // The four thumbnails of a row where the page is wide enough, at least two of them; the
+    // large picture takes the rest.
+    sbShots->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    sbShots->setMinimumWidth(2 * 130 + 2 * sbShots->frameWidth() + sbShots->verticalScrollBar()->sizeHint().width());
+    sbShots->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     images->addWidget(sbShots);
 
     auto *view = new QVBoxLayout;

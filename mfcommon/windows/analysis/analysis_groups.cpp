@@ -197,6 +197,8 @@ void TfmAnalysis::UpdateGroupsPage()
     cvGrps->SetCombType(DartLayout ? ctDart : GF1Layout ? ctGF1 : ct2D);
     cvGrps->SetResolution(CombCountToRes(count));
     cvGrps->SetAngleEnd(raw.StimBlock.ViewAngle() != 0 ? raw.StimBlock.ViewAngle() : 30.0f);
+    // The record's field, as the plots and the maps draw it.
+    cvGrps->SetDistortion(raw.StimBlock.Distortion());
     cvGrps->SetPlotCount(raw.GetPlotLen());
     // 4
     GrpsSelectedSegment = std::max(1, (count + 1) / 2);

@@ -159,9 +159,10 @@ void TfmAnalysis::UpdateImageOverlay()
     if (FData->Empty) return;
     // 1
     SetupOverlayView(*cvFundus, rlOverlay, cbOverlayCurves->isChecked());
-    // 2: the large image's pixels in its own coordinates, since the overlay lies on it; counted
-    // inclusively, so a full-size grid covers the image and no more.
-    const QRect bounds = imLarge->rect();
+    // 2: the pixels the picture covers in the large image, in its own coordinates since the
+    // overlay lies on it: the picture is drawn centred and in proportion, not over the whole
+    // control. Counted inclusively, so a full-size grid covers the picture and no more.
+    const QRect bounds = imLarge->DestRect();
     const QRect grid = GetSloGridRect(*FData, bounds);
     cvFundus->SetBounds(grid.x(), grid.y(), grid.width(), grid.height());
     cvFundus->show();

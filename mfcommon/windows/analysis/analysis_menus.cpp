@@ -158,7 +158,15 @@ void TfmAnalysis::ExtraPlotViewClick(QObject *)
     const int source = std::max(cbCheckType->currentIndex(), 0);
     {
         TfmFOSOView view(this);
-        view.Execute(Items(cbCheckType), *FData, source, FData->CurrentChannel);
+        // The dialog's map lays the field out as the window's own maps do.
+        const TScanRawData &raw = FData->RawData();
+        view.cvPlots->SetAngleEnd(raw.StimBlock.ViewAngle() != 0 ? raw.StimBlock.ViewAngle() : 30.0f);
+        view.cvPlots->SetDistortion(raw.StimBlock.Distortion());
+        // A stored check keeps its curves but not its takes, which the other types come from.
+        if (raw.GetTakeCount() > 0)
+            view.Execute(Items(cbCheckType), *FData, source, FData->CurrentChannel);
+        else
+            view.ExecuteStored(cbCheckType->currentText(), *FData, FData->CurrentChannel);
     }
     // The overview selects the sources it shows; the window's own comes back.
     if (source < FData->GetDataSources().size()) FData->SelectDataSource(source);

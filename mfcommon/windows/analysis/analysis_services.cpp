@@ -69,15 +69,15 @@ void TfmAnalysis::SetDataChannel(int Channel)
     NormalReferenceMode = 0;
     miNormDBOverview->setEnabled(false);
     miExportNormDB->setEnabled(false);
-    // 4: the normals database lies beside the working database, wherever that is.
+    // 4: the normals database lies beside the working database, wherever that is. Its overview
+    // and export only read it, whatever the check shows: they are offered whenever it is there.
+    const QString folder = FForms.DM1 ? FForms.DM1->GetAliasPath(FForms.DM1->WorkingAlias()) : QString();
+    const bool normalsDb = !folder.isEmpty() && QFileInfo::exists(QDir(folder).filePath(QStringLiteral("normals.db")));
+    miNormDBOverview->setEnabled(normalsDb);
+    miExportNormDB->setEnabled(normalsDb);
     if (!FData->Empty && CurrentSource(*FData) == QStringLiteral("FOK")) {
         if (!FRefData) {
-            const QString folder = FForms.DM1 ? FForms.DM1->GetAliasPath(FForms.DM1->WorkingAlias()) : QString();
-            if (!folder.isEmpty() && QFileInfo::exists(QDir(folder).filePath(QStringLiteral("normals.db")))) {
-                miNormDBOverview->setEnabled(true);
-                miExportNormDB->setEnabled(true);
-                if (SelectNormalsForChannel()) NormalReferenceMode = 1;
-            }
+            if (normalsDb && SelectNormalsForChannel()) NormalReferenceMode = 1;
         } else
             NormalReferenceMode = 2;
     }

@@ -80,6 +80,21 @@ int TfmFOSOView::Execute(const QStringList &Names, const TScanDialogRecord &Reco
     // The dialog switches response types on a record of its own: switching the caller's record
     // would extract its curves again and lose the operator's processing.
     FData = Record.CopyRecording();
+    FStored = nullptr;
+    setWindowTitle(QStringLiteral("Combined View"));
+    return Show(Names, Record, Index, Channel);
+}
+
+int TfmFOSOView::ExecuteStored(const QString &Name, TScanDialogRecord &Record, int Channel)
+{
+    FData.reset();
+    FStored = &Record;
+    setWindowTitle(QStringLiteral("Combined View - stored curves (the takes are not stored)"));
+    return Show({Name}, Record, 0, Channel);
+}
+
+int TfmFOSOView::Show(const QStringList &Names, const TScanDialogRecord &Record, int Index, int Channel)
+{
     cvPlots->SetResolution(ResolutionOf(Record.RecordingResolution()));
     cvPlots->SetActiveComb(0);
     gr1->SetChanVisible(1, false);
@@ -106,11 +121,12 @@ void TfmFOSOView::cbG1Change(QObject *)
 void TfmFOSOView::ShowSegment(int Segment)
 {
     // A map of more fields than the record has segments offers fields without a curve.
-    if (Segment <= 0 || !FData || Segment > FData->RecordingSegmentCount()) return;
+    TScanDialogRecord *record = FData ? FData.get() : FStored;
+    if (Segment <= 0 || !record || Segment > record->RecordingSegmentCount()) return;
     // 1
-    const int n = FData->RecordingPlotLen();
-    const float step = NiceStepSize(4, FData->RecordingCTime());
-    const float period = FData->RecordingSamplePeriod();
+    const int n = record->RecordingPlotLen();
+    const float step = NiceStepSize(4, record->RecordingCTime());
+    const float period = record->RecordingSamplePeriod();
     const float gridWidth = period > 0 ? step / period : 0;
     // 2
     cvPlots->SetActiveComb(Segment);
@@ -118,10 +134,10 @@ void TfmFOSOView::ShowSegment(int Segment)
     float lo = 0, hi = 0;
     bool first = true;
     for (auto [plot, box] : {std::pair{gr1, cbG1}, std::pair{gr2, cbG2}}) {
-        FData->SelectDataSource(box->currentIndex());
+        if (FData) FData->SelectDataSource(box->currentIndex());
         plot->SetChanEnabled(1, true);
         plot->SetSampleCount(n);
-        const std::span<const float> curve = FData->SegmentCurve(FChannel, Segment);
+        const std::span<const float> curve = record->SegmentCurve(FChannel, Segment);
         const int count = std::min(n, int(curve.size()));
         plot->SetValuesNoPaint(1, 1, count, curve.data()); // samples count from 1
         plot->SetChanVisible(1, true);

@@ -27,6 +27,9 @@ public:
 
     // Names: the response types; Index: the type both lists start with. The modal result.
     int Execute(const QStringList &Names, const TScanDialogRecord &Record, int Index, int Channel);
+    // For a record without its takes (a stored check): no other response type can be made, so
+    // both plots show the record's own curves of the type Name, and the caption says why.
+    int ExecuteStored(const QString &Name, TScanDialogRecord &Record, int Channel);
     void ShowSegment(int Segment);
     void cvPlotsCombClick(int Segment);
     void cbG1Change(QObject *Sender);
@@ -39,7 +42,11 @@ public:
     QPushButton *BitBtn1;
 
 private:
+    int Show(const QStringList &Names, const TScanDialogRecord &Record, int Index, int Channel);
+
     std::unique_ptr<TScanDialogRecord> FData;
+    // The caller's record when its curves are shown as they are; then FData is empty.
+    TScanDialogRecord *FStored = nullptr;
     int FChannel = 1;
 };
 

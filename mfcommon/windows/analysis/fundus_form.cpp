@@ -356,6 +356,8 @@ bool TfmFundus::Prepare(TScanData &Record)
         SetOverlayBounds(SloGridRect(SloGridPlaceOf(raw, GeneralData().SysIni), picture.left(), picture.top(),
                                      picture.left() + picture.width(), picture.top() + picture.height()));
     }
+    // The grid opens on its first row: its picture is shown, not an empty one.
+    LoadSelectedPicture();
     return true;
 }
 
@@ -592,18 +594,24 @@ bool TfmFundus::SaveOverlay(const QImage &Bitmap, const QString &DialogName)
 
 void TfmFundus::AddPictureRow()
 {
-    if (!FPicts->Active()) return;
+    if (!FPicts->Active() || !FDM1) return;
     try {
-        if (FPicts->Locate(QStringLiteral("PatNo;Path"), {FPatNo, FSavedFile},
+        // The row leads to a copy in the patient's picture folder: the picture lookup refuses
+        // a path outside that folder, and the dialog may have saved anywhere.
+        QString stored = FDM1->GetImageRelPath(FPatNo, 0, FSavedFile);
+        if (FPicts->Locate(QStringLiteral("PatNo;Path"), {FPatNo, stored},
                            TLocateOptions(TLocateOption::loCaseInsensitive))) {
             ShowTranslatedMessage(QStringLiteral("Record already exists"));
             return;
         }
+        if (!FDM1->CopyPictureFile(FPatNo, 0, stored, FSavedFile))
+            throw Exception(QStringLiteral("the picture \"%1\" cannot be copied into the picture folder %2")
+                                .arg(FSavedFile, FDM1->ImageDir));
         FPicts->Append();
         FPicts->FieldByName(QStringLiteral("PatNo"))->SetAsInteger(FPatNo);
         FPicts->FieldByName(QStringLiteral("Desc"))->SetAsString(FDescription);
         FPicts->FieldByName(QStringLiteral("Eye"))->SetAsString(FEye);
-        FPicts->FieldByName(QStringLiteral("Path"))->SetAsString(FSavedFile);
+        FPicts->FieldByName(QStringLiteral("Path"))->SetAsString(stored);
         FPicts->FieldByName(QStringLiteral("Date"))->SetAsDateTime(Clock().Now());
         FPicts->Post();
     } catch (const Exception &e) {

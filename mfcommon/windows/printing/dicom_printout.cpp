@@ -125,6 +125,14 @@ QString DicomStudyUid(const QString &PatientId, int CheckNo, TDateTime Created)
     return DicomUidOf(QUuid::createUuidV5(kStudyNamespace, key.toUtf8()));
 }
 
+QByteArray DicomPatientSex(const QString &Sex)
+{
+    const QString sex = Sex.trimmed().toUpper();
+    if (sex == QLatin1String("M") || sex == QLatin1String("C")) return "M";
+    if (sex == QLatin1String("F") || sex == QLatin1String("S")) return "F";
+    return "O";
+}
+
 bool WriteDicomPrintout(const QImage &Bitmap, const QString &FileName, const TDicomPrintout &Page)
 {
     if (Bitmap.width() != kDicomPageWidth || Bitmap.height() != kDicomPageHeight) return false;
@@ -155,7 +163,7 @@ bool WriteDicomPrintout(const QImage &Bitmap, const QString &FileName, const TDi
     Put(data, DCM_PatientName, text.Cut(personName, kPersonNameLimit));
     Put(data, DCM_PatientID, text.Cut(id, kLongStringLimit));
     Put(data, DCM_PatientBirthDate, Page.BirthDate > 1.0 ? DateText(Page.BirthDate) : QByteArray());
-    Put(data, DCM_PatientSex, "O");
+    Put(data, DCM_PatientSex, DicomPatientSex(Page.Sex));
     Put(data, DCM_DateOfSecondaryCapture, DateText(captured));
     Put(data, DCM_TimeOfSecondaryCapture, TimeText(captured));
     Put(data, DCM_StudyInstanceUID, Page.StudyUid.toLatin1());

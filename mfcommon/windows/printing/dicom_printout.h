@@ -21,6 +21,7 @@ struct TDicomPrintout
     QString FirstName; // the patient's first name
     QString PatientId;
     TDateTime BirthDate = 0; // 1.0 or less: not known
+    QString Sex;             // as the patient row keeps it: "M", "F", "C", "S", or not given
     TDateTime StudyTime = 0; // the examination's creation; 0 or less: not known
     QString Laterality;      // "R", "L", or empty
     QString StudyUid;        // one for every printout of an examination
@@ -35,6 +36,10 @@ struct TDicomPrintout
 // nothing, for a bitmap of another size. A file that cannot be written raises an Exception
 // naming it; no part of it is left behind.
 bool WriteDicomPrintout(const QImage &Bitmap, const QString &FileName, const TDicomPrintout &Page);
+
+// The DICOM patient sex of a patient row's sex: "M" for male (also castrated), "F" for female
+// (also spayed), "O" when the row does not say.
+[[nodiscard]] QByteArray DicomPatientSex(const QString &Sex);
 
 // A UID "2.25." followed by the UUID as one decimal number.
 QString DicomUidOf(const QUuid &Uuid);

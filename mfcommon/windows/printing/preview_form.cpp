@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 namespace mfwindows {
 
@@ -53,6 +54,9 @@ void TfmPreview::showEvent(QShowEvent *Event)
 
 void TfmPreview::FormShow()
 {
+    // Without a window manager nothing maximises a window: the page takes the screen's free
+    // area itself, as the maximised window would.
+    if (const QScreen *shown = screen()) setGeometry(shown->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 

@@ -252,6 +252,7 @@ void TfmPrint::SavePictures(const std::vector<TPrintJob> &Jobs, bool Store)
     dicom.FirstName = record.Patient.CName;
     dicom.PatientId = record.Patient.PatKey;
     dicom.BirthDate = record.Patient.BDate;
+    dicom.Sex = record.Patient.Sex;
     dicom.StudyTime = record.CreationDate;
     dicom.StudyUid = DicomStudyUid(record.Patient.PatKey, record.CheckNo, record.CreationDate);
     dicom.SeriesUid = NewDicomUid();

@@ -241,9 +241,56 @@ void DrawView(TScanPrintPage &Page, const TView &View, const QRect &Panel, bool 
     PrintViewTitle(Page, Panel, title);
 }
 
+// A user page sets the window view by view as a user would; afterwards the window shows the
+// page, plot view, analysis kind and normal mode it had, so the operator finds it as left and
+// the next print dialog preselects what the window shows.
+class TWindowViewScope
+{
+public:
+    explicit TWindowViewScope(TfmAnalysis &Form)
+        : m_form(Form), m_page(Form.pcView->currentWidget()), m_plotViewType(Form.cbPlotsViewType->currentIndex()),
+          m_kind(Form.Data().GetAnalyseKind()), m_normalMode(Form.NormalMode())
+    {
+    }
+    ~TWindowViewScope()
+    {
+        try {
+            m_form.ApplyNormalMode(m_normalMode);
+            if (m_plotViewType >= 0 && m_plotViewType < m_form.cbPlotsViewType->count() &&
+                m_plotViewType != m_form.cbPlotsViewType->currentIndex()) {
+                {
+                    const QSignalBlocker quiet(m_form.cbPlotsViewType);
+                    m_form.cbPlotsViewType->setCurrentIndex(m_plotViewType);
+                }
+                m_form.PlotsCombFlagsChange(nullptr);
+            }
+            if (m_kind != m_form.Data().GetAnalyseKind()) {
+                {
+                    const QSignalBlocker quiet(m_form.cbAnalyse);
+                    m_form.cbAnalyse->setCurrentIndex(-1);
+                }
+                m_form.SetAnalyse(m_kind, true);
+            }
+            if (m_page) m_form.pcView->setCurrentWidget(m_page);
+        } catch (const std::exception &) {
+            // The page's own error is the one the operator is shown.
+        }
+    }
+    TWindowViewScope(const TWindowViewScope &) = delete;
+    TWindowViewScope &operator=(const TWindowViewScope &) = delete;
+
+private:
+    TfmAnalysis &m_form;
+    QWidget *m_page;
+    int m_plotViewType;
+    int m_kind;
+    int m_normalMode;
+};
+
 void DrawUserPage(TScanPrintPage &Page)
 {
     TfmAnalysis &form = Page.Form;
+    const TWindowViewScope view(form);
     const bool stdErg = Page.Style == QLatin1String(kStdErgStyle);
     int style = -1;
     std::array<TView, kViews> views{};

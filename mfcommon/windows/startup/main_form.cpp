@@ -261,12 +261,16 @@ void TfmMain::FormCreate()
         lbNoRelease->setVisible(!build.isEmpty());
         ReadLinkLabels(lbWWW, lbMAIL);
         // 14
-        if (!FormatSettings().ShortDateFormat.contains(QLatin1String("yyyy"), Qt::CaseInsensitive))
+        if (!FormatSettings().ShortDateFormat.contains(QLatin1String("yyyy"), Qt::CaseInsensitive)) {
             Refuse(QStringLiteral(
                 "Application requires short date format in system settings to be changed into 4-digit-year!"));
+            return;
+        }
         // 15
-        if (PrimaryScreenSize().width() < kMinScreenWidth)
+        if (PrimaryScreenSize().width() < kMinScreenWidth) {
             Refuse(QStringLiteral("The display resolution must be >= 800x600 pixel to run this program!"));
+            return;
+        }
         // 16
         switches.ProgramLongName = QStringLiteral("VARUvoro Science");
         if (switches.StudyMode == 2)
@@ -297,7 +301,7 @@ void TfmMain::FinishCreate()
 
 void TfmMain::Refuse(const QString &Text)
 {
-    // The main block still makes the other forms and leaves before its message loop.
+    // The program ends here: the main block makes no further form and leaves before its loop.
     FinishCreate();
     ShowTranslatedMessage(Text);
     TerminateApplication();

@@ -37,6 +37,8 @@ TMosquelProgram::TMosquelProgram(const QStringList &Arguments)
     // Outlives the start-up window and the configuration: it saves its misses when it goes.
     m_translator = std::make_unique<TMultiLang>();
     m_main = std::make_unique<TfmMain>(m_translator.get(), Arguments);
+    // A refused start ends at its message: no window, no stimulator.
+    if (Terminated()) return;
     InstallContextHelp();
     m_main->show();
     SetLogMainFormReady(true);

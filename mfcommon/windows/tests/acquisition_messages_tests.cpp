@@ -1,5 +1,6 @@
 #include "mfcommon/core/modes/mf_op_modes.h"
 #include "mfcommon/windows/acquisition/core/stim_messages.h"
+#include "mfcommon/windows/acquisition/oem_text.h"
 #include "platform/testkit/qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -150,4 +151,24 @@ TEST(StimMessages, FixationTextChunks)
     EXPECT_EQ(full[1], Hex("00 00"));
     EXPECT_EQ(FixTextChunks(QStringLiteral("  ab ")), QList<QByteArray>{Hex("02 00") + "ab"});
     EXPECT_TRUE(FixTextChunks(QStringLiteral("   ")).isEmpty());
+}
+
+// The text reaches the stimulator in its code page; a leading or trailing letter whose byte
+// is white space in Latin-1 (0x85 a grave, 0xA0 a acute, 0xFF no-break space) stays.
+TEST(StimMessages, FixationTextKeepsTheCodePagesLettersAtItsEnds)
+{
+    const struct
+    {
+        const char *Utf8;
+        QByteArray Sent;
+    } cases[] = {
+        {"Voil\xC3\xA0", Hex("05 00") + "Voil\x85"},
+        {"\xC3\xA1rbol", Hex("05 00") + "\xA0rbol"},
+        {"a\xC2\xA0", Hex("02 00") + "a\xFF"},
+        {" \tVoil\xC3\xA0\r\n", Hex("05 00") + "Voil\x85"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Utf8);
+        EXPECT_EQ(FixTextChunks(QString::fromLatin1(ToOemText(QString::fromUtf8(c.Utf8)))), QList<QByteArray>{c.Sent});
+    }
 }

@@ -227,6 +227,12 @@ TEST_F(AnalysisCheck, TotalsLabelAndResultViewLabel)
     form->SetRetinaView(false);
     EXPECT_EQ(form->lbResView->text(), "Result view: Static perimetry");
     EXPECT_FALSE(Ini().ReadBool("Display", "RetinaView", true));
+    // The text is the printout header's; the ERG check's Plots page does not call its field a
+    // perimetry.
+    EXPECT_FALSE(form->lbResView->isVisibleTo(form.get()));
+    for (const QLabel *label : form->tsPlots->findChildren<QLabel *>())
+        EXPECT_FALSE(label->isVisibleTo(form.get()) && label->text().contains("perimetry"))
+            << label->objectName().toStdString();
 }
 
 TEST_F(AnalysisCheck, LatencyDeltaFromTheIniAndTheProgramWideWindow)

@@ -255,6 +255,20 @@ TEST_F(GroupsPage, ErgRecordOpensOnRingsWithTablesColoursAndCurves)
     ExpectLaidOut(*form);
 }
 
+// The groups map draws the field the plots and the 2D map draw: the record's distortion and
+// view angle, not the control's own.
+TEST_F(GroupsPage, TheMapDrawsTheRecordsField)
+{
+    for (const float distortion : {1.0f, 2.5f}) {
+        SCOPED_TRACE(distortion);
+        auto data = Record(0x1101);
+        data->RawData().StimBlock.SetDistortion(distortion);
+        ASSERT_NO_FATAL_FAILURE(Open(std::move(data)));
+        EXPECT_FLOAT_EQ(form->cvGrps->Distortion(), distortion);
+        EXPECT_FLOAT_EQ(form->cvGrps->AngleEnd(), 15.0f);
+    }
+}
+
 TEST_F(GroupsPage, VepRecordOpensOnQuadrantsWithoutErgColumns)
 {
     ASSERT_NO_FATAL_FAILURE(Open(Record(0x1102)));

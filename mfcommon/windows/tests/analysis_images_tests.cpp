@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -286,10 +287,16 @@ TEST_F(ImagesPage, OverlayOnTheGridOfTheLargePictureWithItsSettings)
     ASSERT_NO_FATAL_FAILURE(ShowImages());
     TCombView &overlay = *form->cvFundus;
     EXPECT_FALSE(overlay.isHidden());
-    // The grid square of the large picture's pixels.
+    // The grid square of the pixels the 64 x 48 picture covers, centred and in proportion.
     const int w = form->imLarge->width(), h = form->imLarge->height();
-    const int s = int(std::nearbyint(0.8 * h));
-    EXPECT_EQ(overlay.geometry(), QRect((w - s) / 2, (h - s) / 2, s, s));
+    const double scale = std::min(w / 64.0, h / 48.0);
+    const int pw = int(64 * scale), ph = int(48 * scale);
+    const int s = int(std::nearbyint(0.8 * std::min(pw, ph)));
+    const QRect grid((w - pw) / 2 + (pw - s) / 2, (h - ph) / 2 + (ph - s) / 2, s, s);
+    EXPECT_NEAR(overlay.x(), grid.x(), 1);
+    EXPECT_NEAR(overlay.y(), grid.y(), 1);
+    EXPECT_NEAR(overlay.width(), s, 1);
+    EXPECT_NEAR(overlay.height(), s, 1);
     EXPECT_TRUE(overlay.ShowFlags().Contains(csfPlots));
     EXPECT_TRUE(overlay.ShowFlags().Contains(csfOutlines));
     EXPECT_FALSE(overlay.ShowFlags().Contains(csfNumbers));
@@ -325,6 +332,43 @@ TEST_F(ImagesPage, OverlayOnTheGridOfTheLargePictureWithItsSettings)
     EXPECT_EQ(Ini().ReadInteger("OVL", "GridColor", 0), 0x123456);
     EXPECT_EQ(overlay.Font().Color, TColor(0x00FF00));
     EXPECT_EQ(form->rlOverlay->Font().Color, TColor(0x00FF00));
+}
+
+// A 640 x 480 fundus picture at 1280 x 1024: the field overlay sits on the picture with the
+// grid size of the picture's height, so a segment lies on the part of the fundus it covers.
+// At 1280 x 1024 the thumbnail pane shows the four thumbnails of its rows whole.
+TEST_F(ImagesPage, TheThumbnailPaneShowsItsFourColumns)
+{
+    Open(5);
+    form->resize(1280, 1024);
+    ASSERT_NO_FATAL_FAILURE(ShowImages());
+    const QScrollArea &pane = *form->sbShots;
+    EXPECT_GE(pane.viewport()->width(), form->pnShots->width());
+    EXPECT_FALSE(pane.horizontalScrollBar()->isVisible());
+    EXPECT_GE(form->imLarge->width(), 400) << "the large picture keeps its room";
+}
+
+TEST_F(ImagesPage, TheFieldOverlaySitsOnThePicture)
+{
+    GeneralData().SysIni->WriteInteger("ZQSLO", "gs", 80);
+    QImage fundus(640, 480, QImage::Format_RGB32);
+    fundus.fill(QColor(200, 80, 40));
+    ASSERT_TRUE(fundus.save(QDir(Shots).filePath("S00.jpg"), "JPG"));
+    Open(0);
+    form->resize(1280, 1024);
+    ASSERT_NO_FATAL_FAILURE(ShowImages());
+    const TImage &large = *form->imLarge;
+    ASSERT_EQ(large.Picture().size(), QSize(640, 480));
+    const QRect picture = large.DestRect();
+    // In proportion: 4 : 3 within a pixel.
+    EXPECT_NEAR(picture.width() * 3.0, picture.height() * 4.0, 4.0);
+    const TCombView &overlay = *form->cvFundus;
+    EXPECT_TRUE(picture.contains(overlay.geometry())) << "the overlay leaves the picture";
+    const int s = int(std::nearbyint(0.8 * picture.height()));
+    EXPECT_EQ(overlay.height(), s);
+    EXPECT_EQ(overlay.width(), s);
+    EXPECT_NEAR(overlay.geometry().center().x(), picture.center().x(), 1);
+    EXPECT_NEAR(overlay.geometry().center().y(), picture.center().y(), 1);
 }
 
 TEST_F(ImagesPage, MeasureShowsItsEmptyResultWhileChecked)

@@ -6,6 +6,7 @@
 #include "norm_db_fixture.h"
 
 #include "common/controls/color_string_grid.h"
+#include "common/dialogs/modal_runner.h"
 #include "common/testkit/click_visible.h"
 #include "common/testkit/laid_out.h"
 #include "mfcommon/display/controls/comb_view.h"
@@ -17,9 +18,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -258,6 +261,38 @@ TEST_F(AnalysisNormalsDb, KindsWithoutNormalsDartboardsAndIgnoredDatabasesSelect
     UseSwitches(2);                                   // STUDY_N uses the database whatever the key says
     Take(Recording());
     EXPECT_EQ(form->NormalReferenceMode, 1);
+}
+
+// In the normal-collection study "Normal Generation" and "Gen Norm" open the generation dialog.
+TEST_F(AnalysisNormalsDb, NormalGenerationIsReachedFromTheWindow)
+{
+    UseSwitches(2);
+    form = std::make_unique<TfmAnalysis>(TAnalysisForms{dm.get()});
+    form->StartSelectorState = 2;
+    Take(Recording());
+    form->resize(1280, 1024);
+    ASSERT_NO_FATAL_FAILURE(Show());
+    QStringList opened;
+    TScopedModalRunner runner([&](QDialog &Dialog) {
+        opened << Dialog.objectName();
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(TriggerAction(form->menuBar(), "miNormalGeneration"));
+    ASSERT_TRUE(ClickVisible(form->btnGenNormals));
+    EXPECT_EQ(opened, (QStringList{"fmDlgNormGen", "fmDlgNormGen"}));
+}
+
+// The overview and the export only read the normals database: they are offered whatever
+// response type the check shows, here a second-order check on its "SOK" curves.
+TEST_F(AnalysisNormalsDb, TheOverviewAndExportAreOfferedForEveryResponseType)
+{
+    AddSet();
+    auto data = AnalysisFixture::Record(0x1201, 1, 15);
+    Take(std::move(data));
+    ASSERT_EQ(form->Data().GetDataSources().value(form->Data().GetDataSource()), "SOK");
+    EXPECT_TRUE(form->miNormDBOverview->isEnabled());
+    EXPECT_TRUE(form->miExportNormDB->isEnabled());
+    EXPECT_EQ(form->NormalReferenceMode, 0); // the normal values themselves are of first order
 }
 
 TEST_F(AnalysisNormalsDb, QuotesAndSqlWordsOnlySelect)

@@ -3,12 +3,15 @@
 #include "analysis_fixture.h"
 
 #include "common/ini/ext_inifile.h"
+#include "common/testkit/click_visible.h"
 #include "common/testkit/laid_out.h"
 #include "mfcommon/windows/analysis/core/parameter_rules.h"
+#include "platform/ui/message_dialogs.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,25 @@ TEST_F(ParameterPage, RecordWithoutChannelsHidesTheChannelRows)
     for (QLabel *label : form->lbAmpChan)
         EXPECT_TRUE(label->isVisibleTo(form->tsInfo)) << label->objectName().toStdString();
     EXPECT_TRUE(form->btnShowECFG->isVisibleTo(form->tsInfo));
+}
+
+// "Electrode Data" shows the electrode geometry stored with the check.
+TEST_F(ParameterPage, ElectrodeDataShowsTheStoredGeometry)
+{
+    auto data = TwoChannels();
+    TScanRawData &raw = data->RawData();
+    raw.ElecDataStored = true;
+    raw.ElecConfig.SetConfigName("VECP 3");
+    ASSERT_TRUE(raw.ElecConfig.SetEntry(1, 1, 30, -20, 10, "Oz"));
+    ASSERT_TRUE(raw.ElecConfig.SetEntry(2, 2, 0, 40, -5, "Fz"));
+    Take(std::move(data));
+    form->resize(1280, 1024);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->pcView->setCurrentWidget(form->tsInfo);
+    TRecordingResponder boxes;
+    ASSERT_TRUE(ClickVisible(form->btnShowECFG));
+    EXPECT_EQ(boxes.Texts(), QStringList{"Electrode Data: VECP 3\n1  Oz  X 10  Y -20  Z 30\n2  Fz  X -5  Y 40  Z 0"});
 }
 
 TEST_F(ParameterPage, IsLaidOutWithLongTexts)

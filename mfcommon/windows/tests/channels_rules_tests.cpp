@@ -2,6 +2,9 @@
 
 #include "platform/testkit/qstring_printer.h"
 
+#include <QList>
+#include <QRect>
+
 #include <gtest/gtest.h>
 
 using namespace mfwindows;

@@ -214,6 +214,31 @@ TEST_F(DicomPrintout, NamesUpToTheirLimitsInTheirCharacterSet)
     }
 }
 
+// The archive files the page under the patient's sex as the patient row gives it.
+TEST_F(DicomPrintout, ThePatientsSexFromThePatientRow)
+{
+    const struct
+    {
+        const char *Row;
+        const char *Written;
+    } cases[] = {{"F", "F"}, {"M", "M"}, {"S", "F"}, {"C", "M"}, {"f", "F"}, {" ", "O"}, {"", "O"}, {"X", "O"}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Row);
+        m_host.Record.Patient.Sex = QString::fromLatin1(c.Row);
+        TfmPrint &d = Dialog();
+        d.cbPlots->setChecked(true);
+        TQueuedFileChooser chooser;
+        TRecordingResponder boxes;
+        const QString file = Path(QStringLiteral("sex%1.dcm").arg(n++));
+        chooser.Answers = {file};
+        ASSERT_TRUE(ClickVisible(d.btnPrintFile));
+        EXPECT_EQ(Element(file, "0010,0040"), QLatin1String(c.Written));
+        const QString report = Verify(file);
+        EXPECT_TRUE(ErrorLines(report).isEmpty()) << report.toStdString();
+    }
+}
+
 TEST_F(DicomPrintout, AnotherSizeOrAnUnwritableFolderLeavesNoFile)
 {
     const QString file = Path("big.dcm");

@@ -373,6 +373,8 @@ TEST_F(FundusForm, SaveAndAddToTheTableOnceAndOnlyAfterAWrite)
 {
     AddPicture(patNo, "pic.bmp", {128, 128}, Qt::white);
     Open();
+    // The first row is highlighted and its picture shown.
+    EXPECT_EQ(dialog->Picture().size(), QSize(128, 128));
     ClickRow(0);
     TScriptedFileChooser files;
     files.SaveAnswer = Path("missing/folder/x.bmp");
@@ -391,12 +393,21 @@ TEST_F(FundusForm, SaveAndAddToTheTableOnceAndOnlyAfterAWrite)
     t.SetDatabaseName("REDIVEDI");
     t.SetTableName("picts.db");
     t.Open();
-    ASSERT_TRUE(t.Locate("Path", {Path("out/combined.bmp")}));
+    // A copy in the patient's own folder of the picture folder, by its path there, as every
+    // stored picture: patients 0..99 in "0000_0100", patient pictures in "direct".
+    const QString stored = QStringLiteral("0000_0100/%1/direct/combined.bmp").arg(patNo);
+    ASSERT_TRUE(t.Locate("Path", {stored}));
     EXPECT_EQ(t.FieldByName("PatNo")->AsInteger(), patNo);
     EXPECT_EQ(t.FieldByName("Desc")->AsString(), "Fundus");
     EXPECT_EQ(t.FieldByName("Eye")->AsString(), "L");
     EXPECT_DOUBLE_EQ(t.FieldByName("Date")->AsDateTime(), std::trunc(m_clock.Now())); // a date field
     t.Close();
+    EXPECT_TRUE(QFileInfo(QDir(dm->ImageDir).filePath(stored)).isFile());
+    // The new row shows its picture.
+    ASSERT_NO_FATAL_FAILURE(ClickRow(1));
+    EXPECT_EQ(dialog->Picture().size(), QSize(128, 128));
+    EXPECT_TRUE(dialog->windowTitle().startsWith("Image Superposition, Img: combined.bmp"))
+        << dialog->windowTitle().toStdString();
     // The same name in another case is the same row.
     files.SaveAnswer = Path("out/COMBINED.bmp");
     boxes.Clear();

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,19 @@ TEST_F(PagePreview, DrawsTheStandardPageMaximisedOverTheClientArea)
         EXPECT_EQ(m_printer.Calls.last().PixelsPerCm, 48);
         QTest::keyClick(&form, Qt::Key_A);
         EXPECT_FALSE(form.isVisible());
+    });
+}
+
+// Where no window manager maximises a window, the preview still covers the screen's free area
+// and not the size a new window starts at.
+TEST_F(PagePreview, CoversTheScreensAvailableAreaOfItsOwn)
+{
+    TfmPreview form(m_printer);
+    Run(form, [&] {
+        ASSERT_TRUE(form.screen());
+        EXPECT_EQ(form.normalGeometry(), form.screen()->availableGeometry());
+        EXPECT_EQ(form.geometry(), form.screen()->availableGeometry());
+        QTest::keyClick(&form, Qt::Key_Escape);
     });
 }
 

@@ -29,6 +29,8 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 
+#include <sys/stat.h>
+
 using namespace mfwindows;
 using namespace printtest;
 
@@ -474,6 +476,43 @@ TEST_F(PrintDialog, AFailedPictureSaysSo)
     ASSERT_TRUE(ClickVisible(d.btnPrintFile));
     EXPECT_EQ(boxes.Texts(), (QStringList{"Saving image failed", "Image saved as: " + Path("twod.jpg")}));
     EXPECT_FALSE(QFileInfo::exists(Path("missing")));
+}
+
+// Another account or an archive collector reads the printouts as it reads any new file of the
+// user: pictures, DICOM files and the PDF get the mode of a new file under the umask.
+TEST_F(PrintDialog, EveryOutputFileGetsTheModeOfANewFile)
+{
+    TfmPrint &d = Dialog();
+    d.cbPlots->setChecked(true);
+    TRecordingResponder boxes;
+    const struct
+    {
+        mode_t Mask;
+        QFile::Permissions Expected;
+    } cases[] = {{022, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther},
+                 {027, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup}};
+    for (const auto &c : cases) {
+        const mode_t before = ::umask(c.Mask);
+        const QString dir = Path(QStringLiteral("mask%1").arg(int(c.Mask), 0, 8));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QStringList files{dir + "/p.bmp", dir + "/p.gif", dir + "/p.jpg", dir + "/p.dcm"};
+        for (const QString &file : files) {
+            TQueuedFileChooser chooser;
+            chooser.Answers = {file};
+            EXPECT_TRUE(ClickVisible(d.btnPrintFile));
+        }
+        TQueuedFileChooser chooser;
+        chooser.Answers = {dir + "/p.pdf"};
+        EXPECT_TRUE(ClickVisible(d.btnPrintPDF));
+        ::umask(before);
+        for (const QString &file : files + QStringList{dir + "/p.pdf"}) {
+            SCOPED_TRACE(file.toStdString());
+            ASSERT_TRUE(QFileInfo::exists(file));
+            // The user's own bits only: Qt adds the owner's bits to the user's.
+            EXPECT_EQ(QFileInfo(file).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                      c.Expected);
+        }
+    }
 }
 
 TEST_F(PrintDialog, StoreWritesNumberedFilesOfTheConfiguredType)

@@ -641,22 +641,29 @@ TEST_F(ScanPrint, UserViewsSetTheWindowAsAUserWould)
     }
     WriteUserIni("[Views]\nStyle=2\nV1=2\n3DV1=2\nV2=3\n3DV2=4\nV3=1\nPVT3=5\nV4=4\nPT4=Non-Linearity\n"
                  "V5=5\nPT5=Amplitude N1\nV6=0\n");
+    form.pcView->setCurrentWidget(form.tsGrps);
+    form.SetAnalyse(3, true);
+    const int normalMode = form.NormalMode();
+    const int plotViewType = form.cbPlotsViewType->currentIndex();
     const auto page = Texts(UserPage("Views"));
     // Without normal values the window offers no view against the normals database: a view
     // asking for one falls back to the relative view, and its title says no more than that.
     EXPECT_NE(page->Find("2D Amplitudes P1"), nullptr);
     EXPECT_NE(page->Find("3D Amplitudes P1"), nullptr);
     EXPECT_EQ(page->Find("2D Amplitudes P1 (Limit Check With Normal DB)"), nullptr);
-    EXPECT_TRUE(form.miRelNormal->isChecked());
     // Without normal values the plots list's own handler takes the normal plot type 5 back to
     // the values (2), so the plots view gets no list entry in its title.
-    EXPECT_EQ(form.cbPlotsViewType->currentIndex(), 2);
+    for (const auto &text : page->Texts())
+        EXPECT_FALSE(text.Text.contains(form.cbPlotsViewType->itemText(5))) << text.Text.toStdString();
     // "Non-Linearity" is not in the analysis list: kind 0. "Amplitude N1" is: kind 1.
     EXPECT_EQ(CountOf(*page, "Amplitudes P1"), 2);
     EXPECT_NE(page->Find("Amplitudes N1"), nullptr);
-    // The window is left as the last view set it.
-    EXPECT_EQ(form.Data().GetAnalyseKind(), 1);
-    EXPECT_EQ(form.pcView->currentWidget(), form.tsPlots);
+    // The window comes back to the page, kind, normal mode and plot view it showed.
+    EXPECT_EQ(form.Data().GetAnalyseKind(), 3);
+    EXPECT_EQ(form.cbAnalyse->currentText(), AnalysisKindName(3));
+    EXPECT_EQ(form.pcView->currentWidget(), form.tsGrps);
+    EXPECT_EQ(form.NormalMode(), normalMode);
+    EXPECT_EQ(form.cbPlotsViewType->currentIndex(), plotViewType);
     // The option read with its default written back.
     QFile file(ProgramDir() + QStringLiteral("/userprint.ini"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -671,12 +678,19 @@ TEST_F(ScanPrint, TheStandardErgPage)
     // the record follows the item.
     form.miNormalized->setChecked(false);
     form.Data().SetNormalized(true);
+    form.pcView->setCurrentWidget(form.tsPlots);
+    form.ApplyNormalMode(0);
+    const int normalMode = form.NormalMode();
     const TDraw draw = UserPage(QLatin1String(kStdErgStyle));
     const auto page = Texts(draw);
     EXPECT_FALSE(form.miNormalized->isChecked());
     EXPECT_FALSE(form.Data().GetNormalized());
-    EXPECT_EQ(form.Data().GetAnalyseKind(), 0);
-    EXPECT_TRUE(form.miRelNormal->isChecked());
+    // The page drew its views on the window; the window shows what it showed before, and the
+    // print dialog preselects that.
+    EXPECT_EQ(form.Data().GetAnalyseKind(), 4);
+    EXPECT_EQ(form.pcView->currentWidget(), form.tsPlots);
+    EXPECT_EQ(form.ShownPageKind(), 0);
+    EXPECT_EQ(form.NormalMode(), normalMode);
     constexpr double m = 0.002, c = 0.615;
     const struct
     {

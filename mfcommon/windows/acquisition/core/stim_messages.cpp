@@ -98,7 +98,16 @@ QString PayloadByteHex(const uint8_t *Data, int Count, int Index)
 
 QList<QByteArray> FixTextChunks(const QString &Text)
 {
-    const QByteArray text = Text.trimmed().toLatin1();
+    // The text holds the code page's bytes; only blanks and control bytes are trimmed, since
+    // bytes such as 0x85 (a grave) and 0xA0 (a acute) read as white space in Latin-1.
+    QByteArray text = Text.toLatin1();
+    const auto blank = [](char Byte) { return uchar(Byte) <= 0x20; };
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    qsizetype lead = 0;
+    while (lead < text.size() && blank(text[lead]))
+        ++lead;
+    text.remove(0, lead);
     QList<QByteArray> chunks;
     if (text.isEmpty()) return chunks;
     qsizetype offset = 0;

@@ -81,7 +81,8 @@ QString PayloadByteHex(const uint8_t *Data, int Count, int Index);
 
 // The 0x16 payloads of a fixation text: chunk length (16 bit) and up to 256 characters each; a
 // chunk of exactly 256 is followed by another, so such a text ends with an empty chunk.
-// Nothing for an empty (trimmed) text.
+// Text holds the stimulator's code page bytes as Latin-1 characters; blanks and control bytes
+// (up to 0x20) are trimmed from both ends. Nothing for a text empty then.
 QList<QByteArray> FixTextChunks(const QString &Text);
 
 } // namespace mfwindows

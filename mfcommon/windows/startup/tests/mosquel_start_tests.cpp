@@ -207,11 +207,14 @@ TEST_F(MosquelStart, AShortDateFormatWithoutTheCenturyRefusesTheStart)
         QStringLiteral("Application requires short date format in system settings to be changed into 4-digit-year!")));
     EXPECT_TRUE(m_program->Terminated());
     EXPECT_TRUE(Main().Created());
-    // The forms are made all the same; the message loop is left out.
-    EXPECT_TRUE(m_program->Database());
-    EXPECT_TRUE(m_program->Analysis());
-    EXPECT_TRUE(m_program->Measure());
-    EXPECT_FALSE(m_program->Analysis()->isVisible());
+    // The start ends at the refusal: no About window, no further form, no stimulator tried.
+    EXPECT_FALSE(Main().isVisible());
+    EXPECT_FALSE(m_program->Database());
+    EXPECT_FALSE(m_program->Analysis());
+    EXPECT_FALSE(m_program->Measure());
+    EXPECT_EQ(Boxes(),
+              QStringList{QStringLiteral(
+                  "Application requires short date format in system settings to be changed into 4-digit-year!")});
 }
 
 TEST_F(MosquelStart, TheStartUpWindowIsLaidOut)
