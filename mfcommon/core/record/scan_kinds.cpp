@@ -86,7 +86,7 @@ void TScanData::EnsureComputed(int Channel, int Kind)
         const int segments = m_raw->GetSegmentCount();
         for (int s = 1; s <= segments; ++s) {
             PlaceSegmentMarkers(Channel, s);
-            for (float v : m_segments[c][size_t(s - 1)].Curve) {
+            for (float v : m_results.Segments[c][size_t(s - 1)].Curve) {
                 if (v < m_curveMin[c]) m_curveMin[c] = v;
                 if (v > m_curveMax[c]) m_curveMax[c] = v;
             }
@@ -107,7 +107,7 @@ void TScanData::ComputeKind(int Channel, int Kind)
     const int last = IsHarmonicKind(Kind) ? first + 2 : Kind;
     const int segments = m_raw->GetSegmentCount();
     for (int s = 1; s <= segments; ++s) {
-        TScanResult &record = m_segments[c][size_t(s - 1)];
+        TScanResult &record = m_results.Segments[c][size_t(s - 1)];
         ComputeResult(record, Channel, Kind, -s);
         for (int k = first; k <= last; ++k) {
             const float v = record.Results[size_t(k)];
@@ -116,7 +116,7 @@ void TScanData::ComputeKind(int Channel, int Kind)
         }
     }
     for (int g = 1; g <= kScanGroups; ++g)
-        ComputeResult(m_groups[c][size_t(g - 1)], Channel, Kind, g);
+        ComputeResult(m_results.Groups[c][size_t(g - 1)], Channel, Kind, g);
     for (int k = first; k <= last; ++k)
         KindState[c][size_t(k)] = kKindDone;
 }
@@ -151,7 +151,7 @@ float TScanData::ComputeResult(TScanResult &Record, int Channel, int Kind, int I
     case 4: value = peakTime(2); break;
     case 5: value = peakTime(3); break;
     case 6: {
-        const TScanResult &all = m_groups[c][size_t(ScanGroup::All - 1)];
+        const TScanResult &all = m_results.Groups[c][size_t(ScanGroup::All - 1)];
         if (all.Rms == 0 || n < 1) break;
         // On a copy: the curve is what is shown, stored and grouped, and must stay as it is.
         m_meanFree.assign(x, x + n);
@@ -182,7 +182,7 @@ float TScanData::ComputeResult(TScanResult &Record, int Channel, int Kind, int I
         const int segments = m_raw->GetSegmentCount();
         for (int s = 1; s <= segments; ++s) {
             if (Index != ScanGroup::All && !members.Contains(s)) continue;
-            sum += m_segments[c][size_t(s - 1)].Results[18];
+            sum += m_results.Segments[c][size_t(s - 1)].Results[18];
             ++count;
         }
         value = count > 0 ? float(sum / count) : 0.0f;

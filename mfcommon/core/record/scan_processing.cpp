@@ -77,7 +77,7 @@ void TScanData::DoApplyProcessing(int Step)
     const int segments = m_raw->GetSegmentCount();
     for (int c = 1; c <= kScanChannels; ++c) {
         if (!m_raw->IsChannelSelected(c)) continue;
-        auto &curves = m_segments[size_t(c - 1)];
+        auto &curves = m_results.Segments[size_t(c - 1)];
         if (neighbors) {
             scratch.resize(size_t(segments));
             for (int s = 1; s <= segments; ++s)
@@ -102,7 +102,7 @@ void TScanData::DoApplyProcessing(int Step)
 void TScanData::ProcessSegment(int Step, int Channel, int Segment, const TSiroComb *Geometry, int CenterWeight,
                                int RingWeight, std::vector<std::vector<float>> &Scratch)
 {
-    auto &curves = m_segments[size_t(Channel - 1)];
+    auto &curves = m_results.Segments[size_t(Channel - 1)];
     std::vector<float> &curve = curves[size_t(Segment - 1)].Curve;
     float *x = curve.data();
     const int n = int(curve.size());
