@@ -760,12 +760,18 @@ TEST_F(PrintCanvasTest, CurrentLineAndRoomLeft)
     p.NewLine();
     EXPECT_EQ(p.PrintY, p.FrameBottom - 1);
 
-    // (FrameBottom - PrintY - 10) div LineHeight.
+    // (footer line - PrintY - 10) div LineHeight: the lines end above the footer line (the plot
+    // area's bottom), whose texts lie below it inside the frame.
+    const int footerLine = p.PlotY + p.PlotHeight;
+    ASSERT_LT(footerLine, p.FrameBottom);
     for (const auto &[room, lines] :
          std::initializer_list<std::pair<int, int>>{{10 * lh + lh - 1, 10}, {10 * lh, 10}, {10 * lh - 1, 9}}) {
-        p.PrintY = p.FrameBottom - 10 - room;
+        p.PrintY = footerLine - 10 - room;
         EXPECT_EQ(p.GetLinesLeft(), lines) << room;
     }
+    // Room above the frame bottom but not above the footer line holds no line.
+    p.PrintY = footerLine - 10 - lh + 1;
+    EXPECT_EQ(p.GetLinesLeft(), 0);
     // No font yet: no line height and no lines.
     TCheckPrint bare;
     EXPECT_EQ(bare.GetLinesLeft(), 0);
@@ -902,8 +908,9 @@ TEST_F(PrintCanvasTest, TextLinesContinueOnTheNextPage)
         block << QStringLiteral("line %1").arg(i);
     const int lh = p.LineHeight;
 
-    // 10 lines left: lines 1 to 10 are printed and 11 goes on.
-    p.PrintY = p.FrameBottom - 10 - 10 * lh - 1;
+    // 10 lines left above the footer line: lines 1 to 10 are printed and 11 goes on.
+    const int footerLine = p.PlotY + p.PlotHeight;
+    p.PrintY = footerLine - 10 - 10 * lh - 1;
     ASSERT_EQ(p.GetLinesLeft(), 10);
     const int start = p.PrintY;
     EXPECT_EQ(p.PrintTextLines(block, true, p.PlotX, 1), 11);
@@ -913,9 +920,9 @@ TEST_F(PrintCanvasTest, TextLinesContinueOnTheNextPage)
     EXPECT_EQ(p.PrintY, p.PlotY + 15 * lh);
 
     // A title needs a line of text below it on the same page.
-    p.PrintY = p.FrameBottom - 10 - lh - 1;
+    p.PrintY = footerLine - 10 - lh - 1;
     EXPECT_EQ(p.PrintTextLines(block, true, p.PlotX, 1), 1);
-    EXPECT_EQ(p.PrintY, p.FrameBottom - 10 - lh - 1);
+    EXPECT_EQ(p.PrintY, footerLine - 10 - lh - 1);
     EXPECT_EQ(p.PrintTextLines(block, false, p.PlotX, 26), 0);
 
     // Below the frame no line is left, and the block goes on where it was.

@@ -14,6 +14,7 @@
 #include "devices/amplifier/ampl_gui_form.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/controls/screen_fit.h"
 #include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/prog_settings.h"
 #include "fullfield/recording/core/program_folders.h"
@@ -102,6 +103,8 @@ void TfmPort::FormCreate()
     // The window keeps its minimum size.
     LayoutPages();
     setGeometry(0, 0, 600, 800);
+    // The status bar at the bottom stays on a screen lower than 800 rows.
+    FitToScreen(*this, QSize(kMinWidth, kMinHeight));
     pcTabs->setCurrentWidget(tsCurves);
     // The A/D controller and its hardware test.
     m_session->CreateDevCtrl();
