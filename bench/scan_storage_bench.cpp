@@ -1,11 +1,12 @@
-// Storing and reloading a 6-channel, 241-segment multifocal check in its Scan.db row, against
-// the same values and blobs written and read by the sqlite3 C API alone with the recomputation
-// of three harmonics on every curve.
+// Storing and reloading a 6-channel, 241-segment multifocal check in its Scan.db row, changed
+// before every store so that SQLite writes every blob anew, against the same values and bytes
+// written and read as plain blobs by the sqlite3 C API in the same run. The goal: the record
+// within twice the time of the plain blobs; the counters give both times, their ratio and the
+// goal.
 
 #include "common/config/general_data.h"
 #include "mfcommon/core/modes/mode_gen.h"
 #include "mfcommon/core/record/scan_data.h"
-#include "mfcommon/core/signals/curve_signals.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/session.h"
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -76,149 +78,164 @@ struct TScanTableFolder
     std::unique_ptr<TTable> table;
 };
 
-void BM_StoreReload(benchmark::State &state)
+// The row's values as the record stored them: the scalar fields, then the blobs.
+struct TRowValues
+{
+    QStringList Names;
+    QList<QVariant> Values;
+};
+
+TRowValues RowValues(TTable &Table)
+{
+    TRowValues row;
+    Table.First();
+    for (int i = 0; i < Table.FieldCount(); ++i) {
+        const TField *f = Table.Fields(i);
+        if (f->FieldName() == QLatin1String("recd")) continue;
+        row.Names << f->FieldName();
+        row.Values << (f->DataType() == TFieldType::ftBlob ? QVariant(f->AsBlob()) : f->Value());
+    }
+    return row;
+}
+
+// One table of the same columns in a database of its own, written and read with the C API.
+class TPlainBlobs
+{
+public:
+    explicit TPlainBlobs(const QStringList &Names)
+    {
+        sqlite3_open(m_dir.filePath("plain.db").toUtf8().constData(), &m_db);
+        sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        const QString columns = Names.join(QLatin1Char(','));
+        sqlite3_exec(m_db, ("CREATE TABLE scan (" + columns + ", PRIMARY KEY(CheckNo))").toUtf8().constData(), nullptr,
+                     nullptr, nullptr);
+        QString marks;
+        for (int i = 0; i < Names.size(); ++i)
+            marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+        sqlite3_prepare_v2(
+            m_db, ("INSERT OR REPLACE INTO scan (" + columns + ") VALUES (" + marks + ")").toUtf8().constData(), -1,
+            &m_insert, nullptr);
+        sqlite3_prepare_v2(m_db, ("SELECT " + columns + " FROM scan").toUtf8().constData(), -1, &m_select, nullptr);
+    }
+    ~TPlainBlobs()
+    {
+        sqlite3_finalize(m_insert);
+        sqlite3_finalize(m_select);
+        sqlite3_close(m_db);
+    }
+    TPlainBlobs(const TPlainBlobs &) = delete;
+    TPlainBlobs &operator=(const TPlainBlobs &) = delete;
+
+    // Writes the values in one transaction and reads every column back; the bytes read.
+    qsizetype RoundTrip(const QList<QVariant> &Values)
+    {
+        sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+        std::vector<QByteArray> kept;
+        kept.reserve(size_t(Values.size()));
+        int n = 1;
+        for (const QVariant &v : Values) {
+            if (v.isNull()) {
+                sqlite3_bind_null(m_insert, n);
+            } else if (v.typeId() == QMetaType::Double) {
+                sqlite3_bind_double(m_insert, n, v.toDouble());
+            } else if (v.typeId() == QMetaType::QString) {
+                kept.push_back(v.toString().toUtf8());
+                sqlite3_bind_text(m_insert, n, kept.back().constData(), int(kept.back().size()), SQLITE_STATIC);
+            } else if (v.typeId() == QMetaType::QByteArray) {
+                kept.push_back(v.toByteArray());
+                sqlite3_bind_blob(m_insert, n, kept.back().constData(), int(kept.back().size()), SQLITE_STATIC);
+            } else {
+                sqlite3_bind_int64(m_insert, n, v.toLongLong());
+            }
+            ++n;
+        }
+        sqlite3_step(m_insert);
+        sqlite3_reset(m_insert);
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+
+        qsizetype bytes = 0;
+        if (sqlite3_step(m_select) == SQLITE_ROW)
+            for (int i = 0; i < int(Values.size()); ++i) {
+                const int size = sqlite3_column_bytes(m_select, i);
+                std::vector<char> copy(static_cast<size_t>(size));
+                if (size > 0) std::memcpy(copy.data(), sqlite3_column_blob(m_select, i), size_t(size));
+                bytes += size;
+                benchmark::DoNotOptimize(copy.data());
+            }
+        sqlite3_reset(m_select);
+        return bytes;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_insert = nullptr;
+    sqlite3_stmt *m_select = nullptr;
+};
+
+// The check changed as an operator's processing would: every raw average and every curve.
+void ChangeCheck(TScanData &Record, int Round)
+{
+    const float step = 1e-9f * float(Round % 97 + 1);
+    for (int c = 1; c <= kChannels; ++c)
+        for (int s = 1; s <= kSegments; ++s) {
+            for (float &v : Record.RawData().GetAverage()[size_t(c - 1)][size_t(s - 1)])
+                v += step;
+            for (float &v : Record.CombRecord(c, s).Curve)
+                v += step;
+        }
+}
+
+using TClock = std::chrono::steady_clock;
+
+double Seconds(TClock::time_point Start)
+{
+    return std::chrono::duration<double>(TClock::now() - Start).count();
+}
+
+void BM_StoreLoadAgainstPlainBlobs(benchmark::State &state)
 {
     TScopedModeGen modes;
     GeneralData().LineFrequency = 50;
     const std::unique_ptr<TScanData> record = MakeRecord();
     TScanTableFolder folder;
     TTable &table = *folder.table;
-    bool first = true;
+    table.Append();
+    if (!record->WriteCheck(table)) state.SkipWithError(record->LastError.toUtf8().constData());
+    TPlainBlobs plain(RowValues(table).Names);
+    double recordTime = 0, plainTime = 0;
+    int round = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        ChangeCheck(*record, ++round);
+        const auto start = TClock::now();
         {
             TDbTransaction transaction(*table.Database());
-            if (first)
-                table.Append();
-            else
-                table.First();
+            table.First();
             if (!record->WriteCheck(table)) state.SkipWithError(record->LastError.toUtf8().constData());
             transaction.Commit();
         }
-        first = false;
         TScanData fresh;
         table.First();
         if (!fresh.ReadCheck(table)) state.SkipWithError(fresh.LastError.toUtf8().constData());
         benchmark::DoNotOptimize(fresh.CurrentLength);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double recordSeconds = Seconds(start);
+
+        // The very bytes the record stored, as plain blobs.
+        const TRowValues row = RowValues(table);
+        const auto plainStart = TClock::now();
+        benchmark::DoNotOptimize(plain.RoundTrip(row.Values));
+        const double plainSeconds = Seconds(plainStart);
+
+        recordTime += recordSeconds;
+        plainTime += plainSeconds;
+        state.SetIterationTime(recordSeconds);
     }
+    const double iterations = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["record_ms"] = 1000 * recordTime / iterations;
+    state.counters["plain_blobs_ms"] = 1000 * plainTime / iterations;
+    state.counters["ratio"] = plainTime > 0 ? recordTime / plainTime : 0;
+    state.counters["ratio_goal"] = 2;
 }
-BENCHMARK(BM_StoreReload)->Unit(benchmark::kMillisecond)->UseManualTime();
-
-QByteArray FloatBytes(const std::vector<float> &Values)
-{
-    return QByteArray(reinterpret_cast<const char *>(Values.data()), qsizetype(Values.size() * 4));
-}
-
-void BM_BareRoundTrip(benchmark::State &state)
-{
-    TScopedModeGen modes;
-    GeneralData().LineFrequency = 50;
-    const std::unique_ptr<TScanData> record = MakeRecord();
-    // The row's scalar values, as the record writes them.
-    TScanTableFolder folder;
-    folder.table->Append();
-    if (!record->WriteCheck(*folder.table)) state.SkipWithError("store failed");
-    folder.table->First();
-    QStringList names;
-    QList<QVariant> scalars;
-    for (int i = 0; i < folder.table->FieldCount(); ++i) {
-        const TField *f = folder.table->Fields(i);
-        if (f->DataType() == TFieldType::ftBlob) continue;
-        names << f->FieldName();
-        scalars << f->Value();
-    }
-    const char *blobs[] = {"RawPlots", "AnalyseData", "Plots", "SumData",
-                           "SumPlots", "SumMembers",  "Bio",   "ElectrodeData"};
-    for (const char *b : blobs)
-        names << QLatin1String(b);
-
-    QTemporaryDir dir;
-    sqlite3 *db = nullptr;
-    sqlite3_open(dir.filePath("scan.db").toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    QString columns = names.join(QLatin1Char(','));
-    sqlite3_exec(db, ("CREATE TABLE scan (" + columns + ", PRIMARY KEY(CheckNo))").toUtf8().constData(), nullptr,
-                 nullptr, nullptr);
-    QString marks;
-    for (int i = 0; i < names.size(); ++i)
-        marks += i ? QStringLiteral(",?") : QStringLiteral("?");
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_stmt *select = nullptr;
-    sqlite3_prepare_v2(db,
-                       ("INSERT OR REPLACE INTO scan (" + columns + ") VALUES (" + marks + ")").toUtf8().constData(),
-                       -1, &insert, nullptr);
-    sqlite3_prepare_v2(db, ("SELECT " + columns + " FROM scan").toUtf8().constData(), -1, &select, nullptr);
-
-    TScanData &r = *record;
-    TScanRawData &raw = r.RawData();
-    const double rate = 1.0 / double(raw.GetSamplePeriod());
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        QByteArray rawPlots, results, plots, sumData, sumPlots, members;
-        for (int c = 1; c <= kChannels; ++c) {
-            for (int s = 1; s <= kSegments; ++s) {
-                rawPlots += FloatBytes(raw.GetAverage()[size_t(c - 1)][size_t(s - 1)]);
-                results += r.CombRecord(c, s).ToBytes();
-                plots += FloatBytes(r.CombRecord(c, s).Curve);
-            }
-            for (int g = 1; g <= kScanGroups; ++g) {
-                sumData += r.GroupRecord(c, g).ToBytes();
-                sumPlots += FloatBytes(r.GroupRecord(c, g).Curve);
-                const auto set = r.GetGroupCombs(c, g).ToBytes();
-                members += QByteArray(reinterpret_cast<const char *>(set.data()), qsizetype(set.size()));
-            }
-        }
-        const QByteArray blobValues[] = {
-            rawPlots, results, plots, sumData, sumPlots, members, QByteArray(200, 'b'), QByteArray(66, 'e')};
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        int n = 1;
-        for (const QVariant &v : scalars) {
-            if (v.isNull())
-                sqlite3_bind_null(insert, n);
-            else if (v.typeId() == QMetaType::Double)
-                sqlite3_bind_double(insert, n, v.toDouble());
-            else if (v.typeId() == QMetaType::QString)
-                sqlite3_bind_text(insert, n, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
-            else if (v.typeId() == QMetaType::QByteArray)
-                sqlite3_bind_blob(insert, n, v.toByteArray().constData(), int(v.toByteArray().size()),
-                                  SQLITE_TRANSIENT);
-            else
-                sqlite3_bind_int64(insert, n, v.toLongLong());
-            ++n;
-        }
-        for (const QByteArray &b : blobValues)
-            sqlite3_bind_blob(insert, n++, b.constData(), int(b.size()), SQLITE_STATIC);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-
-        sqlite3_step(select);
-        const int firstBlob = int(scalars.size());
-        double sum = 0;
-        for (int i = 0; i < firstBlob; ++i)
-            sum += sqlite3_column_double(select, i);
-        const auto *back = static_cast<const char *>(sqlite3_column_blob(select, firstBlob + 2));
-        const size_t curveBytes = r.CombRecord(1, 1).Curve.size() * 4;
-        size_t at = 0;
-        for (int c = 1; c <= kChannels; ++c)
-            for (int s = 1; s <= kSegments; ++s, at += curveBytes) {
-                std::vector<float> &curve = r.CombRecord(c, s).Curve;
-                std::memcpy(curve.data(), back + at, curveBytes);
-                for (int h = 1; h <= 3; ++h) {
-                    double amplitude = 0, phase = 0;
-                    SineComponent(curve.data(), int(curve.size()), amplitude, phase, rate, 30.0 * h);
-                    sum += amplitude;
-                }
-            }
-        sqlite3_reset(select);
-        benchmark::DoNotOptimize(sum);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    sqlite3_finalize(insert);
-    sqlite3_finalize(select);
-    sqlite3_close(db);
-}
-BENCHMARK(BM_BareRoundTrip)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_StoreLoadAgainstPlainBlobs)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

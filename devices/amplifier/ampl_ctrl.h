@@ -138,6 +138,7 @@ public:
     void ApplyCorrections(int Module);
     void ApplyCorrections(int Module, const QString &Folder);
     void SetModuleKind(bool Kind) { m_slot.SetModuleKind(Kind); }
+    void SetHasAuxFlags(bool Has) { m_slot.SetHasAuxFlags(Has); }
 
     const TRangeEntry &RangeEntry(int Channel, int Index) const;
     const THighPassEntry &HighPassEntry(int Channel, int Index) const;

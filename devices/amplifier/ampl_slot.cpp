@@ -220,6 +220,7 @@ void TAmplSlot::SetAuxFlag(int Flag, bool Value)
 
 void TAmplSlot::ClearAuxFlags()
 {
+    if (!m_hasAuxFlags) return;
     SetAuxFlag(1, false);
     SetAuxFlag(2, false);
 }

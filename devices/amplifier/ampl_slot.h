@@ -52,7 +52,10 @@ public:
     // The two auxiliary flags (1 = b5 bit 0, 2 = b5 bit 1); other numbers do nothing.
     bool GetAuxFlag(int Flag) const;
     void SetAuxFlag(int Flag, bool Value);
+    // Clears both flags on a module that has them; the multifocal modules have none, and
+    // their two bits keep the image's initial value.
     void ClearAuxFlags();
+    void SetHasAuxFlags(bool Has) { m_hasAuxFlags = Has; }
 
 private:
     bool Bit(int Byte, int BitNo) const;
@@ -62,4 +65,5 @@ private:
 
     std::array<uint8_t, 8> m_bytes;
     std::optional<bool> m_moduleKind;
+    bool m_hasAuxFlags = true;
 };

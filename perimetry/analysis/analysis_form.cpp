@@ -19,6 +19,7 @@
 #include "mfcommon/display/fieldmap/legend_colors.h"
 #include "mfcommon/display/filters/dsp_filter_names.h"
 #include "mfcommon/windows/analysis/decide_form.h"
+#include "mfcommon/windows/analysis/record_busy_cursor.h"
 #include "mfcommon/windows/normals/norm_db.h"
 #include "perimetry/controls/dart_view.h"
 #include "perimetry/measure/measure_form.h"
@@ -91,6 +92,7 @@ TfmAnalysis::TfmAnalysis(const TPervaneForms &Forms, QWidget *Parent) : QMainWin
 {
     setObjectName(QStringLiteral("fmAnalysis"));
     setWindowTitle(QStringLiteral("VARUvoro"));
+    ShowRecordBusyAsWaitCursor();
     CreateControls();
     ConnectControls();
     FormCreate();

@@ -193,7 +193,7 @@ void TfmAnalysis::SetupRecordViews(bool NewRecord)
     const TEyeOfName eye = EyeOfChannelName(channels.isEmpty() ? QString() : channels.first().Name);
     if (eye.NeedsPrefix && !channels.isEmpty()) raw.SetEye(true);
     FRightEye = eye.Right;
-    const TDartMode mode = FRightEye ? dmLExt : dmRExt;
+    const TDartMode mode = EyeDartMode(FRightEye);
     lbEye->setText(TranslateText(FRightEye ? QStringLiteral("Right") : QStringLiteral("Left")));
     for (TDartView *view : {dvPlots, dvGrps, dv2D})
         view->SetDartMode(mode);

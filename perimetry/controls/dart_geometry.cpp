@@ -118,3 +118,8 @@ float DartSegmentArea(TDartMode Mode, int Seg, float FieldRadius)
     const double R = FieldRadius;
     return float(std::numbers::pi * ((R * Ro) * (R * Ro) - (R * Ri) * (R * Ri)) / N);
 }
+
+TDartMode EyeDartMode(bool RightEye)
+{
+    return RightEye ? dmRExt : dmLExt;
+}

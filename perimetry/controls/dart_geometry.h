@@ -30,3 +30,8 @@ TDartSegSet DartQuadrant(TDartMode Mode, int Index);
 
 // Square degrees for a field radius in degrees; 1.0 for a radius that is not positive.
 float DartSegmentArea(TDartMode Mode, int Seg, float FieldRadius);
+
+// The board of an eye's examination, on the stimulator and on every result: the extension
+// segments on the right for the right eye, so that a segment is drawn and grouped where the
+// stimulus showed it.
+[[nodiscard]] TDartMode EyeDartMode(bool RightEye);

@@ -325,7 +325,7 @@ void TfmMeasure::cbEyeChange(QObject *Sender)
 {
     Q_UNUSED(Sender);
     const bool right = cbEye->currentIndex() != 1;
-    dvTest->SetDartMode(right ? dmRExt : dmLExt);
+    dvTest->SetDartMode(EyeDartMode(right));
     FRawData->SetEye(right);
     ShowChannelNames();
     CriticalSettingChanged();

@@ -162,13 +162,13 @@ bool TScanData::ComputeBestOf(bool Make)
         if (i > bestOf)
             for (std::vector<float> *raw : {m_raw->ResultCurve(b, i), m_raw->TakeCurve(b, i)})
                 if (raw) std::fill(raw->begin(), raw->end(), 0.0f);
-        TScanResult &record = m_segments[size_t(b - 1)][size_t(i - 1)];
-        AssignKeepingCurve(record, m_segments[size_t(r1 - 1)][size_t(i - 1)]);
+        TScanResult &record = m_results.Segments[size_t(b - 1)][size_t(i - 1)];
+        AssignKeepingCurve(record, m_results.Segments[size_t(r1 - 1)][size_t(i - 1)]);
         record.ResizeCurve(L);
     }
     for (int g = 0; g < kGroups; ++g) {
-        TScanResult &group = m_groups[size_t(b - 1)][size_t(g)];
-        AssignKeepingCurve(group, m_groups[size_t(r1 - 1)][size_t(g)]);
+        TScanResult &group = m_results.Groups[size_t(b - 1)][size_t(g)];
+        AssignKeepingCurve(group, m_results.Groups[size_t(r1 - 1)][size_t(g)]);
         group.ResizeCurve(L);
     }
     // Rebuilding the curves from the raw data clears the processing; what the operator and the

@@ -72,11 +72,12 @@ bool ReadBioChunks(TScanData &Data, const QByteArray &Blob)
 
 void ReadResultRecord(const uint8_t *Bytes, int StoredSize, TScanResult &Record)
 {
-    if (StoredSize == TScanResult::kByteSize) {
+    if (StoredSize == TScanResult::kByteSize)
         Record.ReadFields(std::span<const uint8_t, TScanResult::kByteSize>(Bytes, TScanResult::kByteSize));
-        return;
-    }
-    if (!Record.ReadOlderLayout(Bytes, StoredSize)) ScanStore::UnknownVersion();
+    else if (!Record.ReadOlderLayout(Bytes, StoredSize))
+        ScanStore::UnknownVersion();
+    // Rows written with the largest deviation as baseline search get their baseline back.
+    Record.MarkerKinds[0] = kSearchMedian;
 }
 
 } // namespace perimetry

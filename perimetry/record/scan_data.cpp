@@ -54,11 +54,11 @@ void TScanData::ResetAnalysis()
     TScanResult initial;
     initial.Reset(m_raw->GetModeCode(), 0);
     for (int c = 0; c < kChannels; ++c) {
-        for (TScanResult &record : m_segments[size_t(c)]) {
+        for (TScanResult &record : m_results.Segments[size_t(c)]) {
             record = initial;
             record.ResizeCurve(m_curveLength);
         }
-        for (TScanResult &record : m_groups[size_t(c)]) {
+        for (TScanResult &record : m_results.Groups[size_t(c)]) {
             record = initial;
             record.ResizeCurve(m_curveLength);
         }
@@ -151,7 +151,7 @@ void TScanData::BuildCombCurve(int Channel, int Segment)
     CheckChannel(Channel);
     CheckComb(Segment);
     const size_t c = size_t(Channel - 1);
-    TScanResult &record = m_segments[c][size_t(Segment - 1)];
+    TScanResult &record = m_results.Segments[c][size_t(Segment - 1)];
     const int L = m_raw->GetAnalysisLength();
     m_curveLength = L;
     record.Curve.assign(size_t(std::max(L, 0)), 0.0f);
@@ -215,7 +215,7 @@ void TScanData::BuildCombCurve(int Channel, int Segment)
 
 void TScanData::BuildFlickerAverage(int Channel, const std::vector<float> &Raw, std::vector<float> &Out)
 {
-    const TScanResult &all = m_groups[size_t(Channel - 1)][0];
+    const TScanResult &all = m_results.Groups[size_t(Channel - 1)][0];
     const int L = int(Out.size());
     const int m1 = all.Markers[1].Position;
     const int m2 = all.Markers[2].Position;

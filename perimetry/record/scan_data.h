@@ -2,6 +2,7 @@
 
 #include "mfcommon/core/record/channel_formula_record.h"
 #include "mfcommon/core/record/scan_dialog_record.h"
+#include "mfcommon/core/record/scan_results.h"
 #include "mfcommon/core/record/scan_search_ranges.h"
 #include "mfcommon/core/signals/curve_signals.h"
 #include "mfcommon/display/fieldmap/comb_types.h"
@@ -179,14 +180,17 @@ public:
     std::span<const float> SegmentCurve(int Channel, int Segment) override { return GetCombCurve(Channel, Segment); }
 
     // The records themselves, for storing and the processing steps; indices are checked.
-    TScanResult &CombRecord(int Channel, int Segment);
-    TScanResult &GroupRecord(int Channel, int Group);
+    TScanResult &CombRecord(int Channel, int Segment)
+    {
+        return m_results.Comb(Channel, Segment, m_raw->GetSegmentCount());
+    }
+    TScanResult &GroupRecord(int Channel, int Group) { return m_results.Group(Channel, Group); }
 
 private:
-    void CheckChannel(int Channel) const;
-    void CheckComb(int Segment) const;
-    void CheckGroup(int Group) const;
-    static void CheckMarker(int Marker);
+    static void CheckChannel(int Channel) { decltype(m_results)::CheckChannel(Channel); }
+    void CheckComb(int Segment) const { decltype(m_results)::CheckComb(Segment, m_raw->GetSegmentCount()); }
+    static void CheckGroup(int Group) { decltype(m_results)::CheckGroup(Group); }
+    static void CheckMarker(int Marker) { decltype(m_results)::CheckMarker(Marker); }
     void RebuildDataSources();
     void BuildFlickerAverage(int Channel, const std::vector<float> &Raw, std::vector<float> &Out);
     void ComputeWindows(int Length);
@@ -219,8 +223,7 @@ private:
     void RestoreBestOfState();
 
     std::unique_ptr<TScanRawData> m_raw;
-    std::array<std::array<TScanResult, kSegments>, kChannels> m_segments;
-    std::array<std::array<TScanResult, kGroups>, kChannels> m_groups;
+    TScanResults<TScanResult, kChannels, kSegments, kGroups, kMarkers> m_results;
     std::array<std::array<TCombSet, kGroups>, kChannels> m_members;
     std::array<std::array<int32_t, kGroups>, kChannels> m_memberCounts{};
     std::array<bool, kChannels> m_dirty{};

@@ -6,40 +6,6 @@
 
 namespace perimetry {
 
-void TScanData::CheckChannel(int Channel) const
-{
-    ScanIndex::CheckChannel(Channel, kChannels);
-}
-
-void TScanData::CheckComb(int Segment) const
-{
-    ScanIndex::CheckComb(Segment, m_raw->GetSegmentCount());
-}
-
-void TScanData::CheckGroup(int Group) const
-{
-    ScanIndex::CheckGroup(Group, kGroups);
-}
-
-void TScanData::CheckMarker(int Marker)
-{
-    ScanIndex::CheckMarker(Marker, kMarkers);
-}
-
-TScanResult &TScanData::CombRecord(int Channel, int Segment)
-{
-    CheckChannel(Channel);
-    CheckComb(Segment);
-    return m_segments[size_t(Channel - 1)][size_t(Segment - 1)];
-}
-
-TScanResult &TScanData::GroupRecord(int Channel, int Group)
-{
-    CheckChannel(Channel);
-    CheckGroup(Group);
-    return m_groups[size_t(Channel - 1)][size_t(Group - 1)];
-}
-
 float TScanData::WaveValue(const TScanResult &Record, int ValueType) const
 {
     const auto &m = Record.Markers;

@@ -1,7 +1,7 @@
 // The analysis engine: markers, groups and the results of every analysis kind, recomputed
 // per channel when something it depends on changed.
 
-#include "perimetry/record/busy_hook.h"
+#include "mfcommon/core/record/busy_hook.h"
 #include "perimetry/record/scan_data.h"
 
 #include "common/math/statistics.h"
@@ -71,9 +71,9 @@ void TScanData::EnsureComputed(int Channel, int Kind)
     for (int g = 1; g <= kGroups; ++g)
         ComputeGroup(Channel, g);
     const int segments = m_raw->GetSegmentCount();
-    const TScanResult &all = m_groups[c][0];
+    const TScanResult &all = m_results.Groups[c][0];
     for (int s = 1; s <= segments; ++s) {
-        TScanResult &record = m_segments[c][size_t(s - 1)];
+        TScanResult &record = m_results.Segments[c][size_t(s - 1)];
         record.Markers[0] = all.Markers[0];
         m_medianOf = nullptr;
         SearchMarker(record, 2);
@@ -86,14 +86,14 @@ void TScanData::EnsureComputed(int Channel, int Kind)
     }
     for (int kind = 0; kind < kKindNone; ++kind) {
         for (int s = 1; s <= segments; ++s) {
-            TScanResult &record = m_segments[c][size_t(s - 1)];
+            TScanResult &record = m_results.Segments[c][size_t(s - 1)];
             ComputeResult(record, Channel, kind, 0);
             const float v = record.Results[size_t(kind)];
             m_resultMin[c][size_t(kind)] = std::min(m_resultMin[c][size_t(kind)], v);
             m_resultMax[c][size_t(kind)] = std::max(m_resultMax[c][size_t(kind)], v);
         }
         for (int g = 1; g <= kGroups; ++g)
-            ComputeResult(m_groups[c][size_t(g - 1)], Channel, kind, g);
+            ComputeResult(m_results.Groups[c][size_t(g - 1)], Channel, kind, g);
         KindState[c][size_t(kind)] = kKindComputed;
     }
     if (Kind >= 0 && Kind < kKindCount) KindState[c][size_t(Kind)] = kKindComputed;
@@ -123,7 +123,7 @@ bool TScanData::GroupHasMember(int Channel, int Group, int Segment) const
 void TScanData::ComputeGroup(int Channel, int Group)
 {
     const size_t c = size_t(Channel - 1);
-    TScanResult &group = m_groups[c][size_t(Group - 1)];
+    TScanResult &group = m_results.Groups[c][size_t(Group - 1)];
     const int L = m_raw->GetAnalysisLength();
     group.Curve.assign(size_t(std::max(L, 0)), 0.0f);
     group.Length = int32_t(group.Curve.size());
@@ -133,7 +133,7 @@ void TScanData::ComputeGroup(int Channel, int Group)
     const int segments = m_raw->GetSegmentCount();
     for (int s = 1; s <= segments; ++s) {
         if (!GroupHasMember(Channel, Group, s)) continue;
-        const TScanResult &segment = m_segments[c][size_t(s - 1)];
+        const TScanResult &segment = m_results.Segments[c][size_t(s - 1)];
         const size_t count = std::min(sum.size(), segment.Curve.size());
         for (size_t i = 0; i < count; ++i)
             sum[i] += double(segment.Curve[i]) * segment.Area;
@@ -280,7 +280,7 @@ void TScanData::ComputeResult(TScanResult &Record, int Channel, int Kind, int Gr
     case 6:
         if (!BestOfDone) break;
         if (Group == 0) {
-            const auto segment = &Record - m_segments[c].data();
+            const auto segment = &Record - m_results.Segments[c].data();
             if (segment >= 0 && segment < kSegments) result = Snr[c][size_t(segment)];
         } else {
             result = memberMean([&](int s) { return double(Snr[c][size_t(s - 1)]); });
@@ -321,10 +321,10 @@ void TScanData::ComputeResult(TScanResult &Record, int Channel, int Kind, int Gr
     case 17: result = float(std::fabs(VepTemplateScore(x, n, period > 0 ? 1 / period : 0, m_vepWork))); break;
     case 18:
         if (Group == 0) {
-            const auto segment = &Record - m_segments[c].data();
+            const auto segment = &Record - m_results.Segments[c].data();
             result = ComputeNonLinearity(Channel, int(segment) + 1);
         } else {
-            result = memberMean([&](int s) { return double(m_segments[c][size_t(s - 1)].Results[18]); });
+            result = memberMean([&](int s) { return double(m_results.Segments[c][size_t(s - 1)].Results[18]); });
         }
         break;
     default: break;

@@ -2,9 +2,8 @@
 
 #include "perimetry/record/scan_data.h"
 
+#include "mfcommon/core/record/formula_channel_eval.h"
 #include "mfcommon/core/record/result_record_copy.h"
-
-#include "mfcommon/core/signals/calculator.h"
 #include "mfcommon/core/signals/curve_signals.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
@@ -17,24 +16,7 @@ namespace {
 constexpr uint32_t kRatioMode = 0x4811;
 const QString kCRLF = QStringLiteral("\r\n");
 
-void SetInputs(TCalculator &Calc, const std::vector<int> &Channels, const std::vector<const float *> &Curves,
-               int SampleCount, int Segment)
-{
-    for (size_t i = 0; i < Channels.size(); ++i)
-        Calc.SetCurve(Channels[i], Curves[i]);
-    Calc.SetSampleCount(SampleCount);
-    Calc.SetCurrentChannel(Segment);
-}
-
-void EvaluateInto(TCalculator &Calc, float *Target, int Count)
-{
-    Calc.ExpandScp();
-    for (int i = 1; i <= Count; ++i) {
-        Calc.SetSampleIndex(i);
-        Target[i - 1] = float(Calc.Evaluate());
-    }
-    Calc.RestoreTokens();
-}
+using namespace ScanFormula;
 
 } // namespace
 
@@ -76,7 +58,7 @@ bool TScanData::AddFormulaChannel(int Target, const QString &Formula)
     auto curvesOf = [&](int Segment) {
         std::vector<const float *> curves;
         for (int c : channels) {
-            const std::vector<float> &curve = m_segments[size_t(c - 1)][size_t(Segment - 1)].Curve;
+            const std::vector<float> &curve = m_results.Segments[size_t(c - 1)][size_t(Segment - 1)].Curve;
             curves.push_back(int(curve.size()) >= L ? curve.data() : nullptr);
         }
         return curves;
@@ -97,11 +79,7 @@ bool TScanData::AddFormulaChannel(int Target, const QString &Formula)
     }
     calc.ResolveBestVep();
     SetInputs(calc, channels, rawOf(1), rawLength, 1);
-    calc.ExpandScp();
-    calc.SetSampleIndex(1);
-    calc.Evaluate();
-    calc.RestoreTokens();
-    if (calc.ErrorFlags() != 0) return fail();
+    if (!EvaluatesAtFirstSample(calc)) return fail();
 
     const int model = channels.front();
     for (int s = 1; s <= segments; ++s) {
@@ -110,8 +88,8 @@ bool TScanData::AddFormulaChannel(int Target, const QString &Formula)
             SetInputs(calc, channels, rawOf(s), rawLength, s);
             EvaluateInto(calc, target->data(), rawLength);
         }
-        TScanResult &record = m_segments[size_t(Target - 1)][size_t(s - 1)];
-        AssignKeepingCurve(record, m_segments[size_t(model - 1)][size_t(s - 1)]);
+        TScanResult &record = m_results.Segments[size_t(Target - 1)][size_t(s - 1)];
+        AssignKeepingCurve(record, m_results.Segments[size_t(model - 1)][size_t(s - 1)]);
         record.ResizeCurve(L);
         SetInputs(calc, channels, curvesOf(s), L, s);
         EvaluateInto(calc, record.Curve.data(), L);
@@ -123,8 +101,8 @@ bool TScanData::AddFormulaChannel(int Target, const QString &Formula)
     to.FLow = from.FLow;
     to.FHigh = from.FHigh;
     for (int g = 0; g < kGroups; ++g) {
-        TScanResult &group = m_groups[size_t(Target - 1)][size_t(g)];
-        AssignKeepingCurve(group, m_groups[size_t(model - 1)][size_t(g)]);
+        TScanResult &group = m_results.Groups[size_t(Target - 1)][size_t(g)];
+        AssignKeepingCurve(group, m_results.Groups[size_t(model - 1)][size_t(g)]);
         group.ResizeCurve(L);
     }
     MarkDirty(Target);

@@ -1,6 +1,6 @@
 // The processing steps on the segment curves and the text that names those applied.
 
-#include "perimetry/record/busy_hook.h"
+#include "mfcommon/core/record/busy_hook.h"
 #include "perimetry/record/scan_data.h"
 
 #include "common/math/array_ops.h"
@@ -40,7 +40,7 @@ void TScanData::ApplyProcessingToComb(int Step, int Channel, int Segment)
 {
     CheckChannel(Channel);
     CheckComb(Segment);
-    std::vector<float> &curve = m_segments[size_t(Channel - 1)][size_t(Segment - 1)].Curve;
+    std::vector<float> &curve = m_results.Segments[size_t(Channel - 1)][size_t(Segment - 1)].Curve;
     if (curve.empty()) return;
     float *x = curve.data();
     const int n = int(curve.size());

@@ -10,6 +10,8 @@ void TScanResult::Reset(uint32_t ModeCode, int CurveLength)
     } else {
         MarkerKinds = {kSearchMedian, kSearchMinimum, kSearchMaximum, kSearchMinimum, kSearchMaximum};
     }
+    // Marker 0 is the baseline in every mode.
+    MarkerKinds[0] = kSearchMedian;
     ResizeCurve(CurveLength);
 }
 

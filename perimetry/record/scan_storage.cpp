@@ -1,6 +1,7 @@
 // The perimetry record into its Scan.db row, and the summary the examination grid shows.
 
 #include "mfcommon/core/record/scan_blob_parts.h"
+#include "mfcommon/core/record/scan_row_header.h"
 #include "mfcommon/core/record/scan_row_parts.h"
 #include "perimetry/record/scan_blobs.h"
 #include "perimetry/record/scan_data.h"
@@ -42,38 +43,7 @@ bool TScanData::WriteCheck(TDataSet &Checks)
         const int curveLength = std::max(m_curveLength, 0);
         const TMfMode &mode = raw.GetModeRecord();
         Checks.Edit();
-
-        position = QStringLiteral("Basic Data");
-        if (TField *f = Checks.FindField(QStringLiteral("Version"))) f->SetAsString(DataVersion);
-        field(QStringLiteral("ChanCtrl"))->SetAsInteger(int(raw.GetChannelMask()));
-        field(QStringLiteral("Res"))->SetAsInteger(segments);
-        field(QStringLiteral("CTime"))->SetAsFloat(raw.GetCTime());
-        field(QStringLiteral("SyncFreq"))->SetAsFloat(raw.GetSyncFreq());
-        field(QStringLiteral("SPerV"))->SetAsInteger(raw.GetSamplesPerFrame());
-        field(QStringLiteral("Mode"))->SetAsInteger(int(mode.Code));
-        field(QStringLiteral("StimDevice"))->SetAsInteger(int16_t(raw.StimBlock.Device()));
-
-        position = QStringLiteral("Fixation Settings");
-        ScanStore::WriteFixation(Checks, raw.Fixation);
-
-        position = QStringLiteral("Stimulus Data");
-        field(QStringLiteral("Distortion"))->SetAsFloat(raw.StimBlock.Distortion());
-        field(QStringLiteral("AverageCnt"))->SetAsInteger(raw.AverageCnt);
-        field(QStringLiteral("ArtifactLvl"))->SetAsInteger(raw.ArtifactLvl);
-        field(QStringLiteral("Electrode"))->SetAsInteger(raw.Electrode);
-
-        position = QStringLiteral("Electrode 3D Data");
-        if (TField *f = Checks.FindField(QStringLiteral("ElecDataStored"))) {
-            f->SetAsBoolean(raw.ElecDataStored);
-            if (raw.ElecDataStored) {
-                TBlobWriter w;
-                ScanStore::WriteElectrodeStream(w, raw.ElecConfig, int(channels.size()));
-                field(QStringLiteral("ElectrodeData"))->SetAsBlob(w.Bytes());
-            }
-        }
-
-        position = QStringLiteral("View Angle");
-        field(QStringLiteral("ViewAngle"))->SetAsFloat(raw.StimBlock.ViewAngle());
+        ScanStore::WriteRowHeader(Checks, raw, DataVersion, raw.AverageCnt, int(channels.size()), position);
 
         position = QStringLiteral("BioStore");
         if (TField *f = Checks.FindField(QStringLiteral("BioStoreMode"))) {

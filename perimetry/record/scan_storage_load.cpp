@@ -1,6 +1,7 @@
 // The perimetry record from its Scan.db row, in every layout the row has had.
 
 #include "mfcommon/core/record/scan_blob_parts.h"
+#include "mfcommon/core/record/scan_row_header.h"
 #include "mfcommon/core/record/scan_row_parts.h"
 #include "perimetry/record/scan_blobs.h"
 #include "perimetry/record/scan_data.h"
@@ -17,7 +18,6 @@ namespace perimetry {
 
 namespace {
 
-constexpr std::array<int, 7> kSegmentCounts{1, 7, 19, 37, 61, 103, 241};
 constexpr int kSetBytes = TCombSet::ByteCount;
 
 // Count floats from the reader into Curve, which holds at least Count.
@@ -73,74 +73,31 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
     BestOfDone = false;
     BestOfChannel = 0;
 
-    raw.StimBlock.Bytes.fill(0);
-    raw.Fixation = {};
-    Position = QStringLiteral("Resolution");
-    const int res = field(QStringLiteral("Res"))->AsInteger();
-    for (int i = 0; i < int(kSegmentCounts.size()); ++i)
-        if (kSegmentCounts[size_t(i)] == res) raw.SetResolution(i);
-
-    Position = QStringLiteral("Curve Time");
-    const float cTime = float(field(QStringLiteral("CTime"))->AsFloat());
-    Position = QStringLiteral("Samples/Frame");
     TMfMode &mode = raw.ModeRecord();
-    mode.SamplesPerFrame = field(QStringLiteral("SPerV"))->AsInteger();
-    Position = QStringLiteral("Device");
-    raw.StimBlock.SetDevice(uint16_t(field(QStringLiteral("StimDevice"))->AsInteger()));
-    Position = QStringLiteral("Fixation Settings");
-    ScanStore::ReadFixation(Checks, raw.Fixation);
+    const ScanStore::TRowHeader header = ScanStore::ReadRowHeader(Checks, raw, mode, Position);
 
-    Position = QStringLiteral("Mode Data");
-    const QString name = field(QStringLiteral("StimName"))->AsString().left(18);
-    mode.Name = name;
-    mode.DefName = name;
-    mode.Code = uint32_t(field(QStringLiteral("Mode"))->AsInteger()) & ~0x8000u;
-    mode.RepCount = uint8_t(field(QStringLiteral("RepCount"))->AsInteger());
-    mode.StimBlockLen = uint8_t(field(QStringLiteral("StimBlockLen"))->AsInteger());
-    mode.StimS0 = uint32_t(field(QStringLiteral("StimS0"))->AsInteger());
-    mode.StimS1 = uint32_t(field(QStringLiteral("StimS1"))->AsInteger());
-
-    Position = QStringLiteral("Analyse Mode");
     Halved = false;
-    const TField *version = Checks.FindField(QStringLiteral("Version"));
-    DataVersion = version ? version->AsString().left(20) : QStringLiteral("0");
+    DataVersion = header.Version;
     RebuildDataSources();
-    const int analyseMode = field(QStringLiteral("AnalyseMode"))->AsInteger();
-    int source = (analyseMode >> 8) & 0xFF;
-    float curveTime = cTime;
+    int source = (header.AnalyseMode >> 8) & 0xFF;
+    float curveTime = header.CTime;
     if (source >= 64) {
         source -= 64;
     } else {
         source = 0;
         if ((mode.Code & MfCode::KernelMask) == MfCode::KernelSecond) {
             Halved = true;
-            curveTime = cTime / 2;
+            curveTime = header.CTime / 2;
             RebuildDataSources();
         }
     }
     if (source >= int(m_dataSources.size())) source = 0;
     m_dataSource = source;
-    const float syncFreq = float(field(QStringLiteral("SyncFreq"))->AsFloat());
+    const float syncFreq = header.SyncFreq;
     raw.SetStoredTiming(syncFreq, curveTime);
     raw.SetSamplePeriod(syncFreq > 0 && mode.SamplesPerFrame > 0 ? float(1.0 / syncFreq / mode.SamplesPerFrame) : 0.0f);
 
-    Position = QStringLiteral("Stim Controls");
-    raw.StimBlock.SetDistortion(float(field(QStringLiteral("Distortion"))->AsFloat()));
-    raw.ArtifactLvl = field(QStringLiteral("ArtifactLvl"))->AsInteger();
-    raw.Electrode = field(QStringLiteral("Electrode"))->AsInteger();
-    Position = QStringLiteral("3D Elec Data");
-    const TField *stored = Checks.FindField(QStringLiteral("ElecDataStored"));
-    const TField *elecData = Checks.FindField(QStringLiteral("ElectrodeData"));
-    if (!stored || !elecData || elecData->IsNull()) {
-        raw.ElecDataStored = false;
-        raw.ElecConfig.Clear();
-    } else {
-        raw.ElecDataStored = stored->AsBoolean();
-        if (raw.ElecDataStored) {
-            TBlobReader reader(elecData->AsBlob());
-            ScanStore::ReadElectrodeStream(reader, raw.ElecConfig, kChannels);
-        }
-    }
+    Position = QStringLiteral("View Angle");
     raw.StimBlock.SetViewAngle(float(field(QStringLiteral("ViewAngle"))->AsFloat()));
     IsNormal = false;
 
@@ -148,6 +105,7 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
     bool countsRead = false;
     if (const TField *f = Checks.FindField(QStringLiteral("BioStoreMode")); f && f->AsInteger() == kBioStoreMode)
         countsRead = ReadBioChunks(*this, field(QStringLiteral("Bio"))->AsBlob());
+    ScanStore::BoundStimulusValues(raw.StimBlock);
 
     Position = QStringLiteral("Amplifier Settings");
     for (int c = 1; c <= kChannels; ++c) {
@@ -205,10 +163,11 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
         for (int c : channels)
             for (int s = 1; s <= segments; ++s) {
                 Position = QStringLiteral("Reading Analysed Data %1/%2").arg(c).arg(s);
-                TScanResult &record = m_segments[size_t(c - 1)][size_t(s - 1)];
+                TScanResult &record = m_results.Segments[size_t(c - 1)][size_t(s - 1)];
                 record.ResizeCurve(analysisLength);
                 ReadResultRecord(bytes + at, int(recordSize), record);
                 record.Length = analysisLength;
+                if (!record.ManualMarkersWithin(analysisLength)) ScanStore::UnknownVersion();
                 at += recordSize;
             }
     }
@@ -217,7 +176,7 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
         for (int c : channels)
             for (int s = 1; s <= segments; ++s) {
                 Position = QStringLiteral("Reading Analyse Plots %1/%2").arg(c).arg(s);
-                ReadCurve(r, m_segments[size_t(c - 1)][size_t(s - 1)].Curve, analysisLength);
+                ReadCurve(r, m_results.Segments[size_t(c - 1)][size_t(s - 1)].Curve, analysisLength);
                 r.Skip(qsizetype(plotStride - analysisLength) * 4);
             }
     }
@@ -239,7 +198,7 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
     const int sumCount = field(QStringLiteral("SumCount"))->AsInteger();
     if (sumCount < 1) {
         for (int c : channels)
-            for (TScanResult &group : m_groups[size_t(c - 1)])
+            for (TScanResult &group : m_results.Groups[size_t(c - 1)])
                 group.ResizeCurve(analysisLength);
     } else {
         Position = QStringLiteral("Sum Data");
@@ -256,17 +215,18 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
             for (int g = 1; g <= sumCount; ++g, at += recordSize) {
                 if (g > kept) continue;
                 Position = QStringLiteral("Sum Data %1/%2").arg(c).arg(g);
-                TScanResult &group = m_groups[size_t(c - 1)][size_t(g - 1)];
+                TScanResult &group = m_results.Groups[size_t(c - 1)][size_t(g - 1)];
                 group.ResizeCurve(analysisLength);
                 ReadResultRecord(bytes + at, int(recordSize), group);
                 group.Length = analysisLength;
+                if (!group.ManualMarkersWithin(analysisLength)) ScanStore::UnknownVersion();
             }
         TBlobReader r(sumPlots);
         for (int c : channels)
             for (int g = 1; g <= sumCount; ++g) {
                 Position = QStringLiteral("Sum Plots %1/%2").arg(c).arg(g);
                 if (g <= kept)
-                    ReadCurve(r, m_groups[size_t(c - 1)][size_t(g - 1)].Curve, analysisLength);
+                    ReadCurve(r, m_results.Groups[size_t(c - 1)][size_t(g - 1)].Curve, analysisLength);
                 else
                     r.Skip(qsizetype(analysisLength) * 4);
                 r.Skip(qsizetype(plotStride - analysisLength) * 4);
@@ -283,7 +243,7 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
             }
     }
 
-    const int kind = analyseMode & 0xFF;
+    const int kind = header.AnalyseMode & 0xFF;
     m_analyseKind = kind < kKindCount ? kind : kKindNone;
     MarkRecordedDirty();
     Empty = false;

@@ -3,6 +3,7 @@
 #include "common/ini/ini_file.h"
 #include "common/testkit/laid_out.h"
 #include "mfcommon/windows/printing/print_form.h"
+#include "perimetry/controls/dart_view.h"
 #include "perimetry/tests/pervane_fixture.h"
 #include "perimetry/tests/record_fixture.h"
 #include "platform/db/field.h"
@@ -288,6 +289,38 @@ TEST_F(PervaneAnalysis, HeaderAndParameterPageOfARecording)
     EXPECT_EQ(Analysis().lbInfoDev->text(), QStringLiteral("CRT Dartboard"));
     EXPECT_FALSE(Analysis().RightEye());
     EXPECT_EQ(Analysis().lbEye->text(), QStringLiteral("Left"));
+}
+
+TEST_F(PervaneAnalysis, ExtensionSegmentsStayWhereTheStimulusShowedThem)
+{
+    // The stimulus board of the acquisition shows the extension segments 57 and 58 on the right
+    // for the right eye; every result board draws and groups them there too: on the right,
+    // quadrant 1 (upper right) holds 58 and quadrant 2 (lower right) 57; on the left, quadrant 3
+    // holds 58 and quadrant 4 57.
+    struct TCase
+    {
+        const char *Channel;
+        TDartMode Mode;
+        int QuadrantOf58, QuadrantOf57;
+    };
+    const TCase cases[] = {{"R_C1", dmRExt, 1, 2}, {"L_C1", dmLExt, 3, 4}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Channel);
+        Launch();
+        PatientBy(QStringLiteral("Side"), QString::fromLatin1(c.Channel));
+        ScriptMeasure(TfmMeasure::kAccepted, QString::fromLatin1(c.Channel));
+        ASSERT_TRUE(ClickVisible(Analysis().btnMeas));
+        TfmAnalysis &w = Analysis();
+        EXPECT_EQ(EyeDartMode(w.RightEye()), c.Mode);
+        for (TDartView *view : {w.dvPlots, w.dvGrps, w.dv2D})
+            EXPECT_EQ(view->DartMode(), c.Mode) << view->objectName().toStdString();
+        for (int q = 1; q <= 4; ++q) {
+            const TCombSet members = w.Data().GetGroupCombs(1, 7 + q);
+            EXPECT_EQ(members.Contains(58), q == c.QuadrantOf58) << "quadrant " << q;
+            EXPECT_EQ(members.Contains(57), q == c.QuadrantOf57) << "quadrant " << q;
+        }
+        Finish();
+    }
 }
 
 TEST_F(PervaneAnalysis, TheResultTextReachesTheRecordWhenTheMemoIsLeft)

@@ -153,6 +153,21 @@ TEST(PerimetryBlobs, ResultRecordsOfEveryLayout)
               QStringLiteral("unknown check data version!"));
 }
 
+TEST(PerimetryBlobs, StoredRecordsSearchTheirBaselineAsBaseline)
+{
+    // A record stored with the largest deviation as baseline search (03 at byte 52) loads with
+    // the baseline search (02); the other markers keep theirs.
+    TScanResult stored;
+    stored.Reset(0x2, 4);
+    stored.MarkerKinds.fill(kSearchDeviation);
+    const QByteArray bytes = stored.ToBytes();
+    ASSERT_EQ(bytes.mid(52, 5), QByteArray::fromHex("0303030303"));
+    TScanResult loaded;
+    loaded.Reset(0x2, 4);
+    ReadResultRecord(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()), loaded);
+    EXPECT_EQ(loaded.ToBytes().mid(52, 5), QByteArray::fromHex("0203030303"));
+}
+
 TEST(PerimetryBlobs, SearchTimesPackIntoOneField)
 {
     float a = 0, c = 0;

@@ -1,4 +1,4 @@
-#include "perimetry/record/busy_hook.h"
+#include "mfcommon/core/record/busy_hook.h"
 #include "perimetry/record/kind_table.h"
 #include "perimetry/record/scan_data.h"
 #include "perimetry/tests/record_fixture.h"
@@ -60,9 +60,11 @@ TEST(PerimetryResult, ResetRecordBytes)
     for (int k = 0; k < 5; ++k) {
         EXPECT_EQ(U32(b, 12 + 8 * k), 0u);
         EXPECT_EQ(U32(b, 16 + 8 * k), 1u);
-        EXPECT_EQ(uint8_t(b[52 + k]), 3);
         EXPECT_EQ(uint8_t(b[57 + k]), 0);
     }
+    // The baseline is the median of the first 10 ms in VEP modes too; the peaks are the largest
+    // deviations.
+    EXPECT_EQ(b.mid(52, 5), QByteArray::fromHex("0203030303"));
     for (int at = 62; at < 152; ++at)
         EXPECT_EQ(b[at], 0) << at;
     EXPECT_EQ(b.mid(152), QByteArray::fromHex("0000803f"));

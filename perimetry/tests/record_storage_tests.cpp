@@ -1,5 +1,6 @@
 #include "perimetry/record/scan_data.h"
 #include "perimetry/tests/record_fixture.h"
+#include "perimetry/tests/scan_row_reference.h"
 
 #include "common/config/general_data.h"
 #include "mfcommon/core/modes/mode_gen.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <random>
@@ -250,18 +253,21 @@ TEST_F(PerimetryStoreTest, LegacyRows)
     TScanData oldRecords;
     ASSERT_TRUE(LoadChanged(
         [](TTable &T) {
-            QByteArray data = Blob(T, "AnalyseData");
-            QByteArray old;
-            for (qsizetype at = 0; at < data.size(); at += 156) {
-                QByteArray r(42, '\0');
-                r.replace(8, 4, data.mid(at + 12, 4));  // baseline
-                r.replace(12, 8, data.mid(at + 20, 8)); // marker 1
-                r.replace(20, 8, data.mid(at + 28, 8)); // marker 2
-                r.replace(32, 8, data.mid(at + 148, 8));
-                r[40] = data[at + 58];
-                old += r;
+            // The segment and the group records, as the oldest programs wrote both.
+            for (const char *name : {"AnalyseData", "SumData"}) {
+                QByteArray data = Blob(T, name);
+                QByteArray old;
+                for (qsizetype at = 0; at < data.size(); at += 156) {
+                    QByteArray r(42, '\0');
+                    r.replace(8, 4, data.mid(at + 12, 4));  // baseline
+                    r.replace(12, 8, data.mid(at + 20, 8)); // marker 1
+                    r.replace(20, 8, data.mid(at + 28, 8)); // marker 2
+                    r.replace(32, 8, data.mid(at + 148, 8));
+                    r[40] = data[at + 58];
+                    old += r;
+                }
+                T.FieldByName(QLatin1String(name))->SetAsBlob(old);
             }
-            T.FieldByName(QStringLiteral("AnalyseData"))->SetAsBlob(old);
         },
         oldRecords))
         << oldRecords.LastError.toStdString();
@@ -455,3 +461,145 @@ TEST_F(PerimetryStoreTest, CheckInfoLines)
     EXPECT_TRUE(info.ShowCheckInfo(*t, *t, lines));
     EXPECT_EQ(lines, QStringList{QStringLiteral("Check contains no valid data!")});
 }
+
+namespace {
+
+struct TReloadCase
+{
+    const char *Name;
+    uint32_t Code;
+    int Source;
+    uint8_t RepCount;
+};
+
+// What the analysis window, the printout and the exports read of a record, by name.
+struct TShown
+{
+    std::vector<std::string> Names;
+    std::vector<double> Values;
+    void Add(const std::string &Name, double Value)
+    {
+        Names.push_back(Name);
+        Values.push_back(Value);
+    }
+};
+
+TShown Shown(TScanData &D)
+{
+    TShown v;
+    const int kind = D.GetAnalyseKind();
+    for (int c = 1; c <= kChannels; ++c) {
+        if (!D.RawData().IsChannelSelected(c)) continue;
+        const std::string ch = "channel " + std::to_string(c);
+        for (int s = 1; s <= D.RawData().GetSegmentCount(); ++s) {
+            const std::string at = ch + " segment " + std::to_string(s);
+            const std::vector<float> &curve = D.GetCombCurve(c, s);
+            for (size_t i = 0; i < curve.size(); ++i)
+                v.Add(at + " sample " + std::to_string(i), curve[i]);
+            for (int m = 0; m < kMarkers; ++m) {
+                v.Add(at + " marker " + std::to_string(m), D.GetCombMarker(c, s, m).Value);
+                v.Add(at + " marker sample " + std::to_string(m), D.GetCombMarker(c, s, m).Position);
+                v.Add(at + " marker mode " + std::to_string(m), D.GetCombMarkerMode(c, s, m));
+            }
+            for (int k = 0; k < kKindCount; ++k)
+                v.Add(at + " kind " + std::to_string(k), D.GetCombResultOfKind(c, s, k));
+            for (int type : {1, 2, 3, 10, 11, 12})
+                v.Add(at + " wave value " + std::to_string(type), D.GetCombWaveValue(c, s, type));
+            v.Add(at + " area", D.GetCombArea(c, s));
+        }
+        for (int g = 1; g <= kGroups; ++g) {
+            const std::string at = ch + " group " + std::to_string(g);
+            const std::vector<float> &curve = D.GetGroupCurve(c, g);
+            for (size_t i = 0; i < curve.size(); ++i)
+                v.Add(at + " sample " + std::to_string(i), curve[i]);
+            for (int m = 0; m < kMarkers; ++m)
+                v.Add(at + " marker " + std::to_string(m), D.GetGroupMarker(c, g, m).Value);
+            for (int k = 0; k < kKindCount; ++k)
+                v.Add(at + " kind " + std::to_string(k), D.GetGroupResultOfKind(c, g, k));
+            v.Add(at + " norm factor", D.GetGroupNormFactor(c, g));
+            v.Add(at + " members", D.GetGroupCombCount(c, g));
+        }
+        v.Add(ch + " curve minimum", D.GetChannelCurveMin(c));
+        v.Add(ch + " curve maximum", D.GetChannelCurveMax(c));
+        D.CurrentChannel = c;
+        for (int k = 0; k < kKindCount; ++k) {
+            D.SetAnalyseKind(k);
+            v.Add(ch + " result minimum of kind " + std::to_string(k), D.GetChannelResultMin(c));
+            v.Add(ch + " result maximum of kind " + std::to_string(k), D.GetChannelResultMax(c));
+        }
+    }
+    D.SetAnalyseKind(kind);
+    return v;
+}
+
+void ExpectSameShown(const TShown &Before, const TShown &After)
+{
+    ASSERT_EQ(Before.Names, After.Names);
+    int reported = 0;
+    for (size_t i = 0; i < Before.Values.size() && reported < 20; ++i) {
+        const double a = Before.Values[i], b = After.Values[i];
+        if (std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b))) continue;
+        ADD_FAILURE() << Before.Names[i] << ": " << a << " shown after storing, " << b << " after reloading";
+        ++reported;
+    }
+}
+
+class PerimetryReloadTest : public PerimetryStoreTest, public ::testing::WithParamInterface<TReloadCase>
+{
+};
+
+} // namespace
+
+TEST_P(PerimetryReloadTest, EveryValueShownAfterStoringIsTheValueAfterReloading)
+{
+    const TReloadCase &c = GetParam();
+    TMfMode mode = MakeMode(c.Code, c.RepCount);
+    mode.Name = QString::fromLatin1(c.Name);
+    // Decaying waves of their own phase per segment, a second wave and an offset: no curve is
+    // mean-free, flat or like another.
+    auto raw = MakeRaw(mode, 0.1f, 4, 0b101, [](int ch, int s, int i) {
+        const double wave = std::sin(2 * std::numbers::pi * (i + s % 5) / 17) * std::exp(-i / 40.0);
+        return float(1e-6 *
+                     ((1 + 0.1 * ch) * wave + 0.2 * std::cos(2 * std::numbers::pi * i / 9 + s) + 0.2 * s / 61.0));
+    });
+    raw->SetChannelName(1, QStringLiteral("R_Oz"));
+    raw->AverageCnt = 1;
+    TScanData stored;
+    stored.AssignRawData(*raw);
+    stored.SelectDataSource(c.Source);
+    ASSERT_EQ(stored.GetDataSource(), c.Source);
+    // Window c in whole milliseconds, which the row keeps in whole milliseconds.
+    stored.SetSearchRanges({0.0151f, 0.0449f, 0.0305f, 0.0598f, 0.061f, 0.089f, 0.002f});
+    stored.SetCombMarker(1, 5, {0, 12}, 1);
+    stored.SetCombArea(3, 7, 1.5f);
+    stored.SetGroupCombs(1, 12, {1, 2, 3, 9});
+    stored.SetGroupCombs(3, 8, {4, 5, 6, 7, 40});
+    stored.CurrentChannel = 1;
+    stored.SetAnalyseKind(1);
+    stored.Patient.Name = QStringLiteral("Smith");
+    stored.Patient.CName = QStringLiteral("Anna");
+    stored.Patient.BDate = EncodeDate(1980, 5, 2);
+    stored.Patient.Sex = QStringLiteral("F");
+    Store(stored);
+    const TShown before = Shown(stored);
+
+    TScanData loaded;
+    ASSERT_TRUE(Load(loaded, stored)) << loaded.LastError.toStdString();
+    ExpectSameShown(before, Shown(loaded));
+
+    ExpectLikeStoredRowReference(loaded, Work());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryModeAndSource, PerimetryReloadTest,
+    ::testing::Values(TReloadCase{"FOK ERG", 0x1101, 0, 1}, TReloadCase{"Pattern VEP", 0x0002, 0, 1},
+                      TReloadCase{"SOK", 0x1201, 0, 1}, TReloadCase{"SOK as FOK", 0x1201, 1, 1},
+                      TReloadCase{"SOK as SOR", 0x1201, 2, 1}, TReloadCase{"Flicker raw", 0x4101, 0, 3},
+                      TReloadCase{"Flicker average", 0x4101, 1, 3}, TReloadCase{"Ratio 1:1", 0x4811, 0, 2},
+                      TReloadCase{"Ratio 1:2", 0x4811, 1, 2}),
+    [](const ::testing::TestParamInfo<TReloadCase> &Info) {
+        std::string name;
+        for (const char *p = Info.param.Name; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        return name;
+    });

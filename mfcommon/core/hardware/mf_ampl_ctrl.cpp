@@ -24,7 +24,11 @@ class TMfAmplTables : public TAmplCtrl1
 {
 public:
     // The base built its tables before this class's gain was in place.
-    TMfAmplTables() { LoadTables(nullptr); }
+    TMfAmplTables()
+    {
+        SetHasAuxFlags(false);
+        LoadTables(nullptr);
+    }
 
     float RangeToGain(float Range) const override
     {

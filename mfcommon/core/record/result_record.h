@@ -136,6 +136,18 @@ public:
         return false;
     }
 
+    // Every marker set by hand on a sample of a curve of Length samples (any sample from 1 on
+    // while the curve is empty). Only those keep their stored sample: the search places the
+    // others anew.
+    [[nodiscard]] bool ManualMarkersWithin(int Length) const
+    {
+        for (int k = 0; k < NMarkers; ++k) {
+            const int32_t p = Markers[size_t(k)].Position;
+            if (Manual[size_t(k)] && (p < 1 || (Length > 0 && p > Length))) return false;
+        }
+        return true;
+    }
+
     // Any of markers 1 and up set by hand.
     bool HasManualMarkers() const
     {

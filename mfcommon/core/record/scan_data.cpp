@@ -47,13 +47,13 @@ void TScanData::ResetAnalysis()
     ClearExamData();
     CurrentLength = m_raw->GetPlotLen();
     const uint32_t code = m_raw->GetModeCode();
-    for (auto &channel : m_segments)
+    for (auto &channel : m_results.Segments)
         for (TScanResult &result : channel)
             result.Reset(code, CurrentLength);
-    for (auto &channel : m_groups)
+    for (auto &channel : m_results.Groups)
         for (TScanResult &result : channel) {
             result.ResizeCurve(CurrentLength);
-            result.AssignKeepingCurve(m_segments[0][0]);
+            result.AssignKeepingCurve(m_results.Segments[0][0]);
         }
     for (QString &formula : ChannelFormula)
         formula.clear();

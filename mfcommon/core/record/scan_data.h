@@ -5,6 +5,7 @@
 #include "mfcommon/core/record/scan_limits.h"
 #include "mfcommon/core/record/scan_raw_data.h"
 #include "mfcommon/core/record/scan_result.h"
+#include "mfcommon/core/record/scan_results.h"
 #include "mfcommon/core/record/scan_search_ranges.h"
 #include "mfcommon/display/fieldmap/comb_types.h"
 #include "records/exam/siro_data.h"
@@ -171,8 +172,11 @@ public:
     std::span<const float> SegmentCurve(int Channel, int Segment) override { return GetCombCurve(Channel, Segment); }
 
     // The records themselves, for storing and computing; the indices are checked.
-    TScanResult &CombRecord(int Channel, int Segment);
-    TScanResult &GroupRecord(int Channel, int Group);
+    TScanResult &CombRecord(int Channel, int Segment)
+    {
+        return m_results.Comb(Channel, Segment, m_raw->GetSegmentCount());
+    }
+    TScanResult &GroupRecord(int Channel, int Group) { return m_results.Group(Channel, Group); }
 
     int CurrentChannel = 0;
     bool BusyCursor = true;
@@ -201,9 +205,6 @@ public:
     bool ShowCheckInfo(TDataSet &Examins, TDataSet &Checks, QStringList &MemoLines) override;
     bool HasCheckInfo(TDataSet &Examins, TDataSet &Checks, QStringList &MemoLines) override;
     QString GetExamCode() override;
-    // The electrode geometry blob; reading raises Exception on a geometry that does not fit.
-    void StreamElectrodeData(TBlobWriter &Stream) const;
-    void StreamElectrodeData(TBlobReader &Stream);
     // One stored analysis record of StoredSize bytes (144, 156, 44, 42, or a tagged shorter
     // one) over Record, whose curve stays; raises Exception on any other layout.
     void LoadAnalyseData(TBlobReader &Stream, TScanResult &Record, int StoredSize);
@@ -237,16 +238,15 @@ private:
     void ComputeKind(int Channel, int Kind);
     bool ExtractFlickerAverage(int Channel, std::span<float> Curve, const std::vector<float> &Raw);
     int RingOfComb(int Channel, int Segment) const;
-    void CheckChannel(int Channel) const;
-    void CheckComb(int Segment) const;
-    static void CheckGroup(int Group);
-    static void CheckMarker(int Marker);
+    static void CheckChannel(int Channel) { decltype(m_results)::CheckChannel(Channel); }
+    void CheckComb(int Segment) const { decltype(m_results)::CheckComb(Segment, m_raw->GetSegmentCount()); }
+    static void CheckGroup(int Group) { decltype(m_results)::CheckGroup(Group); }
+    static void CheckMarker(int Marker) { decltype(m_results)::CheckMarker(Marker); }
     void MarkRecordedDirty();
     const TCombSet &MembersOf(int Channel, int Group) const;
 
     std::unique_ptr<TScanRawData> m_raw;
-    std::array<std::array<TScanResult, kScanSegments>, kScanChannels> m_segments;
-    std::array<std::array<TScanResult, kScanGroups>, kScanChannels> m_groups;
+    TScanResults<TScanResult, kScanChannels, kScanSegments, kScanGroups, kScanMarkers> m_results;
     std::array<std::array<TCombSet, kScanGroups>, kScanChannels> m_members;
     std::array<bool, kScanChannels> m_dirty{};
     TScanSearchRanges m_ranges;
@@ -264,4 +264,5 @@ private:
     // Scratch of the computation, kept so that computing results allocates nothing.
     std::vector<double> m_vepWork;
     std::vector<double> m_groupSum;
+    std::vector<float> m_meanFree;
 };

@@ -4,40 +4,6 @@
 
 #include <cmath>
 
-void TScanData::CheckChannel(int Channel) const
-{
-    ScanIndex::CheckChannel(Channel, kScanChannels);
-}
-
-void TScanData::CheckComb(int Segment) const
-{
-    ScanIndex::CheckComb(Segment, m_raw->GetSegmentCount());
-}
-
-void TScanData::CheckGroup(int Group)
-{
-    ScanIndex::CheckGroup(Group, kScanGroups);
-}
-
-void TScanData::CheckMarker(int Marker)
-{
-    ScanIndex::CheckMarker(Marker, kScanMarkers);
-}
-
-TScanResult &TScanData::CombRecord(int Channel, int Segment)
-{
-    CheckChannel(Channel);
-    CheckComb(Segment);
-    return m_segments[size_t(Channel - 1)][size_t(Segment - 1)];
-}
-
-TScanResult &TScanData::GroupRecord(int Channel, int Group)
-{
-    CheckChannel(Channel);
-    CheckGroup(Group);
-    return m_groups[size_t(Channel - 1)][size_t(Group - 1)];
-}
-
 std::span<float> TScanData::GetCombCurve(int Channel, int Segment)
 {
     TScanResult &r = CombRecord(Channel, Segment);

@@ -1,33 +1,10 @@
 #include "mfcommon/core/record/scan_data.h"
 
-#include "mfcommon/core/signals/calculator.h"
+#include "mfcommon/core/record/formula_channel_eval.h"
 
 #include <vector>
 
-namespace {
-
-// Every response curve is evaluated at these indices only; curves shorter than the count read
-// as missing samples (the calculator's channel error).
-void SetInputs(TCalculator &Calc, const std::vector<int> &Channels, const std::vector<const float *> &Curves,
-               int SampleCount, int Segment)
-{
-    for (size_t i = 0; i < Channels.size(); ++i)
-        Calc.SetCurve(Channels[i], Curves[i]);
-    Calc.SetSampleCount(SampleCount);
-    Calc.SetCurrentChannel(Segment);
-}
-
-void EvaluateInto(TCalculator &Calc, float *Target, int Count)
-{
-    Calc.ExpandScp();
-    for (int i = 1; i <= Count; ++i) {
-        Calc.SetSampleIndex(i);
-        Target[i - 1] = float(Calc.Evaluate());
-    }
-    Calc.RestoreTokens();
-}
-
-} // namespace
+using namespace ScanFormula;
 
 bool TScanData::AddFormulaChannel(int Target, const QString &Formula)
 {
@@ -59,7 +36,7 @@ bool TScanData::AddFormulaChannel(int Target, const QString &Formula)
     auto curvesOf = [&](int Segment) {
         std::vector<const float *> curves;
         for (int c : channels) {
-            const std::vector<float> &curve = m_segments[size_t(c - 1)][size_t(Segment - 1)].Curve;
+            const std::vector<float> &curve = m_results.Segments[size_t(c - 1)][size_t(Segment - 1)].Curve;
             curves.push_back(int(curve.size()) >= curveLength ? curve.data() : nullptr);
         }
         return curves;
@@ -77,11 +54,7 @@ bool TScanData::AddFormulaChannel(int Target, const QString &Formula)
     }
     calc.ResolveBestVep();
     SetInputs(calc, channels, rawOf(1), rawLength, 1);
-    calc.ExpandScp();
-    calc.SetSampleIndex(1);
-    calc.Evaluate();
-    calc.RestoreTokens();
-    if (calc.ErrorFlags() != 0) return false;
+    if (!EvaluatesAtFirstSample(calc)) return false;
 
     const int first = channels.front();
     for (int s = 1; s <= segments; ++s) {
@@ -89,8 +62,8 @@ bool TScanData::AddFormulaChannel(int Target, const QString &Formula)
             SetInputs(calc, channels, rawOf(s), rawLength, s);
             EvaluateInto(calc, target, rawLength);
         }
-        TScanResult &record = m_segments[size_t(Target - 1)][size_t(s - 1)];
-        record.AssignKeepingCurve(m_segments[size_t(first - 1)][size_t(s - 1)]);
+        TScanResult &record = m_results.Segments[size_t(Target - 1)][size_t(s - 1)];
+        record.AssignKeepingCurve(m_results.Segments[size_t(first - 1)][size_t(s - 1)]);
         if (int(record.Curve.size()) != curveLength) record.ResizeCurve(curveLength);
         record.Length = curveLength;
         SetInputs(calc, channels, curvesOf(s), curveLength, s);
@@ -99,7 +72,8 @@ bool TScanData::AddFormulaChannel(int Target, const QString &Formula)
     const TAmplChanRec &from = raw.GetChannelRecord(first);
     raw.SetChannelSettings(Target, from.VMax, from.FLow, from.FHigh);
     for (int g = 0; g < kScanGroups; ++g)
-        m_groups[size_t(Target - 1)][size_t(g)].AssignKeepingCurve(m_groups[size_t(first - 1)][size_t(g)]);
+        m_results.Groups[size_t(Target - 1)][size_t(g)].AssignKeepingCurve(
+            m_results.Groups[size_t(first - 1)][size_t(g)]);
     MarkChannelDirty(Target);
     EnsureComputed(Target, kKindOff);
     return true;

@@ -149,7 +149,7 @@ bool TScanData::ExtractFlickerAverage(int Channel, std::span<float> Curve, const
 {
     std::fill(Curve.begin(), Curve.end(), 0.0f);
     const int n = int(Curve.size());
-    const TScanResult &all = m_groups[size_t(Channel - 1)][size_t(ScanGroup::All - 1)];
+    const TScanResult &all = m_results.Groups[size_t(Channel - 1)][size_t(ScanGroup::All - 1)];
     const int a = all.Markers[1].Position; // N1
     const int b = all.Markers[2].Position; // P1
     const int d = 2 * (b - a);

@@ -17,7 +17,7 @@ void TScanData::ComputeGroup(int Channel, int Group)
     const int segments = m_raw->GetSegmentCount();
     for (int s = 1; s <= segments; ++s) {
         if (Group != ScanGroup::All && !members.Contains(s)) continue;
-        const TScanResult &segment = m_segments[c][size_t(s - 1)];
+        const TScanResult &segment = m_results.Segments[c][size_t(s - 1)];
         ++count;
         areaSum += segment.Area;
         const size_t samples = std::min(segment.Curve.size(), m_groupSum.size());

@@ -1,7 +1,7 @@
 #include "mfcommon/core/record/scan_data.h"
 
-#include "common/dialogs/wait_cursor.h"
 #include "common/math/array_ops.h"
+#include "mfcommon/core/record/busy_hook.h"
 #include "mfcommon/core/signals/curve_signals.h"
 #include "mfcommon/core/signals/vep_template.h"
 #include "platform/clock/clock.h"
@@ -67,9 +67,9 @@ void TScanData::EnsureComputed(int Channel, int Kind)
         m_dirty[c] = false;
         return;
     }
-    std::optional<TWaitCursor> cursor;
+    std::optional<TBusyScope> cursor;
     auto busy = [&] {
-        if (BusyCursor && !cursor) cursor.emplace();
+        if (!cursor) cursor.emplace(BusyCursor);
     };
     if (m_dirty[c]) {
         busy();
@@ -86,7 +86,7 @@ void TScanData::EnsureComputed(int Channel, int Kind)
         const int segments = m_raw->GetSegmentCount();
         for (int s = 1; s <= segments; ++s) {
             PlaceSegmentMarkers(Channel, s);
-            for (float v : m_segments[c][size_t(s - 1)].Curve) {
+            for (float v : m_results.Segments[c][size_t(s - 1)].Curve) {
                 if (v < m_curveMin[c]) m_curveMin[c] = v;
                 if (v > m_curveMax[c]) m_curveMax[c] = v;
             }
@@ -107,7 +107,7 @@ void TScanData::ComputeKind(int Channel, int Kind)
     const int last = IsHarmonicKind(Kind) ? first + 2 : Kind;
     const int segments = m_raw->GetSegmentCount();
     for (int s = 1; s <= segments; ++s) {
-        TScanResult &record = m_segments[c][size_t(s - 1)];
+        TScanResult &record = m_results.Segments[c][size_t(s - 1)];
         ComputeResult(record, Channel, Kind, -s);
         for (int k = first; k <= last; ++k) {
             const float v = record.Results[size_t(k)];
@@ -116,7 +116,7 @@ void TScanData::ComputeKind(int Channel, int Kind)
         }
     }
     for (int g = 1; g <= kScanGroups; ++g)
-        ComputeResult(m_groups[c][size_t(g - 1)], Channel, Kind, g);
+        ComputeResult(m_results.Groups[c][size_t(g - 1)], Channel, Kind, g);
     for (int k = first; k <= last; ++k)
         KindState[c][size_t(k)] = kKindDone;
 }
@@ -138,7 +138,7 @@ float TScanData::ComputeResult(TScanResult &Record, int Channel, int Kind, int I
     }
     const double period = m_raw->GetSamplePeriod();
     const auto &m = Record.Markers;
-    float *x = Record.Curve.data();
+    const float *x = Record.Curve.data();
     const int n = int(Record.Curve.size());
     auto peakTime = [&](int marker) { return float(double(m[size_t(marker)].Position - 1) * period); };
     float value = 0;
@@ -151,13 +151,15 @@ float TScanData::ComputeResult(TScanResult &Record, int Channel, int Kind, int I
     case 4: value = peakTime(2); break;
     case 5: value = peakTime(3); break;
     case 6: {
-        const TScanResult &all = m_groups[c][size_t(ScanGroup::All - 1)];
+        const TScanResult &all = m_results.Groups[c][size_t(ScanGroup::All - 1)];
         if (all.Rms == 0 || n < 1) break;
-        RemoveMean(x, n);
+        // On a copy: the curve is what is shown, stored and grouped, and must stay as it is.
+        m_meanFree.assign(x, x + n);
+        RemoveMean(m_meanFree.data(), n);
         double sum = 0;
         const int samples = std::min(n, int(all.Curve.size()));
         for (int i = 0; i < samples; ++i)
-            sum += double(x[i]) * all.Curve[size_t(i)];
+            sum += double(m_meanFree[size_t(i)]) * all.Curve[size_t(i)];
         value = float(sum / n / all.Rms / factor);
         break;
     }
@@ -180,7 +182,7 @@ float TScanData::ComputeResult(TScanResult &Record, int Channel, int Kind, int I
         const int segments = m_raw->GetSegmentCount();
         for (int s = 1; s <= segments; ++s) {
             if (Index != ScanGroup::All && !members.Contains(s)) continue;
-            sum += m_segments[c][size_t(s - 1)].Results[18];
+            sum += m_results.Segments[c][size_t(s - 1)].Results[18];
             ++count;
         }
         value = count > 0 ? float(sum / count) : 0.0f;

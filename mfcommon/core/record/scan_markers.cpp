@@ -110,8 +110,8 @@ void TScanData::SearchMarker(TScanResult &Record, int Marker)
 
 void TScanData::PlaceSegmentMarkers(int Channel, int Segment)
 {
-    TScanResult &record = m_segments[size_t(Channel - 1)][size_t(Segment - 1)];
-    record.Markers[0] = m_groups[size_t(Channel - 1)][size_t(ScanGroup::All - 1)].Markers[0];
+    TScanResult &record = m_results.Segments[size_t(Channel - 1)][size_t(Segment - 1)];
+    record.Markers[0] = m_results.Groups[size_t(Channel - 1)][size_t(ScanGroup::All - 1)].Markers[0];
     for (int m : {2, 1, 3})
         SearchMarker(record, m);
 }

@@ -2,7 +2,6 @@
 
 #include "common/config/general_data.h"
 #include "common/config/guarded_ini.h"
-#include "common/dialogs/wait_cursor.h"
 #include "common/geometry/comb_layout.h"
 #include "common/geometry/siro_comb.h"
 #include "common/log/debug_log.h"
@@ -11,6 +10,7 @@
 #include "common/math/averaging.h"
 #include "common/math/smoothing.h"
 #include "mfcommon/core/record/analysis_kinds.h"
+#include "mfcommon/core/record/busy_hook.h"
 #include "mfcommon/core/signals/curve_signals.h"
 #include "mfcommon/core/signals/mains_filter.h"
 #include "mfcommon/core/signals/vep_template.h"
@@ -63,8 +63,7 @@ void TScanData::ApplyProcessing(int Step)
 void TScanData::DoApplyProcessing(int Step)
 {
     if (Step < 0 || Step >= kProcessingSteps) return;
-    std::optional<TWaitCursor> cursor;
-    if (BusyCursor) cursor.emplace();
+    const TBusyScope busy(BusyCursor);
     const bool neighbors = Step == NeighborAverage || Step == RingAverage;
     std::optional<TSiroComb> geometry;
     int centerWeight = kDefaultNeighborWeight, ringWeight = kDefaultNeighborWeight;
@@ -78,7 +77,7 @@ void TScanData::DoApplyProcessing(int Step)
     const int segments = m_raw->GetSegmentCount();
     for (int c = 1; c <= kScanChannels; ++c) {
         if (!m_raw->IsChannelSelected(c)) continue;
-        auto &curves = m_segments[size_t(c - 1)];
+        auto &curves = m_results.Segments[size_t(c - 1)];
         if (neighbors) {
             scratch.resize(size_t(segments));
             for (int s = 1; s <= segments; ++s)
@@ -103,7 +102,7 @@ void TScanData::DoApplyProcessing(int Step)
 void TScanData::ProcessSegment(int Step, int Channel, int Segment, const TSiroComb *Geometry, int CenterWeight,
                                int RingWeight, std::vector<std::vector<float>> &Scratch)
 {
-    auto &curves = m_segments[size_t(Channel - 1)];
+    auto &curves = m_results.Segments[size_t(Channel - 1)];
     std::vector<float> &curve = curves[size_t(Segment - 1)].Curve;
     float *x = curve.data();
     const int n = int(curve.size());

@@ -1,8 +1,8 @@
 #include "mfcommon/core/record/scan_raw_data.h"
 
-#include "common/dialogs/wait_cursor.h"
 #include "common/log/debug_log.h"
 #include "common/log/log_levels.h"
+#include "mfcommon/core/record/busy_hook.h"
 #include "mfcommon/display/filters/filter_batch.h"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ void TScanRawData::GenerateFilteredBio(const QString &BatchName)
                    QStringLiteral("Generate Filtered Bio: %1, Sets: %2").arg(BatchName).arg(valid.size()));
     if (valid.empty() || m_bioLength <= 0 || !(m_samplePeriod > 0)) return;
 
-    TWaitCursor busy;
+    const TBusyScope busy(true);
     std::vector<float> common(size_t(m_bioLength), 0.0f);
     const bool commonResult = batch.ResultType() != kResultNone;
     for (int c = 0; c < kScanChannels; ++c) {

@@ -9,6 +9,7 @@
 #include "platform/delphi/exceptions.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ScanStore {
 
@@ -54,6 +55,16 @@ QByteArray MembersBlob(const std::vector<int> &Channels, int Count, const QStrin
             w.Bytes(bytes.data(), qsizetype(bytes.size()));
         }
     return w.Bytes();
+}
+
+void BoundStimulusValues(TScanStimBlock &Block)
+{
+    const auto bounded = [](double Stored, float Default) {
+        if (std::isnan(Stored)) return Default;
+        return float(std::clamp(Stored, -kStimulusValueBound, kStimulusValueBound));
+    };
+    Block.SetDistortion(bounded(Block.Distortion(), 1.0f));
+    Block.SetViewAngle(bounded(Block.ViewAngle(), 0.0f));
 }
 
 void WriteFixation(TDataSet &Checks, const TScanFixation &Fixation)

@@ -20,6 +20,7 @@
 class TCombSet;
 class TDataSet;
 struct TScanFixation;
+struct TScanStimBlock;
 
 namespace ScanStore {
 
@@ -57,6 +58,12 @@ QByteArray RecordsBlob(const std::vector<int> &Channels, int Count, const QStrin
         }
     return w.Bytes();
 }
+
+// The distortion and view angle a row gave the stimulus block (its fields or its Bio chunks),
+// bounded so that their thousandths, which the exports and headers write as integers, always
+// fit: not a number gives 1 and 0, a larger magnitude the bound.
+inline constexpr double kStimulusValueBound = 1e6;
+void BoundStimulusValues(TScanStimBlock &Block);
 
 // FixRGB as 3 raw bytes, FixType, FixSize and FixPos. Reading takes FixRGB only when the field
 // holds bytes.

@@ -5,6 +5,7 @@
 #include "mfcommon/core/modes/mode_gen.h"
 #include "mfcommon/core/record/scan_blob_parts.h"
 #include "mfcommon/core/record/scan_data.h"
+#include "mfcommon/core/record/scan_row_header.h"
 #include "mfcommon/core/record/scan_storage_layout.h"
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
@@ -33,11 +34,6 @@ constexpr TStimKind kStimKinds[] = {{0x0F, "Monitor Hexagons"}, {0x100, "Monitor
                                     {0x80, "LED Stimulator"}};
 
 } // namespace
-
-void TScanData::StreamElectrodeData(TBlobWriter &Stream) const
-{
-    WriteElectrodeStream(Stream, m_raw->ElecConfig, int(RecordedChannels(*m_raw).size()));
-}
 
 namespace {
 
@@ -86,41 +82,8 @@ bool TScanData::WriteCheck(TDataSet &Checks)
         const int curveLength = std::max(CurrentLength, 0);
         const TMfMode &mode = raw.GetModeRecord();
 
-        position = QStringLiteral("Basic Data");
         Checks.Edit();
-        if (TField *f = Checks.FindField(QStringLiteral("Version"))) f->SetAsString(DataVersion);
-        field(QStringLiteral("ChanCtrl"))->SetAsInteger(int(raw.GetChannelMask()));
-        field(QStringLiteral("Res"))->SetAsInteger(segments);
-        field(QStringLiteral("CTime"))->SetAsFloat(raw.GetCTime());
-        field(QStringLiteral("SyncFreq"))->SetAsFloat(raw.GetSyncFreq());
-        field(QStringLiteral("SPerV"))->SetAsInteger(raw.GetSamplesPerFrame());
-        field(QStringLiteral("Mode"))->SetAsInteger(int(mode.Code));
-        field(QStringLiteral("StimDevice"))->SetAsInteger(int16_t(raw.StimBlock.Device()));
-
-        position = QStringLiteral("Fixation Settings");
-        WriteFixation(Checks, raw.Fixation);
-
-        position = QStringLiteral("Stimulus Data");
-        field(QStringLiteral("Distortion"))->SetAsFloat(raw.StimBlock.Distortion());
-        field(QStringLiteral("AverageCnt"))->SetAsInteger(raw.CountValidTakes());
-        field(QStringLiteral("ArtifactLvl"))->SetAsInteger(raw.ArtifactLvl);
-        field(QStringLiteral("Electrode"))->SetAsInteger(raw.Electrode);
-
-        position = QStringLiteral("Electrode 3D Data");
-        if (TField *f = Checks.FindField(QStringLiteral("ElecDataStored"))) {
-            f->SetAsBoolean(raw.ElecDataStored);
-            TField *blob = field(QStringLiteral("ElectrodeData"));
-            if (raw.ElecDataStored) {
-                TBlobWriter w;
-                StreamElectrodeData(w);
-                blob->SetAsBlob(w.Bytes());
-            } else {
-                blob->Clear();
-            }
-        }
-
-        position = QStringLiteral("View Angle");
-        field(QStringLiteral("ViewAngle"))->SetAsFloat(raw.StimBlock.ViewAngle());
+        WriteRowHeader(Checks, raw, DataVersion, raw.CountValidTakes(), int(channels.size()), position);
 
         position = QStringLiteral("BioStore");
         if (TField *f = Checks.FindField(QStringLiteral("BioStoreMode"))) {

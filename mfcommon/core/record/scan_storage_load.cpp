@@ -11,6 +11,7 @@
 #include "common/translate/translate.h"
 #include "mfcommon/core/record/scan_blob_parts.h"
 #include "mfcommon/core/record/scan_data.h"
+#include "mfcommon/core/record/scan_row_header.h"
 #include "mfcommon/core/record/scan_storage_layout.h"
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
@@ -33,14 +34,6 @@ constexpr int kDefaultSamplesPerFrame = 8;
 constexpr float kDefaultSyncFreq = 72;
 constexpr float kDefaultCTime = 0.08f;
 constexpr uint32_t kKernelSecondOnly = 0x200;
-
-int SegmentIndexOf(int Count)
-{
-    static constexpr int kCounts[] = {1, 7, 19, 37, 61, 103, 241};
-    for (int i = 0; i < 7; ++i)
-        if (kCounts[i] == Count) return i;
-    return -1;
-}
 
 double ReadOrAddProgFloat(const char *Key)
 {
@@ -89,23 +82,18 @@ void TScanData::LoadAnalyseData(TBlobReader &Stream, TScanResult &Record, int St
     UnknownVersion();
 }
 
-void TScanData::StreamElectrodeData(TBlobReader &Stream)
-{
-    ReadElectrodeStream(Stream, m_raw->ElecConfig, kScanChannels);
-}
-
 void TScanData::ResetResultsForLoad(int CurveLength)
 {
     const uint32_t code = m_raw->GetModeCode();
     CurrentLength = CurveLength;
     NormalChannelMask = 0;
-    for (auto &channel : m_segments)
+    for (auto &channel : m_results.Segments)
         for (TScanResult &result : channel)
             result.Reset(code, CurveLength);
-    for (auto &channel : m_groups)
+    for (auto &channel : m_results.Groups)
         for (TScanResult &result : channel) {
             result.ResizeCurve(CurveLength);
-            result.AssignKeepingCurve(m_segments[0][0]);
+            result.AssignKeepingCurve(m_results.Segments[0][0]);
         }
     for (auto &channel : m_members)
         channel.fill(TCombSet());
@@ -177,38 +165,14 @@ bool TScanData::ReadCheck(TDataSet &Checks)
             return true;
         }
 
-        raw.StimBlock = TScanStimBlock();
-        raw.Fixation = TScanFixation();
-        position = QStringLiteral("Resolution");
-        const int resolution = SegmentIndexOf(field(QStringLiteral("Res"))->AsInteger());
-        if (resolution >= 0) raw.SetResolution(resolution);
-        position = QStringLiteral("Curve Time");
-        float cTime = float(field(QStringLiteral("CTime"))->AsFloat());
-        position = QStringLiteral("Samples/Frame");
-        mode.SamplesPerFrame = field(QStringLiteral("SPerV"))->AsInteger();
-        position = QStringLiteral("Device");
-        raw.StimBlock.SetDevice(uint16_t(field(QStringLiteral("StimDevice"))->AsInteger()));
-
-        position = QStringLiteral("Fixation Settings");
-        ReadFixation(Checks, raw.Fixation);
-
-        position = QStringLiteral("Mode Data");
-        mode.Name = field(QStringLiteral("StimName"))->AsString().left(18);
-        mode.DefName = mode.Name;
-        mode.Code = uint32_t(field(QStringLiteral("Mode"))->AsInteger()) & ~0x8000u;
-        mode.RepCount = uint8_t(field(QStringLiteral("RepCount"))->AsInteger());
-        mode.StimBlockLen = uint8_t(field(QStringLiteral("StimBlockLen"))->AsInteger() & 0xFF);
-        mode.StimS0 = uint32_t(field(QStringLiteral("StimS0"))->AsInteger());
-        mode.StimS1 = uint32_t(field(QStringLiteral("StimS1"))->AsInteger());
+        const TRowHeader header = ReadRowHeader(Checks, raw, mode, position);
         raw.SetModeRecord(mode);
 
-        position = QStringLiteral("Analyse Mode");
         OldSokLayout = false;
-        const TField *version = Checks.FindField(QStringLiteral("Version"));
-        DataVersion = version ? version->AsString().left(20) : QStringLiteral("0");
+        DataVersion = header.Version;
         SelectDataSource(-1);
-        const int analyseMode = field(QStringLiteral("AnalyseMode"))->AsInteger();
-        int source = (analyseMode >> 8) & 0xFF;
+        float cTime = header.CTime;
+        int source = (header.AnalyseMode >> 8) & 0xFF;
         if (source >= kSourceBase) {
             source -= kSourceBase;
         } else {
@@ -220,26 +184,7 @@ bool TScanData::ReadCheck(TDataSet &Checks)
         }
         m_dataSource = source < m_dataSources.size() ? source : 0;
         raw.SetCTime(cTime);
-        raw.SetSyncFreq(float(field(QStringLiteral("SyncFreq"))->AsFloat()));
-
-        position = QStringLiteral("Stim Controls");
-        raw.StimBlock.SetDistortion(float(field(QStringLiteral("Distortion"))->AsFloat()));
-        raw.ArtifactLvl = field(QStringLiteral("ArtifactLvl"))->AsInteger();
-        raw.Electrode = field(QStringLiteral("Electrode"))->AsInteger();
-
-        position = QStringLiteral("3D Elec Data");
-        const TField *elecStored = Checks.FindField(QStringLiteral("ElecDataStored"));
-        const TField *elecData = Checks.FindField(QStringLiteral("ElectrodeData"));
-        if (elecStored && elecData && !elecData->IsNull()) {
-            raw.ElecDataStored = elecStored->AsBoolean();
-            if (raw.ElecDataStored) {
-                TBlobReader reader(elecData->AsBlob());
-                StreamElectrodeData(reader);
-            }
-        } else {
-            raw.ElecDataStored = false;
-            raw.ElecConfig.Clear();
-        }
+        raw.SetSyncFreq(header.SyncFreq);
 
         // Cleared before the chunks, which set it again.
         ExtraFlag = false;
@@ -264,6 +209,7 @@ bool TScanData::ReadCheck(TDataSet &Checks)
 
         position = QStringLiteral("View Angle");
         raw.StimBlock.SetViewAngle(float(field(QStringLiteral("ViewAngle"))->AsFloat()));
+        BoundStimulusValues(raw.StimBlock);
         const double corrva = ReadOrAddProgFloat("corrva");
         const double origva = ReadOrAddProgFloat("origva");
         const double viewAngle = raw.StimBlock.ViewAngle();
@@ -335,6 +281,7 @@ bool TScanData::ReadCheck(TDataSet &Checks)
                     TScanResult &record = CombRecord(c, s);
                     LoadAnalyseData(reader, record, storedSize);
                     record.Length = curveLength;
+                    if (!record.ManualMarkersWithin(curveLength)) UnknownVersion();
                 }
         }
         position = QStringLiteral("Plots");
@@ -376,6 +323,7 @@ bool TScanData::ReadCheck(TDataSet &Checks)
                         TScanResult &record = GroupRecord(c, g);
                         LoadAnalyseData(reader, record, sumSize);
                         record.Length = curveLength;
+                        if (!record.ManualMarkersWithin(curveLength)) UnknownVersion();
                     }
             }
             {
@@ -400,7 +348,7 @@ bool TScanData::ReadCheck(TDataSet &Checks)
         }
 
         position = QStringLiteral("Analyse Mode");
-        SetAnalyseKind(uint8_t(analyseMode & 0xFF));
+        SetAnalyseKind(uint8_t(header.AnalyseMode & 0xFF));
         for (int c : channels)
             MarkChannelDirty(c);
         Empty = false;

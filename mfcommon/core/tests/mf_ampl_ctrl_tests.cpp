@@ -104,8 +104,8 @@ TEST_F(MfAmplCtrl, ProgramWritesOneImagePerModule)
     };
     // Channel 1 selected, 20 uV, 0.1 Hz, 300 Hz; channel 2 off, 10 mV, 100 Hz, 3000 Hz. Kind 1
     // switches a selected input with code 3 instead of 1.
-    const TCase cases[] = {{false, {0x82, 0xEB, 0xCC, 0xEC, 0xDA, 0xD8, 0x94, 0x1A}},
-                           {true, {0xC2, 0xEB, 0xCC, 0xEC, 0xDA, 0xD8, 0x94, 0x1A}}};
+    const TCase cases[] = {{false, {0x82, 0xEB, 0xCC, 0xEC, 0xDA, 0xDB, 0x94, 0x1A}},
+                           {true, {0xC2, 0xEB, 0xCC, 0xEC, 0xDA, 0xDB, 0x94, 0x1A}}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Kind);
         Board().AmplifierImages.clear();
@@ -120,6 +120,26 @@ TEST_F(MfAmplCtrl, ProgramWritesOneImagePerModule)
         ampl.Program();
         EXPECT_EQ(Board().Amplifiers, QList<int>{1});
         EXPECT_EQ(Board().AmplifierImages, TImages{c.Image});
+    }
+}
+
+TEST_F(MfAmplCtrl, ModulesWithoutAuxiliaryFlagsKeepBitsOneAndZeroOfR5Set)
+{
+    // The multifocal modules have no auxiliary flags: R5 bits 1..0 keep the 1s the image starts
+    // with (R2..R7 = 0xFF), in ordinary programming and in the impedance set-up alike, whichever
+    // module kind.
+    for (bool kind : {false, true}) {
+        SCOPED_TRACE(kind);
+        Board().AmplifierImages.clear();
+        mfcore::TAmplCtrl ampl;
+        Init(ampl, 4, kind);
+        for (int c = 1; c <= 4; ++c)
+            SetChannel(ampl, c, c != 2, c, c + 2, c + 1);
+        ampl.Program();
+        ampl.ProgramImpedance(2, false);
+        ASSERT_EQ(Board().AmplifierImages.size(), 4);
+        for (const TImage &image : Board().AmplifierImages)
+            EXPECT_EQ(image[5] & 0x03, 0x03) << "R5 " << int(image[5]);
     }
 }
 
@@ -141,7 +161,7 @@ TEST_F(MfAmplCtrl, ImpedanceSetUpOfTheTestedChannel)
         mfcore::TAmplCtrl ampl;
         Init(ampl, 4, c.Kind);
         ampl.ProgramImpedance(3, c.Reference);
-        const TImage idle = {0x33, 0x99, 0xD0, 0x5D, 0x77, 0xAC, 0x86, 0x1A};
+        const TImage idle = {0x33, 0x99, 0xD0, 0x5D, 0x77, 0xAF, 0x86, 0x1A};
         TImage tested = idle;
         tested[0] = c.TestedR0;
         EXPECT_EQ(Board().Amplifiers, (QList<int>{1, 2}));
@@ -163,8 +183,8 @@ TEST_F(MfAmplCtrl, CalibrationReachesTheRightChannelOfTheRightModule)
     for (int c = 1; c <= 4; ++c)
         SetChannel(ampl, c, true, 9, 12, 9);
     ampl.Program();
-    const TImage plain = {0xAA, 0xEE, 0xC0, 0x2C, 0xB3, 0xD0, 0x54, 0x53};
-    const TImage corrected = {0xB8, 0xDE, 0xC8, 0xEC, 0xD9, 0xD8, 0x54, 0xF6};
+    const TImage plain = {0xAA, 0xEE, 0xC0, 0x2C, 0xB3, 0xD3, 0x54, 0x53};
+    const TImage corrected = {0xB8, 0xDE, 0xC8, 0xEC, 0xD9, 0xDB, 0x54, 0xF6};
     EXPECT_EQ(Board().Amplifiers, (QList<int>{1, 2}));
     EXPECT_EQ(Board().AmplifierImages, (TImages{plain, corrected}));
 }

@@ -110,10 +110,12 @@ TEST_F(ScanKinds, ScalarProductWithGroupOne)
     SetCurves(data, {1, 2, 3, 4, 5, 9});
     const float expected = float(40.0 / 6 / std::sqrt(136.0 / 6));
     EXPECT_NEAR(data.GetCombResultOfKind(1, 1, 6), expected, 1e-6);
-    // The segment's curve is left mean-free, and so is the group's when its kind is computed.
+    // The mean is taken off a copy: the curves shown, stored and grouped stay as they are.
     const std::span<float> curve = data.GetCombCurve(1, 1);
-    EXPECT_EQ(std::vector<float>(curve.begin(), curve.end()), (std::vector<float>{-3, -2, -1, 0, 1, 5}));
+    EXPECT_EQ(std::vector<float>(curve.begin(), curve.end()), (std::vector<float>{1, 2, 3, 4, 5, 9}));
     EXPECT_NEAR(data.GetGroupResultOfKind(1, 1, 6), expected, 1e-6);
+    const std::span<float> group = data.GetGroupCurve(1, 1);
+    EXPECT_EQ(std::vector<float>(group.begin(), group.end()), (std::vector<float>{1, 2, 3, 4, 5, 9}));
 
     SetCurves(data, std::vector<float>(6, 0.0f));
     EXPECT_EQ(data.GetCombResultOfKind(1, 1, 6), 0);

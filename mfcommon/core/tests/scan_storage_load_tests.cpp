@@ -6,10 +6,13 @@
 #include "records/exam/blob_stream.h"
 #include "records/testkit/catalogue_variant.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QDomDocument>
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <limits>
 #include <random>
 
 namespace {
@@ -175,6 +178,11 @@ TEST_F(ScanLoadTest, SecondOrderRecordWithoutSourceIsTheOldLayoutWithTwoHalves)
         [](TTable &t) {
             t.FieldByName(QStringLiteral("AnalyseMode"))->SetAsInteger(6);
             t.FieldByName(QStringLiteral("Mode"))->SetAsInteger(0x1201);
+            // The manual markers of the row lie beyond the halves of 3 samples.
+            QByteArray records = Blob(t, "AnalyseData");
+            for (qsizetype at = 0; at < records.size(); at += 144)
+                std::fill_n(records.data() + at + 48, 4, '\0');
+            SetBlob(t, "AnalyseData", records);
         },
         r))
         << r.LastError;
@@ -183,15 +191,14 @@ TEST_F(ScanLoadTest, SecondOrderRecordWithoutSourceIsTheOldLayoutWithTwoHalves)
     EXPECT_EQ(r.GetDataSources(), (QStringList{"SOK", "FOK", "SOR"}));
     EXPECT_EQ(r.GetDataSource(), 0);
     EXPECT_EQ(r.CurrentLength, 3);
-    // The first half of every stored curve, the second half skipped; the load's analysis of
-    // kind 6 leaves each curve free of its mean.
+    // The first half of every stored curve as it stands, the second half skipped: the load's
+    // analysis changes no curve.
     for (int s : {1, 2, 61}) {
         const TScanResult &loaded = r.CombRecord(2, s);
         ASSERT_EQ(loaded.Curve.size(), 3u);
         const std::vector<float> &full = stored.CombRecord(2, s).Curve;
-        const double mean = (double(full[0]) + double(full[1]) + double(full[2])) / 3;
         for (int i = 0; i < 3; ++i)
-            EXPECT_FLOAT_EQ(loaded.Curve[size_t(i)], float(double(full[size_t(i)]) - mean)) << s;
+            EXPECT_EQ(loaded.Curve[size_t(i)], full[size_t(i)]) << s;
     }
     // The same mode word with a stored source is no old layout.
     TScanData current;
@@ -249,7 +256,7 @@ TEST_F(ScanLoadTest, OlderAnalysisRecordSizesLoadAndOthersFailWithTheirLogLines)
     ASSERT_TRUE(LoadVariant(
         [&](TTable &t) { SetBlob(t, "AnalyseData", Repeat(ScanFixtureBytes("scan_record_44.bin"), blocks)); }, old));
     EXPECT_EQ(old.CombRecord(1, 1).Manual, (std::array<uint8_t, 4>{0, 1, 0, 0}));
-    EXPECT_EQ(old.GetCombMarker(1, 1, 1).Position, 17);
+    EXPECT_EQ(old.GetCombMarker(1, 1, 1).Position, 5);
 }
 
 TEST_F(ScanLoadTest, RowOfATableWithoutOptionalFieldsTakesCountersFromTheFields)
@@ -342,6 +349,23 @@ TEST_F(ScanLoadTest, SizesAndCountsThatDoNotFitFailAtTheirPosition)
          QStringLiteral("Calc PlotLen/Curvelen")},
         {"sum count above 24", [](TTable &t) { t.FieldByName(QStringLiteral("SumCount"))->SetAsInteger(25); },
          QStringLiteral("Sum Plots")},
+        // Markers set by hand keep their samples (bytes 16 + 8 k, manual flags from byte 48).
+        {"a manual segment marker at the lowest sample number",
+         [](TTable &t) {
+             QByteArray a = Blob(t, "AnalyseData");
+             qToLittleEndian<int32_t>(std::numeric_limits<int32_t>::min(), a.data() + 16 + 8);
+             a[48 + 1] = 1;
+             SetBlob(t, "AnalyseData", a);
+         },
+         QStringLiteral("Reading Analysed Data 1/1")},
+        {"a manual group marker beyond the curve of 6 samples",
+         [](TTable &t) {
+             QByteArray a = Blob(t, "SumData");
+             qToLittleEndian<int32_t>(7, a.data() + 2 * 144 + 16 + 16);
+             a[2 * 144 + 48 + 2] = 1;
+             SetBlob(t, "SumData", a);
+         },
+         QStringLiteral("Sum Data 1/3")},
         {"electrode count above the channels",
          [](TTable &t) {
              QByteArray e = Blob(t, "ElectrodeData");
@@ -376,6 +400,52 @@ TEST_F(ScanLoadTest, SizesAndCountsThatDoNotFitFailAtTheirPosition)
         none))
         << none.LastError;
     EXPECT_EQ(none.CurrentLength, 0);
+}
+
+TEST_F(ScanLoadTest, DistortionAndViewAngleBeyondTheirBoundLoadBoundedAndExport)
+{
+    // Thousandths of the bound, 1e9, still fit the integers of the protocol.
+    struct TCase
+    {
+        double Distortion, ViewAngle;
+        float LoadedDistortion, LoadedViewAngle;
+        const char *ProtocolDistortion, *StVAngle;
+    };
+    const TCase cases[] = {
+        {1e20, 1e30, 1e6f, 1e6f, "1000000000", "1000000000"},
+        {-1e20, 45, -1e6f, 45, "-1000000000", "45000"},
+        {0, 0, 0, 0, "0", "28000"},
+        {1.25, 30, 1.25f, 30, "1250", "30000"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.ProtocolDistortion);
+        TScanData r;
+        ASSERT_TRUE(LoadVariant(
+            [&](TTable &t) {
+                // The stimulus block of the Bio chunks (the first chunk) holds the distortion the
+                // load keeps; the view angle is the field's.
+                QByteArray bio = Blob(t, "Bio");
+                qToLittleEndian<float>(float(c.Distortion), bio.data() + 12 + 8);
+                SetBlob(t, "Bio", bio);
+                t.FieldByName(QStringLiteral("Distortion"))->SetAsFloat(c.Distortion);
+                t.FieldByName(QStringLiteral("ViewAngle"))->SetAsFloat(c.ViewAngle);
+            },
+            r))
+            << r.LastError;
+        EXPECT_EQ(r.RawData().StimBlock.Distortion(), c.LoadedDistortion);
+        EXPECT_EQ(r.RawData().StimBlock.ViewAngle(), c.LoadedViewAngle);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_NO_THROW(r.WriteProtocolStream(buffer));
+        const QByteArray &b = buffer.data();
+        QDomDocument doc;
+        ASSERT_TRUE(
+            doc.setContent(QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData()), b.size() / 2)));
+        const QDomElement stimulus = doc.documentElement().firstChildElement(QStringLiteral("Stimulus"));
+        EXPECT_EQ(stimulus.firstChildElement(QStringLiteral("Distortion")).text(), QLatin1String(c.ProtocolDistortion));
+        EXPECT_EQ(stimulus.firstChildElement(QStringLiteral("StVAngle")).text(), QLatin1String(c.StVAngle));
+        EXPECT_NO_THROW((void)r.GetExamCode());
+    }
 }
 
 TEST_F(ScanLoadTest, NoGroupsSearchWindowsAndViewAngleCorrection)

@@ -159,6 +159,12 @@ protected:
         ScanStoreRecording(raw, Code);
         Data.AssignRawData(raw);
         ScanStoreAnalysis(Data);
+        SetPatient(Data);
+    }
+
+    // The patient and the time of the stored examination.
+    static void SetPatient(TScanData &Data)
+    {
         Data.Patient.Name = QStringLiteral("Smith");
         Data.Patient.CName = QStringLiteral("Anna");
         Data.Patient.BDate = EncodeDate(1980, 5, 2);

@@ -25,6 +25,7 @@
 #include "mfcommon/display/filters/dsp_filter_names.h"
 #include "mfcommon/windows/analysis/core/mf_switches.h"
 #include "mfcommon/windows/analysis/decide_form.h"
+#include "mfcommon/windows/analysis/record_busy_cursor.h"
 #include "mfcommon/windows/normals/internal_normal.h"
 #include "mfcommon/windows/normals/norm_db.h"
 #include "platform/paths/paths.h"
@@ -84,6 +85,7 @@ TfmAnalysis *AnalysisForm()
 TfmAnalysis::TfmAnalysis(const TAnalysisForms &Forms, QWidget *Parent) : QMainWindow(Parent), FForms(Forms)
 {
     setObjectName("fmAnalysis");
+    ShowRecordBusyAsWaitCursor();
     CreateFrame();
     setMinimumSize(kMinWidth, kMinHeight);
     ConnectControls();

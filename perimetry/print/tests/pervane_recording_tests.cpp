@@ -11,6 +11,7 @@
 #include "perimetry/controls/dart_view.h"
 #include "perimetry/measure/core/stim_download.h"
 #include "perimetry/tests/pervane_fixture.h"
+#include "perimetry/tests/scan_row_reference.h"
 #include "platform/db/field.h"
 #include "platform/testkit/env_guard.h"
 #include "platform/testkit/files.h"
@@ -375,6 +376,9 @@ TEST_F(PervaneRecording, RecordsExtractsShowsStoresAndReloadsAnExamination)
         ASSERT_NE(curve, nullptr) << s;
         EXPECT_EQ(*curve, before[size_t(s - 1)]) << "segment " << s << " changed through the database";
     }
+    // N1, P1 and the group values the window shows of the loaded examination, recomputed from
+    // the stored row apart from the program.
+    ExpectLikeStoredRowReference(Analysis().Data(), Root);
 
     // Printed to PDF through the print dialog: the plots page and the value table, whose P1
     // amplitudes pdftotext reads back as the record's.

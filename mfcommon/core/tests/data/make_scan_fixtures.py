@@ -71,12 +71,12 @@ def oldest(m0, m1, m2, rms, area, man1, man2, pad):
     return out
 
 
-write("scan_record_44.bin", oldest(1.5, (-2.25, 17), (3.5, 33), 0.125, 4.5, 1, 0, True))
+write("scan_record_44.bin", oldest(1.5, (-2.25, 5), (3.5, 6), 0.125, 4.5, 1, 0, True))
 write("scan_record_44_loaded.bin",
-      result(6, markers=((1.5, 1), (-2.25, 17), (3.5, 33), (0.0, 1)), manual=(0, 1, 0, 0), rms=0.125, area=4.5))
-write("scan_record_42.bin", oldest(-0.5, (6.75, 9), (-8.0, 21), 0.25, 2.0, 0, 1, False))
+      result(6, markers=((1.5, 1), (-2.25, 5), (3.5, 6), (0.0, 1)), manual=(0, 1, 0, 0), rms=0.125, area=4.5))
+write("scan_record_42.bin", oldest(-0.5, (6.75, 4), (-8.0, 6), 0.25, 2.0, 0, 1, False))
 write("scan_record_42_loaded.bin",
-      result(6, markers=((-0.5, 1), (6.75, 9), (-8.0, 21), (0.0, 1)), manual=(0, 0, 1, 0), rms=0.25, area=2.0))
+      result(6, markers=((-0.5, 1), (6.75, 4), (-8.0, 6), (0.0, 1)), manual=(0, 0, 1, 0), rms=0.25, area=2.0))
 
 
 def chunk(kind, payload=b""):

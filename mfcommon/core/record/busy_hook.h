@@ -2,10 +2,9 @@
 
 #include <functional>
 
-namespace perimetry {
-
-// The window that owns a record shows the hourglass during long computations: it installs a
-// hook that is called with true when one starts and false when it ends.
+// The record layer shows no cursor of its own, so that it runs without a GUI: the program that
+// owns the records shows the hourglass during long computations by installing a hook that is
+// called with true when one starts and false when it ends.
 void SetBusyHook(std::function<void(bool)> Hook);
 
 // Calls the hook for its lifetime when On.
@@ -20,5 +19,3 @@ public:
 private:
     bool m_on;
 };
-
-} // namespace perimetry

@@ -1,8 +1,6 @@
-#include "perimetry/record/busy_hook.h"
+#include "mfcommon/core/record/busy_hook.h"
 
 #include <utility>
-
-namespace perimetry {
 
 namespace {
 
@@ -28,5 +26,3 @@ TBusyScope::~TBusyScope()
 {
     if (m_on && Hook()) Hook()(false);
 }
-
-} // namespace perimetry
