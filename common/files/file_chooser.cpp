@@ -1,11 +1,12 @@
 #include "common/files/file_chooser.h"
 
+#include "common/config/general_data.h"
 #include "common/files/path_names.h"
 #include "common/files/sel_files_form.h"
 #include "common/translate/translate.h"
-#include "platform/paths/paths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -13,6 +14,8 @@
 #include <algorithm>
 
 namespace {
+// The real dialogs. One that is given no folder opens where the last choice of this run was
+// made, the first time in the default folder.
 class TDialogFileChooser : public TFileChooser
 {
 public:
@@ -26,35 +29,38 @@ public:
 
     bool SelectFolder(const QString &title, QString &folder) override
     {
-        const QString chosen =
-            QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, folder, QFileDialog::ShowDirsOnly);
+        const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, Start(folder),
+                                                                 QFileDialog::ShowDirsOnly);
         if (chosen.isEmpty()) return false;
+        m_lastFolder = chosen;
         folder = chosen;
         return true;
     }
 
     QString SelectOpenFile(const QString &initialDir, const QString &qtFilter) override
     {
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), initialDir, qtFilter);
+        return Chosen(
+            QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), Start(initialDir), qtFilter));
     }
 
     QString SelectSaveFile(const QString &initialDir, const QString &qtFilter) override
     {
-        return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), initialDir, qtFilter);
+        return Chosen(
+            QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), Start(initialDir), qtFilter));
     }
 
     QString SelectSaveFileTitled(const QString &title, const QString &initialDir, const QString &qtFilter) override
     {
-        return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, initialDir, qtFilter);
+        return Chosen(QFileDialog::getSaveFileName(QApplication::activeWindow(), title, Start(initialDir), qtFilter));
     }
 
     QString SelectSaveFileWithFilter(const QString &initialDir, const QString &qtFilter, int &FilterIndex) override
     {
         QString selected;
-        const QString file =
-            QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), initialDir, qtFilter, &selected);
+        const QString file = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), Start(initialDir),
+                                                          qtFilter, &selected);
         FilterIndex = std::max(1, int(qtFilter.split(QStringLiteral(";;")).indexOf(selected)) + 1);
-        return file;
+        return Chosen(file);
     }
 
     bool SelectFont(QFont &Font) override
@@ -64,6 +70,20 @@ public:
         if (ok) Font = chosen;
         return ok;
     }
+
+private:
+    QString Start(const QString &initialDir) const
+    {
+        return ChooserStartPath(initialDir, m_lastFolder, DefaultChooserFolder());
+    }
+
+    QString Chosen(const QString &file)
+    {
+        if (!file.isEmpty()) m_lastFolder = QFileInfo(file).absolutePath();
+        return file;
+    }
+
+    QString m_lastFolder;
 };
 
 TFileChooser *&CurrentChooser()
@@ -107,6 +127,20 @@ TScopedFileChooser::~TScopedFileChooser()
     CurrentChooser() = m_previous;
 }
 
+QString ChooserStartPath(const QString &InitialDir, const QString &LastFolder, const QString &BaseFolder)
+{
+    const QString given = NormalizeSlashes(InitialDir);
+    if (QDir::isAbsolutePath(given)) return given;
+    const QString folder = LastFolder.isEmpty() ? BaseFolder : LastFolder;
+    return given.isEmpty() ? folder : QDir(folder).filePath(given);
+}
+
+QString DefaultChooserFolder()
+{
+    const QString base = GeneralData().BasePath;
+    return !base.isEmpty() && QFileInfo(base).isDir() ? base : QDir::homePath();
+}
+
 bool SelectFolderDialog(QString &folder)
 {
     return FileChooser().SelectFolder(TranslateText(QStringLiteral("Select directory")), folder);
@@ -116,7 +150,7 @@ void SelectFileDialog(const QString &initialDir, const QString &filter, QString 
 {
     const QString dir = QFileInfo(NormalizeSlashes(initialDir)).isDir() && !initialDir.isEmpty()
                             ? NormalizeSlashes(initialDir)
-                            : ProgramDir();
+                            : DefaultChooserFolder();
     fileName =
         FileChooser().SelectOpenFile(dir, ToQtFileFilter(filter.isEmpty() ? QStringLiteral("All Files|*.*") : filter));
 }

@@ -48,9 +48,18 @@ private:
     TFileChooser *m_previous;
 };
 
+// Where a file dialog opens: InitialDir when it is absolute (a folder, or a file in one); else
+// (empty, or a bare file name) in LastFolder, the folder of the last choice of this run, or the
+// first time in BaseFolder, with the bare name kept.
+[[nodiscard]] QString ChooserStartPath(const QString &InitialDir, const QString &LastFolder, const QString &BaseFolder);
+// The folder a file dialog opens in when its caller names none: the installation's base
+// folder when it exists, else the user's home folder; never the program's folder (which an
+// installed program cannot write) nor the working folder.
+[[nodiscard]] QString DefaultChooserFolder();
+
 // The shell's folder browser titled "Select directory"; on OK folder becomes the chosen path.
 [[nodiscard]] bool SelectFolderDialog(QString &folder);
-// An open-file dialog in initialDir when it exists, else in the program's folder, with the
+// An open-file dialog in initialDir when it exists, else in DefaultChooserFolder(), with the
 // filter in the "Text|mask|Text|mask" form or "All Files|*.*"; empty unless a file was chosen.
 void SelectFileDialog(const QString &initialDir, const QString &filter, QString &fileName);
 // "All Files|*.*" as a Qt name filter: "All Files (*)".

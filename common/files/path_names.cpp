@@ -9,6 +9,13 @@
 namespace {
 const QString kInvalidFileNameChars = QStringLiteral("\\/|*\"?:<>");
 
+// Also control characters: a NUL would cut the name where the file system reads it, and a line
+// break or escape in a name misleads every list that shows it.
+bool IsInvalidFileNameChar(QChar c)
+{
+    return kInvalidFileNameChars.contains(c) || c.category() == QChar::Other_Control;
+}
+
 // /proc/mounts writes blanks, tabs, newlines and backslashes of mount points as octal escapes.
 QString UnescapeMountField(const QString &field)
 {
@@ -142,7 +149,7 @@ void AppendWithSeparator(QString &s, const QString &text, const QString &separat
 bool IsValidFileName(const QString &name)
 {
     for (const QChar c : name)
-        if (kInvalidFileNameChars.contains(c)) return false;
+        if (IsInvalidFileNameChar(c)) return false;
     return true;
 }
 
@@ -150,7 +157,7 @@ QString MakeValidFileName(const QString &name)
 {
     QString out = name;
     for (QChar &c : out)
-        if (kInvalidFileNameChars.contains(c)) c = QLatin1Char('_');
+        if (IsInvalidFileNameChar(c)) c = QLatin1Char('_');
     return out;
 }
 

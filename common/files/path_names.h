@@ -40,7 +40,7 @@ bool IsBlankText(const QString &text);
 // s := text when s is empty, else s + separator + text.
 void AppendWithSeparator(QString &s, const QString &text, const QString &separator);
 
-// False when the name holds one of \ / | * " ? : < >.
+// False when the name holds one of \ / | * " ? : < > or a control character (NUL included).
 bool IsValidFileName(const QString &name);
 // Each of those characters replaced by "_".
 QString MakeValidFileName(const QString &name);

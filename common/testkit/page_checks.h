@@ -114,6 +114,8 @@ public:
     // "A4 portrait" or "A4 landscape".
     QString Format() const;
     int Dpi() const { return m_dpi; }
+    // The whole page in device pixels.
+    QRect Rect() const { return QRect(0, 0, width(), height()); }
     // Forgets what was drawn, for the next page (a painter may stay active on the page).
     void Clear();
 
@@ -147,7 +149,7 @@ inline constexpr TPageRecorder::TOrientation kA4Orientations[] = {TPageRecorder:
 //   for (const auto orientation : kA4Orientations) {
 //       TPageRecorder page(orientation);
 //       QPainter painter(&page);
-//       Printout.PaintPage(painter, page.rect());   // the printout's own code
+//       Printout.PaintPage(painter, page.Rect());   // the printout's own code
 //       ExpectPageLaidOut(page, "header page");
 //   }
 void ExpectPageLaidOut(const TPageRecorder &Page, const QString &What);

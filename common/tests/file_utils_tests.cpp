@@ -1,3 +1,4 @@
+#include "common/config/general_data.h"
 #include "common/dialogs/message_routines.h"
 #include "common/files/dir_copy.h"
 #include "common/files/dir_delete.h"
@@ -155,6 +156,25 @@ TEST(FileNames, ValidNamesAndTrailingSeparators)
     }
     EXPECT_TRUE(GetWindowsDir().endsWith(QLatin1Char('/')));
     EXPECT_EQ(GetModulePath(), ProgramFileName());
+}
+
+TEST(FileNames, ControlCharactersAreReplacedLikeTheOtherUnsafeOnes)
+{
+    struct Case
+    {
+        QString in, out;
+    } cases[] = {{QStringLiteral("Doe") + QChar(0) + QStringLiteral("John.pdf"), QStringLiteral("Doe_John.pdf")},
+                 {QStringLiteral("a\tb\nc\rd.xml"), QStringLiteral("a_b_c_d.xml")},
+                 {QStringLiteral("x\x1b[2Jy"), QStringLiteral("x_[2Jy")},
+                 {QStringLiteral("del\x7f") + QChar(0x85) + QStringLiteral("z"), QStringLiteral("del__z")},
+                 {QStringLiteral("M\u00fcller \u00e9 1"), QStringLiteral("M\u00fcller \u00e9 1")}};
+    for (const auto &c : cases) {
+        const QString made = MakeValidFileName(c.in);
+        EXPECT_EQ(made, c.out) << c.in.toStdString();
+        EXPECT_EQ(made.size(), c.in.size()); // nothing cut off at a NUL
+        EXPECT_TRUE(IsValidFileName(made)) << made.toStdString();
+        EXPECT_EQ(IsValidFileName(c.in), c.in == c.out) << c.in.toStdString();
+    }
 }
 
 TEST(FileNames, CdRomPathsAreThoseOnOpticalFileSystems)
@@ -607,7 +627,7 @@ TEST(FileDialogs, FolderAndFileDialogsGoThroughTheChooser)
     QString file = QStringLiteral("stale");
     SelectFileDialog(QStringLiteral("/no/such/folder"), QString(), file);
     EXPECT_EQ(file, QString());
-    EXPECT_EQ(chooser.openDir, ProgramDir());
+    EXPECT_EQ(chooser.openDir, DefaultChooserFolder());
     EXPECT_EQ(chooser.openFilter, QStringLiteral("All Files (*)"));
 
     QTemporaryDir tmp;
@@ -616,6 +636,36 @@ TEST(FileDialogs, FolderAndFileDialogsGoThroughTheChooser)
     EXPECT_EQ(file, QStringLiteral("/x/y.txt"));
     EXPECT_EQ(chooser.openDir, tmp.path());
     EXPECT_EQ(chooser.openFilter, QStringLiteral("Text files (*.txt *.log);;All (*)"));
+}
+
+TEST(FileDialogs, AFirstDialogOpensInTheBaseFolderThenWhereTheLastChoiceWasMade)
+{
+    struct Case
+    {
+        const char *Initial, *Last, *Expected;
+    } cases[] = {
+        {"", "", "/srv/siro"},
+        {"", "/home/op/out", "/home/op/out"},
+        {"Doe_John.csv", "", "/srv/siro/Doe_John.csv"}, // a bare proposed name
+        {"Doe_John.csv", "/home/op/out", "/home/op/out/Doe_John.csv"},
+        {"/data/pdf", "/home/op/out", "/data/pdf"}, // a folder the caller names
+        {"/data/pdf/Doe.pdf", "", "/data/pdf/Doe.pdf"},
+        {"\\data\\pdf", "", "/data/pdf"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(
+            ChooserStartPath(QString::fromUtf8(c.Initial), QString::fromUtf8(c.Last), QStringLiteral("/srv/siro")),
+            QString::fromUtf8(c.Expected))
+            << c.Initial << " | " << c.Last;
+
+    const QString saved = GeneralData().BasePath;
+    QTemporaryDir base;
+    GeneralData().BasePath = base.path();
+    EXPECT_EQ(DefaultChooserFolder(), base.path());
+    GeneralData().BasePath = base.path() + QStringLiteral("/missing");
+    EXPECT_EQ(DefaultChooserFolder(), QDir::homePath());
+    EXPECT_NE(DefaultChooserFolder(), ProgramDir());
+    GeneralData().BasePath = saved;
 }
 
 TEST_F(FolderFixture, NamesResolveOnlyInsideTheirFolder)

@@ -3,16 +3,46 @@
 #include "platform/db/db_error.h"
 #include "platform/db/sql_text.h"
 #include "platform/delphi/datetime.h"
+#include "platform/ui/wait_notice.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QMetaType>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QUrl>
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <memory>
+#include <utility>
+
 namespace {
+// What one attempt of a statement that is repeated waits for a lock before it lets go of the
+// locks it took: short, so two programs that took their files' locks in another order do not
+// hold them against each other.
+constexpr int kBusySliceMs = 100;
+// The pause between two attempts, drawn anew each time, so two waiting programs fall out of step.
+constexpr int kRetryPauseMinMs = 10;
+constexpr int kRetryPauseMaxMs = 60;
+
+// The other program lets go of its lock in real time, whatever clock a test has installed.
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool IsBusy(int rc)
+{
+    return (rc & 0xff) == SQLITE_BUSY;
+}
+
 QString WithContext(const QString &context, const QString &cause)
 {
     return context.isEmpty() ? cause : context + QLatin1String(": ") + cause;
@@ -76,7 +106,7 @@ TDbConnection::TDbConnection(const QString &fileName, TOpenMode mode) : m_fileNa
         throw EDatabaseError(QStringLiteral("Cannot open database file \"%1\": %2").arg(fileName, cause));
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, kDbBusyTimeoutMs);
+    sqlite3_busy_handler(m_db, &TDbConnection::BusyHandler, this);
     const int fnFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     sqlite3_create_function_v2(m_db, "ostrel_fold", 1, fnFlags, nullptr, FoldFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "ostrel_startswith", 2, fnFlags, nullptr, StartsWithFunction, nullptr, nullptr,
@@ -97,11 +127,23 @@ TDbConnection::~TDbConnection()
 
 void TDbConnection::Exec(const QString &sql, const QString &context)
 {
+    const QByteArray text = sql.toUtf8();
     char *message = nullptr;
-    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    // Outside a transaction a busy text has done nothing and goes again; so does a busy
+    // COMMIT, which leaves its transaction open.
+    const bool repeatable =
+        !InTransaction() || sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0;
+    const int rc = RetryWhileBusy(
+        [&] {
+            sqlite3_free(message);
+            message = nullptr;
+            return sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &message);
+        },
+        repeatable);
     if (rc != SQLITE_OK) {
-        const QString cause = message ? QString::fromUtf8(message) : ErrorText(m_db, rc);
+        QString cause = message ? QString::fromUtf8(message) : ErrorText(m_db, rc);
         sqlite3_free(message);
+        if (IsBusy(rc)) cause += BusyReason();
         throw EDatabaseError(WithContext(context, cause));
     }
 }
@@ -135,7 +177,60 @@ bool TDbConnection::InTransaction() const
 
 void TDbConnection::SetBusyTimeout(int ms)
 {
-    sqlite3_busy_timeout(m_db, ms);
+    m_busyTimeoutMs = std::max(0, ms);
+}
+
+int TDbConnection::BusyHandler(void *connection, int count)
+{
+    auto *self = static_cast<TDbConnection *>(connection);
+    const qint64 now = SteadyMs();
+    if (count == 0) self->m_busySinceMs = now;
+    const int limit = self->m_retrying ? std::min(kBusySliceMs, self->m_busyTimeoutMs) : self->m_busyTimeoutMs;
+    if (now - self->m_busySinceMs >= limit) return 0;
+    static const int delaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    sqlite3_sleep(delaysMs[std::min<size_t>(size_t(count), std::size(delaysMs) - 1)]);
+    return 1;
+}
+
+int TDbConnection::RetryWhileBusy(const std::function<int()> &attempt, bool repeatable)
+{
+    m_waitCancelled = false;
+    if (!repeatable || m_busyTimeoutMs <= 0) return attempt();
+    struct TRetrying
+    {
+        bool &Flag;
+        bool Outer;
+        ~TRetrying() { Flag = Outer; }
+    } retrying{m_retrying, std::exchange(m_retrying, true)};
+    const qint64 start = SteadyMs();
+    std::unique_ptr<TWaitNotice> notice;
+    for (;;) {
+        const int rc = attempt();
+        if (!IsBusy(rc)) return rc;
+        const qint64 waited = SteadyMs() - start;
+        if (waited >= m_busyTimeoutMs) return rc;
+        if (!notice && waited >= kDbBusyNoticeMs)
+            notice = std::make_unique<TWaitNotice>(
+                QStringLiteral("Another program is using the database in \"%1\".\n"
+                               "Waiting until it is done. Cancel stops waiting; what was to be stored now is "
+                               "not stored then.")
+                    .arg(QDir::toNativeSeparators(QFileInfo(m_fileName).absolutePath())));
+        const int pause = int(QRandomGenerator::global()->bounded(kRetryPauseMinMs, kRetryPauseMaxMs + 1));
+        if (notice) {
+            if (notice->WaitCancelled(pause)) {
+                m_waitCancelled = true;
+                return rc;
+            }
+        } else {
+            QThread::msleep(static_cast<unsigned long>(pause));
+        }
+    }
+}
+
+QString TDbConnection::BusyReason() const
+{
+    if (m_waitCancelled) return QStringLiteral(" (the wait for another program was cancelled)");
+    return QStringLiteral(" (another program held the database for more than %1 s)").arg(m_busyTimeoutMs / 1000);
 }
 
 TDbStatement::TDbStatement(TDbConnection &connection, const QString &sql, const QString &context)
@@ -168,8 +263,7 @@ TDbStatement::~TDbStatement()
 void TDbStatement::Fail(int rc) const
 {
     QString cause = ErrorText(m_connection.Handle(), rc);
-    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
-        cause += QStringLiteral(" (another program holds the table longer than 5 s)");
+    if (IsBusy(rc)) cause += m_connection.BusyReason();
     throw EDatabaseError(WithContext(m_context, cause));
 }
 
@@ -227,8 +321,21 @@ QString TDbStatement::ParameterName(int index) const
 
 bool TDbStatement::Step()
 {
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW) return true;
+    // Outside a transaction a statement that has given no row yet has done nothing when it is
+    // busy, and goes again. The reset lets go at once of the locks it took on other files.
+    const bool repeatable = !m_stepped && !m_connection.InTransaction();
+    const int rc = m_connection.RetryWhileBusy(
+        [&] {
+            const int stepped = sqlite3_step(m_stmt);
+            if (repeatable && IsBusy(stepped)) sqlite3_reset(m_stmt);
+            return stepped;
+        },
+        repeatable);
+    if (rc == SQLITE_ROW) {
+        m_stepped = true;
+        return true;
+    }
+    m_stepped = false;
     if (rc == SQLITE_DONE) return false;
     sqlite3_reset(m_stmt);
     Fail(rc);
@@ -236,6 +343,7 @@ bool TDbStatement::Step()
 
 void TDbStatement::Reset()
 {
+    m_stepped = false;
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
 }

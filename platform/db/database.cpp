@@ -5,17 +5,20 @@
 #include "platform/db/meta_table.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -47,6 +50,76 @@ bool SameFile(int fd, const QByteArray &name)
            held.st_ino == named.st_ino;
 }
 
+// The main files of this process's connections, kept where a handler of a termination signal
+// can read them without a lock or an allocation: a program told to end leaves none behind, as
+// it leaves none at a normal exit. Slots carry the process id, so a forked child that is
+// ended before it runs another program never removes its parent's files.
+namespace on_signal {
+constexpr int kSlots = 64;
+struct TSlot
+{
+    std::atomic<int> State{0}; // 0 free, 1 being filled, 2 live
+    pid_t Owner = 0;
+    char Path[4096] = {};
+};
+TSlot g_slots[kSlots];
+const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void RemoveMainFiles(int signal)
+{
+    const int savedErrno = errno;
+    const pid_t self = ::getpid();
+    for (TSlot &slot : g_slots)
+        if (slot.State.load() == 2 && slot.Owner == self) ::unlink(slot.Path);
+    errno = savedErrno;
+    // The handler was reset to the default action on entry: raised again, the signal ends the
+    // process as it would have without this handler.
+    ::raise(signal);
+}
+
+// Only where the signal would end the process anyway: a program's own handler and an ignored
+// signal stay as they are.
+void InstallHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int signal : kSignals) {
+            struct sigaction current = {};
+            if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+                current.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction action = {};
+            action.sa_handler = RemoveMainFiles;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESETHAND | SA_NODEFER;
+            ::sigaction(signal, &action, nullptr);
+        }
+    });
+}
+
+// The slot of the file, or -1 when none is free or the path is too long (the next start in the
+// folder removes such a file).
+int Register(const QByteArray &name)
+{
+    InstallHandlers();
+    if (name.size() >= qsizetype(sizeof(TSlot::Path))) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = 0;
+        if (!g_slots[i].State.compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(g_slots[i].Path, name.constData(), size_t(name.size()) + 1);
+        g_slots[i].Owner = ::getpid();
+        g_slots[i].State.store(2);
+        return i;
+    }
+    return -1;
+}
+
+void Unregister(int slot)
+{
+    if (slot >= 0) g_slots[slot].State.store(0);
+}
+} // namespace on_signal
+
 // A table journal that may be rolled back, and so may need the super-journal it names: one
 // that starts with a zero byte is a transaction that never reached its commit, which SQLite
 // ignores.
@@ -70,7 +143,8 @@ void SweepOrphanedMainFiles(const QString &folder)
     bool hotJournals = false;
     for (const QString &entry : entries) {
         if (!entry.startsWith(kMainPrefix)) {
-            hotJournals = hotJournals || (entry.endsWith(QLatin1String("-journal")) && MayBeHotJournal(dir.filePath(entry)));
+            hotJournals =
+                hotJournals || (entry.endsWith(QLatin1String("-journal")) && MayBeHotJournal(dir.filePath(entry)));
             continue;
         }
         if (entry.contains(QLatin1String("-mj"))) supers << entry;
@@ -122,6 +196,7 @@ public:
             QFile::remove(m_path);
             return;
         }
+        on_signal::Unregister(m_signalSlot);
         const QByteArray name = QFile::encodeName(m_path);
         if (SameFile(m_fd, name)) ::unlink(name.constData());
         ::close(m_fd);
@@ -134,7 +209,10 @@ public:
     const QString &Path() const { return m_path; }
 
 private:
-    TMainDbFile(const QString &path, int fd) : m_path(path), m_fd(fd) {}
+    TMainDbFile(const QString &path, int fd)
+        : m_path(path), m_fd(fd), m_signalSlot(fd < 0 ? -1 : on_signal::Register(QFile::encodeName(path)))
+    {
+    }
 
     // Null when the folder takes no new file (read-only for this user).
     static std::unique_ptr<TMainDbFile> InFolder(const QString &folder)
@@ -181,6 +259,7 @@ private:
 
     QString m_path;
     int m_fd; // holds the lock of a main file in the database folder
+    int m_signalSlot;
 };
 
 TDatabase::TDatabase(const QString &aliasName, const QString &folder, bool readOnly)

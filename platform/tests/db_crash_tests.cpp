@@ -314,3 +314,35 @@ TEST_F(DbCrash, AFolderThatCannotBeWrittenStillOpens)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
 }
+
+TEST_F(DbTest, ATerminationSignalRemovesTheConnectionFileAsAnExitDoes)
+{
+    const auto connectionFiles = [this] {
+        return QDir(Folder()).entryList(QStringList{".ostrel-connection-*"}, QDir::Files | QDir::Hidden);
+    };
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            TDatabase database("REDIVEDI", Folder(), false);
+            const char byte = 1;
+            if (::write(ready[1], &byte, 1) != 1) ::_exit(20);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "signal " << signal;
+        ::close(ready[0]);
+        EXPECT_EQ(connectionFiles().size(), 1) << "signal " << signal;
+        ASSERT_EQ(::kill(child, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        // Ended by the signal, as without the handler, and nothing left behind.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+        EXPECT_EQ(connectionFiles(), QStringList()) << "signal " << signal;
+    }
+}

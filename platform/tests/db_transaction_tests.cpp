@@ -1,5 +1,6 @@
 #include "platform/testkit/db_test.h"
 
+#include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
@@ -102,9 +103,7 @@ TEST_F(DbTransaction, ConnectionsAttachFilesOnDemandWithTheirPragmas)
     {
         const char *Sql, *Value;
     } pragmas[] = {
-        {"PRAGMA patients.journal_mode", "delete"},
-        {"PRAGMA patients.synchronous", "2"}, // FULL
-        {"PRAGMA busy_timeout", "5000"},
+        {"PRAGMA patients.journal_mode", "delete"}, {"PRAGMA patients.synchronous", "2"}, // FULL
     };
     for (const auto &pragma : pragmas) {
         query.SetSQL(pragma.Sql);
@@ -112,6 +111,8 @@ TEST_F(DbTransaction, ConnectionsAttachFilesOnDemandWithTheirPragmas)
         EXPECT_EQ(query.Fields(0)->AsString(), pragma.Value) << pragma.Sql;
         query.Close();
     }
+    // The layer's own busy handler waits, a minute at most.
+    EXPECT_EQ(database->Connection().BusyTimeout(), 60000);
 
     // A closed table lets go of its file, so a folder can be replaced under a known alias.
     query.SetSQL("PRAGMA database_list");

@@ -156,7 +156,7 @@ TfmPatient::TfmPatient(TDM1 &Module, QWidget *Parent) : QDialog(Parent), m_modul
     connect(btnCopy, &QPushButton::clicked, this, &TfmPatient::btnCopyClick);
     connect(btnZIS, &QPushButton::clicked, this, &TfmPatient::btnZISClick);
     connect(btnImages, &QPushButton::clicked, this, &TfmPatient::btnImagesClick);
-    connect(qApp, &QApplication::focusChanged, this, &TfmPatient::StoreParamsOnLeave);
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &TfmPatient::StoreParamsOnLeave);
 
     InitForm(this);
     FormCreate();
@@ -165,6 +165,7 @@ TfmPatient::TfmPatient(TDM1 &Module, QWidget *Parent) : QDialog(Parent), m_modul
 
 TfmPatient::~TfmPatient()
 {
+    disconnect(m_focusWatch);
     UnregisterForm(this);
 }
 

@@ -103,4 +103,6 @@ private:
 
     TDM1 &m_module;
     QString m_cisMode;
+    // Ended in the destructor: the focus still moves while the base class destroys the controls.
+    QMetaObject::Connection m_focusWatch;
 };

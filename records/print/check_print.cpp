@@ -190,7 +190,8 @@ int TCheckPrint::GetLinesLeft() const
 {
     // Without a font on a canvas there is no line height and so no line.
     if (LineHeight <= 0) return 0;
-    return int(DelphiDiv(FrameBottom - PrintY - 10, LineHeight));
+    // The lines end above the footer line, not on the footer's texts below it.
+    return int(DelphiDiv(std::min(FrameBottom, PlotY + PlotHeight) - PrintY - 10, LineHeight));
 }
 
 void TCheckPrint::SetColumns(uint8_t Unit, const std::vector<float> &Positions)

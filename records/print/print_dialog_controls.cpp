@@ -3,6 +3,7 @@
 #include "common/config/general_data.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/dialogs/program_start.h"
+#include "common/files/file_chooser.h"
 #include "common/ini/ext_inifile.h"
 #include "platform/paths/paths.h"
 
@@ -10,30 +11,76 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPageSetupDialog>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSize>
 
+#include <utility>
+
 namespace {
 const QString kPrintCtrl = QStringLiteral("PrintCtrl");
+
+class TSystemPrinters : public TPrinterCatalogue
+{
+public:
+    QStringList Names() const override { return QPrinterInfo::availablePrinterNames(); }
+    QString DefaultName() const override { return QPrinterInfo::defaultPrinterName(); }
+    QPageSize DefaultPageSize(const QString &Name) const override
+    {
+        return QPrinterInfo::printerInfo(Name).defaultPageSize();
+    }
+};
+
+TPrinterCatalogue *&CurrentCatalogue()
+{
+    static TSystemPrinters system;
+    static TPrinterCatalogue *current = &system;
+    return current;
+}
 } // namespace
 
-void FillPrinterList(QComboBox &List, const QPrinter &Printer)
+TPrinterCatalogue &Printers()
 {
-    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    return *CurrentCatalogue();
+}
+
+TScopedPrinterCatalogue::TScopedPrinterCatalogue(TPrinterCatalogue &Catalogue)
+    : m_previous(std::exchange(CurrentCatalogue(), &Catalogue))
+{
+}
+
+TScopedPrinterCatalogue::~TScopedPrinterCatalogue()
+{
+    CurrentCatalogue() = m_previous;
+}
+
+void SetUpPrinter(QPrinter &Printer, const QString &Name)
+{
+    if (Printer.printerName() != Name) Printer.setPrinterName(Name);
+    const QPageSize paper = Printers().DefaultPageSize(Name);
+    if (paper.isValid()) Printer.setPageSize(paper);
+}
+
+void FillPrinterList(QComboBox &List, QPrinter &Printer)
+{
+    const QString shown = List.currentText(); // the printer the dialog showed before, if any
+    const QStringList printers = Printers().Names();
     List.clear();
     if (printers.isEmpty()) return;
     List.addItems(printers);
     const int current = int(printers.indexOf(Printer.printerName()));
-    List.setCurrentIndex(current >= 0 ? current : int(printers.indexOf(QPrinterInfo::defaultPrinterName())));
+    List.setCurrentIndex(current >= 0 ? current : int(printers.indexOf(Printers().DefaultName())));
     List.setEnabled(true);
+    if (List.currentIndex() >= 0 && List.currentText() != shown) SetUpPrinter(Printer, List.currentText());
 }
 
 void SelectListedPrinter(const QComboBox &List, QPrinter &Printer)
 {
-    if (List.currentIndex() >= 0) Printer.setPrinterName(List.currentText());
+    if (List.currentIndex() >= 0 && List.currentText() != Printer.printerName())
+        SetUpPrinter(Printer, List.currentText());
 }
 
 void RunPrinterSetup(QPrinter &Printer, QWidget *Parent)
@@ -84,7 +131,9 @@ void WritePageSettings(TExtInifile &Ini, const QLineEdit &Left, const QLineEdit 
 void ReadPictureSettings(QString &Folder, QString &PicType)
 {
     TExtInifile *sys = GeneralData().SysIni;
-    Folder = sys ? sys->ReadString(kPrintCtrl, QStringLiteral("BMPDir"), ProgramDir()) : ProgramDir();
+    // The program's folder, the first default, is read-only in an installed program.
+    Folder =
+        sys ? sys->ReadString(kPrintCtrl, QStringLiteral("BMPDir"), DefaultChooserFolder()) : DefaultChooserFolder();
     PicType =
         sys ? sys->ReadString(kPrintCtrl, QStringLiteral("PicType"), QStringLiteral(".jpg")) : QStringLiteral(".jpg");
 }

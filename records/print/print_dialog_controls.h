@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPageSize;
 class QPrinter;
 class QPushButton;
 class QSize;
@@ -15,10 +17,42 @@ class TExtInifile;
 // page settings of the program ini, the picture folder and type and the "Store" button of the
 // system configuration, and the lock while an output runs.
 
+// The printers of the system (its print queues, through Qt), or those of a test.
+class TPrinterCatalogue
+{
+public:
+    virtual ~TPrinterCatalogue() = default;
+    virtual QStringList Names() const = 0;
+    virtual QString DefaultName() const = 0;
+    // The paper the printer takes unless told otherwise (its queue's default); an invalid
+    // size when it names none.
+    virtual QPageSize DefaultPageSize(const QString &Name) const = 0;
+};
+
+// The catalogue in force: the system's unless a TScopedPrinterCatalogue installed another.
+TPrinterCatalogue &Printers();
+
+class TScopedPrinterCatalogue
+{
+public:
+    explicit TScopedPrinterCatalogue(TPrinterCatalogue &Catalogue);
+    ~TScopedPrinterCatalogue();
+    TScopedPrinterCatalogue(const TScopedPrinterCatalogue &) = delete;
+    TScopedPrinterCatalogue &operator=(const TScopedPrinterCatalogue &) = delete;
+
+private:
+    TPrinterCatalogue *m_previous;
+};
+
+// Printer becomes the printer of that name on the paper that printer takes by default, so a
+// printout lays its page out on the paper in the tray, not on the A4 that QPrinter starts with.
+void SetUpPrinter(QPrinter &Printer, const QString &Name);
+
 // Fills List with the system's printers, Printer's own current (else the default one);
-// enabled when there are any.
-void FillPrinterList(QComboBox &List, const QPrinter &Printer);
-// The printer chosen in List becomes Printer.
+// enabled when there are any. A printer that the list did not show before is set up on its
+// own paper; one it showed keeps the paper the operator chose.
+void FillPrinterList(QComboBox &List, QPrinter &Printer);
+// The printer chosen in List becomes Printer, on its own paper when it is another printer.
 void SelectListedPrinter(const QComboBox &List, QPrinter &Printer);
 // The system's set-up of Printer.
 void RunPrinterSetup(QPrinter &Printer, QWidget *Parent);
@@ -35,7 +69,7 @@ void ReadPageSettings(TExtInifile *Ini, QLineEdit &Left, QLineEdit &Top, QLineEd
 void WritePageSettings(TExtInifile &Ini, const QLineEdit &Left, const QLineEdit &Top, const QLineEdit &Right,
                        const QLineEdit &Bottom, const QCheckBox &Colored);
 // The folder and type of "Print to File" in section PrintCtrl of the system configuration:
-// the program folder and ".jpg" by default.
+// DefaultChooserFolder() and ".jpg" by default.
 void ReadPictureSettings(QString &Folder, QString &PicType);
 void WritePictureSettings(const QString &Folder, const QString &PicType);
 // "Store" bears PrintToCS/Caption; without one it is hidden and the next button moves up

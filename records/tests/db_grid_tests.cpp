@@ -1,7 +1,8 @@
 // The column widths of the data-aware grid on the working database's tables: each column as
-// wide as its field's display width in characters and never narrower than its title, kept
-// when rows come and go.
+// wide as its field's display width in characters and never narrower than its title or its
+// values, kept when rows come and go.
 
+#include "common/testkit/laid_out.h"
 #include "platform/db/dataset_model.h"
 #include "platform/db/field.h"
 #include "platform/testkit/qstring_printer.h"
@@ -9,6 +10,9 @@
 #include "records/testkit/open_db_fixture.h"
 
 #include <QHeaderView>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -56,8 +60,33 @@ TEST_F(DbGrid, ColumnsTakeTheDisplayWidthAndTheirTitle)
         const int width = Width(grid, c.Field);
         EXPECT_GE(width, text);
         EXPECT_GE(width, title);
-        EXPECT_LE(width, std::max(text, title) + kSlack);
+        // A value wider than the display width (a date and time) widens its column; a value of
+        // several lines (the clinic's address) is as wide as its longest line.
+        int value = 0;
+        for (int column = 0; column < grid.Model()->columnCount(); ++column)
+            if (grid.Model()->ColumnField(column) == field)
+                for (int row = 0; row < grid.Model()->rowCount(); ++row)
+                    for (const QString &line : grid.Model()->index(row, column).data().toString().split(u'\n'))
+                        value = std::max(value, grid.fontMetrics().horizontalAdvance(line));
+        EXPECT_GE(width, value);
+        EXPECT_LE(width, std::max({text, title, value}) + kSlack);
     }
+}
+
+TEST_F(DbGrid, AGridOfExaminationsShowsEveryDateOfCreationWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    m_clock.SetNow(EncodeDate(2026, 12, 18) + EncodeTime(10, 20, 30, 0));
+    StoreExam(QStringLiteral("Miller"), QStringLiteral("Laura"), EncodeDate(1978, 3, 4), QStringLiteral("F"));
+    QWidget window;
+    window.setObjectName(QStringLiteral("fmExams"));
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new TDBGrid(&window);
+    grid->setObjectName(QStringLiteral("dbgExamins"));
+    layout->addWidget(grid);
+    grid->SetDataSource(&dm->scExamins);
+    window.resize(900, 300);
+    ExpectOpensLaidOut(window);
 }
 
 TEST_F(DbGrid, WidthsFollowTheFieldAndOutliveNewRows)

@@ -5,6 +5,7 @@
 #include "platform/delphi/datetime.h"
 #include "platform/delphi/format.h"
 #include "platform/delphi/format_settings.h"
+#include "platform/paths/paths.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/format_settings_restorer.h"
 #include "platform/testkit/pdf_text.h"
@@ -12,17 +13,21 @@
 #include "platform/ui/message_dialogs.h"
 #include "records/print/check_print.h"
 #include "records/print/csv_opt_form.h"
+#include "records/print/print_dialog_controls.h"
 #include "records/print/print_targets.h"
 #include "records/testkit/sample_print_header.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -755,12 +760,18 @@ TEST_F(PrintCanvasTest, CurrentLineAndRoomLeft)
     p.NewLine();
     EXPECT_EQ(p.PrintY, p.FrameBottom - 1);
 
-    // (FrameBottom - PrintY - 10) div LineHeight.
+    // (footer line - PrintY - 10) div LineHeight: the lines end above the footer line (the plot
+    // area's bottom), whose texts lie below it inside the frame.
+    const int footerLine = p.PlotY + p.PlotHeight;
+    ASSERT_LT(footerLine, p.FrameBottom);
     for (const auto &[room, lines] :
          std::initializer_list<std::pair<int, int>>{{10 * lh + lh - 1, 10}, {10 * lh, 10}, {10 * lh - 1, 9}}) {
-        p.PrintY = p.FrameBottom - 10 - room;
+        p.PrintY = footerLine - 10 - room;
         EXPECT_EQ(p.GetLinesLeft(), lines) << room;
     }
+    // Room above the frame bottom but not above the footer line holds no line.
+    p.PrintY = footerLine - 10 - lh + 1;
+    EXPECT_EQ(p.GetLinesLeft(), 0);
     // No font yet: no line height and no lines.
     TCheckPrint bare;
     EXPECT_EQ(bare.GetLinesLeft(), 0);
@@ -897,8 +908,9 @@ TEST_F(PrintCanvasTest, TextLinesContinueOnTheNextPage)
         block << QStringLiteral("line %1").arg(i);
     const int lh = p.LineHeight;
 
-    // 10 lines left: lines 1 to 10 are printed and 11 goes on.
-    p.PrintY = p.FrameBottom - 10 - 10 * lh - 1;
+    // 10 lines left above the footer line: lines 1 to 10 are printed and 11 goes on.
+    const int footerLine = p.PlotY + p.PlotHeight;
+    p.PrintY = footerLine - 10 - 10 * lh - 1;
     ASSERT_EQ(p.GetLinesLeft(), 10);
     const int start = p.PrintY;
     EXPECT_EQ(p.PrintTextLines(block, true, p.PlotX, 1), 11);
@@ -908,9 +920,9 @@ TEST_F(PrintCanvasTest, TextLinesContinueOnTheNextPage)
     EXPECT_EQ(p.PrintY, p.PlotY + 15 * lh);
 
     // A title needs a line of text below it on the same page.
-    p.PrintY = p.FrameBottom - 10 - lh - 1;
+    p.PrintY = footerLine - 10 - lh - 1;
     EXPECT_EQ(p.PrintTextLines(block, true, p.PlotX, 1), 1);
-    EXPECT_EQ(p.PrintY, p.FrameBottom - 10 - lh - 1);
+    EXPECT_EQ(p.PrintY, footerLine - 10 - lh - 1);
     EXPECT_EQ(p.PrintTextLines(block, false, p.PlotX, 26), 0);
 
     // Below the frame no line is left, and the block goes on where it was.
@@ -1506,4 +1518,129 @@ TEST_F(PrintTest, CsvOptionsDialogWithoutPrintObjectGoesAway)
     TfmCSVOpt form;
     form.show();
     EXPECT_TRUE(QTest::qWaitFor([&form] { return !form.isVisible(); }, 5000));
+}
+
+TEST_F(PrintTest, ThePictureFolderStartsInTheBaseFolderNotBesideTheProgram)
+{
+    QString folder, type;
+    ReadPictureSettings(folder, type); // no system configuration
+    EXPECT_EQ(folder, m_dir.path());
+    OpenSysIni("[PrintCtrl]\r\nPicType=.pdf\r\n");
+    ReadPictureSettings(folder, type);
+    EXPECT_EQ(folder, m_dir.path());
+    EXPECT_NE(folder, ProgramDir());
+    EXPECT_EQ(type, QStringLiteral(".pdf"));
+    // A folder chosen once is kept.
+    WritePictureSettings(Path(QStringLiteral("out")), type);
+    ReadPictureSettings(folder, type);
+    EXPECT_EQ(folder, Path(QStringLiteral("out")));
+}
+
+namespace {
+// Two print queues: "Office" on Letter (the default printer), "Lab" on A4.
+class TTwoQueues : public TPrinterCatalogue
+{
+public:
+    QStringList Names() const override { return {QStringLiteral("Office"), QStringLiteral("Lab")}; }
+    QString DefaultName() const override { return QStringLiteral("Office"); }
+    QPageSize DefaultPageSize(const QString &Name) const override
+    {
+        return QPageSize(Name == QLatin1String("Office") ? QPageSize::Letter : QPageSize::A4);
+    }
+
+private:
+    TScopedPrinterCatalogue m_scope{*this};
+};
+
+// The page size and the word boxes of a PDF's first page in points, as pdftotext -bbox reads
+// them.
+struct TPageWords
+{
+    QSizeF Page;
+    QList<QPair<QString, QRectF>> Words;
+};
+
+TPageWords PageWords(const QString &File)
+{
+    TPageWords out;
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), File, QStringLiteral("-")});
+    if (!tool.waitForFinished(30000)) return out;
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    const QRegularExpression page(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\""));
+    if (const auto m = page.match(html); m.hasMatch())
+        out.Page = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.-]+)\" yMin=\"([0-9.-]+)\" xMax=\"([0-9.-]+)\" yMax=\"([0-9.-]+)\">([^<]*)</word>"));
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        out.Words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                                QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(PrintTest, APrinterChosenInTheListPrintsOnThePaperItTakes)
+{
+    const TTwoQueues queues;
+    QComboBox list;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4)); // where QPrinter may start
+    FillPrinterList(list, printer);
+    EXPECT_EQ(list.currentText(), QStringLiteral("Office"));
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::Letter);
+
+    // A paper the operator chose in the page set-up stays when the dialog is shown again.
+    printer.setPageSize(QPageSize(QPageSize::A5));
+    FillPrinterList(list, printer);
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A5);
+
+    list.setCurrentIndex(list.findText(QStringLiteral("Lab")));
+    SelectListedPrinter(list, printer);
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
+}
+
+TEST_F(PrintTest, APageLaysItselfOutOnA4AndOnLetter)
+{
+    if (!HasPdfToText()) GTEST_SKIP() << "pdftotext is not installed";
+    struct Case
+    {
+        QPageSize::PageSizeId Paper;
+        QSizeF Points;
+    } cases[] = {{QPageSize::A4, {595, 842}}, {QPageSize::Letter, {612, 792}}};
+    for (const Case &c : cases) {
+        const QString file = Path(QStringLiteral("page-%1.pdf").arg(int(c.Paper)));
+        TCheckPrint p;
+        FillSampleHeader(p.Header);
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(file);
+            printer.setResolution(300);
+            printer.setPageSize(QPageSize(c.Paper));
+            EXPECT_EQ(PrintToPrinter(p, printer, false,
+                                     [](TCheckPrint &print) {
+                                         print.StartPage();
+                                         return false;
+                                     }),
+                      1);
+        }
+        const TPageWords words = PageWords(file);
+        EXPECT_NEAR(words.Page.width(), c.Points.width(), 1) << int(c.Paper);
+        EXPECT_NEAR(words.Page.height(), c.Points.height(), 1) << int(c.Paper);
+        ASSERT_FALSE(words.Words.isEmpty()) << int(c.Paper);
+        // Every word of the header and of the page line lies on the paper, 5 mm inside its
+        // edges, whatever the paper.
+        const double edge = 5 / 25.4 * 72;
+        const QRectF inside(edge, edge, words.Page.width() - 2 * edge, words.Page.height() - 2 * edge);
+        QStringList found;
+        for (const auto &[text, box] : words.Words) {
+            found << text;
+            EXPECT_TRUE(inside.contains(box)) << text.toStdString() << " on paper " << int(c.Paper);
+        }
+        EXPECT_TRUE(found.contains(QStringLiteral("Smith,"))) << found.join(' ').toStdString();
+        EXPECT_TRUE(found.contains(QStringLiteral("Page:"))) << found.join(' ').toStdString();
+    }
 }

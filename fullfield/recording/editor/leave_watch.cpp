@@ -15,6 +15,13 @@ TLeaveWatch::TLeaveWatch(QWidget *Window) : QObject(Window), m_window(Window)
     connect(qApp, &QApplication::focusChanged, this, &TLeaveWatch::FocusChanged);
 }
 
+void TLeaveWatch::StopAll(QWidget *Window)
+{
+    const QObjectList children = Window->children();
+    for (QObject *child : children)
+        if (auto *watch = dynamic_cast<TLeaveWatch *>(child)) delete watch;
+}
+
 void TLeaveWatch::Watch(QWidget *Control, std::function<void()> Handler)
 {
     m_entries.push_back({Control, std::move(Handler)});

@@ -19,6 +19,10 @@ public:
     void Watch(QWidget *Control, std::function<void()> Handler);
     bool Running() const { return m_running; }
 
+    // Ends the watches of Window. Its destructor calls it: the focus still moves from control to
+    // control while the base class destroys them, and the handlers are the window's own.
+    static void StopAll(QWidget *Window);
+
 private:
     void FocusChanged(QWidget *Old, QWidget *Now);
 

@@ -17,6 +17,7 @@
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/record/stim_report.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/controls/screen_fit.h"
 #include "fullfield/recording/core/program_switches.h"
 #include "fullfield/recording/core/step_page_rules.h"
 #include "fullfield/recording/editor/leave_watch.h"
@@ -127,12 +128,15 @@ TfmParams::TfmParams(QWidget *Parent) : QDialog(Parent), m_leave(new TLeaveWatch
 
     InitForm(this);
     FormCreate();
-    // Opens at the size the pages were drawn for, within the screen; smaller pages scroll.
-    if (const QScreen *shown = screen()) resize(QSize(1128, 942).boundedTo(shown->availableSize()));
+    // Opens as large as its widest page (the screen stimulus page) needs, within the screen
+    // (showEvent); on a smaller screen the pages scroll.
+    resize(1240, 942);
 }
 
 TfmParams::~TfmParams()
 {
+    TLeaveWatch::StopAll(this);
+    m_leave = nullptr;
     UnregisterForm(this);
 }
 
@@ -253,6 +257,7 @@ void TfmParams::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
     FormShow();
+    FitToScreen(*this, minimumSize());
 }
 
 void TfmParams::FormShow()

@@ -161,6 +161,11 @@ void TfmParams::ShowSplitGrid()
         SetCell(sgSplit, n, 1, number(group->SplitL[size_t(n - 1)]));
         SetCell(sgSplit, n, 2, number(group->SplitR[size_t(n - 1)]));
     }
+    // The first column keeps its share of the grid, but never cuts "Row" or a row number.
+    for (int c = 0; c < sgSplit->columnCount(); ++c) {
+        const int need = static_cast<const QAbstractItemView *>(sgSplit)->sizeHintForColumn(c);
+        if (sgSplit->columnWidth(c) < need) sgSplit->setColumnWidth(c, need);
+    }
     QStringList help{TranslateText(QStringLiteral("Use the following numbers to fill the split table")), QString()};
     for (int n = 1; n <= curves; ++n) {
         int channel = 0;

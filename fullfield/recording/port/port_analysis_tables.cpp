@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr int kInvertItem = 7;
@@ -66,24 +67,60 @@ void ResetGrid(QTableWidget *Grid, int Cols, int Rows)
     Grid->setRowCount(std::max(Rows, 0));
 }
 
-// The client width shared by the columns; a column whose texts need more gets their width, and
-// the grid scrolls rather than cut a value.
+// The width column Col needs for its widest text.
+int ContentWidth(const QTableWidget *Grid, int Col)
+{
+    // The item view's text margin on both sides, and the grid line.
+    const int padding = 2 * (Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid) + 1) + 2;
+    const QFontMetrics metrics(Grid->font());
+    int width = 0;
+    for (int r = 0; r < Grid->rowCount(); ++r)
+        if (const QTableWidgetItem *item = Grid->item(r, Col))
+            width = std::max(width, metrics.horizontalAdvance(item->text()) + padding);
+    return width;
+}
+
+// The client width shared by the columns; a column whose texts need more gets their width, the
+// others share what it leaves, and the grid scrolls rather than cut a value.
 void SetDefaultColumnWidths(QTableWidget *Grid)
 {
     const int cols = std::max(Grid->columnCount(), 1);
     QHeaderView *header = Grid->horizontalHeader();
-    const int share = std::max((Grid->viewport()->width() - 3) / cols, 10);
+    const int room = Grid->viewport()->width() - 3;
+    std::vector<int> need(size_t(cols), 0);
+    for (int c = 0; c < Grid->columnCount(); ++c)
+        need[size_t(c)] = ContentWidth(Grid, c);
+    std::vector<bool> wide(size_t(cols), false);
+    int share = std::max(room / cols, 10);
+    for (bool more = true; more;) {
+        more = false;
+        int narrow = 0, left = room;
+        for (size_t c = 0; c < need.size(); ++c) {
+            if (wide[c])
+                left -= need[c];
+            else
+                ++narrow;
+        }
+        share = std::max(narrow > 0 ? left / narrow : 0, 10);
+        for (size_t c = 0; c < need.size(); ++c)
+            if (!wide[c] && need[c] > share) wide[c] = more = true;
+    }
     header->setDefaultSectionSize(share);
-    // The item view's text margin on both sides, and the grid line.
-    const int padding = 2 * (Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid) + 1) + 2;
-    const QFontMetrics metrics(Grid->font());
     for (int c = 0; c < Grid->columnCount(); ++c) {
-        int width = share;
-        for (int r = 0; r < Grid->rowCount(); ++r)
-            if (const QTableWidgetItem *item = Grid->item(r, c))
-                width = std::max(width, metrics.horizontalAdvance(item->text()) + padding);
+        const int width = std::max(share, need[size_t(c)]);
         if (header->sectionSize(c) != width) header->resizeSection(c, width);
     }
+}
+
+// The width Grid needs to show every column at its content's width without scrolling sideways.
+int WidthForColumns(const QTableWidget *Grid)
+{
+    const QHeaderView *header = Grid->horizontalHeader();
+    int width = 2 * Grid->frameWidth() + Grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Grid) + 3;
+    if (!Grid->verticalHeader()->isHidden()) width += Grid->verticalHeader()->sizeHint().width();
+    for (int c = 0; c < Grid->columnCount(); ++c)
+        width += std::max(ContentWidth(Grid, c), header->isHidden() ? 0 : header->sectionSizeHint(c));
+    return width;
 }
 
 void SelectGridCell(QTableWidget *Grid, int Row, int Col)
@@ -295,6 +332,8 @@ void TfmPort::FillShortCells()
             for (int k = 0; k < cols; ++k)
                 SetCell(sgShortInfo, k, r + shift, Cell(sgData, k, r));
     }
+    // The table under the curves takes the room its columns need from the controls beside it.
+    sgShortInfo->setMinimumWidth(std::max(kShortInfoMinWidth, WidthForColumns(sgShortInfo)));
     SetDefaultColumnWidths(sgShortInfo);
     if (selected >= 1) SelectGridCell(sgShortInfo, selected + (normalRow ? 1 : 0), sgData->currentColumn());
 }

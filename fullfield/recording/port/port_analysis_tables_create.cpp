@@ -106,7 +106,7 @@ void TfmPort::EnsureAnalysisTables()
     sgPatParams = Grid(tsParams, "sgPatParams");
     sgShortInfo = Grid(paEvalBott, "sgShortInfo");
     if (auto *bottom = qobject_cast<QHBoxLayout *>(paEvalBott->layout())) bottom->insertWidget(0, sgShortInfo, 1);
-    sgShortInfo->setMinimumWidth(220);
+    sgShortInfo->setMinimumWidth(kShortInfoMinWidth);
     for (QTableWidget *grid : {sgData, sgGrpVals, sgShortInfo, sgControls})
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto *grids = static_cast<QBoxLayout *>(tsDiagData->layout()->itemAt(0)->layout());

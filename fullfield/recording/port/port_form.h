@@ -107,6 +107,8 @@ public:
     static constexpr int kStatusFixedWidth = 393;
     static constexpr int kMinWidth = 1024;
     static constexpr int kMinHeight = 768;
+    // The value table under the analysis curves is never narrower.
+    static constexpr int kShortInfoMinWidth = 220;
     // Clock ticks with the link offline between two "Stim. offline!" reports.
     static constexpr int kOfflineReportTicks = 4;
 

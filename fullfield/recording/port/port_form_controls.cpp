@@ -133,6 +133,9 @@ void TfmPort::CreatePages()
     lbEvalGrp = Named(new QLabel(paEvalCtrls), "lbEvalGrp");
     cbSplit = NamedCheck(paEvalCtrls, "cbSplit", "Split Screen");
     lbFilters = Named(new QListWidget(paEvalCtrls), "lbFilters");
+    // As wide as its entries, not as a list view's default: the analysis tabs beside it take the
+    // rest.
+    lbFilters->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     lbDSP = Named(new QLabel(QStringLiteral("DSP Filters"), paEvalCtrls), "lbDSP");
     cbDSPFilters = Named(new QComboBox(paEvalCtrls), "cbDSPFilters");
     btnDSPFlt = NamedButton(paEvalCtrls, "btnDSPFlt", "DSP Filter");

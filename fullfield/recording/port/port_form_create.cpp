@@ -14,10 +14,12 @@
 #include "devices/amplifier/ampl_gui_form.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
+#include "fullfield/recording/controls/screen_fit.h"
 #include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/prog_settings.h"
 #include "fullfield/recording/core/program_folders.h"
 #include "fullfield/recording/core/program_switches.h"
+#include "fullfield/recording/editor/leave_watch.h"
 #include "fullfield/recording/startup/main_form.h"
 #include "imaging/camera/camera_form.h"
 #include "imaging/firewire/avt_camera.h"
@@ -62,6 +64,7 @@ TfmPort::TfmPort(const TForms &Forms, QWidget *Parent)
 
 TfmPort::~TfmPort()
 {
+    TLeaveWatch::StopAll(this);
     FormDestroy();
     if (g_fmPort == this) g_fmPort = nullptr;
 }
@@ -100,6 +103,8 @@ void TfmPort::FormCreate()
     // The window keeps its minimum size.
     LayoutPages();
     setGeometry(0, 0, 600, 800);
+    // The status bar at the bottom stays on a screen lower than 800 rows.
+    FitToScreen(*this, QSize(kMinWidth, kMinHeight));
     pcTabs->setCurrentWidget(tsCurves);
     // The A/D controller and its hardware test.
     m_session->CreateDevCtrl();

@@ -8,6 +8,7 @@
 #include "common/translate/translate.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "fullfield/model/record/port_data.h"
+#include "fullfield/recording/controls/screen_fit.h"
 #include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/prog_settings.h"
 #include "fullfield/recording/core/program_switches.h"
@@ -41,6 +42,7 @@ void TfmPort::closeEvent(QCloseEvent *Event)
 void TfmPort::showEvent(QShowEvent *Event)
 {
     QMainWindow::showEvent(Event);
+    FitToScreen(*this, QSize(kMinWidth, kMinHeight));
     FormShow();
 }
 

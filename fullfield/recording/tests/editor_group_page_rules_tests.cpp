@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace {
 const QString kMicro = QString::fromUtf8("\u00b5");
 } // namespace
@@ -151,8 +154,13 @@ TEST(GroupPageSplit, CellColoursAndTheCurvesAClickRecolours)
         {1, 3, QList<int>{}},           {1, 0, QList<int>{1, 3}},       {2, 0, QList<int>{2, 4}},
         {0, 0, QList<int>{1, 3, 2, 4}}, {0, 2, QList<int>{1, 3, 2, 4}}, {1, 4, std::nullopt}, // below the rows
     };
+    // Compared as std::vector: Qt's own comparison of two empty lists hands memcmp null pointers.
+    const auto asVector = [](const std::optional<QList<int>> &Curves) -> std::optional<std::vector<int>> {
+        if (!Curves) return std::nullopt;
+        return std::vector<int>(Curves->begin(), Curves->end());
+    };
     for (const auto &c : clicks)
-        EXPECT_EQ(SplitSelectionCurves(c.Col, c.Row, rows), c.Curves) << c.Col << "," << c.Row;
+        EXPECT_EQ(asVector(SplitSelectionCurves(c.Col, c.Row, rows)), asVector(c.Curves)) << c.Col << "," << c.Row;
 }
 
 TEST(GroupPageLists, PointAndValueLines)

@@ -136,10 +136,8 @@ TEST_F(PortPrintTest, AcuityAndFundusPrintoutsHaveOnePageOfOneGroup)
 TEST_F(PortPrintTest, TheFundusPrintoutDrawsTheSelectedPictureWithItsOverlay)
 {
     AddGroup(QStringLiteral("Alpha"));
-    QImage picture(200, 150, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    const QString file = Path(QStringLiteral("fundus.jpg"));
-    ASSERT_TRUE(picture.save(file, "JPEG", 100));
+    const QString file = SaveFundusPicture();
+    ASSERT_FALSE(file.isEmpty());
     m_print.PrintMode = pmFundusOverlay;
     m_print.Colored = true;
     m_print.SetPortData(&Record());

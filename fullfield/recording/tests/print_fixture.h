@@ -166,6 +166,15 @@ protected:
     }
 
     QString Path(const QString &Name) const { return m_dir.path() + QLatin1Char('/') + Name; }
+    // A red fundus picture of 200 x 150 pixels saved as "fundus.jpg"; its path, empty when it
+    // could not be saved.
+    QString SaveFundusPicture() const
+    {
+        QImage picture(200, 150, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QString file = Path(QStringLiteral("fundus.jpg"));
+        return picture.save(file, "JPEG", 100) ? file : QString();
+    }
     TPortData &Record() { return *m_record; }
     TExtInifile &SysIni() { return m_sysIni->Ini(); }
     TExtInifile &ProgIni() { return m_progIni->Ini(); }

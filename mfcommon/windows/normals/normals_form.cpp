@@ -184,6 +184,10 @@ TfmNormals::TfmNormals(QWidget *Parent) : QDialog(Parent), FNormal(std::make_uni
 
 TfmNormals::~TfmNormals()
 {
+    // The edits lose the focus while the base class destroys them: their exit handlers must
+    // not run on a dialog that is half gone.
+    disconnect(cbDistortion->lineEdit(), nullptr, this, nullptr);
+    disconnect(edAgeRanges, nullptr, this, nullptr);
     UnregisterForm(this);
 }
 

@@ -134,7 +134,11 @@ void TDBGrid::SizeColumns()
             kept.DisplayWidth = field->DisplayWidth();
             kept.Title = field->DisplayLabel();
             kept.Width = std::max(kept.DisplayWidth * charWidth + margin, horizontalHeader()->sectionSizeHint(column));
+            kept.OperatorSized = false;
         }
+        // The values shown are never cut (a date and time is wider than its display width in
+        // average characters); a width the operator chose stays.
+        if (!kept.OperatorSized) kept.Width = std::max(kept.Width, sizeHintForColumn(column));
         setColumnWidth(column, kept.Width);
     }
     m_sizing = false;
@@ -146,7 +150,9 @@ void TDBGrid::ColumnResized(int Column, int NewWidth)
     const TField *field = m_model->ColumnField(Column);
     if (!field) return;
     auto kept = m_columnWidths.find(field->FieldName());
-    if (kept != m_columnWidths.end()) kept->Width = NewWidth;
+    if (kept == m_columnWidths.end()) return;
+    kept->Width = NewWidth;
+    kept->OperatorSized = true;
 }
 
 void TDBGrid::FollowCursor(int Row)

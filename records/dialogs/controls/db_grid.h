@@ -10,7 +10,7 @@ class TDataSource;
 // Data-aware grid: the rows of a data source with its current row selected; picking a row
 // makes it current. A column may carry a pick list, which becomes its combo editor. Columns
 // are as wide as their field's display width in characters, and never narrower than their
-// title.
+// title or the values they show.
 class TDBGrid : public QTableView
 {
     Q_OBJECT
@@ -49,6 +49,7 @@ private:
         int DisplayWidth = 0;
         QString Title;
         int Width = 0;
+        bool OperatorSized = false;
     };
     TDataSetModel *m_model;
     QHash<QString, TColumnWidth> m_columnWidths;
