@@ -48,6 +48,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -383,7 +384,26 @@ void TfmAnalysis::ShowCurrentRecordAgain()
 void TfmAnalysis::showEvent(QShowEvent *Event)
 {
     QMainWindow::showEvent(Event);
+    FitToScreen();
     FormActivate();
+}
+
+void TfmAnalysis::FitToScreen()
+{
+    // The least size 1024 x 768 with the window's frame around it still on a screen of that size.
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown) return;
+    const QRect area = shown->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = area.size() - frame;
+    FLeastSize = QSize(std::min(kMinWidth, room.width()), std::min(kMinHeight, room.height()));
+    setMinimumSize(FLeastSize);
+    if (width() > room.width() || height() > room.height())
+        resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    const QRect outer = frameGeometry();
+    if (!area.contains(outer))
+        move(std::clamp(outer.x(), area.x(), std::max(area.x(), area.right() + 1 - outer.width())),
+             std::clamp(outer.y(), area.y(), std::max(area.y(), area.bottom() + 1 - outer.height())));
 }
 
 void TfmAnalysis::FormActivate()
@@ -420,8 +440,8 @@ void TfmAnalysis::resizeEvent(QResizeEvent *Event)
 void TfmAnalysis::FormResize()
 {
     // The pages, the button column and the result text follow the window through their layouts.
-    if (width() < kMinWidth || height() < kMinHeight)
-        resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
+    if (width() < FLeastSize.width() || height() < FLeastSize.height())
+        resize(std::max(width(), FLeastSize.width()), std::max(height(), FLeastSize.height()));
 }
 
 void TfmAnalysis::closeEvent(QCloseEvent *Event)

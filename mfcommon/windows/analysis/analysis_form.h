@@ -203,6 +203,9 @@ public:
     void btnShowECFGClick(QObject *Sender);
     void FormKeyDown(QKeyEvent *Event);
     void FormResize();
+    void FitToScreen();
+    // The least size: 1024 x 768, less on a smaller screen.
+    QSize FLeastSize{1024, 768};
     void UpdateFilterTree();
     // Commands that record, load, store and print whole examinations; the start selector runs
     // the first two.
@@ -280,6 +283,7 @@ public:
     void RefreshUserGroups();
     void UpdateValueTables();
     void FillValueTableHeader(TColorStringGrid &Grid, int Block);
+    void FitValueTableColumns(TColorStringGrid &Grid);
     void FillValueTableRow(TColorStringGrid &Grid, int Block, int Row);
     void UpdateGroupsMap();
     void ColourGroupsMap();

@@ -144,8 +144,10 @@ QLabel *InfoRow(QGroupBox *Group, QGridLayout *Grid, QAnyStringView Name, const 
 {
     const int row = Grid->rowCount() == 1 && !Grid->itemAtPosition(0, 0) ? 0 : Grid->rowCount();
     QLabel *caption = CaptionLabel(Group, Caption + QStringLiteral(":"));
-    // The value keeps the width of its text: the page scrolls rather than cut a date or a name.
+    // A long value breaks between its words rather than push the page wider than the window or
+    // lose its end.
     QLabel *value = NamedLabel(Group, Name);
+    value->setWordWrap(true);
     Grid->addWidget(caption, row, 0);
     Grid->addWidget(value, row, 1);
     return value;

@@ -21,6 +21,7 @@
 #include "platform/delphi/format.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -308,6 +309,7 @@ void TfmAnalysis::EnsureValueTable(int Block)
     FillValueTableHeader(grid, Block);
     for (int row = 1; row < grid.RowCount(); ++row)
         FillValueTableRow(grid, Block, row);
+    FitValueTableColumns(grid);
     grid.setUpdatesEnabled(true);
     GrpsTableStale[size_t(Block)] = false;
     SyncGroupGrids();
@@ -341,12 +343,20 @@ void TfmAnalysis::FillValueTableHeader(TColorStringGrid &Grid, int Block)
     Grid.SetFixedCols(1);
     for (int col = 0; col < header.size(); ++col)
         Grid.SetCells(col, 0, header[col]);
-    Grid.setColumnWidth(0, 30);
-    // The tables of hidden tabs are not laid out yet; the table column's fixed width holds for all.
-    const int width = pcBlocks->parentWidget()->width() - 16;
-    const int other = std::min(100, (width - 30) / std::max(int(header.size()) - 1, 1));
-    for (int col = 1; col < header.size(); ++col)
-        Grid.setColumnWidth(col, other);
+}
+
+void TfmAnalysis::FitValueTableColumns(TColorStringGrid &Grid)
+{
+    // Every header and value whole: "Amp.P1" and "Amp.N1" must not both read "Amp.". A table
+    // wider than its page scrolls.
+    const QFontMetrics metrics(Grid.font());
+    const int margin = 2 * Grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &Grid) + 8;
+    for (int col = 0; col < Grid.ColCount(); ++col) {
+        int width = 30;
+        for (int row = 0; row < Grid.RowCount(); ++row)
+            width = std::max(width, metrics.horizontalAdvance(Grid.Cells(col, row)) + margin);
+        Grid.setColumnWidth(col, width);
+    }
 }
 
 void TfmAnalysis::FillValueTableRow(TColorStringGrid &Grid, int Block, int Row)

@@ -29,6 +29,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace mfwindows {
 
 namespace {
@@ -163,7 +165,18 @@ void TfmAnalysis::UpdateImageOverlay()
     // overlay lies on it: the picture is drawn centred and in proportion, not over the whole
     // control. Counted inclusively, so a full-size grid covers the picture and no more.
     const QRect bounds = imLarge->DestRect();
-    const QRect grid = GetSloGridRect(*FData, bounds);
+    QRect grid = GetSloGridRect(*FData, bounds);
+    // A grid wider or taller than the control shrinks about its centre, in proportion, so that
+    // the overlay stays on the page.
+    const QRect room = imLarge->rect();
+    if (!room.contains(grid) && grid.width() > 0 && grid.height() > 0) {
+        const double scale = std::min(double(room.width()) / grid.width(), double(room.height()) / grid.height());
+        const QPoint centre = grid.center();
+        grid.setSize(QSize(int(grid.width() * scale), int(grid.height() * scale)));
+        grid.moveCenter(centre);
+        grid.moveLeft(std::clamp(grid.left(), room.left(), std::max(room.left(), room.right() + 1 - grid.width())));
+        grid.moveTop(std::clamp(grid.top(), room.top(), std::max(room.top(), room.bottom() + 1 - grid.height())));
+    }
     cvFundus->SetBounds(grid.x(), grid.y(), grid.width(), grid.height());
     cvFundus->show();
     cvFundus->raise();

@@ -23,7 +23,8 @@ TGraph2D *CurvePlot(QWidget *Parent, QAnyStringView Name)
 {
     auto *plot = new TGraph2D(Parent);
     plot->setObjectName(Name);
-    plot->setFixedSize(161, 201);
+    // Wide enough for its time axis; the plots share what the dialog has beside the map.
+    plot->setMinimumSize(200, 201);
     plot->SetGridEnabled(true);
     plot->SetColor(TColor(4194304));
     plot->SetLineWidth(2);
@@ -67,7 +68,7 @@ TfmFOSOView::TfmFOSOView(QWidget *Parent) : QDialog(Parent)
     grid->addWidget(BitBtn1, 3, 2, Qt::AlignRight);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(2, 1);
-    resize(603, 287);
+    resize(sizeHint().expandedTo(QSize(603, 287)));
     connect(cbG1, &QComboBox::activated, this, [this] { cbG1Change(cbG1); });
     connect(cbG2, &QComboBox::activated, this, [this] { cbG1Change(cbG2); });
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);

@@ -28,6 +28,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -434,13 +435,23 @@ void TfmNormals::FillNormalGrid(TColorStringGrid &Grid, bool Normalised)
     FitNameColumn(Grid);
 }
 
-// The name column takes what the two value columns leave.
+// The name column takes what the two value columns leave, and never less than its longest
+// name: "Amplitude P1" and "Amplitude N1" must not both read "Amplitude I...". A table too
+// narrow for its names scrolls.
 void TfmNormals::FitNameColumn(TColorStringGrid &Grid)
 {
-    Grid.setColumnWidth(1, kValueColumn);
-    Grid.setColumnWidth(2, kValueColumn);
-    Grid.setColumnWidth(0, std::max(kValueColumn, Grid.viewport()->width() - 2 * kValueColumn));
-    Grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QFontMetrics metrics(Grid.font());
+    const auto widest = [&](int Col, int Least) {
+        int width = Least;
+        for (int row = 0; row < Grid.RowCount(); ++row)
+            width = std::max(width, metrics.horizontalAdvance(Grid.Cells(Col, row)) + 12);
+        return width;
+    };
+    const int values = widest(1, kValueColumn);
+    Grid.setColumnWidth(1, values);
+    Grid.setColumnWidth(2, std::max(values, widest(2, kValueColumn)));
+    Grid.setColumnWidth(0, std::max(widest(0, kValueColumn), Grid.viewport()->width() - 2 * values));
+    Grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 bool TfmNormals::eventFilter(QObject *Watched, QEvent *Event)

@@ -148,13 +148,18 @@ int AnalysisOfName(const TfmAnalysis &Form, const QString &Name)
     return 0;
 }
 
+QFont PrintViewTitleFont()
+{
+    QFont font = PrintArial(0, true);
+    font.setPointSize(12);
+    return font;
+}
+
 void PrintViewTitle(TScanPrintPage &Page, const QRect &Panel, const QString &Title)
 {
     if (Title.isEmpty()) return;
     QPainter &canvas = Page.Canvas;
-    QFont font = PrintArial(0, true);
-    font.setPointSize(12);
-    canvas.setFont(font);
+    canvas.setFont(PrintViewTitleFont());
     canvas.setBrush(Qt::NoBrush);
     canvas.setPen(Qt::black);
     PrintTextOut(canvas, Panel.x() + int(Round(0.1 * Panel.width())), Panel.y() + PrintTextHeight(canvas) / 3, Title);
@@ -381,6 +386,13 @@ void PrintTextOut(QPainter &Canvas, int X, int Y, const QString &Text)
 int PrintTextWidth(const QPainter &Canvas, const QString &Text)
 {
     return int(Round(QFontMetricsF(Canvas.font(), Canvas.device()).horizontalAdvance(Text)));
+}
+
+int PrintViewTitleBottom(const QPainter &Canvas, const QRect &Panel)
+{
+    const QFontMetricsF metrics(PrintViewTitleFont(), Canvas.device());
+    const int height = int(Round(metrics.ascent() + metrics.descent()));
+    return Panel.y() + height / 3 + height;
 }
 
 int PrintTextHeight(const QPainter &Canvas)

@@ -22,9 +22,12 @@
 #include "platform/delphi/format.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <span>
 #include <tuple>
 
@@ -90,6 +93,13 @@ private:
     void SetupPlot();
     void PrintColumn(const QRect &Column, const std::vector<TTableRow> &Rows);
     void PrintRowCurve(const QRect &Column, const TTableRow &Row, int Index, int Count, bool First);
+    std::span<float> RowCurve(const TTableRow &Row);
+    std::vector<QRect> SegmentColumnPlaces(const TSegmentColumns &Layout, int TextWidth,
+                                           const std::vector<TTableRow> &Rows);
+    std::array<int, 6> SlotOffsets(const std::vector<TTableRow> &Rows, const QFont &Font, const QFont &Bold);
+    // The width of the texts beside a column of Rows, from the column's right edge.
+    int TextBlockWidth(const std::vector<TTableRow> &Rows);
+    void FitPlotRange(const QRect &Column, const std::vector<TTableRow> &Rows);
     std::vector<THeading> Headings() const;
     std::vector<TCell> Cells(const TTableRow &Row);
     // The out-of-range mark of a cell: red text, or a "!" appended.
@@ -117,6 +127,12 @@ private:
     double m_ratioReference = 0;
     double m_span = 0;
     double m_min = 0;
+    // The plot range the window's group plot gives, before a column widens it for its rows.
+    double m_plotMin = 0;
+    double m_plotMax = 0;
+    int m_blockWidth = 0;
+    // The value columns close up to their texts, for columns too many for the layout's places.
+    bool m_compact = false;
 };
 
 TCurveTable::TCurveTable(TScanPrintPage &Page, const QRect &Panel, bool AsView)
@@ -148,8 +164,10 @@ void TCurveTable::SetupPlot()
     p.SetLineWidth(2);
     p.SetSampleCount(std::max(m_data.RawData().GetPlotLen(), 1));
     const double factor = m_segs ? 1.5 : 1.0;
-    p.SetSampleMin(float(groups.SampleMin() * factor));
-    p.SetSampleMax(float(groups.SampleMax() * factor));
+    m_plotMin = groups.SampleMin() * factor;
+    m_plotMax = groups.SampleMax() * factor;
+    p.SetSampleMin(float(m_plotMin));
+    p.SetSampleMax(float(m_plotMax));
     p.SetGridEnabled(true);
     p.SetGridOffsX(groups.GridOffsX());
     p.SetGridOffsY(groups.GridOffsY());
@@ -310,10 +328,11 @@ void TCurveTable::PrintRowCurve(const QRect &Column, const TTableRow &Row, int I
     const bool group = Row.Group > 0;
     const double range = double(p.SampleMax()) - double(p.SampleMin());
     const double span = m_span != 0 ? m_span : range / 10;
+    // The rule stacks the rows from the bottom of the plot's range.
     const double offset =
+        double(p.SampleMin()) +
         StackedRowOffset(range, span, m_min, Count, Index, m_page.Page.FontHeight(0.0175), double(Column.height()));
-    const std::span<float> curve =
-        group ? d.GetGroupCurve(m_channel, Row.Group) : d.GetCombCurve(m_channel, Row.Segment);
+    const std::span<float> curve = RowCurve(Row);
     const int n = p.SampleCount();
     std::vector<float> samples(size_t(n), curve.empty() ? 0.0f : curve.back());
     std::copy_n(curve.begin(), std::min(curve.size(), samples.size()), samples.begin());
@@ -330,13 +349,120 @@ void TCurveTable::PrintRowCurve(const QRect &Column, const TTableRow &Row, int I
         p.SetTagIndex(tag, std::clamp(int(m.Position), 1, n));
         p.SetTagValue(tag, float(double(m.Value) + offset));
     }
-    // The rows of a column build one picture: the first one lays the grid and the background.
+    // The rows of a column build one picture: the first one lays the grid, the background and
+    // the scale captions.
     p.SetGridEnabled(First);
+    for (int side : {0, 5})
+        p.SetCaption(side, First ? m_form.scGrps->GetCaption(side) : QString(), m_form.scGrps->GetCaptionColor(side),
+                     8);
     p.PaintToCanvas(m_page.Canvas, Column, m_page.Colored, !First, m_page.PixelsPerCm);
+}
+
+std::vector<QRect> TCurveTable::SegmentColumnPlaces(const TSegmentColumns &Layout, int TextWidth,
+                                                    const std::vector<TTableRow> &Rows)
+{
+    // The layout's places where they leave room for the texts beside each column; else the
+    // columns share the page's width, each curve column narrowed by what its texts need.
+    const TPageModel &page = m_page.Page;
+    std::vector<QRect> places;
+    bool fits = true;
+    for (size_t i = 0; i < Layout.Columns.size(); ++i) {
+        const QRect place =
+            page.PageRect(Layout.Columns[i].X1, kSegmentColumnTop, Layout.Columns[i].X2, kSegmentColumnBottom);
+        const int limit = i + 1 < Layout.Columns.size() ? page.X(Layout.Columns[i + 1].X1) : page.X(0.995);
+        fits = fits && place.right() + TextWidth <= limit;
+        places.push_back(place);
+    }
+    if (fits) return places;
+    m_compact = true;
+    TextWidth = TextBlockWidth(Rows);
+    const int count = int(Layout.Columns.size());
+    const int left = page.X(0.01), right = page.X(0.995);
+    const int pitch = (right - left) / std::max(count, 1);
+    const int curve = std::clamp(pitch - TextWidth, pitch / 5, page.X(0.11) - page.X(0.0));
+    const int top = page.Y(kSegmentColumnTop), bottom = page.Y(kSegmentColumnBottom);
+    places.clear();
+    for (int i = 0; i < count; ++i)
+        places.emplace_back(left + i * pitch, top, curve, bottom - top);
+    return places;
+}
+
+std::span<float> TCurveTable::RowCurve(const TTableRow &Row)
+{
+    return Row.Group > 0 ? m_data.GetGroupCurve(m_channel, Row.Group) : m_data.GetCombCurve(m_channel, Row.Segment);
+}
+
+std::array<int, 6> TCurveTable::SlotOffsets(const std::vector<TTableRow> &Rows, const QFont &Font, const QFont &Bold)
+{
+    // Each value column at its place of the layout, or further right when the widest text of
+    // the column before would reach it: on the page of many segments and on an upright page
+    // the fixed places run the columns into each other.
+    const TPageModel &page = m_page.Page;
+    const QPaintDevice *device = m_page.Canvas.device();
+    const QFontMetricsF plain(Font, device), strong(Bold, device);
+    std::array<double, 6> widths{};
+    for (const THeading &h : Headings())
+        widths[size_t(h.Slot)] =
+            std::max({widths[size_t(h.Slot)], plain.horizontalAdvance(h.Line1), plain.horizontalAdvance(h.Line2)});
+    for (const TTableRow &row : Rows) {
+        if (row.Group > 0 && m_data.GetGroupCombs(m_channel, row.Group).IsEmpty()) continue;
+        for (const TCell &cell : Cells(row))
+            widths[size_t(cell.Slot)] =
+                std::max(widths[size_t(cell.Slot)], (cell.Bold ? strong : plain).horizontalAdvance(cell.Text));
+    }
+    // The row label heading and the row number stand before the first column.
+    static const char *const kLabels[4] = {"Seg.", "Ring", "Quadr.", "User"};
+    const double label = strong.horizontalAdvance(T(QString::fromLatin1(kLabels[m_page.Kind - pkSegs])));
+    const double number = std::max(label, plain.horizontalAdvance(QStringLiteral("000")) + page.W() * 0.005);
+    const double gap = plain.horizontalAdvance(QStringLiteral("  "));
+    std::array<int, 6> offsets{};
+    double next = number + gap;
+    for (size_t slot = 0; slot < offsets.size(); ++slot) {
+        const double fixed = m_compact ? 0 : (m_offsets[slot] + 0.025) * page.W();
+        const double at = std::max(fixed, next);
+        offsets[slot] = int(Round(at));
+        next = at + widths[slot] + gap;
+    }
+    m_blockWidth = int(Round(next));
+    return offsets;
+}
+
+int TCurveTable::TextBlockWidth(const std::vector<TTableRow> &Rows)
+{
+    QFont font = PrintArial(0, false);
+    font.setPointSize(m_view ? 6 : 8);
+    QFont bold = font;
+    bold.setBold(true);
+    SlotOffsets(Rows, font, bold);
+    return m_blockWidth + int(Round(0.01 * m_page.Page.W()));
+}
+
+void TCurveTable::FitPlotRange(const QRect &Column, const std::vector<TTableRow> &Rows)
+{
+    const int n = m_plot->SampleCount();
+    std::vector<std::optional<std::pair<double, double>>> extents;
+    for (const TTableRow &row : Rows) {
+        const std::span<float> curve = RowCurve(row);
+        if ((row.Group > 0 && m_data.GetGroupCombs(m_channel, row.Group).IsEmpty()) || curve.empty()) {
+            extents.emplace_back();
+            continue;
+        }
+        // The samples the plot shows: the first n, the last one repeated for a short curve.
+        const auto shown = curve.first(std::min(curve.size(), size_t(n)));
+        const auto [lo, hi] = std::minmax_element(shown.begin(), shown.end());
+        extents.emplace_back(std::pair{double(*lo), double(*hi)});
+    }
+    const double range = m_plotMax - m_plotMin;
+    const double span = m_span != 0 ? m_span : range / 10;
+    const auto [lo, hi] = FittedStackRange(m_plotMin, m_plotMax, span, m_min, extents, m_page.Page.FontHeight(0.0175),
+                                           double(Column.height()));
+    m_plot->SetSampleMin(float(lo));
+    m_plot->SetSampleMax(float(hi));
 }
 
 void TCurveTable::PrintColumn(const QRect &Column, const std::vector<TTableRow> &Rows)
 {
+    FitPlotRange(Column, Rows);
     QPainter &canvas = m_page.Canvas;
     const TPageModel &page = m_page.Page;
     QFont font = PrintArial(0, false);
@@ -347,7 +473,8 @@ void TCurveTable::PrintColumn(const QRect &Column, const std::vector<TTableRow> 
     const int x = Column.x() + Column.width() + int(Round(0.01 * page.W()));
     const int line = PrintTextHeight(canvas);
     const int top = Column.y();
-    auto slotX = [&](int Slot) { return x + int(Round((m_offsets[size_t(Slot)] + 0.025) * page.W())); };
+    const std::array<int, 6> slotOffsets = SlotOffsets(Rows, font, bold);
+    auto slotX = [&](int Slot) { return x + slotOffsets[size_t(Slot)]; };
     // The headings.
     static const char *const kLabels[4] = {"Seg.", "Ring", "Quadr.", "User"};
     canvas.setPen(Qt::black);
@@ -424,12 +551,20 @@ void TCurveTable::Print()
         const TSegmentColumns layout = SegmentCurveColumns(d.RawData().GetSegmentCount());
         logoX = layout.LogoX;
         logoY = layout.LogoY;
+        std::vector<std::vector<TTableRow>> columns;
+        std::vector<TTableRow> all;
         for (const TCurveColumn &column : layout.Columns) {
             std::vector<TTableRow> rows;
             for (int s = column.First; s <= column.Last; ++s)
                 rows.push_back({s, s, 0});
-            PrintColumn(page.PageRect(column.X1, kSegmentColumnTop, column.X2, kSegmentColumnBottom), rows);
+            all.insert(all.end(), rows.begin(), rows.end());
+            columns.push_back(rows);
         }
+        const std::vector<QRect> places = SegmentColumnPlaces(layout, TextBlockWidth(all), all);
+        for (size_t i = 0; i < columns.size(); ++i)
+            PrintColumn(places[i], columns[i]);
+        // The logo stands above the first column, in the band below the header.
+        if (!places.empty()) logoY = std::max(0.0, kSegmentColumnTop - 0.055);
     } else {
         const int first = m_page.Kind == pkRings   ? kFirstRingGroup
                           : m_page.Kind == pkQuads ? kFirstQuadrantGroup

@@ -15,8 +15,11 @@
 #include "platform/delphi/datetime.h"
 #include "platform/delphi/delphi_math.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace mfwindows {
 
@@ -52,19 +55,32 @@ public:
     {
         return m_page.Page.PageRect(X1, kFirstRow + kRowHeight * Row, X2, kFirstRow + kRowHeight * (Row + 1));
     }
-    void Text(double X1, double X2, int Row, const QString &Text, bool Emphasised)
+    void Text(double X1, double X2, int Row, const QString &Text, bool Emphasised, bool Label = false)
     {
         QFont font = m_font;
         font.setBold(Emphasised);
         font.setUnderline(Emphasised);
+        QRect cell = Cell(X1, X2, Row);
+        // A label's cell ends a pixel before its value's.
+        if (Label) cell.setRight(cell.right() - 1);
+        // A text wider than its cell gets a smaller font instead of losing its end.
+        const double width = QFontMetricsF(font, m_page.Canvas.device()).horizontalAdvance(Text);
+        if (width > cell.width() && cell.width() > 0) {
+            const double factor = 0.98 * cell.width() / width;
+            if (font.pixelSize() > 0)
+                font.setPixelSize(std::max(1, int(font.pixelSize() * factor)));
+            else
+                font.setPointSizeF(font.pointSizeF() * factor);
+        }
         m_page.Canvas.setFont(font);
-        PrintTextCell(m_page.Canvas, Cell(X1, X2, Row), Text);
+        PrintTextCell(m_page.Canvas, cell, Text);
     }
     void Column(const TColumn &Column, const std::vector<TRow> &Rows)
     {
         for (size_t i = 0; i < Rows.size(); ++i) {
             const TRow &r = Rows[i];
-            Text(Column.LabelX1, Column.LabelX2, int(i), r.Label.isEmpty() ? QString() : TranslateText(r.Label), false);
+            Text(Column.LabelX1, Column.LabelX2, int(i), r.Label.isEmpty() ? QString() : TranslateText(r.Label), false,
+                 true);
             Text(Column.LabelX2, Column.ValueX2, int(i), r.Value, r.Emphasised);
         }
     }

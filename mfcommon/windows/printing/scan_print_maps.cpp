@@ -204,7 +204,10 @@ void PrintPlotsPanel(TScanPrintPage &Page, const QRect &Panel, bool AsView)
     }
     // 5
     canvas.setFont(Page.PrintFont);
-    v.PaintToCanvas(canvas, Sub(Panel, 0, rawSets ? 0.05 : 0.1, 0.9, 0.95), Page.Colored);
+    QRect area = Sub(Panel, 0, rawSets ? 0.05 : 0.1, 0.9, 0.95);
+    // A user page's view title stands above the curves' frame.
+    if (rawSets) area.setTop(std::max(area.top(), PrintViewTitleBottom(canvas, Panel) + 1));
+    v.PaintToCanvas(canvas, area, Page.Colored);
     // 6
     PanelLogo(Page, Panel);
     // 7
@@ -212,12 +215,13 @@ void PrintPlotsPanel(TScanPrintPage &Page, const QRect &Panel, bool AsView)
     // A plots page never laid out still divides by one pixel.
     const double scale = double(Panel.height()) / std::max(plots.height(), 1);
     PrintRangeLegend(Page, *form.rlPlotsVolt, Sub(Panel, 0.9, 0.81, 0.08, 0.05), scale);
-    PrintRangeLegend(Page, *form.rlPlotsTime, Sub(Panel, 0.85, 0.91, 0.1, 0.05), scale);
+    // The time scale and the value caption right of the curves' frame, as the volt scale.
+    PrintRangeLegend(Page, *form.rlPlotsTime, Sub(Panel, 0.9, 0.91, 0.1, 0.05), scale);
     if (values) {
         canvas.setFont(Page.PrintFont);
         canvas.setPen(Qt::black);
         canvas.setBrush(Qt::NoBrush);
-        PrintTextCentred(canvas, Panel.x() + int(Round(0.9 * Panel.width())),
+        PrintTextCentred(canvas, Panel.x() + int(Round(0.95 * Panel.width())),
                          Panel.y() + int(Round(0.97 * Panel.height())), form.lbPlotsVals->text());
     }
 }

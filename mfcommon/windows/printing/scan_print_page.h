@@ -51,6 +51,8 @@ void PrintTextOut(QPainter &Canvas, int X, int Y, const QString &Text);
 int PrintTextWidth(const QPainter &Canvas, const QString &Text);
 // The cell height of the canvas font.
 int PrintTextHeight(const QPainter &Canvas);
+// The bottom of a user page view's title printed at the top of Panel.
+int PrintViewTitleBottom(const QPainter &Canvas, const QRect &Panel);
 // Centred on X: X minus half the width.
 void PrintTextCentred(QPainter &Canvas, int X, int Y, const QString &Text);
 // Ending at X.

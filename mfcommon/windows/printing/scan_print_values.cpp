@@ -14,7 +14,10 @@
 #include "platform/delphi/format.h"
 #include "records/print/font_cell_height.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace mfwindows {
 
@@ -66,13 +69,25 @@ void PrintValueTable(TScanPrintPage &Page)
     header.setBold(true);
     canvas.setPen(Qt::black);
     canvas.setBrush(Qt::NoBrush);
+    const QString first = TranslateText(groups ? QStringLiteral("Group") : QStringLiteral("Seg."));
+    // The value columns move right as far as the first column's widest text needs.
+    double shift = 0;
+    if (!columns.empty()) {
+        double widest = QFontMetricsF(header, canvas.device()).horizontalAdvance(first);
+        const QFontMetricsF names(rows, canvas.device());
+        if (groups)
+            for (const QString &name : PrintGroupNames)
+                widest = std::max(widest, names.horizontalAdvance(name));
+        const double width = std::max(p.X(1.0) - p.X(0.0), 1);
+        shift = std::max(0.0, (widest + names.averageCharWidth()) / width - columns.front().Offset);
+    }
     const int blockCount = int(blocks.size());
     for (int b = 0; b < blockCount; ++b) {
         const double x0 = ValueBlockX(b + 1, blockCount);
         canvas.setFont(header);
-        PrintTextOut(canvas, p.X(x0), p.Y(kValueHeaderLine2),
-                     TranslateText(groups ? QStringLiteral("Group") : QStringLiteral("Seg.")));
-        for (const TValueColumn &c : columns) {
+        PrintTextOut(canvas, p.X(x0), p.Y(kValueHeaderLine2), first);
+        for (TValueColumn c : columns) {
+            c.Offset += shift;
             const QString line1 = Page.Kind == pkAmpLat ? c.Line1 : AnalysisKindShortName(c.Kind);
             const QString line2 = Page.Kind == pkAmpLat ? c.Line2 : form.KindUnit[size_t(c.Kind)];
             if (!line1.isEmpty()) PrintTextOut(canvas, p.X(x0 + c.Offset), p.Y(kValueHeaderLine1), line1);
@@ -84,7 +99,8 @@ void PrintValueTable(TScanPrintPage &Page)
             const int index = block[r];
             const int y = p.Y(ValueRowY(int(r) + 1));
             PrintTextOut(canvas, p.X(x0), y, groups ? PrintGroupNames[index - 1] : QString::number(index));
-            for (const TValueColumn &c : columns) {
+            for (TValueColumn c : columns) {
+                c.Offset += shift;
                 QString text;
                 if (Page.Kind == pkAmpLat)
                     text = Number(d.GetCombWaveValue(channel, index, c.Kind) * c.Scale);

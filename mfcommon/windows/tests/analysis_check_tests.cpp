@@ -487,7 +487,8 @@ TEST_F(AnalysisDb, NormalsDatabaseMenusOnlyForFokWithTheTableBesideTheDatabase)
     // A second-order recording offers SOK, FOK and SOR; it starts on SOK.
     Take(AnalysisFixture::Record(0x1201));
     ASSERT_EQ(form->cbCheckType->count(), 3);
-    EXPECT_FALSE(form->miNormDBOverview->isEnabled());
+    // The overview of the table is offered whatever the response type shown.
+    EXPECT_TRUE(form->miNormDBOverview->isEnabled());
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     form->cbCheckType->setFocus();

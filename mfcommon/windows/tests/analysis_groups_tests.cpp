@@ -178,7 +178,11 @@ TEST_F(GroupsPage, ErgRecordOpensOnRingsWithTablesColoursAndCurves)
     const QStringList fixed{"Amp.P1 [µV]", "Amp.N1 [µV]", "PeT.N1 [ms]", "PeT.P1 [ms]", "Area [deg²]"};
     EXPECT_EQ(Header(form->sgRings), QStringList{"Ring"} + fixed);
     EXPECT_EQ(form->sgRings->RowCount(), 7);
-    EXPECT_EQ(form->sgRings->columnWidth(0), 30);
+    // Every column shows its header whole.
+    for (int col = 0; col < form->sgRings->ColCount(); ++col)
+        EXPECT_GT(form->sgRings->columnWidth(col),
+                  form->sgRings->fontMetrics().horizontalAdvance(form->sgRings->Cells(col, 0)))
+            << form->sgRings->Cells(col, 0).toStdString();
     EXPECT_EQ(form->sgRings->Cells(0, 2), "2");
     EXPECT_EQ(form->sgRings->Cells(1, 2), form->FormatValueByMagnitude(D().GetGroupWaveValue(1, 3, 2) * 1e6));
     // The other tables are filled when their tab is chosen.

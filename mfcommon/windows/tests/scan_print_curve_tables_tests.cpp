@@ -10,6 +10,12 @@
 #include "platform/testkit/pdf_text.h"
 
 #include <QAction>
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using namespace mfwindows;
 using namespace printtest;
@@ -89,6 +95,42 @@ TEST(CurveTableRules, StackedOffsetsWorkedOutByHand)
     for (const TCase &c : cases)
         EXPECT_NEAR(StackedRowOffset(c.Range, c.Span, c.Min, c.Rows, c.Row, c.Line, c.Column), c.Offset, 1e-9)
             << c.What;
+}
+
+// The stacked curves stay inside their column's plot: the range widens about its middle
+// until every row's curve, offset from the range's bottom, lies in it.
+TEST(CurveTableRules, TheStackedCurvesStayInTheirPlot)
+{
+    using TExtent = std::optional<std::pair<double, double>>;
+    // Two rows of curves from -1 to 1 in the range -3 .. 3, line 30 of 1000 pixels: t = 0.18 <
+    // s = 4 > c0 = 2, c = 4, b = -2: offsets 4 and 2 from the bottom -3, rows at 0 .. 2 and
+    // -2 .. 0. They fit: the range stays.
+    const auto kept = FittedStackRange(-3, 3, 2, -1, {TExtent{{-1, 1}}, TExtent{{-1, 1}}}, 30, 1000);
+    EXPECT_DOUBLE_EQ(kept.first, -3);
+    EXPECT_DOUBLE_EQ(kept.second, 3);
+    const struct
+    {
+        const char *What;
+        int Rows;
+        double Min, Max, Line, Column;
+    } cases[] = {{"twenty segments", 20, -3, 3, 30, 1000},
+                 {"twenty-one segments in a short column", 21, -3, 3, 30, 700},
+                 {"six rings", 6, -1.5, 1.5, 30, 800},
+                 {"one row", 1, -0.5, 0.5, 30, 800}};
+    for (const auto &c : cases) {
+        std::vector<TExtent> extents(size_t(c.Rows), TExtent{{-1, 1}});
+        extents[0] = TExtent{{-1, 1.6}};    // a peak above the others
+        if (c.Rows > 2) extents[1].reset(); // an empty group keeps its place
+        const auto [lo, hi] = FittedStackRange(c.Min, c.Max, 2, -1, extents, c.Line, c.Column);
+        EXPECT_NEAR((lo + hi) / 2, (c.Min + c.Max) / 2, 1e-9) << c.What;
+        EXPECT_GE(hi - lo, c.Max - c.Min) << c.What;
+        for (int i = 1; i <= c.Rows; ++i) {
+            if (!extents[size_t(i - 1)]) continue;
+            const double offset = lo + StackedRowOffset(hi - lo, 2, -1, c.Rows, i, c.Line, c.Column);
+            EXPECT_GE(extents[size_t(i - 1)]->first + offset, lo - 1e-9) << c.What << " row " << i;
+            EXPECT_LE(extents[size_t(i - 1)]->second + offset, hi + 1e-9) << c.What << " row " << i;
+        }
+    }
 }
 
 class ScanPrintCurves : public ScanPrint
@@ -358,22 +400,30 @@ TEST_F(ScanPrintCurves, SegmentPagesWithNormalColumns)
         // Segment 241's result: 2 x 0.3 x 241 µV.
         EXPECT_NE(page->Find(FormatValueByMagnitude(2 * 0.3 * 241)), nullptr);
     }
-    // 61 segments without the peak-time normals: the four wave columns at c2 to c5.
+    // 61 segments without the peak-time normals: the four wave columns after the normal range,
+    // in this order in each of the three columns, closed up so that the third column's last one
+    // still ends on the page (at the layout's places c5 = 0.29 of the page it would not).
     Ini().WriteBool("Analyse", "PrintTNorm", false);
     OpenRecording(4);
     const auto page = Texts(Page(6));
-    const TSegmentColumns layout = SegmentCurveColumns(61);
-    const QRect column = m_page.PageRect(layout.Columns[0].X1, 0.29, layout.Columns[0].X2, 0.98);
-    const int x = column.x() + column.width() + int(std::nearbyint(0.01 * m_page.W()));
-    const double c[6] = {0, 0.06, 0.14, 0.19, 0.24, 0.29};
     const char *headings[4] = {"Amp.P1", "Amp.N1", "PeT.P1", "PeT.N1"};
-    for (int slot = 2; slot <= 5; ++slot) {
-        bool at = false;
-        for (const auto &t : page->Texts())
-            at = at || (t.Text == headings[slot - 2] &&
-                        std::abs(TopLeft(t, *page).x() - (x + std::nearbyint((c[slot] + 0.025) * m_page.W()))) <= 1);
-        EXPECT_TRUE(at) << headings[slot - 2];
+    std::vector<std::vector<double>> lefts(4);
+    for (const auto &t : page->Texts())
+        for (int h = 0; h < 4; ++h)
+            if (t.Text == headings[h]) lefts[size_t(h)].push_back(TopLeft(t, *page).x());
+    // Each column's value column is headed "Amp.P1" too, left of its wave column "Amp.P1".
+    std::sort(lefts[0].begin(), lefts[0].end());
+    ASSERT_EQ(lefts[0].size(), 6u);
+    lefts[0] = {lefts[0][1], lefts[0][3], lefts[0][5]};
+    for (int h = 0; h < 4; ++h) {
+        ASSERT_EQ(lefts[size_t(h)].size(), 3u) << headings[h];
+        std::sort(lefts[size_t(h)].begin(), lefts[size_t(h)].end());
     }
+    for (int column = 0; column < 3; ++column)
+        for (int h = 1; h < 4; ++h)
+            EXPECT_GT(lefts[size_t(h)][size_t(column)], lefts[size_t(h - 1)][size_t(column)]) << headings[h];
+    const QFontMetricsF metrics(page->FontOf("PeT.N1"), page.get());
+    EXPECT_LE(lefts[3][2] + metrics.horizontalAdvance("PeT.N1"), kImageRect.right());
 }
 
 TEST_F(ScanPrintCurves, CurvePagesInThePdf)

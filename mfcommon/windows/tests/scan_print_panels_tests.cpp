@@ -88,8 +88,9 @@ TEST_F(ScanPrintPanels, PlotValuesAndTheirLabelFollowTheOption)
         ASSERT_NE(line, nullptr);
         const QRect panel = BodyPanel();
         const QFontMetricsF metrics(line->Font, page.get());
+        // Centred right of the curves' frame (0.9 of the panel), not across its edge.
         EXPECT_NEAR(TopLeft(*line, *page).x() + metrics.horizontalAdvance(label) / 2,
-                    panel.x() + std::nearbyint(0.9 * panel.width()), 1.5);
+                    panel.x() + std::nearbyint(0.95 * panel.width()), 1.5);
         EXPECT_NEAR(TopLeft(*line, *page).y(), panel.y() + std::nearbyint(0.97 * panel.height()), 1.0);
         EXPECT_TRUE(UserIniText().contains("PrintPlotValues=1"));
         EXPECT_TRUE(UserIniText().contains("PrintOrientationTags=1"));

@@ -519,9 +519,15 @@ TEST_F(ScanPrint, GroupValues)
     // groups hold none.
     TfmAnalysis &form = OpenRecording(1, 0x1101, {}, [](int) { return 0.3e-6; });
     form.Data().SetGroupCombs(1, ScanGroup::FirstUser, TCombSet{2, 3});
+    // The value columns stand right of the widest first-column text ("Group" in bold): all of
+    // them as far right as the first one, "Amp.P1", moved from its place 0.02.
     const auto at = [&](const TTextRecorder &Page, const QString &Text, int Block, double Offset, int Row) {
+        const auto *first = Page.Find("Amp.P1");
+        const double shift = first && Offset > 0 ? TopLeft(*first, Page).x() - m_page.X(ValueBlockX(1, 3) + 0.02) : 0;
+        EXPECT_GE(shift, 0);
         for (const auto &t : Page.Texts())
-            if (t.Text == Text && std::abs(TopLeft(t, Page).x() - m_page.X(ValueBlockX(Block, 3) + Offset)) <= 1 &&
+            if (t.Text == Text &&
+                std::abs(TopLeft(t, Page).x() - shift - m_page.X(ValueBlockX(Block, 3) + Offset)) <= 1 &&
                 std::abs(TopLeft(t, Page).y() - m_page.Y(0.33 + Row * 0.0145833)) <= 1)
                 return true;
         return false;
@@ -875,6 +881,39 @@ TEST_F(ScanPrint, ReferenceRenderings)
         ASSERT_EQ(expected.size(), page.size());
         EXPECT_LE(Mismatches(page, expected, version), 20);
         EXPECT_LE(Mismatches(expected, page, version), 20);
+    }
+}
+
+// Every page of a 61-segment check as it comes out of the printer on A4: nothing runs off the
+// page or out of its frame, no curve leaves its plot, nothing overlaps. The printer, the PDF
+// and the pictures take the pages across (landscape), the only way the program prints them.
+TEST_F(ScanPrint, EveryPageOfAFieldOf61IsLaidOutOnA4)
+{
+    OpenRecording(4);
+    const struct
+    {
+        uint8_t Kind;
+        const char *Name;
+    } pages[] = {{0, "Plots"},      {3, "Raw Plots"}, {4, "2D"},           {5, "3D"},
+                 {6, "Segments"},   {7, "Rings"},     {8, "Quadrants"},    {9, "User Groups"},
+                 {10, "Amp./Lat."}, {14, "Values"},   {15, "Group Values"}};
+    for (const auto orientation : {TPageRecorder::TOrientation::Landscape}) {
+        for (const auto &p : pages) {
+            TPageRecorder page(orientation);
+            {
+                QPainter painter(&page);
+                PrintScanPage(p.Kind, 1, painter, int(std::lround(page.Dpi() / 2.54)), true,
+                              QRect(0, 0, page.width(), page.height()));
+            }
+            ExpectPageLaidOut(page, QString::fromLatin1(p.Name) + QStringLiteral(" page"));
+        }
+        TPageRecorder page(orientation);
+        {
+            QPainter painter(&page);
+            PrintScanUserPage(QLatin1String(kStdErgStyle), 1, painter, int(std::lround(page.Dpi() / 2.54)), true,
+                              QRect(0, 0, page.width(), page.height()));
+        }
+        ExpectPageLaidOut(page, QStringLiteral("Std. ERG page"));
     }
 }
 

@@ -72,6 +72,30 @@ double StackedRowOffset(double Range, double Span, double Min, int Rows, int Row
     return (Range - c) * (Rows - Row) / (Rows - 1) - b;
 }
 
+std::pair<double, double> FittedStackRange(double Min, double Max, double Span, double CurveMin,
+                                           const std::vector<std::optional<std::pair<double, double>>> &Extents,
+                                           double LinePixels, double ColumnPixels)
+{
+    const double middle = (Min + Max) / 2;
+    double range = Max - Min;
+    if (!(range > 0)) range = Span > 0 ? Span : 1;
+    const int rows = int(Extents.size());
+    const auto fits = [&](double Range) {
+        const double low = middle - Range / 2;
+        for (int i = 1; i <= rows; ++i) {
+            const auto &extent = Extents[size_t(i - 1)];
+            if (!extent) continue;
+            const double offset = low + StackedRowOffset(Range, Span, CurveMin, rows, i, LinePixels, ColumnPixels);
+            if (extent->first + offset < low || extent->second + offset > low + Range) return false;
+        }
+        return true;
+    };
+    // A fifth more each time: the curves shrink in small steps until the column holds them.
+    for (int step = 0; step < 60 && !fits(range); ++step)
+        range *= 1.2;
+    return {middle - range / 2, middle + range / 2};
+}
+
 TCurveTableOffsets PlainColumnOffsets(bool View)
 {
     if (View) return {0, 0.03, 0.077, 0.11, 0.15, 0};

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace mfwindows {
@@ -37,6 +39,14 @@ TSegmentColumns SegmentCurveColumns(int Segments);
 // curves; LinePixels is one text line and ColumnPixels the column's height in pixels.
 double StackedRowOffset(double Range, double Span, double Min, int Rows, int Row, double LinePixels,
                         double ColumnPixels);
+
+// The plot range [Min, Max], widened about its middle as far as needed, in which the curves of
+// a column's rows, stacked by StackedRowOffset from the range's minimum, all lie: a column of
+// many curves shows them smaller rather than let them spill over its frame. Extents holds each
+// row's smallest and largest sample, none for a row left empty.
+std::pair<double, double> FittedStackRange(double Min, double Max, double Span, double CurveMin,
+                                           const std::vector<std::optional<std::pair<double, double>>> &Extents,
+                                           double LinePixels, double ColumnPixels);
 
 // The offsets of the value columns: index 0 the first column, 1 to 5 the further ones.
 using TCurveTableOffsets = std::array<double, 6>;

@@ -80,8 +80,8 @@ TEST_F(MosquelScreen, AScreenBelow800WideEndsTheProgramAfterItsMessage)
 {
     const TChildResult narrow = RunChild(799, 600, {});
     EXPECT_TRUE(narrow.Boxes.contains(kSmallScreen)) << narrow.Boxes.join(QLatin1Char('|')).toStdString();
-    // The forms are made all the same, and the message loop is left out.
-    EXPECT_TRUE(narrow.Forms);
+    // The program ends at its message: no further form is made, and no message loop runs.
+    EXPECT_FALSE(narrow.Forms);
     EXPECT_TRUE(narrow.Terminated);
 
     const TChildResult wide = RunChild(800, 600, {});
