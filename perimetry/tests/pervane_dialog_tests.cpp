@@ -313,8 +313,10 @@ TEST_F(PervaneDialogs, ExportOfAThreeChannelRecordWritesEveryGroupInsideTheChose
     // The dartboard's 61 fields are exported as 60 segments.
     const qsizetype group1 = first.indexOf(QRegularExpression(QStringLiteral("Group 1,.*")));
     ASSERT_GT(group1, 0);
-    EXPECT_EQ(Mask(first.at(group1)), QStringLiteral("+++") + QString(57, QLatin1Char('-')));
-    EXPECT_EQ(Mask(first.at(group1 + 1)), QStringLiteral("---++") + QString(55, QLatin1Char('-')));
+    // A mask starts with a sign, so it carries the guard that keeps a spreadsheet from reading
+    // it as a formula.
+    EXPECT_EQ(Mask(first.at(group1)), QStringLiteral("'+++") + QString(57, QLatin1Char('-')));
+    EXPECT_EQ(Mask(first.at(group1 + 1)), QStringLiteral("'---++") + QString(55, QLatin1Char('-')));
     EXPECT_EQ(first.filter(QRegularExpression(QStringLiteral("^Segment \\d+,"))).size(), 60);
     EXPECT_EQ(d.GetGroupCombs(1, 12), Members({1, 2, 3}));
     EXPECT_EQ(d.GetGroupCombs(1, 13), Members({4, 5}));
