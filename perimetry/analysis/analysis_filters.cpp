@@ -26,6 +26,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -152,6 +153,7 @@ void TfmAnalysis::RefreshFilterTree()
         mfwindows::MarkFilterNode(*node, count != 0, kFilterImageRole);
     }
     tvFilters->viewport()->update();
+    lbInfoFilters->setText(PrintProcessingText(c));
 }
 
 void TfmAnalysis::Filters1Click(QObject *)
