@@ -8,6 +8,7 @@
 #include "common/dialogs/wait_form.h"
 #include "common/ini/ext_inifile.h"
 #include "common/translate/translate.h"
+#include "common/version/version_info.h"
 #include "mfcommon/windows/printing/print_form.h"
 #include "perimetry/analysis/analysis_form.h"
 #include "perimetry/measure/measure_form.h"
@@ -250,6 +251,7 @@ void TfmAnalysis::Print1Click(QObject *)
     mfwindows::TfmPrint dialog(*this, printout.get(), this);
     dialog.cbColored->setChecked(Ini().ReadBool(QStringLiteral("Printer"), QStringLiteral("Color"), true));
     dialog.SetPerimetryMode();
+    dialog.SetProgramName(GetAppTitle());
     RunModal(dialog);
     Ini().WriteBool(QStringLiteral("Printer"), QStringLiteral("Color"), dialog.cbColored->isChecked());
 }

@@ -26,6 +26,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -133,6 +134,8 @@ void TfmAnalysis::btnFilterRunClick(int Step)
         break;
     default: d.ApplyProcessing(Step); break;
     }
+    // The steps are stored with the record: a processed record asks to be saved.
+    d.Modified = true;
     RefreshFilterTree();
     RefreshViews();
 }
@@ -152,6 +155,7 @@ void TfmAnalysis::RefreshFilterTree()
         mfwindows::MarkFilterNode(*node, count != 0, kFilterImageRole);
     }
     tvFilters->viewport()->update();
+    lbInfoFilters->setText(PrintProcessingText(c));
 }
 
 void TfmAnalysis::Filters1Click(QObject *)
@@ -179,6 +183,11 @@ void TfmAnalysis::FilterClick(QAction *Item)
 void TfmAnalysis::btnFilterResetClick(QObject *)
 {
     if (FData->Empty) return;
+    // The recorded curves come back in place of the processed ones that may have been stored.
+    const auto applied = [](const auto &Counts) {
+        return std::any_of(Counts.begin(), Counts.end(), [](uint8_t Count) { return Count != 0; });
+    };
+    if (std::any_of(FData->ProcessingCounts.begin(), FData->ProcessingCounts.end(), applied)) FData->Modified = true;
     FData->RestoreCurves();
     RefreshFilterTree();
     RefreshViews();

@@ -46,6 +46,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -53,6 +54,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -386,7 +388,8 @@ void TfmAnalysis::CreateControls()
     sideWidget->setFixedWidth(300);
     body->addWidget(sideWidget);
     setCentralWidget(central);
-    resize(kMinWidth, kMinHeight);
+    resize(kWidth, kHeight);
+    FitToScreen();
 }
 
 void TfmAnalysis::ConnectControls()
@@ -550,9 +553,26 @@ void TfmAnalysis::FormDestroy()
     FData.reset();
 }
 
+void TfmAnalysis::FitToScreen()
+{
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown) return;
+    const QRect area = shown->availableGeometry();
+    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+    const QSize room = area.size() - frame;
+    setMinimumSize(std::min(kMinWidth, room.width()), std::min(kMinHeight, room.height()));
+    if (width() > room.width() || height() > room.height())
+        resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    const QRect outer = frameGeometry();
+    if (isVisible() && !area.contains(outer))
+        move(std::clamp(outer.x(), area.x(), std::max(area.x(), area.right() + 1 - outer.width())),
+             std::clamp(outer.y(), area.y(), std::max(area.y(), area.bottom() + 1 - outer.height())));
+}
+
 void TfmAnalysis::showEvent(QShowEvent *Event)
 {
     QMainWindow::showEvent(Event);
+    FitToScreen();
     // Pinned where the platform placed it once shown.
     FPinned = false;
     QTimer::singleShot(0, this, [this] {

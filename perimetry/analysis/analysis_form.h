@@ -70,8 +70,12 @@ class TfmAnalysis : public QMainWindow, public mfwindows::TPrintHost, public TSc
 
 public:
     static constexpr int kStartState = 7;
-    static constexpr int kMinWidth = 1280;
-    static constexpr int kMinHeight = 1024;
+    // The size the window opens at where the screen has room for it, and the least size it
+    // keeps on the smallest screen the program runs on.
+    static constexpr int kWidth = 1280;
+    static constexpr int kHeight = 1024;
+    static constexpr int kMinWidth = 1024;
+    static constexpr int kMinHeight = 768;
 
     explicit TfmAnalysis(const TPervaneForms &Forms, QWidget *Parent = nullptr);
     ~TfmAnalysis() override;
@@ -512,6 +516,8 @@ private:
     void FormCreate();
     void FormDestroy();
     void FormActivate();
+    // Within the screen the window is shown on, down to 1024 x 768 with its frame.
+    void FitToScreen();
     [[nodiscard]] bool FormClose();
     void ShowApplicationHint(const QString &Hint);
     void SetDisplayFactors(bool Normalised);

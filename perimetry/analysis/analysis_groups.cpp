@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -42,6 +43,37 @@ QString T(const char *Text)
 constexpr int kPreviewRow = 9;
 constexpr int kGroupRows = 8;
 
+void SetHeading(TColorStringGrid &Grid, int Col, const QString &Text)
+{
+    Grid.SetCells(Col, 0, Text);
+    Grid.setHorizontalHeaderItem(Col, new QTableWidgetItem(Text));
+}
+
+// Every heading and value whole: the columns as wide as their widest text.
+void FitColumns(TColorStringGrid &Grid)
+{
+    const QFontMetrics cells(Grid.font());
+    const QFontMetrics heads(Grid.horizontalHeader()->font());
+    const int margin = 2 * Grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &Grid) + 10;
+    for (int col = 0; col < Grid.ColCount(); ++col) {
+        const int headMargin = 2 * Grid.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &Grid) + 14;
+        int width = heads.horizontalAdvance(Grid.Cells(col, 0)) + std::max(margin, headMargin);
+        for (int row = 1; row < Grid.RowCount(); ++row)
+            width = std::max(width, cells.horizontalAdvance(Grid.Cells(col, row)) + margin);
+        Grid.setColumnWidth(col, std::max(width, 30));
+    }
+}
+
+// The grid's first shown row (row 0, the heading, is hidden) and scrolling it to the top.
+int TopRow(const TColorStringGrid &Grid)
+{
+    return Grid.verticalScrollBar()->value() + 1;
+}
+void ScrollToRow(TColorStringGrid &Grid, int Row)
+{
+    Grid.verticalScrollBar()->setValue(std::max(Row - 1, 0));
+}
+
 TColorStringGrid *MakeGrid(QWidget *Page, QAnyStringView Name, int Rows, const QString &First)
 {
     auto *grid = Named(new TColorStringGrid(Page), Name);
@@ -49,7 +81,10 @@ TColorStringGrid *MakeGrid(QWidget *Page, QAnyStringView Name, int Rows, const Q
     grid->SetRowCount(Rows);
     grid->SetFixedRows(1);
     grid->SetFixedCols(0);
-    grid->horizontalHeader()->setVisible(false);
+    // The heading row stays in the grid's cells and is shown as the header, which stays in
+    // place while the rows scroll.
+    grid->horizontalHeader()->setVisible(true);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setVisible(false);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -64,7 +99,8 @@ TColorStringGrid *MakeGrid(QWidget *Page, QAnyStringView Name, int Rows, const Q
                               QStringLiteral("PeT.N1[ms]"),
                               QStringLiteral("PeT.P1[ms]")};
     for (int c = 0; c < 6; ++c)
-        grid->SetCells(c, 0, heads[c]);
+        SetHeading(*grid, c, heads[c]);
+    grid->setRowHidden(0, true);
     auto *column = new QVBoxLayout(Page);
     column->setContentsMargins(2, 2, 2, 2);
     column->addWidget(grid);
@@ -233,10 +269,10 @@ void TfmAnalysis::FillGroupGrids()
     const QString unit = FUnitTexts[size_t(k)];
     const QString head = TranslateText(QString::fromUtf8(kKinds[size_t(k)].ShortName)) + QStringLiteral(" [") + unit +
                          QStringLiteral("]");
-    auto fixed = [this](double Value) { return QString::number(Value, 'f', FMarkerDigits); };
-    auto ms = [](double Seconds) { return QString::number(Seconds * 1000.0, 'f', 1); };
+    auto fixed = [this](double Value) { return FixedText(Value, FMarkerDigits); };
+    auto ms = [](double Seconds) { return FixedText(Seconds * 1000.0, 1); };
     for (TColorStringGrid *grid : {sgCombs, sgRings, sgQuads, sgUsers})
-        grid->SetCells(1, 0, head);
+        SetHeading(*grid, 1, head);
     const int segments = BoardSegments();
     for (int s = 1; s < sgCombs->RowCount(); ++s) {
         if (s > segments) {
@@ -269,9 +305,11 @@ void TfmAnalysis::FillGroupGrids()
             grid->SetCells(4, r, ms(d.GetGroupWaveValue(c, g, 10)));
             grid->SetCells(5, r, ms(d.GetGroupWaveValue(c, g, 11)));
         }
+    for (TColorStringGrid *grid : {sgCombs, sgRings, sgQuads, sgUsers})
+        FitColumns(*grid);
     const QSignalBlocker quiet(sgCombs->verticalScrollBar());
     sgCombs->setCurrentCell(FGroupsSegment, 0);
-    sgCombs->verticalScrollBar()->setValue(FGroupsTop);
+    ScrollToRow(*sgCombs, FGroupsTop);
     sgRings->setCurrentCell(FGroupsRing, 0);
     sgQuads->setCurrentCell(FGroupsQuad, 0);
     sgUsers->setCurrentCell(FGroupsUser, 0);
@@ -435,7 +473,7 @@ void TfmAnalysis::sgCombsClick(QObject *)
     SelectGroupsSegment(row);
     {
         const QSignalBlocker quiet(sgCombs->verticalScrollBar());
-        sgCombs->verticalScrollBar()->setValue(FGroupsTop);
+        ScrollToRow(*sgCombs, FGroupsTop);
     }
     ShowGroupsColors();
     ShowGroupsCurves();
@@ -444,7 +482,7 @@ void TfmAnalysis::sgCombsClick(QObject *)
 void TfmAnalysis::sgCombsTopLeftChanged(QObject *)
 {
     const int segments = BoardSegments();
-    FGroupsTop = std::clamp(sgCombs->verticalScrollBar()->value(), 1, std::max(segments - 3, 1));
+    FGroupsTop = std::clamp(TopRow(*sgCombs), 1, std::max(segments - 3, 1));
     ShowGroupsColors();
     ShowGroupsCurves();
 }
@@ -482,7 +520,7 @@ void TfmAnalysis::SegSelected(QObject *, Qt::MouseButton Button, int Seg)
         SelectGroupsSegment(Seg);
         const QSignalBlocker quiet(sgCombs->verticalScrollBar());
         sgCombs->setCurrentCell(FGroupsSegment, 0);
-        sgCombs->verticalScrollBar()->setValue(FGroupsTop);
+        ScrollToRow(*sgCombs, FGroupsTop);
         break;
     }
     case 1:

@@ -169,7 +169,7 @@ void TfmAnalysis::ShowParameters()
     }
     mmAmpl->setPlainText(lines.join(QLatin1Char('\n')));
     mmAmpl->verticalScrollBar()->setValue(0);
-    lbInfoFilters->clear();
+    lbInfoFilters->setText(PrintProcessingText(CurrentChannel()));
     lbInfoPlotRange->setText(FloatToStrF(FPlotRange, TFloatFormat::ffFixed, 4, 1) + QStringLiteral("\u00b5V"));
 }
 

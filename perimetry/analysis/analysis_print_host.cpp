@@ -64,9 +64,11 @@ int TfmAnalysis::UsedGroupCount(int First, int Count) const
     return used;
 }
 
-QString TfmAnalysis::PrintProcessingText(int) const
+QString TfmAnalysis::PrintProcessingText(int Channel) const
 {
-    return lbInfoFilters->text();
+    // The steps applied to that channel's curves, as the record stores them.
+    if (FData->Empty || Channel < 1 || Channel > kChannels) return QString();
+    return FData->GetProcessingText(Channel);
 }
 
 bool TfmAnalysis::PrintOemBranding() const

@@ -358,7 +358,7 @@ void TfmAnalysis::AnalyseInfo()
 
 QString TfmAnalysis::FormatValue(double Result) const
 {
-    return QString::number(Result * FDisplayFactors[size_t(CurrentKind())], 'f', FValueDigits);
+    return FixedText(Result * FDisplayFactors[size_t(CurrentKind())], FValueDigits);
 }
 
 void TfmAnalysis::ComputeDigits()

@@ -11,6 +11,10 @@
 
 class QPainter;
 
+// The colour a segment's number is drawn in on a segment filled with Fill: Preferred where it
+// stands out from the fill, else white on a dark fill and black on a light one.
+[[nodiscard]] TColor ContrastingNumberColor(TColor Fill, TColor Preferred);
+
 // The perimetry stimulus field as a dartboard of 60 segments (58 in the extended modes), each
 // filled with a colour and showing its number, its value or a small curve. A passive view:
 // callers write values, colours and curves into Segs and repaint; it reports the segments

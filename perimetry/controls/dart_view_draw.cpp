@@ -26,7 +26,23 @@ QFont ArialPoints(int Points, bool Bold = false)
     return F;
 }
 
+// Perceived brightness 0..255 of a colour.
+double Brightness(TColor Color)
+{
+    const QColor c = TColorToQColor(Color);
+    return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
+}
+
 } // namespace
+
+TColor ContrastingNumberColor(TColor Fill, TColor Preferred)
+{
+    // Two colours whose brightness differs by less than this blur into each other.
+    constexpr double kLeast = 100;
+    const double fill = Brightness(Fill);
+    if (std::abs(fill - Brightness(Preferred)) >= kLeast) return Preferred;
+    return fill < 128 ? clWhite : clBlack;
+}
 
 // The canvas of one drawing: the target rectangle with exclusive right and bottom edges, the
 // board's centre and ring width, and the brush and pen as the steps leave them.
@@ -128,10 +144,14 @@ void TDartView::FillSegment(TDrawContext &Ctx, int Seg)
     G.Y = L.y();
 
     if (m_showFlags.Contains(dsfNumbers)) {
+        const TColor fill = Ctx.BrushColor;
+        const TColor number = Ctx.BrushClear || m_showFlags.Contains(dsfTransparent)
+                                  ? m_numberFont.Color
+                                  : ContrastingNumberColor(fill, m_numberFont.Color);
         Ctx.SetBrush(Ctx.BrushColor, true);
         Ctx.Canvas.setFont(m_numberFont.PaintFont());
         Ctx.TextOut(G.X - TextWidth(Ctx.Canvas, QString::number(Seg)) / 2, G.Y - TextHeight(Ctx.Canvas) / 2,
-                    QString::number(Seg), m_numberFont.Color);
+                    QString::number(Seg), number);
     }
     if (m_viewMode == dvmPlots) {
         DrawMiniPlot(Ctx, Seg);

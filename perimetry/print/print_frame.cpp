@@ -19,6 +19,7 @@
 #include "records/print/font_cell_height.h"
 
 #include <QAction>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -46,20 +47,32 @@ class TGrid
 public:
     explicit TGrid(TPrintPage &Page) : m_page(Page), m_font(PageArial(Page.ry(0.0175), false)) {}
 
-    void Text(double X1, double X2, int Row, const QString &Text, bool Emphasised, bool Bold = false)
+    void Text(double X1, double X2, int Row, const QString &Text, bool Emphasised, bool Bold = false,
+              bool Label = false)
     {
         QFont font = m_font;
         font.setBold(Emphasised || Bold);
         font.setUnderline(Emphasised);
+        QRect cell = m_page.Page.PageRect(X1, kFirstRow + kRowHeight * Row, X2, kFirstRow + kRowHeight * (Row + 1));
+        // A label ends a pixel before its value begins.
+        if (Label) cell.setRight(cell.right() - 1);
+        // A text wider than its cell gets a smaller font instead of losing its end or running
+        // into the next column.
+        const double width = QFontMetricsF(font, m_page.Canvas.device()).horizontalAdvance(Text);
+        if (width > cell.width() && cell.width() > 0) {
+            const double factor = 0.97 * cell.width() / width;
+            if (font.pixelSize() > 0)
+                font.setPixelSize(std::max(1, int(font.pixelSize() * factor)));
+            else
+                font.setPointSizeF(font.pointSizeF() * factor);
+        }
         m_page.Canvas.setFont(font);
-        const QRect cell =
-            m_page.Page.PageRect(X1, kFirstRow + kRowHeight * Row, X2, kFirstRow + kRowHeight * (Row + 1));
         PrintTextCell(m_page.Canvas, cell, Text);
     }
     void Labels(double X1, double X2, const std::vector<QString> &Labels, int Emphasised = -1)
     {
         for (size_t i = 0; i < Labels.size(); ++i)
-            Text(X1, X2, int(i), TranslateText(Labels[i]), int(i) == Emphasised);
+            Text(X1, X2, int(i), TranslateText(Labels[i]), int(i) == Emphasised, false, true);
     }
     void Values(double X1, double X2, const std::vector<TCell> &Cells)
     {
@@ -79,7 +92,6 @@ void DrawFrame(TPrintPage &Page)
     canvas.setBrush(QBrush(Qt::white, Qt::SolidPattern));
     canvas.setPen(QPen(Qt::black, 1, Qt::SolidLine));
     canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    canvas.drawLine(p.X(0.5), p.Y(0), p.X(0.5), p.Y(0.03));
     canvas.setPen(QPen(Qt::black, Page.ry(0.002) + 1, Qt::SolidLine));
     canvas.drawRect(mfwindows::TPageModel::GdiOutline(p.PageRect(0, 0.05, 1, 0.23)));
     canvas.drawLine(p.X(0), p.Y(0.11), p.X(1), p.Y(0.11));

@@ -233,6 +233,42 @@ TEST(DartViewFill, ThresholdValueColoursAndFixedColours)
     EXPECT_EQ(PixelAt(I, 2, 2), clWhite) << "printed on white";
 }
 
+TEST(DartViewFill, NumbersStandOutFromTheirSegment)
+{
+    const struct
+    {
+        TColor Fill, Preferred, Expected;
+    } cases[] = {
+        {clBlack, clBlack, clWhite},          // a dark segment of the "Numbers" view
+        {TColor(0x202020), clBlack, clWhite}, // near black
+        {clNavy, clBlack, clWhite},           // a dark colour of the legend
+        {clWhite, clBlack, clBlack},          // the usual black on white stays
+        {clYellow, clBlack, clBlack},         // light colours keep black
+        {clSilver, clWhite, clBlack},         // white on light grey becomes black
+        {clBlack, clYellow, clYellow},        // a chosen colour that stands out stays
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ContrastingNumberColor(c.Fill, c.Preferred), c.Expected) << std::hex << c.Fill << " " << c.Preferred;
+
+    // A black segment shows its number in white, a white one in black.
+    TDartView V;
+    V.SetBounds(0, 0, 280, 280);
+    V.SetViewMode(dvmBlank);
+    V.SetShowFlags({dsfColored, dsfNumbers, dsfOutlines});
+    V.SetSegColors({1, 2, 3, 4, 5, 6, 7, 8}, clBlack);
+    const QImage I = Paint(V);
+    const auto count = [&](int Seg, TColor Colour) {
+        const int x = V.Segs[size_t(Seg)].X, y = V.Segs[size_t(Seg)].Y;
+        int n = 0;
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -6; dx <= 6; ++dx)
+                n += PixelAt(I, x + dx, y + dy) == Colour ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(count(1, clWhite), 3) << "the number of a black segment is white";
+    EXPECT_GT(count(20, clBlack), 3) << "the number of a white segment stays black";
+}
+
 TEST(DartViewFill, DrawingDropsFlagsThatDoNotApply)
 {
     TDartView V;

@@ -207,6 +207,37 @@ TEST_F(PervaneAnalysis, ASavedChangeIsAskedForBeforeItIsLost)
     EXPECT_EQ(Analysis().lbNotLoaded->text(), QStringLiteral("Data not loaded"));
 }
 
+TEST_F(PervaneAnalysis, QuittingAfterProcessingOrResetAllAsksToSave)
+{
+    Launch();
+    ASSERT_NO_FATAL_FAILURE(Record());
+    Analysis().show();
+    ASSERT_TRUE(ClickVisible(Analysis().btnDB));
+    ASSERT_FALSE(Analysis().Data().Modified);
+    const QString quit = QStringLiteral("Do you really want to quit?");
+    const QString save = QStringLiteral("Data changed!.\rSave first?");
+    Answer(quit, mrOk);
+    Answer(save, mrCancel);
+    // "&Reset All" puts the recorded curves in place of the stored, processed ones.
+    ASSERT_TRUE(ClickVisible(Analysis().btnFilterReset));
+    ClearBoxes();
+    ASSERT_TRUE(ClickVisible(Analysis().btnExit));
+    EXPECT_EQ(Boxes(), (QStringList{quit, save}));
+    EXPECT_FALSE(m_program->Terminated());
+    // A step applied to the saved record asks the same.
+    ASSERT_TRUE(ClickVisible(Analysis().btnDB));
+    ASSERT_FALSE(Analysis().Data().Modified);
+    Analysis().btnFilterRunClick(kStepSmooth);
+    ClearBoxes();
+    ASSERT_TRUE(ClickVisible(Analysis().btnExit));
+    EXPECT_EQ(Boxes(), (QStringList{quit, save}));
+    // With nothing applied there is nothing to restore: "&Reset All" changes nothing.
+    ASSERT_TRUE(ClickVisible(Analysis().btnFilterReset));
+    ASSERT_TRUE(ClickVisible(Analysis().btnDB));
+    ASSERT_TRUE(ClickVisible(Analysis().btnFilterReset));
+    EXPECT_FALSE(Analysis().Data().Modified);
+}
+
 TEST_F(PervaneAnalysis, APreviewIsShownAsSuchAndBackReturnsToTheKeptRecord)
 {
     Launch();

@@ -202,6 +202,25 @@ TEST_F(PervaneFilters, TreeMenuAndResetAll)
     EXPECT_EQ(D().GetCombCurve(c, 12), RawCurve(c, 12));
 }
 
+TEST_F(PervaneFilters, TheParameterPageShowsTheProcessingOfTheChannel)
+{
+    Launch();
+    ASSERT_NO_FATAL_FAILURE(Record());
+    // The automatic processing of the new recording: two smoothing passes and the mains filter.
+    EXPECT_EQ(W().lbInfoFilters->text(), "2*Smooth 50Hz");
+    EXPECT_EQ(W().PrintProcessingText(C()), "2*Smooth 50Hz");
+    ASSERT_TRUE(ClickNode(kStepMarkLow));
+    EXPECT_EQ(W().lbInfoFilters->text(), "2*Smooth 50Hz Mark<20%");
+    // Each channel shows its own steps: the marking was counted for the current one only.
+    const int other = C() % 3 + 1;
+    EXPECT_EQ(W().PrintProcessingText(other), "2*Smooth 50Hz");
+    W().cbChanSelect->setCurrentIndex(W().cbChanSelect->findData(other));
+    W().ChangeChannel(W().cbChanSelect);
+    EXPECT_EQ(W().lbInfoFilters->text(), "2*Smooth 50Hz");
+    ASSERT_TRUE(ClickVisible(W().btnFilterReset));
+    EXPECT_EQ(W().lbInfoFilters->text(), "");
+}
+
 TEST_F(PervaneFilters, DspFiltersAndForms)
 {
     Launch();

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QtEndian>
@@ -495,6 +497,37 @@ TEST_F(PervaneResults, ThresholdDialogStoresEveryTypeItShows)
     EXPECT_FALSE(text.contains(QStringLiteral("a]b")));
     EXPECT_TRUE(text.contains(QStringLiteral("[Norm_A_THR_a_b_c]")));
     EXPECT_TRUE(text.contains(QStringLiteral("THR_a_b_c=42")));
+}
+
+TEST_F(PervaneResults, GroupsGridsKeepTheirWholeHeadingsAndShowNoNegativeZero)
+{
+    Launch();
+    ASSERT_NO_FATAL_FAILURE(Record());
+    ShowPage(W().tsGroups);
+    W().pcBlocks->setCurrentWidget(W().tsSegments);
+    QCoreApplication::processEvents();
+    TColorStringGrid *grid = W().sgCombs;
+    const QStringList heads{"Seg.",       "Amp.P1 [\u00b5V]", "Amp.P1[\u00b5V]", "Amp.N1[\u00b5V]",
+                            "PeT.N1[ms]", "PeT.P1[ms]"};
+    const auto shownHeads = [&] {
+        QStringList shown;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            shown << (grid->horizontalHeaderItem(c) ? grid->horizontalHeaderItem(c)->text() : QString());
+        return shown;
+    };
+    // The headings stay above the rows however far they are scrolled, each whole.
+    ASSERT_NO_FATAL_FAILURE(ClickCell(grid, 58));
+    EXPECT_TRUE(grid->horizontalHeader()->isVisible());
+    EXPECT_EQ(shownHeads(), heads);
+    const QFontMetrics metrics(grid->horizontalHeader()->font());
+    for (int c = 0; c < grid->columnCount(); ++c)
+        EXPECT_GE(grid->columnWidth(c), metrics.horizontalAdvance(heads[c])) << heads[c].toStdString();
+    EXPECT_GT(grid->rowAt(0), 1) << "scrolled: the top row is a segment, not the heading";
+    // A value that rounds to zero shows no sign.
+    for (int r = 1; r <= 58; ++r)
+        for (int c = 1; c < grid->columnCount(); ++c)
+            EXPECT_FALSE(grid->Cells(c, r).contains(QRegularExpression(QStringLiteral("^-0(\\.0*)?$"))))
+                << r << " " << c << " " << grid->Cells(c, r).toStdString();
 }
 
 TEST_F(PervaneResults, GroupsPageSegmentsRingsAndQuadrants)

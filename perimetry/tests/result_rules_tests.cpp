@@ -37,6 +37,20 @@ TEST(ResultRules, ValueDigitsFollowTheSmallestNonZeroResult)
     EXPECT_EQ(ValueDigits({}, 1e6), 0);
 }
 
+TEST(ResultRules, FixedTextShowsZeroWithoutASign)
+{
+    const struct
+    {
+        double Value;
+        int Digits;
+        const char *Text;
+    } cases[] = {{-0.0, 3, "0.000"},   {-0.0004, 3, "0.000"}, {-0.0005, 3, "-0.001"}, {-0.2, 3, "-0.200"},
+                 {0.2, 3, "0.200"},    {-0.4, 0, "0"},        {-1.0, 0, "-1"},        {-0.04, 1, "0.0"},
+                 {-12.34, 1, "-12.3"}, {3.0, -1, "3"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(FixedText(c.Value, c.Digits), QLatin1String(c.Text)) << c.Value << " " << c.Digits;
+}
+
 TEST(ResultRules, MarkerDigitsFromTheAmplitudes)
 {
     EXPECT_EQ(MarkerDigits(std::vector<float>{5e-6f, -3e-7f}), 2); // 6 - 4 and 7 - 4

@@ -38,6 +38,9 @@ public:
 
     // The perimetry printout: "&3D" prints the good/bad page and there are no rings.
     void SetPerimetryMode();
+    // The program named as the print job and as the PDF's title and creator.
+    void SetProgramName(const QString &Name) { m_programName = Name; }
+    const QString &ProgramName() const { return m_programName; }
     // Bit k for every checked box of page kind k.
     uint32_t SelectedPages() const;
     // The box of a page kind, nullptr for a kind without one.
@@ -118,6 +121,7 @@ private:
     QString FImageFile;
     std::unique_ptr<QPrinter> m_printer;
     bool m_busy = false;
+    QString m_programName = QStringLiteral("VARUvoro");
 };
 
 } // namespace mfwindows

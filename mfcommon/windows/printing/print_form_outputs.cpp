@@ -38,7 +38,6 @@
 namespace mfwindows {
 
 namespace {
-const QString kProgramName = QStringLiteral("VARUvoro");
 const QString kPdfAuthor = QStringLiteral("Ostrel");
 constexpr int kPdfDpi = 96;
 constexpr int kPdfPixelsPerCm = 38;
@@ -130,7 +129,7 @@ void TfmPrint::PrintToPrinter(const std::vector<TPrintJob> &Jobs)
     QPrinter &printer = *m_printer;
     if (printer.printerState() == QPrinter::Active) printer.abort();
     printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setDocName(kProgramName);
+    printer.setDocName(m_programName);
     QPainter painter;
     if (!painter.begin(&printer)) {
         ShowMessageText(TranslateText(QStringLiteral("error during print: ")) +
@@ -194,7 +193,8 @@ bool TfmPrint::WritePdf(const std::vector<TPrintJob> &Jobs, const QString &FileN
         QPdfWriter writer(&file);
         PreparePdfWriter(writer, kPdfDpi);
         writer.setPageOrientation(QPageLayout::Landscape);
-        SetPrintoutMetadata(writer, kPdfAuthor, kProgramName, QDateTime::currentDateTime());
+        SetPrintoutMetadata(writer, kPdfAuthor, m_programName, QDateTime::currentDateTime());
+        writer.setTitle(m_programName);
         QPainter painter;
         if (!painter.begin(&writer)) {
             Error = TranslateText(QStringLiteral("the PDF file could not be written"));

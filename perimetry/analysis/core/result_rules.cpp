@@ -36,6 +36,16 @@ QString RangeText(float Start, float End)
 
 } // namespace
 
+QString FixedText(double Value, int Digits)
+{
+    QString text = QString::number(Value, 'f', std::max(Digits, 0));
+    if (text.startsWith(QLatin1Char('-')) && text.mid(1).remove(QLatin1Char('0')) == QLatin1String("."))
+        text.remove(0, 1);
+    else if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return text;
+}
+
 int ValueDigits(std::span<const float> Results, double Factor)
 {
     int digits = kNoDigits;

@@ -16,6 +16,9 @@ namespace perimetry {
 // amplitude, never below 0.
 [[nodiscard]] int MarkerDigits(std::span<const float> Amplitudes);
 
+// Value in fixed notation with Digits decimals; a value that shows as zero shows no sign.
+[[nodiscard]] QString FixedText(double Value, int Digits);
+
 // The check states of "Relative Views"; the first two show the plain values.
 enum class TRelativeView { InternalNormal, ReferenceOff, LimitCheck, Difference, NormalOnly };
 // The four items of the 2D popup for the difference view.

@@ -150,7 +150,8 @@ TEST_F(Printout, PrinterPagesAreLandscapeTitledAndTenPixelsOffTheEdges)
     EXPECT_GT(width, height);
     const QString info = RunTool(QStringLiteral("pdfinfo"), {file});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+VARUvoro")))) << info.toStdString();
+    // The job and the file bear this program's name, not the multifocal program's.
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+VUDOroro vaZIR\\n")))) << info.toStdString();
     EXPECT_TRUE(PdfPageText(file, 2).contains(QStringLiteral("Amplitudes + Peak Times")));
 }
 
@@ -171,8 +172,11 @@ TEST_F(Printout, PdfThroughTheDialogPrintsTheKindsInOrderAndTheUserPageLast)
         ClickVisible(Dialog.btnPrintPDF);
     }));
     ASSERT_TRUE(QFileInfo::exists(pdf));
-    EXPECT_TRUE(
-        RunTool(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n"))));
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+VUDOroro vaZIR\\n")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+VUDOroro vaZIR\\n"))))
+        << info.toStdString();
     const QString channel = D().RawData().GetChannelRecord(C()).Name;
     for (int p = 1; p <= 4; ++p) {
         SCOPED_TRACE(p);
