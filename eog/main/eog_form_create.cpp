@@ -8,6 +8,7 @@
 #include "common/dialogs/program_start.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
@@ -16,7 +17,6 @@
 #include "devices/ganzfeld/g380_led_config.h"
 #include "eog/controls/ampl_chan_setup.h"
 #include "eog/core/clocked_timer.h"
-#include "eog/core/eog_log_levels.h"
 #include "eog/core/main_form_rules.h"
 #include "eog/core/stimulus_rules.h"
 #include "eog/main/eog_run_host.h"
@@ -192,7 +192,7 @@ void TfmEOG::FormCreate()
     m_session->SyncAtChan2 = ProgBoolBack(QStringLiteral("Debug"), QStringLiteral("SyncAtChan2"));
     SetStatusText(0, QStringLiteral(" ") + TranslateText(QStringLiteral("Initialization running...")));
     TG380Ctrl *g380 = m_session->G380();
-    WriteDebugLine(kLogEOGGanzfeld,
+    WriteDebugLine(kLogG380,
                    g380 && g380->IsConnected() ? QStringLiteral("USB opened ok.") : QStringLiteral("USB not opened"));
     // 11. The current record; the programs page.
     m_session->CreateRecord();
@@ -224,7 +224,7 @@ void TfmEOG::FormCreate()
         btnDBLoad->setEnabled(false);
     }
     // 15. The acquisition hardware.
-    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Open ADU"));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Open ADU"));
     if (m_session->CreateDevCtrl()) {
         SetStatusText(0, TranslateText(QStringLiteral("ADU Test o.k.")));
         m_session->DevCtrl()->SetOnError([this](const QString &Text, int) { HandleDeviceError(Text); });
@@ -349,14 +349,14 @@ void TfmEOG::SetupResultGrids()
 
 void TfmEOG::OpenDatabase()
 {
-    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Check Setup Database"));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Check Setup Database"));
     TGeneralData &g = GeneralData();
     g.DBOpen = Record()->EnsureCheckTable(QStringLiteral("EOG"));
     if (!g.DBOpen || !m_forms.DM1) return;
-    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Open Database"));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Open Database"));
     auto *record = new TEOGData(m_forms.DM1);
     g.DBOpen = m_forms.DM1->OpenDatabase(*record, QStringLiteral("EOG"));
-    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("DB opened"));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("DB opened"));
 }
 
 void TfmEOG::ReadCreationSettings()
@@ -404,11 +404,11 @@ void TfmEOG::SetupCamera()
     m_camera = CreateCameraFrame(paIRCam, true);
     const bool cameras = m_camera && m_camera->HasCamera();
     if (!m_camera)
-        WriteDebugLine(kLogEOGCamera, QStringLiteral("Cam frame not assigned"));
+        WriteDebugLine(kLogVideo, QStringLiteral("Cam frame not assigned"));
     else if (cameras && !m_camera->GetCameraNames().isEmpty())
-        WriteDebugLine(kLogEOGCamera, QStringLiteral("Cam found: ") + m_camera->GetCameraNames().first());
+        WriteDebugLine(kLogVideo, QStringLiteral("Cam found: ") + m_camera->GetCameraNames().first());
     else
-        WriteDebugLine(kLogEOGCamera, QStringLiteral("Camframe found but no cams"));
+        WriteDebugLine(kLogVideo, QStringLiteral("Camframe found but no cams"));
     const QSignalBlocker block(cbIRCam);
     if (cameras) {
         auto *layout = new QVBoxLayout(paIRCam);

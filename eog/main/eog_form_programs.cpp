@@ -7,9 +7,9 @@
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
-#include "eog/core/eog_log_levels.h"
 #include "eog/core/exam_controls_rules.h"
 #include "eog/dialogs/dlg_pat_params_form.h"
 #include "eog/record/eog_data.h"
@@ -225,7 +225,7 @@ void TfmEOG::OpenProgram(const QString &Name)
         ShowProgramError(e);
         return;
     }
-    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Open program ") + Name);
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Open program ") + Name);
     record->AssignPatient(*previous);
     const int patientBefore = previous->GetPatNo();
     // 2.

@@ -5,13 +5,13 @@
 
 #include "common/convert/time_texts.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "eog/controls/ampl_chan_setup.h"
 #include "eog/core/clocked_timer.h"
-#include "eog/core/eog_log_levels.h"
 #include "eog/core/eog_run.h"
 #include "eog/core/main_form_rules.h"
 #include "eog/record/eog_data.h"
@@ -59,17 +59,17 @@ void TfmEOG::ShowRecord()
     // 6. The time the examination takes.
     m_run->SecondsToGo = 0;
     if (record->FOEnabled)
-        WriteDebugLine(kLogEOGTick, QStringLiteral("Newcont: FOTime=%1, FOCycles=%2, SOPause=%3")
-                                        .arg(record->CycleTime)
-                                        .arg(record->Cycles)
-                                        .arg(record->SOPause));
+        WriteDebugLine(kLogCDT, QStringLiteral("Newcont: FOTime=%1, FOCycles=%2, SOPause=%3")
+                                    .arg(record->CycleTime)
+                                    .arg(record->Cycles)
+                                    .arg(record->SOPause));
     fscpR->setVisible(record->FOEnabled);
     fscpL->setVisible(record->FOEnabled);
     if (record->SOEnabled) {
-        WriteDebugLine(kLogEOGTick, QStringLiteral("Newcont: DarkTime=%1, LightTime=%2, SOPause=%3")
-                                        .arg(record->DarkTime)
-                                        .arg(record->LightTime)
-                                        .arg(record->SOPause));
+        WriteDebugLine(kLogCDT, QStringLiteral("Newcont: DarkTime=%1, LightTime=%2, SOPause=%3")
+                                    .arg(record->DarkTime)
+                                    .arg(record->LightTime)
+                                    .arg(record->SOPause));
         const QString dark = TranslateText(QStringLiteral("Dark")) + QStringLiteral(" (%1')").arg(record->DarkTime);
         const QString light = TranslateText(QStringLiteral("Light")) + QStringLiteral(" (%1')").arg(record->LightTime);
         paDR->setText(dark);
@@ -82,10 +82,10 @@ void TfmEOG::ShowRecord()
     record->ExtractInfo = lbSettings->text();
     PrepareResultPlots(fscpR, sscpR);
     PrepareResultPlots(fscpL, sscpL);
-    WriteDebugLine(kLogEOGTick, QStringLiteral("Newcont: SecsToGo=%1 SO/FO SC=%2,%3")
-                                    .arg(Round(m_run->SecondsToGo))
-                                    .arg(sscpR->SampleCount())
-                                    .arg(fscpR->SampleCount()));
+    WriteDebugLine(kLogCDT, QStringLiteral("Newcont: SecsToGo=%1 SO/FO SC=%2,%3")
+                                .arg(Round(m_run->SecondsToGo))
+                                .arg(sscpR->SampleCount())
+                                .arg(fscpR->SampleCount()));
     // 8.
     if (TG380Ctrl *g380 = m_session->G380()) (void)g380->ResetDevice();
     BioR->ClearAll();
@@ -95,9 +95,9 @@ void TfmEOG::ShowRecord()
     SetStatusText(0, TranslateText(QStringLiteral("Idle")));
     // 9. One acquisition per tick.
     m_session->AllocateBuffers(TEOGData::ChannelCount());
-    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Newcont: Sample buffer size %1, used %2")
-                                        .arg(m_session->BlockLength)
-                                        .arg(record->SamplesPerTick));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Newcont: Sample buffer size %1, used %2")
+                                     .arg(m_session->BlockLength)
+                                     .arg(record->SamplesPerTick));
     // 10.
     SetupAcquisition();
     SampleClk->setInterval(std::max(record->TickMs, 1));
@@ -127,7 +127,7 @@ void TfmEOG::UpdateCaption()
 void TfmEOG::SetStatusText(int Panel, const QString &Text)
 {
     if (Panel < 0 || Panel >= kStatusPanelCount) return;
-    if (Panel == 0) WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Status: ") + Text);
+    if (Panel == 0) WriteDebugLine(kLogWorkflow, QStringLiteral("Status: ") + Text);
     sbStatusPanels[size_t(Panel)]->SetText(Text);
 }
 

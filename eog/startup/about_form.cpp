@@ -13,6 +13,7 @@
 #include "common/files/stimulator_program.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "eog/main/eog_form.h"
@@ -131,7 +132,7 @@ void TfmAbout::FormCreate()
                                          StimulatorProgramResource());
         LoadOEMPicture();
     } catch (const std::exception &e) {
-        WriteDebugLine(0x4, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
+        WriteDebugLine(kLogInternal, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
     }
     Timer->start();
     FCreated = true;

@@ -12,6 +12,7 @@
 #include "common/files/oem_picture.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "mfcommon/core/support/tech_supp_form.h"
@@ -59,8 +60,6 @@
 namespace perimetry {
 
 namespace {
-
-constexpr int kLogWorkflow = 0x8000;
 
 TfmAnalysis *g_analysisForm = nullptr;
 

@@ -8,6 +8,7 @@
 #include "common/dialogs/program_start.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/modes/mode_gen.h"
 #include "mfcommon/windows/analysis/core/analysis_rules.h"
@@ -37,7 +38,6 @@ namespace perimetry {
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kAutoMarkSegments = 58;
 
 QString InformationValue(const QString &Key)

@@ -11,6 +11,7 @@
 #include "common/dialogs/program_start.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "devices/stimpc/sync_frame.h"
@@ -47,8 +48,6 @@
 namespace perimetry {
 
 namespace {
-constexpr int kLogStim = 0x100;
-constexpr int kLogWorkflow = 0x8000;
 // The amplifier's calibration folder, as the amplifier control names it.
 const QString kAmplFolder = QStringLiteral("C:\\siro");
 } // namespace
@@ -235,7 +234,7 @@ void TfmMeasure::OpenStimulatorLink()
 void TfmMeasure::Handshake()
 {
     if (!FHasStimPC) return;
-    WriteDebugLine(kLogStim, QStringLiteral("Sending first CBreak, wait for alive response"));
+    WriteDebugLine(kLogStimPC, QStringLiteral("Sending first CBreak, wait for alive response"));
     SendBreak();
     FAliveReceived = false;
     for (int attempt = 0; attempt < kHandshakeTries && !FAliveReceived; ++attempt) {
@@ -245,7 +244,7 @@ void TfmMeasure::Handshake()
     }
     if (ApplicationTerminated()) return;
     if (FAliveReceived) {
-        WriteDebugLine(kLogStim, QStringLiteral("got alive from sbc"));
+        WriteDebugLine(kLogStimPC, QStringLiteral("got alive from sbc"));
         return;
     }
     ShowMessageText(QStringLiteral("No response from stimulator s/w!"));

@@ -8,6 +8,7 @@
 #include "common/dialogs/waits.h"
 #include "common/files/text_log.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/hardware/adc_kpc.h"
 #include "mfcommon/core/hardware/art_eye.h"
@@ -40,8 +41,6 @@
 namespace perimetry {
 
 namespace {
-constexpr int kLogRun = 0x400;
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kDrainSamples = 32767;
 constexpr int kRunClockMs = 100;
 constexpr int kAccDemoFactor = 5;
@@ -127,7 +126,7 @@ void TfmMeasure::SendStart(int Step, uint8_t Mode)
 void TfmMeasure::btnStartTestClick()
 {
     if (RunBusy()) return;
-    WriteDebugLine(kLogRun, QStringLiteral("START CMD"));
+    WriteDebugLine(kLogADU, QStringLiteral("START CMD"));
     if (!RequestStop(Tr("Clear Data && Start Scan"))) return;
     if (FRawData->CycleCount > 0) {
         if (ConfirmYesNo(Tr("Already collected cycles will be lost - Continue?")) != mrYes) return;
@@ -148,7 +147,7 @@ void TfmMeasure::btnStartNextClick()
 void TfmMeasure::btnBioSignalClick()
 {
     if (RunBusy()) return;
-    WriteDebugLine(kLogRun, QStringLiteral("START CMD (BIO)"));
+    WriteDebugLine(kLogADU, QStringLiteral("START CMD (BIO)"));
     if (!RequestStop(Tr("Biosignal"))) return;
     StartAcquisition(kRunBiosignal, Tr("Biosignal"));
 }
@@ -156,7 +155,7 @@ void TfmMeasure::btnBioSignalClick()
 void TfmMeasure::btnStopClick()
 {
     if (RunBusy()) return;
-    WriteDebugLine(kLogRun, QStringLiteral("STOP CMD"));
+    WriteDebugLine(kLogADU, QStringLiteral("STOP CMD"));
     if (auto *run = findChild<QPushButton *>(QStringLiteral("btnImpRun"))) run->setEnabled(true);
     if (auto *stop = findChild<QPushButton *>(QStringLiteral("btnImpStop"))) stop->setEnabled(false);
     RequestStop(QString());
@@ -352,7 +351,7 @@ void TfmMeasure::AdcClockTimer()
 {
     // 1
     if (FState != mfwindows::TAcqState::asRunning) {
-        WriteDebugLine(kLogRun, QStringLiteral("Disable ADC clock"));
+        WriteDebugLine(kLogADU, QStringLiteral("Disable ADC clock"));
         AdcClock->stop();
         return;
     }

@@ -12,6 +12,7 @@
 #include "common/files/oem_picture.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "mfcommon/core/modes/mf_op_modes.h"
@@ -43,8 +44,6 @@ namespace perimetry {
 namespace {
 
 TfmMain *g_fmMain = nullptr;
-
-constexpr int kLogWorkflow = 0x8000;
 
 QSize PrimaryScreenSize()
 {
@@ -223,7 +222,7 @@ void TfmMain::FormCreate()
         // 12
         LoadOEMPicture();
     } catch (const std::exception &e) {
-        WriteDebugLine(0x4, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
+        WriteDebugLine(kLogInternal, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
     }
     FinishCreate();
 }

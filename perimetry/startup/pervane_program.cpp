@@ -5,6 +5,7 @@
 #include "common/help/context_help.h"
 #include "common/log/debug_form.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/multi_lang.h"
 #include "mfcommon/core/modes/mode_gen.h"
 #include "mfcommon/display/calc/calc_library.h"
@@ -49,7 +50,7 @@ TPervaneProgram::TPervaneProgram(const QStringList &Arguments)
     while (!m_main->Ready() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     if (!m_main->Ready())
-        WriteDebugLine(0x8000,
+        WriteDebugLine(kLogWorkflow,
                        QStringLiteral("start-up window not painted within %1 ms, going on").arg(kReadyTimeoutMs));
     m_paintedBeforeDatabase = m_main->Painted();
     // The operators' file lives in the base folder, known from here on.

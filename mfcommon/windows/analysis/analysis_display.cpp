@@ -6,6 +6,7 @@
 #include "common/dialogs/wait_cursor.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/modes/mf_op_modes.h"
 #include "mfcommon/core/record/analysis_kinds.h"
@@ -43,7 +44,6 @@ namespace mfwindows {
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kDeviceGanzfeld1 = 64;
 constexpr int kDeviceLedStimulator = 128;
 constexpr int kDeviceDartboard = 256;

@@ -12,6 +12,7 @@
 #include "common/images/image_view.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
@@ -65,7 +66,6 @@ namespace mfwindows {
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kMinWidth = 1024;
 constexpr int kMinHeight = 768;
 

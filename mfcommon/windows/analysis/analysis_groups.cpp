@@ -8,6 +8,7 @@
 #include "common/convert/si_text.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/record/analysis_kinds.h"
@@ -63,7 +64,6 @@ private:
     std::vector<QString> m_texts;
 };
 
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kTagPlain = 4;
 constexpr int kTagAutomatic = 6;
 constexpr int kTagManual = 7;

@@ -8,6 +8,7 @@
 #include "common/images/image_view.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "imaging/controls/shot_thumbnail.h"
 #include "imaging/takeover/image_files.h"
@@ -35,7 +36,6 @@ namespace mfwindows {
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 const QString kOverlaySection = QStringLiteral("OVL");
 const QString kImagesSection = QStringLiteral("Images");
 

@@ -5,6 +5,7 @@
 #include "common/convert/scale_steps.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/display/controls/color_legend.h"
@@ -27,8 +28,6 @@
 namespace mfwindows {
 
 namespace {
-
-constexpr int kLogWorkflow = 0x8000;
 
 QString T(const QString &Text)
 {

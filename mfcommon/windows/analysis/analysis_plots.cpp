@@ -6,6 +6,7 @@
 #include "common/convert/si_text.h"
 #include "common/geometry/siro_comb.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/record/analysis_kinds.h"
@@ -31,7 +32,6 @@ namespace mfwindows {
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kTagPlain = 4;
 constexpr int kTagAutomatic = 6;
 constexpr int kTagManual = 7;

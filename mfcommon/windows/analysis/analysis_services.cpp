@@ -4,6 +4,7 @@
 #include "common/convert/time_texts.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/display/controls/comb_view.h"
@@ -34,8 +35,6 @@
 namespace mfwindows {
 
 namespace {
-
-constexpr int kLogWorkflow = 0x8000;
 
 QString CurrentSource(TScanData &Data)
 {

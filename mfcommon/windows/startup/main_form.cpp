@@ -13,6 +13,7 @@
 #include "common/files/stimulator_program.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "mfcommon/core/modes/mf_op_modes.h"
@@ -45,8 +46,6 @@ namespace mfwindows {
 namespace {
 
 TfmMain *g_fmMain = nullptr;
-
-constexpr int kLogWorkflow = 0x8000;
 
 // The program logo: a small field of hexagons, drawn rather than carried as a picture.
 QPixmap LogoPicture()
@@ -287,7 +286,7 @@ void TfmMain::FormCreate()
         lbTitleB->setText(lbTitleA->text());
         lbTitleA->adjustSize();
     } catch (const std::exception &e) {
-        WriteDebugLine(0x4, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
+        WriteDebugLine(kLogInternal, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
     }
     FinishCreate();
 }
