@@ -29,9 +29,6 @@ namespace mfwindows {
 
 namespace {
 
-constexpr int kNothingToAnalyse = 2;
-constexpr int kPreviewTake = 9;
-
 TExtInifile &Ini()
 {
     return *GeneralData().ProgIni;

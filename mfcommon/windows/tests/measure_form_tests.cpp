@@ -230,7 +230,7 @@ TEST_F(MeasureForm, AnalyseEndsWithTwoOrTen)
     Window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     ASSERT_TRUE(ClickVisible(Window->btnGoAnalyse));
-    EXPECT_EQ(Window->result(), TfmMeasure::kNothingToAnalyse);
+    EXPECT_EQ(Window->result(), mfwindows::kNothingToAnalyse);
     EXPECT_FALSE(Window->isVisible());
 
     ASSERT_NO_FATAL_FAILURE(AddValidTake());
@@ -246,7 +246,7 @@ TEST_F(MeasureForm, AnalyseEndsWithTwoOrTen)
     Answers = {mrYes};
     ASSERT_TRUE(ClickVisible(Window->btnGoAnalyse));
     EXPECT_EQ(Window->AcqState(), TAcqState::asReady);
-    EXPECT_EQ(Window->result(), TfmMeasure::kTakeOver);
+    EXPECT_EQ(Window->result(), mfwindows::kTakeOver);
 }
 
 TEST_F(MeasureForm, PreviewQuestionHasThreeAnswers)
@@ -276,7 +276,7 @@ TEST_F(MeasureForm, PreviewQuestionHasThreeAnswers)
     EXPECT_TRUE(Window->ShowPreview);
     EXPECT_EQ(Window->RawData().GetSelectedTake(), Window->RawData().GetCurrentTake() + 1);
     ASSERT_TRUE(WaitUntil([&] { return !Window->isVisible(); }));
-    EXPECT_EQ(Window->result(), TfmMeasure::kPreviewTake);
+    EXPECT_EQ(Window->result(), mfwindows::kPreviewTake);
     EXPECT_TRUE(Window->PreviewPending());
 
     // Discard: the take is no longer valid; showing again clears the pending preview.
