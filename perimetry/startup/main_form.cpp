@@ -188,38 +188,32 @@ void TfmMain::CreateControls()
 void TfmMain::FormCreate()
 {
     g_fmMain = this;
-    // 1
+    // No option holds before the switches are read.
     TProgramSwitches &switches = ProgramSwitches();
     switches.UseScanMsgLink = true;
     switches.Locked = false;
     switches.SLOOption = false;
     try {
-        // 2
         QApplication::setApplicationDisplayName(QStringLiteral("VUDOroro vaZIR"));
-        // 3
         ReadSwitches();
-        // 4
+        // The system configuration and the translation of this window.
         InitSystemConfig(kMaxChannels, QStringLiteral("siro_opm"), QStringLiteral("SCAN-OPM"), m_translator, kDevMask);
         InitForm(this);
-        // 5, 6
+        // The version and the configuration.
         lbVersion->setText(GetFullVersion() + QStringLiteral(" (") + GetExeLinkDateText() + QLatin1Char(')'));
         lbConfig->setText(GetSystemDescription());
-        // 7
         ReadMfOpModes(0);
-        // 8
         WriteCallInfo();
-        // 9
+        // The build remark and the link labels.
         const QString build = TranslateText(GetBuildFlagText(GeneralData().VersionInfo));
         lbNoRelease->setText(build);
         lbNoRelease->setVisible(!build.isEmpty());
         ReadLinkLabels(lbWWW, lbMAIL);
-        // 10
+        // The program needs a four-digit year.
         if (!FormatSettings().ShortDateFormat.contains(QLatin1String("yyyy"), Qt::CaseInsensitive))
             Refuse(QStringLiteral("Y2K-Warning: \r\rCorrect short date format in system settings to 4-digit-year!"));
-        // 11
         if (PrimaryScreenSize().width() < kMinScreenWidth)
             Refuse(QStringLiteral("The display resolution must be >= 1024x786 pixel to run this program!"));
-        // 12
         LoadOEMPicture();
     } catch (const std::exception &e) {
         WriteDebugLine(kLogInternal, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
