@@ -92,14 +92,14 @@ void TfmAnalysis::ShowRecord(bool NewRecord)
     TScanData &d = *FData;
     const TChangedKeeper keeper(d);
     TScanRawData &raw = d.RawData();
-    // 1
+    // Not normalised; zooms and drag markers start afresh.
     d.SetNormalized(false);
     FPlotsZoom = FGroupsZoom = 1.0f;
     FPlotsMarker = FGroupsMarker = 1;
-    // 2
+    // The menu items the operating modes and the mode hide.
     FHidden = ComputeHiddenItems(MfOpModes(), raw.GetModeCode());
     ChannelsFormula1->setVisible(!FHidden.FormulaHidden);
-    // 3
+    // The analysis kinds offered.
     {
         const QSignalBlocker quiet(cbAnalyse);
         cbAnalyse->clear();
@@ -114,7 +114,7 @@ void TfmAnalysis::ShowRecord(bool NewRecord)
         node->setStatusTip(0, node->toolTip(0));
         mfwindows::MarkFilterNode(*node, false, kFilterImageRole);
     }
-    // 4
+    // The pages of a record with data.
     const bool empty = d.Empty;
     ViewDFT1->setVisible((raw.GetModeCode() & kModeCyclic) != 0);
     for (QWidget *page : {tsParameter, tsPlots, ts2D, tsGroups})
@@ -133,20 +133,18 @@ void TfmAnalysis::ShowRecord(bool NewRecord)
         const QSignalBlocker quiet(pcView);
         pcView->setCurrentWidget(tsPlots);
     }
-    // 5
+    // The controls of a record with data.
     for (QWidget *w : {static_cast<QWidget *>(edDescTestResult), static_cast<QWidget *>(cbCheckType),
                        static_cast<QWidget *>(cbChanSelect)})
         SetEnabledColoured(w, !empty);
-    // 6, 7
     ApplyMenuStates();
-    // 8
+    // The 3D view relative, not zoomed to full scale.
     P3DFullScaleZoom->setChecked(false);
     P3DRelativ->setChecked(true);
-    // 9
     if (!empty) SetupRecordViews(NewRecord);
-    // 10
+    // The address of the configuration.
     d.Address = InformationText(QStringLiteral("Address"));
-    // 11
+    // New data: the operator and the clinic.
     if (NewRecord) {
         stSum->clear();
         FMinPlotSpan = 1e-7f;
@@ -156,7 +154,7 @@ void TfmAnalysis::ShowRecord(bool NewRecord)
         AutoProcess();
         UpdateFilterTree();
     }
-    // 12
+    // The information, header and parameter pages.
     AnalyseInfo();
     ShowHeader();
     ShowParameters();
@@ -280,7 +278,7 @@ void TfmAnalysis::ApplyMenuStates()
     btnDBServ->setEnabled(Database1->isEnabled());
     BitBtn2->setEnabled(LoadPatient1->isEnabled());
     btnExpCSV->setEnabled(!empty);
-    // 7: the caption and the measure action's face.
+    // The caption and the measure action's face.
     if (FPreview) {
         Take1->setText(TranslateText(QStringLiteral("&Back")));
         btnMeas->setText(TranslateText(QStringLiteral("&Back")));
