@@ -130,25 +130,25 @@ void TfmMeasure::OnStimMessage(uint8_t Code, const uint8_t *Data, int Count)
 
 void TfmMeasure::HandleAlive(const uint8_t *Data, int Count)
 {
-    // 1
+    // The alive answer: frame rate, version and devices.
     FAliveReceived = true;
     FState = mfwindows::TAcqState::asNotReady;
     const mfwindows::TStimAlive alive = mfwindows::ParseStimAlive(Data, Count);
     FStimFrameFreq = alive.FrameHz;
     FStimVersion = alive.Version;
     FStimDevices = alive.DevFlags;
-    // 2
+    // An older stimulator program ends the program.
     if (FStimVersion < kMinPerimetryStimVersion) {
         ShowErrorMessage(QStringLiteral("Installation corrupted! Please contact distributor."),
                          TranslateText(QStringLiteral("Incompatible Stimulator S/W Version")));
         TerminateApplication();
         return;
     }
-    // 3
+    // The stimulator's version, in the program ini and the status line.
     WriteProgString(QStringLiteral("Information"), QStringLiteral("Stimulator-S/W"),
                     QLatin1Char('V') + Hex(FStimVersion, 4) + QStringLiteral(", Devs: ") + Hex(FStimDevices, 4));
     ShowStatus(QStringLiteral("Stimulator Version ") + mfwindows::StimVersionText(FStimVersion));
-    // 4: the raw data takes only 0 < f <= 250.
+    // The raw data takes only 0 < f <= 250.
     if (!mfwindows::UsableFrameRate(FStimFrameFreq))
         WriteDebugLine(kLogStimPC, Format(QStringLiteral("Alive: frame rate %f Hz refused"), {double(FStimFrameFreq)}));
     else if (FStimFrameFreq != FRawData->GetSyncFreq()) {
@@ -157,9 +157,8 @@ void TfmMeasure::HandleAlive(const uint8_t *Data, int Count)
                          int(Round(double(FRawData->GetSyncFreq()) * 100.0)));
     }
     FRawData->StimBlock.SetVersion(FStimVersion);
-    // 5
     FillDeviceList();
-    // 6
+    // The modes of the stimulators found.
     BuildModeList();
     cbOpTypeChange(nullptr);
     // The list shows its first entry without its change event: the recording still needs that
@@ -203,19 +202,18 @@ void TfmMeasure::MClockHdlr()
 
 bool TfmMeasure::TestInit()
 {
-    // 1
+    // Only a ready window with changed settings sends them.
     if (FInTestInit) return false;
     if (FState != mfwindows::TAcqState::asReady || !FSettingsChanged) return false;
-    // 2
+    // Takes recorded before the change are dropped, with a note.
     FInTestInit = true;
     if (FRawData->CycleCount > 0 && FDataLost) {
         ShowTranslatedMessage(QStringLiteral("NOTE: Already measured data are lost due to changed settings!"));
         FRawData->ResetAverages();
     }
-    // 3
+    // The sequence and the stimulus parameters to the stimulator.
     SendSequence();
     SendStimParams();
-    // 4
     FSettingsChanged = false;
     FDataLost = false;
     sbCalibrate->setEnabled(true);
