@@ -164,7 +164,7 @@ void TfmAnalysis::SetupRecordViews(bool NewRecord)
 {
     TScanData &d = *FData;
     TScanRawData &raw = d.RawData();
-    // 9.1
+    // Scanning-laser stimulators show the retina mirrored as configured.
     const int device = raw.StimBlock.Device();
     if (device == kDeviceScanningLaser || device == kDeviceHra) {
         FMirroredNow = FSLOReversion;
@@ -177,16 +177,16 @@ void TfmAnalysis::SetupRecordViews(bool NewRecord)
         SLOReversion1->setEnabled(false);
         SLOReversion1->setChecked(false);
     }
-    // 9.2
+    // The dartboard's threshold and field radius.
     dvPlots->SetThreshold(0);
     const float angle = raw.StimBlock.ViewAngle();
     dvPlots->SetFieldRadius(angle == 0 ? 30.0f : angle);
-    // 9.3
+    // Normalised and total values as the record holds them.
     miNormalized->setChecked(d.GetNormalized());
     miNormalizedClick(nullptr);
     miTotalsClick(nullptr);
     LoadSearchRanges();
-    // 9.4
+    // The eye of a channel named without one.
     const QList<TChannelEntry> &channels = raw.GetChannelList();
     const TEyeOfName eye = EyeOfChannelName(channels.isEmpty() ? QString() : channels.first().Name);
     if (eye.NeedsPrefix && !channels.isEmpty()) raw.SetEye(true);
@@ -195,9 +195,8 @@ void TfmAnalysis::SetupRecordViews(bool NewRecord)
     lbEye->setText(TranslateText(FRightEye ? QStringLiteral("Right") : QStringLiteral("Left")));
     for (TDartView *view : {dvPlots, dvGrps, dv2D})
         view->SetDartMode(mode);
-    // 9.5
     RebuildGroups(NewRecord);
-    // 9.6
+    // The recorded channels to choose from.
     {
         const QSignalBlocker quiet(cbChanSelect);
         cbChanSelect->clear();
@@ -206,7 +205,7 @@ void TfmAnalysis::SetupRecordViews(bool NewRecord)
         cbChanSelect->setCurrentIndex(cbChanSelect->count() > 0 ? 0 : -1);
     }
     SetChannel(cbChanSelect->count() > 0 ? cbChanSelect->itemData(0).toInt() : 1);
-    // 9.7
+    // Whether the kept record can be compared with the preview.
     FKeptCompatible = false;
     if (FPreview && FKeptData && !FKeptData->Empty) {
         const TScanRawData &kept = FKeptData->RawData();
@@ -215,7 +214,6 @@ void TfmAnalysis::SetupRecordViews(bool NewRecord)
                           kept.GetSegmentCount() == raw.GetSegmentCount() && kept.GetModeCode() == raw.GetModeCode();
         if (FKeptCompatible && FKeptData->GetDataSource() != 0) FKeptData->SelectDataSource(0);
     }
-    // 9.8
     SetupPlotsPage();
     Setup2DPage();
     Setup3DPage();
