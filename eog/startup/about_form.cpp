@@ -1,4 +1,5 @@
 #include "eog/startup/about_form.h"
+#include "platform/ui/app_title.h"
 
 #include "common/config/general_data.h"
 #include "common/config/hardware_config.h"
@@ -116,7 +117,7 @@ void TfmAbout::CreateControls()
 
 void TfmAbout::FormCreate()
 {
-    QApplication::setApplicationDisplayName(QStringLiteral("DAVIdidi EOG"));
+    SetApplicationTitle(QStringLiteral("DAVIdidi EOG"));
     try {
         InitSystemConfig(kMaxChannels, QStringLiteral("eogctrl"), QStringLiteral("EOG"), m_translator, kDevMask);
         InitForm(this);

@@ -1,4 +1,5 @@
 #include "perimetry/startup/main_form.h"
+#include "platform/ui/app_title.h"
 
 #include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
@@ -194,7 +195,7 @@ void TfmMain::FormCreate()
     switches.Locked = false;
     switches.SLOOption = false;
     try {
-        QApplication::setApplicationDisplayName(QStringLiteral("VUDOroro vaZIR"));
+        SetApplicationTitle(QStringLiteral("VUDOroro vaZIR"));
         ReadSwitches();
         // The system configuration and the translation of this window.
         InitSystemConfig(kMaxChannels, QStringLiteral("siro_opm"), QStringLiteral("SCAN-OPM"), m_translator, kDevMask);

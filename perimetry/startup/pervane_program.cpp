@@ -1,4 +1,5 @@
 #include "perimetry/startup/pervane_program.h"
+#include "platform/ui/app_title.h"
 
 #include "common/config/app_terminate.h"
 #include "common/config/system_config.h"
@@ -35,10 +36,10 @@ TPervaneProgram::TPervaneProgram(const QStringList &Arguments)
     m_calculations = std::make_unique<TCalculationLibraryScope>();
     RegisterPerimetryFileAccess();
     m_modeGen = std::make_unique<TScopedModeGen>();
-    m_savedTitle = QApplication::applicationDisplayName();
+    m_savedTitle = ApplicationTitle();
     // The application ends when the analysis window says so, not with its last visible window.
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationDisplayName(QStringLiteral("VUDOroro vaZIR"));
+    SetApplicationTitle(QStringLiteral("VUDOroro vaZIR"));
     // Outlives the start-up window and the configuration: it saves its misses when it goes.
     m_translator = std::make_unique<TMultiLang>();
     m_main = std::make_unique<TfmMain>(m_translator.get(), Arguments);
@@ -79,7 +80,7 @@ TPervaneProgram::~TPervaneProgram()
     m_translator.reset();
     m_modeGen.reset();
     m_calculations.reset();
-    QApplication::setApplicationDisplayName(m_savedTitle);
+    SetApplicationTitle(m_savedTitle);
 }
 
 bool TPervaneProgram::Terminated() const

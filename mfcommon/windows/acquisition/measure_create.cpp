@@ -1,4 +1,5 @@
 #include "mfcommon/windows/acquisition/measure_form.h"
+#include "platform/ui/app_title.h"
 
 #include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
@@ -83,8 +84,8 @@ void TfmMeasure::FormCreate()
     config.ChannelCount = std::min(config.ChannelCount, kChannelBuffers);
 
     setFixedSize(kFormWidth, kFormHeight);
-    setWindowTitle(QApplication::applicationDisplayName() + QLatin1Char(' ') + GetFullVersion() +
-                   QStringLiteral(" - ") + TranslateText(QStringLiteral("Test Menu")));
+    setWindowTitle(ApplicationTitle() + QLatin1Char(' ') + GetFullVersion() + QStringLiteral(" - ") +
+                   TranslateText(QStringLiteral("Test Menu")));
 
     FRawData = std::make_unique<TScanRawData>();
     OpenAdc();
@@ -318,8 +319,10 @@ void TfmMeasure::FormShow()
         setFixedSize(wanted.boundedTo(free.size() - frame));
         if (!free.contains(frameGeometry())) move(free.topLeft());
     }
-    setWindowTitle(QApplication::applicationDisplayName() + QLatin1Char(' ') + GetFullVersion() +
-                   QStringLiteral(" - ") + (FHost ? FHost->PatientName() : QString()));
+    // Without a patient the title ends with the version.
+    const QString patient = FHost ? FHost->PatientName() : QString();
+    setWindowTitle(ApplicationTitle() + QLatin1Char(' ') + GetFullVersion() +
+                   (patient.isEmpty() ? QString() : QStringLiteral(" - ") + patient));
     pcSettingsChange(nullptr);
 }
 

@@ -1,4 +1,5 @@
 #include "mfcommon/windows/startup/main_form.h"
+#include "platform/ui/app_title.h"
 
 #include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
@@ -227,7 +228,7 @@ void TfmMain::FormCreate()
     switches.UseScanMsgLink = true;
     try {
         // The application title; no study and no operating modes yet.
-        QApplication::setApplicationDisplayName(QStringLiteral("VARUvoro"));
+        SetApplicationTitle(QStringLiteral("VARUvoro"));
         switches.StudyMode = 0;
         FOpModeBits = 0;
         ReadSwitches();

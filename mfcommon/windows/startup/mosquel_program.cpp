@@ -1,4 +1,5 @@
 #include "mfcommon/windows/startup/mosquel_program.h"
+#include "platform/ui/app_title.h"
 
 #include "common/config/app_terminate.h"
 #include "common/config/system_config.h"
@@ -32,7 +33,7 @@ TMosquelProgram::TMosquelProgram(const QStringList &Arguments)
     // end, before any window.
     m_calculations = std::make_unique<TCalculationLibraryScope>();
     m_modeGen = std::make_unique<TScopedModeGen>();
-    m_savedTitle = QApplication::applicationDisplayName();
+    m_savedTitle = ApplicationTitle();
     // The application ends when the analysis window says so, not with its last visible window.
     QApplication::setQuitOnLastWindowClosed(false);
     // Outlives the start-up window and the configuration: it saves its misses when it goes.
@@ -74,7 +75,7 @@ TMosquelProgram::~TMosquelProgram()
     m_translator.reset();
     m_modeGen.reset();
     m_calculations.reset();
-    QApplication::setApplicationDisplayName(m_savedTitle);
+    SetApplicationTitle(m_savedTitle);
 }
 
 bool TMosquelProgram::Terminated() const
