@@ -1,4 +1,5 @@
 #include "apps/program_main.h"
+#include "platform/ui/app_title.h"
 
 #include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
@@ -93,7 +94,7 @@ int RunProgram(int argc, char **argv, const TProgramIdentity &identity)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(identity.Name);
-    QApplication::setApplicationDisplayName(identity.Title);
+    SetApplicationTitle(identity.Title);
     InitFormatSettingsFromLocale();
     SetDebugLogHooks({.OpenWindow = OpenDebugWindow});
 

@@ -1,6 +1,7 @@
 #include "common/plot/graph2d.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d_errors.h"
 #include "common/plot/graph2d_paint_context.h"
 #include "platform/delphi/delphi_math.h"
@@ -326,7 +327,7 @@ void TGraph2D::RebuildBackground()
         PaintBackground(ctx);
     } catch (const std::exception &e) {
         // An owner's box handler failed: no exception may leave a paint event.
-        WriteDebugLine(0x4, QStringLiteral("TGraph2D: background not drawn: ") + QString::fromUtf8(e.what()));
+        WriteDebugLine(kLogInternal, QStringLiteral("TGraph2D: background not drawn: ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "common/version/version_info.h"
+#include "platform/ui/app_title.h"
 
 #include "common/files/path_names.h"
 #include "common/version/version_string.h"
@@ -99,7 +100,7 @@ QString GetVersionLegalText()
 
 QString GetAppTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return ApplicationTitle();
 }
 
 QString GetVersionDigits()

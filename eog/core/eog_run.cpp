@@ -1,9 +1,9 @@
 #include "eog/core/eog_run.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/math/statistics.h"
 #include "common/translate/translate.h"
-#include "eog/core/eog_log_levels.h"
 #include "eog/record/eog_data.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/exceptions.h"
@@ -101,7 +101,7 @@ void TEOGRun::StartRun()
     try {
         m_host.RunRecord().ClearExamData();
     } catch (const Exception &e) {
-        WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Clear exam data: ") + e.Message());
+        WriteDebugLine(kLogWorkflow, QStringLiteral("Clear exam data: ") + e.Message());
     }
     m_host.EnablePatient(false);
     m_host.SetStatusText(TranslateText(QStringLiteral("Test running...")));
@@ -174,8 +174,8 @@ void TEOGRun::HandleDataReady()
         }
         LastLevelRight = levelRight;
         LastLevelLeft = levelLeft;
-        WriteDebugLine(kLogEOGTick, Format(QStringLiteral("DRDY Step 1: IC=%d, Med from %d, %d: %g, %g"),
-                                           {IntroCounter, first, record.SamplesPerTick, G(levelRight), G(levelLeft)}));
+        WriteDebugLine(kLogCDT, Format(QStringLiteral("DRDY Step 1: IC=%d, Med from %d, %d: %g, %g"),
+                                       {IntroCounter, first, record.SamplesPerTick, G(levelRight), G(levelLeft)}));
     }
     while (EvaluateTick(ampRight, posRight, ampLeft, posLeft))
         IntroCounter = -1;
@@ -202,8 +202,8 @@ void TEOGRun::EvaluateSO(float AmpRight, int PosRight, float AmpLeft, int PosLef
     TEOGData &record = m_host.RunRecord();
     const int n = record.SamplesPerTick;
     const int first = BlockLength - n + 1;
-    WriteDebugLine(kLogEOGTick, Format(QStringLiteral("DRDY Step 2: Copy %d samples from %d to BioBuf[%d], Tick %d"),
-                                       {n, first, RawIndex, TickCounter}));
+    WriteDebugLine(kLogCDT, Format(QStringLiteral("DRDY Step 2: Copy %d samples from %d to BioBuf[%d], Tick %d"),
+                                   {n, first, RawIndex, TickCounter}));
     if (FinishRequested) {
         if (m_firstFilledTick == 0) m_firstFilledTick = TickCounter;
     } else if (RawIndex >= 1 && RawIndex - 1 + n <= int(record.RawSampleCount) && first >= 1) {
@@ -229,8 +229,8 @@ void TEOGRun::EvaluateSO(float AmpRight, int PosRight, float AmpLeft, int PosLef
     }
     if (TIndexedValue *r = At(record.TickAmpRight, TickIndex)) *r = tickRight;
     if (TIndexedValue *l = At(record.TickAmpLeft, TickIndex)) *l = tickLeft;
-    WriteDebugLine(kLogEOGTick, Format(QStringLiteral("DRDY Step 3: Tick %d, Resbufidx[%d] %g, %g"),
-                                       {TickCounter, TickIndex, G(tickRight.Value), G(tickLeft.Value)}));
+    WriteDebugLine(kLogCDT, Format(QStringLiteral("DRDY Step 3: Tick %d, Resbufidx[%d] %g, %g"),
+                                   {TickCounter, TickIndex, G(tickRight.Value), G(tickLeft.Value)}));
     if (record.TicksPerBlock > 0 && TickCounter % record.TicksPerBlock == 0) CompleteBlock();
     const bool inPhase =
         TickCounter < record.DarkTicks || (RunPhase == 2 && TickCounter < record.DarkTicks + record.LightTicks);
@@ -247,7 +247,7 @@ void TEOGRun::CompleteBlock()
     TEOGData &record = m_host.RunRecord();
     const int perBlock = record.TicksPerBlock;
     const int b = SOBlockIndex;
-    WriteDebugLine(kLogEOGWorkflow,
+    WriteDebugLine(kLogWorkflow,
                    Format(QStringLiteral("Tick %d: calc value %d, tpd=%d, tpl=%d, sidx=%d, sc=%d"),
                           {TickCounter, b, record.DarkTicks, record.LightTicks, b, std::max(record.BlockCount, 2)}));
     if (b < 1 || b > record.BlockCount) {
@@ -263,9 +263,8 @@ void TEOGRun::CompleteBlock()
     }
     const TIndexedValue medianRight = FindMedianPairs(right.data(), 1, int(right.size()));
     const TIndexedValue medianLeft = FindMedianPairs(left.data(), 1, int(left.size()));
-    WriteDebugLine(kLogEOGTick,
-                   Format(QStringLiteral("DRDY Step 4: New result values from Resbufidx[%d], len %d: %g, %g"),
-                          {start, perBlock, G(medianRight.Value), G(medianLeft.Value)}));
+    WriteDebugLine(kLogCDT, Format(QStringLiteral("DRDY Step 4: New result values from Resbufidx[%d], len %d: %g, %g"),
+                                   {start, perBlock, G(medianRight.Value), G(medianLeft.Value)}));
     const size_t i = size_t(b - 1);
     record.BlockMedianRight[i] = medianRight;
     record.BlockMedianLeft[i] = medianLeft;
@@ -285,9 +284,9 @@ void TEOGRun::CompleteBlock()
         record.BlockAmpRight[i] = float(double(record.HighLevelRight[i].Value) - record.LowLevelRight[i].Value);
         record.BlockAmpLeft[i] = float(double(record.HighLevelLeft[i].Value) - record.LowLevelLeft[i].Value);
     }
-    WriteDebugLine(kLogEOGTick, Format(QStringLiteral("DRDY Step 5: Calc values Idx=%d, BIdx=%d, Cnt=%d: %g, %g"),
-                                       {b, record.BlockStartSample(b), record.SamplesPerTick * perBlock,
-                                        G(record.BlockAmpRight[i]), G(record.BlockAmpLeft[i])}));
+    WriteDebugLine(kLogCDT, Format(QStringLiteral("DRDY Step 5: Calc values Idx=%d, BIdx=%d, Cnt=%d: %g, %g"),
+                                   {b, record.BlockStartSample(b), record.SamplesPerTick * perBlock,
+                                    G(record.BlockAmpRight[i]), G(record.BlockAmpLeft[i])}));
     m_host.ShowSOBlock(b);
     ++SOBlockIndex;
     if (SOBlockIndex > 2) m_host.EnableFinish(true);
@@ -337,7 +336,7 @@ void TEOGRun::EndOfPhase()
         m_host.ShowMstat(TranslateText(QStringLiteral("Dark")) +
                          QStringLiteral(": %1/%2").arg(TickCounter).arg(record.DarkTicks));
         if (TickCounter >= record.DarkTicks) {
-            WriteDebugLine(kLogEOGWorkflow, QStringLiteral("switching to light phase at Tick %1").arg(TickCounter));
+            WriteDebugLine(kLogWorkflow, QStringLiteral("switching to light phase at Tick %1").arg(TickCounter));
             m_host.EnableFinish(false);
             RunPhase = 2;
             FinishRequested = false;

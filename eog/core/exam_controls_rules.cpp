@@ -43,36 +43,36 @@ bool ReadPhase(int &Time, int &Adapt, const QString &TotalText, const QString &A
 TExamReadResult ReadExamValues(TEOGData &Record, const TExamControlValues &Values)
 {
     TExamReadResult result;
-    // 1.
+    // Without an examination type nothing can be read.
     if (!Values.FOEnabled && !Values.SOEnabled) {
         ShowTranslatedMessage(QStringLiteral("No exam. type (FO, SO) selected, unable to continue"));
         return result;
     }
-    // 2.
+    // Each value below clears Ok when out of range.
     result.Ok = true;
     bool &changed = result.ControlsChanged;
-    // 4.
+    // The dark phase and its adaptation.
     result.Ok &= ReadPhase(Record.DarkTime, Record.DAdapt, Values.DarkTime, Values.DarkAdapt, ExamCaptions::DarkTime,
                            ExamCaptions::DarkAdapt, changed);
-    // 5.
+    // The pre-adaptation time.
     if (int lp = StrToIntDef(Values.LPTime, 0); lp != Record.GetLPAdapt()) {
         result.Ok &= CheckInt(lp, 0, 60, 0, ExamCaptions::LPTime);
         Record.SetLPAdapt(lp);
         changed = true;
     }
-    // 6.
+    // The light phase and its adaptation.
     int lightAdapt = Record.GetLAdapt();
     result.Ok &= ReadPhase(Record.LightTime, lightAdapt, Values.LightTime, Values.LightAdapt, ExamCaptions::LightTime,
                            ExamCaptions::LightAdapt, changed);
     Record.SetLAdapt(lightAdapt);
-    // 7.
+    // The break between sweeps.
     bool breakChanged = false;
     if (const int pause = StrToIntDef(Values.SOPause, 20); pause != Record.SOPause) {
         Record.SOPause = pause;
         result.Ok &= CheckInt(Record.SOPause, 0, 50, 20, ExamCaptions::SOPause);
         changed = breakChanged = true;
     }
-    // 8.
+    // The fast-oscillation cycles and their time.
     if (const int cycles = StrToIntDef(Values.FOCycles, 12); cycles != Record.Cycles) {
         Record.Cycles = cycles;
         result.Ok &= CheckInt(Record.Cycles, 2, 20, 12, ExamCaptions::FOCycles);
@@ -83,11 +83,11 @@ TExamReadResult ReadExamValues(TEOGData &Record, const TExamControlValues &Value
         result.Ok &= CheckInt(Record.CycleTime, 40, 120, 75, ExamCaptions::FOTime);
         changed = true;
     }
-    // 9.
+    // The examination types.
     if (Values.FOEnabled != Record.FOEnabled || Values.SOEnabled != Record.SOEnabled) changed = true;
     Record.FOEnabled = Values.FOEnabled;
     Record.SOEnabled = Values.SOEnabled;
-    // 10.
+    // The saccade duration.
     if (const float saccade = float(StrToFloatDef(Values.AltDurat, 1.0)); saccade != Record.SaccadeTime) {
         Record.SaccadeTime = saccade;
         result.Ok &= !ResetFloatOutOfRange(Record.SaccadeTime, 1.0f, 3.0f, 1.5f, Caption(ExamCaptions::AltDurat));
@@ -99,7 +99,7 @@ TExamReadResult ReadExamValues(TEOGData &Record, const TExamControlValues &Value
         if (largest >= 0 && Record.SOPause > largest)
             result.Ok &= CheckInt(Record.SOPause, 0, largest, 20 <= largest ? 20 : largest, ExamCaptions::SOPause);
     }
-    // 11. Text that is no number is out of every range.
+    // Text that is no number is out of every range.
     const float angle = float(StrToFloatDef(Values.Vangle, std::numeric_limits<double>::quiet_NaN()));
     if (Values.VPerDeg == Record.ShowVoltagePerDegree && angle == Record.Viewangle) return result;
     Record.Viewangle = angle;

@@ -8,6 +8,7 @@
 #include "common/dialogs/program_start.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
@@ -16,7 +17,6 @@
 #include "devices/ganzfeld/g380_led_config.h"
 #include "eog/controls/ampl_chan_setup.h"
 #include "eog/core/clocked_timer.h"
-#include "eog/core/eog_log_levels.h"
 #include "eog/core/main_form_rules.h"
 #include "eog/core/stimulus_rules.h"
 #include "eog/main/eog_run_host.h"
@@ -165,40 +165,40 @@ TfmEOG::~TfmEOG()
 void TfmEOG::FormCreate()
 {
     const TGeneralData &g = GeneralData();
-    // 1. The monitor of the stimulation computer as third stimulus device.
+    // The monitor of the stimulation computer as third stimulus device.
     rgStimSel->AddItem(QStringLiteral("Monitor"));
-    // 2. The older Ganzfeld on the parallel port.
+    // The older Ganzfeld on the parallel port.
     (void)m_session->LoadG370Port();
-    // 3. The stimulation computer's values until its first alive reply, and its link.
+    // The stimulation computer's values until its first alive reply, and its link.
     m_session->CreateStimLink();
-    // 4. Translation and the saccade plots.
+    // Translation and the saccade plots.
     InitForm(this);
     InitSaccadePlot(grRT, clRed);
     InitSaccadePlot(grRP, clRed);
     InitSaccadePlot(grLT, clGreen);
     InitSaccadePlot(grLP, clGreen);
-    // 5. Intro ticks, zooms and the target letters.
+    // Intro ticks, zooms and the target letters.
     if (TExtInifile *ini = g.ProgIni)
         m_session->IntroTicks = ini->ReadOrAddInteger(QStringLiteral("Controls"), QStringLiteral("IntroTicks"), 6);
     m_session->SignalZoom = 1.0f;
     m_session->ResultZoom = 1.0f;
     lbLeftOn->setText(TranslateText(QStringLiteral("Left")).left(1));
     lbRightOn->setText(TranslateText(QStringLiteral("Right")).left(1));
-    // 6. and 7. The Ganzfeld and its background controls.
+    // The Ganzfeld and its background controls.
     SetupGanzfeld();
-    // 8. The result grid headings.
+    // The result grid headings.
     SetupResultGrids();
-    // 9. and 10.
+    // The sync channel switch and the Ganzfeld's USB state.
     m_session->SyncAtChan2 = ProgBoolBack(QStringLiteral("Debug"), QStringLiteral("SyncAtChan2"));
     SetStatusText(0, QStringLiteral(" ") + TranslateText(QStringLiteral("Initialization running...")));
     TG380Ctrl *g380 = m_session->G380();
-    WriteDebugLine(kLogEOGGanzfeld,
+    WriteDebugLine(kLogG380,
                    g380 && g380->IsConnected() ? QStringLiteral("USB opened ok.") : QStringLiteral("USB not opened"));
-    // 11. The current record; the programs page.
+    // The current record; the programs page.
     m_session->CreateRecord();
     pcEOG->setCurrentWidget(tsPrograms);
     m_session->FreeBuffers();
-    // 12. The result plots and the live traces.
+    // The result plots and the live traces.
     InitResultPlots(fscpR, sscpR, clRed);
     InitResultPlots(fscpL, sscpL, clGreen);
     for (const auto &[plot, colour] : {std::pair{BioR, clRed}, std::pair{BioL, clGreen}}) {
@@ -215,7 +215,7 @@ void TfmEOG::FormCreate()
         plot->SetGridEnabled(true);
         plot->SetGridStyle(gsLines);
     }
-    // 13. and 14. The database.
+    // The database.
     OpenDatabase();
     btnExamParams->setVisible(false);
     QCoreApplication::processEvents();
@@ -223,8 +223,8 @@ void TfmEOG::FormCreate()
         btnDBService->setEnabled(false);
         btnDBLoad->setEnabled(false);
     }
-    // 15. The acquisition hardware.
-    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Open ADU"));
+    // The acquisition hardware.
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Open ADU"));
     if (m_session->CreateDevCtrl()) {
         SetStatusText(0, TranslateText(QStringLiteral("ADU Test o.k.")));
         m_session->DevCtrl()->SetOnError([this](const QString &Text, int) { HandleDeviceError(Text); });
@@ -232,18 +232,18 @@ void TfmEOG::FormCreate()
         m_session->DevCtrl()->SetOnError(nullptr);
         SetStatusText(0, TranslateText(QStringLiteral("System Runs In Simulation Mode")));
     }
-    // 16. and 17. The devices are greeted while the window is not yet idle.
+    // The devices are greeted while the window is not yet idle.
     UpdateCaption();
     m_session->RunState = esCreating;
     if (g380) (void)g380->ResetDevice();
     SetStatusText(0, TranslateText(QStringLiteral("KPCI 3100: Hardware o.k.")));
     m_session->GreetStimulator();
-    // 18. and 19. Switches of the program ini and the channel maps.
+    // Switches of the program ini and the channel maps.
     ReadCreationSettings();
-    // 20. The standard program.
+    // The standard program.
     const bool profilesExisted = QFileInfo(ProgramDir() + QStringLiteral("/profiles")).isDir();
     PrepareStandardProgram();
-    // 21. and 22. The amplifier form and the channel frame on its amplifier.
+    // The amplifier form and the channel frame on its amplifier.
     if (TfmAmplGui *ampl = m_forms.AmplGui) {
         ampl->DefaultRange = 0.002f;
         ampl->DefaultHPass = 0.05f;
@@ -252,13 +252,13 @@ void TfmEOG::FormCreate()
                     TEOGData::ChannelCount());
         frmAmplChanSetup->SetAmplifier(ampl->Amplifier());
     }
-    // 23. The infrared camera.
+    // The infrared camera.
     SetupCamera();
-    // 24. Easy mode and the result panels; idle from here on.
+    // Easy mode and the result panels; idle from here on.
     ApplyEasyMode();
     LayoutResultPanels();
     m_session->RunState = esIdle;
-    // 25. The complete-response plots.
+    // The complete-response plots.
     for (const auto &[plot, colour] : {std::pair{grRespR, clRed}, std::pair{grRespL, clGreen}}) {
         plot->SetChanEnabled(1, true);
         plot->SetChanVisible(1, true);
@@ -267,9 +267,9 @@ void TfmEOG::FormCreate()
     }
     cbSaccAmpl->setChecked(ProgBool(QStringLiteral("Controls"), QStringLiteral("SaccAmpl")));
     cbShowMedTags->setChecked(ProgBool(QStringLiteral("Controls"), QStringLiteral("MedianTags")));
-    // 26. The delivered programs into the profiles folder of a first start.
+    // The delivered programs into the profiles folder of a first start.
     if (!profilesExisted) CopyDeliveredPrograms();
-    // 27.
+    // The record on the window, the program lists; the clock runs from here on.
     ShowRecord();
     RefreshProgramLists();
     g_fmEOG = this;
@@ -349,14 +349,14 @@ void TfmEOG::SetupResultGrids()
 
 void TfmEOG::OpenDatabase()
 {
-    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Check Setup Database"));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Check Setup Database"));
     TGeneralData &g = GeneralData();
     g.DBOpen = Record()->EnsureCheckTable(QStringLiteral("EOG"));
     if (!g.DBOpen || !m_forms.DM1) return;
-    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Open Database"));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Open Database"));
     auto *record = new TEOGData(m_forms.DM1);
     g.DBOpen = m_forms.DM1->OpenDatabase(*record, QStringLiteral("EOG"));
-    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("DB opened"));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("DB opened"));
 }
 
 void TfmEOG::ReadCreationSettings()
@@ -404,11 +404,11 @@ void TfmEOG::SetupCamera()
     m_camera = CreateCameraFrame(paIRCam, true);
     const bool cameras = m_camera && m_camera->HasCamera();
     if (!m_camera)
-        WriteDebugLine(kLogEOGCamera, QStringLiteral("Cam frame not assigned"));
+        WriteDebugLine(kLogVideo, QStringLiteral("Cam frame not assigned"));
     else if (cameras && !m_camera->GetCameraNames().isEmpty())
-        WriteDebugLine(kLogEOGCamera, QStringLiteral("Cam found: ") + m_camera->GetCameraNames().first());
+        WriteDebugLine(kLogVideo, QStringLiteral("Cam found: ") + m_camera->GetCameraNames().first());
     else
-        WriteDebugLine(kLogEOGCamera, QStringLiteral("Camframe found but no cams"));
+        WriteDebugLine(kLogVideo, QStringLiteral("Camframe found but no cams"));
     const QSignalBlocker block(cbIRCam);
     if (cameras) {
         auto *layout = new QVBoxLayout(paIRCam);

@@ -9,6 +9,7 @@
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/amplifier/ampl_ctrl.h"
@@ -18,7 +19,6 @@
 #include "devices/stimpc/sync_msg_io.h"
 #include "devices/usb/op_mode.h"
 #include "eog/controls/ampl_chan_setup.h"
-#include "eog/core/eog_log_levels.h"
 #include "eog/core/eog_run.h"
 #include "eog/core/stimulus_rules.h"
 #include "eog/record/eog_data.h"
@@ -71,7 +71,7 @@ void TfmEOG::ProgramAmplifiers(bool SkipProgramming)
     for (int c = 1; c <= TEOGData::ChannelCount(); ++c)
         ampl->SetChannelSettings(c, record.Channel(c));
     if (SkipProgramming) return;
-    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Program amplifiers"));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Program amplifiers"));
     ampl->ProgramAmplifier();
 }
 
@@ -124,7 +124,7 @@ void TfmEOG::SetFixationTarget(int State)
     case 2: SetMonitorTarget(State); break;
     case 0:
         if (g380) {
-            WriteDebugLine(kLogEOGTick, QStringLiteral("Set G380 LED: ") + G380TargetLetter(State));
+            WriteDebugLine(kLogCDT, QStringLiteral("Set G380 LED: ") + G380TargetLetter(State));
             SendG380(g380, G380TargetCommands(State, s.BeepOnJump, s.BeepSent));
         } else {
             ProgramG370(uint8_t(G370TargetBits(State) | s.BackgroundCode));
@@ -146,7 +146,7 @@ void TfmEOG::PrepareMonitorStimulus()
     if (TExtInifile *ini = GeneralData().ProgIni)
         dotSize = ini->ReadOrAddInteger(QStringLiteral("MonEOG"), QStringLiteral("DotSz"), 5);
     const QByteArray data = EOGPrepData(dotSize, m_session->LightOn);
-    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Program EOG Light=%1").arg(m_session->LightOn ? 1 : 0));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Program EOG Light=%1").arg(m_session->LightOn ? 1 : 0));
     if (TSyncMsgIO *link = m_session->SyncLink())
         (void)link->SendCmd(C_EOGPREP, 0, int(data.size()), reinterpret_cast<const uint8_t *>(data.constData()),
                             kStimReplyOk);
@@ -154,7 +154,7 @@ void TfmEOG::PrepareMonitorStimulus()
 
 void TfmEOG::SetMonitorTarget(int State)
 {
-    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Program LED to %1").arg(State));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Program LED to %1").arg(State));
     const uint8_t code = EOGJumpCode(State);
     if (TSyncMsgIO *link = m_session->SyncLink()) (void)link->SendCmd(C_EOGJUMP, 0, 1, &code, kStimReplyOk);
 }
@@ -162,10 +162,10 @@ void TfmEOG::SetMonitorTarget(int State)
 void TfmEOG::HandleStimReply(uint8_t Command, const QByteArray &Data)
 {
     if (Command != TEOGSession::kAliveCmd) return;
-    WriteDebugLine(kLogEOGTick, QStringLiteral("got alive msg"));
+    WriteDebugLine(kLogCDT, QStringLiteral("got alive msg"));
     TAliveReply reply;
     if (!ParseAliveReply(Data, reply)) {
-        WriteDebugLine(kLogEOGWorkflow, QStringLiteral("alive msg too short: %1 bytes").arg(Data.size()));
+        WriteDebugLine(kLogWorkflow, QStringLiteral("alive msg too short: %1 bytes").arg(Data.size()));
         return;
     }
     TStimComputerInfo &info = m_session->StimInfo;
@@ -267,7 +267,7 @@ void TfmEOG::gbAutoRangeExit()
     const TAutoRangeLimits limits = AutoRangeLimits(edRMin->text(), edRMax->text());
     record.ARMin = limits.ARMin;
     record.ARMax = limits.ARMax;
-    WriteDebugLine(kLogEOGWorkflow,
+    WriteDebugLine(kLogWorkflow,
                    Format(QStringLiteral("Set Autorange limits to %d-%d%%"), {record.ARMin, record.ARMax}));
     record.RightChannel = std::max(cbC1Map->currentIndex(), 0);
     record.LeftChannel = std::max(cbC2Map->currentIndex(), 0);
@@ -289,8 +289,8 @@ void TfmEOG::CheckAutoRange()
     TEOGData &record = *Record();
     TEOGRun &run = *m_run;
     if ((record.ARMin == 0 && record.ARMax == 0) || (!run.OverRange && !run.UnderRange)) return;
-    WriteDebugLine(kLogEOGWorkflow, Format(QStringLiteral("Range change request (Above/Below=%d/%d)"),
-                                           {run.OverRange ? 1 : 0, run.UnderRange ? 1 : 0}));
+    WriteDebugLine(kLogWorkflow, Format(QStringLiteral("Range change request (Above/Below=%d/%d)"),
+                                        {run.OverRange ? 1 : 0, run.UnderRange ? 1 : 0}));
     TAmplCtrl *amp = m_forms.AmplGui ? m_forms.AmplGui->Amplifier() : nullptr;
     if (amp) {
         int index = amp->RangeIndexOf(record.Channel(1).Range);

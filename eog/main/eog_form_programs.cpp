@@ -7,9 +7,9 @@
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
-#include "eog/core/eog_log_levels.h"
 #include "eog/core/exam_controls_rules.h"
 #include "eog/dialogs/dlg_pat_params_form.h"
 #include "eog/record/eog_data.h"
@@ -57,29 +57,29 @@ void TfmEOG::ApplyExamControls()
 {
     TEOGData *record = Record();
     if (!record) return;
-    // 1.
+    // The result plots hold the record's ticks and blocks.
     fscpR->SetSampleCount(std::max(2, record->FOTickCount));
     fscpL->SetSampleCount(std::max(2, record->FOTickCount));
     sscpR->SetSampleCount(std::max(2, record->BlockCount));
     sscpL->SetSampleCount(std::max(2, record->BlockCount));
-    // 2.
+    // Dilated pupils and the background intensity.
     SetChecked(cbDilated, record->IsDilated());
     cbDilated->setVisible(!record->IsStandardProgram());
     ShowBackgroundIntensity();
-    // 3. A break outside the list becomes 20.
+    // A break outside the list becomes 20.
     {
         const QSignalBlocker block(cbSOPause);
         cbSOPause->setCurrentIndex(SOPauseEntryIndex(record->SOPause));
     }
     record->SOPause = StrToIntDef(cbSOPause->currentText(), 20);
-    // 4.
+    // Which examination types run; easy mode has no fast oscillation.
     SetChecked(cbSOEnbl, record->SOEnabled);
     paSOCtrls->setEnabled(record->SOEnabled);
     if (m_session->EasyMode) record->FOEnabled = false;
     cbFOEnbl->setEnabled(!m_session->EasyMode);
     SetChecked(cbFOEnbl, record->FOEnabled);
     paFOCtrls->setEnabled(record->FOEnabled);
-    // 5.
+    // The phase times.
     SetEditText(edFOTime, QString::number(record->CycleTime));
     SetEditText(edLPTime, QString::number(record->GetLPAdapt()));
     SetEditText(edDarkTime, QString::number(record->DarkTime + record->DAdapt));
@@ -101,7 +101,7 @@ void TfmEOG::ApplyExamControls()
         rgStimSel->SetItemIndex(record->Stim);
         rgRCV->SetItemIndex(std::clamp(record->IRState, 0, 3));
     }
-    // 6.
+    // The auto-range limits kept within 0..90.
     record->ARMin = std::clamp(record->ARMin, 0, 90);
     record->ARMax = std::clamp(record->ARMax, 0, 90);
     SetEditText(edRMin, QString::number(record->ARMin));
@@ -126,7 +126,7 @@ bool TfmEOG::ReadExamControls()
     values.SOEnabled = cbSOEnbl->isChecked();
     values.FOEnabled = cbFOEnbl->isChecked();
     values.VPerDeg = cbVPerDeg->isChecked();
-    // 3. Only when an examination type lets the read go on.
+    // Only when an examination type lets the read go on.
     if ((values.SOEnabled || values.FOEnabled) && !cbDilated->isHidden()) record->SetDilated(cbDilated->isChecked());
     const TExamReadResult result = ReadExamValues(*record, values);
     if (!values.SOEnabled && !values.FOEnabled) return false;
@@ -162,14 +162,14 @@ void TfmEOG::ApplyEasyMode()
 
 void TfmEOG::RefreshProgramLists()
 {
-    // 1.
+    // The program lists start empty.
     const QString folder = TEOGData::GetProfileDir();
     (void)folder;
     for (QComboBox *box : {cbFreeProgs, cbLoadProg, cbDelProg}) {
         const QSignalBlocker block(box);
         box->clear();
     }
-    // 2.
+    // The eight program buttons and the user programs' names.
     bool anyUser = false;
     for (int n = 1; n <= 8; ++n) {
         QPushButton *button = btnP[size_t(n - 1)];
@@ -198,7 +198,7 @@ void TfmEOG::RefreshProgramLists()
             cbFreeProgs->addItem(QString::number(n) + QStringLiteral(": ") + TranslateText(QStringLiteral("Empty")));
         }
     }
-    // 3.
+    // The first free and stored user programs selected.
     btnSaveUP->setEnabled(cbFreeProgs->count() > 0);
     if (cbLoadProg->count() > 0) {
         const QSignalBlocker load(cbLoadProg);
@@ -206,7 +206,7 @@ void TfmEOG::RefreshProgramLists()
         cbLoadProg->setCurrentIndex(0);
         cbDelProg->setCurrentIndex(0);
     }
-    // 4. The page layout keeps the group centred.
+    // The page layout keeps the group centred.
     const bool users = !m_session->EasyMode && anyUser;
     lbStdProgs->setVisible(users);
     lbUserProgs->setVisible(users);
@@ -216,7 +216,7 @@ void TfmEOG::RefreshProgramLists()
 void TfmEOG::OpenProgram(const QString &Name)
 {
     TEOGData *previous = Record();
-    // 1.
+    // The program read into a new record; a read error keeps the old one.
     auto record = std::make_unique<TEOGData>();
     record->G380Present = m_session->G380() != nullptr;
     try {
@@ -225,12 +225,12 @@ void TfmEOG::OpenProgram(const QString &Name)
         ShowProgramError(e);
         return;
     }
-    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Open program ") + Name);
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Open program ") + Name);
     record->AssignPatient(*previous);
     const int patientBefore = previous->GetPatNo();
-    // 2.
+    // The patient of the new examination.
     (void)EditPatient(*record);
-    // 3. and 4. Without a patient the previous examination stays.
+    // Without a patient the previous examination stays.
     if (record->GetPatNo() == 0) return;
     const bool otherPatient = record->GetPatNo() != patientBefore;
     m_session->ReplaceRecord(std::move(record));
@@ -400,12 +400,12 @@ bool TfmEOG::pcEOGChanging(int From, int)
 void TfmEOG::pcEOGChange(int Index)
 {
     QWidget *page = pcEOG->widget(Index);
-    // 2.
+    // Changed controls drop the examination recorded so far.
     if (m_session->ControlsChanged) {
         m_session->ControlsChanged = false;
         ClearExamination();
     }
-    // 3. The program is editable only while the record holds no examination.
+    // The program is editable only while the record holds no examination.
     if (page == tsControls) {
         const bool enabled = Record()->Empty;
         // gbInfo stays: here it shows the operator and the program on the programs page.
@@ -422,7 +422,7 @@ void TfmEOG::pcEOGChange(int Index)
                 ini->ReadOrAddBool(QStringLiteral("Controls"), QStringLiteral("AllowChangeStandard"), false);
         btnSaveStdProg->setVisible(enabled && allowStandard);
     }
-    // 4.
+    // The result views and the camera of the page shown.
     if (page == tsResult) {
         if (m_session->RedLightOn) SetRedLight(false);
         SetSOResultView(true);
@@ -436,6 +436,6 @@ void TfmEOG::pcEOGChange(int Index)
             }
         }
     }
-    // 5.
+    // The result panels follow the page.
     LayoutResultPanels();
 }

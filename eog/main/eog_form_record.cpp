@@ -5,13 +5,13 @@
 
 #include "common/convert/time_texts.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "eog/controls/ampl_chan_setup.h"
 #include "eog/core/clocked_timer.h"
-#include "eog/core/eog_log_levels.h"
 #include "eog/core/eog_run.h"
 #include "eog/core/main_form_rules.h"
 #include "eog/record/eog_data.h"
@@ -35,14 +35,14 @@ void TfmEOG::ShowRecord()
 {
     TEOGData *record = Record();
     if (!record) return;
-    // 1. The examination's people.
+    // The examination's people.
     lbUser->setText(TranslateText(QStringLiteral("Current Operator")) + QStringLiteral(": ") + record->Operator);
     lbClinic->setText(TranslateText(QStringLiteral("Clinic/Practice")) + QStringLiteral(" : ") + record->Clinic);
     lbAddress->setText(TranslateText(QStringLiteral("Address")) + QStringLiteral("         : ") + record->Address);
-    // 2. Median markers exist only in data of that layout on.
+    // Median markers exist only in data of that layout on.
     cbShowMedTags->setEnabled(record->ProtocolVersion >= EOGVersion::Analysed);
     if (!cbShowMedTags->isEnabled()) cbShowMedTags->setChecked(false);
-    // 3. Channel maps, amplifier frame and result text.
+    // Channel maps, amplifier frame and result text.
     {
         const QSignalBlocker right(cbC1Map);
         const QSignalBlocker left(cbC2Map);
@@ -51,25 +51,25 @@ void TfmEOG::ShowRecord()
     }
     frmAmplChanSetup->ShowChannel(record->Channels, 1);
     mmRes->setPlainText(record->Diagnosis);
-    // 4.
+    // The examination controls and the caption.
     ApplyExamControls();
     UpdateCaption();
-    // 5. The next run writes from the start; the summary goes with every store.
+    // The next run writes from the start; the summary goes with every store.
     lbSettings->setText(record->GetProgramSummary());
-    // 6. The time the examination takes.
+    // The time the examination takes.
     m_run->SecondsToGo = 0;
     if (record->FOEnabled)
-        WriteDebugLine(kLogEOGTick, QStringLiteral("Newcont: FOTime=%1, FOCycles=%2, SOPause=%3")
-                                        .arg(record->CycleTime)
-                                        .arg(record->Cycles)
-                                        .arg(record->SOPause));
+        WriteDebugLine(kLogCDT, QStringLiteral("Newcont: FOTime=%1, FOCycles=%2, SOPause=%3")
+                                    .arg(record->CycleTime)
+                                    .arg(record->Cycles)
+                                    .arg(record->SOPause));
     fscpR->setVisible(record->FOEnabled);
     fscpL->setVisible(record->FOEnabled);
     if (record->SOEnabled) {
-        WriteDebugLine(kLogEOGTick, QStringLiteral("Newcont: DarkTime=%1, LightTime=%2, SOPause=%3")
-                                        .arg(record->DarkTime)
-                                        .arg(record->LightTime)
-                                        .arg(record->SOPause));
+        WriteDebugLine(kLogCDT, QStringLiteral("Newcont: DarkTime=%1, LightTime=%2, SOPause=%3")
+                                    .arg(record->DarkTime)
+                                    .arg(record->LightTime)
+                                    .arg(record->SOPause));
         const QString dark = TranslateText(QStringLiteral("Dark")) + QStringLiteral(" (%1')").arg(record->DarkTime);
         const QString light = TranslateText(QStringLiteral("Light")) + QStringLiteral(" (%1')").arg(record->LightTime);
         paDR->setText(dark);
@@ -78,38 +78,38 @@ void TfmEOG::ShowRecord()
         paLL->setText(light);
     }
     m_run->SecondsToGo = ExaminationSeconds(*record);
-    // 7.
+    // The summary goes with the record; the result plots sized to it.
     record->ExtractInfo = lbSettings->text();
     PrepareResultPlots(fscpR, sscpR);
     PrepareResultPlots(fscpL, sscpL);
-    WriteDebugLine(kLogEOGTick, QStringLiteral("Newcont: SecsToGo=%1 SO/FO SC=%2,%3")
-                                    .arg(Round(m_run->SecondsToGo))
-                                    .arg(sscpR->SampleCount())
-                                    .arg(fscpR->SampleCount()));
-    // 8.
+    WriteDebugLine(kLogCDT, QStringLiteral("Newcont: SecsToGo=%1 SO/FO SC=%2,%3")
+                                .arg(Round(m_run->SecondsToGo))
+                                .arg(sscpR->SampleCount())
+                                .arg(fscpR->SampleCount()));
+    // The Ganzfeld reset, the live traces cleared, the total time and "Idle".
     if (TG380Ctrl *g380 = m_session->G380()) (void)g380->ResetDevice();
     BioR->ClearAll();
     BioL->ClearAll();
     lbXDiv->setText(TranslateText(QStringLiteral("Total")) + QStringLiteral(": ") +
                     SecondsToClockText(int(Trunc(m_run->SecondsToGo)), true));
     SetStatusText(0, TranslateText(QStringLiteral("Idle")));
-    // 9. One acquisition per tick.
+    // One acquisition per tick.
     m_session->AllocateBuffers(TEOGData::ChannelCount());
-    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Newcont: Sample buffer size %1, used %2")
-                                        .arg(m_session->BlockLength)
-                                        .arg(record->SamplesPerTick));
-    // 10.
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Newcont: Sample buffer size %1, used %2")
+                                     .arg(m_session->BlockLength)
+                                     .arg(record->SamplesPerTick));
+    // The acquisition, the tick clock and the first light phase.
     SetupAcquisition();
     SampleClk->setInterval(std::max(record->TickMs, 1));
     SetLightPhase(0);
     cbXResChange();
-    // 11. The program shown.
+    // The program shown.
     const TCurrentProgramText program = CurrentProgramText(record->ProtocolFile, record->Short, record->Loaded);
     QString caption = TranslateText(program.Caption);
     if (!program.Translated) caption += QLatin1Char(' ') + program.ProgId;
     lbCurrProg->setText(caption);
     edProgId->setText(program.ProgId);
-    // 12.
+    // The amplifiers programmed; nothing left to print.
     ProgramAmplifiers(false);
     btnClear->setEnabled(false);
     m_session->Printed = true;
@@ -127,7 +127,7 @@ void TfmEOG::UpdateCaption()
 void TfmEOG::SetStatusText(int Panel, const QString &Text)
 {
     if (Panel < 0 || Panel >= kStatusPanelCount) return;
-    if (Panel == 0) WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Status: ") + Text);
+    if (Panel == 0) WriteDebugLine(kLogWorkflow, QStringLiteral("Status: ") + Text);
     sbStatusPanels[size_t(Panel)]->SetText(Text);
 }
 

@@ -10,9 +10,9 @@
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
-#include "eog/core/eog_log_levels.h"
 #include "eog/core/form_layout_rules.h"
 #include "eog/core/result_texts.h"
 #include "eog/record/eog_data.h"
@@ -212,7 +212,7 @@ void TfmEOG::ShowSaccades()
     }
     const int window = record->SamplesPerTick * record->TicksPerBlock;
     const float perSecond = record->SaccadeTime > 0 ? float(record->SamplesPerTick) / record->SaccadeTime : 1;
-    const bool workflow = (GeneralData().LogMask & kLogEOGWorkflow) != 0;
+    const bool workflow = (GeneralData().LogMask & kLogWorkflow) != 0;
     struct TView
     {
         TGraph2D *Plot;
@@ -235,7 +235,7 @@ void TfmEOG::ShowSaccades()
          "Left Peak", 3, 2},
     };
     WriteDebugLine(
-        kLogEOGTick,
+        kLogCDT,
         Format(QStringLiteral("Refresh Saccade view (RT): Tidx=%d, BioIdx=%d"),
                {record->ResultRight.TroughIndex,
                 record->ResultRight.TroughIndex > 0 ? record->BlockStartSample(record->ResultRight.TroughIndex) : 0}));

@@ -5,13 +5,13 @@
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/stimdevs/stim_devs.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "devices/lpt/lpt_port.h"
 #include "devices/stimpc/sync_frame.h"
 #include "devices/stimpc/sync_msg_io.h"
-#include "eog/core/eog_log_levels.h"
 #include "eog/core/main_form_rules.h"
 #include "eog/record/eog_data.h"
 
@@ -38,7 +38,7 @@ bool TEOGSession::LoadG370Port()
     // A parallel-port register address is 16 bits wide; anything else is no port.
     G370Port = port > 0 && port <= 0xFFFF ? uint16_t(port) : 0;
     if (G370Port == 0) return true;
-    WriteDebugLine(kLogEOGGanzfeld, QStringLiteral("found LPT G370 mode @0x") + Hex(G370Port, 3));
+    WriteDebugLine(kLogG380, QStringLiteral("found LPT G370 mode @0x") + Hex(G370Port, 3));
     if (LptInit()) return true;
     ShowMessageText(QStringLiteral("DLL Init G370 LPT failed: inpout32.dll"));
     G370Port = 0;
@@ -50,9 +50,9 @@ void TEOGSession::ProgramG370(uint8_t Code)
     const uint8_t value = G370Value(Code);
     if (G370Port > 0) {
         LptWriteByte(G370Port, value);
-        WriteDebugLine(kLogEOGWorkflow, QStringLiteral("prg g370 to: 0x") + Hex(value, 2));
+        WriteDebugLine(kLogWorkflow, QStringLiteral("prg g370 to: 0x") + Hex(value, 2));
     } else {
-        WriteDebugLine(kLogEOGWorkflow, QStringLiteral("skip prg g370, no local LPT, cmd=0x") + Hex(value, 2));
+        WriteDebugLine(kLogWorkflow, QStringLiteral("skip prg g370, no local LPT, cmd=0x") + Hex(value, 2));
     }
 }
 
@@ -146,10 +146,10 @@ void TEOGSession::ApplyDisplayRange()
             m_devCtrl->ChannelGain[size_t(c - 1)] = DisplayRange / 5;
     RangeLow = float(double(m_record->ARMin) * DisplayRange / 100);
     RangeHigh = float(double(m_record->ARMax) * DisplayRange / 100);
-    WriteDebugLine(kLogEOGWorkflow, QStringLiteral("Set new range: %1, AR: %2-%3")
-                                        .arg(double(DisplayRange))
-                                        .arg(double(RangeLow))
-                                        .arg(double(RangeHigh)));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("Set new range: %1, AR: %2-%3")
+                                     .arg(double(DisplayRange))
+                                     .arg(double(RangeLow))
+                                     .arg(double(RangeHigh)));
 }
 
 void TEOGSession::Release()

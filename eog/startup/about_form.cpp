@@ -1,4 +1,5 @@
 #include "eog/startup/about_form.h"
+#include "platform/ui/app_title.h"
 
 #include "common/config/general_data.h"
 #include "common/config/hardware_config.h"
@@ -13,6 +14,7 @@
 #include "common/files/stimulator_program.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "eog/main/eog_form.h"
@@ -115,7 +117,7 @@ void TfmAbout::CreateControls()
 
 void TfmAbout::FormCreate()
 {
-    QApplication::setApplicationDisplayName(QStringLiteral("DAVIdidi EOG"));
+    SetApplicationTitle(QStringLiteral("DAVIdidi EOG"));
     try {
         InitSystemConfig(kMaxChannels, QStringLiteral("eogctrl"), QStringLiteral("EOG"), m_translator, kDevMask);
         InitForm(this);
@@ -131,7 +133,7 @@ void TfmAbout::FormCreate()
                                          StimulatorProgramResource());
         LoadOEMPicture();
     } catch (const std::exception &e) {
-        WriteDebugLine(0x4, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
+        WriteDebugLine(kLogInternal, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
     }
     Timer->start();
     FCreated = true;

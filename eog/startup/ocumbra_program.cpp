@@ -1,4 +1,5 @@
 #include "eog/startup/ocumbra_program.h"
+#include "platform/ui/app_title.h"
 
 #include "common/config/app_terminate.h"
 #include "common/help/context_help.h"
@@ -22,8 +23,8 @@ struct TOcumbraProgram::TUserScope
 
 TOcumbraProgram::TOcumbraProgram()
 {
-    m_savedTitle = QApplication::applicationDisplayName();
-    QApplication::setApplicationDisplayName(QStringLiteral("DAVIdidi EOG V6"));
+    m_savedTitle = ApplicationTitle();
+    SetApplicationTitle(QStringLiteral("DAVIdidi EOG V6"));
     // Hiding the start-up window must not end the program: the main window's close does.
     QApplication::setQuitOnLastWindowClosed(false);
     // Outlives the start-up window and the configuration: it saves its misses when it goes.
@@ -53,7 +54,7 @@ TOcumbraProgram::~TOcumbraProgram()
     m_user.reset();
     m_about.reset();
     m_translator.reset();
-    QApplication::setApplicationDisplayName(m_savedTitle);
+    SetApplicationTitle(m_savedTitle);
 }
 
 bool TOcumbraProgram::Terminated() const

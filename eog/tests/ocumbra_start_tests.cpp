@@ -2,10 +2,13 @@
 #include "common/ini/ini_file.h"
 #include "common/plot/graph2d.h"
 #include "common/testkit/laid_out.h"
+#include "common/testkit/shown_title.h"
+#include "common/version/version_info.h"
 #include "eog/record/eog_data.h"
 #include "eog/tests/ocumbra_fixture.h"
 #include "platform/delphi/datetime.h"
 #include "platform/testkit/files.h"
+#include "platform/ui/app_title.h"
 #include "records/service/database_forms.h"
 
 #include <QApplication>
@@ -44,8 +47,20 @@ TEST_F(OcumbraStart, CreatesTheFormsInOrderAndHidesTheStartWindowOnceTheMainForm
     Launch();
     ASSERT_TRUE(m_program->Main());
     EXPECT_FALSE(m_program->Terminated());
-    EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("DAVIdidi EOG"));
+    EXPECT_EQ(ApplicationTitle(), QStringLiteral("DAVIdidi EOG"));
     EXPECT_EQ(About().windowTitle(), QStringLiteral("EOG"));
+    // The main window's title as set, with the patient only when there is one.
+    const QString title = QStringLiteral("DAVIdidi EOG ") +
+                          (Main().Session().EasyMode ? QStringLiteral("standard ") : QStringLiteral(" ")) +
+                          GetShortVersion();
+    EXPECT_EQ(ShownWindowTitle(Main()), title);
+    Main().Record()->Patient.Name = QStringLiteral("Smith");
+    Main().Record()->Patient.CName = QStringLiteral("Anna");
+    Main().UpdateCaption();
+    EXPECT_EQ(ShownWindowTitle(Main()), title + QStringLiteral(" - Smith, Anna"));
+    Main().Record()->Patient.Name.clear();
+    Main().Record()->Patient.CName.clear();
+    Main().UpdateCaption();
     EXPECT_TRUE(About().Ready());
     EXPECT_TRUE(About().isVisible());
     EXPECT_TRUE(About().btnOk->isHidden());

@@ -139,7 +139,7 @@ void TfmAnalysis::Show2DPage()
     const int k = CurrentKind();
     const double f = FDisplayFactors[size_t(k)];
     const float oldMin = dv2D->ValMin(), oldMax = dv2D->ValMax();
-    // 1
+    // The value range: the normal limits, relative to them, or the results'.
     double lo, hi;
     if (miRelToNorm->isChecked()) {
         lo = FNormLimits[0][size_t(k)] * f;
@@ -150,7 +150,7 @@ void TfmAnalysis::Show2DPage()
         if (!(lo < hi)) lo = 0, hi = 1;
     }
     dv2D->SetValRange(float(lo), float(hi));
-    // 2
+    // Without values the old range stays.
     if (!FillSegmentValues(*dv2D)) {
         dv2D->SetValRange(oldMin, oldMax);
         return;
@@ -158,7 +158,7 @@ void TfmAnalysis::Show2DPage()
     dv2D->setToolTip(RelativeView() == TRelativeView::LimitCheck && FNormalsFound
                          ? TranslateText(QString::fromLatin1(kLimitCheckHint))
                          : QString());
-    // 4
+    // A relative difference labels its legend in whole numbers.
     const TDifferenceMode mode = DifferenceMode();
     if (RelativeView() == TRelativeView::Difference && FNormalsFound &&
         (mode == TDifferenceMode::Relative || mode == TDifferenceMode::Relative2x)) {

@@ -104,18 +104,17 @@ bool TfmAnalysis::StoreExam()
 
 void TfmAnalysis::btnMeasClick(QObject *Sender)
 {
-    // 1
     FStartState = 2;
-    // 2
+    // A stored record is cleared for a new check once confirmed.
     if (FData->Stored) {
         if (ConfirmOkCancel(QStringLiteral("Run new check?")) != mrOk) return;
         Clear1Click(nullptr);
         // New was stopped: a recording taken into the stored examination would replace it.
         if (FData->Stored) return;
     }
-    // 3
+    // A patient is asked for when there is none.
     if (FData->GetPatNo() <= 0) LoadPatient1Click(nullptr);
-    // 4
+    // Only a patient's record can be recorded.
     if (FData->GetPatNo() > 0)
         RunMeasurement(Sender != nullptr && Sender == btnMeasParam);
     else
@@ -124,17 +123,17 @@ void TfmAnalysis::btnMeasClick(QObject *Sender)
 
 void TfmAnalysis::RunMeasurement(bool SameParameters)
 {
-    // 1
+    // Ignored errors and a pending edit come first.
     if (!ConfirmDespiteErrors()) return;
     CommitFocusedEdit();
-    // 2: the next recording continues from the record the preview was taken for.
+    // The next recording continues from the record the preview was taken for.
     if (FPreview) {
         if (FKeptData) FData = std::move(FKeptData);
         FPreview = false;
     } else if (!FData->Empty && AskSaveChanges())
         return;
     if (!FForms.Measure) return;
-    // 3
+    // "Same parameters" hands the window the settings of the record shown.
     if (SameParameters) {
         setEnabled(false);
         {
@@ -145,15 +144,14 @@ void TfmAnalysis::RunMeasurement(bool SameParameters)
         }
         setEnabled(true);
     }
-    // 4
     const int result = FForms.Measure->ShowModal();
     ShowApplicationHint(QString());
-    // 5
+    // Nothing recorded: the record stays as it was.
     if (result == TfmMeasure::kNothing) {
         ShowRecord(false);
         return;
     }
-    // 6, 7
+    // A preview take goes into a new record; the old one is kept.
     if (result == TfmMeasure::kPreview) {
         auto preview = std::make_unique<TScanData>();
         preview->AssignPatient(*FData);
@@ -162,7 +160,7 @@ void TfmAnalysis::RunMeasurement(bool SameParameters)
         FPreview = true;
     } else
         FPreview = false;
-    // 8
+    // The takes become the record's raw data.
     FData->AssignRawData(FForms.Measure->GetRawData());
     FData->RawData().Update();
     // A recording not yet stored is a change: leaving it must ask.
@@ -186,14 +184,13 @@ void TfmAnalysis::SetRecord(std::unique_ptr<TScanData> Record)
 
 void TfmAnalysis::Load1Click(QObject *)
 {
-    // 1
+    // Unsaved changes are asked about first.
     FStartState = 2;
     CommitFocusedEdit();
     if (AskSaveChanges() || !FForms.DM1) return;
-    // 2
     auto loaded = std::make_unique<TScanData>();
     if (!FForms.DM1->ReadFromDB(*loaded)) return;
-    // 3
+    // Only perimetry records load.
     TScanRawData &raw = loaded->RawData();
     const std::optional<QString> name = UnmarkedChannelName(raw.GetChannelRecord(1).Name);
     if (!name) {
@@ -203,7 +200,7 @@ void TfmAnalysis::Load1Click(QObject *)
     raw.SetChannelName(1, *name);
     raw.UpdateChannelList();
     loaded->Modified = false;
-    // 4
+    // The loaded record shown, with the best-of analysis when automatic.
     SetRecord(std::move(loaded));
     ShowRecord(false);
     miAutoBestOf->setChecked(Ini().ReadBool(QStringLiteral("Controls"), QStringLiteral("AutoBestOf"), false));

@@ -12,6 +12,7 @@
 #include "common/files/oem_picture.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "mfcommon/core/support/tech_supp_form.h"
@@ -61,8 +62,6 @@
 namespace perimetry {
 
 namespace {
-
-constexpr int kLogWorkflow = 0x8000;
 
 TfmAnalysis *g_analysisForm = nullptr;
 
@@ -450,28 +449,26 @@ void TfmAnalysis::SetExitHandler(QWidget *Field, std::function<void(QObject *)> 
 
 void TfmAnalysis::FormCreate()
 {
-    // 1
     FStartState = kStartState;
     InitForm(this);
     g_analysisForm = this;
     // The window lives until the program ends; closing it is a question, not a close.
     QApplication::setQuitOnLastWindowClosed(false);
-    // 2: status tips of menus and controls reach ShowApplicationHint through the event filter.
+    // Status tips of menus and controls reach ShowApplicationHint through the event filter.
     qApp->installEventFilter(this);
-    // 3
+    // The title of the window without a record.
     FTitle =
         GetAppTitle() + QStringLiteral(" ") + GetFullVersion() + TranslateText(QStringLiteral(" - Analyse Window"));
     setWindowTitle(FTitle);
-    // 4
     FPlotsZoom = FGroupsZoom = 1.0f;
     FPlotsMarker = FGroupsMarker = 1;
-    // 5
+    // The latency step of the markers, written back.
     const double delta = Ini().ReadFloat(QStringLiteral("Controls"), QStringLiteral("LatencyDelta"),
                                          std::numeric_limits<double>::quiet_NaN());
     const double latency = std::isfinite(delta) ? delta : 0.1;
     FLatencyDelta = float(latency);
     Ini().WriteFloat(QStringLiteral("Controls"), QStringLiteral("LatencyDelta"), latency);
-    // 6
+    // An OEM logo from the program ini.
     if (ProgramSwitches().OemBranding) {
         const QString name = Ini().ReadString(QStringLiteral("Information"), QStringLiteral("OEMLogo"), QString());
         const QString file = OEMBarePicturePath(ProgramDir(), name);
@@ -490,7 +487,7 @@ void TfmAnalysis::FormCreate()
                 kLogWorkflow,
                 QStringLiteral("OEMLogo \"%1\" not read: no file of that name in the program folder").arg(name));
     }
-    // 7
+    // The DSP filter controls with the filters' names.
     for (QWidget *w : {static_cast<QWidget *>(btnDSPFlt), static_cast<QWidget *>(btnDefDSP),
                        static_cast<QWidget *>(lbDSP), static_cast<QWidget *>(cbDSPFilters)})
         w->setVisible(true);
@@ -499,30 +496,27 @@ void TfmAnalysis::FormCreate()
     cbDSPFilters->clear();
     cbDSPFilters->addItems(names);
     cbDSPFilters->setCurrentIndex(names.isEmpty() ? -1 : 0);
-    // 8
+    // The normals database beside the working database; an empty record.
     FNormDB = std::make_unique<mfwindows::TNormDB>();
     FNormDB->SetTableName(QStringLiteral("normals.db"));
     if (FForms.DM1) FNormDB->SetDataBase(FForms.DM1->WorkingAlias());
     FData = std::make_unique<TScanData>();
     FData->SetPowerLineFrequency(GeneralData().LineFrequency);
-    // 9
+    // The display factors, channel 1 and the normal limits.
     SetDisplayFactors(true);
     SetChannel(1);
     LoadNormLimits();
-    // 10
     mi2D3DAbsolute->setChecked(true);
     LoadSearchRanges();
-    // 11: a key that reads differently with another default is missing; it is added as off.
+    // A key that reads differently with another default is missing; it is added as off.
     FSLOReversion = Ini().ReadBool(QStringLiteral("Display"), QStringLiteral("SLOreversion"), false);
     if (Ini().ReadBool(QStringLiteral("Display"), QStringLiteral("SLOreversion"), true) != FSLOReversion)
         Ini().WriteBool(QStringLiteral("Display"), QStringLiteral("SLOreversion"), false);
-    // 12
     UGSelecttoallChannels->setChecked(Ini().ReadBool(QStringLiteral("Display"), QStringLiteral("UGTOALLCHAN"), true));
-    // 13
     ShowRecord(true);
-    // 14
+    // The quadrants page of the blocks first.
     pcBlocks->setCurrentWidget(tsQuads);
-    // 15: the record the database module works with lives as long as the module.
+    // The record the database module works with lives as long as the module.
     bool open = false;
     if (FForms.DM1) {
         FDbRecord = new TScanData(FForms.DM1);
@@ -534,10 +528,9 @@ void TfmAnalysis::FormCreate()
     LoadPatient1->setEnabled(open);
     Database1->setEnabled(open);
     ApplyMenuStates();
-    // 16
+    // Measuring needs no database.
     btnMeas->setEnabled(true);
     Take1->setEnabled(true);
-    // 17
     ReadColorLegendRanges(GeneralData().ProgIni);
 }
 

@@ -8,6 +8,7 @@
 #include "common/dialogs/program_start.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/modes/mode_gen.h"
 #include "mfcommon/windows/analysis/core/analysis_rules.h"
@@ -37,7 +38,6 @@ namespace perimetry {
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kAutoMarkSegments = 58;
 
 QString InformationValue(const QString &Key)
@@ -60,7 +60,7 @@ void TfmAnalysis::ShowHeader()
 {
     TScanData &d = *FData;
     const TPatient &p = d.Patient;
-    // 1
+    // Without a patient the information page is empty.
     if (d.IsPatientEmpty()) {
         lbNotLoaded->setText(TranslateText(QStringLiteral("Data not loaded")));
         edPatName->clear();
@@ -74,7 +74,7 @@ void TfmAnalysis::ShowHeader()
         edAge->setText(age ? QString::number(AgeInYears(p.BDate)) : QString());
         edPatComment->setText(mfwindows::DiagnosisOneLine(p.Notice));
     }
-    // 2
+    // Without an examination its fields are empty.
     cbIsNormal->setEnabled(!d.Empty);
     if (d.Empty) {
         cbIsNormal->setChecked(false);
@@ -91,13 +91,13 @@ void TfmAnalysis::ShowHeader()
         edOperator->setText(GetCurrentUserLabel());
         return;
     }
-    // 3
+    // The examination time, with the age at it.
     cbIsNormal->setChecked(d.IsNormal);
     QString time = DateTimeToStr(d.CreationDate);
     if (mfwindows::AgeAt(p.BDate, d.CreationDate))
         time += QStringLiteral("  (Age: ") + QString::number(YearsBetween(d.CreationDate, p.BDate)) + QLatin1Char(')');
     edCheckTime->setText(time);
-    // 4
+    // The data sources to choose from.
     {
         const QSignalBlocker quiet(cbCheckType);
         cbCheckType->clear();
@@ -105,12 +105,11 @@ void TfmAnalysis::ShowHeader()
         cbCheckType->setCurrentIndex(d.GetDataSource());
     }
     btnExtraPlots->setVisible(d.GetDataSources().size() > 1);
-    // 5
+    // The stimulator.
     const THeaderDevice device = HeaderDeviceText(d.RawData().StimBlock.Device());
     edCheckDevice->setText(device.Translated ? TranslateText(device.Text) : device.Text);
-    // 6
     edDescTestResult->setPlainText(d.Diagnosis);
-    // 7
+    // The operator, address and clinic.
     edOperator->setText(FormatUserLabel(d.OperatorShort, d.Operator));
     edDescAddress->setText(d.Address);
     edDescHospital->setText(d.Clinic);

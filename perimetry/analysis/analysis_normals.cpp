@@ -36,12 +36,12 @@ const char *const kTypes[3] = {"MIN", "MAX", "THR"};
 void TfmAnalysis::SetChannel(int Channel)
 {
     if (!FData) return;
-    // 1
+    // The normals database of the working database, for the channel.
     FData->CurrentChannel = Channel;
     if (FForms.DM1) FNormDB->SetDataBase(FForms.DM1->WorkingAlias());
     FNormDB->SetActive(true);
     FNormalsOpen = FNormDB->Active();
-    // 2
+    // The normals of the record's mode and stimulus.
     if (FNormalsOpen) {
         TScanData &d = *FData;
         if (!d.Empty) {
@@ -81,12 +81,11 @@ void TfmAnalysis::SetChannel(int Channel)
     } else {
         FNormalsFound = false;
     }
-    // 3
+    // The normal views and the selection items only with normals.
     for (QAction *item : {mi2D3Dfitview, mi2D3DDiffView, miShowNormal})
         if (!FNormalsOpen) item->setEnabled(false);
     for (QAction *item : {miLeftEye, miNdbAD, miNdbAge, miNdbSex, NormalDBOverview1})
         item->setEnabled(FNormalsOpen);
-    // 4
     ShowThreshold();
     UpdateCaption();
 }

@@ -214,16 +214,15 @@ void TfmAnalysis::ShowPlotsPage()
     const int c = CurrentChannel();
     const int k = CurrentKind();
     const int segments = BoardSegments();
-    // 1, 2
+    // The field curves on their scale.
     SetBoardCurveScale(*dvPlots, miPlotsRel->isChecked());
-    // 3
     SetBoardCurves(*dvPlots);
-    // 4
+    // The value ranges and values of both boards.
     SetBoardValueRange(*dvPlots);
     FillSegmentValues(*dvPlots);
     SetBoardValueRange(*dvGrps);
     FillSegmentValues(*dvGrps);
-    // 5
+    // The marker tags of each field.
     const int length = d.GetCurveLength();
     const double period = d.RawData().GetSamplePeriod();
     for (int s = 1; s <= segments; ++s) {
@@ -239,19 +238,19 @@ void TfmAnalysis::ShowPlotsPage()
     const TDartShowFlags flags = dvPlots->ShowFlags();
     const bool tagged = cbPlotsViewType->currentIndex() == pvtPlots && kKinds[size_t(k)].HasMarkers;
     dvPlots->SetShowFlags(tagged ? flags.With(dsfTags) : flags.Without(dsfTags));
-    // 6
+    // The time and volt scales fitted to the board.
     const double time = rlPlotsTime->FitScale(dvPlots->PlotWidth(), d.RawData().GetCTime());
     rlPlotsTime->SetText(FloatToSIText(3, time) + QStringLiteral("s"));
     const double volt = rlPlotsVolt->FitScale(dvPlots->PlotHeight(), double(dvPlots->PlotMax()) - dvPlots->PlotMin());
     rlPlotsVolt->SetText(FloatToSIText(3, volt) + QStringLiteral("V"));
-    // 7
+    // The values' caption with the unit.
     const QString unit = FUnitTexts[size_t(k)];
     const QString shortName = TranslateText(QString::fromUtf8(kKinds[size_t(k)].ShortName));
     const QString label = unit.isEmpty() ? shortName : shortName + QStringLiteral(" [") + unit + QStringLiteral("]");
     lbPlotsVals->setText(label);
     dvPlots->SetValDigits(FValueDigits);
     lbPlotsBoxLegend->setText(T("Seg.") + QStringLiteral(" (") + label + QStringLiteral(")"));
-    // 8
+    // Each field's value in the field box.
     {
         const QSignalBlocker quiet(cbPlotsComb);
         for (int s = 1; s <= segments && s <= cbPlotsComb->count(); ++s)
@@ -259,7 +258,7 @@ void TfmAnalysis::ShowPlotsPage()
                                                 FormatValue(d.GetCombResult(c, s)) + QStringLiteral(")"));
         cbPlotsComb->setCurrentIndex(FPlotsSegment - 1);
     }
-    // 9
+    // The curve plot's range follows the zoom.
     float span = (dvPlots->PlotMax() - dvPlots->PlotMin()) / (FPlotsZoom != 0 ? FPlotsZoom : 1.0f);
     if (span == 0) span = 1;
     const float peak = dvPlots->PlotMax() / (FPlotsZoom != 0 ? FPlotsZoom : 1.0f);
@@ -271,7 +270,6 @@ void TfmAnalysis::ShowPlotsPage()
     const double grid = RoundTo125(top / 6.0);
     scPlots->SetGridSizeY(float(grid));
     scPlots->SetCaption(0, FloatToSIText(3, grid) + QStringLiteral("V/div"), clWhite, 8);
-    // 10
     ShowSegmentDetail();
 }
 
@@ -283,17 +281,17 @@ void TfmAnalysis::ShowSegmentDetail()
     const int segments = BoardSegments();
     FPlotsSegment = std::clamp(FPlotsSegment, 1, std::max(segments, 1));
     const int ring = RingOf(FPlotsSegment), quadrant = QuadrantOf(FPlotsSegment);
-    // 1
+    // The group of the selected field by the group box's entry.
     switch (FPlotsGroupEntry) {
     case 0: FPlotsGroup = 1; break;
     case 1: FPlotsGroup = ring > 0 ? ring + 1 : 0; break;
     case 2: FPlotsGroup = quadrant > 0 ? quadrant + 7 : 0; break;
     default: FPlotsGroup = 0; break;
     }
-    // 2
+    // The selected field and its group on the board.
     dvPlots->SetHighlight(FPlotsSegment);
     dvPlots->SetSelected(FPlotsGroup > 1 ? ToDartSet(d.GetGroupCombs(c, FPlotsGroup), segments) : TDartSegSet{});
-    // 3
+    // The groups with their values in the group box.
     {
         const QSignalBlocker quiet(cbPlotsGrp);
         auto valued = [&](const QString &Name, int Group) {
@@ -309,7 +307,7 @@ void TfmAnalysis::ShowSegmentDetail()
         cbPlotsGrpPract->addItem(items.first());
         cbPlotsGrpPract->setCurrentIndex(0);
     }
-    // 4
+    // The field's curve, with its group's beside it.
     SetRowCurve(*scPlots, 1, d.GetCombCurve(c, FPlotsSegment));
     const bool group = FPlotsGroup > 0 && !d.GetGroupCombs(c, FPlotsGroup).IsEmpty();
     if (group)
@@ -318,15 +316,14 @@ void TfmAnalysis::ShowSegmentDetail()
         scPlots->SetChanVisible(2, false);
     scPlots->SetChanEnabled(2, group);
     ShowPlotsMarkers();
-    // 5
+    // Marker locks only for marker kinds.
     const bool markers = kKinds[size_t(CurrentKind())].HasMarkers;
     btnPlotsCombLocked->setEnabled(markers);
     btnPlotsCombLocked->setChecked(markers && d.CombHasManualMarkers(c, FPlotsSegment));
     btnPlotsGrpLocked->setEnabled(markers && group);
     btnPlotsGrpLocked->setChecked(markers && group && d.GroupHasManualMarkers(c, FPlotsGroup));
-    // 6
     FillSegmentMemo();
-    // 7
+    // The best-of curves, and the plot redrawn.
     ShowBestOfCurves();
     scPlots->Redraw();
 }

@@ -92,14 +92,14 @@ void TfmAnalysis::ShowRecord(bool NewRecord)
     TScanData &d = *FData;
     const TChangedKeeper keeper(d);
     TScanRawData &raw = d.RawData();
-    // 1
+    // Not normalised; zooms and drag markers start afresh.
     d.SetNormalized(false);
     FPlotsZoom = FGroupsZoom = 1.0f;
     FPlotsMarker = FGroupsMarker = 1;
-    // 2
+    // The menu items the operating modes and the mode hide.
     FHidden = ComputeHiddenItems(MfOpModes(), raw.GetModeCode());
     ChannelsFormula1->setVisible(!FHidden.FormulaHidden);
-    // 3
+    // The analysis kinds offered.
     {
         const QSignalBlocker quiet(cbAnalyse);
         cbAnalyse->clear();
@@ -114,7 +114,7 @@ void TfmAnalysis::ShowRecord(bool NewRecord)
         node->setStatusTip(0, node->toolTip(0));
         mfwindows::MarkFilterNode(*node, false, kFilterImageRole);
     }
-    // 4
+    // The pages of a record with data.
     const bool empty = d.Empty;
     ViewDFT1->setVisible((raw.GetModeCode() & kModeCyclic) != 0);
     for (QWidget *page : {tsParameter, tsPlots, ts2D, tsGroups})
@@ -133,20 +133,18 @@ void TfmAnalysis::ShowRecord(bool NewRecord)
         const QSignalBlocker quiet(pcView);
         pcView->setCurrentWidget(tsPlots);
     }
-    // 5
+    // The controls of a record with data.
     for (QWidget *w : {static_cast<QWidget *>(edDescTestResult), static_cast<QWidget *>(cbCheckType),
                        static_cast<QWidget *>(cbChanSelect)})
         SetEnabledColoured(w, !empty);
-    // 6, 7
     ApplyMenuStates();
-    // 8
+    // The 3D view relative, not zoomed to full scale.
     P3DFullScaleZoom->setChecked(false);
     P3DRelativ->setChecked(true);
-    // 9
     if (!empty) SetupRecordViews(NewRecord);
-    // 10
+    // The address of the configuration.
     d.Address = InformationText(QStringLiteral("Address"));
-    // 11
+    // New data: the operator and the clinic.
     if (NewRecord) {
         stSum->clear();
         FMinPlotSpan = 1e-7f;
@@ -156,7 +154,7 @@ void TfmAnalysis::ShowRecord(bool NewRecord)
         AutoProcess();
         UpdateFilterTree();
     }
-    // 12
+    // The information, header and parameter pages.
     AnalyseInfo();
     ShowHeader();
     ShowParameters();
@@ -166,7 +164,7 @@ void TfmAnalysis::SetupRecordViews(bool NewRecord)
 {
     TScanData &d = *FData;
     TScanRawData &raw = d.RawData();
-    // 9.1
+    // Scanning-laser stimulators show the retina mirrored as configured.
     const int device = raw.StimBlock.Device();
     if (device == kDeviceScanningLaser || device == kDeviceHra) {
         FMirroredNow = FSLOReversion;
@@ -179,16 +177,16 @@ void TfmAnalysis::SetupRecordViews(bool NewRecord)
         SLOReversion1->setEnabled(false);
         SLOReversion1->setChecked(false);
     }
-    // 9.2
+    // The dartboard's threshold and field radius.
     dvPlots->SetThreshold(0);
     const float angle = raw.StimBlock.ViewAngle();
     dvPlots->SetFieldRadius(angle == 0 ? 30.0f : angle);
-    // 9.3
+    // Normalised and total values as the record holds them.
     miNormalized->setChecked(d.GetNormalized());
     miNormalizedClick(nullptr);
     miTotalsClick(nullptr);
     LoadSearchRanges();
-    // 9.4
+    // The eye of a channel named without one.
     const QList<TChannelEntry> &channels = raw.GetChannelList();
     const TEyeOfName eye = EyeOfChannelName(channels.isEmpty() ? QString() : channels.first().Name);
     if (eye.NeedsPrefix && !channels.isEmpty()) raw.SetEye(true);
@@ -197,9 +195,8 @@ void TfmAnalysis::SetupRecordViews(bool NewRecord)
     lbEye->setText(TranslateText(FRightEye ? QStringLiteral("Right") : QStringLiteral("Left")));
     for (TDartView *view : {dvPlots, dvGrps, dv2D})
         view->SetDartMode(mode);
-    // 9.5
     RebuildGroups(NewRecord);
-    // 9.6
+    // The recorded channels to choose from.
     {
         const QSignalBlocker quiet(cbChanSelect);
         cbChanSelect->clear();
@@ -208,7 +205,7 @@ void TfmAnalysis::SetupRecordViews(bool NewRecord)
         cbChanSelect->setCurrentIndex(cbChanSelect->count() > 0 ? 0 : -1);
     }
     SetChannel(cbChanSelect->count() > 0 ? cbChanSelect->itemData(0).toInt() : 1);
-    // 9.7
+    // Whether the kept record can be compared with the preview.
     FKeptCompatible = false;
     if (FPreview && FKeptData && !FKeptData->Empty) {
         const TScanRawData &kept = FKeptData->RawData();
@@ -217,7 +214,6 @@ void TfmAnalysis::SetupRecordViews(bool NewRecord)
                           kept.GetSegmentCount() == raw.GetSegmentCount() && kept.GetModeCode() == raw.GetModeCode();
         if (FKeptCompatible && FKeptData->GetDataSource() != 0) FKeptData->SelectDataSource(0);
     }
-    // 9.8
     SetupPlotsPage();
     Setup2DPage();
     Setup3DPage();
@@ -280,7 +276,7 @@ void TfmAnalysis::ApplyMenuStates()
     btnDBServ->setEnabled(Database1->isEnabled());
     BitBtn2->setEnabled(LoadPatient1->isEnabled());
     btnExpCSV->setEnabled(!empty);
-    // 7: the caption and the measure action's face.
+    // The caption and the measure action's face.
     if (FPreview) {
         Take1->setText(TranslateText(QStringLiteral("&Back")));
         btnMeas->setText(TranslateText(QStringLiteral("&Back")));

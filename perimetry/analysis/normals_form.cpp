@@ -133,13 +133,12 @@ void TfmNormals::FormCreate()
 
 int TfmNormals::Execute(const QString &ModeName)
 {
-    // 1
     FMode = ModeName;
     setWindowTitle(T("Threshold and Plot range for") + QStringLiteral(" ") + ModeName);
-    // 2
+    // The first type selected.
     rbType[0]->setChecked(true);
     rgTypeClick();
-    // 3
+    // The values are saved however the dialog ends.
     const int result = RunModal(*this);
     SaveValues();
     return result;

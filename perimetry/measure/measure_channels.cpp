@@ -252,16 +252,16 @@ uint32_t TfmMeasure::CheckedChannels() const
 void TfmMeasure::ChangeChannels(QCheckBox *Box)
 {
     if (FFillingRows || FChannelRows.isEmpty()) return;
-    // 1
+    // The channels recorded, the artifact channel included.
     const uint32_t active = CheckedChannels();
     const uint32_t recorded = mfwindows::EffectiveChannelMask(active, Artifact1Only());
-    // 2
+    // At least one channel stays checked.
     if (recorded == 0) {
         if (Box) ShowTranslatedMessage(QStringLiteral("You must select at least one Channel!"));
         Checked(Box ? Box : FChannelRows.first().Active, true);
         return;
     }
-    // 3: the raw data gives every channel it selects the settings of channel 1; the rows keep
+    // The raw data gives every channel it selects the settings of channel 1; the rows keep
     // their own.
     const TAmplChanRecs settings = FRawData->GetChannelRecords();
     FRawData->SetChannelMask(recorded);
@@ -276,7 +276,7 @@ void TfmMeasure::ChangeChannels(QCheckBox *Box)
         WriteProgBool(FAmplSection, QStringLiteral("ChannelSelect") + Number(n), on);
         ApplyChannelRow(n, on);
     }
-    // 4
+    // The ranges follow, and the settings need sending again.
     ChannelRangeChanged();
     CriticalSettingChanged();
 }

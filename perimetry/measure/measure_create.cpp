@@ -11,6 +11,7 @@
 #include "common/dialogs/program_start.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "devices/stimpc/sync_frame.h"
@@ -47,8 +48,6 @@
 namespace perimetry {
 
 namespace {
-constexpr int kLogStim = 0x100;
-constexpr int kLogWorkflow = 0x8000;
 // The amplifier's calibration folder, as the amplifier control names it.
 const QString kAmplFolder = QStringLiteral("C:\\siro");
 } // namespace
@@ -72,23 +71,22 @@ TfmMeasure::~TfmMeasure()
 
 void TfmMeasure::FormCreate()
 {
-    // 1
     FTestMode = ProgramSwitches().TestMode;
     FZoom = {1.0, 1.0, 1.0};
-    // 2
+    // The translation, the size and the title.
     InitForm(this);
     resize(800, 600);
     setWindowTitle(GetAppTitle() + QLatin1Char(' ') + GetFullVersion() + QStringLiteral(" - ") +
                    TranslateText(QStringLiteral("Recording Window")));
-    // 3
+    // The raw data on the mains frequency.
     FRawData = std::make_unique<TScanRawData>();
     FRawData->SetPowerLineFrequency(GeneralData().LineFrequency);
-    // 4 to 7
+    // The A/D board, the amplifier, the gates and the artificial eye.
     OpenAdc();
     InitAmplifier();
     InitGateControl();
     InitArtEye();
-    // 8
+    // The controls page with every setting.
     pcSettings->setCurrentWidget(tsControls);
     InitAll();
     // The live display first: the channel rows show and hide its channels.
@@ -100,13 +98,12 @@ void TfmMeasure::FormCreate()
     InitImpedanceLabels();
     InitTestsPage();
     LoadArtBioSettings();
-    // 9, 10
+    // The stimulation computer's link and its first alive answer.
     OpenStimulatorLink();
     Handshake();
     if (ApplicationTerminated()) return;
-    // 11
     ProgramAmplifier();
-    // 12: a simulated board without a stimulator that answered has one of its own making.
+    // A simulated board without a stimulator that answered has one of its own making.
     if (FSimulated && !FAliveReceived) {
         const double hz = FRawData->GetSyncFreq();
         const int whole = int(hz);
@@ -119,9 +116,8 @@ void TfmMeasure::FormCreate()
         OnStimMessage(PerCmd::Alive, alive, kAliveBytes);
         if (ApplicationTerminated()) return;
     }
-    // 13
     CreateCamera();
-    // 14
+    // The clock that keeps the stimulation computer in view.
     WriteDebugLine(kLogWorkflow, QStringLiteral("Init done..."));
     MClock->start();
 }
@@ -235,7 +231,7 @@ void TfmMeasure::OpenStimulatorLink()
 void TfmMeasure::Handshake()
 {
     if (!FHasStimPC) return;
-    WriteDebugLine(kLogStim, QStringLiteral("Sending first CBreak, wait for alive response"));
+    WriteDebugLine(kLogStimPC, QStringLiteral("Sending first CBreak, wait for alive response"));
     SendBreak();
     FAliveReceived = false;
     for (int attempt = 0; attempt < kHandshakeTries && !FAliveReceived; ++attempt) {
@@ -245,7 +241,7 @@ void TfmMeasure::Handshake()
     }
     if (ApplicationTerminated()) return;
     if (FAliveReceived) {
-        WriteDebugLine(kLogStim, QStringLiteral("got alive from sbc"));
+        WriteDebugLine(kLogStimPC, QStringLiteral("got alive from sbc"));
         return;
     }
     ShowMessageText(QStringLiteral("No response from stimulator s/w!"));

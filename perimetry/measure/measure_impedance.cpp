@@ -194,7 +194,7 @@ int TfmMeasure::TestedChannel() const
 
 void TfmMeasure::btnImpRunClick()
 {
-    // 1
+    // A running recording is stopped first; the first channel is tested.
     if (!RequestStop(TranslateText(QStringLiteral("Impedance")))) return;
     if (ImpChanButtons->buttons().isEmpty()) pcSettingsChange();
     if (ImpChanButtons->buttons().isEmpty()) return;
@@ -233,15 +233,14 @@ void TfmMeasure::ShowImpedance(const uint16_t *Buffer, QLabel *Label, int Channe
 {
     Q_UNUSED(Channel);
     if (!Buffer || !Label) return;
-    // 1
     Label->setEnabled(true);
-    // 2 to 4
+    // The impedance of the block's peaks, coloured by the limits.
     const size_t samples = size_t(std::clamp(Count, 0, kImpedanceBlock));
     const mfwindows::TImpedanceReading reading =
         mfwindows::ImpedanceOfPeaks(std::span<const uint16_t>(Buffer, samples), FImpLimits, AmplType1());
     SetTextColour(Label, TColorToQColor(reading.Colour));
     Label->setText(reading.Text);
-    // 5
+    // The marker beside the channel tested.
     lbCurrent->move(Label->x() + Label->width() + kMarkerGap, Label->y());
     lbCurrent->show();
     lbCurrent->raise();

@@ -9,6 +9,7 @@
 #include "common/dialogs/waits.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "devices/stimpc/sync_msg_io.h"
 #include "mfcommon/core/hardware/scan_msg.h"
@@ -33,9 +34,6 @@
 namespace perimetry {
 
 namespace {
-constexpr int kLogStim = 0x100;
-constexpr int kLogRun = 0x400;
-constexpr int kLogWorkflow = 0x8000;
 constexpr uint8_t kRecordedFixPos = 2;
 constexpr uint8_t kArtifactOnlyFlag = 8;
 
@@ -54,7 +52,7 @@ bool LongEnough(uint8_t Code, int Count, int Needed)
 {
     if (Count >= Needed) return true;
     WriteDebugLine(
-        kLogStim,
+        kLogStimPC,
         QStringLiteral("Reply %1 too short (%2 of %3 bytes), ignored").arg(Hex(Code, 2)).arg(Count).arg(Needed));
     return false;
 }
@@ -97,7 +95,7 @@ bool TfmMeasure::IsStimOffline() const
 
 void TfmMeasure::OnStimMessage(uint8_t Code, const uint8_t *Data, int Count)
 {
-    WriteDebugLine(kLogStim, QStringLiteral("Got cmd ") + Hex(Code, 2));
+    WriteDebugLine(kLogStimPC, QStringLiteral("Got cmd ") + Hex(Code, 2));
     switch (Code) {
     case PerCmd::Alive:
     case PerCmd::AliveScan:
@@ -132,36 +130,35 @@ void TfmMeasure::OnStimMessage(uint8_t Code, const uint8_t *Data, int Count)
 
 void TfmMeasure::HandleAlive(const uint8_t *Data, int Count)
 {
-    // 1
+    // The alive answer: frame rate, version and devices.
     FAliveReceived = true;
     FState = mfwindows::TAcqState::asNotReady;
     const mfwindows::TStimAlive alive = mfwindows::ParseStimAlive(Data, Count);
     FStimFrameFreq = alive.FrameHz;
     FStimVersion = alive.Version;
     FStimDevices = alive.DevFlags;
-    // 2
+    // An older stimulator program ends the program.
     if (FStimVersion < kMinPerimetryStimVersion) {
         ShowErrorMessage(QStringLiteral("Installation corrupted! Please contact distributor."),
                          TranslateText(QStringLiteral("Incompatible Stimulator S/W Version")));
         TerminateApplication();
         return;
     }
-    // 3
+    // The stimulator's version, in the program ini and the status line.
     WriteProgString(QStringLiteral("Information"), QStringLiteral("Stimulator-S/W"),
                     QLatin1Char('V') + Hex(FStimVersion, 4) + QStringLiteral(", Devs: ") + Hex(FStimDevices, 4));
     ShowStatus(QStringLiteral("Stimulator Version ") + mfwindows::StimVersionText(FStimVersion));
-    // 4: the raw data takes only 0 < f <= 250.
+    // The raw data takes only 0 < f <= 250.
     if (!mfwindows::UsableFrameRate(FStimFrameFreq))
-        WriteDebugLine(kLogStim, Format(QStringLiteral("Alive: frame rate %f Hz refused"), {double(FStimFrameFreq)}));
+        WriteDebugLine(kLogStimPC, Format(QStringLiteral("Alive: frame rate %f Hz refused"), {double(FStimFrameFreq)}));
     else if (FStimFrameFreq != FRawData->GetSyncFreq()) {
         FRawData->SetSyncFreq(FStimFrameFreq);
         WriteProgInteger(QStringLiteral("Measure"), QStringLiteral("DefSyncFreq"),
                          int(Round(double(FRawData->GetSyncFreq()) * 100.0)));
     }
     FRawData->StimBlock.SetVersion(FStimVersion);
-    // 5
     FillDeviceList();
-    // 6
+    // The modes of the stimulators found.
     BuildModeList();
     cbOpTypeChange(nullptr);
     // The list shows its first entry without its change event: the recording still needs that
@@ -205,19 +202,18 @@ void TfmMeasure::MClockHdlr()
 
 bool TfmMeasure::TestInit()
 {
-    // 1
+    // Only a ready window with changed settings sends them.
     if (FInTestInit) return false;
     if (FState != mfwindows::TAcqState::asReady || !FSettingsChanged) return false;
-    // 2
+    // Takes recorded before the change are dropped, with a note.
     FInTestInit = true;
     if (FRawData->CycleCount > 0 && FDataLost) {
         ShowTranslatedMessage(QStringLiteral("NOTE: Already measured data are lost due to changed settings!"));
         FRawData->ResetAverages();
     }
-    // 3
+    // The sequence and the stimulus parameters to the stimulator.
     SendSequence();
     SendStimParams();
-    // 4
     FSettingsChanged = false;
     FDataLost = false;
     sbCalibrate->setEnabled(true);
@@ -307,7 +303,7 @@ void TfmMeasure::sbCalibrateClick(bool Pressed)
             sbCalibrate->setChecked(false);
             return;
         }
-        WriteDebugLine(kLogRun, QStringLiteral("Acquire (calibrate"));
+        WriteDebugLine(kLogADU, QStringLiteral("Acquire (calibrate"));
         FState = mfwindows::TAcqState::asRunning;
         FStopReason = QStringLiteral("Showing Test screen");
         SendStimCommand(PerCmd::Calibrt, PerCmd::Ack, 0, 0, nullptr);

@@ -8,6 +8,7 @@
 #include "common/dialogs/waits.h"
 #include "common/files/text_log.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/hardware/adc_kpc.h"
 #include "mfcommon/core/hardware/art_eye.h"
@@ -40,8 +41,6 @@
 namespace perimetry {
 
 namespace {
-constexpr int kLogRun = 0x400;
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kDrainSamples = 32767;
 constexpr int kRunClockMs = 100;
 constexpr int kAccDemoFactor = 5;
@@ -127,7 +126,7 @@ void TfmMeasure::SendStart(int Step, uint8_t Mode)
 void TfmMeasure::btnStartTestClick()
 {
     if (RunBusy()) return;
-    WriteDebugLine(kLogRun, QStringLiteral("START CMD"));
+    WriteDebugLine(kLogADU, QStringLiteral("START CMD"));
     if (!RequestStop(Tr("Clear Data && Start Scan"))) return;
     if (FRawData->CycleCount > 0) {
         if (ConfirmYesNo(Tr("Already collected cycles will be lost - Continue?")) != mrYes) return;
@@ -148,7 +147,7 @@ void TfmMeasure::btnStartNextClick()
 void TfmMeasure::btnBioSignalClick()
 {
     if (RunBusy()) return;
-    WriteDebugLine(kLogRun, QStringLiteral("START CMD (BIO)"));
+    WriteDebugLine(kLogADU, QStringLiteral("START CMD (BIO)"));
     if (!RequestStop(Tr("Biosignal"))) return;
     StartAcquisition(kRunBiosignal, Tr("Biosignal"));
 }
@@ -156,7 +155,7 @@ void TfmMeasure::btnBioSignalClick()
 void TfmMeasure::btnStopClick()
 {
     if (RunBusy()) return;
-    WriteDebugLine(kLogRun, QStringLiteral("STOP CMD"));
+    WriteDebugLine(kLogADU, QStringLiteral("STOP CMD"));
     if (auto *run = findChild<QPushButton *>(QStringLiteral("btnImpRun"))) run->setEnabled(true);
     if (auto *stop = findChild<QPushButton *>(QStringLiteral("btnImpStop"))) stop->setEnabled(false);
     RequestStop(QString());
@@ -190,20 +189,20 @@ bool TfmMeasure::RequestStop(const QString &Reason)
 
 void TfmMeasure::StartAcquisition(int Kind, const QString &Text)
 {
-    // 1
+    // Changed settings go to the stimulator before the run.
     MScope->ClearAll();
     if (!TestInit()) {
         if (FHalfMarker != 0) SendStimParams();
         FHalfMarker = 0;
     }
-    // 2
+    // The status text of the run.
     AdcClock->stop();
     QString text = Text;
     const int bio = std::max(FRawData->GetBioLength(), 1);
     if (Kind == kRunImpedance) {
         StartImpedanceSampling();
     } else {
-        // 3
+        // A recording starts its first take after the lead-in.
         if (Kind == kRunRecord) {
             SetArtifactCount(0);
             FRawData->SetCurrentTake(1);
@@ -217,9 +216,8 @@ void TfmMeasure::StartAcquisition(int Kind, const QString &Text)
             }
             ResetProgress(bio, text);
         }
-        // 4
         FCurrentStep = FSamplePos = FWriteFrom = FSafeStep = 1;
-        // 5
+        // The A/D board samples on the mode's frame clock.
         const TMfMode &mode = FRawData->GetModeRecord();
         const int spf = std::max(mode.SamplesPerFrame, 1);
         AdcClock->setInterval(kRunClockMs);
@@ -229,7 +227,7 @@ void TfmMeasure::StartAcquisition(int Kind, const QString &Text)
         FAdc->SamplesPerPoll = uint16_t(std::clamp(perTick, 0, 65535));
         Beep();
     }
-    // 6
+    // The window runs.
     FRunKind = Kind;
     WriteDebugLine(kLogWorkflow, QStringLiteral("Acquire (start)"));
     FState = mfwindows::TAcqState::asRunning;
@@ -243,14 +241,14 @@ void TfmMeasure::StartAcquisition(int Kind, const QString &Text)
         FArtEye->Restart(0);
     }
     AdcClock->start();
-    // 7
+    // The board's old samples drained; an impedance test starts nothing more.
     FAdc->SetRunning(true);
     for (int c = 1; c <= kChannelCount; ++c)
         ReadRunSamples(c, nullptr, kDrainSamples);
     if (Kind == kRunImpedance) return;
-    // 8
+    // The start command to the stimulator.
     SendStart(0, Kind == kRunRecord ? 0 : cbStillBio->isChecked() ? kStartDarkBio : kStartBio);
-    // 9
+    // The recording page, and the time-out for samples.
     pcSettings->setCurrentWidget(tsRecord);
     FSamplesSeen = true;
     SampleTOUT->start();
@@ -269,19 +267,19 @@ void TfmMeasure::RestartAtStep(int Step)
 
 void TfmMeasure::StopAcquisition(bool ToIdle)
 {
-    // 1, 2
+    // The break to the stimulator.
     WriteDebugLine(kLogWorkflow, QStringLiteral("Stopping"));
     FState = mfwindows::TAcqState::asStopping;
     if (ToIdle) FIdleRequested = true;
     SendStimCommand(PerCmd::Break, PerCmd::Ack, 0, 0, nullptr);
     {
-        // 3, 4: messages processed here must not start or stop anything.
+        // Messages processed here must not start or stop anything.
         const TRunBusy busy(*this);
         if (!FSimulated) StopWait();
         FAdc->SetRunning(false);
         QApplication::processEvents();
     }
-    // 5
+    // Idle once asked for.
     if (!FIdleRequested) return;
     sbPanels[1]->setText(Tr("Idle"));
     ggProgress->setValue(0);
@@ -350,16 +348,16 @@ void TfmMeasure::FlushLostData(bool Force)
 
 void TfmMeasure::AdcClockTimer()
 {
-    // 1
+    // The clock stops once the run has ended.
     if (FState != mfwindows::TAcqState::asRunning) {
-        WriteDebugLine(kLogRun, QStringLiteral("Disable ADC clock"));
+        WriteDebugLine(kLogADU, QStringLiteral("Disable ADC clock"));
         AdcClock->stop();
         return;
     }
-    // 2
+    // The channels read and those checked for artifacts.
     const uint32_t readMask = FRunKind == kRunImpedance ? ImpedanceMask() : AcquisitionMask();
     const uint32_t artifactMask = Artifact1Only() ? 1u : AcquisitionMask();
-    // 3
+    // As many samples as every channel read has.
     int count = kTickSamples;
     bool first = true;
     for (int c = 1; c <= kChannelCount; ++c) {
@@ -370,15 +368,14 @@ void TfmMeasure::AdcClockTimer()
         first = false;
     }
     if (first) count = 0;
-    // 4
     if (count < 1) return;
     FSamplesSeen = true;
-    // 7
+    // An impedance test takes its samples itself.
     if (FRunKind == kRunImpedance) {
         ImpedancePoll(count);
         return;
     }
-    // 5.1
+    // A board overrun is a timing artifact.
     bool artifact = false;
     if (const int overrun = FAdc->CheckOverrun(); overrun != 0) {
         ++FTimingArtifacts;
@@ -387,7 +384,7 @@ void TfmMeasure::AdcClockTimer()
             ShowError(TranslateFormat(QStringLiteral("Timing Artifact %d: oversampled"), {FTimingArtifacts}));
         }
     }
-    // 5.2, 5.3
+    // The samples into the raw data, checked for artifacts.
     const TMfMode &mode = FRawData->GetModeRecord();
     const int bio = std::max(FRawData->GetBioLength(), 1);
     const bool artificial = FArtBioEnabled && FSimulated;
@@ -431,7 +428,7 @@ void TfmMeasure::AdcClockTimer()
     }
     AppendToScope(rows, readMask);
 
-    // 5.4
+    // An artifact takes the samples back.
     if (artifact) {
         FSamplePos = p0;
         if (FRunKind != kRunRecord) {
@@ -457,19 +454,18 @@ void TfmMeasure::AdcClockTimer()
         return;
     }
     if (FRunKind != kRunRecord) return;
-    // 6.1, 6.2
+    // The progress and the current step.
     SetProgress(FSamplePos);
     ShowRest(bio - FSamplePos);
     FCurrentStep = mfwindows::StepOfPosition(FSamplePos, std::max(mode.SamplesPerStep, 1));
     FSafeStep = mfwindows::NextHighWater(FSafeStep, FCurrentStep, FMargin);
-    // 6.3
     if (FCurrentStep < mode.RunSteps) return;
     CycleEnd();
 }
 
 void TfmMeasure::CycleEnd()
 {
-    // 6.4
+    // The cycle ends: the acquisition stops.
     Progress->setText(QStringLiteral("[%]"));
     ShowRest(-1);
     StopAcquisition(true);
@@ -478,14 +474,13 @@ void TfmMeasure::CycleEnd()
     ExtractResponses();
     ResetProgress(100, Tr("o.k."));
     RequestStop(QString());
-    // 6.5
+    // A first half starts the second.
     if (firstHalf) {
         FHalfMarker = 1;
         StartAcquisition(kRunRecord, ScanText(QStringLiteral(" / 1:2")));
         FHalfMarker = 2;
         return;
     }
-    // 6.6
     if (cbAuto->isChecked()) {
         AcceptCycle();
     } else {
@@ -522,10 +517,9 @@ void TfmMeasure::ExtractResponses()
     const int respLen = FRawData->GetAnalysisLength();
     const int curveLen = FRawData->GetRawLength();
     const double period = FRawData->GetSamplePeriod();
-    // 1
+    // The time shift of the fields.
     const int shiftMode = std::clamp(cbTimeShift->currentIndex(), 0, 2);
     const int fixed = period > 0 ? int(Round(edTimeShift->text().trimmed().toDouble() * 0.001 / period)) : 0;
-    // 2
     TTakeExtraction extraction{.RespLen = respLen,
                                .CurveLen = curveLen,
                                .Offsets = SegmentOffsets(FTimeShifts, segments, mode.SamplesPerFrame, shiftMode, fixed),

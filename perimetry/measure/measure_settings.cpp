@@ -230,13 +230,13 @@ void TfmMeasure::ResGrpClick()
 void TfmMeasure::UpdateModeDisplay()
 {
     if (ModeGen().ModeCount() == 0) return;
-    // 1
+    // The current mode into the raw data.
     TMfMode mode;
     ModeGen().GetCurrentMode(mode);
     FRawData->SetModeRecord(mode);
     const TMfMode &m = FRawData->GetModeRecord();
     const bool zykl = m.Code & MfCode::Cycle;
-    // 2
+    // The sample-rate controls only outside cyclic modes.
     for (QWidget *widget :
          std::initializer_list<QWidget *>{rgSRate, udSampleRate, edSampleRate, lbSampleRate, cbCTimeSelect, lbCTime})
         widget->setVisible(!zykl);
@@ -257,29 +257,29 @@ void TfmMeasure::UpdateModeDisplay()
         }
     }
     cbCTimeSelectChange(nullptr);
-    // 3
+    // The sample distance and frequency.
     const double frameHz = FRawData->GetSyncFreq();
     lbVSampleDist->setText(FormatFloat(QStringLiteral("0.00"), FRawData->GetSamplePeriod() * 1000.0) +
                            QStringLiteral(" ms"));
     lbVSampleFreq->setText(QString::number(Round(m.SamplesPerFrame * frameHz)) + QStringLiteral(" Hz"));
     lbVFrameFreq->setText(QString::number(Round(frameHz)) + QStringLiteral(" Hz"));
-    // 4
+    // The recording's total time; the ratio mode records twice.
     int seconds = int(Round(double(FRawData->GetBioLength()) * FRawData->GetSamplePeriod()));
     if (m.Code == kRatioMode) seconds *= 2;
     lbTotal->setText(TranslateFormat(
         QStringLiteral("Total: %s:%s"),
         {QString::number(seconds / 60), QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'))}));
     lbVCycleTime->setText(QString::number(seconds) + QStringLiteral(" s"));
-    // 5
+    // The pattern controls only for pattern modes on hexagon stimulators.
     const bool patt = m.Code & MfCode::Pattern;
     const bool hexagons = (SelectedDevice() & 0xF) != 0;
     cbPattern->setVisible(patt && hexagons);
     LabPattern->setVisible(patt && hexagons);
     cbPatternType->setVisible(patt);
     lbPatternType->setVisible(patt);
-    // 6
+    // The mode's description.
     meModeSel->setPlainText(ModeDescription(m, seconds).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    // 7
+    // The range, the proposed cycles, and the settings to send again.
     cbXRangeChange();
     lbProposedCycles->setText(QString::number(FRawData->GetProposedCycles()));
     CriticalSettingChanged();
@@ -598,7 +598,7 @@ void TfmMeasure::LoadControlSettings()
     TExtInifile *ini = GeneralData().ProgIni;
     if (!ini) return;
     TExtInifile &src = SettingsSource();
-    // 1
+    // The monitor: its distance and height, or the field of view.
     const QString distance = src.ReadString(FMonitorSection, QStringLiteral("EyeDistance"), QStringLiteral("0"));
     const QString height = src.ReadString(FMonitorSection, QStringLiteral("ScreenHeight"), QStringLiteral("0"));
     const bool fromFov = distance == QLatin1String("0") || height == QLatin1String("0") || ReadingDefaults();
@@ -611,7 +611,6 @@ void TfmMeasure::LoadControlSettings()
     float value = 0;
     FEyeDistance = ReadFloatFromControl(edEyeDist, value, 20, 999) ? value : 0;
     if (ReadFloatFromControl(edScrHeight, value, 20, 600)) FScreenHeight = value;
-    // 2
     {
         const QSignalBlocker quiet(cbMonSize);
         const int index =
@@ -627,9 +626,8 @@ void TfmMeasure::LoadControlSettings()
     }
     ini->WriteString(FMonitorSection, QStringLiteral("EyeDistance"), edEyeDist->text());
     ini->WriteString(FMonitorSection, QStringLiteral("ScreenHeight"), edScrHeight->text());
-    // 3
     LoadElectrodeList();
-    // 4
+    // The cycle count; defaults start without automatic cycles.
     if (ReadingDefaults()) {
         cbAuto->setChecked(false);
         edCycleCnt->setText(QStringLiteral("1"));
@@ -639,12 +637,12 @@ void TfmMeasure::LoadControlSettings()
     }
     edCycleCntChange();
     cbAutoClick();
-    // 5
+    // The correlation time, by the kind of mode.
     const TMfMode &mode = FRawData->GetModeRecord();
     FDefCorrTime = src.ReadInteger(FModeSection, QStringLiteral("DefCorrTime"), 0);
     if (FDefCorrTime < 1) FDefCorrTime = IsVep(mode.Code) ? 300 : 80;
     if (!FModeSection.isEmpty()) ini->WriteInteger(FModeSection, QStringLiteral("DefCorrTime"), FDefCorrTime);
-    // 6
+    // The sample rate.
     const QString rate = src.ReadString(FModeSection, QStringLiteral("RateSelect"), QStringLiteral("1kHz"));
     const int stored = src.ReadInteger(FModeSection, QStringLiteral("SamplesPerFrame"), -1);
     if (rate == QLatin1String("Var.") && stored >= udSampleRate->minimum() && stored <= udSampleRate->maximum()) {
@@ -654,7 +652,7 @@ void TfmMeasure::LoadControlSettings()
         rb1kHz->setChecked(true);
         rgSRateClick(nullptr);
     }
-    // 7: the dartboard has one resolution.
+    // The dartboard has one resolution.
     ResGrpClick();
 }
 

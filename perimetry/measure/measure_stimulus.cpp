@@ -61,15 +61,14 @@ void TfmMeasure::LoadStimulusSettings()
     if (FMonitorSection.isEmpty() || !GeneralData().ProgIni) return;
     TExtInifile &src = SettingsSource();
     const QString &section = FMonitorSection;
-    // 1
+    // The HRA line offset, kept within its limits.
     FHraLineOffset = src.ReadInteger(section, QStringLiteral("HRALineOffset"), 0);
     if (FHraLineOffset < -kMaxHraLineOffset || FHraLineOffset > kMaxHraLineOffset) FHraLineOffset = 0;
     WriteProgInteger(section, QStringLiteral("HRALineOffset"), FHraLineOffset);
-    // 2
     // The box's own visibility: the pages not shown hide it too.
     cbColored->setChecked(!cbColored->isHidden() && cbColored->isEnabled() &&
                           src.ReadBool(section, QStringLiteral("Colored"), true));
-    // 7 before the colour mode shows them.
+    // The colours are read before the colour mode shows them.
     FColorL = TColor(src.ReadInteger(section, QStringLiteral("ColorL"), 0xFFFFFF));
     FColorD = TColor(src.ReadInteger(section, QStringLiteral("ColorD"), 0));
     FColorB = TColor(src.ReadInteger(section, QStringLiteral("ColorB"), 0));
@@ -80,7 +79,7 @@ void TfmMeasure::LoadStimulusSettings()
     WriteProgInteger(section, QStringLiteral("ColorF"), int(FColorF));
     ShowColors();
     cbColoredClick();
-    // 3
+    // The stimulus check boxes; defaults leave them off.
     const bool fromIni = !ReadingDefaults();
     cbStillBio->setChecked(fromIni && src.ReadBool(section, QStringLiteral("StillBio"), false));
     cbEnumerate->setChecked(fromIni && src.ReadBool(section, QStringLiteral("Enumerate"), false));
@@ -88,7 +87,7 @@ void TfmMeasure::LoadStimulusSettings()
     cbStillBioClick();
     cbEnumerateClick();
     cbEdgeEnblClick();
-    // 4
+    // The pattern.
     {
         const QSignalBlocker quiet(cbPattern);
         const int index = cbPattern->findText(src.ReadString(section, QStringLiteral("IdxPatt"), QStringLiteral("2")));
@@ -102,7 +101,7 @@ void TfmMeasure::LoadStimulusSettings()
         cbPatternType->setCurrentIndex(std::max(index, 0));
     }
     cbPatternTypeChange(nullptr);
-    // 5: the saved values, else those of the older sections "5" (PATT modes) and "0".
+    // The saved values, else those of the older sections "5" (PATT modes) and "0".
     TExtInifile *ini = GeneralData().ProgIni;
     const QString saved = TimeShiftSection();
     const QString older = (FRawData->GetModeCode() & MfCode::Pattern) ? QStringLiteral("5") : QStringLiteral("0");
@@ -115,7 +114,7 @@ void TfmMeasure::LoadStimulusSettings()
     }
     edTimeShift->setText(ini->ReadString(shiftSection, QStringLiteral("Shift"), QStringLiteral("10")));
     paTimeShift->setVisible(shiftMode > 0);
-    // 6
+    // The fixation mark.
     const int type = int(
         mfwindows::FixTypeNames().indexOf(src.ReadString(section, QStringLiteral("FixType"), QStringLiteral("Cross"))));
     {

@@ -85,14 +85,13 @@ private:
 
 void TfmMeasure::ApplyExamSettings(const TScanData &Record)
 {
-    // 1: a reply handled inside one of the waits below may lead here again.
+    // A reply handled inside one of the waits below may lead here again.
     if (FTakeOverNesting > 0) return;
     const TTakeOverScope scope(FTakeOverNesting);
-    // 2
     if (Record.Empty) return;
     FTakeOverReport.clear();
     const bool done = RunTakeOver(Record);
-    // 9, 10
+    // The report of the takeover, when there is one.
     if (!FTakeOverReport.isEmpty()) FTakeOverReport += done ? QStringLiteral("OK") : QStringLiteral("Fail");
     if (!FTakeOverReport.isEmpty()) ShowMessageText(FTakeOverReport);
 }
@@ -102,7 +101,7 @@ bool TfmMeasure::RunTakeOver(const TScanData &Record)
     const TScanRawData &stored = Record.RawData();
     QString &report = FTakeOverReport;
 
-    // 3
+    // The stored mode, or the user mode of that name.
     const TMfMode &mode = stored.GetModeRecord();
     int item = -1;
     if (!(mode.Code & kUserModeBit)) {
@@ -117,10 +116,10 @@ bool TfmMeasure::RunTakeOver(const TScanData &Record)
         rgModeSelChange(rgModeSel);
         report += QStringLiteral("Change Op-Mode to ") + rgModeSel->currentText() + kEol;
     }
-    // 4: the stimulator answers the new programme meanwhile.
+    // The stimulator answers the new programme meanwhile.
     if (!report.isEmpty()) WaitMsProcessingMessages(kModeWaitMs);
 
-    // 5: the frame frequency is the stimulator's; the window cannot change it.
+    // The frame frequency is the stimulator's; the window cannot change it.
     if (Round(double(stored.GetSyncFreq())) != Round(double(FRawData->GetSyncFreq()))) {
         WaitMsProcessingMessages(kFrameFrequencyWaitMs);
         if (Round(double(stored.GetSyncFreq())) != Round(double(FRawData->GetSyncFreq()))) {
@@ -134,7 +133,7 @@ bool TfmMeasure::RunTakeOver(const TScanData &Record)
         }
     }
 
-    // 6
+    // The stored stimulator.
     const uint16_t code = stored.StimBlock.Device();
     const TPerimetryDevice *device = nullptr;
     for (const TPerimetryDevice &row : PerimetryDevices())
@@ -158,10 +157,9 @@ bool TfmMeasure::RunTakeOver(const TScanData &Record)
         cbDeviceSelChange(cbDeviceSel);
     }
 
-    // 7
     TakeOverStimulus(stored);
 
-    // 8: the stored level is the sum of both bars.
+    // The stored level is the sum of both bars.
     const int level = stored.ArtifactLvl;
     if (level != tbArtLvlMax->value() + tbArtLvlMin->value()) {
         const std::optional<mfwindows::TArtLevelPositions> positions =
@@ -183,7 +181,7 @@ bool TfmMeasure::RunTakeOver(const TScanData &Record)
         }
     }
 
-    // 9
+    // The channel settings.
     FRawData->SetChannelRecords(stored.GetChannelRecords());
     ShowChannelSettings();
     return true;
@@ -194,14 +192,14 @@ void TfmMeasure::TakeOverStimulus(const TScanRawData &Stored)
     QString &report = FTakeOverReport;
     const TScanStimBlock &stim = Stored.StimBlock;
 
-    // 7.1
+    // The view angle.
     if (Shown(edVAngle, pcSettings) &&
         Round(double(stim.ViewAngle())) != Round(double(FRawData->StimBlock.ViewAngle()))) {
         edVAngle->setText(FloatToFixedStr(1, stim.ViewAngle()));
         edVAngleChange();
         report += QStringLiteral("Change View-Angle to ") + edVAngle->text() + QStringLiteral("°") + kEol;
     }
-    // 7.2: a stored 0 is the default pattern 2.
+    // A stored 0 is the default pattern 2.
     if (Shown(cbPattern, pcSettings)) {
         const int pattern = mfwindows::StimPattern(stim) == 0 ? 2 : mfwindows::StimPattern(stim);
         if (pattern != mfwindows::StimPattern(FRawData->StimBlock)) {
@@ -215,7 +213,7 @@ void TfmMeasure::TakeOverStimulus(const TScanRawData &Stored)
             }
         }
     }
-    // 7.3
+    // The pattern type.
     if (Shown(cbPatternType, pcSettings)) {
         const int item = (stim.DisplayFlags() & 4) ? 1 : 0;
         if (item != cbPatternType->currentIndex()) {
@@ -224,7 +222,7 @@ void TfmMeasure::TakeOverStimulus(const TScanRawData &Stored)
             report += QStringLiteral("Change Patterntype to ") + lbPatternType->text() + kEol;
         }
     }
-    // 7.4: only a record that holds its colours.
+    // The colours, only from a record that holds them.
     if (mfwindows::StimMarker(stim) > 0) {
         struct TColorRow
         {
@@ -252,13 +250,13 @@ void TfmMeasure::TakeOverStimulus(const TScanRawData &Stored)
             SettingChanged();
         }
     }
-    // 7.5 (always)
+    // The sample rate, always.
     const int samples = Stored.GetModeRecord().SamplesPerFrame;
     if (samples != udSampleRate->value()) {
         SetSamplesPerFrame(samples, true);
         report += QStringLiteral("Change Samples/Frame to ") + edSampleRate->text() + kEol;
     }
-    // 7.6
+    // The fixation type.
     if (Shown(rgFType, pcSettings)) {
         const int item = mfwindows::FixTypeItemOfCode(Stored.Fixation.FixType);
         if (item != FTypeButtons->checkedId()) {
@@ -268,7 +266,7 @@ void TfmMeasure::TakeOverStimulus(const TScanRawData &Stored)
                 report += QStringLiteral("Change Fixations-Type to ") + checked->text() + kEol;
         }
     }
-    // 7.7: the size byte is a percentage of the view angle, of half of it for a dot.
+    // The fixation size: the size byte is a percentage of the view angle, of half of it for a dot.
     bool valid = false;
     const double current = edFixSize->text().trimmed().toDouble(&valid);
     if (Shown(edFixSize, pcSettings) && valid && current >= kMinFixSize && current <= FViewAngle) {

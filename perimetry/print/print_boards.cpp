@@ -96,12 +96,11 @@ void PrintPanelLogo(TPrintPage &Page, const QRect &Rect)
 void PrintCurveBoard(TPrintPage &Page, const QRect &Box, bool GoodBad, bool Panel)
 {
     TPrintControls &c = Page.Controls;
-    // 2
+    // The view type named in the page title.
     Page.Source.PrintPlotsViewType(GoodBad ? QStringLiteral("Bad/Good") : QStringLiteral("Plots"));
-    // 1
     const std::unique_ptr<TDartView> board = NewPrintBoard(Page);
     TDartView &plots = *c.dvPlots;
-    // 3
+    // Bad/good fields as values against the threshold, else the curves.
     if (GoodBad) {
         board->SetViewMode(dvmValues);
         board->SetShowFlags({dsfOutlines, dsfThreshold});
@@ -116,7 +115,7 @@ void PrintCurveBoard(TPrintPage &Page, const QRect &Box, bool GoodBad, bool Pane
         else
             board->SetShowFlags({dsfOutlines, dsfPlotVal, dsfPlotNum});
     }
-    // 4
+    // The window's ranges, digits, unit and segments.
     board->SetPlotMin(plots.PlotMin());
     board->SetPlotMax(plots.PlotMax());
     board->SetValRange(plots.ValMin(), plots.ValMax());
@@ -134,18 +133,17 @@ void PrintCurveBoard(TPrintPage &Page, const QRect &Box, bool GoodBad, bool Pane
         }
         board->Segs[size_t(s)].Color = colour;
     }
-    // 5
+    // The board painted into its part of the box.
     const QRect boardBox = Page.Kind == pkRaw          ? SubBox(Box, 0, 0.05, 0.9, 0.95)
                            : Page.Kind == pkUserGroups ? SubBox(Box, 0, 0, 1, 0.95)
                                                        : SubBox(Box, 0, 0.1, 0.9, 0.95);
     board->PaintToCanvas(Page.Canvas, boardBox, Page.Colored);
-    // 6
     if (!Page.Oem() && !Panel && !GoodBad) PrintPanelLogo(Page, SubBox(Box, 0.75, 0.95, 0.05, 0.05));
-    // 7
+    // The volt and time scales, scaled from the window to the box.
     const double factor = plots.height() > 0 ? double(Box.height()) / plots.height() : 1.0;
     if (c.rlPlotsVolt) PrintRangeLegend(Page, *c.rlPlotsVolt, SubBox(Box, 0.9, 0.81, 0.08, 0.05), factor);
     if (c.rlPlotsTime) PrintRangeLegend(Page, *c.rlPlotsTime, SubBox(Box, 0.85, 0.91, 0.1, 0.05), factor);
-    // 8
+    // The plots' values under the board.
     if (c.lbPlotsVals) {
         QPainter &canvas = Page.Canvas;
         canvas.setFont(Page.PageFont);

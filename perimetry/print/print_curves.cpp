@@ -90,7 +90,7 @@ private:
         const double ampP1 = wave(2) * members, ampN1 = wave(1) * members;
         const double timeP1 = wave(11), timeN1 = wave(10);
 
-        // 5
+        // The curve with its N1 and P1 markers on this row's offset.
         const int count = std::min(int(curve.size()), m_plot.SampleCount());
         if (count > 0) m_plot.SetValues(1, 1, count, curve.data());
         m_plot.SetChanOffset(1, float(Offset));
@@ -99,18 +99,18 @@ private:
         m_plot.SetTagValue(1, float(Offset + n1.Value));
         m_plot.SetTagIndex(2, p1.Position);
         m_plot.SetTagValue(2, float(Offset + p1.Value));
-        // 7
+        // The grid only behind the first row.
         m_plot.SetGridEnabled(m_page.FirstRow);
         m_plot.PaintToCanvas(m_page.Canvas, C, m_page.Colored, !m_page.FirstRow, m_page.PrintWidth);
 
-        // 8
+        // The texts right of the curve start level with its zero line.
         QPainter &canvas = m_page.Canvas;
         const int x0 = C.x() + C.width() + m_page.rx(0.02);
         const int yz = R != 0 ? int(Round((m_plot.SampleMax() - Offset) * C.height() / R + C.y())) : C.y();
         canvas.setBrush(Qt::NoBrush);
         canvas.setPen(Qt::black);
         const int kind = d.GetAnalyseKind();
-        // 9
+        // The first row heads the columns with the kind and its unit.
         if (m_page.FirstRow) {
             canvas.setFont(PageArial(m_page.ry(0.011667), true));
             const int line = PrintTextHeight(canvas);
@@ -131,7 +131,7 @@ private:
                 }
             }
         }
-        // 10
+        // The row's number, with a bullet of its colour when in colour.
         canvas.setFont(PageArial(m_page.ry(0.0175), false));
         if (m_page.Colored && !m_groups) {
             canvas.setPen(TColorToQColor(Row.Colour));
@@ -265,12 +265,11 @@ void PrintCurvePage(TPrintPage &Page, const QRect &Box, bool Panel)
 {
     TScanData &d = Page.Data;
     const int c = Page.Channel;
-    // 1
+    // The window shows its groups page; segments get a wider range.
     Page.Source.PrintGroupsPage();
     Page.RangeFactor = Page.Kind == pkSegments ? 1.5 : 1.0;
-    // 2
     std::unique_ptr<TGraph2D> plot = NewCurvePlot(Page);
-    // 3
+    // The page title names the groups and the analysed kind.
     const int kind = d.GetAnalyseKind();
     const bool known = kind >= 0 && kind < kKindCount;
     static const char *const prefixes[] = {"Segments - ", "Rings - ", "Quadrants - ", "User Groups - "};
@@ -279,7 +278,7 @@ void PrintCurvePage(TPrintPage &Page, const QRect &Box, bool Panel)
                                 known ? TranslateText(QString::fromUtf8(kKinds[size_t(kind)].ShortName)) : QString(),
                                 known ? TranslateText(QString::fromUtf8(kKinds[size_t(kind)].Name)) : QString(),
                                 Page.Kind != pkSegments, d.GetGroupTotals(), d.GetNormalized());
-    // 4
+    // The curves' band and the logo's place by the kind of page.
     const int segments = d.RawData().GetSegmentCount();
     const bool markerColumns = Page.Kind != pkSegments || segments <= 61;
     const float cmin = d.GetChannelCurveMin(c), cmax = d.GetChannelCurveMax(c);
@@ -334,14 +333,14 @@ void PrintCurvePage(TPrintPage &Page, const QRect &Box, bool Panel)
         printer.Print(SubBox(Box, 0.01, 0.1, 0.3, 0.6), rows, int(rows.size()), band, base, spread);
         logoX = 0.25, logoY = 0.29;
     }
-    // 5
+    // The logo, outside an OEM printout and a panel.
     if (!Page.Oem() && !Panel) {
         Page.Logo.SetLogoOnly(true);
         const int height = Page.ry(0.05);
         const int width = Page.Logo.WidthForHeight(height);
         Page.Logo.DrawLogo(Page.Canvas, QRect(Page.Page.X(logoX), Page.Page.Y(logoY), width, height), Page.Colored);
     }
-    // 6
+    // The small board beside the groups' curves.
     plot.reset();
     if (Page.Kind != pkSegments) PrintSmallBoard(Page, Box, Panel);
 }

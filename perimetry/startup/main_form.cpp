@@ -1,4 +1,5 @@
 #include "perimetry/startup/main_form.h"
+#include "platform/ui/app_title.h"
 
 #include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
@@ -12,6 +13,7 @@
 #include "common/files/oem_picture.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "mfcommon/core/modes/mf_op_modes.h"
@@ -43,8 +45,6 @@ namespace perimetry {
 namespace {
 
 TfmMain *g_fmMain = nullptr;
-
-constexpr int kLogWorkflow = 0x8000;
 
 QSize PrimaryScreenSize()
 {
@@ -189,41 +189,35 @@ void TfmMain::CreateControls()
 void TfmMain::FormCreate()
 {
     g_fmMain = this;
-    // 1
+    // No option holds before the switches are read.
     TProgramSwitches &switches = ProgramSwitches();
     switches.UseScanMsgLink = true;
     switches.Locked = false;
     switches.SLOOption = false;
     try {
-        // 2
-        QApplication::setApplicationDisplayName(QStringLiteral("VUDOroro vaZIR"));
-        // 3
+        SetApplicationTitle(QStringLiteral("VUDOroro vaZIR"));
         ReadSwitches();
-        // 4
+        // The system configuration and the translation of this window.
         InitSystemConfig(kMaxChannels, QStringLiteral("siro_opm"), QStringLiteral("SCAN-OPM"), m_translator, kDevMask);
         InitForm(this);
-        // 5, 6
+        // The version and the configuration.
         lbVersion->setText(GetFullVersion() + QStringLiteral(" (") + GetExeLinkDateText() + QLatin1Char(')'));
         lbConfig->setText(GetSystemDescription());
-        // 7
         ReadMfOpModes(0);
-        // 8
         WriteCallInfo();
-        // 9
+        // The build remark and the link labels.
         const QString build = TranslateText(GetBuildFlagText(GeneralData().VersionInfo));
         lbNoRelease->setText(build);
         lbNoRelease->setVisible(!build.isEmpty());
         ReadLinkLabels(lbWWW, lbMAIL);
-        // 10
+        // The program needs a four-digit year.
         if (!FormatSettings().ShortDateFormat.contains(QLatin1String("yyyy"), Qt::CaseInsensitive))
             Refuse(QStringLiteral("Y2K-Warning: \r\rCorrect short date format in system settings to 4-digit-year!"));
-        // 11
         if (PrimaryScreenSize().width() < kMinScreenWidth)
             Refuse(QStringLiteral("The display resolution must be >= 1024x786 pixel to run this program!"));
-        // 12
         LoadOEMPicture();
     } catch (const std::exception &e) {
-        WriteDebugLine(0x4, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
+        WriteDebugLine(kLogInternal, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
     }
     FinishCreate();
 }

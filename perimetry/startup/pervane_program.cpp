@@ -1,10 +1,12 @@
 #include "perimetry/startup/pervane_program.h"
+#include "platform/ui/app_title.h"
 
 #include "common/config/app_terminate.h"
 #include "common/config/system_config.h"
 #include "common/help/context_help.h"
 #include "common/log/debug_form.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/multi_lang.h"
 #include "mfcommon/core/modes/mode_gen.h"
 #include "mfcommon/display/calc/calc_library.h"
@@ -34,10 +36,10 @@ TPervaneProgram::TPervaneProgram(const QStringList &Arguments)
     m_calculations = std::make_unique<TCalculationLibraryScope>();
     RegisterPerimetryFileAccess();
     m_modeGen = std::make_unique<TScopedModeGen>();
-    m_savedTitle = QApplication::applicationDisplayName();
+    m_savedTitle = ApplicationTitle();
     // The application ends when the analysis window says so, not with its last visible window.
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationDisplayName(QStringLiteral("VUDOroro vaZIR"));
+    SetApplicationTitle(QStringLiteral("VUDOroro vaZIR"));
     // Outlives the start-up window and the configuration: it saves its misses when it goes.
     m_translator = std::make_unique<TMultiLang>();
     m_main = std::make_unique<TfmMain>(m_translator.get(), Arguments);
@@ -49,7 +51,7 @@ TPervaneProgram::TPervaneProgram(const QStringList &Arguments)
     while (!m_main->Ready() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     if (!m_main->Ready())
-        WriteDebugLine(0x8000,
+        WriteDebugLine(kLogWorkflow,
                        QStringLiteral("start-up window not painted within %1 ms, going on").arg(kReadyTimeoutMs));
     m_paintedBeforeDatabase = m_main->Painted();
     // The operators' file lives in the base folder, known from here on.
@@ -78,7 +80,7 @@ TPervaneProgram::~TPervaneProgram()
     m_translator.reset();
     m_modeGen.reset();
     m_calculations.reset();
-    QApplication::setApplicationDisplayName(m_savedTitle);
+    SetApplicationTitle(m_savedTitle);
 }
 
 bool TPervaneProgram::Terminated() const

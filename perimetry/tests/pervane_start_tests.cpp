@@ -1,11 +1,14 @@
 #include "common/controls/ostrel_logo.h"
 #include "common/ini/ini_file.h"
 #include "common/testkit/laid_out.h"
+#include "common/testkit/shown_title.h"
+#include "common/version/version_info.h"
 #include "perimetry/analysis/comb_info_form.h"
 #include "perimetry/tests/pervane_fixture.h"
 #include "platform/delphi/format_settings.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/qstring_printer.h"
+#include "platform/ui/app_title.h"
 #include "records/service/database_forms.h"
 
 #include <QApplication>
@@ -61,7 +64,7 @@ TEST_F(PervaneStart, SwitchesAreReadInAnyCase)
             EXPECT_TRUE(LogTexts().contains(line)) << line.toStdString();
         // Nothing said about the other arguments.
         EXPECT_EQ(OwnBoxes(), QStringList());
-        EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("VUDOroro vaZIR"));
+        EXPECT_EQ(ApplicationTitle(), QStringLiteral("VUDOroro vaZIR"));
         ClearBoxes();
         Finish();
     }
@@ -82,8 +85,14 @@ TEST_F(PervaneStart, RecordsVersionCallTimeAndTheAnalysisWindowsTitle)
     EXPECT_EQ(Main().lbTitleA->text(), QStringLiteral("mfVEP"));
     EXPECT_TRUE(Analysis().Title().startsWith(QStringLiteral("VUDOroro vaZIR ")));
     EXPECT_TRUE(Analysis().Title().endsWith(QStringLiteral(" - Analyse Window")));
-    EXPECT_TRUE(Analysis().windowTitle().endsWith(QStringLiteral(" - Patient and Test Data File")))
-        << Analysis().windowTitle().toStdString();
+    EXPECT_EQ(ShownWindowTitle(Analysis()),
+              QStringLiteral("VUDOroro vaZIR ") + GetShortVersion() + QStringLiteral(" - Patient and Test Data File"));
+    // The patient shows in the recording window, never in this one's title.
+    Analysis().Data().Patient.Name = QStringLiteral("Doe");
+    Analysis().UpdateCaption();
+    EXPECT_EQ(ShownWindowTitle(Analysis()), Analysis().windowTitle());
+    EXPECT_TRUE(Analysis().windowTitle().startsWith(Analysis().Title())) << Analysis().windowTitle().toStdString();
+    EXPECT_FALSE(Analysis().windowTitle().contains(QStringLiteral("Doe")));
     // The first start adds the analysis window's keys.
     EXPECT_EQ(IniValue(QStringLiteral("Controls"), QStringLiteral("LatencyDelta")), QStringLiteral("0.1"));
     EXPECT_EQ(IniValue(QStringLiteral("Display"), QStringLiteral("SLOreversion")), QStringLiteral("0"));

@@ -1,4 +1,5 @@
 #include "platform/ui/message_dialogs.h"
+#include "platform/ui/app_title.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -61,8 +62,7 @@ int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, co
     // draw as a blank.
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(ToIcon(type), caption.isEmpty() ? QApplication::applicationDisplayName() : caption, shown,
-                    ToStandardButtons(buttons));
+    QMessageBox box(ToIcon(type), caption.isEmpty() ? ApplicationTitle() : caption, shown, ToStandardButtons(buttons));
     return ToModalResult(box.exec(), buttons);
 }
 

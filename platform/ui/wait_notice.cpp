@@ -1,4 +1,5 @@
 #include "platform/ui/wait_notice.h"
+#include "platform/ui/app_title.h"
 
 #include "platform/wait/wait.h"
 
@@ -27,7 +28,7 @@ TWaitNotice::TWaitNotice(const QString &Text) : m_responder(CurrentResponder())
     m_dialog = std::make_unique<QProgressDialog>(Text, QApplication::translate("QProgressDialog", "Cancel"), 0, 0,
                                                  QApplication::activeWindow());
     m_dialog->setObjectName(QStringLiteral("fmWaitNotice"));
-    m_dialog->setWindowTitle(QApplication::applicationDisplayName());
+    m_dialog->setWindowTitle(ApplicationTitle());
     m_dialog->setWindowModality(Qt::ApplicationModal);
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);

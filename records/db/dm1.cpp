@@ -1,4 +1,5 @@
 #include "records/db/dm1.h"
+#include "platform/ui/app_title.h"
 
 #include "common/config/general_data.h"
 #include "common/files/file_utils.h"
@@ -276,7 +277,7 @@ bool TDM1::ReadMountTable(QString &MountTable)
 
 QString TDM1::TitleOfApplication() const
 {
-    return AppTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : AppTitle;
+    return AppTitle.isEmpty() ? ApplicationTitle() : AppTitle;
 }
 
 void TDM1::ShowDBMessage(const QString &Text)

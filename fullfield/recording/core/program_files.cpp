@@ -6,8 +6,8 @@
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "fullfield/model/record/port_data.h"
-#include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/program_list.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "common/files/dir_copy.h"
 #include "common/log/debug_log.h"
-#include "fullfield/recording/core/log_levels.h"
+#include "common/log/log_levels.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -5,8 +5,8 @@
 #include "common/help/incl_subdirs_form.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "fullfield/model/step/test_set.h"
-#include "fullfield/recording/core/log_levels.h"
 #include "platform/delphi/format.h"
 
 #include <QDir>

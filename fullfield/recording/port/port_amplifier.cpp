@@ -3,10 +3,10 @@
 #include "fullfield/recording/port/port_form.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "devices/amplifier/ampl_gui_form.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
-#include "fullfield/recording/core/log_levels.h"
 
 void TfmPort::ProgramAmplifier()
 {

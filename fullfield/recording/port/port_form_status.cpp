@@ -52,8 +52,10 @@ void TfmPort::UpdateCaption()
         caption += QLatin1Char(' ') + TranslateText(QStringLiteral("Vet."));
         pcPort->setTabText(pcPort->indexOf(tsTest), TranslateText(QStringLiteral("Measure")));
     }
-    caption += QLatin1Char(' ') + GetFullVersion() + QStringLiteral(" - ") +
-               (Record() ? Record()->GetPatientName(veterinary) : QString());
+    caption += QLatin1Char(' ') + GetFullVersion();
+    // Without a patient the title ends with the version.
+    const QString patient = Record() ? Record()->GetPatientName(veterinary) : QString();
+    if (!patient.isEmpty()) caption += QStringLiteral(" - ") + patient;
     QString nick;
     GetCurrentDBNick(nick);
     if (!nick.isEmpty()) caption += QStringLiteral(" (DB:") + nick + QLatin1Char(')');

@@ -6,11 +6,11 @@
 
 #include "common/dialogs/message_routines.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "devices/spot/controls/spot_view.h"
 #include "devices/spot/free_spot_form.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
-#include "fullfield/recording/core/log_levels.h"
 #include "imaging/fundus/fundus_frame_form.h"
 #include "imaging/slo/zqslo_form.h"
 #include "mfcommon/display/controls/comb_view.h"

@@ -14,7 +14,7 @@
 #include "mfcommon/display/controls/comb_view.h"
 #include "mfcommon/display/controls/range_legend.h"
 
-#include "fullfield/recording/core/log_levels.h"
+#include "common/log/log_levels.h"
 
 #include <QCheckBox>
 #include <QListWidget>

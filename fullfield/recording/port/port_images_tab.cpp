@@ -19,7 +19,7 @@
 #include "mfcommon/display/controls/range_legend.h"
 #include "platform/ui/message_dialogs.h"
 
-#include "fullfield/recording/core/log_levels.h"
+#include "common/log/log_levels.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -11,7 +11,7 @@
 #include "fullfield/recording/port/port_form.h"
 #include "platform/wait/wait.h"
 
-#include "fullfield/recording/core/log_levels.h"
+#include "common/log/log_levels.h"
 
 #include <QFileInfo>
 #include <QPushButton>

@@ -23,7 +23,7 @@
 #include "platform/ui/message_dialogs.h"
 #include "platform/wait/wait.h"
 
-#include "fullfield/recording/core/log_levels.h"
+#include "common/log/log_levels.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,7 +17,7 @@
 #include "fullfield/recording/port/port_form.h"
 #include "fullfield/recording/startup/main_form.h"
 
-#include "fullfield/recording/core/log_levels.h"
+#include "common/log/log_levels.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

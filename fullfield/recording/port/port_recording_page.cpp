@@ -12,7 +12,7 @@
 #include "fullfield/recording/core/program_switches.h"
 #include "fullfield/recording/port/port_form.h"
 
-#include "fullfield/recording/core/log_levels.h"
+#include "common/log/log_levels.h"
 
 #include <QCheckBox>
 #include <QLabel>

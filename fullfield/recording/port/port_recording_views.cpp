@@ -7,7 +7,7 @@
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/port/port_form.h"
 
-#include "fullfield/recording/core/log_levels.h"
+#include "common/log/log_levels.h"
 
 #include <QAction>
 #include <QBoxLayout>

@@ -1,8 +1,8 @@
 #include "fullfield/recording/port/port_form.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
-#include "fullfield/recording/core/log_levels.h"
 
 #include <QListWidget>
 #include <QPushButton>

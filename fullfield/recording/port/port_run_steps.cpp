@@ -7,12 +7,12 @@
 #include "common/dialogs/pause_timer_form.h"
 #include "common/dialogs/waits.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/auto_run.h"
-#include "fullfield/recording/core/log_levels.h"
 #include "imaging/camera/camera_form.h"
 #include "platform/wait/wait.h"
 

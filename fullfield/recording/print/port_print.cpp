@@ -1,10 +1,10 @@
 #include "fullfield/recording/print/port_print.h"
 
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/version/version_info.h"
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
-#include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/print/port_print_source.h"
 #include "platform/delphi/delphi_math.h"
 

@@ -13,7 +13,7 @@
 #include "records/print/print_file_outputs.h"
 #include "records/print/print_targets.h"
 
-#include "fullfield/recording/core/log_levels.h"
+#include "common/log/log_levels.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -4,6 +4,7 @@
 #include "common/dialogs/message_routines.h"
 #include "common/files/path_names.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/stimdevs/stim_devs.h"
 #include "common/translate/translate.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
@@ -13,7 +14,6 @@
 #include "devices/stimpc/sync_msg_io.h"
 #include "fullfield/model/calc/calc_express.h"
 #include "fullfield/model/record/port_data.h"
-#include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/program_switches.h"
 #include "records/db/dm1.h"
 

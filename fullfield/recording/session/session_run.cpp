@@ -5,13 +5,13 @@
 
 #include "common/config/general_data.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
-#include "fullfield/recording/core/log_levels.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/wait/window_messages.h"
 

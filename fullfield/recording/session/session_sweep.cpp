@@ -5,12 +5,12 @@
 
 #include "common/config/general_data.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/artifact_levels.h"
-#include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/sweep_processor.h"
 #include "platform/clock/clock.h"
 #include "platform/wait/window_messages.h"

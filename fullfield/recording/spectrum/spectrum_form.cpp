@@ -8,9 +8,9 @@
 #include "common/dialogs/handler_guard.h"
 #include "common/dialogs/quiet_selection.h"
 #include "common/ini/ext_inifile.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
-#include "fullfield/recording/core/log_levels.h"
 #include "platform/delphi/tcolor.h"
 
 #include <QAbstractButton>

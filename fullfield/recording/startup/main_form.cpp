@@ -14,9 +14,9 @@
 #include "common/files/stimulator_program.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
-#include "fullfield/recording/core/log_levels.h"
 #include "fullfield/recording/core/program_switches.h"
 #include "fullfield/recording/port/port_form.h"
 #include "platform/paths/paths.h"
@@ -191,7 +191,7 @@ void TfmMain::FormCreate()
             TerminateApplication();
         }
     } catch (const std::exception &e) {
-        WriteDebugLine(0x4, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
+        WriteDebugLine(kLogInternal, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
     }
     Timer->start();
     FCreated = true;

@@ -1,4 +1,5 @@
 #include "fullfield/recording/startup/vantrel_program.h"
+#include "platform/ui/app_title.h"
 
 #include "common/config/app_terminate.h"
 #include "common/help/context_help.h"
@@ -23,8 +24,8 @@ struct TVantrelProgram::TUserScope
 
 TVantrelProgram::TVantrelProgram(const QStringList &Arguments)
 {
-    m_savedTitle = QApplication::applicationDisplayName();
-    QApplication::setApplicationDisplayName(QStringLiteral("DAVIdidi"));
+    m_savedTitle = ApplicationTitle();
+    SetApplicationTitle(QStringLiteral("DAVIdidi"));
     // The application ends when the main window closes, not with its last visible window.
     QApplication::setQuitOnLastWindowClosed(false);
     // Outlives the start-up window and the configuration: it saves its misses when it goes.
@@ -55,7 +56,7 @@ TVantrelProgram::~TVantrelProgram()
     m_valDef.reset();
     m_main.reset();
     m_translator.reset();
-    QApplication::setApplicationDisplayName(m_savedTitle);
+    SetApplicationTitle(m_savedTitle);
 }
 
 TfmValDef &TVantrelProgram::ValDef()

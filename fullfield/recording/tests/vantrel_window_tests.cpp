@@ -1,4 +1,5 @@
 #include "common/dialogs/program_start.h"
+#include "common/testkit/shown_title.h"
 #include "common/version/version_info.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/recording/controls/status_panel.h"
@@ -109,8 +110,13 @@ TEST_F(VantrelWindow, CaptionAndStimulusInformation)
 {
     Launch();
     TfmPort &port = Port();
-    EXPECT_TRUE(port.windowTitle().startsWith(QStringLiteral("DAVIdidi ") + GetFullVersion() + QStringLiteral(" - ")))
-        << port.windowTitle().toStdString();
+    // The window system shows the title as set: no dangling " - " without a patient, nothing appended.
+    EXPECT_EQ(ShownWindowTitle(port), QStringLiteral("DAVIdidi ") + GetFullVersion());
+    port.Record()->Patient.Name = QStringLiteral("Smith");
+    port.Record()->Patient.CName = QStringLiteral("Anna");
+    port.UpdateCaption();
+    EXPECT_EQ(ShownWindowTitle(port),
+              QStringLiteral("DAVIdidi ") + GetFullVersion() + QStringLiteral(" - Smith, Anna"));
     EXPECT_EQ(Child<QLabel>(port, "lbEvalGrp")->text(), QStringLiteral("Group: -")) << port.Record()->GetStepCount();
 
     // A double click on the bar switches the stimulus information in panel 0 on and off.

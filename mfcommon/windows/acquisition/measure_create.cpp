@@ -1,4 +1,5 @@
 #include "mfcommon/windows/acquisition/measure_form.h"
+#include "platform/ui/app_title.h"
 
 #include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
@@ -7,6 +8,7 @@
 #include "common/dialogs/program_start.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "devices/stimpc/sync_frame.h"
@@ -50,10 +52,6 @@ namespace {
 // The window's own size, where the screen's free area holds it.
 constexpr int kFormWidth = 1024;
 constexpr int kFormHeight = 768;
-constexpr int kLogStim = 0x100;
-constexpr int kLogGates = 0x1000;
-constexpr int kLogGateRegisters = 0x2000;
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kPreviewMessage = WM_USER + 2;
 // The amplifier's calibration folder, as the amplifier control names it.
 const QString kAmplFolder = QStringLiteral("C:\\siro");
@@ -86,8 +84,8 @@ void TfmMeasure::FormCreate()
     config.ChannelCount = std::min(config.ChannelCount, kChannelBuffers);
 
     setFixedSize(kFormWidth, kFormHeight);
-    setWindowTitle(QApplication::applicationDisplayName() + QLatin1Char(' ') + GetFullVersion() +
-                   QStringLiteral(" - ") + TranslateText(QStringLiteral("Test Menu")));
+    setWindowTitle(ApplicationTitle() + QLatin1Char(' ') + GetFullVersion() + QStringLiteral(" - ") +
+                   TranslateText(QStringLiteral("Test Menu")));
 
     FRawData = std::make_unique<TScanRawData>();
     OpenAdc();
@@ -169,10 +167,10 @@ void TfmMeasure::InitGateControl()
     FHwCtrl = std::make_unique<THwCtrl>(this);
     FHwCtrl->Setup(&GeneralData(), FAdc->Board());
     const int mask = GeneralData().LogMask;
-    if (mask & kLogGates) {
+    if (mask & kLogDevice) {
         FHwCtrl->SetOnProgram(
-            [](const QString &Line) { WriteDebugLine(kLogGates, QStringLiteral("C2 board: ") + Line); });
-        FHwCtrl->Verbose = (mask & kLogGateRegisters) != 0;
+            [](const QString &Line) { WriteDebugLine(kLogDevice, QStringLiteral("C2 board: ") + Line); });
+        FHwCtrl->Verbose = (mask & kLogDevDetails) != 0;
     }
     FHwCtrl->Apply();
 }
@@ -262,8 +260,9 @@ void TfmMeasure::Handshake()
         WaitProcessingMessages(kHandshakeWaitMs, [this] { return FStimAlive; });
     }
     if (FStimAlive) {
-        WriteDebugLine(kLogStim, QStringLiteral("got alive from sbc, V=") +
-                                     QStringLiteral("%1").arg(FStimRecord.Version, 4, 16, QLatin1Char('0')).toUpper());
+        WriteDebugLine(kLogStimPC,
+                       QStringLiteral("got alive from sbc, V=") +
+                           QStringLiteral("%1").arg(FStimRecord.Version, 4, 16, QLatin1Char('0')).toUpper());
         return;
     }
     ShowTranslatedMessage(QStringLiteral("No response from stimulator s/w!"));
@@ -320,8 +319,10 @@ void TfmMeasure::FormShow()
         setFixedSize(wanted.boundedTo(free.size() - frame));
         if (!free.contains(frameGeometry())) move(free.topLeft());
     }
-    setWindowTitle(QApplication::applicationDisplayName() + QLatin1Char(' ') + GetFullVersion() +
-                   QStringLiteral(" - ") + (FHost ? FHost->PatientName() : QString()));
+    // Without a patient the title ends with the version.
+    const QString patient = FHost ? FHost->PatientName() : QString();
+    setWindowTitle(ApplicationTitle() + QLatin1Char(' ') + GetFullVersion() +
+                   (patient.isEmpty() ? QString() : QStringLiteral(" - ") + patient));
     pcSettingsChange(nullptr);
 }
 

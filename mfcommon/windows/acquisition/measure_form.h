@@ -68,7 +68,7 @@ struct TStimBlockInput;
 // The acquisition window of the multifocal program: it owns the recording hardware and the
 // stimulator link, keeps the stimulation computer in view, offers the acquisition settings on
 // its pages and collects the takes of a recording. Made once at start, shown modally by the
-// analysis window for every recording and ended by done(2 | 9 | 10).
+// analysis window for every recording and ended by done() with a TMeasureResult.
 class TfmMeasure : public QDialog, public TMeasureWindow
 {
     Q_OBJECT
@@ -125,10 +125,6 @@ private:
     // ---- end of eye images, raw-signal tools and adopting ----
 
 public:
-    // Modal results.
-    static constexpr int kNothingToAnalyse = 2;
-    static constexpr int kPreviewTake = 9;
-    static constexpr int kTakeOver = 10;
     static constexpr int kChannelBuffers = 6;
     static constexpr int kSampleBufferBytes = 2000000;
     static constexpr int kDisplayBufferFloats = 6000;

@@ -8,6 +8,7 @@
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "imaging/fundus/hra2_form.h"
 #include "imaging/fundus/vc_img_form.h"
 #include "imaging/slo/zqslo_form.h"
@@ -37,7 +38,6 @@
 namespace mfwindows {
 
 namespace {
-constexpr int kLogWorkflow = 0x8000;
 // Screens taller than this get the HRA2 frame's large layout.
 constexpr int kTallScreen = 1000;
 // Between the scopes and a frame, and below the frame.

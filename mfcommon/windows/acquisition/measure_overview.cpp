@@ -6,6 +6,7 @@
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/hardware/art_eye.h"
 #include "mfcommon/core/modes/mode_gen.h"
@@ -30,7 +31,6 @@
 namespace mfwindows {
 
 namespace {
-constexpr int kLogModes = 0x10000;
 constexpr int kTestErgPage = 4;
 } // namespace
 
@@ -100,13 +100,13 @@ void TfmMeasure::ApplyModeSettings()
                        QString::number(current.StimBlockLen),
                        QString::number(current.SamplesPerFrame),
                        FormatFloat(QStringLiteral("0.#####"), double(current.FramePeriod))};
-    WriteDebugLine(kLogModes, values.join(QLatin1Char(';')));
-    WriteDebugLine(kLogModes, QStringLiteral("Params: ") +
-                                  Format(QStringLiteral(", Sync=%d, Segs=%d, Code = %s, Grad=%d, MBits=%d, Dist=%d, "
-                                                        "Biosize=%d"),
-                                         {int(Round(double(frameRate))), FRawData->GetSegmentCount(),
-                                          Format(QStringLiteral("%.4x"), {int(current.Code)}), current.MGrad,
-                                          int(current.StimBlockLen), current.SegDelta, FRawData->GetBioLength()}));
+    WriteDebugLine(kLogCDT, values.join(QLatin1Char(';')));
+    WriteDebugLine(kLogCDT, QStringLiteral("Params: ") +
+                                Format(QStringLiteral(", Sync=%d, Segs=%d, Code = %s, Grad=%d, MBits=%d, Dist=%d, "
+                                                      "Biosize=%d"),
+                                       {int(Round(double(frameRate))), FRawData->GetSegmentCount(),
+                                        Format(QStringLiteral("%.4x"), {int(current.Code)}), current.MGrad,
+                                        int(current.StimBlockLen), current.SegDelta, FRawData->GetBioLength()}));
 }
 
 void TfmMeasure::ShowRestTime(int Remaining)

@@ -8,6 +8,7 @@
 #include "common/dialogs/modal_runner.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/core/record/scan_raw_data.h"
@@ -31,7 +32,6 @@
 namespace mfwindows {
 
 namespace {
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kStepsPerWindow = 10;
 constexpr int kBatchValue = 5;
 const QString kControls = QStringLiteral("Controls");

@@ -8,6 +8,7 @@
 #include "common/help/context_help.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "imaging/slo/zqslo_form.h"
@@ -45,7 +46,6 @@
 namespace mfwindows {
 
 namespace {
-constexpr int kLogRun = 0x400;
 constexpr double kRowMarker = 9.999e13;
 constexpr double kRowMarkerLimit = 9.999e12;
 constexpr double kArtChannelFactor = 0.9;
@@ -123,7 +123,7 @@ void TfmMeasure::btnStartTestClick(QObject *Sender)
             "SLO Mode: unable to record multiple channels in one step, select single channel only and retry"));
         return;
     }
-    WriteDebugLine(kLogRun, QStringLiteral("START CMD"));
+    WriteDebugLine(kLogADU, QStringLiteral("START CMD"));
     if (!ConfirmStop(TranslateText(QStringLiteral("Clear Data && Start Scan")))) return;
     if (!ClearTakes(false)) return;
     FCycleCountdown = edCycleCnt->text().toInt();
@@ -149,7 +149,7 @@ void TfmMeasure::btnBioSignalClick(QObject *Sender)
 {
     Q_UNUSED(Sender);
     if (FBusy) return;
-    WriteDebugLine(kLogRun, QStringLiteral("START CMD (BIO)"));
+    WriteDebugLine(kLogADU, QStringLiteral("START CMD (BIO)"));
     if (ConfirmStop(TranslateText(QStringLiteral("Biosignal"))))
         Acquire(TOpKind::okBiosignal, TranslateText(QStringLiteral("Biosignal")));
 }
@@ -157,7 +157,7 @@ void TfmMeasure::btnBioSignalClick(QObject *Sender)
 void TfmMeasure::btnStopClick(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    WriteDebugLine(kLogRun, QStringLiteral("STOP CMD"));
+    WriteDebugLine(kLogADU, QStringLiteral("STOP CMD"));
     btnImpRun->setEnabled(true);
     btnImpStop->setEnabled(false);
     ConfirmStop(QString());
@@ -298,7 +298,7 @@ void TfmMeasure::Acquire(TOpKind Kind, const QString &Activity)
     }
 
     FOpKind = Kind;
-    WriteDebugLine(kLogRun, QStringLiteral("Acquire (start)"));
+    WriteDebugLine(kLogADU, QStringLiteral("Acquire (start)"));
     FAcqState = TAcqState::asRunning;
     FStopRequest = false;
     EnableRunControls(false);
@@ -336,7 +336,7 @@ void TfmMeasure::Acquire(TOpKind Kind, const QString &Activity)
 
 void TfmMeasure::AcquireFromStep(int Step)
 {
-    WriteDebugLine(kLogRun, QStringLiteral("Acquire"));
+    WriteDebugLine(kLogADU, QStringLiteral("Acquire"));
     if (FOpKind == TOpKind::okRecord) {
         qApp->installEventFilter(FKeyPreview);
         FPauseRequest = false;
@@ -353,7 +353,7 @@ void TfmMeasure::AcquireFromStep(int Step)
 
 void TfmMeasure::StopAcquisition(bool Finish)
 {
-    WriteDebugLine(kLogRun, QStringLiteral("Stopping"));
+    WriteDebugLine(kLogADU, QStringLiteral("Stopping"));
     FAcqState = TAcqState::asStopping;
     if (Finish) FStopRequest = true;
     SendStimCommand(StimProg::Stop, StimCmd::Ack, nullptr, 0, 0);
@@ -378,7 +378,7 @@ void TfmMeasure::StopAcquisition(bool Finish)
     SetStatusText(1, TranslateText(QStringLiteral("Idle")));
     SetProgress(0);
     FActivityText.clear();
-    WriteDebugLine(kLogRun, QStringLiteral("Stopped (idle)"));
+    WriteDebugLine(kLogADU, QStringLiteral("Stopped (idle)"));
     FAcqState = TAcqState::asReady;
     EnableRunControls(true);
     ShowRestTime(-1);
@@ -398,7 +398,7 @@ void TfmMeasure::StopAcquisition(bool Finish)
 void TfmMeasure::AdcClockTimer()
 {
     if (FAcqState != TAcqState::asRunning) {
-        WriteDebugLine(kLogRun, QStringLiteral("Disable ADC clock"));
+        WriteDebugLine(kLogADU, QStringLiteral("Disable ADC clock"));
         AdcClock->stop();
         return;
     }
@@ -415,7 +415,7 @@ void TfmMeasure::AdcClockTimer()
     }
     if (n < 1) return;
     FBlockArrived = true;
-    WriteDebugLine(kLogRun, QStringLiteral("CLOCK: got block"));
+    WriteDebugLine(kLogADU, QStringLiteral("CLOCK: got block"));
     if (FOpKind == TOpKind::okImpedance) {
         ImpedancePoll();
         return;

@@ -6,6 +6,7 @@
 #include "common/dialogs/waits.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "devices/stimpc/sync_msg_io.h"
 #include "mfcommon/core/hardware/art_eye.h"
@@ -28,9 +29,6 @@
 namespace mfwindows {
 
 namespace {
-constexpr int kLogStim = 0x100;
-constexpr int kLogRun = 0x400;
-constexpr int kLogWorkflow = 0x8000;
 
 QString Hex(int Value, int Digits)
 {
@@ -64,7 +62,7 @@ bool TfmMeasure::IsStimOffline() const
 
 void TfmMeasure::StimMessage(QObject *Sender, uint8_t Command, const uint8_t *Data, int Count)
 {
-    WriteDebugLine(kLogStim, QStringLiteral("Got cmd ") + Hex(Command, 2));
+    WriteDebugLine(kLogStimPC, QStringLiteral("Got cmd ") + Hex(Command, 2));
     switch (Command) {
     case StimCmd::Alive:
     case StimCmd::AliveScan: HandleAlive(Sender, Data, Count); break;
@@ -105,7 +103,7 @@ void TfmMeasure::HandleAlive(QObject *Sender, const uint8_t *Data, int Count)
     // A restarted stimulator has lost the run: stop the board too, and say so.
     if (FAcqState == TAcqState::asRunning || FAcqState == TAcqState::asStopping) {
         StopAcquisition(true);
-        WriteDebugLine(kLogRun, QStringLiteral("Alive while running: acquisition stopped"));
+        WriteDebugLine(kLogADU, QStringLiteral("Alive while running: acquisition stopped"));
         ShowTranslatedMessage(QStringLiteral("Stimulator restarted - acquisition stopped"));
     }
     const TStimAlive alive = ParseStimAlive(Data, Count);
@@ -115,7 +113,7 @@ void TfmMeasure::HandleAlive(QObject *Sender, const uint8_t *Data, int Count)
     if (Sender) {
         const QString line =
             Format(QStringLiteral("Alive, V=%s, Freq=%f"), {Hex(alive.Version, 4), double(alive.FrameHz)});
-        WriteDebugLine(kLogStim, line);
+        WriteDebugLine(kLogStimPC, line);
         if (ini) ini->WriteString(QStringLiteral("Information"), QStringLiteral("StimVersion"), Hex(alive.Version, 4));
         lbSBCVer->setText(line);
         lbSBCVer->setVisible(true);
@@ -137,7 +135,7 @@ void TfmMeasure::HandleAlive(QObject *Sender, const uint8_t *Data, int Count)
                              Hex(FStimRecord.DevFlags, 4));
     SetStatusText(0, QStringLiteral("Stimulator Version ") + StimVersionText(version));
     if (!UsableFrameRate(FStimRecord.FrameHz))
-        WriteDebugLine(kLogStim,
+        WriteDebugLine(kLogStimPC,
                        Format(QStringLiteral("Alive: frame rate %f Hz refused"), {double(FStimRecord.FrameHz)}));
     else if (FRawData->GetSyncFreq() != FStimRecord.FrameHz) {
         FRawData->SetSyncFreq(FStimRecord.FrameHz);

@@ -7,6 +7,7 @@
 #include "common/dialogs/waits.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "mfcommon/core/modes/mf_mode.h"
 #include "mfcommon/core/record/scan_raw_data.h"
 #include "mfcommon/display/controls/comb_view.h"
@@ -26,7 +27,6 @@
 namespace mfwindows {
 
 namespace {
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kHeaderSleepMs = 500;
 constexpr int kChunkWaitMs = 200;
 constexpr int kStepSleepMs = 100;

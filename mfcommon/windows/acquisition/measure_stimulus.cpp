@@ -8,6 +8,7 @@
 #include "common/dialogs/wait_cursor.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/hardware/hw_ctrl.h"
 #include "mfcommon/core/modes/mf_mode.h"
@@ -37,7 +38,6 @@
 namespace mfwindows {
 
 namespace {
-constexpr int kLogRun = 0x400;
 constexpr int kDartboardResolution = 4;
 constexpr int kGanzfeldResolution = 5;
 const QString kStimDev = QStringLiteral("StimDev");
@@ -567,7 +567,7 @@ void TfmMeasure::sbCalibrateClick(QObject *Sender)
         sbCalibrate->setChecked(false);
         return;
     }
-    WriteDebugLine(kLogRun, QStringLiteral("Acquire (calibrate"));
+    WriteDebugLine(kLogADU, QStringLiteral("Acquire (calibrate"));
     FAcqState = TAcqState::asRunning;
     SendStimCommand(StimCmd::TestScreen, StimCmd::Ack, nullptr, 0, 0);
     sbCalibrate->setText(TranslateText(QStringLiteral("Stop Calibration")));

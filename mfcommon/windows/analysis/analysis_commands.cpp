@@ -29,9 +29,6 @@ namespace mfwindows {
 
 namespace {
 
-constexpr int kNothingToAnalyse = 2;
-constexpr int kPreviewTake = 9;
-
 TExtInifile &Ini()
 {
     return *GeneralData().ProgIni;
@@ -102,17 +99,17 @@ void TfmAnalysis::btnMeasClick(QObject *Sender)
 
 void TfmAnalysis::RunMeasurement(bool SameParameters)
 {
-    // 1, 2
+    // Ignored errors and a pending edit come first.
     if (!ConfirmIgnoredErrors()) return;
     CommitPendingEdit();
-    // 3: the next recording continues from the record the preview was taken for.
+    // The next recording continues from the record the preview was taken for.
     if (PreviewMode) {
         if (FKeptData) SetData(std::move(FKeptData));
         PreviewMode = false;
     } else if (!FData->Empty && AskSaveChanged())
         return;
     if (!FForms.Measure) return;
-    // 4
+    // "Same parameters" hands the window the settings of the record shown.
     if (SameParameters) {
         setEnabled(false);
         try {
@@ -127,13 +124,13 @@ void TfmAnalysis::RunMeasurement(bool SameParameters)
         }
         setEnabled(true);
     }
-    // 5, 6: status tips reach this window's hint handler through the application event filter;
+    // Status tips reach this window's hint handler through the application event filter;
     // the status line starts afresh (with the warning while errors were ignored).
     const int result = FForms.Measure->ShowModal();
     ShowApplicationHint(QString());
-    // 7
+    // A preview take is shown beside the record it was taken for.
     PreviewMode = result == kPreviewTake;
-    // 8
+    // Takes replace the raw data of the record (of a new one for a preview).
     const bool taken = result != kNothingToAnalyse;
     if (taken) {
         if (result == kPreviewTake) {
@@ -145,9 +142,8 @@ void TfmAnalysis::RunMeasurement(bool SameParameters)
         FData->AssignRawData(FForms.Measure->RawData());
         FData->RawData().AdjustCyclicMode();
     }
-    // 9
     DisplayCheck(taken);
-    // 10
+    // A recording opens on its images or its plots.
     if (taken && !FData->Empty) {
         QWidget *page = pcView->isTabVisible(pcView->indexOf(tsImages)) ? tsImages : tsPlots;
         {

@@ -6,6 +6,7 @@
 #include "common/dialogs/wait_cursor.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/modes/mf_op_modes.h"
 #include "mfcommon/core/record/analysis_kinds.h"
@@ -43,7 +44,6 @@ namespace mfwindows {
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kDeviceGanzfeld1 = 64;
 constexpr int kDeviceLedStimulator = 128;
 constexpr int kDeviceDartboard = 256;
@@ -149,46 +149,44 @@ void TfmAnalysis::DisplayCheck(bool NewData)
 {
     TScanData &d = *FData;
     TScanRawData &raw = d.RawData();
-    // 1
+    // Study recordings of 103 fields have a fixed geometry.
     if (MfSwitches().IsStudyMode() && !d.Empty && raw.GetSegmentCount() == 103) {
         raw.StimBlock.SetViewAngle(27.27f);
         raw.StimBlock.SetDistortion(4.0f);
     }
-    // 2
     ReloadInternalNormals();
-    // 3: displaying never marks the record changed.
+    // Displaying never marks the record changed.
     const bool changed = d.Modified;
     TWaitCursor wait;
     // Page changes made here are not the operator's: the record is shown at the end.
     const QSignalBlocker quiet(pcView);
-    // 4
+    // The examination class by the mode.
     const uint32_t code = raw.GetModeCode();
     if (code & kModeErg)
         d.CheckClass = QStringLiteral("mfERG");
     else if (code & kModeVep)
         d.CheckClass = QStringLiteral("mfVECP");
-    // 5
+    // Zooms and drag markers start afresh; the layout follows the stimulator.
     PlotsZoom = GroupsZoom = 1.0f;
     PlotsDragMarker = GroupsDragMarker = 1;
     const int device = raw.StimBlock.Device();
     GF1Layout = raw.GetSegmentCount() == 103 && device == kDeviceGanzfeld1;
     DartLayout = raw.GetSegmentCount() == 61 && device == kDeviceDartboard;
-    // 6
+    // The menu items the operating modes and the mode hide.
     HiddenItems = ComputeHiddenItems(MfOpModes(), code);
     miChannelsFormula->setVisible(!FormulaHidden(MfOpModes()));
-    // 7
     FillAnalysisKindList();
     HiddenItems.set(size_t(kHiddenStepBase + kStepDsp));
-    // 8
+    // The processing steps offered in the filter tree.
     tvFilters->clear();
     for (int step : OfferedSteps(HiddenItems)) {
         auto *node = new QTreeWidgetItem(tvFilters, QStringList(ProcessingShortName(step)));
         node->setData(0, kFilterStepRole, step);
     }
-    // 9
+    // The spectrum only for LED flicker.
     miViewDFT->setVisible((code & kModeLedFlicker) != 0);
     miTwoWave->setChecked(false);
-    // 10
+    // The images page for stored pictures or scanning-laser images.
     bool images = false;
     if (d.Stored && FForms.DM1) {
         if (d.Pictures.isEmpty()) {
@@ -210,7 +208,7 @@ void TfmAnalysis::DisplayCheck(bool NewData)
         images = GeneralData().SLOEnabled && !raw.SloImageFolder.isEmpty();
     SetPageVisible(pcView, tsImages, images);
     if (images) LoadImageList();
-    // 11
+    // The pages of a record with data, or "No Data".
     const bool empty = d.Empty;
     // Hiding the current page moves the tabs to a neighbour of it; data replace "No Data" by "Plots".
     const bool noDataShown = pcView->currentWidget() == tsNoData;
@@ -226,12 +224,12 @@ void TfmAnalysis::DisplayCheck(bool NewData)
                                  : TranslateText(QStringLiteral("Patient data loaded, exam. data empty")));
     } else if (noDataShown || pcView->currentWidget() == tsNoData)
         pcView->setCurrentWidget(tsPlots);
-    // 12
+    // Rings only outside VEP modes.
     pcBlocks->setTabVisible(pcBlocks->indexOf(tsRings), d.IsNonVepMode());
-    // 13, 15
+    // The description and the record commands.
     EnableEdit(edDescTestResult, !empty);
     EnableRecordCommands();
-    // 14
+    // Measure or Back, by preview mode, and the caption.
     if (!PreviewMode) {
         UpdateWindowCaption();
         miMeasure->setText(TranslateText(QStringLiteral("&Measure")) + QStringLiteral("..."));
@@ -245,16 +243,15 @@ void TfmAnalysis::DisplayCheck(bool NewData)
     }
     miFullScaleZoom->setChecked(false);
     miDifference->setChecked(true);
-    // 16
+    // The views of a record with data:
     if (!empty) {
-        // 17
         SetupPlotsMap();
-        // 18
+        // The field map's angle, distortion and fixation.
         if (raw.StimBlock.ViewAngle() == 0) raw.StimBlock.SetViewAngle(30);
         cvPlots->SetAngleEnd(raw.StimBlock.ViewAngle());
         cvPlots->SetDistortion(raw.StimBlock.Distortion());
         if (raw.Fixation.FixPos < 255) cvPlots->SetFocusComb(raw.Fixation.FixPos);
-        // 19
+        // No normalising for the Ganzfeld and dartboard layouts.
         if (GF1Layout || DartLayout) {
             miNormalized->setEnabled(false);
             miNormalized->setChecked(false);
@@ -267,13 +264,10 @@ void TfmAnalysis::DisplayCheck(bool NewData)
         miNormalizedClick(nullptr);
         CWaveAnalysis1Click(nullptr);
         miTotalsClick(nullptr);
-        // 20
         LoadSearchRanges();
-        // 21
         PrepareGroups(NewData);
-        // 22
         cbPlotsGradClick(nullptr);
-        // 23
+        // The recorded channels to choose from.
         cbChanSelect->clear();
         for (int c = 1; c <= 6; ++c)
             if (raw.IsChannelSelected(c)) cbChanSelect->addItem(QString::number(c), c);
@@ -281,7 +275,7 @@ void TfmAnalysis::DisplayCheck(bool NewData)
             cbChanSelect->setCurrentIndex(0);
             SetDataChannel(cbChanSelect->itemData(0).toInt());
         }
-        // 24
+        // Whether the kept record can be compared with the preview.
         KeptComparable = false;
         if (PreviewMode && FKeptData && !FKeptData->Empty) {
             TScanRawData &kept = FKeptData->RawData();
@@ -289,19 +283,18 @@ void TfmAnalysis::DisplayCheck(bool NewData)
                              kept.GetSegmentCount() == raw.GetSegmentCount() && kept.GetModeCode() == code;
             if (KeptComparable && FKeptData->GetDataSource() != 0) FKeptData->SelectDataSource(0);
         }
-        // 25
         SetupCombView(*cvPlots);
         Setup2DView();
         Setup3DView();
         UpdateGroupsPage();
-        // 26
+        // The analysed kind of the record.
         cbAnalyse->setCurrentIndex(-1);
         SetAnalyse(d.GetAnalyseKind(), true);
         UpdateFilterTree();
     }
-    // 27
+    // A new or unstored record takes the address of the configuration.
     if (!d.Stored || NewData) d.Address = ReadInformationText(QStringLiteral("Address"));
-    // 28
+    // New data: the operator, the clinic and the automatic filters.
     if (NewData) {
         stSum->clear();
         MinPlotSpan = 1e-7f;
@@ -315,12 +308,12 @@ void TfmAnalysis::DisplayCheck(bool NewData)
             UpdateFilterTree();
         }
     }
-    // 29
+    // The information, header and parameter pages.
     AnalyseInfo();
     UpdateHeader();
     FillParameterPage();
     if (pcView->isTabVisible(pcView->indexOf(tsImages))) UpdateImageOverlay();
-    // 30
+    // Displaying never marks the record changed.
     d.Modified = changed;
 }
 
@@ -362,10 +355,9 @@ void TfmAnalysis::RefreshResults()
     const int c = d.CurrentChannel;
     if (c < 1 || c > 6 || !d.RawData().IsChannelSelected(c)) return;
     const int k = std::clamp(int(d.GetAnalyseKind()), 0, 19);
-    // 1
     WriteDebugLine(kLogWorkflow, QStringLiteral("new data..."));
     MarkValueTablesStale();
-    // 2
+    // The image overlay's settings when the images page shows.
     const bool images = pcView->isTabVisible(pcView->indexOf(tsImages));
     if (images) {
         cbOverlayCurves->setChecked(
@@ -373,10 +365,9 @@ void TfmAnalysis::RefreshResults()
         cbOverlayGrid->setChecked(
             GeneralData().ProgIni->ReadBool(QStringLiteral("Images"), QStringLiteral("ShowGrid"), true));
     }
-    // 3
     SetNormalChannelBox(d.IsNormalChannel(c));
     TWaitCursor wait;
-    // 4
+    // The typical values only while asked for.
     if (!miUseTypical->isChecked()) {
         TypicalValues.reset();
         TypicalSignature.clear();
@@ -389,10 +380,10 @@ void TfmAnalysis::RefreshResults()
             TypicalSignature = TypicalValues ? s : QString();
         }
     }
-    // 5
+    // The plots' smallest span follows the channel's range.
     WriteDebugLine(kLogWorkflow, QStringLiteral("calculate value min max for plots"));
     MinPlotSpan = d.RawData().GetChannelRecord(c).VMax / 1000.0f;
-    // 6
+    // The value range of the field results and amplitudes.
     const int count = d.RawData().GetSegmentCount();
     std::vector<float> results, amplitudes;
     for (int s = 1; s <= count; ++s) {
@@ -402,16 +393,15 @@ void TfmAnalysis::RefreshResults()
     }
     ValueDecimals = ValueDecimalsFor(results, KindScale[size_t(k)]);
     MarkerDecimals = MarkerDecimalsFor(amplitudes);
-    // 7
+    // The sum of all fields in the status line.
     const double p1 = d.GetGroupResultOfKind(c, ScanGroup::All, 0);
     const double a = SumAmplitude(p1, d.GetNormalized(), d.GetGroupValue(c, ScanGroup::All), d.GetGroupTotals(),
                                   d.GetGroupCombCount(c, ScanGroup::All));
     const double t = d.GetGroupResultOfKind(c, ScanGroup::All, 4);
     stSum->setText(SumLineText(TranslateText(QStringLiteral("Sum P1-wave")), a, t));
-    // 8
     WriteDebugLine(kLogWorkflow, QStringLiteral("set mirrors"));
     SetRetinaView(RetinaView);
-    // 9
+    // The page shown is redrawn.
     QWidget *page = pcView->currentWidget();
     if (page == tsPlots)
         PlotsCombFlagsChange(nullptr);
@@ -421,7 +411,6 @@ void TfmAnalysis::RefreshResults()
         Update3DView();
     else if (page == tsGrps)
         RefreshGroups();
-    // 10
     UpdateFilterTree();
     AnalyseInfo();
     if (images && cbOverlayCurves->isChecked()) UpdateImageOverlay();

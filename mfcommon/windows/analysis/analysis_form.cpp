@@ -12,6 +12,7 @@
 #include "common/images/image_view.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
@@ -65,7 +66,6 @@ namespace mfwindows {
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kMinWidth = 1024;
 constexpr int kMinHeight = 768;
 
@@ -195,7 +195,7 @@ void TfmAnalysis::ConnectControls()
 
 void TfmAnalysis::FormCreate()
 {
-    // 1
+    // The normals, the translation and the normals database.
     StartSelectorState = 7;
     FInternalNormal = std::make_unique<TInternalNormal>();
     InitForm(this);
@@ -206,24 +206,22 @@ void TfmAnalysis::FormCreate()
     TypicalSignature.clear();
     // The window lives until the program ends; closing it is a question, not a close.
     QApplication::setQuitOnLastWindowClosed(false);
-    // 2: status tips of menus and controls reach ShowApplicationHint through the event filter.
+    // Status tips of menus and controls reach ShowApplicationHint through the event filter.
     qApp->installEventFilter(this);
-    // 3
     cbShowBaseLine->setVisible(Ini().ReadOrAddBool("Controls", "ShowBaseLine", false));
-    // 4
+    // The caption of a window without a record.
     BaseCaption = MfSwitches().ProgramLongName + QStringLiteral(" ") + GetFullVersion() + QStringLiteral(" - ") +
                   TranslateText(QStringLiteral("Patient and exam. data file"));
     CaptionSuffix.clear();
     setWindowTitle(BaseCaption);
-    // 5
     PlotsZoom = GroupsZoom = 1.0f;
     PlotsDragMarker = GroupsDragMarker = 1;
-    // 6
+    // The latency step of the markers, written back.
     const double delta = Ini().ReadFloat("Controls", "LatencyDelta", std::numeric_limits<double>::quiet_NaN());
     const double latency = std::isnan(delta) ? 0.1 : delta;
     LatencyDelta = float(latency);
     Ini().WriteFloat("Controls", "LatencyDelta", latency);
-    // 7
+    // An OEM logo from the program ini.
     const QString oem = Ini().ReadString("Information", "OEMLogo", QString());
     if (!oem.isEmpty()) {
         QPixmap bitmap;
@@ -234,7 +232,7 @@ void TfmAnalysis::FormCreate()
             imgOEMLogo->show();
         }
     }
-    // 8
+    // The DSP filter controls.
     btnApplyDSP->show();
     btnDefineDSP->show();
     lbDSPFilters->show();
@@ -244,38 +242,33 @@ void TfmAnalysis::FormCreate()
     cbDSPFilters->clear();
     cbDSPFilters->addItems(filters);
     cbDSPFilters->setCurrentIndex(filters.isEmpty() ? -1 : 0);
-    // 9
+    // An empty record.
     FData = std::make_unique<TScanData>();
-    // 10
     cbShowBaseLine->setChecked(Ini().ReadOrAddBool("Controls", "ShowBaseLine", false));
-    // 11
     ReloadInternalNormals();
-    // 12
+    // The scale and unit of each analysis kind.
     for (int k = 0; k < 20; ++k) {
         KindScale[size_t(k)] = ::KindScale(k, true);
         KindUnit[size_t(k)] = ::AnalysisKindUnit(k, true);
     }
-    // 13
+    // Channel 1 and the plots.
     SetDataChannel(1);
     InitPlotsGraph();
     InitGroupsPlot();
     miNormalRefOff->setChecked(false);
-    // 14
     LoadSearchRanges();
-    // 15
+    // Retina or perimetry view.
     RetinaView = GeneralData().SLOEnabled || Ini().ReadOrAddBool("Display", "RetinaView", false);
     (RetinaView ? miRetinaView : miStaticPerimetry)->setChecked(true);
-    // 16
+    // No second wave.
     miTwoWave->setChecked(false);
     miTwoWave->setVisible(false);
-    // 17
     UGSelecttoallChannels->setChecked(Ini().ReadBool("Display", "UGTOALLCHAN", true));
-    // 18
     DisplayCheck(true);
-    // 19
+    // The rings page of the blocks first.
     pcBlocks->setCurrentWidget(tsRings);
     BlockState = 1;
-    // 20: the record the database module works with lives as long as the module.
+    // The record the database module works with lives as long as the module.
     bool open = false;
     if (FForms.DM1) {
         FDbRecord = new TScanData(FForms.DM1);
@@ -288,14 +281,13 @@ void TfmAnalysis::FormCreate()
     btnPatient->setEnabled(open);
     miDBMaintenance->setEnabled(open);
     btnDBServices->setEnabled(open);
-    // 21
+    // Measuring needs no database.
     btnMeas->setEnabled(true);
     miMeasure->setEnabled(true);
-    // 22
+    // No segments page among the blocks.
     pcBlocks->setTabVisible(pcBlocks->indexOf(tsSegments), false);
-    // 23
     ReadColorLegendRanges(GeneralData().ProgIni);
-    // 24
+    // The scanning-laser option shows no gradients or angles.
     if (GeneralData().SLOEnabled) {
         cbPlotsGrad->setChecked(false);
         for (QCheckBox *angles : {cb2DAngles, cb3DAngles}) {
@@ -305,7 +297,7 @@ void TfmAnalysis::FormCreate()
     } else
         cbPlotsGrad->setChecked(Ini().ReadBool("Controls", "PlotGrads", true));
     cbPlotsGradClick(nullptr);
-    // 25
+    // A study hides the extra view; a locked one the filters and the export too.
     const TMfSwitches &sw = MfSwitches();
     if (sw.IsStudyMode()) {
         btnExtraPlotView->hide();

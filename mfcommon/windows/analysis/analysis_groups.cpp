@@ -8,6 +8,7 @@
 #include "common/convert/si_text.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/record/analysis_kinds.h"
@@ -63,7 +64,6 @@ private:
     std::vector<QString> m_texts;
 };
 
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kTagPlain = 4;
 constexpr int kTagAutomatic = 6;
 constexpr int kTagManual = 7;
@@ -152,7 +152,7 @@ int TfmAnalysis::GroupsSelectedGroup() const
 
 void TfmAnalysis::InitGroupsPlot()
 {
-    // 1
+    // Every trace with its marker and label tags.
     for (int i = 1; i <= kGroupTraces; ++i) {
         scGrps->SetChanEnabled(i, true);
         scGrps->SetChanVisible(i, true);
@@ -166,13 +166,13 @@ void TfmAnalysis::InitGroupsPlot()
         scGrps->SetTagText(label, QString::number(i));
         scGrps->SetTagPlot(label, i);
     }
-    // 2
+    // The record's curve green, the normal red.
     scGrps->SetChanColor(1, clGreen);
     scGrps->SetChanColor(2, clRed);
-    // 3
+    // The grid and the sample range.
     scGrps->SetGridEnabled(true);
     scGrps->SetSampleMin(0);
-    // 4
+    // The colours of the three search windows' tags.
     static constexpr TColor kWindowColors[6] = {clWhite, clWhite, clOlive, clOlive, clTeal, clTeal};
     for (int t = 379; t <= 384; ++t)
         scGrps->SetTagColor(t, kWindowColors[t - 379]);
@@ -180,12 +180,11 @@ void TfmAnalysis::InitGroupsPlot()
 
 void TfmAnalysis::UpdateGroupsPage()
 {
-    // 1
     WriteDebugLine(kLogWorkflow, QStringLiteral("Groups: new data..."));
     MarkValueTablesStale();
     if (!FData || FData->Empty) return;
     TScanRawData &raw = FData->RawData();
-    // 2
+    // A VEP record opens on the quadrants, any other on the rings.
     const bool vep = (raw.GetModeCode() & 7u) == 2;
     BlockState = vep ? 2 : 1;
     {
@@ -193,7 +192,7 @@ void TfmAnalysis::UpdateGroupsPage()
         pcBlocks->setCurrentWidget(vep ? tsQuadrants : tsRings);
     }
     gbSpecialGroups->setVisible(false);
-    // 3, 6
+    // The groups map in the layout, resolution and angle of the record.
     const int count = raw.GetSegmentCount();
     cvGrps->SetCombType(DartLayout ? ctDart : GF1Layout ? ctGF1 : ct2D);
     cvGrps->SetResolution(CombCountToRes(count));
@@ -201,7 +200,7 @@ void TfmAnalysis::UpdateGroupsPage()
     // The record's field, as the plots and the maps draw it.
     cvGrps->SetDistortion(raw.StimBlock.Distortion());
     cvGrps->SetPlotCount(raw.GetPlotLen());
-    // 4
+    // The middle segment selected; the first group of each kind.
     GrpsSelectedSegment = std::max(1, (count + 1) / 2);
     GrpsFirstSegment = FirstShownSegment(GrpsSelectedSegment - 3, GrpsSelectedSegment, count);
     GrpsSelectedRing = GrpsSelectedQuadrant = GrpsSelectedUserGroup = 1;
@@ -209,14 +208,14 @@ void TfmAnalysis::UpdateGroupsPage()
     GrpsGreyComb = 0;
     // A record without a recorded channel has no values, map range or curves to show.
     if (!GroupsChannelReady()) return;
-    // 5
+    // The value tables and their grids.
     UpdateValueTables();
     SyncGroupGrids();
-    // 7
+    // The map coloured by group, with the selection.
     UpdateGroupsMap();
     ColourGroupsMap();
     SelectGroupsMapCombs();
-    // 8
+    // The curve plot sized to the record, with its time grid.
     scGrps->SetSampleCount(std::max(raw.GetPlotLen(), 1));
     for (int i = 1; i <= kGroupTraces; ++i)
         scGrps->SetTagIndex(kFirstLabelTag + i, std::max(scGrps->SampleCount() - 1, 1));
@@ -224,7 +223,7 @@ void TfmAnalysis::UpdateGroupsPage()
     scGrps->SetGridSizeX(raw.GetSamplePeriod() > 0 ? step / raw.GetSamplePeriod() : 0);
     scGrps->SetCaption(5, FloatToSIText(3, step) + QStringLiteral("s/div"), clWhite, 8);
     GrpsCombFlagsChange(nullptr);
-    // 9
+    // The curves, markers and label of the selected group.
     UpdateGroupsCurves();
     UpdateGroupsMarkers();
     UpdateGroupsLabel();
@@ -296,14 +295,14 @@ void TfmAnalysis::EnsureValueTable(int Block)
     if (Block < 0 || Block > 3 || !GrpsTableStale[size_t(Block)] || !GroupsChannelReady()) return;
     TScanData &d = *FData;
     if (GrpsTableColumnsStale) {
-        // 1
+        // How ring normals show, from the program ini.
         RingNormalsMode = std::clamp(
             GeneralData().ProgIni->ReadInteger(QStringLiteral("Analyse"), QStringLiteral("RingNormalsMode"), 0), 0, 2);
-        // 2
+        // Whether the table shows the analysed kind's column.
         GrpsKindColumn = KindColumnShown(d.GetAnalyseKind(), d.GetNormalized(), d.IsNonVepMode());
         GrpsTableColumnsStale = false;
     }
-    // 3, 4
+    // The header and the rows of the block's table.
     TColorStringGrid &grid = *GroupsGrid(Block);
     grid.setUpdatesEnabled(false);
     FillValueTableHeader(grid, Block);
@@ -384,14 +383,14 @@ void TfmAnalysis::FillValueTableRow(TColorStringGrid &Grid, int Block, int Row)
     const int g = table.FirstGroup + Row - 1;
     const TCombSet members = d.GetGroupCombs(c, g);
     if (members.IsEmpty()) return;
-    // 1
+    // Totals multiply by the number of members.
     const double factor = d.GetGroupTotals() ? double(members.Count()) : 1.0;
-    // 2
+    // The row number and the analysed value.
     texts.Set(col++, QString::number(Row));
     const double result = d.GetGroupResult(c, g);
     if (GrpsKindColumn) {
         QString text = FormatKindValue(result);
-        // 3
+        // The normal range beside a ranged value.
         if (k == 0 && scale != 0) {
             bool ranged = false;
             double lo = 0, hi = 0;
@@ -409,7 +408,7 @@ void TfmAnalysis::FillValueTableRow(TColorStringGrid &Grid, int Block, int Row)
         }
         texts.Set(col++, text);
     }
-    // 4
+    // Amplitudes in µV and times in ms.
     texts.Set(col++, FormatValueByMagnitude(d.GetGroupWaveValue(c, g, 2) * factor * 1e6));
     if (erg) texts.Set(col++, FormatValueByMagnitude(d.GetGroupWaveValue(c, g, 1) * factor * 1e6));
     texts.Set(col++, Milliseconds(d.GetGroupWaveValue(c, g, 10)));
@@ -423,7 +422,7 @@ void TfmAnalysis::FillValueTableRow(TColorStringGrid &Grid, int Block, int Row)
     }
     texts.Set(col++, p1TimeText);
     if (erg) texts.Set(col++, FloatToSIText(1, d.GetGroupValue(c, g)));
-    // 5
+    // Ring ratios against the first ring.
     if (Block == 1 && erg && GrpsKindColumn) {
         if (Row == 1) {
             texts.Set(col, QStringLiteral("R1/R1=1"));

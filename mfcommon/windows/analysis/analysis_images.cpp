@@ -8,6 +8,7 @@
 #include "common/images/image_view.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "imaging/controls/shot_thumbnail.h"
 #include "imaging/takeover/image_files.h"
@@ -35,7 +36,6 @@ namespace mfwindows {
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 const QString kOverlaySection = QStringLiteral("OVL");
 const QString kImagesSection = QStringLiteral("Images");
 
@@ -49,9 +49,9 @@ TExtInifile &Ini()
 void TfmAnalysis::LoadImageList()
 {
     TScanData &d = *FData;
-    // 1, 2
+    // The record's pictures, stored or in the scanning-laser folder.
     SnapshotFiles = RecordImageFiles(d.Stored, d.Pictures, d.RawData().SloImageFolder);
-    // 3
+    // Without pictures the overlay shows nothing.
     const int count = int(SnapshotFiles.size());
     if (count == 0) {
         SelectedSnapshot = -1;
@@ -67,7 +67,7 @@ void TfmAnalysis::LoadImageList()
             thumbnail->show();
         }
     }
-    // 4
+    // One thumbnail per picture.
     while (int(Thumbnails.size()) > count) {
         delete Thumbnails.back();
         Thumbnails.pop_back();
@@ -159,9 +159,8 @@ QRect TfmAnalysis::GetSloGridRect(TScanData &Data, const QRect &R)
 void TfmAnalysis::UpdateImageOverlay()
 {
     if (FData->Empty) return;
-    // 1
     SetupOverlayView(*cvFundus, rlOverlay, cbOverlayCurves->isChecked());
-    // 2: the pixels the picture covers in the large image, in its own coordinates since the
+    // The pixels the picture covers in the large image, in its own coordinates since the
     // overlay lies on it: the picture is drawn centred and in proportion, not over the whole
     // control. Counted inclusively, so a full-size grid covers the picture and no more.
     const QRect bounds = imLarge->DestRect();
@@ -187,13 +186,13 @@ void TfmAnalysis::SetupOverlayView(TCombView &View, TRangeLegend *Legend, bool C
     TScanData &d = *FData;
     const TScanRawData &raw = d.RawData();
     const int c = d.CurrentChannel;
-    // 1
+    // Colours, transparency, and the curves, grid and numbers asked for.
     TCombShowFlags flags{csfColored, csfTransparent, csf2dTransp};
     if (Curves) flags = flags.With(csfPlots);
     if (cbOverlayGrid->isChecked()) flags = flags.With(csfOutlines);
     if (cbOverlayNumbers->isChecked()) flags = flags.With(csfNumbers);
     View.SetShowFlags(flags);
-    // 2
+    // The overlay as the plots map: resolution, mirroring, angles.
     View.SetCombType(ct2D);
     View.SetResolution(cvPlots->Resolution());
     View.SetMirroredHorizontal(cvPlots->MirroredHorizontal());
@@ -201,17 +200,17 @@ void TfmAnalysis::SetupOverlayView(TCombView &View, TRangeLegend *Legend, bool C
     View.SetDistortion(raw.StimBlock.Distortion());
     const int focus = raw.Fixation.FixPos;
     View.SetFocusComb(focus >= 1 && focus < 255 && focus <= View.GetCombCount() ? focus : 0);
-    // 3
+    // The colours of the program ini.
     const TColor color = TColor(Ini().ReadInteger(kOverlaySection, QStringLiteral("Color"), 255));
     const TColor grid = TColor(Ini().ReadInteger(kOverlaySection, QStringLiteral("GridColor"), 0x808080));
     View.SetGridColor(grid);
     View.Font().Color = color;
     View.SetPlotColorOfSet(View.GetAllCombs(), color);
-    // 4
+    // The curves of the current channel.
     SetPlotRange(View);
     View.SetPlotCount(raw.GetPlotLen());
     if (c >= 1 && c <= 6 && raw.IsChannelSelected(c)) SetCurvesOf(View, 1, d, c);
-    // 5
+    // The legend in the overlay's colour, scaled to it.
     if (Legend) {
         Legend->Font().Color = color;
         Legend->show();

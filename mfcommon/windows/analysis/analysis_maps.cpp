@@ -5,6 +5,7 @@
 #include "common/convert/scale_steps.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/display/controls/color_legend.h"
@@ -27,8 +28,6 @@
 namespace mfwindows {
 
 namespace {
-
-constexpr int kLogWorkflow = 0x8000;
 
 QString T(const QString &Text)
 {
@@ -67,17 +66,16 @@ std::pair<double, double> TfmAnalysis::ChannelResultRange()
 void TfmAnalysis::SetupMapGeometry(TCombView &View, QCheckBox *Angles, bool Relief)
 {
     TScanRawData &raw = FData->RawData();
-    // 1, 2
+    // The layout and resolution; a relief of the dartboard uses 241 fields.
     const bool dart241 = Relief && DartLayout;
     if (!Relief) View.SetCombType(DartLayout ? ctDart : GF1Layout ? ctGF1 : ct2D);
     View.SetResolution(dart241 ? Res241 : CombCountToRes(raw.GetSegmentCount()));
-    // 3
+    // The field's angle and its scale steps.
     const float angle = raw.StimBlock.ViewAngle() != 0 ? raw.StimBlock.ViewAngle() : 30.0f;
     View.SetAngleEnd(angle);
     View.SetAngleStep(float(std::round(RoundTo125(angle / 3.0))));
-    // 4
     View.SetDistortion(dart241 ? kDefaultDistortion : raw.StimBlock.Distortion());
-    // 5
+    // The fixation field; the angles only around the centre.
     const int focus = raw.Fixation.FixPos;
     if (focus >= 1 && focus < 255 && focus <= View.GetCombCount()) View.SetFocusComb(focus);
     const bool angles = !Angles->isHidden() && View.FocusComb() == View.GetCenterComb();
@@ -145,9 +143,8 @@ void TfmAnalysis::Update2DView()
     const auto results = ChannelResultRange();
     const double scale = KindScale[size_t(k)];
     TCombView &v = *cv2DComb;
-    // 1
     WriteDebugLine(kLogWorkflow, QStringLiteral("2D new data..."));
-    // 2
+    // The value range: the normals' or the results'.
     TMapRange range;
     if (miRelNormal->isChecked() || miNormalOnly->isChecked())
         range = MapRange(NormalMinForKind() * scale, NormalMaxForKind() * scale);
@@ -155,19 +152,17 @@ void TfmAnalysis::Update2DView()
         range = MapRange(results.first * scale, results.second * scale);
     v.SetValMin(float(range.Min));
     v.SetValMax(float(range.Max));
-    // 3
     FillCombValues(v);
-    // 4
+    // A limit check shows no interpolation.
     const bool limit = miLimitCheck->isChecked();
     if (limit) SetChecked(cb2DInterpolation, false);
-    // 5
     _2DCombFlagsChange(nullptr);
-    // 6
+    // The colours' meaning as the hint.
     v.setToolTip(limit ? T(QStringLiteral("Black: Below Normal Min, Green: OK, RED: Above Normal Max.")) : QString());
-    // 7
+    // Retina view mirrors vertically.
     v.SetMirroredVertical(RetinaView);
     v.SetMirroredHorizontal(false);
-    // 8
+    // The legend of a relative difference in percent.
     if (miDiffNormal->isChecked() && miRelative->isChecked()) {
         cl2D->SetLegendMinText(FloatToStr(v.ValMin()));
         cl2D->SetLegendMaxText(FloatToStr(v.ValMax()));
@@ -190,7 +185,7 @@ void TfmAnalysis::Update3DView()
     const bool relative = miRelNormal->isChecked(), limit = miLimitCheck->isChecked();
     const bool difference = miDiffNormal->isChecked(), normalOnly = miNormalOnly->isChecked();
     const bool fullScale = miFullScaleZoom->isChecked();
-    // 1
+    // The view mode logged.
     WriteDebugLine(kLogWorkflow, QStringLiteral("3D new data..."));
     QString mode;
     if (relative)
@@ -202,9 +197,8 @@ void TfmAnalysis::Update3DView()
     else if (normalOnly)
         mode = QStringLiteral("View: Normal DB");
     lb3DMode->setText(mode.isEmpty() ? QString() : T(mode));
-    // 2
     const double top = NormalMaxForKind(), bottom = 0;
-    // 3
+    // The value range: the results' or the normals'.
     TMapRange range;
     if ((!relative && !normalOnly) || fullScale)
         range = MapRange(results.first * scale, results.second * scale);
@@ -212,9 +206,8 @@ void TfmAnalysis::Update3DView()
         range = MapRange(bottom * scale, top * scale); // without normals and results: 0 to 1
     v.SetValMin(float(range.Min));
     v.SetValMax(float(range.Max));
-    // 4
     FillCombValues(v);
-    // 5
+    // The colour scale of the range.
     if (!fullScale) {
         v.SetValMinCol(0);
         v.SetValMaxCol(1);
@@ -222,12 +215,12 @@ void TfmAnalysis::Update3DView()
         v.SetValMinCol(float(v.ValMin() / scale / (top - bottom)));
         v.SetValMaxCol(float(v.ValMax() / scale / (top - bottom)));
     }
-    // 6
+    // Plateaus for a limit check, columns unless a difference.
     SetChecked(cb3DPlateaus, limit);
     SetChecked(cb3DInterpolation, !limit);
     SetChecked(cb3DColumns, !difference);
     _3DCombFlagsChange(nullptr);
-    // 7
+    // The colours' meaning as the hint.
     QString hint;
     if (limit)
         hint = T(QStringLiteral("Black: Below Normal Min, Green: OK"));
@@ -235,7 +228,7 @@ void TfmAnalysis::Update3DView()
         hint =
             DifferenceHint(T(QStringLiteral("Max Difference is")), LargestDifference, KindUnit[size_t(k)], v.ValMax());
     v.setToolTip(hint);
-    // 8
+    // Retina view mirrors vertically; the legend as in 2D.
     v.SetMirroredVertical(RetinaView);
     v.SetMirroredHorizontal(false);
     cl3D->setVisible(!limit);

@@ -49,19 +49,19 @@ bool TfmAnalysis::SelectNormalsForChannel()
     TScanData &d = *FData;
     const TScanRawData &raw = d.RawData();
     const int c = d.CurrentChannel;
-    // 1
+    // No normals for the dartboard, nor when the program ini ignores them.
     if (raw.StimBlock.Device() == kDeviceDartboard) return false;
     if (!MfSwitches().IsStudyMode() &&
         GeneralData().ProgIni->ReadBool(QStringLiteral("Analyse"), QStringLiteral("IgnoreNormDB"), false))
         return false;
     if (!FForms.DM1 || c < 1 || c > 6) return false;
-    // 2: our tables are never the old ones whose values were stored per area.
+    // Our tables are never the old ones whose values were stored per area.
     const bool oldDatabase = false;
-    // 3: the table lies beside the working database.
+    // The table lies beside the working database.
     FNormDB->SetDataBase(FForms.DM1->WorkingAlias());
     const TNormDBSession open(*FNormDB);
     if (!FNormDB->Active()) return false;
-    // 4
+    // The selection: value type, channel, stimulus and mode.
     const int kind = int(d.GetAnalyseKind());
     TNormSelection &s = FNormDB->Selection;
     s.ValType = ValTypeOfKind(kind);
@@ -78,7 +78,7 @@ bool TfmAnalysis::SelectNormalsForChannel()
     s.UseViewAngle = s.UseDistortion = miRestrictAngle->isChecked();
     s.UseAge = miRestrictAge->isChecked();
     s.UseSex = miRestrictSex->isChecked();
-    // 5: per-area normals for the area-normalised amplitudes.
+    // Per-area normals for the area-normalised amplitudes.
     const bool normalised = miNormalized->isChecked();
     const bool peakTime = kind >= 3 && kind <= 5;
     for (int i = 0; i < kNormSegments; ++i) {
@@ -91,7 +91,6 @@ bool TfmAnalysis::SelectNormalsForChannel()
         }
         FNormDB->SegScale[size_t(i)] = divisor;
     }
-    // 6
     const bool found = FNormDB->SelectNormals();
     WriteDebugLine(kLogDatabase, QStringLiteral("normals of channel %1, value type %2: %3")
                                      .arg(c)

@@ -6,6 +6,7 @@
 #include "common/convert/si_text.h"
 #include "common/geometry/siro_comb.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/record/analysis_kinds.h"
@@ -31,7 +32,6 @@ namespace mfwindows {
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
 constexpr int kTagPlain = 4;
 constexpr int kTagAutomatic = 6;
 constexpr int kTagManual = 7;
@@ -177,11 +177,10 @@ void TfmAnalysis::ShowPlotsPage(TCombView &View)
     const int c = d.CurrentChannel;
     const int k = std::clamp(int(d.GetAnalyseKind()), 0, 19);
     const int count = std::min(d.RawData().GetSegmentCount(), View.GetCombCount());
-    // 1
     SetPlotRange(View);
-    // 2
+    // The record's curves as the first set.
     SetCurvesOf(View, 1, d, c);
-    // 3
+    // The second set: the kept record, the reference or the normals.
     int set = 2;
     if (PreviewMode && KeptComparable && FKeptData && Recorded(*FKeptData, c)) {
         SetCurvesOf(View, set++, *FKeptData, c);
@@ -199,7 +198,7 @@ void TfmAnalysis::ShowPlotsPage(TCombView &View)
     }
     for (; set <= TCombView::PlotSetCount; ++set)
         View.SetPlots(set, nullptr);
-    // 4
+    // The value range of the analysed kind.
     const double scale = KindScale[size_t(k)];
     const auto results = ChannelResultRange();
     double lo = results.first * scale, hi = results.second * scale;
@@ -207,7 +206,7 @@ void TfmAnalysis::ShowPlotsPage(TCombView &View)
     View.SetValMin(float(lo));
     View.SetValMax(float(hi));
     FillCombValues(View);
-    // 5
+    // The markers of each field.
     const int points = d.RawData().GetPlotLen();
     for (int s = 1; s <= count; ++s) {
         View.SetCombMarker(s, 1, d.GetCombMarker(c, s, 1));
@@ -219,14 +218,14 @@ void TfmAnalysis::ShowPlotsPage(TCombView &View)
     }
     const TCombShowFlags flags = View.ShowFlags();
     View.SetShowFlags(IsMarkerKind(k) ? flags.With(csfMarkers) : flags.Without(csfMarkers));
-    // 6
+    // The time and volt scales fitted to a field's size.
     const QRect area = View.rect();
     const double time = rlPlotsTime->FitScale(View.SegmentWidthFor(area), d.RawData().GetCTime());
     rlPlotsTime->SetText(FloatToSIText(3, time) + QStringLiteral("s"));
     const double volt =
         rlPlotsVolt->FitScale(View.SegmentHeightFor(area), double(View.PlotMax()) - double(View.PlotMin()));
     rlPlotsVolt->SetText(FloatToSIText(3, volt) + QStringLiteral("V"));
-    // 7
+    // The values' caption; retina view mirrors vertically.
     const QString values =
         T(AnalysisKindShortName(k)) + QStringLiteral(" [") + KindUnit[size_t(k)] + QStringLiteral("]");
     lbPlotsVals->setText(values);
@@ -234,7 +233,7 @@ void TfmAnalysis::ShowPlotsPage(TCombView &View)
     View.SetMirroredHorizontal(false);
     View.SetValDigits(ValueDecimals);
     lbPlotsBoxLegend->setText(T(QStringLiteral("Seg.")) + QStringLiteral(" (") + values + QStringLiteral(")"));
-    // 8
+    // One entry per field in the field box.
     {
         const QSignalBlocker quiet(cbPlotsComb);
         const int segments = d.RawData().GetSegmentCount();
@@ -245,7 +244,7 @@ void TfmAnalysis::ShowPlotsPage(TCombView &View)
                                                 FormatKindValue(d.GetCombResult(c, s)) + QStringLiteral(")"));
         cbPlotsComb->setCurrentIndex(PlotsSegment - 1);
     }
-    // 9
+    // The curve plot's range follows the zoom.
     float s = float(View.PlotMax()) - float(View.PlotMin());
     s /= PlotsZoom != 0 ? PlotsZoom : 1.0f;
     if (!(s > 0)) s = 1;
@@ -262,7 +261,6 @@ void TfmAnalysis::ShowPlotsPage(TCombView &View)
     const double grid = RoundTo125(top / 6.0);
     scPlots->SetGridSizeY(float(grid));
     scPlots->SetCaption(0, FloatToSIText(3, grid) + QStringLiteral("V/div"), clWhite, 8);
-    // 10
     ShowPlotsCurves();
 }
 
@@ -300,7 +298,7 @@ void TfmAnalysis::ShowPlotsCurves()
     const int c = d.CurrentChannel;
     const int segments = d.RawData().GetSegmentCount();
     PlotsSegment = std::clamp(PlotsSegment, 1, std::max(segments, 1));
-    // 1
+    // The group of the selected field.
     const int ring = d.FindRingOfComb(PlotsSegment);
     const int quadrant = d.FindQuadrantOfComb(PlotsSegment);
     PlotsGroup = PlotsGroupOf(PlotsGroupChoice, ring, quadrant);
@@ -309,12 +307,11 @@ void TfmAnalysis::ShowPlotsCurves()
         d.SetGroupCombs(c, 12, cvPlots->GetCombsInRingRange(PlotsSegment, 1, 1));
         d.SetGroupCombs(c, 13, cvPlots->GetCombsInRingRange(PlotsSegment, 1, 2));
     }
-    // 2
+    // The selected field and its group on the map.
     if (PlotsSegment <= cvPlots->GetCombCount()) cvPlots->SetActiveComb(PlotsSegment);
     cvPlots->SetSelectedCombs(PlotsGroup > 1 ? d.GetGroupCombs(c, PlotsGroup) : TCombSet());
-    // 3
     FillPlotsGroupBox();
-    // 4
+    // The field's curve, with the group's and the normal beside it.
     const int n = scPlots->SampleCount();
     std::vector<float> buffer;
     const std::span<float> curve = d.GetCombCurve(c, PlotsSegment);
@@ -339,16 +336,14 @@ void TfmAnalysis::ShowPlotsCurves()
     }
     scPlots->ChanLabel[2] = group;
     scPlots->LabelColor = PlotsGroupFlagged() ? clRed : clWhite;
-    // 5
     ShowPlotsMarkers();
-    // 6
+    // Marker locks only for marker kinds.
     const int k = d.GetAnalyseKind();
     const bool markers = IsMarkerKind(k);
     btnPlotsCombLocked->setEnabled(markers);
     btnPlotsGrpLocked->setEnabled(markers && PlotsGroup > 0);
     btnPlotsCombLocked->setChecked(markers && d.CombHasManualMarkers(c, PlotsSegment));
     btnPlotsGrpLocked->setChecked(markers && PlotsGroup > 0 && d.GroupHasManualMarkers(c, PlotsGroup));
-    // 7
     FillCombInfo();
     scPlots->Redraw();
 }
@@ -486,12 +481,12 @@ void TfmAnalysis::scPlotsMouseMove(int X, int Y)
     if (!PlotsChannelReady() || !IsMarkerKind(FData->GetAnalyseKind())) return;
     const TScopedFlagOff quiet(FData->BusyCursor);
     if (!(PlotsDragMarker == 1 || PlotsDragMarker == 2 || (PlotsDragMarker == 3 && N2Analysis))) return;
-    // 1
+    // The sample and value under the mouse.
     const int index = std::clamp(scPlots->XToSampleIndex(X), 1, scPlots->SampleCount());
     const float value = scPlots->YToValue(Y);
     const int c = FData->CurrentChannel;
     if (PlotsDragging) {
-        // 2: the markers are set without reading the record back, which would recompute it at
+        // The markers are set without reading the record back, which would recompute it at
         // every step; the release recomputes once.
         const int trace = PlotsActiveCurve;
         if (trace == 1 || (trace == 2 && PlotsGroup > 0)) {
@@ -505,7 +500,7 @@ void TfmAnalysis::scPlotsMouseMove(int X, int Y)
             scPlots->SetTagKind(tag, kTagManual);
         }
     } else {
-        // 3
+        // The trace nearest to the mouse.
         int nearest = 0;
         float distance = 0;
         for (int t = 1; t <= Graph2DMaxChannels; ++t) {

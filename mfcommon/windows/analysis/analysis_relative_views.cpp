@@ -41,14 +41,14 @@ void TfmAnalysis::miRelToNormClick(QAction *Item)
         Item->setChecked(true);
         return;
     }
-    // 1
+    // A limit check takes the default legend ranges, the rest the program ini's.
     ReadColorLegendRanges(Item == miLimitCheck ? nullptr : GeneralData().ProgIni);
-    // 2
+    // The reference record, or the current one again.
     if (Item == miReferenceOnly && FRefData && !ReferenceShown())
         ShowReferenceRecord();
     else if (Item != miReferenceOnly)
         ShowCurrentRecordAgain();
-    // 3
+    // The page shown is redrawn for the channel.
     SetDataChannel(GetCurrentChannel());
     QWidget *page = pcView->currentWidget();
     if (page == ts2D)

@@ -4,6 +4,7 @@
 #include "common/convert/time_texts.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "mfcommon/core/record/scan_data.h"
 #include "mfcommon/display/controls/comb_view.h"
@@ -35,8 +36,6 @@ namespace mfwindows {
 
 namespace {
 
-constexpr int kLogWorkflow = 0x8000;
-
 QString CurrentSource(TScanData &Data)
 {
     const QStringList &sources = Data.GetDataSources();
@@ -54,22 +53,21 @@ int TfmAnalysis::GetCurrentChannel()
 
 void TfmAnalysis::SetDataChannel(int Channel)
 {
-    // 1
+    // The channel of the record, the kept reference and the channel box.
     WriteDebugLine(kLogWorkflow, QStringLiteral("set data chan"));
     FData->CurrentChannel = Channel;
     if (FShownRefKept) FShownRefKept->CurrentChannel = Channel;
-    // 2
     const int entry = cbChanSelect->findData(Channel);
     if (entry >= 0 && entry != cbChanSelect->currentIndex()) cbChanSelect->setCurrentIndex(entry);
     if (cbChanSelect->currentIndex() >= 0) {
         const int selected = cbChanSelect->currentData().toInt();
         edChanName->setText(FData->RawData().GetChannelRecord(selected).Name);
     }
-    // 3
+    // No normals or reference until they are found.
     NormalReferenceMode = 0;
     miNormDBOverview->setEnabled(false);
     miExportNormDB->setEnabled(false);
-    // 4: the normals database lies beside the working database, wherever that is. Its overview
+    // The normals database lies beside the working database, wherever that is. Its overview
     // and export only read it, whatever the check shows: they are offered whenever it is there.
     const QString folder = FForms.DM1 ? FForms.DM1->GetAliasPath(FForms.DM1->WorkingAlias()) : QString();
     const bool normalsDb = !folder.isEmpty() && QFileInfo::exists(QDir(folder).filePath(QStringLiteral("normals.db")));
@@ -81,7 +79,7 @@ void TfmAnalysis::SetDataChannel(int Channel)
         } else
             NormalReferenceMode = 2;
     }
-    // 5
+    // The relative views that the normals or the reference allow.
     const bool reference = NormalReferenceMode == 2;
     const bool normals = NormalReferenceMode == 1;
     miRelReference->setEnabled(reference);
@@ -94,7 +92,6 @@ void TfmAnalysis::SetDataChannel(int Channel)
     // chosen while a reference record is loaded.
     const QAction *view = agRelative->checkedAction();
     if (!view || !view->isEnabled()) miRelNormal->setChecked(true);
-    // 6
     UpdateWindowCaption();
 }
 
@@ -110,17 +107,16 @@ void TfmAnalysis::FillCombValues(TCombView &View)
     if (FData->Empty || channel < 1) return;
     const int kind = std::clamp(int(FData->GetAnalyseKind()), 0, 19);
     const double scale = KindScale[size_t(kind)];
-    // 1
+    // The rules the field values are shown by.
     TCombRules rules;
     rules.SumPeakTime = FData->GetGroupResultOfKind(channel, ScanGroup::All, 4);
     rules.LatencyDelta = LatencyDelta;
-    // 2
     QWidget *page = pcView->currentWidget();
     rules.Page = page == ts2D || page == ts3D ? TCombPage::Map2D3D
                  : page == tsPlots            ? TCombPage::Plots
                                               : TCombPage::Other;
     const bool map = rules.Page == TCombPage::Map2D3D;
-    // 3
+    // A limit check against the normal range.
     rules.LimitCheck = map && miLimitCheck->isChecked();
     if (rules.LimitCheck) {
         rules.Lo = NormalRefMin(0);
@@ -148,7 +144,7 @@ void TfmAnalysis::FillCombValues(TCombView &View)
     rules.ViewMax = View.ValMax();
     rules.MarkBelow20 = FData->ProcessingCounters[size_t(channel - 1)][7] > 0;
     rules.CheckPeaks = FData->ProcessingCounters[size_t(channel - 1)][8] > 0;
-    // 4, 5
+    // The values of the fields and their largest difference.
     LargestDifference = 0;
     const int count = FData->RawData().GetSegmentCount();
     // The map reads as many values as its own layout holds, which may be more than the record's.
@@ -164,7 +160,7 @@ void TfmAnalysis::FillCombValues(TCombView &View)
         in.NormMean = NormalRefCombValue(2, s);
         values[size_t(s - 1)] = float(CombDisplayValue(rules, in, LargestDifference));
     }
-    // 6
+    // A difference view centres its range on zero.
     if (rules.DifferenceView) {
         if (miDifference->isChecked()) {
             const double h = NormalRefMax(1);
@@ -178,7 +174,7 @@ void TfmAnalysis::FillCombValues(TCombView &View)
         View.SetValMin(float(rules.Lo));
         View.SetValMax(float(rules.Hi));
     }
-    // 7
+    // A dartboard relief spreads its values on 241 fields.
     if (DartLayout && &View == cv3DComb)
         View.ExpandValuesTo241(values.data());
     else
@@ -231,7 +227,7 @@ void TfmAnalysis::UpdateHeader()
     TScanData &d = *FData;
     const TPatient &p = d.Patient;
     const bool validBirth = AgeAt(p.BDate, p.BDate).has_value();
-    // 1, 2
+    // Without a patient the information page is empty.
     if (d.IsPatientEmpty()) {
         lbNotLoaded->setText(TranslateText(QStringLiteral("Data not loaded")));
         edPatName->clear();
@@ -245,7 +241,7 @@ void TfmAnalysis::UpdateHeader()
         edAge->setText(age ? QString::number(*age) : QString());
         edPatComment->setText(DiagnosisOneLine(p.Notice));
     }
-    // 3, 4
+    // Without an examination its fields are empty.
     if (d.Empty) {
         cbIsNormal->setEnabled(false);
         edCheckTime->clear();

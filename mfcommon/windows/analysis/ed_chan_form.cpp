@@ -282,7 +282,7 @@ void TfmEdChan::btnOKClick()
     }
     TChannelFormulaRecord &d = *Target();
     Channel = 0;
-    // 1
+    // The channel names; an empty one becomes "Cn".
     for (int n = 1; n <= 6; ++n) {
         QString name = Rows[size_t(n - 1)].edName->text().trimmed();
         if (name.isEmpty()) name = QStringLiteral("C%1").arg(n);
@@ -291,10 +291,10 @@ void TfmEdChan::btnOKClick()
             Changed = true;
         }
     }
-    // 2
+    // The formulas of the channels that have one.
     for (int n = 1; n <= 6; ++n)
         if (Rows[size_t(n - 1)].cbFormula->isEnabled() && !ApplyFormula(n)) return;
-    // 3
+    // The background masks.
     for (int n = 1; n <= 6; ++n) {
         const uint16_t mask = BackgroundMask(Rows[size_t(n - 1)].cbBackground->currentText(), n);
         if (mask != d.ChannelBackground(n)) {
@@ -309,7 +309,6 @@ void TfmEdChan::btnOKClick()
     }
     SortFormulas(FFormulas);
     (void)SaveFormulaList(FFormulas);
-    // 4
     done(1);
 }
 

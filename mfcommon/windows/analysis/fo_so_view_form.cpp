@@ -124,14 +124,13 @@ void TfmFOSOView::ShowSegment(int Segment)
     // A map of more fields than the record has segments offers fields without a curve.
     TScanDialogRecord *record = FData ? FData.get() : FStored;
     if (Segment <= 0 || !record || Segment > record->RecordingSegmentCount()) return;
-    // 1
+    // The time grid of the record.
     const int n = record->RecordingPlotLen();
     const float step = NiceStepSize(4, record->RecordingCTime());
     const float period = record->RecordingSamplePeriod();
     const float gridWidth = period > 0 ? step / period : 0;
-    // 2
     cvPlots->SetActiveComb(Segment);
-    // 3
+    // The curves of each plot's source and their common range.
     float lo = 0, hi = 0;
     bool first = true;
     for (auto [plot, box] : {std::pair{gr1, cbG1}, std::pair{gr2, cbG2}}) {
@@ -151,7 +150,7 @@ void TfmFOSOView::ShowSegment(int Segment)
         hi = first ? mx : std::max(hi, mx);
         first = false;
     }
-    // 4, 5: both plots on the common range, with a Y grid of four divisions in volts.
+    // Both plots on the common range, with a Y grid of four divisions in volts.
     for (TGraph2D *plot : {gr1, gr2}) {
         plot->SetSampleMin(lo);
         plot->SetSampleMax(hi);

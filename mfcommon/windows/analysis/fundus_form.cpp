@@ -261,9 +261,8 @@ const QImage &TfmFundus::Picture() const
 
 void TfmFundus::FormCreate()
 {
-    // 1
     InitForm(this);
-    // 2: a box set to a new state runs its click handler, as the boxes of the form did.
+    // A box set to a new state runs its click handler, as the boxes of the form did.
     TExtInifile &ini = Ini();
     const int format = cbFormat->findText(ini.ReadString(kSection, QStringLiteral("Fmt"), QStringLiteral(".BMP")),
                                           Qt::MatchFixedString);
@@ -278,7 +277,7 @@ void TfmFundus::FormCreate()
     take(cbOutlines, "Outlines", false);
     take(cbValues, "Values", false);
     take(cbNumbers, "Numbers", false);
-    // 3
+    // The overlay's place from the ini.
     SetOverlayBounds(QRect(ini.ReadInteger(kSection, QStringLiteral("Left"), kOverlayLeft),
                            ini.ReadInteger(kSection, QStringLiteral("Top"), kOverlayTop),
                            ini.ReadInteger(kSection, QStringLiteral("Width"), kOverlayWidth),
@@ -293,13 +292,12 @@ void TfmFundus::FormDestroy()
 
 bool TfmFundus::Prepare(TScanData &Record)
 {
-    // 1
+    // Nothing to show without a patient.
     FRecord = &Record;
     FPatNo = Record.GetPatNo();
     if (FPatNo == 0) return false;
-    // 2
     FSloMode = GeneralData().SLOEnabled;
-    // 3: a cursor of the dialog's own, so no other user of the pictures table sees the filter.
+    // A cursor of the dialog's own, so no other user of the pictures table sees the filter.
     if (FDM1) {
         try {
             FPicts->Close();
@@ -332,20 +330,19 @@ bool TfmFundus::Prepare(TScanData &Record)
             WriteDebugLine(kLogDatabase, QStringLiteral("Image superposition: pictures not listed: ") + e.Message());
         }
     }
-    // 4
+    // The field map as the plots page shows it.
     FAnalysis.SetupCombView(*cvFundus);
     FAnalysis.ShowPlotsPage(*cvFundus);
-    // 5: exactly these, whatever the boxes show.
+    // Exactly these, whatever the boxes show.
     TCombShowFlags flags{csfTransparent, csfPlots, csf2dTransp};
     if (!FSloMode) flags = flags.With(csfGrid);
     cvFundus->SetShowFlags(flags);
-    // 6
     const TScanRawData &raw = Record.RawData();
     cvFundus->SetDistortion(raw.StimBlock.Distortion());
     // The recording keeps the fixation's segment; a mark on a segment sits at its centre.
     const int fixation = raw.Fixation.FixPos;
     if (fixation >= 1 && fixation <= cvFundus->GetCombCount()) cvFundus->SetFixationAt(fixation, 0, 0);
-    // 7
+    // The scanning-laser mode has no angle or size controls.
     if (FSloMode) {
         cbAngle->setChecked(false);
         cbAngle->hide();
@@ -364,7 +361,6 @@ bool TfmFundus::Prepare(TScanData &Record)
 void TfmFundus::Setup(TScanData &Record)
 {
     if (!Prepare(Record)) return;
-    // 8
     CenterOnScreen(this);
     RunModal(*this);
 }
@@ -477,14 +473,13 @@ QString TfmFundus::PictureFileOf(const QString &Stored) const
 
 void TfmFundus::LoadSelectedPicture()
 {
-    // 1
+    // The picture of the current row and its description and eye.
     const bool row = FPicts->Active() && FPicts->HasCurrentRow();
     const QString stored = row ? FieldText(*FPicts, "Path") : QString();
     FDescription = row ? FieldText(*FPicts, "Desc") : QString();
     FEye = row ? FieldText(*FPicts, "Eye") : QString();
-    // 2
     const QString file = stored.trimmed().isEmpty() ? QString() : PictureFileOf(stored.trimmed());
-    // 3
+    // The picture shown, else cleared.
     QImage bitmap;
     if (!file.isEmpty() && LoadPictureFile(bitmap, file)) {
         imFundus->SetPicture(bitmap.convertToFormat(QImage::Format_RGB888));
@@ -495,7 +490,6 @@ void TfmFundus::LoadSelectedPicture()
                        QStringLiteral(": ") + DateTimeToStr(QDateTimeToDateTime(QFileInfo(file).lastModified())));
         return;
     }
-    // 4
     ClearPicture();
 }
 
@@ -511,14 +505,14 @@ void TfmFundus::ClearPicture()
 
 void TfmFundus::Button1Click(QObject *Sender)
 {
-    // 1
+    // A picture must be loaded.
     const QString current = CurrentPatientPicture();
     if (current.isEmpty() || !QFileInfo(current).isFile()) {
         ShowTranslatedMessage(QStringLiteral("Image not loaded"));
         return;
     }
     if (imFundus->Picture().width() == 0) return;
-    // 2: the picture's real folder, which its lower-case name may not spell.
+    // The picture's real folder, which its lower-case name may not spell.
     const int index = cbFormat->currentIndex();
     const QString filter = index == 0   ? QStringLiteral("Windows Bitmaps|*.bmp")
                            : index == 1 ? QStringLiteral("GIF-Files|*.gif")
@@ -527,7 +521,7 @@ void TfmFundus::Button1Click(QObject *Sender)
     if (chosen.isEmpty()) return;
     bool saved = false;
     if (FSloMode) {
-        // 3
+        // A scanning-laser picture gets the field map drawn into its grid.
         QImage copy = imFundus->Picture().copy();
         const QRect grid = SloGridRect(SloGridPlaceOf(FRecord->RawData(), GeneralData().SysIni), 0, 0, copy.width() - 1,
                                        copy.height() - 1);
@@ -537,7 +531,7 @@ void TfmFundus::Button1Click(QObject *Sender)
         }
         saved = SaveOverlay(copy, chosen);
     } else {
-        // 4
+        // Any other gets the overlay where it is shown on the picture.
         QImage bitmap = imFundus->Picture().copy();
         const QRect shown = FitRectToAspect(imFundus->rect(), bitmap.width(), bitmap.height());
         const double k = double(bitmap.width()) / shown.width();
@@ -572,16 +566,15 @@ void TfmFundus::Button1Click(QObject *Sender)
         QImage again;
         if (LoadPictureFile(again, current)) imFundus->SetPicture(again.convertToFormat(QImage::Format_RGB888));
     }
-    // 5: a row only for a picture that was written.
+    // A row only for a picture that was written.
     if (Sender == btnSaveAdd && saved) AddPictureRow();
 }
 
 bool TfmFundus::SaveOverlay(const QImage &Bitmap, const QString &DialogName)
 {
-    // 1: a name typed without an extension gets the chosen format's.
+    // A name typed without an extension gets the chosen format's.
     FSavedFile = DialogName;
     if (!QFileInfo(FSavedFile).fileName().contains(QLatin1Char('.'))) FSavedFile += cbFormat->currentText().toLower();
-    // 2
     bool saved = false;
     {
         const TWaitCursor wait;

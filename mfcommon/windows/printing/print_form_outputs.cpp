@@ -258,7 +258,7 @@ void TfmPrint::SavePictures(const std::vector<TPrintJob> &Jobs, bool Store)
     dicom.SeriesUid = NewDicomUid();
     int n = 0;
     for (const TPrintJob &job : Jobs) {
-        // 1
+        // The file of this page: numbered when stored, else chosen by the operator.
         QString fileName, type;
         if (Store) {
             type = storeType;
@@ -273,10 +273,10 @@ void TfmPrint::SavePictures(const std::vector<TPrintJob> &Jobs, bool Store)
                             QLatin1String(kPictureFilterExtensions[filter >= 1 && filter <= 4 ? filter - 1 : 0]);
             type = QLatin1Char('.') + QFileInfo(fileName).suffix();
         }
-        // 2
+        // The next page is chosen in the folder of this one.
         BMPDir = QFileInfo(fileName).absolutePath();
         ++n;
-        // 3
+        // The page drawn into a picture of the chosen format's size.
         const QSize size = PictureSize(type);
         QImage bitmap(size, QImage::Format_RGB32);
         const TPictureType kind = PictureTypeOf(type);
@@ -295,7 +295,7 @@ void TfmPrint::SavePictures(const std::vector<TPrintJob> &Jobs, bool Store)
                 DrawJob(job, canvas, kPicturePixelsPerCm, QRect(0, 0, size.width(), size.height()));
             }
             QCoreApplication::processEvents();
-            // 4
+            // The picture written, a DICOM file with the examination's identity.
             if (kind == TPictureType::Dicom) {
                 dicom.Laterality = FHost.GetEyeText(FHost.GetCurrentChannel());
                 dicom.SopInstanceUid = NewDicomUid();
@@ -318,7 +318,7 @@ void TfmPrint::SavePictures(const std::vector<TPrintJob> &Jobs, bool Store)
             ReportNotSaved(target, QString::fromUtf8(error.what()));
             return;
         }
-        // 5
+        // A chosen file is confirmed; a stored one that failed ends the output.
         if (!Store) {
             if (saved && QFileInfo::exists(target))
                 ShowMessageText(TranslateText(QStringLiteral("Image saved as: ")) + target);
@@ -329,7 +329,6 @@ void TfmPrint::SavePictures(const std::vector<TPrintJob> &Jobs, bool Store)
             return;
         }
     }
-    // 6
     if (Store) ReportFileOutputDone(true, storeType);
 }
 

@@ -139,7 +139,7 @@ void PrintPlotsPanel(TScanPrintPage &Page, const QRect &Panel, bool AsView)
     const bool rawSets = Page.Kind == pkRawPlots;
     // The normal mean, minima and maxima views print as the window shows them.
     const bool normalView = AsView && form.cbPlotsViewType->currentIndex() > 3;
-    // 1
+    // A view of the plots page's kind, values and curves.
     const std::unique_ptr<TCombView> view = NewPrintView(form);
     TCombView &v = *view;
     v.SetCombType(PrintMapType(form));
@@ -153,11 +153,11 @@ void PrintPlotsPanel(TScanPrintPage &Page, const QRect &Panel, bool AsView)
     v.SetResolution(plots.Resolution());
     v.SetMirroredVertical(plots.MirroredVertical());
     v.SetMirroredHorizontal(plots.MirroredHorizontal());
-    // 2
+    // The orientation labels, when the user ini asks for them.
     TExtInifile &ini = Page.UserIni;
     if (ini.ReadOrAddBool(QStringLiteral("Controls"), QStringLiteral("PrintOrientationTags"), true))
         form.SetOrientationLabels(v, raw, Page.Channel);
-    // 3
+    // What the view shows: as on screen, or the raw sets with their grid.
     TCombShowFlags flags;
     if (normalView) {
         flags = plots.ShowFlags();
@@ -182,7 +182,7 @@ void PrintPlotsPanel(TScanPrintPage &Page, const QRect &Panel, bool AsView)
     const bool values = ini.ReadOrAddBool(QStringLiteral("Controls"), QStringLiteral("PrintPlotValues"), true);
     if (!values) flags = flags.Without(csfValues);
     v.SetShowFlags(flags);
-    // 4
+    // The plots page's ranges and the curves of the printed channel.
     v.SetPlotCount(plots.PlotCount());
     v.SetPlotMin(plots.PlotMin());
     v.SetPlotMax(plots.PlotMax());
@@ -202,15 +202,14 @@ void PrintPlotsPanel(TScanPrintPage &Page, const QRect &Panel, bool AsView)
             v.SetCombPlot(set, s, curve);
         }
     }
-    // 5
+    // The view painted into its part of the panel.
     canvas.setFont(Page.PrintFont);
     QRect area = Sub(Panel, 0, rawSets ? 0.05 : 0.1, 0.9, 0.95);
     // A user page's view title stands above the curves' frame.
     if (rawSets) area.setTop(std::max(area.top(), PrintViewTitleBottom(canvas, Panel) + 1));
     v.PaintToCanvas(canvas, area, Page.Colored);
-    // 6
     PanelLogo(Page, Panel);
-    // 7
+    // The scales and values beside the curves; a normal view has none.
     if (normalView) return;
     // A plots page never laid out still divides by one pixel.
     const double scale = double(Panel.height()) / std::max(plots.height(), 1);

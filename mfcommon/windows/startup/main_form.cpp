@@ -1,4 +1,5 @@
 #include "mfcommon/windows/startup/main_form.h"
+#include "platform/ui/app_title.h"
 
 #include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
@@ -13,6 +14,7 @@
 #include "common/files/stimulator_program.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "mfcommon/core/modes/mf_op_modes.h"
@@ -45,8 +47,6 @@ namespace mfwindows {
 namespace {
 
 TfmMain *g_fmMain = nullptr;
-
-constexpr int kLogWorkflow = 0x8000;
 
 // The program logo: a small field of hexagons, drawn rather than carried as a picture.
 QPixmap LogoPicture()
@@ -218,7 +218,7 @@ void TfmMain::CreateControls()
 void TfmMain::FormCreate()
 {
     g_fmMain = this;
-    // 1
+    // No option holds before the switches are read.
     FIniBaseName = QStringLiteral("varuvoro");
     TMfSwitches &switches = MfSwitches();
     switches.UseVisucam = false;
@@ -227,67 +227,58 @@ void TfmMain::FormCreate()
     GeneralData().SLOEnabled = false;
     switches.UseScanMsgLink = true;
     try {
-        // 2
-        QApplication::setApplicationDisplayName(QStringLiteral("VARUvoro"));
+        // The application title; no study and no operating modes yet.
+        SetApplicationTitle(QStringLiteral("VARUvoro"));
         switches.StudyMode = 0;
         FOpModeBits = 0;
-        // 3, 4
         ReadSwitches();
-        // 5, 6
+        // The system configuration and the translation of this window.
         InitSystemConfig(kMaxChannels, FIniBaseName, QStringLiteral("SCAN"), m_translator, kDevMask);
         InitForm(this);
-        // 7
         lbVersion->setText(GetFullVersion() + QStringLiteral(" (") + GetExeLinkDateText() + QLatin1Char(')'));
-        // 8
+        // A study locks the program when its ini says so.
         TExtInifile *ini = GeneralData().ProgIni;
         if (switches.IsStudyMode() && ini)
             switches.LockedMode = ini->ReadOrAddBool(QStringLiteral("Study"), QStringLiteral("Lock"), false);
-        // 9
         lbConfig->setText(GetSystemDescription());
-        // 10
+        // A study runs without the imaging options.
         if (switches.IsStudyMode() && (switches.UseVisucam || switches.UseHra2 || GeneralData().SLOEnabled)) {
             switches.UseVisucam = false;
             switches.UseHra2 = false;
             GeneralData().SLOEnabled = false;
             WriteDebugLine(kLogWorkflow, QStringLiteral("SLO, HRA and VISUCAM reset: not allowed in study mode"));
         }
-        // 11
         ReadMfOpModes(FOpModeBits);
-        // 12
         WriteCallInfo();
-        // 13
+        // The build remark and the link labels.
         const QString build = TranslateText(GetBuildFlagText(GeneralData().VersionInfo));
         lbNoRelease->setText(build);
         lbNoRelease->setVisible(!build.isEmpty());
         ReadLinkLabels(lbWWW, lbMAIL);
-        // 14
+        // The program needs a four-digit year.
         if (!FormatSettings().ShortDateFormat.contains(QLatin1String("yyyy"), Qt::CaseInsensitive)) {
             Refuse(QStringLiteral(
                 "Application requires short date format in system settings to be changed into 4-digit-year!"));
             return;
         }
-        // 15
         if (PrimaryScreenSize().width() < kMinScreenWidth) {
             Refuse(QStringLiteral("The display resolution must be >= 800x600 pixel to run this program!"));
             return;
         }
-        // 16
+        // The long name, with the study kind.
         switches.ProgramLongName = QStringLiteral("VARUvoro Science");
         if (switches.StudyMode == 2)
             switches.ProgramLongName += QStringLiteral(" /normals for study");
         else if (switches.StudyMode == 1)
             switches.ProgramLongName += QStringLiteral(" /study");
-        // 17
         if (IsMfOpModeSet(kOpModeErg)) lbTitleA->setText(QStringLiteral("Multifocal ERG"));
-        // 18
         WriteStimulatorProgram();
-        // 19
         LoadPartnerPicture();
-        // 20
+        // The subtitle repeats the title.
         lbTitleB->setText(lbTitleA->text());
         lbTitleA->adjustSize();
     } catch (const std::exception &e) {
-        WriteDebugLine(0x4, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
+        WriteDebugLine(kLogInternal, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
     }
     FinishCreate();
 }

@@ -1,10 +1,12 @@
 #include "mfcommon/windows/startup/mosquel_program.h"
+#include "platform/ui/app_title.h"
 
 #include "common/config/app_terminate.h"
 #include "common/config/system_config.h"
 #include "common/help/context_help.h"
 #include "common/log/debug_form.h"
 #include "common/log/debug_log.h"
+#include "common/log/log_levels.h"
 #include "common/translate/multi_lang.h"
 #include "mfcommon/core/modes/mode_gen.h"
 #include "mfcommon/display/calc/calc_library.h"
@@ -31,7 +33,7 @@ TMosquelProgram::TMosquelProgram(const QStringList &Arguments)
     // end, before any window.
     m_calculations = std::make_unique<TCalculationLibraryScope>();
     m_modeGen = std::make_unique<TScopedModeGen>();
-    m_savedTitle = QApplication::applicationDisplayName();
+    m_savedTitle = ApplicationTitle();
     // The application ends when the analysis window says so, not with its last visible window.
     QApplication::setQuitOnLastWindowClosed(false);
     // Outlives the start-up window and the configuration: it saves its misses when it goes.
@@ -46,7 +48,7 @@ TMosquelProgram::TMosquelProgram(const QStringList &Arguments)
     while (!m_main->Ready() && !Terminated() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     if (!m_main->Ready() && !Terminated())
-        WriteDebugLine(0x8000,
+        WriteDebugLine(kLogWorkflow,
                        QStringLiteral("start-up window not painted within %1 ms, going on").arg(kReadyTimeoutMs));
     // The operators' file lives in the base folder, known from here on.
     m_user = std::make_unique<TUserScope>();
@@ -73,7 +75,7 @@ TMosquelProgram::~TMosquelProgram()
     m_translator.reset();
     m_modeGen.reset();
     m_calculations.reset();
-    QApplication::setApplicationDisplayName(m_savedTitle);
+    SetApplicationTitle(m_savedTitle);
 }
 
 bool TMosquelProgram::Terminated() const

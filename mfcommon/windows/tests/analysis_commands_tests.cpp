@@ -38,8 +38,6 @@ using namespace mfwindows;
 
 namespace {
 
-constexpr int kNothing = 2, kPreview = 9, kTakeOver = 10;
-
 // The acquisition window: each run ends with the next of Results (2 when none is left), after
 // OnShow, with one take of the test recording scaled by Scale in its raw data.
 class TFakeMeasure : public TMeasureWindow
@@ -56,7 +54,7 @@ public:
                 for (float &v : curve)
                     v *= Scale;
         Raw.RebuildAverage();
-        return Results.isEmpty() ? kNothing : Results.takeFirst();
+        return Results.isEmpty() ? kNothingToAnalyse : Results.takeFirst();
     }
     TScanRawData &RawData() override { return Raw; }
     void ClearTakes() override { ++Cleared; }
@@ -231,10 +229,10 @@ TEST_F(AnalysisCommands, ModalResultsDecideWhatTheWindowShows)
         QWidget *TfmAnalysis::*Page;
     };
     const Case cases[] = {
-        {"cancelled", kNothing, false, false, &TfmAnalysis::ts2D},
+        {"cancelled", kNothingToAnalyse, false, false, &TfmAnalysis::ts2D},
         {"taken over", kTakeOver, false, false, &TfmAnalysis::tsPlots},
         {"other results as taken over", 4, false, false, &TfmAnalysis::tsPlots},
-        {"preview", kPreview, true, true, &TfmAnalysis::tsPlots},
+        {"preview", kPreviewTake, true, true, &TfmAnalysis::tsPlots},
     };
     for (const Case &c : cases) {
         MakeWindow();
@@ -252,7 +250,7 @@ TEST_F(AnalysisCommands, ModalResultsDecideWhatTheWindowShows)
         EXPECT_EQ(form->KeptData(), c.Preview ? before : nullptr) << c.Name;
         // The recording's curves are three times the first ones once taken.
         const float peak = form->Data().RawData().GetAverage()[0][0][4];
-        EXPECT_NEAR(peak, (c.Result == kNothing ? 1 : 3) * 2e-6 * 1.01, 1e-12) << c.Name;
+        EXPECT_NEAR(peak, (c.Result == kNothingToAnalyse ? 1 : 3) * 2e-6 * 1.01, 1e-12) << c.Name;
         EXPECT_EQ(form->Data().Patient.Name, "Miller") << c.Name;
         if (c.Preview) {
             EXPECT_TRUE(Caption().endsWith(" - Preview results")) << c.Name;
@@ -271,7 +269,7 @@ TEST_F(AnalysisCommands, MeasureAfterAPreviewContinuesWithTheRecordBeforeIt)
 {
     TakeRecording();
     TScanData *first = &form->Data();
-    measure.Results = {kPreview, kTakeOver};
+    measure.Results = {kPreviewTake, kTakeOver};
     ASSERT_TRUE(ClickVisible(form->btnMeas));
     ASSERT_TRUE(form->PreviewMode);
     TScanData *shownInRun = nullptr;
@@ -347,7 +345,7 @@ TEST_F(AnalysisCommands, SameParametersAdoptTheSettingsOfARecordOnly)
 
     TakeRecording();
     form->pcView->setCurrentWidget(form->tsInfo);
-    measure.Results = {kNothing};
+    measure.Results = {kNothingToAnalyse};
     // The settings are taken while "Please Wait!" shows over the disabled window.
     QStringList waitTexts;
     bool windowEnabled = true;
@@ -394,7 +392,7 @@ TEST_F(AnalysisCommands, IgnoredErrorsAskBeforeRecordingAndStoring)
     for (int answer : {int(mrCancel), int(mrIgnore)}) {
         TAnswers answers;
         answers.ByText = {{"Errors occured", answer}};
-        measure.Results = {kNothing};
+        measure.Results = {kNothingToAnalyse};
         const int shown = measure.Shown;
         ASSERT_TRUE(ClickVisible(form->btnMeas));
         EXPECT_EQ(answers.Texts.value(0), warning);
@@ -473,7 +471,7 @@ TEST_F(AnalysisCommands, LoadTakesTheChosenCheckAndDropsReferenceAndPreview)
     auto runner = PatientForm(false, nullptr);
     TAnswers answers;
     answers.ByText = {{"Hit", mrOk}};
-    measure.Results = {kPreview};
+    measure.Results = {kPreviewTake};
     ASSERT_TRUE(ClickVisible(form->btnMeas));
     ASSERT_TRUE(form->PreviewMode);
     EXPECT_FALSE(form->btnLoad->isEnabled());

@@ -43,7 +43,7 @@ class TFakeHost : public mfwindows::TMeasureHost
 {
 public:
     TScanData *CurrentData() override { return &Record; }
-    QString PatientName() const override { return QStringLiteral("Doe, Jane"); }
+    QString PatientName() const override { return Patient; }
     bool IsMaximised() const override { return Maximised; }
     QRect Geometry() const override { return Place; }
     void EnableValidate(bool On) override { Validate.append(On); }
@@ -52,6 +52,7 @@ public:
     void Redisplay() override { ++Redisplays; }
 
     TScanData Record;
+    QString Patient = QStringLiteral("Doe, Jane");
     bool Maximised = false;
     QRect Place;
     QList<bool> Validate;

@@ -2,10 +2,13 @@
 
 #include "common/testkit/click_visible.h"
 #include "common/testkit/laid_out.h"
+#include "common/testkit/shown_title.h"
+#include "common/version/version_info.h"
 #include "mfcommon/core/hardware/adc_kpc.h"
 #include "mfcommon/core/record/scan_raw_data.h"
 #include "mfcommon/windows/acquisition/load_def_form.h"
 #include "mfcommon/windows/printing/mpreview_form.h"
+#include "platform/ui/app_title.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -230,7 +233,7 @@ TEST_F(MeasureForm, AnalyseEndsWithTwoOrTen)
     Window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     ASSERT_TRUE(ClickVisible(Window->btnGoAnalyse));
-    EXPECT_EQ(Window->result(), TfmMeasure::kNothingToAnalyse);
+    EXPECT_EQ(Window->result(), mfwindows::kNothingToAnalyse);
     EXPECT_FALSE(Window->isVisible());
 
     ASSERT_NO_FATAL_FAILURE(AddValidTake());
@@ -246,7 +249,7 @@ TEST_F(MeasureForm, AnalyseEndsWithTwoOrTen)
     Answers = {mrYes};
     ASSERT_TRUE(ClickVisible(Window->btnGoAnalyse));
     EXPECT_EQ(Window->AcqState(), TAcqState::asReady);
-    EXPECT_EQ(Window->result(), TfmMeasure::kTakeOver);
+    EXPECT_EQ(Window->result(), mfwindows::kTakeOver);
 }
 
 TEST_F(MeasureForm, PreviewQuestionHasThreeAnswers)
@@ -276,7 +279,7 @@ TEST_F(MeasureForm, PreviewQuestionHasThreeAnswers)
     EXPECT_TRUE(Window->ShowPreview);
     EXPECT_EQ(Window->RawData().GetSelectedTake(), Window->RawData().GetCurrentTake() + 1);
     ASSERT_TRUE(WaitUntil([&] { return !Window->isVisible(); }));
-    EXPECT_EQ(Window->result(), TfmMeasure::kPreviewTake);
+    EXPECT_EQ(Window->result(), mfwindows::kPreviewTake);
     EXPECT_TRUE(Window->PreviewPending());
 
     // Discard: the take is no longer valid; showing again clears the pending preview.
@@ -297,12 +300,21 @@ TEST_F(MeasureForm, PreviewQuestionHasThreeAnswers)
     EXPECT_FALSE(Window->btnStartNext->isEnabled());
 }
 
+TEST_F(MeasureForm, WithoutAPatientTheTitleEndsWithTheVersion)
+{
+    Host.Patient.clear();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Window->show();
+    EXPECT_EQ(ShownWindowTitle(*Window), ApplicationTitle() + QLatin1Char(' ') + GetFullVersion());
+    Window->hide();
+}
+
 TEST_F(MeasureForm, ShownOverTheHostWithItsPatient)
 {
     Host.Place = QRect(10, 20, 1100, 800);
     ASSERT_NO_FATAL_FAILURE(Open());
     Window->show();
-    EXPECT_TRUE(Window->windowTitle().endsWith(QStringLiteral(" - Doe, Jane")));
+    EXPECT_EQ(ShownWindowTitle(*Window), ApplicationTitle() + QLatin1Char(' ') + GetFullVersion() + " - Doe, Jane");
     EXPECT_EQ(Window->size(), QSize(1100, 800));
     Window->hide();
     // The window keeps its size; the user cannot drag it larger.

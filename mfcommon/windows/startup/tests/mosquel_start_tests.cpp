@@ -1,9 +1,14 @@
 #include "common/ini/ini_file.h"
 #include "common/testkit/laid_out.h"
+#include "common/testkit/shown_title.h"
+#include "common/version/version_info.h"
+#include "mfcommon/core/record/scan_data.h"
+#include "mfcommon/windows/analysis/analysis_form.h"
 #include "mfcommon/windows/startup/tests/mosquel_fixture.h"
 #include "platform/delphi/format_settings.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/qstring_printer.h"
+#include "platform/ui/app_title.h"
 
 #include <QApplication>
 #include <QDir>
@@ -100,7 +105,7 @@ TEST_F(MosquelStart, CommandLineChoosesIniModesSwitchesAndNames)
         EXPECT_EQ(switches.ProgramLongName, c.LongName);
         EXPECT_EQ(Main().lbTitleA->text(), c.Title);
         EXPECT_EQ(Main().lbTitleB->text(), c.Title);
-        EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("VARUvoro"));
+        EXPECT_EQ(ApplicationTitle(), QStringLiteral("VARUvoro"));
         const QStringList log = LogTexts();
         for (const QString &argument : c.Arguments)
             EXPECT_TRUE(log.contains(QStringLiteral("Param: ") + argument)) << argument.toStdString();
@@ -138,6 +143,19 @@ TEST_F(MosquelStart, RecordsVersionAndCallTimeAndAddsThePartnerKey)
         << IniValue(ProgIni(), QStringLiteral("Information"), QStringLiteral("LastCalled")).toStdString();
     EXPECT_EQ(IniValue(ProgIni(), QStringLiteral("Information"), QStringLiteral("OEMAbout")), QString());
     EXPECT_FALSE(Main().lbConfig->text().isEmpty());
+}
+
+TEST_F(MosquelStart, TheAnalysisWindowShowsItsTitleAloneWithOrWithoutAPatient)
+{
+    Launch();
+    TfmAnalysis &analysis = *m_program->Analysis();
+    const QString title =
+        QStringLiteral("VARUvoro Science ") + GetFullVersion() + QStringLiteral(" - Patient and exam. data file");
+    EXPECT_EQ(ShownWindowTitle(analysis), title);
+    analysis.Data().Patient.Name = QStringLiteral("Doe");
+    analysis.Data().Patient.CName = QStringLiteral("Jane");
+    analysis.UpdateWindowCaption();
+    EXPECT_EQ(ShownWindowTitle(analysis), title);
 }
 
 TEST_F(MosquelStart, WritesTheStimulatorProgramAtEveryStartAndSaysNothingWhenItCannot)
