@@ -16,7 +16,6 @@
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "eog/main/eog_form.h"
-#include "fullfield/recording/startup/main_form.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
 #include "platform/paths/paths.h"

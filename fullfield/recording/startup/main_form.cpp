@@ -70,12 +70,6 @@ TfmMain *fmMain()
     return g_fmMain;
 }
 
-QByteArray StimulatorProgramResource()
-{
-    QFile file(QStringLiteral(":/vantrel/Lorvex"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString ChangelogResource()
 {
     QFile file(QStringLiteral(":/vantrel/Changelog"));

@@ -90,12 +90,5 @@ private:
 // The one start-up window, or nullptr.
 TfmMain *fmMain();
 
-// The embedded stimulator program and the change log.
-QByteArray StimulatorProgramResource();
-// The stimulator program's file name inside the folder Stim, as the stimulation computer
-// expects it.
-inline QString StimulatorProgramName()
-{
-    return QStringLiteral("Lorvex.exe");
-}
+// The embedded change log.
 QString ChangelogResource();
