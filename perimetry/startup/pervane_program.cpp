@@ -37,7 +37,7 @@ TPervaneProgram::TPervaneProgram(const QStringList &Arguments)
     m_savedTitle = QApplication::applicationDisplayName();
     // The application ends when the analysis window says so, not with its last visible window.
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationDisplayName(QStringLiteral("VUDOroro vaZIR"));
+    QApplication::setApplicationDisplayName(PervaneIdentity().Title);
     // Outlives the start-up window and the configuration: it saves its misses when it goes.
     m_translator = std::make_unique<TMultiLang>();
     m_main = std::make_unique<TfmMain>(m_translator.get(), Arguments);
@@ -84,17 +84,6 @@ TPervaneProgram::~TPervaneProgram()
 bool TPervaneProgram::Terminated() const
 {
     return ApplicationTerminated();
-}
-
-int RunPervane(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pervane"));
-    InitFormatSettingsFromLocale();
-    SetDebugLogHooks({.OpenWindow = OpenDebugWindow});
-    const TPervaneProgram program(QApplication::arguments().mid(1));
-    if (program.Terminated()) return 0;
-    return app.exec();
 }
 
 } // namespace perimetry
