@@ -1,8 +1,9 @@
-# Fails when a file of a library includes a header of a library above it in the layer table
-# (the tests of a library with a test kit count as part of the kit), when a file outside the
-# tests/ and testkit/ folders includes a test kit, when a file of the common base includes a
-# header of a topic above its own in the topic table (cmake/topics.cmake), and when a logic
-# header or any file of a session/ folder includes Widgets.
+# Fails when a file of a library includes a header of a library it may not use in the layer
+# graph (cmake/layers.cmake; the tests of a library with a test kit count as part of the kit),
+# when a file outside the tests/ and testkit/ folders includes a test kit, when a file of the
+# common base includes a header of a topic above its own in the topic table
+# (cmake/topics.cmake), and when a logic header or any file of a session/ folder includes
+# Widgets.
 # -DSOURCE_DIR=<tree> -DQT_WIDGETS_DIR=<the QtWidgets include folder>
 cmake_minimum_required(VERSION 3.25)
 include(${SOURCE_DIR}/cmake/layers.cmake)
@@ -10,14 +11,46 @@ if(EXISTS ${SOURCE_DIR}/cmake/topics.cmake)
   include(${SOURCE_DIR}/cmake/topics.cmake)
 endif()
 
+# The graph: names and folders in table order; for each name the libraries it may use, its
+# own uses and all they may use. A use must be listed before its user, so the graph has no
+# cycle.
+set(names "")
 set(folders "")
+set(violations "")
 foreach(entry IN LISTS OSTREL_LAYERS)
   string(REPLACE ":" ";" parts "${entry}")
+  list(LENGTH parts part_count)
+  list(GET parts 0 name)
   list(GET parts 1 folder)
+  set(uses "")
+  if(part_count GREATER 2)
+    list(GET parts 2 uses)
+    string(REPLACE "," ";" uses "${uses}")
+  endif()
+  set(allowed_${name} "")
+  foreach(use IN LISTS uses)
+    if(NOT use IN_LIST names)
+      list(APPEND violations "layer graph: ${name} uses ${use}, which is not listed before it")
+      continue()
+    endif()
+    list(APPEND allowed_${name} ${use} ${allowed_${use}})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed_${name})
+  list(APPEND names ${name})
   list(APPEND folders ${folder})
 endforeach()
+# The tests of a library without a test kit of its own may use the test kits of what the
+# library may use, and what those kits may use.
+foreach(name IN LISTS names)
+  set(tests_${name} ${allowed_${name}})
+  foreach(used IN LISTS allowed_${name})
+    if("${used}_testkit" IN_LIST names)
+      list(APPEND tests_${name} ${used}_testkit ${allowed_${used}_testkit})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES tests_${name})
+endforeach()
 
-set(violations "")
 list(LENGTH folders count)
 math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
@@ -42,14 +75,18 @@ foreach(i RANGE ${last})
     endif()
     file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
     # The tests of a library with a test kit stand where the kit stands.
+    list(GET names ${i} level_name)
     set(level ${i})
     set(level_folder ${folder})
-    if(rel MATCHES "^${folder}/tests/")
-      list(FIND folders "${folder}/testkit" kit)
-      if(kit GREATER -1)
-        set(level ${kit})
-        set(level_folder "${folder}/testkit")
-      endif()
+    set(may_use ${allowed_${level_name}})
+    list(FIND folders "${folder}/testkit" kit)
+    if(rel MATCHES "^${folder}/tests/" AND kit GREATER -1)
+      set(level ${kit})
+      set(level_folder "${folder}/testkit")
+      list(GET names ${kit} kit_name)
+      set(may_use ${allowed_${kit_name}})
+    elseif(rel MATCHES "/tests/")
+      set(may_use ${tests_${level_name}})
     endif()
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line IN LISTS includes)
@@ -71,10 +108,11 @@ foreach(i RANGE ${last})
       list(GET folders ${target} target_folder)
       if(target_folder MATCHES "(^|/)testkit$" AND NOT rel MATCHES "(^|/)(tests|testkit)/")
         list(APPEND violations "${rel} includes ${header} (a test kit outside the tests)")
-      elseif(target GREATER level)
-        list(APPEND violations "${rel} includes ${header} (${target_folder} lies above ${level_folder})")
-      elseif("${folder}:${target_folder}" IN_LIST OSTREL_LAYER_EXCLUSIONS)
-        list(APPEND violations "${rel} includes ${header} (${folder} must not use ${target_folder})")
+      elseif(NOT target EQUAL level)
+        list(GET names ${target} target_name)
+        if(NOT target_name IN_LIST may_use)
+          list(APPEND violations "${rel} includes ${header} (${level_folder} may not use ${target_folder})")
+        endif()
       endif()
     endforeach()
   endforeach()
@@ -221,6 +259,6 @@ endif()
 
 if(violations)
   list(JOIN violations "\n  " text)
-  message(FATAL_ERROR "Layer order broken:\n  ${text}")
+  message(FATAL_ERROR "Layer graph broken:\n  ${text}")
 endif()
-message(STATUS "Layer order kept")
+message(STATUS "Layer graph kept")

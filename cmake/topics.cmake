@@ -12,7 +12,7 @@
 # through it. The other folders follow the base, where their includes put them: math,
 # geometry, xml and controls include nothing of common/; plot logs; images and sound use the
 # controls; typcurve draws with plot and math; dsp and help open their own forms from their
-# logic, so each folder keeps its forms with it.
+# logic, so each folder keeps its forms with it. The start-up window of every program comes last.
 set(OSTREL_TOPIC_LIBRARY common)
 set(OSTREL_TOPICS
     convert:convert
@@ -35,7 +35,8 @@ set(OSTREL_TOPICS
     sound:sound
     typcurve:typcurve
     dsp:dsp
-    help:help)
+    help:help
+    startwindow:startup)
 
 # No Widgets in logic. The widget files are the forms (*_form), the controls (files in a
 # controls/ folder) and the two controls that live with their topic: the plot TGraph2D (with

@@ -24,3 +24,9 @@ bool WriteStimulatorProgramFile(const QString &Folder, const QString &FileName, 
     return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                            QFileDevice::ReadOther);
 }
+
+QByteArray StimulatorProgramResource()
+{
+    QFile file(QStringLiteral(":/stimulator/Lorvex"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -9,10 +9,10 @@
 #include "common/controls/edge_layout.h"
 #include "common/controls/named_controls.h"
 #include "common/controls/ostrel_logo.h"
+#include "common/controls/radio_group.h"
+#include "common/controls/status_panel.h"
 #include "common/plot/graph2d.h"
 #include "eog/controls/ampl_chan_setup.h"
-#include "fullfield/recording/controls/status_panel.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 
 #include <QCheckBox>
 #include <QComboBox>

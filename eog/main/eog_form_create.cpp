@@ -4,6 +4,8 @@
 #include "eog/main/eog_form.h"
 
 #include "common/config/general_data.h"
+#include "common/controls/radio_group.h"
+#include "common/controls/status_panel.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/program_start.h"
 #include "common/ini/ext_inifile.h"
@@ -22,8 +24,6 @@
 #include "eog/main/eog_run_host.h"
 #include "eog/main/page_veto.h"
 #include "eog/record/eog_data.h"
-#include "fullfield/recording/controls/status_panel.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 #include "imaging/camera/camera_form.h"
 #include "imaging/camera/camera_table.h"
 #include "platform/paths/paths.h"

@@ -6,6 +6,7 @@
 #include "eog/main/eog_form.h"
 
 #include "common/config/general_data.h"
+#include "common/controls/radio_group.h"
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
@@ -22,7 +23,6 @@
 #include "eog/core/eog_run.h"
 #include "eog/core/stimulus_rules.h"
 #include "eog/record/eog_data.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 #include "imaging/camera/camera_form.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/format.h"

@@ -4,6 +4,7 @@
 #include "eog/main/eog_form.h"
 
 #include "common/config/general_data.h"
+#include "common/controls/radio_group.h"
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
@@ -13,7 +14,6 @@
 #include "eog/core/exam_controls_rules.h"
 #include "eog/dialogs/dlg_pat_params_form.h"
 #include "eog/record/eog_data.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 #include "imaging/camera/camera_form.h"
 #include "platform/delphi/format.h"
 #include "platform/ui/message_dialogs.h"

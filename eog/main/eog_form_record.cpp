@@ -3,6 +3,7 @@
 
 #include "eog/main/eog_form.h"
 
+#include "common/controls/status_panel.h"
 #include "common/convert/time_texts.h"
 #include "common/log/debug_log.h"
 #include "common/log/log_levels.h"
@@ -15,7 +16,6 @@
 #include "eog/core/eog_run.h"
 #include "eog/core/main_form_rules.h"
 #include "eog/record/eog_data.h"
-#include "fullfield/recording/controls/status_panel.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
 #include "platform/delphi/delphi_math.h"

@@ -5,8 +5,8 @@
 #include "eog/print/eog_print.h"
 #include "eog/print/eog_print_source.h"
 #include "eog/record/eog_data.h"
-#include "fullfield/recording/print/csv_numbers.h"
 #include "platform/delphi/format.h"
+#include "records/print/csv_numbers.h"
 
 namespace {
 const QString kSep = QStringLiteral(";");

@@ -2,6 +2,7 @@
 // the CSV export.
 
 #include "common/config/general_data.h"
+#include "common/controls/radio_group.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/dialogs/wait_cursor.h"
@@ -12,7 +13,6 @@
 #include "eog/print/eog_print.h"
 #include "eog/print/eog_print_query_form.h"
 #include "eog/record/eog_data.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/delphi/format.h"
 #include "platform/paths/paths.h"
 #include "records/print/pdf_metadata.h"

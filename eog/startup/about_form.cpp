@@ -3,35 +3,25 @@
 
 #include "common/config/general_data.h"
 #include "common/config/hardware_config.h"
-#include "common/config/system_config.h"
 #include "common/controls/named_controls.h"
-#include "common/controls/ostrel_logo.h"
 #include "common/dialogs/link_label_events.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/program_start.h"
-#include "common/dialogs/text_box_form.h"
 #include "common/files/oem_picture.h"
-#include "common/files/stimulator_program.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "eog/main/eog_form.h"
-#include "fullfield/recording/startup/main_form.h"
-#include "platform/clock/clock.h"
-#include "platform/delphi/datetime.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
@@ -41,26 +31,18 @@
 
 namespace eog {
 
-QString ChangelogResource()
-{
-    QFile file(QStringLiteral(":/ocumbra/Changelog"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 TfmAbout::TfmAbout(TMultiLang *Translator, QWidget *Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
-      m_translator(Translator)
+    : TStartupForm(OcumbraIdentity(), Translator,
+                   Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint, Parent)
 {
+    m_freesConfig = true;
     setObjectName(QStringLiteral("fmAbout"));
     setWindowTitle(QStringLiteral("EOG"));
     CreateControls();
     FormCreate();
 }
 
-TfmAbout::~TfmAbout()
-{
-    FormDestroy();
-}
+TfmAbout::~TfmAbout() = default;
 
 void TfmAbout::CreateControls()
 {
@@ -80,80 +62,35 @@ void TfmAbout::CreateControls()
     imgTrader->setVisible(false);
     layout->addWidget(imgTrader, 0, Qt::AlignLeft);
 
-    pnlZq = Named(new QWidget(this), "pnlZq");
-    auto *maker = new QHBoxLayout(pnlZq);
-    imLogo = Named(new TOstrelLogo(pnlZq), "imLogo");
-    imLogo->SetLogoOnly(true);
-    imLogo->setFixedSize(48, imLogo->HeightForWidth(48));
-    auto *lines = new QVBoxLayout;
-    auto *name = new QHBoxLayout;
-    Label1 = NamedLabel(pnlZq, "Label1", QStringLiteral("Ostrel"));
-    Label2 = NamedLabel(pnlZq, "Label2", QStringLiteral("Systems"));
-    name->addWidget(Label1);
-    name->addWidget(Label2);
-    name->addStretch();
-    lbWWW = NamedLabel(pnlZq, "lbWWW");
-    lbMAIL = NamedLabel(pnlZq, "lbMAIL");
-    lines->addLayout(name);
-    lines->addWidget(lbWWW);
-    lines->addWidget(lbMAIL);
-    maker->addWidget(imLogo);
-    maker->addLayout(lines, 1);
-    layout->addWidget(pnlZq);
-    for (QLabel *label : {Label1, lbWWW, lbMAIL})
-        label->installEventFilter(this);
+    AddMakerPanel(layout, {.LogoName = "imLogo", .WithLine = false});
+    imLogo = imgZq;
 
-    btnOk = NamedButton(this, "btnOk", QStringLiteral("OK"));
+    CreateCloseButton(QStringLiteral("OK"));
     btnOk->setDefault(true);
-    btnOk->setVisible(false);
     layout->addWidget(btnOk, 0, Qt::AlignRight);
     connect(btnOk, &QPushButton::clicked, this, &TfmAbout::btnOkClick);
 
-    Timer = Named(new QTimer(this), "Timer");
-    Timer->setInterval(kTimerMs);
-    connect(Timer, &QTimer::timeout, this, &TfmAbout::TimerTimer);
+    CreateTimer(kTimerMs);
     resize(420, 260);
 }
 
 void TfmAbout::FormCreate()
 {
-    SetApplicationTitle(QStringLiteral("DAVIdidi EOG"));
+    SetApplicationTitle(Identity().StartTitle);
     try {
-        InitSystemConfig(kMaxChannels, QStringLiteral("eogctrl"), QStringLiteral("EOG"), m_translator, kDevMask);
-        InitForm(this);
-        lbVersion->setText(GetShortVersion() + QStringLiteral(" (") + GetExeLinkDateText() + QLatin1Char(')'));
+        InitConfig();
+        ShowVersion(GetShortVersion());
         lbConfig->setText(GetSystemDescription());
         WriteCallInfo();
-        const QString build = GetBuildFlagText(GeneralData().VersionInfo);
-        lbNoRelease->setText(build);
-        lbNoRelease->setVisible(!build.isEmpty());
-        ReadLinkLabels();
+        ShowBuildFlag(false);
+        ReadLinkLabels(lbWWW, lbMAIL);
         // Never fails the start: the stimulation computer receives the program by other means.
-        (void)WriteStimulatorProgramFile(WritableProgramDir() + QStringLiteral("/Stim"), StimulatorProgramName(),
-                                         StimulatorProgramResource());
+        (void)WriteStimulatorProgram();
         LoadOEMPicture();
     } catch (const std::exception &e) {
-        WriteDebugLine(kLogInternal, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
+        LogStartFailure(e);
     }
-    Timer->start();
-    FCreated = true;
-    FReady = FPainted;
-}
-
-void TfmAbout::WriteCallInfo()
-{
-    TExtInifile *ini = GeneralData().ProgIni;
-    if (!ini) return;
-    const TDateTime now = Clock().Now();
-    ini->WriteString(QStringLiteral("Information"), QStringLiteral("VersionString"), lbVersion->text());
-    ini->WriteString(QStringLiteral("Information"), QStringLiteral("LastCalled"),
-                     DateToStr(now) + QStringLiteral(", ") + TimeToStr(now));
-}
-
-// The maker's addresses are configuration data: a label without one stays hidden.
-void TfmAbout::ReadLinkLabels()
-{
-    ::ReadLinkLabels(lbWWW, lbMAIL);
+    FinishCreate();
 }
 
 void TfmAbout::LoadOEMPicture()
@@ -171,25 +108,6 @@ void TfmAbout::LoadOEMPicture()
     imgTrader->setVisible(true);
     pnlZq->setVisible(false);
     adjustSize();
-}
-
-void TfmAbout::FormPaint()
-{
-    FPainted = true;
-    FReady = FCreated;
-}
-
-void TfmAbout::paintEvent(QPaintEvent *Event)
-{
-    QDialog::paintEvent(Event);
-    FormPaint();
-}
-
-void TfmAbout::FormDestroy()
-{
-    Timer->stop();
-    UnregisterForm(this);
-    FreeSystemConfig();
 }
 
 void TfmAbout::TimerTimer()
@@ -216,26 +134,6 @@ void TfmAbout::btnOkClick()
         accept();
     else
         hide();
-}
-
-void TfmAbout::Label1Click()
-{
-    ShowTextBox(QStringLiteral("Davididi EOG changelog"), ChangelogResource());
-}
-
-bool TfmAbout::eventFilter(QObject *Watched, QEvent *Event)
-{
-    auto *label = qobject_cast<QLabel *>(Watched);
-    if (label == Label1) {
-        if (Event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton) {
-            Label1Click();
-            return true;
-        }
-    } else if (label && (label == lbWWW || label == lbMAIL) && LinkLabelEvent(this, label, Event)) {
-        return true;
-    }
-    return QDialog::eventFilter(Watched, Event);
 }
 
 } // namespace eog

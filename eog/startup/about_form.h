@@ -1,14 +1,6 @@
 #pragma once
 
-#include <QDialog>
-
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class QTimer;
-class QWidget;
-class TMultiLang;
-class TOstrelLogo;
+#include "common/startup/startup_form.h"
 
 namespace eog {
 
@@ -17,13 +9,11 @@ namespace eog {
 // stimulation computer and stays on top until the main window shows; then it serves as the
 // About box with the change log. The first form made and the last one freed: the
 // configuration lives as long as it does.
-class TfmAbout : public QDialog
+class TfmAbout : public TStartupForm
 {
     Q_OBJECT
 
 public:
-    static constexpr int kMaxChannels = 6;
-    static constexpr uint32_t kDevMask = 0x20;
     static constexpr int kTimerMs = 2000;
 
     explicit TfmAbout(TMultiLang *Translator, QWidget *Parent = nullptr);
@@ -32,51 +22,19 @@ public:
     // Shows the window modally as the About box.
     void ShowAbout();
 
-    bool Created() const { return FCreated; }
-    bool Painted() const { return FPainted; }
-    bool Ready() const { return FReady; }
-
-    QGroupBox *gbSysInfo;
-    QLabel *lbVersion;
-    QLabel *lbConfig;
-    QLabel *lbNoRelease;
-    QLabel *imgTrader;
-    QWidget *pnlZq;
     TOstrelLogo *imLogo;
-    QLabel *Label1; // the maker's name; opens the change log
-    QLabel *Label2;
-    QLabel *lbWWW;
-    QLabel *lbMAIL;
-    QPushButton *btnOk;
-    QTimer *Timer;
-
-protected:
-    void paintEvent(QPaintEvent *Event) override;
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private slots:
     void FormCreate();
-    void FormPaint();
     void FormActivate() {}
-    void FormDestroy();
-    void TimerTimer();
+    void TimerTimer() override;
     void btnOkClick();
-    void Label1Click();
 
 private:
     void CreateControls();
-    void WriteCallInfo();
-    void ReadLinkLabels();
     void LoadOEMPicture();
 
-    TMultiLang *m_translator;
-    bool FCreated = false;
-    bool FPainted = false;
-    bool FReady = false;
     bool m_inModal = false;
 };
-
-// The embedded change log of the EOG program.
-QString ChangelogResource();
 
 } // namespace eog

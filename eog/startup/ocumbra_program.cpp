@@ -24,7 +24,7 @@ struct TOcumbraProgram::TUserScope
 TOcumbraProgram::TOcumbraProgram()
 {
     m_savedTitle = ApplicationTitle();
-    SetApplicationTitle(QStringLiteral("DAVIdidi EOG V6"));
+    SetApplicationTitle(OcumbraIdentity().Title);
     // Hiding the start-up window must not end the program: the main window's close does.
     QApplication::setQuitOnLastWindowClosed(false);
     // Outlives the start-up window and the configuration: it saves its misses when it goes.
@@ -60,15 +60,4 @@ TOcumbraProgram::~TOcumbraProgram()
 bool TOcumbraProgram::Terminated() const
 {
     return ApplicationTerminated();
-}
-
-int RunOcumbra(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Ocumbra"));
-    InitFormatSettingsFromLocale();
-    SetDebugLogHooks({.OpenWindow = OpenDebugWindow});
-    const TOcumbraProgram program;
-    if (program.Terminated()) return 0;
-    return app.exec();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/startup/program_identity.h"
+
 #include <QString>
 
 #include <memory>
@@ -17,7 +19,7 @@ class TfmAbout;
 // then (once it is ready) the amplifier control form, the database forms and the main window.
 // They are freed in reverse order, the start-up window last. The program and the tests run the
 // same object.
-class TOcumbraProgram
+class TOcumbraProgram : public TProgramForms
 {
 public:
     // The start-up window gets this long to paint before the program goes on without it.
@@ -29,7 +31,7 @@ public:
     TOcumbraProgram &operator=(const TOcumbraProgram &) = delete;
 
     // The start-up asked to end the program; no main window exists then.
-    bool Terminated() const;
+    [[nodiscard]] bool Terminated() const override;
     eog::TfmAbout *About() const { return m_about.get(); }
     TfmAmplGui *AmplGui() const { return m_amplGui.get(); }
     TDatabaseForms *Database() const { return m_database.get(); }
@@ -45,7 +47,3 @@ private:
     std::unique_ptr<TDatabaseForms> m_database;
     std::unique_ptr<TfmEOG> m_main;
 };
-
-// The main block: application title, the forms, the message loop unless the start-up asked to
-// end.
-int RunOcumbra(int argc, char **argv);

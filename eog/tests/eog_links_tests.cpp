@@ -1,3 +1,4 @@
+#include "common/controls/radio_group.h"
 #include "devices/ganzfeld/g380_ctrl.h"
 #include "devices/stimpc/sync_msg_io.h"
 #include "devices/testkit/fake_serial_transport.h"
@@ -5,7 +6,6 @@
 #include "devices/testkit/sim_ganzfeld.h"
 #include "eog/record/eog_data.h"
 #include "eog/tests/ocumbra_fixture.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/wait_until.h"
 

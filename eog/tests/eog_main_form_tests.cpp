@@ -1,4 +1,5 @@
 #include "common/config/app_terminate.h"
+#include "common/controls/radio_group.h"
 #include "common/convert/si_text.h"
 #include "common/ini/ini_file.h"
 #include "common/plot/graph2d.h"
@@ -8,7 +9,6 @@
 #include "eog/controls/ampl_chan_setup.h"
 #include "eog/record/eog_data.h"
 #include "eog/tests/ocumbra_fixture.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/testkit/files.h"
 
 #include <QComboBox>

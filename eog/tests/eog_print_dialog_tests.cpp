@@ -1,3 +1,4 @@
+#include "common/controls/radio_group.h"
 #include "common/files/path_names.h"
 #include "common/testkit/click_visible.h"
 #include "common/testkit/laid_out.h"
@@ -6,7 +7,6 @@
 #include "eog/print/eog_print_query_form.h"
 #include "eog/tests/eog_print_fixture.h"
 #include "eog/tests/on_modal.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/delphi/format_settings.h"
 #include "records/print/preview_form.h"
 #include "records/print/print_dialog_controls.h"

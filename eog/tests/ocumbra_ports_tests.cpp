@@ -1,4 +1,5 @@
 #include "common/config/general_data.h"
+#include "common/controls/radio_group.h"
 #include "common/files/path_names.h"
 #include "common/ini/ext_inifile.h"
 #include "common/ini/ini_file.h"
@@ -14,7 +15,6 @@
 #include "eog/core/eog_run.h"
 #include "eog/record/eog_data.h"
 #include "eog/tests/ocumbra_fixture.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
 #include "platform/testkit/files.h"

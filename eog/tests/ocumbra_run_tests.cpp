@@ -1,4 +1,5 @@
 #include "common/config/general_data.h"
+#include "common/controls/radio_group.h"
 #include "common/ini/ext_inifile.h"
 #include "common/ini/ini_file.h"
 #include "common/testkit/click_visible.h"
@@ -17,7 +18,6 @@
 #include "eog/record/eog_data.h"
 #include "eog/tests/ocumbra_fixture.h"
 #include "eog/tests/on_modal.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/wait_until.h"
 #include "records/patient/patient_form.h"

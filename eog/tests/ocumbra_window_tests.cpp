@@ -1,8 +1,8 @@
+#include "common/controls/status_panel.h"
 #include "common/dialogs/program_start.h"
 #include "common/testkit/click_visible.h"
 #include "common/testkit/laid_out.h"
 #include "eog/tests/ocumbra_fixture.h"
-#include "fullfield/recording/controls/status_panel.h"
 #include "platform/testkit/files.h"
 
 #include <QApplication>

@@ -4,12 +4,9 @@
 #include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
 #include "common/config/hardware_config.h"
-#include "common/config/system_config.h"
 #include "common/controls/named.h"
-#include "common/controls/ostrel_logo.h"
 #include "common/dialogs/link_label_events.h"
 #include "common/dialogs/message_routines.h"
-#include "common/dialogs/text_box_form.h"
 #include "common/files/oem_picture.h"
 #include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
@@ -19,22 +16,15 @@
 #include "mfcommon/core/modes/mf_op_modes.h"
 #include "perimetry/analysis/analysis_form.h"
 #include "perimetry/startup/program_switches.h"
-#include "platform/clock/clock.h"
-#include "platform/delphi/datetime.h"
 #include "platform/delphi/format_settings.h"
 #include "platform/paths/paths.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -46,11 +36,6 @@ namespace {
 
 TfmMain *g_fmMain = nullptr;
 
-QSize PrimaryScreenSize()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize();
-}
 
 // A label with its shadow: the text lies on the shadow, two pixels up and to the left. Returns
 // the shadow, which carries the front label.
@@ -79,14 +64,8 @@ TfmMain *fmMain()
     return g_fmMain;
 }
 
-QString ChangelogResource()
-{
-    QFile file(QStringLiteral(":/pervane/Changelog"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 TfmMain::TfmMain(TMultiLang *Translator, const QStringList &Arguments, QWidget *Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint), m_translator(Translator),
+    : TStartupForm(PervaneIdentity(), Translator, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint, Parent),
       m_arguments(Arguments)
 {
     setObjectName(QStringLiteral("fmMain"));
@@ -97,8 +76,6 @@ TfmMain::TfmMain(TMultiLang *Translator, const QStringList &Arguments, QWidget *
 
 TfmMain::~TfmMain()
 {
-    Timer->stop();
-    UnregisterForm(this);
     if (g_fmMain == this) g_fmMain = nullptr;
 }
 
@@ -138,51 +115,12 @@ void TfmMain::CreateControls()
     lbNoRelease->setVisible(false);
     layout->addWidget(lbNoRelease);
 
-    gbSysInfo = Named(new QGroupBox(QStringLiteral("System Information"), this), "gbSysInfo");
-    auto *grid = new QGridLayout(gbSysInfo);
-    grid->addWidget(Named(new QLabel(QStringLiteral("Version"), gbSysInfo), "lbVersionCaption"), 0, 0);
-    lbVersion = Named(new QLabel(gbSysInfo), "lbVersion");
-    grid->addWidget(lbVersion, 0, 1);
-    grid->addWidget(Named(new QLabel(QStringLiteral("Configuration"), gbSysInfo), "lbConfigCaption"), 1, 0);
-    lbConfig = Named(new QLabel(gbSysInfo), "lbConfig");
-    lbConfig->setWordWrap(true);
-    grid->addWidget(lbConfig, 1, 1);
-    grid->setColumnStretch(1, 1);
-    layout->addWidget(gbSysInfo);
-
-    pnlZq = Named(new QWidget(this), "pnlZq");
-    auto *maker = new QHBoxLayout(pnlZq);
-    imgZq = Named(new TOstrelLogo(pnlZq), "imgZq");
-    imgZq->SetLogoOnly(true);
-    imgZq->setFixedSize(48, imgZq->HeightForWidth(48));
-    auto *lines = new QVBoxLayout;
-    Label1 = Named(new QLabel(QStringLiteral("Ostrel Systems"), pnlZq), "Label1");
-    Label1->setToolTip(QStringLiteral("Application changelog"));
-    lbWWW = Named(new QLabel(pnlZq), "lbWWW");
-    lbMAIL = Named(new QLabel(pnlZq), "lbMAIL");
-    lines->addWidget(Label1);
-    lines->addWidget(lbWWW);
-    lines->addWidget(lbMAIL);
-    maker->addWidget(imgZq);
-    maker->addLayout(lines, 1);
-    layout->addWidget(pnlZq);
-    for (QLabel *label : {Label1, lbWWW, lbMAIL})
-        label->installEventFilter(this);
-
-    auto *bottom = new QHBoxLayout;
-    imgTrader = Named(new QLabel(this), "imgTrader");
-    imgTrader->setVisible(false);
-    btnOk = Named(new QPushButton(QStringLiteral("Close"), this), "btnOk");
-    btnOk->setVisible(false);
-    bottom->addWidget(imgTrader, 0, Qt::AlignLeft | Qt::AlignTop);
-    bottom->addStretch();
-    bottom->addWidget(btnOk, 0, Qt::AlignRight | Qt::AlignBottom);
-    layout->addLayout(bottom);
+    AddSystemInfo(layout);
+    AddMakerPanel(layout, {.Name = TMakerName::OneLabel, .WithLine = false});
+    AddPictureAndClose(layout);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
-    Timer = Named(new QTimer(this), "Timer");
-    Timer->setInterval(kTimerIntervalMs);
-    connect(Timer, &QTimer::timeout, this, &TfmMain::TimerTimer);
+    CreateTimer(kTimerIntervalMs);
     resize(460, 330);
 }
 
@@ -195,20 +133,14 @@ void TfmMain::FormCreate()
     switches.Locked = false;
     switches.SLOOption = false;
     try {
-        SetApplicationTitle(QStringLiteral("VUDOroro vaZIR"));
+        SetApplicationTitle(Identity().Title);
         ReadSwitches();
-        // The system configuration and the translation of this window.
-        InitSystemConfig(kMaxChannels, QStringLiteral("siro_opm"), QStringLiteral("SCAN-OPM"), m_translator, kDevMask);
-        InitForm(this);
-        // The version and the configuration.
-        lbVersion->setText(GetFullVersion() + QStringLiteral(" (") + GetExeLinkDateText() + QLatin1Char(')'));
+        InitConfig();
+        ShowVersion(GetFullVersion());
         lbConfig->setText(GetSystemDescription());
         ReadMfOpModes(0);
         WriteCallInfo();
-        // The build remark and the link labels.
-        const QString build = TranslateText(GetBuildFlagText(GeneralData().VersionInfo));
-        lbNoRelease->setText(build);
-        lbNoRelease->setVisible(!build.isEmpty());
+        ShowBuildFlag(true);
         ReadLinkLabels(lbWWW, lbMAIL);
         // The program needs a four-digit year.
         if (!FormatSettings().ShortDateFormat.contains(QLatin1String("yyyy"), Qt::CaseInsensitive))
@@ -217,24 +149,9 @@ void TfmMain::FormCreate()
             Refuse(QStringLiteral("The display resolution must be >= 1024x786 pixel to run this program!"));
         LoadOEMPicture();
     } catch (const std::exception &e) {
-        WriteDebugLine(kLogInternal, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
+        LogStartFailure(e);
     }
     FinishCreate();
-}
-
-void TfmMain::FinishCreate()
-{
-    Timer->start();
-    FCreated = true;
-    FReady = FPainted;
-}
-
-void TfmMain::Refuse(const QString &Text)
-{
-    // The main block still makes the other forms and leaves before its message loop.
-    FinishCreate();
-    ShowTranslatedMessage(Text);
-    TerminateApplication();
 }
 
 void TfmMain::ReadSwitches()
@@ -259,16 +176,6 @@ void TfmMain::ReadSwitches()
     }
 }
 
-void TfmMain::WriteCallInfo()
-{
-    TExtInifile *ini = GeneralData().ProgIni;
-    if (!ini) return;
-    const TDateTime now = Clock().Now();
-    ini->WriteString(QStringLiteral("Information"), QStringLiteral("VersionString"), lbVersion->text());
-    ini->WriteString(QStringLiteral("Information"), QStringLiteral("LastCalled"),
-                     DateToStr(now) + QStringLiteral(", ") + TimeToStr(now));
-}
-
 void TfmMain::LoadOEMPicture()
 {
     TExtInifile *ini = GeneralData().ProgIni;
@@ -289,29 +196,8 @@ void TfmMain::LoadOEMPicture()
         WriteDebugLine(kLogWorkflow, QStringLiteral("OEMAbout \"%1\" not read: %2").arg(value, reader.errorString()));
         return;
     }
-    const QPixmap picture = QPixmap::fromImage(image);
-    imgTrader->setPixmap(picture);
-    imgTrader->setFixedSize(picture.size());
-    imgTrader->setVisible(true);
-    pnlZq->setVisible(false);
-    if (QLayout *own = layout()) own->activate();
-    const QSize button = btnOk->sizeHint();
-    const int h = std::max(picture.height(), button.height());
-    const int w = std::max(picture.width(), width() - button.width() - 24);
-    resize(w + button.width() + 24, imgTrader->y() + h + 8);
+    ShowPartnerPicture(QPixmap::fromImage(image));
     ProgramSwitches().OemBranding = true;
-}
-
-void TfmMain::FormPaint()
-{
-    FPainted = true;
-    FReady = FCreated;
-}
-
-void TfmMain::paintEvent(QPaintEvent *Event)
-{
-    QDialog::paintEvent(Event);
-    FormPaint();
 }
 
 void TfmMain::TimerTimer()
@@ -321,26 +207,6 @@ void TfmMain::TimerTimer()
     Timer->stop();
     hide();
     btnOk->setVisible(true);
-}
-
-void TfmMain::Label1Click()
-{
-    ShowTextBox(QStringLiteral("Application changelog"), ChangelogResource());
-}
-
-bool TfmMain::eventFilter(QObject *Watched, QEvent *Event)
-{
-    auto *label = qobject_cast<QLabel *>(Watched);
-    if (label == Label1) {
-        if (Event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton) {
-            Label1Click();
-            return true;
-        }
-    } else if (label && (label == lbWWW || label == lbMAIL) && LinkLabelEvent(this, label, Event)) {
-        return true;
-    }
-    return QDialog::eventFilter(Watched, Event);
 }
 
 } // namespace perimetry

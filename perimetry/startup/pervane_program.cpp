@@ -39,7 +39,7 @@ TPervaneProgram::TPervaneProgram(const QStringList &Arguments)
     m_savedTitle = ApplicationTitle();
     // The application ends when the analysis window says so, not with its last visible window.
     QApplication::setQuitOnLastWindowClosed(false);
-    SetApplicationTitle(QStringLiteral("VUDOroro vaZIR"));
+    SetApplicationTitle(PervaneIdentity().Title);
     // Outlives the start-up window and the configuration: it saves its misses when it goes.
     m_translator = std::make_unique<TMultiLang>();
     m_main = std::make_unique<TfmMain>(m_translator.get(), Arguments);
@@ -86,17 +86,6 @@ TPervaneProgram::~TPervaneProgram()
 bool TPervaneProgram::Terminated() const
 {
     return ApplicationTerminated();
-}
-
-int RunPervane(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pervane"));
-    InitFormatSettingsFromLocale();
-    SetDebugLogHooks({.OpenWindow = OpenDebugWindow});
-    const TPervaneProgram program(QApplication::arguments().mid(1));
-    if (program.Terminated()) return 0;
-    return app.exec();
 }
 
 } // namespace perimetry

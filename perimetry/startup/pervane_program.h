@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/startup/program_identity.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +25,7 @@ class TfmMeasure;
 // combination-info window and the analysis window. They are freed in reverse order, the
 // start-up window last. A start-up that asked to end still gets its forms; only the message
 // loop is left out. The program and the tests run the same object.
-class TPervaneProgram
+class TPervaneProgram : public TProgramForms
 {
 public:
     // The start-up window gets this long to paint before the program goes on without it.
@@ -36,7 +38,7 @@ public:
     TPervaneProgram &operator=(const TPervaneProgram &) = delete;
 
     // The start-up asked to end the program.
-    bool Terminated() const;
+    [[nodiscard]] bool Terminated() const override;
     // The start-up window had painted when the database module was made.
     bool PaintedBeforeDatabase() const { return m_paintedBeforeDatabase; }
     TfmMain *Main() const { return m_main.get(); }
@@ -59,9 +61,5 @@ private:
     std::unique_ptr<TfmCombInfo> m_combInfo;
     std::unique_ptr<TfmAnalysis> m_analysis;
 };
-
-// The main block: the application, the forms, the message loop unless the start-up asked to
-// end.
-int RunPervane(int argc, char **argv);
 
 } // namespace perimetry

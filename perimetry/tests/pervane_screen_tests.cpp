@@ -1,64 +1,19 @@
+#include "common/testkit/program_screen.h"
 #include "perimetry/tests/pervane_fixture.h"
-#include "platform/testkit/files.h"
-
-#include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
-// The screen is the platform's, fixed for a process: each screen rule runs the program in a
-// child process of this test program on an offscreen screen of that size. The child is this
-// test with the switches in OSTREL_PERVANE_PROBE; it prints what the program showed and made.
+// Each screen rule runs the program in a child of this test program (common/testkit/
+// program_screen.h) with the switches in OSTREL_PERVANE_PROBE.
 namespace {
 constexpr char kProbeVariable[] = "OSTREL_PERVANE_PROBE";
 
 class PervaneScreen : public PervaneFixture
 {
 protected:
-    struct TChildResult
+    static TScreenChildResult RunChild(int Width, int Height, const QStringList &Arguments)
     {
-        QStringList Boxes;
-        QStringList Log;
-        bool Forms = false;
-        bool Terminated = false;
-        bool SLO = false;
-    };
-
-    static TChildResult RunChild(int Width, int Height, const QStringList &Arguments)
-    {
-        QTemporaryDir dir;
-        EXPECT_TRUE(dir.isValid());
-        const QString screen = dir.filePath(QStringLiteral("screen.json"));
-        WriteText(screen, QStringLiteral(R"({"screens": [{"name": "Probe", "x": 0, "y": 0, "width": %1, "height": %2, )"
-                                         R"("logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                              .arg(Width)
-                              .arg(Height));
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screen);
-        env.insert(QString::fromLatin1(kProbeVariable), Arguments.join(QLatin1Char(' ')) + QStringLiteral(" "));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PervaneScreen.Child")});
-        EXPECT_TRUE(child.waitForFinished(60000));
-        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
-        TChildResult result;
-        for (const QString &line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String("BOX: ")))
-                result.Boxes << line.mid(5);
-            else if (line.startsWith(QLatin1String("LOG: ")))
-                result.Log << line.mid(5);
-            else if (line == QLatin1String("FORMS: 1"))
-                result.Forms = true;
-            else if (line == QLatin1String("TERMINATED: 1"))
-                result.Terminated = true;
-            else if (line == QLatin1String("SLO: 1"))
-                result.SLO = true;
-        }
-        return result;
+        return RunScreenChild(kProbeVariable, QStringLiteral("PervaneScreen.Child"), Width, Height, Arguments);
     }
 };
 
@@ -68,42 +23,40 @@ const QString kSloScreen = QStringLiteral("Display resolution must be at least 1
 
 TEST_F(PervaneScreen, Child)
 {
-    if (!qEnvironmentVariableIsSet(kProbeVariable)) GTEST_SKIP() << "runs as the child of the screen tests";
+    QStringList arguments;
+    if (!IsScreenChild(kProbeVariable, arguments)) GTEST_SKIP() << "runs as the child of the screen tests";
     ResetDebugLog();
     GeneralData().LogMask = 0x1FFFF;
-    Launch(qEnvironmentVariable(kProbeVariable).split(QLatin1Char(' '), Qt::SkipEmptyParts));
-    for (const QString &box : Boxes())
-        std::printf("BOX: %s\n", qPrintable(QString(box).replace(QLatin1Char('\r'), QLatin1Char(' '))));
-    for (const QString &line : LogTexts())
-        std::printf("LOG: %s\n", qPrintable(line));
-    const bool forms = m_program->Database() && m_program->Analysis() && m_program->Measure();
-    std::printf("FORMS: %d\nTERMINATED: %d\nSLO: %d\n", forms ? 1 : 0, m_program->Terminated() ? 1 : 0,
-                perimetry::ProgramSwitches().SLOOption ? 1 : 0);
-    std::fflush(stdout);
+    Launch(arguments);
+    PrintScreenBoxes(Boxes());
+    PrintScreenLog(LogTexts());
+    PrintScreenFlag("FORMS", m_program->Database() && m_program->Analysis() && m_program->Measure());
+    PrintScreenFlag("TERMINATED", m_program->Terminated());
+    PrintScreenFlag("SLO", perimetry::ProgramSwitches().SLOOption);
 }
 
 TEST_F(PervaneScreen, AScreenBelow1024WideEndsTheProgramAfterItsMessage)
 {
-    const TChildResult narrow = RunChild(1000, 768, {});
+    const TScreenChildResult narrow = RunChild(1000, 768, {});
     EXPECT_TRUE(narrow.Boxes.contains(kSmallScreen)) << narrow.Boxes.join(QLatin1Char('|')).toStdString();
     // The forms are made all the same, and the message loop is left out.
-    EXPECT_TRUE(narrow.Forms);
-    EXPECT_TRUE(narrow.Terminated);
+    EXPECT_TRUE(narrow.Flag(QStringLiteral("FORMS")));
+    EXPECT_TRUE(narrow.Flag(QStringLiteral("TERMINATED")));
 
-    const TChildResult wide = RunChild(1024, 768, {});
+    const TScreenChildResult wide = RunChild(1024, 768, {});
     EXPECT_FALSE(wide.Boxes.contains(kSmallScreen));
-    EXPECT_FALSE(wide.Terminated);
+    EXPECT_FALSE(wide.Flag(QStringLiteral("TERMINATED")));
 }
 
 TEST_F(PervaneScreen, TheScanningLaserOptionWarnsUpTo1000LinesAndStaysSet)
 {
-    const TChildResult low = RunChild(1280, 1000, {QStringLiteral("zqslo")});
+    const TScreenChildResult low = RunChild(1280, 1000, {QStringLiteral("zqslo")});
     EXPECT_TRUE(low.Boxes.contains(kSloScreen));
     EXPECT_FALSE(low.Log.contains(QStringLiteral("Param: ZQ SLO")));
-    EXPECT_TRUE(low.SLO);
+    EXPECT_TRUE(low.Flag(QStringLiteral("SLO")));
 
-    const TChildResult high = RunChild(1280, 1024, {QStringLiteral("ZQSLO")});
+    const TScreenChildResult high = RunChild(1280, 1024, {QStringLiteral("ZQSLO")});
     EXPECT_FALSE(high.Boxes.contains(kSloScreen));
     EXPECT_TRUE(high.Log.contains(QStringLiteral("Param: ZQ SLO")));
-    EXPECT_TRUE(high.SLO);
+    EXPECT_TRUE(high.Flag(QStringLiteral("SLO")));
 }

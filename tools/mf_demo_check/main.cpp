@@ -176,8 +176,8 @@ int main(int argc, char **argv)
     const TCalculationLibraryScope calculations;
     TScopedModeGen modeGen;
     TMultiLang translator;
-    InitSystemConfig(mfwindows::TfmMain::kMaxChannels, QStringLiteral("varuvoro"), QStringLiteral("SCAN"), &translator,
-                     mfwindows::TfmMain::kDevMask);
+    InitSystemConfig(MosquelIdentity().MaxChannels, MosquelIdentity().IniBaseName, MosquelIdentity().ModuleName,
+                     &translator, MosquelIdentity().DevMask);
     int result = 0;
     {
         // The demo database holds only made-up patients: its protection is switched off, as

@@ -4,7 +4,7 @@
 
 #include "common/controls/named.h"
 #include "common/controls/named_controls.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
+#include "common/controls/radio_group.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 

@@ -3,6 +3,7 @@
 
 #include "fullfield/recording/editor/g380_page_form.h"
 
+#include "common/controls/radio_group.h"
 #include "common/dialogs/quiet_selection.h"
 #include "common/dialogs/range_checks.h"
 #include "common/translate/translate.h"
@@ -10,7 +11,6 @@
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 

@@ -5,10 +5,10 @@
 #include "fullfield/recording/editor/params_form.h"
 
 #include "common/controls/named_controls.h"
+#include "common/controls/radio_group.h"
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/recording/core/group_page_rules.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 #include "fullfield/recording/editor/leave_watch.h"
 
 #include <QCheckBox>

@@ -3,6 +3,7 @@
 
 #include "fullfield/recording/editor/params_form.h"
 
+#include "common/controls/radio_group.h"
 #include "common/dialogs/color_chooser.h"
 #include "common/translate/translate.h"
 #include "fullfield/model/dialogs/cex_hlp_form.h"
@@ -11,7 +12,6 @@
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/curve_entries.h"
 #include "fullfield/recording/core/group_page_rules.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 #include "fullfield/recording/editor/params_cells.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"

@@ -4,6 +4,7 @@
 
 #include "common/config/general_data.h"
 #include "common/controls/named_controls.h"
+#include "common/controls/radio_group.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/range_checks.h"
 #include "common/translate/translate.h"
@@ -16,7 +17,6 @@
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/display_ranges.h"
 #include "fullfield/recording/core/step_page_rules.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 #include "fullfield/recording/editor/leave_watch.h"
 #include "fullfield/recording/editor/params_cells.h"
 #include "fullfield/recording/port/port_form.h"

@@ -3,6 +3,7 @@
 #include "fullfield/recording/editor/params_form.h"
 
 #include "common/config/general_data.h"
+#include "common/controls/radio_group.h"
 #include "common/dialogs/quiet_selection.h"
 #include "common/ini/ext_inifile.h"
 #include "common/translate/translate.h"
@@ -11,7 +12,6 @@
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
 #include "fullfield/recording/core/stim_page_rules.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 #include "fullfield/recording/editor/screen_stim_form.h"
 #include "platform/delphi/format.h"
 

@@ -1,12 +1,12 @@
 #include "fullfield/recording/port/port_form.h"
 
 #include "common/config/general_data.h"
+#include "common/controls/status_panel.h"
 #include "common/stimdevs/stim_devs.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
-#include "fullfield/recording/controls/status_panel.h"
 #include "fullfield/recording/core/prog_settings.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"

@@ -7,8 +7,8 @@
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
-#include "fullfield/recording/print/csv_numbers.h"
 #include "fullfield/recording/print/port_print.h"
+#include "records/print/csv_numbers.h"
 
 #include <algorithm>
 

@@ -7,10 +7,10 @@
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
-#include "fullfield/recording/print/csv_numbers.h"
 #include "fullfield/recording/print/port_print.h"
 #include "fullfield/recording/print/port_print_source.h"
 #include "platform/delphi/delphi_math.h"
+#include "records/print/csv_numbers.h"
 
 #include <algorithm>
 

@@ -4,36 +4,23 @@
 #include "common/config/general_data.h"
 #include "common/config/hardware_config.h"
 #include "common/config/settings_access.h"
-#include "common/config/system_config.h"
 #include "common/controls/named.h"
 #include "common/controls/ostrel_logo.h"
 #include "common/dialogs/link_label_events.h"
 #include "common/dialogs/message_routines.h"
-#include "common/dialogs/program_start.h"
-#include "common/dialogs/text_box_form.h"
-#include "common/files/stimulator_program.h"
-#include "common/ini/ext_inifile.h"
 #include "common/log/debug_log.h"
 #include "common/log/log_levels.h"
 #include "common/translate/translate.h"
 #include "common/version/version_info.h"
 #include "fullfield/recording/core/program_switches.h"
 #include "fullfield/recording/port/port_form.h"
-#include "platform/paths/paths.h"
 #include "platform/ui/message_dialogs.h"
 
-#include <QFile>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -57,12 +44,6 @@ QPixmap EyePicture()
     painter.drawEllipse(QRectF(41, 25, 14, 14));
     return pixmap;
 }
-
-QSize PrimaryScreenSize()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize();
-}
 } // namespace
 
 TfmMain *fmMain()
@@ -70,31 +51,20 @@ TfmMain *fmMain()
     return g_fmMain;
 }
 
-QByteArray StimulatorProgramResource()
-{
-    QFile file(QStringLiteral(":/vantrel/Lorvex"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString ChangelogResource()
-{
-    QFile file(QStringLiteral(":/vantrel/Changelog"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 TfmMain::TfmMain(TMultiLang *Translator, const QStringList &Arguments, QWidget *Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
-      m_translator(Translator), m_arguments(Arguments)
+    : TStartupForm(VantrelIdentity(), Translator,
+                   Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint, Parent),
+      m_arguments(Arguments)
 {
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("About"));
+    m_freesConfig = true;
     CreateControls();
     FormCreate();
 }
 
 TfmMain::~TfmMain()
 {
-    FormDestroy();
     if (g_fmMain == this) g_fmMain = nullptr;
 }
 
@@ -120,51 +90,16 @@ void TfmMain::CreateControls()
     title->addLayout(titles, 1);
     layout->addLayout(title);
 
-    auto *info = Named(new QGroupBox(QStringLiteral("System Information"), this), "gbSysInfo");
-    auto *grid = new QGridLayout(info);
-    grid->addWidget(Named(new QLabel(QStringLiteral("Version"), info), "lbVersionCaption"), 0, 0);
-    lbVersion = Named(new QLabel(info), "lbVersion");
-    grid->addWidget(lbVersion, 0, 1);
-    grid->addWidget(Named(new QLabel(QStringLiteral("Configuration"), info), "lbConfigCaption"), 1, 0);
-    lbConfig = Named(new QLabel(info), "lbConfig");
-    lbConfig->setWordWrap(true);
-    grid->addWidget(lbConfig, 1, 1);
-    grid->setColumnStretch(1, 1);
-    layout->addWidget(info);
+    AddSystemInfo(layout);
+    AddMakerPanel(layout, {.PanelName = "pnlRc", .LogoName = "imLogo"});
+    pnlRc = pnlZq;
+    imLogo = imgZq;
 
-    pnlRc = Named(new QWidget(this), "pnlRc");
-    auto *maker = new QHBoxLayout(pnlRc);
-    imLogo = Named(new TOstrelLogo(pnlRc), "imLogo");
-    imLogo->SetLogoOnly(true);
-    imLogo->setFixedSize(48, imLogo->HeightForWidth(48));
-    auto *lines = new QVBoxLayout;
-    auto *name = new QHBoxLayout;
-    Label1 = Named(new QLabel(QStringLiteral("Ostrel"), pnlRc), "Label1");
-    Label2 = Named(new QLabel(QStringLiteral("Systems"), pnlRc), "Label2");
-    name->addWidget(Label1);
-    name->addWidget(Label2);
-    name->addStretch();
-    lbLine = Named(new QLabel(QStringLiteral("Electrophysiological Diagnostic Systems"), pnlRc), "lbLine");
-    lbWWW = Named(new QLabel(pnlRc), "lbWWW");
-    lbMAIL = Named(new QLabel(pnlRc), "lbMAIL");
-    lines->addLayout(name);
-    lines->addWidget(lbLine);
-    lines->addWidget(lbWWW);
-    lines->addWidget(lbMAIL);
-    maker->addWidget(imLogo);
-    maker->addLayout(lines, 1);
-    layout->addWidget(pnlRc);
-    for (QLabel *label : {Label1, lbWWW, lbMAIL})
-        label->installEventFilter(this);
-
-    btnOk = Named(new QPushButton(QStringLiteral("Close"), this), "btnOk");
-    btnOk->setVisible(false);
+    CreateCloseButton(QStringLiteral("Close"));
     layout->addWidget(btnOk, 0, Qt::AlignRight);
     connect(btnOk, &QPushButton::clicked, this, &TfmMain::btnOkClick);
 
-    Timer = Named(new QTimer(this), "Timer");
-    Timer->setInterval(kHideIntervalMs);
-    connect(Timer, &QTimer::timeout, this, &TfmMain::TimerTimer);
+    CreateTimer(kHideIntervalMs);
     resize(460, 320);
 }
 
@@ -173,17 +108,14 @@ void TfmMain::FormCreate()
     g_fmMain = this;
     FSplashMode = true;
     try {
-        InitSystemConfig(kMaxChannels, QStringLiteral("davididi"), QStringLiteral("RURI"), m_translator, kDevMask);
-        InitForm(this);
-        lbVersion->setText(GetFullVersion() + QStringLiteral(" (") + GetExeLinkDateText() + QLatin1Char(')'));
+        InitConfig();
+        ShowVersion(GetFullVersion());
         TProgramSwitches &switches = ProgramSwitches();
         switches.ClearImagingOptions();
         switches.OldMsgFormat = !GetSyncVersion();
         ReadSwitches();
         lbConfig->setText(GetSystemDescription());
-        const QString build = TranslateText(GetBuildFlagText(GeneralData().VersionInfo));
-        lbNoRelease->setText(build);
-        lbNoRelease->setVisible(!build.isEmpty());
+        ShowBuildFlag(true);
         ReadLinkLabels(lbWWW, lbMAIL);
         const QSize screen = PrimaryScreenSize();
         if (screen.width() < 1024 || screen.height() < 768) {
@@ -191,12 +123,10 @@ void TfmMain::FormCreate()
             TerminateApplication();
         }
     } catch (const std::exception &e) {
-        WriteDebugLine(kLogInternal, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
+        LogStartFailure(e);
     }
-    Timer->start();
-    FCreated = true;
-    FReady = FPainted;
-    WriteStimulatorProgram();
+    FinishCreate();
+    (void)WriteStimulatorProgram();
 }
 
 void TfmMain::ReadSwitches()
@@ -231,33 +161,15 @@ void TfmMain::ReadSwitches()
     }
 }
 
-void TfmMain::WriteStimulatorProgram()
-{
-    (void)WriteStimulatorProgramFile(WritableProgramDir() + QStringLiteral("/Stim"), StimulatorProgramName(),
-                                     StimulatorProgramResource());
-}
-
-void TfmMain::FormPaint()
-{
-    FPainted = true;
-    FReady = FCreated;
-}
-
-void TfmMain::paintEvent(QPaintEvent *Event)
-{
-    QDialog::paintEvent(Event);
-    FormPaint();
-}
-
 void TfmMain::showEvent(QShowEvent *Event)
 {
-    QDialog::showEvent(Event);
+    TStartupForm::showEvent(Event);
     FormShow();
 }
 
 void TfmMain::hideEvent(QHideEvent *Event)
 {
-    QDialog::hideEvent(Event);
+    TStartupForm::hideEvent(Event);
     FormHide();
 }
 
@@ -274,19 +186,12 @@ void TfmMain::FormHide()
     FSplashMode = false;
 }
 
-void TfmMain::FormDestroy()
-{
-    Timer->stop();
-    UnregisterForm(this);
-    FreeSystemConfig();
-}
-
 void TfmMain::TimerTimer()
 {
     if (FSplashMode) {
         if (m_inModal) return;
         const bool portReady = fmPort() && fmPort()->WindowState().FCreateDone;
-        if (!FReady || !portReady) return;
+        if (!Ready() || !portReady) return;
         Timer->stop();
         hide();
         btnOk->setVisible(true);
@@ -312,24 +217,4 @@ void TfmMain::btnOkClick()
         accept();
     else
         hide();
-}
-
-void TfmMain::Label1Click()
-{
-    ShowTextBox(QStringLiteral("Davididi changelog"), ChangelogResource());
-}
-
-bool TfmMain::eventFilter(QObject *Watched, QEvent *Event)
-{
-    auto *label = qobject_cast<QLabel *>(Watched);
-    if (label == Label1) {
-        if (Event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton) {
-            Label1Click();
-            return true;
-        }
-    } else if (label && (label == lbWWW || label == lbMAIL) && LinkLabelEvent(this, label, Event)) {
-        return true;
-    }
-    return QDialog::eventFilter(Watched, Event);
 }

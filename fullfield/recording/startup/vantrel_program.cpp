@@ -25,7 +25,7 @@ struct TVantrelProgram::TUserScope
 TVantrelProgram::TVantrelProgram(const QStringList &Arguments)
 {
     m_savedTitle = ApplicationTitle();
-    SetApplicationTitle(QStringLiteral("DAVIdidi"));
+    SetApplicationTitle(VantrelIdentity().Title);
     // The application ends when the main window closes, not with its last visible window.
     QApplication::setQuitOnLastWindowClosed(false);
     // Outlives the start-up window and the configuration: it saves its misses when it goes.
@@ -68,15 +68,4 @@ TfmValDef &TVantrelProgram::ValDef()
 bool TVantrelProgram::Terminated() const
 {
     return ApplicationTerminated();
-}
-
-int RunVantrel(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vantrel"));
-    InitFormatSettingsFromLocale();
-    SetDebugLogHooks({.OpenWindow = OpenDebugWindow});
-    const TVantrelProgram program(QApplication::arguments().mid(1));
-    if (program.Terminated()) return 0;
-    return app.exec();
 }

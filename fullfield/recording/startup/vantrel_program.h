@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/startup/program_identity.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +19,7 @@ struct TDatabaseForms;
 // form and the main window. They are freed in reverse order, the start-up window last. The
 // value-definition dialog, which nothing shows at start, is made when first asked for. The
 // program and the tests run the same object.
-class TVantrelProgram
+class TVantrelProgram : public TProgramForms
 {
 public:
     // The start-up window gets this long to paint before the program goes on without it.
@@ -30,7 +32,7 @@ public:
     TVantrelProgram &operator=(const TVantrelProgram &) = delete;
 
     // The start-up asked to end the program; no main window exists then.
-    bool Terminated() const;
+    [[nodiscard]] bool Terminated() const override;
     TfmMain *Main() const { return m_main.get(); }
     TfmPort *Port() const { return m_port.get(); }
     TDatabaseForms *Database() const { return m_database.get(); }
@@ -48,7 +50,3 @@ private:
     std::unique_ptr<TfmAmplGui> m_amplGui;
     std::unique_ptr<TfmPort> m_port;
 };
-
-// The main block: application title, the forms, the message loop unless the start-up asked to
-// end.
-int RunVantrel(int argc, char **argv);

@@ -1,10 +1,10 @@
 #include "fullfield/recording/tests/editor_g380_fixture.h"
 
+#include "common/controls/radio_group.h"
 #include "common/dialogs/quiet_selection.h"
 #include "devices/testkit/fake_serial_transport.h"
 #include "devices/testkit/sim_ganzfeld.h"
 #include "fullfield/model/step/step_codes.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/clock/clock.h"
 
 #include <QButtonGroup>

@@ -1,10 +1,10 @@
 #include "editor_fixture.h"
 
+#include "common/controls/radio_group.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/testkit/scripted_choosers.h"
 #include "fullfield/model/dialogs/point_def_form.h"
 #include "fullfield/model/dialogs/val_def_form.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "editor_fixture.h"
 
+#include "common/controls/radio_group.h"
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/step/test_set.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 
 #include <QComboBox>
 #include <QHeaderView>

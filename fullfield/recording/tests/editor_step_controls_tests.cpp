@@ -1,8 +1,8 @@
 #include "editor_fixture.h"
 
+#include "common/controls/radio_group.h"
 #include "common/dialogs/modal_runner.h"
 #include "devices/amplifier/ampl_gui_form.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 #include "platform/delphi/delphi_math.h"
 
 #include <QCheckBox>

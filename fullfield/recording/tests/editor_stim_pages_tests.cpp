@@ -2,11 +2,11 @@
 
 #include "common/ini/ext_inifile.h"
 
+#include "common/controls/radio_group.h"
 #include "devices/stimulus/control_frame_form.h"
 #include "devices/stimulus/stim_sep.h"
 #include "fullfield/model/dialogs/setup_aep_form.h"
 #include "fullfield/model/step/step_codes.h"
-#include "fullfield/recording/editor/controls/radio_group.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "fullfield/recording/controls/status_panel.h"
+#include "common/controls/status_panel.h"
 #include "fullfield/recording/tests/vantrel_fixture.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
+#include "common/controls/status_panel.h"
 #include "common/dialogs/program_start.h"
 #include "common/testkit/shown_title.h"
 #include "common/version/version_info.h"
 #include "fullfield/model/record/port_data.h"
-#include "fullfield/recording/controls/status_panel.h"
 #include "fullfield/recording/tests/vantrel_fixture.h"
 #include "platform/testkit/files.h"
 

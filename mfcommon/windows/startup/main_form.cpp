@@ -4,12 +4,9 @@
 #include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
 #include "common/config/hardware_config.h"
-#include "common/config/system_config.h"
 #include "common/controls/named.h"
-#include "common/controls/ostrel_logo.h"
 #include "common/dialogs/link_label_events.h"
 #include "common/dialogs/message_routines.h"
-#include "common/dialogs/text_box_form.h"
 #include "common/files/oem_picture.h"
 #include "common/files/stimulator_program.h"
 #include "common/ini/ext_inifile.h"
@@ -20,22 +17,16 @@
 #include "mfcommon/core/modes/mf_op_modes.h"
 #include "mfcommon/windows/analysis/analysis_form.h"
 #include "mfcommon/windows/analysis/core/mf_switches.h"
-#include "platform/clock/clock.h"
-#include "platform/delphi/datetime.h"
 #include "platform/delphi/format_settings.h"
 #include "platform/paths/paths.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -71,12 +62,6 @@ QPixmap LogoPicture()
     return pixmap;
 }
 
-QSize PrimaryScreenSize()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize();
-}
-
 } // namespace
 
 TfmMain *fmMain()
@@ -90,15 +75,10 @@ QByteArray DanvikResource()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString ChangelogResource()
-{
-    QFile file(QStringLiteral(":/mosquel/Changelog"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 TfmMain::TfmMain(TMultiLang *Translator, const QStringList &Arguments, QWidget *Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
-      m_translator(Translator), m_arguments(Arguments)
+    : TStartupForm(MosquelIdentity(), Translator,
+                   Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint, Parent),
+      m_arguments(Arguments)
 {
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("About"));
@@ -108,8 +88,6 @@ TfmMain::TfmMain(TMultiLang *Translator, const QStringList &Arguments, QWidget *
 
 TfmMain::~TfmMain()
 {
-    Timer->stop();
-    UnregisterForm(this);
     if (g_fmMain == this) g_fmMain = nullptr;
 }
 
@@ -161,57 +139,12 @@ void TfmMain::CreateControls()
     title->addLayout(titles, 1);
     layout->addLayout(title);
 
-    gbSysInfo = Named(new QGroupBox(QStringLiteral("System Information"), this), "gbSysInfo");
-    auto *grid = new QGridLayout(gbSysInfo);
-    grid->addWidget(Named(new QLabel(QStringLiteral("Version"), gbSysInfo), "lbVersionCaption"), 0, 0);
-    lbVersion = Named(new QLabel(gbSysInfo), "lbVersion");
-    grid->addWidget(lbVersion, 0, 1);
-    grid->addWidget(Named(new QLabel(QStringLiteral("Configuration"), gbSysInfo), "lbConfigCaption"), 1, 0);
-    lbConfig = Named(new QLabel(gbSysInfo), "lbConfig");
-    lbConfig->setWordWrap(true);
-    grid->addWidget(lbConfig, 1, 1);
-    grid->setColumnStretch(1, 1);
-    layout->addWidget(gbSysInfo);
-
-    pnlZq = Named(new QWidget(this), "pnlZq");
-    auto *maker = new QHBoxLayout(pnlZq);
-    imgZq = Named(new TOstrelLogo(pnlZq), "imgZq");
-    imgZq->SetLogoOnly(true);
-    imgZq->setFixedSize(48, imgZq->HeightForWidth(48));
-    auto *lines = new QVBoxLayout;
-    auto *name = new QHBoxLayout;
-    Label1 = Named(new QLabel(QStringLiteral("Ostrel"), pnlZq), "Label1");
-    Label2 = Named(new QLabel(QStringLiteral("Systems"), pnlZq), "Label2");
-    name->addWidget(Label1);
-    name->addWidget(Label2);
-    name->addStretch();
-    lbLine = Named(new QLabel(QStringLiteral("Electrophysiological Diagnostic Systems"), pnlZq), "lbLine");
-    lbWWW = Named(new QLabel(pnlZq), "lbWWW");
-    lbMAIL = Named(new QLabel(pnlZq), "lbMAIL");
-    lines->addLayout(name);
-    lines->addWidget(lbLine);
-    lines->addWidget(lbWWW);
-    lines->addWidget(lbMAIL);
-    maker->addWidget(imgZq);
-    maker->addLayout(lines, 1);
-    layout->addWidget(pnlZq);
-    for (QLabel *label : {Label1, lbWWW, lbMAIL})
-        label->installEventFilter(this);
-
-    auto *bottom = new QHBoxLayout;
-    imgTrader = Named(new QLabel(this), "imgTrader");
-    imgTrader->setVisible(false);
-    btnOk = Named(new QPushButton(QStringLiteral("Close"), this), "btnOk");
-    btnOk->setVisible(false);
-    bottom->addWidget(imgTrader, 0, Qt::AlignLeft | Qt::AlignTop);
-    bottom->addStretch();
-    bottom->addWidget(btnOk, 0, Qt::AlignRight | Qt::AlignBottom);
-    layout->addLayout(bottom);
+    AddSystemInfo(layout);
+    AddMakerPanel(layout, {});
+    AddPictureAndClose(layout);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
-    Timer = Named(new QTimer(this), "Timer");
-    Timer->setInterval(kTimerIntervalMs);
-    connect(Timer, &QTimer::timeout, this, &TfmMain::TimerTimer);
+    CreateTimer(kTimerIntervalMs);
     resize(460, 330);
 }
 
@@ -227,16 +160,12 @@ void TfmMain::FormCreate()
     GeneralData().SLOEnabled = false;
     switches.UseScanMsgLink = true;
     try {
-        // The application title; no study and no operating modes yet.
-        SetApplicationTitle(QStringLiteral("VARUvoro"));
+        SetApplicationTitle(Identity().Title);
         switches.StudyMode = 0;
         FOpModeBits = 0;
         ReadSwitches();
-        // The system configuration and the translation of this window.
-        InitSystemConfig(kMaxChannels, FIniBaseName, QStringLiteral("SCAN"), m_translator, kDevMask);
-        InitForm(this);
-        lbVersion->setText(GetFullVersion() + QStringLiteral(" (") + GetExeLinkDateText() + QLatin1Char(')'));
-        // A study locks the program when its ini says so.
+        InitConfig(FIniBaseName);
+        ShowVersion(GetFullVersion());
         TExtInifile *ini = GeneralData().ProgIni;
         if (switches.IsStudyMode() && ini)
             switches.LockedMode = ini->ReadOrAddBool(QStringLiteral("Study"), QStringLiteral("Lock"), false);
@@ -250,10 +179,7 @@ void TfmMain::FormCreate()
         }
         ReadMfOpModes(FOpModeBits);
         WriteCallInfo();
-        // The build remark and the link labels.
-        const QString build = TranslateText(GetBuildFlagText(GeneralData().VersionInfo));
-        lbNoRelease->setText(build);
-        lbNoRelease->setVisible(!build.isEmpty());
+        ShowBuildFlag(true);
         ReadLinkLabels(lbWWW, lbMAIL);
         // The program needs a four-digit year.
         if (!FormatSettings().ShortDateFormat.contains(QLatin1String("yyyy"), Qt::CaseInsensitive)) {
@@ -278,24 +204,9 @@ void TfmMain::FormCreate()
         lbTitleB->setText(lbTitleA->text());
         lbTitleA->adjustSize();
     } catch (const std::exception &e) {
-        WriteDebugLine(kLogInternal, QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
+        LogStartFailure(e);
     }
     FinishCreate();
-}
-
-void TfmMain::FinishCreate()
-{
-    Timer->start();
-    FCreated = true;
-    FReady = FPainted;
-}
-
-void TfmMain::Refuse(const QString &Text)
-{
-    // The program ends here: the main block makes no further form and leaves before its loop.
-    FinishCreate();
-    ShowTranslatedMessage(Text);
-    TerminateApplication();
 }
 
 void TfmMain::ReadSwitches()
@@ -346,16 +257,6 @@ void TfmMain::ReadSwitches()
     if (switches.IsStudyMode()) FIniBaseName = QStringLiteral("varuvoro_study");
 }
 
-void TfmMain::WriteCallInfo()
-{
-    TExtInifile *ini = GeneralData().ProgIni;
-    if (!ini) return;
-    const TDateTime now = Clock().Now();
-    ini->WriteString(QStringLiteral("Information"), QStringLiteral("VersionString"), lbVersion->text());
-    ini->WriteString(QStringLiteral("Information"), QStringLiteral("LastCalled"),
-                     DateToStr(now) + QStringLiteral(", ") + TimeToStr(now));
-}
-
 void TfmMain::WriteStimulatorProgram()
 {
     // Never fails the start, and never runs here: the stimulation computer takes it from there.
@@ -375,28 +276,7 @@ void TfmMain::LoadPartnerPicture()
     if (file.isEmpty()) return;
     QPixmap picture;
     // A picture that cannot be read leaves the window as it is.
-    if (!picture.load(file)) return;
-    imgTrader->setPixmap(picture);
-    imgTrader->setFixedSize(picture.size());
-    imgTrader->setVisible(true);
-    pnlZq->setVisible(false);
-    if (QLayout *own = layout()) own->activate();
-    const QSize button = btnOk->sizeHint();
-    const int h = std::max(picture.height(), button.height());
-    const int w = std::max(picture.width(), width() - button.width() - 24);
-    resize(w + button.width() + 24, imgTrader->y() + h + 8);
-}
-
-void TfmMain::FormPaint()
-{
-    FPainted = true;
-    FReady = FCreated;
-}
-
-void TfmMain::paintEvent(QPaintEvent *Event)
-{
-    QDialog::paintEvent(Event);
-    FormPaint();
+    if (picture.load(file)) ShowPartnerPicture(picture);
 }
 
 void TfmMain::TimerTimer()
@@ -406,26 +286,6 @@ void TfmMain::TimerTimer()
     Timer->stop();
     hide();
     btnOk->setVisible(true);
-}
-
-void TfmMain::Label1Click()
-{
-    ShowTextBox(QStringLiteral("VaruVORO changelog"), ChangelogResource());
-}
-
-bool TfmMain::eventFilter(QObject *Watched, QEvent *Event)
-{
-    auto *label = qobject_cast<QLabel *>(Watched);
-    if (label == Label1) {
-        if (Event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton) {
-            Label1Click();
-            return true;
-        }
-    } else if (label && (label == lbWWW || label == lbMAIL) && LinkLabelEvent(this, label, Event)) {
-        return true;
-    }
-    return QDialog::eventFilter(Watched, Event);
 }
 
 } // namespace mfwindows

@@ -1,17 +1,12 @@
 #pragma once
 
-#include <QDialog>
+#include "common/startup/startup_form.h"
+
 #include <QStringList>
 
 #include <cstdint>
 
-class QGroupBox;
 class QLabel;
-class QPushButton;
-class QTimer;
-class QWidget;
-class TMultiLang;
-class TOstrelLogo;
 
 namespace mfwindows {
 
@@ -20,14 +15,11 @@ namespace mfwindows {
 // a four-digit year and a screen narrower than 800 pixels, records version and start time in the
 // program ini and writes the stimulator program for the stimulation computer. It stays on
 // screen until the analysis window shows.
-class TfmMain : public QDialog
+class TfmMain : public TStartupForm
 {
     Q_OBJECT
 
 public:
-    static constexpr int kMaxChannels = 6;
-    // The stimulator devices of the multifocal program.
-    static constexpr uint32_t kDevMask = 0xE18000C;
     static constexpr int kTimerIntervalMs = 1000;
     // A screen this high or lower only warns about the scanning-laser option.
     static constexpr int kSLOMinScreenHeight = 1000;
@@ -41,9 +33,6 @@ public:
     TfmMain(TMultiLang *Translator, const QStringList &Arguments, QWidget *Parent = nullptr);
     ~TfmMain() override;
 
-    bool Created() const { return FCreated; }
-    bool Painted() const { return FPainted; }
-    bool Ready() const { return FReady; }
     // The program ini's base name the command line chose ("varuvoro", "varuvoro_erg", ...).
     const QString &IniBaseName() const { return FIniBaseName; }
     // The operating-mode bits of the command line, as handed to ReadMfOpModes.
@@ -54,55 +43,27 @@ public:
     QLabel *lbScan;
     QLabel *lbTitleA;
     QLabel *lbTitleB; // the shadow behind lbTitleA
-    QGroupBox *gbSysInfo;
-    QLabel *lbVersion;
-    QLabel *lbConfig;
-    QLabel *lbNoRelease;
-    QWidget *pnlZq;
-    TOstrelLogo *imgZq;
-    QLabel *Label1; // the maker's name, its first part opens the change log
-    QLabel *Label2;
-    QLabel *lbLine;
-    QLabel *lbWWW;
-    QLabel *lbMAIL;
-    QLabel *imgTrader;
-    QPushButton *btnOk;
-    QTimer *Timer;
-
-protected:
-    void paintEvent(QPaintEvent *Event) override;
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private slots:
     void FormCreate();
-    void FormPaint();
-    void TimerTimer();
-    void Label1Click();
+    void TimerTimer() override;
 
 private:
     void CreateControls();
     void ReadSwitches();
-    void WriteCallInfo();
-    void Refuse(const QString &Text);
     void WriteStimulatorProgram();
     void LoadPartnerPicture();
-    void FinishCreate();
 
-    TMultiLang *m_translator;
     QStringList m_arguments;
     QString FIniBaseName;
     uint32_t FOpModeBits = 0;
-    bool FCreated = false;
-    bool FPainted = false;
-    bool FReady = false;
 };
 
 // The one start-up window, or nullptr.
 TfmMain *fmMain();
 
-// The embedded stimulator program ("Danvik") and the change log.
+// The embedded stimulator program ("Danvik").
 QByteArray DanvikResource();
-QString ChangelogResource();
 // The stimulator program's file in the folder Stim, as the stimulation computer expects it.
 inline QString DanvikFileName()
 {

@@ -83,15 +83,4 @@ bool TMosquelProgram::Terminated() const
     return ApplicationTerminated();
 }
 
-int RunMosquel(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Mosquel"));
-    InitFormatSettingsFromLocale();
-    SetDebugLogHooks({.OpenWindow = OpenDebugWindow});
-    const TMosquelProgram program(QApplication::arguments().mid(1));
-    if (program.Terminated()) return 0;
-    return app.exec();
-}
-
 } // namespace mfwindows

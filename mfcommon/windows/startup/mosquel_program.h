@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/startup/program_identity.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +24,7 @@ class TfmMeasure;
 // analysis window as its host. They are freed in reverse order, the start-up window last. A
 // start-up that asked to end still gets its forms; only the message loop is left out. The
 // program and the tests run the same object.
-class TMosquelProgram
+class TMosquelProgram : public TProgramForms
 {
 public:
     // The start-up window gets this long to paint before the program goes on without it.
@@ -35,7 +37,7 @@ public:
     TMosquelProgram &operator=(const TMosquelProgram &) = delete;
 
     // The start-up asked to end the program.
-    bool Terminated() const;
+    [[nodiscard]] bool Terminated() const override;
     TfmMain *Main() const { return m_main.get(); }
     TDatabaseForms *Database() const { return m_database.get(); }
     TfmAnalysis *Analysis() const { return m_analysis.get(); }
@@ -53,9 +55,5 @@ private:
     std::unique_ptr<TfmAnalysis> m_analysis;
     std::unique_ptr<TfmMeasure> m_measure;
 };
-
-// The main block: the application, the forms, the message loop unless the start-up asked to
-// end.
-int RunMosquel(int argc, char **argv);
 
 } // namespace mfwindows

@@ -1,4 +1,4 @@
-#include "fullfield/recording/print/csv_numbers.h"
+#include "records/print/csv_numbers.h"
 
 #include "platform/delphi/format.h"
 #include "records/print/print_obj.h"

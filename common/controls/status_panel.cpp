@@ -1,4 +1,4 @@
-#include "fullfield/recording/controls/status_panel.h"
+#include "common/controls/status_panel.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "fullfield/recording/editor/controls/radio_group.h"
+#include "common/controls/radio_group.h"
 
 #include <QButtonGroup>
 #include <QRadioButton>

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The number forms of the full-field exports. Each writes the process-wide decimal separator,
+// The number forms of the CSV exports. Each writes the process-wide decimal separator,
 // which is the CSV decimal sign while the export's file is open.
 
 // Exponent forms: d.ddd with 4, 3 or 6 significant digits and at least 4, 3 or no padded

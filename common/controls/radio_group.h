@@ -8,7 +8,7 @@
 class QButtonGroup;
 class QRadioButton;
 
-// A titled group of radio buttons with an item index, as the editor's forms use them: the
+// A titled group of radio buttons with an item index, as the programs' forms use them: the
 // index changes in code without a signal; a click by the operator emits Clicked.
 class TRadioGroup : public QGroupBox
 {
