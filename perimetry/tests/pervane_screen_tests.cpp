@@ -1,4 +1,5 @@
 #include "perimetry/tests/pervane_fixture.h"
+#include "platform/testkit/child_process.h"
 #include "platform/testkit/files.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,7 @@ protected:
                               .arg(Width)
                               .arg(Height));
         QProcess child;
+        EndWithTest(child);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screen);
         env.insert(QString::fromLatin1(kProbeVariable), Arguments.join(QLatin1Char(' ')) + QStringLiteral(" "));
