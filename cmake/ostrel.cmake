@@ -1,5 +1,5 @@
-# Shared build rules: warnings, the one precompiled header, the version record, and the
-# shape of every library folder (sources in topic folders, tests/ beside them).
+# Shared build rules: warnings, the precompiled headers and the flags of test code, the version
+# record, and the shape of every library folder (sources in topic folders, tests/ beside them).
 
 # The QtWidgets header folder, by which the layer check tells a Widgets header.
 get_target_property(qt_widgets_dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
@@ -15,7 +15,7 @@ endfunction()
 
 # With OSTREL_SANITIZE every target of this tree (the libraries, programs, tests and test doubles;
 # the Debian libraries we link stay as they are) is compiled and linked with the sanitizers, so
-# the one precompiled header matches every target that reuses it.
+# the precompiled headers match every target that reuses them.
 macro(ostrel_sanitize)
   if(OSTREL_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
@@ -23,22 +23,73 @@ macro(ostrel_sanitize)
   endif()
 endmacro()
 
-# One precompiled header of Qt and standard headers, built once and reused by every target.
-# It holds only Qt Core headers, the one module every target links, so a library without
-# Widgets, PrintSupport or SerialPort reuses it as well.
-function(ostrel_add_pch_target)
-  add_library(ostrel_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
-  target_link_libraries(ostrel_pch PUBLIC Qt6::Core)
-  target_precompile_headers(ostrel_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
-  set_target_properties(ostrel_pch PROPERTIES AUTOMOC OFF)
-  ostrel_warnings(ostrel_pch)
+# The libraries that are mostly windows: they reuse the Widgets precompiled header.
+set(OSTREL_WINDOW_LIBRARIES ffrecording mfwindows mfstartup perimetry perimetry_print eog)
+
+# Test code (the test executables and the test kits) is built for a short compile rather than
+# a fast run: -O1 -g1 in the optimised builds (a Debug build keeps -O0 -g, the sanitizer build
+# its own flags). Qt Test defines QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR with the
+# folder of each target, for QFINDTESTDATA that no test uses; without them every test target
+# has the definitions of the one test precompiled header and reuses it.
+function(ostrel_test_flags target)
+  if(NOT OSTREL_SANITIZE)
+    target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1;-g1>")
+  endif()
+  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 endfunction()
 
-function(ostrel_use_pch target)
+# Three precompiled headers, each built once and reused by every target of its kind:
+# ostrel_pch (cmake/pch.h) holds only Qt Core and standard headers, the one module every target
+# links, so a library without Widgets, PrintSupport or SerialPort reuses it as well;
+# ostrel_widgets_pch (cmake/widgets_pch.h) adds the Widgets headers of the forms, for the window
+# libraries; ostrel_test_pch (cmake/test_pch.h) adds GoogleTest and Qt Test, for test code, with
+# its flags. A reusing target must compile with the flags and definitions of its header's target:
+# CMake compiles with -Winvalid-pch, so a header that cannot be used is a warning (an error with
+# OSTREL_WERROR), not a silent slow build. Without OSTREL_PCH there is none of them.
+function(ostrel_add_pch_target)
   if(NOT OSTREL_PCH)
     return()
   endif()
-  target_precompile_headers(${target} REUSE_FROM ostrel_pch)
+  foreach(kind IN ITEMS core widgets test)
+    if(kind STREQUAL "core")
+      set(pch ostrel_pch)
+      set(header pch.h)
+    else()
+      set(pch ostrel_${kind}_pch)
+      set(header ${kind}_pch.h)
+    endif()
+    add_library(${pch} STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+    target_include_directories(${pch} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_precompile_headers(${pch} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/${header})
+    set_target_properties(${pch} PROPERTIES AUTOMOC OFF)
+    ostrel_warnings(${pch})
+  endforeach()
+  target_link_libraries(ostrel_pch PUBLIC Qt6::Core)
+  target_link_libraries(ostrel_widgets_pch PUBLIC Qt6::Widgets)
+  target_link_libraries(ostrel_test_pch PUBLIC Qt6::Widgets Qt6::Test GTest::gtest)
+  ostrel_test_flags(ostrel_test_pch)
+endfunction()
+
+# ostrel_use_pch(<target> [WIDGETS | TEST]): <target> reuses the Core precompiled header, the
+# Widgets one or that of test code (whose flags it then takes too, see ostrel_test_flags).
+function(ostrel_use_pch target)
+  cmake_parse_arguments(ARG "WIDGETS;TEST" "" "" ${ARGN})
+  if(ARG_TEST)
+    ostrel_test_flags(${target})
+  endif()
+  if(NOT OSTREL_PCH)
+    return()
+  endif()
+  if(ARG_TEST)
+    # What the header includes, so that a compile that could not use it still finds its files.
+    target_link_libraries(${target} PRIVATE Qt6::Widgets Qt6::Test GTest::gtest)
+    target_precompile_headers(${target} REUSE_FROM ostrel_test_pch)
+  elseif(ARG_WIDGETS)
+    target_link_libraries(${target} PRIVATE Qt6::Widgets)
+    target_precompile_headers(${target} REUSE_FROM ostrel_widgets_pch)
+  else()
+    target_precompile_headers(${target} REUSE_FROM ostrel_pch)
+  endif()
 endfunction()
 
 # Volatile values (version, build date) live in one generated source file.
@@ -109,7 +160,13 @@ function(ostrel_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_QT} ${ARG_LIBS} PRIVATE ${ARG_QT_PRIVATE})
     ostrel_warnings(${name})
-    ostrel_use_pch(${name})
+    if(name MATCHES "_testkit$")
+      ostrel_use_pch(${name} TEST)
+    elseif(name IN_LIST OSTREL_WINDOW_LIBRARIES)
+      ostrel_use_pch(${name} WIDGETS)
+    else()
+      ostrel_use_pch(${name})
+    endif()
   else()
     # A library that so far holds only declarations.
     add_library(${name} INTERFACE ${sources})
@@ -145,7 +202,7 @@ function(ostrel_tests name)
   target_compile_definitions(${name}_tests PRIVATE
       OSTREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   ostrel_warnings(${name}_tests)
-  ostrel_use_pch(${name}_tests)
+  ostrel_use_pch(${name}_tests TEST)
   # Generous: the window tests drive whole examinations, and the sanitizers slow them severalfold.
   if(OSTREL_SANITIZE)
     set(timeout 900)

@@ -1,12 +1,11 @@
 #include "common/dialogs/program_start.h"
 
+#include "common/dialogs/printer_catalogue.h"
 #include "platform/paths/paths.h"
 #include "platform/wait/wait.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
@@ -92,8 +91,6 @@ bool ExecuteProgramAndWait(const QString &Program, const QStringList &Arguments,
 
 bool IsPrinterReady()
 {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) return false;
-    QPrinter printer(info);
-    return printer.isValid() && printer.pageRect(QPrinter::DevicePixel).width() > 0;
+    const QString name = Printers().DefaultName();
+    return !name.isEmpty() && Printers().Ready(name);
 }

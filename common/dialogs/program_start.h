@@ -48,5 +48,5 @@ bool ShellOpenExisting(QWidget *Window, const QString &FileName);
                                          const QStringList &Environment = QStringList(),
                                          const QString &WorkingFolder = QString(), int *ExitCode = nullptr);
 
-// True when the default printer reports a page width above 0.
+// True when the default printer (of the printer catalogue in force) answers with a page.
 bool IsPrinterReady();

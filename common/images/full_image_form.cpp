@@ -4,6 +4,7 @@
 #include "common/controls/ostrel_logo.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
+#include "common/dialogs/printer_catalogue.h"
 #include "common/dialogs/wait_cursor.h"
 #include "common/images/graph_ops.h"
 #include "common/images/image_view.h"
@@ -22,7 +23,6 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -106,9 +106,9 @@ void TfmFullImage::FillPrinters()
 {
     const QSignalBlocker blocker(cbPrinters);
     cbPrinters->clear();
-    cbPrinters->addItems(QPrinterInfo::availablePrinterNames());
+    cbPrinters->addItems(Printers().Names());
     QString current = m_printer->printerName();
-    if (current.isEmpty()) current = QPrinterInfo::defaultPrinterName();
+    if (current.isEmpty()) current = Printers().DefaultName();
     cbPrinters->setCurrentIndex(cbPrinters->findText(current));
 }
 
@@ -127,7 +127,10 @@ void TfmFullImage::btnSetupClick()
 void TfmFullImage::btnPrintClick()
 {
     const TWaitCursor hourglass;
-    if (!PrintTo(*m_printer))
+    // Printing goes to a printer of the catalogue that answers (or into a file).
+    const bool ready = (m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty()) ||
+                       Printers().Ready(m_printer->printerName());
+    if (!ready || !PrintTo(*m_printer))
         ShowTranslatedMessage(
             QStringLiteral("The picture could not be printed: no printer is ready. Choose a printer and try again."));
 }

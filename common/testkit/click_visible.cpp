@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -81,7 +82,9 @@ bool ChooseVisible(QComboBox *Box, int Index)
         ADD_FAILURE() << (Box ? qPrintable(Box->objectName()) : "no box") << " has no entry " << Index;
         return false;
     }
+    // An editable box is a text field: a user clicks into it and opens its list with Alt+Down.
     if (!ClickVisible(Box)) return false;
+    if (Box->isEditable() && Box->lineEdit()) QTest::keyClick(Box->lineEdit(), Qt::Key_Down, Qt::AltModifier);
     QAbstractItemView *view = Box->view();
     if (!QTest::qWaitForWindowExposed(view->window())) {
         ADD_FAILURE() << qPrintable(Box->objectName()) << " does not drop down";

@@ -1,5 +1,7 @@
 #include "common/testkit/laid_out.h"
 
+#include "platform/testkit/child_process.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -420,6 +422,7 @@ void RerunOnSmallScreen(const QString &Name)
     environment.insert(QString::fromLatin1(kRerunVariable), Name);
     environment.remove(QStringLiteral("GTEST_OUTPUT"));
     QProcess child;
+    EndWithTest(child);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),

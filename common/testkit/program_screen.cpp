@@ -1,5 +1,6 @@
 #include "common/testkit/program_screen.h"
 
+#include "platform/testkit/child_process.h"
 #include "platform/testkit/files.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ TScreenChildResult RunScreenChild(const char *ProbeVariable, const QString &Chil
                           .arg(Width)
                           .arg(Height));
     QProcess child;
+    EndWithTest(child);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screen);
     // Never empty, so an empty command line still marks the child.

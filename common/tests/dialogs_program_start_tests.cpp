@@ -2,6 +2,7 @@
 #include "common/dialogs/ini_strings.h"
 #include "common/dialogs/program_start.h"
 #include "common/dialogs/waits.h"
+#include "common/testkit/test_printers.h"
 #include "platform/clock/clock.h"
 #include "platform/testkit/files.h"
 #include "platform/testkit/stepping_clock.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -136,10 +136,24 @@ TEST(DialogsProgramStart, AppDirIsTheProgramFolderWithASlash)
     EXPECT_EQ(GetAppDir(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
 }
 
-TEST(DialogsProgramStart, NoPrinterIsNotReady)
+TEST(DialogsProgramStart, OnlyADefaultPrinterThatAnswersIsReady)
 {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a printer is installed";
-    EXPECT_FALSE(IsPrinterReady());
+    struct Case
+    {
+        const char *What;
+        QStringList Names;
+        QString Default;
+        bool Answering, Ready;
+    };
+    const QString ward = QStringLiteral("Ward");
+    for (const Case &c : {Case{"no printer", {}, QString(), true, false},
+                          Case{"a printer without a default", {ward}, QString(), true, false},
+                          Case{"the default printer answers", {ward}, ward, true, true},
+                          Case{"the default printer does not answer", {ward}, ward, false, false}}) {
+        TTestPrinters printers(c.Names, c.Default);
+        printers.Answering = c.Answering;
+        EXPECT_EQ(IsPrinterReady(), c.Ready) << c.What;
+    }
 }
 
 TEST(DialogsWaits, MessageWaitRunsHandlersUntilTheClockHasMoved)

@@ -2,6 +2,7 @@
 #include "common/images/full_image_form.h"
 #include "common/images/graph_ops.h"
 #include "common/images/image_view.h"
+#include "common/testkit/test_printers.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
 #include "platform/testkit/files.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -621,11 +621,22 @@ TEST_F(FullImage, PageLayout)
     EXPECT_EQ(page.pixelColor(95, 500), QColor(Qt::black));
 }
 
-TEST_F(FullImage, PrinterButtons)
+TEST_F(FullImage, ThePrinterListOffersThePrintersWithTheDefaultChosen)
 {
+    const TTestPrinters printers({QStringLiteral("Ward"), QStringLiteral("Desk")}, QStringLiteral("Desk"));
     TfmFullImage form;
     form.Prepare(QStringLiteral("Doe"), picture, QStringLiteral("OD"), QString());
-    EXPECT_EQ(form.cbPrinters->count(), QPrinterInfo::availablePrinterNames().size());
+    ASSERT_EQ(form.cbPrinters->count(), 2);
+    EXPECT_EQ(form.cbPrinters->itemText(0), QStringLiteral("Ward"));
+    EXPECT_EQ(form.cbPrinters->currentText(), QStringLiteral("Desk"));
+}
+
+TEST_F(FullImage, PrinterButtons)
+{
+    const TTestPrinters none;
+    TfmFullImage form;
+    form.Prepare(QStringLiteral("Doe"), picture, QStringLiteral("OD"), QString());
+    EXPECT_EQ(form.cbPrinters->count(), 0);
     QString opened;
     {
         const TScopedModalRunner runner([&opened](QDialog &Dialog) {
@@ -636,7 +647,7 @@ TEST_F(FullImage, PrinterButtons)
     }
     EXPECT_EQ(opened, "QPrintDialog");
 
-    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a printer is installed";
+    // Without a printer nothing is printed, whatever printer the machine has.
     const TRecordingResponder responder;
     form.btnPrint->click();
     ASSERT_EQ(responder.Texts().size(), 1);

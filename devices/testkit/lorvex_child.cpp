@@ -1,9 +1,11 @@
 #include "devices/testkit/lorvex_child.h"
 
+#include "platform/testkit/child_process.h"
 #include "platform/testkit/wait_until.h"
 
 TLorvexChild::TLorvexChild(const QString &Program, const QStringList &Arguments)
 {
+    EndWithTest(m_process);
     m_process.start(Program, Arguments);
 }
 

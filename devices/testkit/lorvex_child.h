@@ -6,7 +6,8 @@
 #include <QStringList>
 
 // Our stimulation-computer program as a child process (on a pseudo-terminal, as its arguments
-// say); ended by its id when the object goes, never left behind.
+// say); ended by its id when the object goes, and with the test process when that dies, never
+// left behind.
 class TLorvexChild
 {
 public:

@@ -3,13 +3,13 @@
 #include "common/testkit/click_visible.h"
 #include "common/testkit/laid_out.h"
 #include "common/testkit/scripted_choosers.h"
+#include "common/testkit/test_printers.h"
 #include "eog/main/eog_form.h"
 #include "eog/print/eog_print_query_form.h"
 #include "eog/tests/eog_print_fixture.h"
 #include "eog/tests/on_modal.h"
 #include "platform/delphi/format_settings.h"
 #include "records/print/preview_form.h"
-#include "records/print/print_dialog_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +17,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,21 +29,6 @@
 using namespace eogtest;
 
 namespace {
-
-// The print queues a test offers in place of the machine's, on no paper of their own.
-class TTestQueues : public TPrinterCatalogue
-{
-public:
-    TTestQueues(QStringList Names, QString Default) : m_names(std::move(Names)), m_default(std::move(Default)) {}
-    QStringList Names() const override { return m_names; }
-    QString DefaultName() const override { return m_default; }
-    QPageSize DefaultPageSize(const QString &) const override { return QPageSize(); }
-
-private:
-    QStringList m_names;
-    QString m_default;
-    TScopedPrinterCatalogue m_scope{*this};
-};
 
 // Records the filter entry each picture dialog opened with.
 class TFilterChooser : public TScriptedFileChooser
@@ -149,7 +133,7 @@ TEST_F(EOGPrintDialog, StoredSettingsAreShownAndSaved)
 
 TEST_F(EOGPrintDialog, WithoutAPrinterOnlyTheFilesAreOffered)
 {
-    const TTestQueues none({}, QString());
+    const TTestPrinters none({}, QString());
     eog::TfmPrintQuery &d = Dialog();
     EXPECT_FALSE(d.btnPrint->isEnabled());
     EXPECT_FALSE(d.cbPrinters->isEnabled());
@@ -172,7 +156,7 @@ TEST_F(EOGPrintDialog, WithoutAPrinterOnlyTheFilesAreOffered)
 
 TEST_F(EOGPrintDialog, TheListOffersThePrintersWithTheDefaultChosen)
 {
-    const TTestQueues queues({QStringLiteral("Ward"), QStringLiteral("Desk")}, QStringLiteral("Desk"));
+    const TTestPrinters queues({QStringLiteral("Ward"), QStringLiteral("Desk")}, QStringLiteral("Desk"));
     eog::TfmPrintQuery &d = Dialog();
     ASSERT_EQ(d.cbPrinters->count(), 2);
     EXPECT_EQ(d.cbPrinters->itemText(0), QStringLiteral("Ward"));

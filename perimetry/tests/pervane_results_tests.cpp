@@ -5,6 +5,7 @@
 #include "common/controls/color_string_grid.h"
 #include "common/ini/ini_file.h"
 #include "common/plot/graph2d.h"
+#include "common/testkit/click_visible.h"
 #include "common/testkit/laid_out.h"
 #include "mfcommon/display/controls/color_legend.h"
 #include "mfcommon/display/controls/range_legend.h"
@@ -224,8 +225,7 @@ TEST_F(PervaneResults, PlotsPageShowsTheKindsSegmentsAndGroups)
     EXPECT_EQ(W().cbPlotsComb->currentIndex(), 29);
     EXPECT_EQ(W().mmVals->toPlainText().section(QLatin1Char('\n'), 0, 0), QStringLiteral("Segment 30"));
     // The ring entry selects the ring's segments on the board.
-    W().cbPlotsGrp->setCurrentIndex(1);
-    emit W().cbPlotsGrp->activated(1);
+    ASSERT_TRUE(ChooseVisible(W().cbPlotsGrp, 1));
     EXPECT_EQ(W().PlotsRow(), 2);
     EXPECT_GE(W().PlotsGroup(), 2);
     EXPECT_LE(W().PlotsGroup(), 7);
@@ -263,8 +263,7 @@ TEST_F(PervaneResults, DisplayTypesAndTheHundredMillisecondMarkers)
         {4, dvmBlank, {dsfColored, dsfVColors, dsfOutlines}, false, false},
     };
     for (const TCase &c : cases) {
-        W().cbPlotsViewType->setCurrentIndex(c.Entry);
-        emit W().cbPlotsViewType->activated(c.Entry);
+        ASSERT_TRUE(ChooseVisible(W().cbPlotsViewType, c.Entry));
         EXPECT_EQ(W().dvPlots->ViewMode(), c.Mode) << c.Entry;
         EXPECT_EQ(W().dvPlots->ShowFlags(), c.Flags) << c.Entry;
         EXPECT_EQ(W().rlPlotsTime->isVisible(), c.Legends) << c.Entry;
@@ -339,8 +338,7 @@ TEST_F(PervaneResults, DraggingAMarkerSetsItByHand)
     const auto far = FarPoint(*W().scPlots);
     ASSERT_TRUE(far.has_value());
     const TCombMarker n1 = D().GetCombMarker(c, 2, 1);
-    W().cbPlotsComb->setCurrentIndex(1);
-    emit W().cbPlotsComb->activated(1);
+    ASSERT_TRUE(ChooseVisible(W().cbPlotsComb, 1));
     Drag(W().scPlots, *far, *far + QPoint(20, 0));
     EXPECT_EQ(D().GetCombMarker(c, 2, 1).Position, n1.Position);
     EXPECT_FALSE(D().CombHasManualMarkers(c, 2));
@@ -351,8 +349,7 @@ TEST_F(PervaneResults, DraggingAMarkerSetsItByHand)
     EXPECT_EQ(D().GetCombMarker(c, 2, 3).Position, n2.Position);
     EXPECT_FALSE(D().CombHasManualMarkers(c, 2));
     // The lock button takes the hand-set flag off again.
-    W().cbPlotsComb->setCurrentIndex(0);
-    emit W().cbPlotsComb->activated(0);
+    ASSERT_TRUE(ChooseVisible(W().cbPlotsComb, 0));
     ASSERT_TRUE(ClickVisible(W().btnPlotsCombLocked));
     EXPECT_FALSE(D().CombHasManualMarkers(c, 1));
 }
@@ -398,8 +395,7 @@ TEST_F(PervaneResults, TwoDimensionalPageAgainstTheNormalsTable)
 
     // A kind without rows: the views disabled, back to the internal normal with its message.
     ClearBoxes();
-    W().cbAnalyse->setCurrentIndex(1);
-    emit W().cbAnalyse->activated(1);
+    ASSERT_TRUE(ChooseVisible(W().cbAnalyse, 1));
     EXPECT_FALSE(W().mi2D3Dfitview->isEnabled());
     EXPECT_TRUE(W().miRelToNorm->isChecked());
     EXPECT_TRUE(Boxes().contains(
@@ -424,8 +420,7 @@ TEST_F(PervaneResults, NormalsWithMinimumAboveMaximumAndAMissingTable)
     // The table gone: every normals item disabled, the pages still work.
     const QString path = m_program->Database()->DM1.GetAliasPath(m_program->Database()->DM1.WorkingAlias());
     ASSERT_TRUE(QFile::remove(path + QStringLiteral("/normals.db")));
-    W().cbAnalyse->setCurrentIndex(0);
-    emit W().cbAnalyse->activated(0);
+    ASSERT_TRUE(ChooseVisible(W().cbAnalyse, 0));
     for (QAction *item : {W().mi2D3Dfitview, W().mi2D3DDiffView, W().miShowNormal, W().miLeftEye, W().miNdbAD,
                           W().miNdbAge, W().miNdbSex, W().NormalDBOverview1})
         EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
@@ -663,8 +658,7 @@ TEST_F(PervaneResults, UserGroupsByBoardAndCommands)
     W().pcBlocks->setCurrentWidget(W().tsUsers);
     const int odd = W().cbSUG->findText(QStringLiteral("odd"));
     ASSERT_GE(odd, 0);
-    W().cbSUG->setCurrentIndex(odd);
-    emit W().cbSUG->activated(odd);
+    ASSERT_TRUE(ChooseVisible(W().cbSUG, odd));
     for (int c = 1; c <= 3; ++c) {
         EXPECT_EQ(D().GetGroupCombs(c, 12), (TCombSet{7})) << c;
         EXPECT_EQ(D().GetGroupCombs(c, 14), (TCombSet{2, 4})) << c;

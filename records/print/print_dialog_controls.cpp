@@ -14,48 +14,12 @@
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QSize>
 
-#include <utility>
-
 namespace {
 const QString kPrintCtrl = QStringLiteral("PrintCtrl");
-
-class TSystemPrinters : public TPrinterCatalogue
-{
-public:
-    QStringList Names() const override { return QPrinterInfo::availablePrinterNames(); }
-    QString DefaultName() const override { return QPrinterInfo::defaultPrinterName(); }
-    QPageSize DefaultPageSize(const QString &Name) const override
-    {
-        return QPrinterInfo::printerInfo(Name).defaultPageSize();
-    }
-};
-
-TPrinterCatalogue *&CurrentCatalogue()
-{
-    static TSystemPrinters system;
-    static TPrinterCatalogue *current = &system;
-    return current;
-}
 } // namespace
-
-TPrinterCatalogue &Printers()
-{
-    return *CurrentCatalogue();
-}
-
-TScopedPrinterCatalogue::TScopedPrinterCatalogue(TPrinterCatalogue &Catalogue)
-    : m_previous(std::exchange(CurrentCatalogue(), &Catalogue))
-{
-}
-
-TScopedPrinterCatalogue::~TScopedPrinterCatalogue()
-{
-    CurrentCatalogue() = m_previous;
-}
 
 void SetUpPrinter(QPrinter &Printer, const QString &Name)
 {

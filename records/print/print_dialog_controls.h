@@ -1,12 +1,13 @@
 #pragma once
 
+#include "common/dialogs/printer_catalogue.h"
+
 #include <QString>
 #include <QStringList>
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QPageSize;
 class QPrinter;
 class QPushButton;
 class QSize;
@@ -16,33 +17,6 @@ class TExtInifile;
 // What the print dialogs of the programs share around their outputs: the printer choice, the
 // page settings of the program ini, the picture folder and type and the "Store" button of the
 // system configuration, and the lock while an output runs.
-
-// The printers of the system (its print queues, through Qt), or those of a test.
-class TPrinterCatalogue
-{
-public:
-    virtual ~TPrinterCatalogue() = default;
-    virtual QStringList Names() const = 0;
-    virtual QString DefaultName() const = 0;
-    // The paper the printer takes unless told otherwise (its queue's default); an invalid
-    // size when it names none.
-    virtual QPageSize DefaultPageSize(const QString &Name) const = 0;
-};
-
-// The catalogue in force: the system's unless a TScopedPrinterCatalogue installed another.
-TPrinterCatalogue &Printers();
-
-class TScopedPrinterCatalogue
-{
-public:
-    explicit TScopedPrinterCatalogue(TPrinterCatalogue &Catalogue);
-    ~TScopedPrinterCatalogue();
-    TScopedPrinterCatalogue(const TScopedPrinterCatalogue &) = delete;
-    TScopedPrinterCatalogue &operator=(const TScopedPrinterCatalogue &) = delete;
-
-private:
-    TPrinterCatalogue *m_previous;
-};
 
 // Printer becomes the printer of that name on the paper that printer takes by default, so a
 // printout lays its page out on the paper in the tray, not on the A4 that QPrinter starts with.

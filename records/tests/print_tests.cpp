@@ -2,6 +2,7 @@
 #include "common/ini/ext_inifile.h"
 #include "common/testkit/config_ini_scope.h"
 #include "common/testkit/paper_checks.h"
+#include "common/testkit/test_printers.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
 #include "platform/delphi/format.h"
@@ -1579,27 +1580,12 @@ TEST_F(PrintTest, ThePictureFolderStartsInTheBaseFolderNotBesideTheProgram)
     EXPECT_EQ(folder, Path(QStringLiteral("out")));
 }
 
-namespace {
-// Two print queues: "Office" on Letter (the default printer), "Lab" on A4.
-class TTwoQueues : public TPrinterCatalogue
-{
-public:
-    QStringList Names() const override { return {QStringLiteral("Office"), QStringLiteral("Lab")}; }
-    QString DefaultName() const override { return QStringLiteral("Office"); }
-    QPageSize DefaultPageSize(const QString &Name) const override
-    {
-        return QPageSize(Name == QLatin1String("Office") ? QPageSize::Letter : QPageSize::A4);
-    }
-
-private:
-    TScopedPrinterCatalogue m_scope{*this};
-};
-
-} // namespace
-
 TEST_F(PrintTest, APrinterChosenInTheListPrintsOnThePaperItTakes)
 {
-    const TTwoQueues queues;
+    // Two print queues: "Office" on Letter (the default printer), "Lab" on A4.
+    TTestPrinters queues({QStringLiteral("Office"), QStringLiteral("Lab")}, QStringLiteral("Office"),
+                         QPageSize(QPageSize::A4));
+    queues.SetPaper(QStringLiteral("Office"), QPageSize(QPageSize::Letter));
     QComboBox list;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4)); // where QPrinter may start

@@ -5,6 +5,7 @@
 #include "devices/testkit/devices_fixture.h"
 #include "devices/testkit/lorvex_child.h"
 #include "platform/clock/clock.h"
+#include "platform/testkit/child_process.h"
 #include "platform/testkit/stepping_clock.h"
 #include "platform/testkit/wait_until.h"
 
@@ -191,6 +192,7 @@ TEST_F(LorvexProcess, BadScriptEndsTheStartWithItsLine)
 {
     WriteScript("{\"send\": \"loop\", \"at\": 0}\n{\"command\": 34, \"nth\": 1, \"fault\": \"late\", \"ms\": 60001}\n");
     QProcess process;
+    EndWithTest(process);
     process.start(QStringLiteral(LORVEX_PROGRAM),
                   {QStringLiteral("--pty"), Link(), QStringLiteral("--test"), ScriptPath()});
     ASSERT_TRUE(process.waitForFinished(kStartMs));
@@ -217,6 +219,7 @@ TEST_F(LorvexProcess, TerminationRemovesTheLinkAndKeepsOtherFiles)
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
     QProcess process;
+    EndWithTest(process);
     process.start(QStringLiteral(LORVEX_PROGRAM), {QStringLiteral("--pty"), Link()});
     ASSERT_TRUE(process.waitForFinished(kStartMs));
     EXPECT_NE(process.exitCode(), 0);

@@ -5,6 +5,7 @@
 #include "common/testkit/laid_out.h"
 #include "common/testkit/page_checks.h"
 #include "common/testkit/scripted_choosers.h"
+#include "common/testkit/test_printers.h"
 #include "fullfield/recording/print/print_query_form.h"
 #include "platform/ui/message_dialogs.h"
 #include "records/print/preview_form.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -458,7 +458,8 @@ TEST_F(PrintQueryTest, PrintsOnThePrinterOrSaysWhyNot)
 {
     AddGroup(QStringLiteral("Alpha")).PageBreak = true;
     AddGroup(QStringLiteral("Beta"));
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    {
+        const TTestPrinters none;
         EXPECT_FALSE(Form().btnPrint->isEnabled());
         EXPECT_EQ(Form().lbNoResp->text(), QStringLiteral("printer not available"));
         EXPECT_EQ(Form().PageWidth, 1200);

@@ -120,6 +120,24 @@ protected:
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
+    // The peer's transcript lines in that direction ("<ms> in|out scan <command> ..."), split.
+    QList<QStringList> PeerLines(bool Incoming) const
+    {
+        QList<QStringList> lines;
+        for (const QString &line : Transcript()) {
+            const QStringList fields = line.split(QLatin1Char(' '));
+            if (fields.size() > 3 && fields.at(1) == (Incoming ? QLatin1String("in") : QLatin1String("out")))
+                lines << fields;
+        }
+        return lines;
+    }
+    // The peer's time of its last line in that direction, -1 without one.
+    qint64 PeerTime(bool Incoming) const
+    {
+        const QList<QStringList> lines = PeerLines(Incoming);
+        return lines.isEmpty() ? -1 : lines.last().at(0).toLongLong();
+    }
+
     std::unique_ptr<TLorvexChild> m_child;
     TScanMsg Scan;
     QList<TMsg> Answers;
@@ -201,24 +219,30 @@ TEST_F(ScanMsgLorvex, FaultsReachTheHost)
     EXPECT_EQ(Answers.last().Command, 0xF1);
     EXPECT_EQ(Answers.last().Data, Bytes({3}));
 
-    // Lengths 508 and 0 are dropped; the answer stays awaited until the next good one.
+    // Lengths 508 and 0 are dropped; the answer stays awaited until the next good one. The
+    // stream keeps its order: once the good answer is in, the bad ones before it were read.
+    const qsizetype good = Answers.size();
     for (uint8_t command : {uint8_t(0x31), uint8_t(0x13)}) {
-        const qsizetype before = Answers.size();
+        const qsizetype sent = PeerLines(false).size();
         Scan.SendCommand(command, command == 0x31 ? Data(QByteArray(33, '\0')) : nullptr, command == 0x31 ? 33 : 0);
-        EXPECT_FALSE(WaitUntil([&] { return Answers.size() > before; }, 400));
+        ASSERT_TRUE(WaitUntil([&] { return PeerLines(false).size() > sent; }));
         EXPECT_TRUE(Scan.Waiting());
     }
     EXPECT_EQ(Scan.Unanswered(), 2);
     ASSERT_TRUE(Exchange(0x17));
+    ASSERT_EQ(Answers.size(), good + 1);
     EXPECT_EQ(Answers.last().Data, Bytes({0})); // "badsum" changes nothing
     EXPECT_EQ(Scan.Unanswered(), 0);
 
-    // A late answer arrives late, and is taken then.
+    // A late answer arrives late, and is taken then: the link keeps it awaited while the peer
+    // holds it back for 300 ms of its own clock.
     const qsizetype before = Answers.size();
     Scan.SendCommand(0x53, Data(Bytes({100, 0, 0, 0, 0})), 5);
-    EXPECT_FALSE(WaitUntil([&] { return Answers.size() > before; }, 100));
+    EXPECT_TRUE(Scan.Waiting());
     ASSERT_TRUE(WaitUntil([&] { return Answers.size() > before; }));
     EXPECT_EQ(Answers.last().Data, Bytes({0}));
+    EXPECT_GE(PeerTime(false) - PeerTime(true), 300);
+    EXPECT_FALSE(Scan.Offline());
 
     // Silence: offline once the watchdog has counted past ten, the port reopened at 15.
     Scan.SetWatchIntervalMs(10);

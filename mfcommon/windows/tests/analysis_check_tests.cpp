@@ -99,7 +99,7 @@ TEST_F(AnalysisCheck, StartSelectorMeasureAndLoadReachTheirCommands)
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         EXPECT_TRUE(QTest::qWaitFor([&] { return shown > 0; }, 5000)) << c.Button;
-        QTest::qWait(400);
+        EXPECT_NO_FATAL_FAILURE(ExpectNoSecondSelector(form)) << c.Button;
         EXPECT_EQ(shown, 1) << c.Button;
         EXPECT_EQ(form.Measures, c.Measures) << c.Button;
         EXPECT_EQ(form.Loads, c.Loads) << c.Button;

@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -32,6 +34,20 @@ namespace anatest {
 class AnalysisFixture : public TempFolderTest
 {
 protected:
+    // The start selector comes from the window's second timer: once it has shown, the timer is
+    // stopped, and a further tick (the window activated again) shows nothing. A test that counts
+    // the selectors checks its count after this.
+    static void ExpectNoSecondSelector(mfwindows::TfmAnalysis &Form)
+    {
+        auto *timer = Form.findChild<QTimer *>(QStringLiteral("SecTimer"));
+        ASSERT_NE(timer, nullptr);
+        EXPECT_FALSE(timer->isActive());
+        QSignalSpy ticks(timer, &QTimer::timeout);
+        timer->start();
+        EXPECT_TRUE(ticks.wait(5000));
+        timer->stop();
+    }
+
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(TempFolderTest::SetUp());

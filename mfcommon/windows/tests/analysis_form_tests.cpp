@@ -363,7 +363,7 @@ TEST_F(AnalysisWindow, StartSelectorOnceAndReturnToMainMenuEndsTheProgram)
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown > 0; }, 5000));
     EXPECT_TRUE(ApplicationTerminated());
     EXPECT_EQ(form->StartSelectorState, 2);
-    QTest::qWait(700);
+    ASSERT_NO_FATAL_FAILURE(ExpectNoSecondSelector(*form));
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(answers.Requests().isEmpty()); // no quit question
 }

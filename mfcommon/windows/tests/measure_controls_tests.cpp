@@ -39,14 +39,22 @@ protected:
         ProgIni().WriteInteger(QStringLiteral("Measure"), QStringLiteral("DefSyncFreq"), SyncCentiHz);
         ASSERT_NO_FATAL_FAILURE(StartAndOpen(TLink::Scan));
         Window->MClock->stop();
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     }
 
     void SelectMode(const QString &Name)
     {
         const int index = Window->rgModeSel->findText(Name);
         ASSERT_GE(index, 0) << Items(Window->rgModeSel).join(',').toStdString();
-        Window->rgModeSel->setCurrentIndex(index);
-        Window->rgModeSelChange(Window->rgModeSel);
+        ASSERT_TRUE(ChooseVisible(Window->rgModeSel, index));
+    }
+
+    // The curve length entry Index, chosen on the Controls page.
+    void ChooseCurveLength(int Index)
+    {
+        ASSERT_TRUE(ClickVisible(Window->PageButton(1)));
+        ASSERT_TRUE(ChooseVisible(Window->cbCTimeSelect, Index));
     }
 
     QAbstractButton *Resolution(int Index) { return Window->ResButtons->button(Index); }
@@ -103,8 +111,7 @@ TEST_F(MeasureControls, UserVepModeHidesTheEyeAndTheTestErgPage)
                           QStringLiteral("MYVEP;$010A;9;5;$0001;1;$0000;$0000;"));
     ProgIni().WriteInteger(QStringLiteral("Measure"), QStringLiteral("OP_USER_CNT"), 1);
     ASSERT_NO_FATAL_FAILURE(Open());
-    Window->cbOpType->setCurrentIndex(1);
-    Window->cbOpTypeChange(Window->cbOpType);
+    ASSERT_TRUE(ChooseVisible(Window->cbOpType, 1));
     ASSERT_NO_FATAL_FAILURE(SelectMode(QStringLiteral("MYVEP")));
     EXPECT_TRUE(Window->meModeSel->toPlainText().startsWith(QStringLiteral("**** Usermode ****\nVECP/MYVEP\n")))
         << Window->meModeSel->toPlainText().toStdString();
@@ -120,8 +127,7 @@ TEST_F(MeasureControls, CurveLengthAnsweredNoKeepsThePreviousItem)
     ASSERT_NO_FATAL_FAILURE(SelectMode(QStringLiteral("FOK")));
     TScanRawData &raw = Window->RawData();
     // Items 4 and 7 are 6 and 9 frames of 1/60 s.
-    Window->cbCTimeSelect->setCurrentIndex(4);
-    Window->cbCTimeSelectChange(Window->cbCTimeSelect);
+    ASSERT_NO_FATAL_FAILURE(ChooseCurveLength(4));
     EXPECT_NEAR(raw.GetCTime(), 0.1, 1e-6);
     EXPECT_EQ(ProgIni().ReadString(Window->ModeSection(), QStringLiteral("DefCorrTime"), {}), QStringLiteral("100"));
     EXPECT_EQ(Window->lbCurvesSet->text(), QStringLiteral("Curves set to %1 points / 100 ms").arg(raw.GetPlotLen()));
@@ -130,15 +136,13 @@ TEST_F(MeasureControls, CurveLengthAnsweredNoKeepsThePreviousItem)
     raw.MarkCurrentTakeValid();
     Messages.clear();
     Answers = {mrNo};
-    Window->cbCTimeSelect->setCurrentIndex(7);
-    Window->cbCTimeSelectChange(Window->cbCTimeSelect);
+    ASSERT_NO_FATAL_FAILURE(ChooseCurveLength(7));
     EXPECT_EQ(Messages, QStringList{QStringLiteral("This Change will clear already measured cycles - Change ?")});
     EXPECT_EQ(Window->cbCTimeSelect->currentIndex(), 4);
     EXPECT_NEAR(raw.GetCTime(), 0.1, 1e-6);
 
     Answers = {mrYes};
-    Window->cbCTimeSelect->setCurrentIndex(7);
-    Window->cbCTimeSelectChange(Window->cbCTimeSelect);
+    ASSERT_NO_FATAL_FAILURE(ChooseCurveLength(7));
     EXPECT_NEAR(raw.GetCTime(), 0.15, 1e-6);
     EXPECT_EQ(ProgIni().ReadString(Window->ModeSection(), QStringLiteral("DefCorrTime"), {}), QStringLiteral("150"));
 }
@@ -244,12 +248,10 @@ TEST_F(MeasureControls, OneKilohertzAt75HzAndTheUpDownPulledBack)
 TEST_F(MeasureControls, VepModeWithoutCurveTimeTakes300)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    Window->cbOpType->setCurrentIndex(1);
-    Window->cbOpTypeChange(Window->cbOpType);
+    ASSERT_TRUE(ChooseVisible(Window->cbOpType, 1));
     EXPECT_EQ(Window->DefCorrTime(), 300);
     EXPECT_EQ(ProgIni().ReadString(Window->ModeSection(), QStringLiteral("DefCorrTime"), {}), QStringLiteral("300"));
-    Window->cbOpType->setCurrentIndex(0);
-    Window->cbOpTypeChange(Window->cbOpType);
+    ASSERT_TRUE(ChooseVisible(Window->cbOpType, 0));
     EXPECT_EQ(Window->DefCorrTime(), 80);
 }
 

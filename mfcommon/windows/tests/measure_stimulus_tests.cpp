@@ -554,7 +554,8 @@ TEST_F(MeasureStimulus, CalibrationScreenRunsUntilReleased)
     ASSERT_TRUE(WaitReceived(0xFE, stops + 1));
     EXPECT_EQ(Window->AcqState(), TAcqState::asReady);
     EXPECT_EQ(Window->sbCalibrate->text(), QStringLiteral("Show Calibration Pattern"));
-    QTest::qWait(200);
+    // The peer reads in order: once the next block has reached it, so has all sent before.
+    ProgrammedBlock();
     EXPECT_EQ(Received().count(0xFE), stops + 1);
     EXPECT_EQ(Received().count(0x13), 1);
 }

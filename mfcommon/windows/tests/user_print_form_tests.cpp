@@ -7,10 +7,13 @@
 #include "common/testkit/ini_values.h"
 #include "mfcommon/windows/printing/user_print_form.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace mfwindows;
 using namespace printtest;
@@ -34,6 +37,20 @@ protected:
                 {"Plots", "Numbers", "Values", "Pseudo Colors", "Normal Mean"},
                 {"Amplitude P1", "Amplitude N1", "off"},
                 {"2D/3D Normal &Reference Off", "2D/3D Relative To Normal ", "Limit", "Diff", "Normal only"}};
+    }
+    // Text pasted over the field's content, as a user pastes it, and the field left with Tab.
+    static void Enter(QLineEdit *Edit, const QString &Text)
+    {
+        ASSERT_TRUE(ClickVisible(Edit));
+        QTest::keySequence(Edit, QKeySequence::SelectAll);
+        if (Text.isEmpty()) {
+            QTest::keyClick(Edit, Qt::Key_Delete);
+        } else {
+            QGuiApplication::clipboard()->setText(Text);
+            QTest::keySequence(Edit, QKeySequence::Paste);
+        }
+        ASSERT_EQ(Edit->text(), Text);
+        QTest::keyClick(Edit, Qt::Key_Tab);
     }
     QString Value(const QString &Section, const QString &Key) const
     {
@@ -80,8 +97,7 @@ TEST_F(UserPrintForm, ShowsTheStoredPages)
     // Without a "PT" key the list looks for "?", which it does not hold.
     EXPECT_EQ(f.cbA[2]->currentIndex(), -1);
 
-    f.cbDefs->setCurrentIndex(1);
-    f.cbDefsChange();
+    ASSERT_TRUE(ChooseVisible(f.cbDefs, 1));
     EXPECT_EQ(f.cbPageStyle->currentText(), "6 views (2 rows x 3 cols)");
     EXPECT_EQ(f.lb[4]->text(), "Lower middle");
 }
@@ -89,9 +105,9 @@ TEST_F(UserPrintForm, ShowsTheStoredPages)
 TEST_F(UserPrintForm, SavingWritesTheViewsOfTheLayoutOnly)
 {
     TfmDlgUserPrnt &f = Form("[Old]\nStyle=1\nV1=1\nV2=2\nV3=3\nV4=4\nPT3=off\n");
-    f.cb[0]->setCurrentIndex(2);
-    f.cbV[0]->setCurrentIndex(3);
-    f.cbA[1]->setCurrentIndex(2);
+    ASSERT_TRUE(ChooseVisible(f.cb[0], 2));
+    ASSERT_TRUE(ChooseVisible(f.cbV[0], 3));
+    ASSERT_TRUE(ChooseVisible(f.cbA[1], 2));
     ASSERT_TRUE(ClickVisible(f.btnSave));
     EXPECT_EQ(Value("Old", "V1"), "2");
     EXPECT_EQ(Value("Old", "3DV1"), "3");
@@ -99,8 +115,7 @@ TEST_F(UserPrintForm, SavingWritesTheViewsOfTheLayoutOnly)
     EXPECT_EQ(Value("Old", "PT1"), "");
     EXPECT_EQ(Value("Old", "PVT4"), "0");
     // Two views now: those of views 3 and 4 stay as they were.
-    f.cbPageStyle->setCurrentIndex(0);
-    f.cbPageStyleChange();
+    ASSERT_TRUE(ChooseVisible(f.cbPageStyle, 0));
     EXPECT_FALSE(f.cb[2]->isVisibleTo(&f));
     EXPECT_EQ(f.lb[0]->text(), "left");
     ASSERT_TRUE(ClickVisible(f.btnSave));
@@ -116,8 +131,7 @@ TEST_F(UserPrintForm, AStyleOutOfRangeShowsTheFirstLayout)
     TfmDlgUserPrnt &f = Form("[Seven]\nStyle=7\nV1=3\n[Minus]\nStyle=-2\n");
     EXPECT_EQ(f.cbDefs->currentText(), "Minus");
     EXPECT_EQ(f.cbPageStyle->currentIndex(), 0);
-    f.cbDefs->setCurrentIndex(f.cbDefs->findText("Seven"));
-    f.cbDefsChange();
+    ASSERT_TRUE(ChooseVisible(f.cbDefs, f.cbDefs->findText("Seven")));
     EXPECT_EQ(f.cbPageStyle->currentIndex(), 0);
     EXPECT_EQ(f.cb[0]->currentText(), "3D");
     EXPECT_TRUE(f.cb[1]->isVisibleTo(&f));
@@ -127,12 +141,10 @@ TEST_F(UserPrintForm, AStyleOutOfRangeShowsTheFirstLayout)
 TEST_F(UserPrintForm, ANewPageAndDeleting)
 {
     TfmDlgUserPrnt &f = Form("[B]\nStyle=3\n");
-    f.cbDefs->lineEdit()->setText("A new one");
-    f.cbDefsExit();
+    ASSERT_NO_FATAL_FAILURE(Enter(f.cbDefs->lineEdit(), "A new one"));
     EXPECT_EQ(f.cbDefs->currentText(), "A new one");
-    f.edPageName->setText("A new one");
-    f.cbPageStyle->setCurrentIndex(3);
-    f.cbPageStyleChange();
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edPageName, "A new one"));
+    ASSERT_TRUE(ChooseVisible(f.cbPageStyle, 3));
     ASSERT_TRUE(ClickVisible(f.btnSave));
     EXPECT_EQ(Value("A new one", "Style"), "3");
     EXPECT_EQ(Value("A new one", "V3"), "0");
@@ -143,7 +155,7 @@ TEST_F(UserPrintForm, ANewPageAndDeleting)
     EXPECT_EQ(f.cbDefs->count(), 1);
     EXPECT_EQ(f.cbDefs->currentText(), "B");
     // An empty name saves nothing.
-    f.edPageName->clear();
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edPageName, ""));
     ASSERT_TRUE(ClickVisible(f.btnSave));
     EXPECT_EQ(IniEntries(ProgramDir() + "/userprint.ini").filter("Style").size(), 1);
 }
@@ -154,20 +166,19 @@ TEST_F(UserPrintForm, UnsafeAndReservedNames)
     EXPECT_EQ(f.cbDefs->count(), 0);
     TRecordingResponder boxes;
     for (const char *reserved : {"$$STDERG", "controls"}) {
-        f.edPageName->setText(reserved);
+        ASSERT_NO_FATAL_FAILURE(Enter(f.edPageName, reserved));
         ASSERT_TRUE(ClickVisible(f.btnSave));
     }
     EXPECT_EQ(boxes.Texts().size(), 2);
     EXPECT_EQ(Value("Controls", "Style"), "<none>");
     EXPECT_EQ(Value("$$STDERG", "Style"), "<none>");
-    f.edPageName->setText("a;b=[c]\td");
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edPageName, "a;b=[c]\td"));
     ASSERT_TRUE(ClickVisible(f.btnSave));
     EXPECT_EQ(Value("a_b__c__d", "Style"), "0");
     EXPECT_EQ(f.cbDefs->currentText(), "a_b__c__d");
     EXPECT_EQ(Value("Controls", "PrintPlotValues"), "0");
     // [Controls] cannot be deleted through the dialog either.
-    f.cbDefs->lineEdit()->setText("Controls");
-    f.cbDefsExit();
+    ASSERT_NO_FATAL_FAILURE(Enter(f.cbDefs->lineEdit(), "Controls"));
     ASSERT_TRUE(ClickVisible(f.btnClr));
     EXPECT_EQ(Value("Controls", "PrintPlotValues"), "0");
 }
