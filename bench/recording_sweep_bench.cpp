@@ -229,6 +229,7 @@ void BM_RecordingPageSweep(benchmark::State &state)
     state.counters["shown_plots"] = double(b.ShownPlots);
     state.counters["paints_per_sweep"] = double(b.Paints.Count) / sweeps;
     state.counters["share_pct"] = 100.0 * (seconds * 1000 / sweeps) / kSweepMs;
+    state.counters["share_pct_goal"] = 5;
     state.counters["cpu_share_pct"] = 100.0 * (cpuSeconds * 1000 / sweeps) / kSweepMs;
 }
 BENCHMARK(BM_RecordingPageSweep)->Unit(benchmark::kMicrosecond)->UseManualTime();
