@@ -189,10 +189,18 @@ private:
     std::size_t m_next = 0;
 };
 
+// Made at the first use, freed by the main while the application exists.
+std::unique_ptr<TSweepBench> &BenchHolder()
+{
+    static std::unique_ptr<TSweepBench> bench;
+    return bench;
+}
+
 TSweepBench &Bench()
 {
-    static TSweepBench bench;
-    return bench;
+    std::unique_ptr<TSweepBench> &bench = BenchHolder();
+    if (!bench) bench = std::make_unique<TSweepBench>();
+    return *bench;
 }
 
 // One sweep handed to the main window as the A/D's data-ready message hands it over, then the
@@ -238,5 +246,5 @@ BENCHMARK(BM_RecordingPageSweep)->Unit(benchmark::kMicrosecond)->UseManualTime()
 
 int main(int argc, char **argv)
 {
-    return RunBenchmarksWithApplication(argc, argv);
+    return RunBenchmarksWithApplication(argc, argv, [] { BenchHolder().reset(); });
 }
