@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 
 // Widgets and painters need an application: one for the whole run, offscreen unless the
@@ -27,13 +28,15 @@ inline void EnsureApplication()
 }
 
 // The main of a program whose benchmarks start the programs' windows: the application object
-// ends before the process's other statics, as it does in the programs themselves.
-inline int RunBenchmarksWithApplication(int argc, char **argv)
+// ends before the process's other statics, as it does in the programs themselves. EndWindows
+// frees what the benchmarks keep of windows, while the application still exists.
+inline int RunBenchmarksWithApplication(int argc, char **argv, const std::function<void()> &EndWindows = {})
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (EndWindows) EndWindows();
     BenchApplication().reset();
     return 0;
 }

@@ -96,6 +96,7 @@ void BM_ReAnalyse(benchmark::State &state)
     }
     state.counters["baseline_ms"] = benchmark::Counter(baseline * 1000 / double(state.iterations()));
     state.counters["ratio"] = benchmark::Counter(baseline > 0 ? analysis / baseline : 0);
+    state.counters["ratio_goal"] = 3;
 }
 BENCHMARK(BM_ReAnalyse)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -144,6 +145,7 @@ void BM_SaveAndLoad(benchmark::State &state)
     }
     state.counters["baseline_ms"] = benchmark::Counter(baseline * 1000 / double(state.iterations()));
     state.counters["ratio"] = benchmark::Counter(baseline > 0 ? blob / baseline : 0);
+    state.counters["ratio_goal"] = 2;
 }
 BENCHMARK(BM_SaveAndLoad)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -201,6 +203,7 @@ void BM_CheckRow(benchmark::State &state)
     sqlite3_close(db);
     state.counters["baseline_ms"] = benchmark::Counter(baseline * 1000 / double(state.iterations()));
     state.counters["ratio"] = benchmark::Counter(baseline > 0 ? record / baseline : 0);
+    state.counters["ratio_goal"] = 3;
 }
 BENCHMARK(BM_CheckRow)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -347,6 +347,7 @@ void BM_Take(benchmark::State &State, const char *OpType, const char *Mode, int 
     State.counters["complete_ms"] = benchmark::Counter(all.Completion * 1000 / n);
     State.counters["end_ms"] = benchmark::Counter(all.End * 1000);
     State.counters["share_pct"] = benchmark::Counter(share * 100);
+    State.counters["share_pct_goal"] = benchmark::Counter(kMaxShare * 100);
     State.counters["longest_pct"] = benchmark::Counter(all.Longest / kClockSeconds * 100);
     State.counters["longest_cpu_pct"] = benchmark::Counter(all.LongestCpu / kClockSeconds * 100);
     State.counters["events_pct"] = benchmark::Counter(all.Events / n / recording * 100);

@@ -273,7 +273,9 @@ void BM_Page(benchmark::State &State, TPage Page)
     State.counters["type_ms"] = benchmark::Counter(type * 1000 / n);
     State.counters["paint_ms"] = benchmark::Counter(paint * 1000 / n);
     State.counters["kind_ratio"] = benchmark::Counter(paint > 0 ? kind / paint : 0);
+    State.counters["kind_ratio_goal"] = 3;
     State.counters["type_ratio"] = benchmark::Counter(paint > 0 ? type / paint : 0);
+    State.counters["type_ratio_goal"] = 3;
 }
 BENCHMARK_CAPTURE(BM_Page, Plots, TPage::Plots)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 BENCHMARK_CAPTURE(BM_Page, 2D, TPage::TwoD)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
@@ -404,6 +406,7 @@ void BM_KindSwitchWithNormals(benchmark::State &State)
     State.counters["kind_ms"] = benchmark::Counter(kind * 1000 / n);
     State.counters["paint_ms"] = benchmark::Counter(paint * 1000 / n);
     State.counters["kind_ratio"] = benchmark::Counter(paint > 0 ? kind / paint : 0);
+    State.counters["kind_ratio_goal"] = 3;
     form.reset();
     dm.reset();
     GeneralData().DBOpen = false;

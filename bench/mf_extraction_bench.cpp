@@ -6,7 +6,9 @@
 // ways. Every fast curve is checked against the direct one (largest deviation at most 1e-6 of
 // the curve's largest value); a mismatch is reported as an error. The fast path should take at
 // most a tenth of the direct sum's time, the parallel one a fortieth ("direct_ratio"); "cores"
-// shows how many cores the run got.
+// shows how many cores the run got. Each iteration also reads the six channels once (a sum of
+// every sample): the fast path on one thread should take at most 10 times as long
+// ("read_ratio").
 #include "common/ini/ext_inifile.h"
 #include "mfcommon/core/modes/mode_gen.h"
 
@@ -100,6 +102,26 @@ TCase &CaseOf(const std::string &Key)
 
 using TCurves = std::vector<std::vector<float>>;
 
+// One read of every sample of the channels: their sum, in four running sums.
+double ReadAll(const TCase &Case)
+{
+    double total = 0;
+    for (const std::vector<float> &channel : Case.Channels) {
+        float a = 0, b = 0, c = 0, d = 0;
+        size_t i = 0;
+        for (; i + 4 <= channel.size(); i += 4) {
+            a += channel[i];
+            b += channel[i + 1];
+            c += channel[i + 2];
+            d += channel[i + 3];
+        }
+        for (; i < channel.size(); ++i)
+            a += channel[i];
+        total += double(a) + double(b) + double(c) + double(d);
+    }
+    return total;
+}
+
 void ExtractChannel(const TCase &Case, int Channel, TKernelPath Path, TCurves &Curves)
 {
     Curves.assign(Case.Mode.Shifts.size(), std::vector<float>(size_t(Case.CurveLen)));
@@ -155,8 +177,12 @@ void Extract(benchmark::State &State, const std::string &Key, TRun Run)
     std::vector<int> channels(kChannels);
     std::iota(channels.begin(), channels.end(), 0);
     double seconds = 0;
+    double readSeconds = 0;
     const std::clock_t cpuStart = std::clock();
     for (auto _ : State) {
+        const auto readStart = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ReadAll(c));
+        readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count();
         const auto start = std::chrono::steady_clock::now();
         if (Run == TRun::FastParallel) {
             QtConcurrent::blockingMap(
@@ -170,7 +196,9 @@ void Extract(benchmark::State &State, const std::string &Key, TRun Run)
         benchmark::ClobberMemory();
     }
     // The cores the run had, on a machine that others share.
-    State.counters["cores"] = double(std::clock() - cpuStart) / CLOCKS_PER_SEC / seconds;
+    State.counters["cores"] = double(std::clock() - cpuStart) / CLOCKS_PER_SEC / (seconds + readSeconds);
+    State.counters["read_ratio"] = readSeconds > 0 ? seconds / readSeconds : 0.0;
+    State.counters["read_ratio_goal"] = Run == TRun::Fast ? 10 : 0;
     seconds /= double(State.iterations());
     if (Run == TRun::Direct) {
         c.DirectSeconds = seconds;
@@ -179,6 +207,7 @@ void Extract(benchmark::State &State, const std::string &Key, TRun Run)
     // Every run carries the same counters (the CSV output refuses a counter that the first run
     // lacked); 0 when no direct run of the case came before.
     State.counters["direct_ratio"] = c.DirectSeconds > 0 ? c.DirectSeconds / seconds : 0.0;
+    State.counters["direct_ratio_goal"] = Run == TRun::FastParallel ? 40 : Run == TRun::Fast ? 10 : 0;
     const std::string mismatch = Mismatch(c, result);
     if (!mismatch.empty()) State.SkipWithError(mismatch.c_str());
     State.SetItemsProcessed(int64_t(State.iterations()) * kChannels * int64_t(c.Mode.Shifts.size()));

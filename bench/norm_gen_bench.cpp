@@ -4,6 +4,7 @@
 // of the generation, both measured in the same run). The pauses of the generation cost nothing:
 // its clock moves on at every look.
 
+#include "bench/bench_application.h"
 #include "bench_operator_folder.h"
 #include "fill_database.h"
 
@@ -123,13 +124,8 @@ struct TNormGenSetup : TBenchOperatorFolder
 
 TNormGenSetup &Setup()
 {
-    static int argc = 1;
-    static char name[] = "norm_gen_bench";
-    static char *argv[] = {name, nullptr};
-    static const bool platform = qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
+    EnsureApplication();
     static TNormGenSetup setup;
-    (void)platform;
     return setup;
 }
 
@@ -204,6 +200,7 @@ void BM_Generate(benchmark::State &state)
     }
     state.counters["load_ms"] = benchmark::Counter(loadSeconds * 1000 / double(state.iterations()));
     state.counters["ratio"] = benchmark::Counter(loadSeconds > 0 ? generateSeconds / loadSeconds : 0);
+    state.counters["ratio_goal"] = 2;
 }
 BENCHMARK(BM_Generate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

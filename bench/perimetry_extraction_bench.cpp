@@ -151,6 +151,7 @@ void PerimetryExtraction(benchmark::State &State)
     const double ratio = seconds > 0 ? c.DirectSeconds / seconds : 0;
     State.counters["direct_ms"] = c.DirectSeconds * 1000;
     State.counters["direct_ratio"] = ratio;
+    State.counters["direct_ratio_goal"] = 10;
     State.SetItemsProcessed(int64_t(State.iterations()) * kChannels * kSegments);
     const std::string mismatch = Mismatch(c, result);
     if (!mismatch.empty())

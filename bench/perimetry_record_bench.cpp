@@ -10,6 +10,7 @@
 // BM_StoreReloadPair: the check stored as an examination and loaded again through the database
 // module, against writing the same row and blobs into the same Scan.db file with plain sqlite3
 // statements in one transaction and reading them back. Asked: ratio at most 3.
+#include "bench/bench_application.h"
 #include "bench_operator_folder.h"
 #include "perimetry/record/scan_blobs.h"
 #include "perimetry/record/scan_data.h"
@@ -61,6 +62,7 @@ void ReportPair(benchmark::State &State, double Record, double Plain)
     State.counters["record_ms"] = 1000 * Record / n;
     State.counters["plain_ms"] = 1000 * Plain / n;
     State.counters["ratio"] = Plain > 0 ? Record / Plain : 0;
+    State.counters["ratio_goal"] = 3;
 }
 
 std::unique_ptr<perimetry::TScanData> MakeRecord()
@@ -321,12 +323,7 @@ private:
 
 void BM_StoreReloadPair(benchmark::State &State)
 {
-    static int argc = 1;
-    static char name[] = "perimetry_record_bench";
-    static char *argv[] = {name, nullptr};
-    static const bool platform = qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    (void)platform;
+    EnsureApplication();
     TScopedModeGen modes;
     TDatabaseSetup setup;
     if (!setup.ready) {

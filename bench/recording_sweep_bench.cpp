@@ -189,10 +189,18 @@ private:
     std::size_t m_next = 0;
 };
 
+// Made at the first use, freed by the main while the application exists.
+std::unique_ptr<TSweepBench> &BenchHolder()
+{
+    static std::unique_ptr<TSweepBench> bench;
+    return bench;
+}
+
 TSweepBench &Bench()
 {
-    static TSweepBench bench;
-    return bench;
+    std::unique_ptr<TSweepBench> &bench = BenchHolder();
+    if (!bench) bench = std::make_unique<TSweepBench>();
+    return *bench;
 }
 
 // One sweep handed to the main window as the A/D's data-ready message hands it over, then the
@@ -229,6 +237,7 @@ void BM_RecordingPageSweep(benchmark::State &state)
     state.counters["shown_plots"] = double(b.ShownPlots);
     state.counters["paints_per_sweep"] = double(b.Paints.Count) / sweeps;
     state.counters["share_pct"] = 100.0 * (seconds * 1000 / sweeps) / kSweepMs;
+    state.counters["share_pct_goal"] = 5;
     state.counters["cpu_share_pct"] = 100.0 * (cpuSeconds * 1000 / sweeps) / kSweepMs;
 }
 BENCHMARK(BM_RecordingPageSweep)->Unit(benchmark::kMicrosecond)->UseManualTime();
@@ -237,5 +246,5 @@ BENCHMARK(BM_RecordingPageSweep)->Unit(benchmark::kMicrosecond)->UseManualTime()
 
 int main(int argc, char **argv)
 {
-    return RunBenchmarksWithApplication(argc, argv);
+    return RunBenchmarksWithApplication(argc, argv, [] { BenchHolder().reset(); });
 }

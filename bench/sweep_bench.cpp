@@ -1,6 +1,7 @@
 // The sweep core on six channels of 4096 samples (levelling, artifact search, averaging, the
 // slot ring), beside a loop that copies each sweep and sums it into an average on the same
-// data. The sweep core should take at most 5 times as long as the loop.
+// data. BM_SweepCoreAgainstCopyAndSum times both in every iteration: the sweep core should
+// take at most 1.5 times as long as the loop ("ratio" against "ratio_goal").
 #include "common/config/general_data.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -80,5 +82,49 @@ void CopyAndSum(benchmark::State &State)
     State.SetItemsProcessed(int64_t(State.iterations()) * kChannels * kSamples);
 }
 BENCHMARK(CopyAndSum);
+
+// Both in each iteration, on the same machine load.
+void BM_SweepCoreAgainstCopyAndSum(benchmark::State &State)
+{
+    GeneralData().ChannelCount = kChannels;
+    TPortData record;
+    TTestSet &step = SixChannelStep(record);
+    const std::vector<std::vector<float>> source = Sweeps();
+    std::vector<std::vector<float>> sweeps = source;
+    std::vector<std::vector<float>> copies = source;
+    std::vector<std::vector<float>> sums(kChannels, std::vector<float>(kSamples, 0.0f));
+    std::vector<float *> buffers;
+    for (auto &s : sweeps)
+        buffers.push_back(s.data());
+    TSweepWindow window;
+    window.ArtUpper.fill(1e-3f);
+    window.ArtLower.fill(-1e-3f);
+    using TClock = std::chrono::steady_clock;
+    TClock::duration core{}, plain{};
+    for (auto _ : State) {
+        const auto t0 = TClock::now();
+        for (int c = 0; c < kChannels; ++c)
+            std::copy(source[size_t(c)].begin(), source[size_t(c)].end(), sweeps[size_t(c)].begin());
+        TSweepProcessor processor(step, window);
+        benchmark::DoNotOptimize(processor.Process(buffers.data(), kChannels, true, false));
+        benchmark::ClobberMemory();
+        const auto t1 = TClock::now();
+        for (size_t c = 0; c < kChannels; ++c) {
+            std::copy(source[c].begin(), source[c].end(), copies[c].begin());
+            for (size_t i = 0; i < kSamples; ++i)
+                sums[c][i] += copies[c][i];
+        }
+        benchmark::ClobberMemory();
+        const auto t2 = TClock::now();
+        core += t1 - t0;
+        plain += t2 - t1;
+    }
+    const double n = double(State.iterations());
+    State.counters["core_us"] = std::chrono::duration<double, std::micro>(core).count() / n;
+    State.counters["copy_and_sum_us"] = std::chrono::duration<double, std::micro>(plain).count() / n;
+    State.counters["ratio"] = plain.count() > 0 ? double(core.count()) / double(plain.count()) : 0.0;
+    State.counters["ratio_goal"] = 1.5;
+}
+BENCHMARK(BM_SweepCoreAgainstCopyAndSum);
 
 } // namespace

@@ -10,10 +10,12 @@
 // process runs are this bench program started again with "--child=startup" or
 // "--child=ready" on the installation the first process made.
 //
-// The start waits on the system's clock by design (the stimulation-computer link gets 800 ms to
-// settle, with or without a link). Those waits run on a clock that steps a second per look, so
+// The start waits on the system's clock by design (an opened stimulation-computer link gets up
+// to 800 ms for its first answer). Those waits run on a clock that steps a second per look, so
 // each ends at its first look and the timings are the work of the start alone;
-// BM_ReadyMainWindowRealClock shows what a user waits for, the designed waits included.
+// BM_ReadyMainWindowRealClock shows what a user waits for, the designed waits included, and the
+// process runs time a third child on the system's clock ("real_ms"), which should show the
+// painted main window within half a second of the launch ("real_ms_goal").
 
 #include "bench/vantrel_installation.h"
 
@@ -35,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -173,6 +176,7 @@ void BM_ReadyMainWindow(benchmark::State &state)
     }
     state.counters["startup_ms"] = benchmark::Counter(startupSeconds * 1000 / double(state.iterations()));
     state.counters["ratio"] = benchmark::Counter(startupSeconds > 0 ? readySeconds / startupSeconds : 0);
+    state.counters["ratio_goal"] = 2;
 }
 BENCHMARK(BM_ReadyMainWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -243,11 +247,14 @@ void BM_ProcessReadyMainWindow(benchmark::State &state)
     }
     double startupSeconds = 0;
     double readySeconds = 0;
+    double realSeconds = 0;
     for (auto _ : state) {
         double startup = 0;
         double ready = 0;
+        double real = 0;
         std::string error = LaunchChild(b.Install, "startup", &startup);
         if (error.empty()) error = LaunchChild(b.Install, "ready", &ready);
+        if (error.empty()) error = LaunchChild(b.Install, "ready-real", &real);
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             return;
@@ -255,20 +262,27 @@ void BM_ProcessReadyMainWindow(benchmark::State &state)
         state.SetIterationTime(ready);
         startupSeconds += startup;
         readySeconds += ready;
+        realSeconds += real;
     }
-    state.counters["startup_ms"] = benchmark::Counter(startupSeconds * 1000 / double(state.iterations()));
+    const double n = double(state.iterations());
+    state.counters["startup_ms"] = benchmark::Counter(startupSeconds * 1000 / n);
     state.counters["ratio"] = benchmark::Counter(startupSeconds > 0 ? readySeconds / startupSeconds : 0);
+    state.counters["ratio_goal"] = 2;
+    state.counters["real_ms"] = benchmark::Counter(realSeconds * 1000 / n);
+    state.counters["real_ms_goal"] = 500;
 }
 BENCHMARK(BM_ProcessReadyMainWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
-// The child's side: starts its window on the installation in Root and reports as above.
+// The child's side: starts its window on the installation in Root and reports as above;
+// "ready-real" is "ready" on the system's clock.
 int RunChild(const std::string &Kind, const QString &Root)
 {
     const qint64 launched = qEnvironmentVariable(kLaunchedEnv).toLongLong();
     TVantrelInstallation install{TVantrelInstallation::TExisting{Root}};
-    const TScopedClock scope(install.Clock);
+    std::optional<TScopedClock> scope;
+    if (Kind != "ready-real") scope.emplace(install.Clock);
     const std::string error =
-        Kind == "ready" ? StartMainWindow(install, nullptr) : StartStartupWindow(install, nullptr);
+        Kind == "startup" ? StartStartupWindow(install, nullptr) : StartMainWindow(install, nullptr);
     const qint64 elapsed = SteadyNs() - launched;
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -2,6 +2,7 @@
 // same patients and examinations through the record as the export does. The export should stay
 // within four times the plain loading (the counter "ratio" of the export).
 
+#include "bench/bench_application.h"
 #include "bench_operator_folder.h"
 #include "fill_database.h"
 
@@ -64,13 +65,8 @@ struct TExportSetup : TBenchOperatorFolder
 
 TExportSetup &Setup()
 {
-    static int argc = 1;
-    static char name[] = "xml_export_bench";
-    static char *argv[] = {name, nullptr};
-    static const bool platform = qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
+    EnsureApplication();
     static TExportSetup setup;
-    (void)platform;
     return setup;
 }
 
@@ -145,6 +141,7 @@ void BM_WholeDatabaseExport(benchmark::State &state)
     }
     state.counters["load_ms"] = benchmark::Counter(loadSeconds * 1000 / double(state.iterations()));
     state.counters["ratio"] = benchmark::Counter(loadSeconds > 0 ? exportSeconds / loadSeconds : 0);
+    state.counters["ratio_goal"] = 4;
 }
 BENCHMARK(BM_WholeDatabaseExport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

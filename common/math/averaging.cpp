@@ -20,6 +20,24 @@ QString PointerText(const void *p)
 }
 } // namespace
 
+namespace {
+// The whole lanes of a weighted average of arrays apart, returning the samples done; also built
+// for processors with wider vectors, chosen at load time. Without fused multiply-adds both builds
+// round alike.
+__attribute__((target_clones("avx2", "default"))) int BlendLanes(const float *src, float *dst, int avgs, int weight,
+                                                                 double total, int count)
+{
+    const double n = avgs, w = weight;
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        const TDoubleLanes d = __builtin_convertvector(LoadLanes(dst + i), TDoubleLanes);
+        const TDoubleLanes s = __builtin_convertvector(LoadLanes(src + i), TDoubleLanes);
+        StoreLanes(dst + i, __builtin_convertvector((n * d + w * s) / total, TFloatLanes));
+    }
+    return i;
+}
+} // namespace
+
 void AccumulateAverage(const float *src, float *dst, int weight, int count, int avgs)
 {
     if (count < 1) return;
@@ -38,17 +56,10 @@ void AccumulateAverage(const float *src, float *dst, int weight, int count, int 
     }
     const double total = double(avgs) + weight;
     if (total == 0.0) return;
+    const int i = (src + count <= dst || dst + count <= src) ? BlendLanes(src, dst, avgs, weight, total, count) : 0;
     const double n = avgs, w = weight;
-    int i = 0;
-    if (src + count <= dst || dst + count <= src) {
-        for (; i + kLanes <= count; i += kLanes) {
-            const TDoubleLanes d = __builtin_convertvector(LoadLanes(dst + i), TDoubleLanes);
-            const TDoubleLanes s = __builtin_convertvector(LoadLanes(src + i), TDoubleLanes);
-            StoreLanes(dst + i, __builtin_convertvector((n * d + w * s) / total, TFloatLanes));
-        }
-    }
-    for (; i < count; ++i)
-        dst[i] = static_cast<float>((n * dst[i] + w * src[i]) / total);
+    for (int k = i; k < count; ++k)
+        dst[k] = static_cast<float>((n * dst[k] + w * src[k]) / total);
 }
 
 bool IsCurvePresent(const float *curve, int length)

@@ -26,7 +26,7 @@ using TChannelArrays = std::array<float *, 2 * TSweepWindow::MaxChannels>;
 // instead of each waiting for the one before. The order differs from a plain loop only in the
 // last bits of the double, far below a float sample's resolution. Two-lane vectors, which stay in
 // registers without AVX.
-double SumOf(const float *Values, int Count)
+[[gnu::always_inline]] inline double SumOf(const float *Values, int Count)
 {
     using TFloatPair = float __attribute__((vector_size(8)));
     using TDoublePair = double __attribute__((vector_size(16)));
@@ -72,8 +72,10 @@ int FirstOutside(const float *Values, int First, int Last, float Upper, float Lo
 }
 
 // The mean of each of the first N arrays taken away, as RemoveMean does; where Copies holds an array, the
-// mean-free values go there too.
-void RemoveMeans(const TChannelArrays &Arrays, int N, int Count, const TChannelArrays &Copies = {})
+// mean-free values go there too. Also built for processors with wider vectors, chosen at load
+// time; the additions run in the same order in both builds.
+__attribute__((target_clones("avx2", "default"))) void RemoveMeans(const TChannelArrays &Arrays, int N, int Count,
+                                                                   const TChannelArrays &Copies)
 {
     if (Count < 1 || N < 1) return;
     for (size_t k = 0; k < size_t(N); ++k) {
@@ -219,7 +221,7 @@ void TSweepProcessor::Accumulate(float *const *Sweeps, int ChannelCount, TSweepR
             r.Dest = Sweeps[c - 1];
             if (m_window.NoBioDC) means[size_t(n++)] = r.Dest;
         }
-        RemoveMeans(means, n, points);
+        RemoveMeans(means, n, points, {});
         return;
     }
     // The ring of single sweeps takes an accepted sweep as it leaves the mean removal, unless
@@ -273,7 +275,7 @@ void TSweepProcessor::Accumulate(float *const *Sweeps, int ChannelCount, TSweepR
         }
     }
     // A channel's cycle average and running average are its own: their means go together.
-    RemoveMeans(means, n, points);
+    RemoveMeans(means, n, points, {});
 }
 
 void TSweepProcessor::CheckComplete(int ChannelCount, TSweepResult &Result)

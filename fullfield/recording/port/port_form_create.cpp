@@ -42,7 +42,7 @@
 namespace {
 TfmPort *g_fmPort = nullptr;
 
-// Messages processed after the link opened, so that its first answers are in.
+// The longest wait of an opened link for its first answer.
 constexpr int kLinkSettleMs = 800;
 
 } // namespace
@@ -121,9 +121,10 @@ void TfmPort::FormCreate()
     // Which stimulators trigger the A/D board directly.
     m_session->ReadTriggerRouting();
     m_session->CreateSweeps(g.ChannelCount);
-    // The link to the stimulation computer, given time for its first answers.
+    // The link to the stimulation computer; an opened one is given time for its first answer,
+    // and the start goes on as soon as it came.
     m_session->CreateStimLink();
-    WaitMsProcessingMessages(kLinkSettleMs);
+    (void)m_session->WaitForStimAnswer(kLinkSettleMs);
     // The program folders and the program list.
     PreparePrograms();
     OpenDatabase();

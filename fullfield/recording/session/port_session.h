@@ -112,6 +112,11 @@ public:
     void CreateSweeps(int Channels);
     // The link to the stimulation computer in the configured format, when the system has one.
     void CreateStimLink();
+    // The link's port opened: the stimulation computer can answer.
+    [[nodiscard]] bool StimLinkOpen() const;
+    // Gives an opened link up to MaxMs, processing messages, for its first message; returns
+    // at once when no port was opened or a message has come already. True when one came.
+    bool WaitForStimAnswer(int MaxMs);
     // The database on a record of its own; false when it could not be opened.
     bool OpenDatabase(TDM1 *DM1);
     // Frees what the session owns, in the reverse order of its use.
@@ -277,6 +282,8 @@ public:
     void GreetStimulator();
     bool IsStimOffline() const;
     int GetStimMessageCount() const;
+    // Messages the stimulation computer sent so far.
+    int StimMessagesReceived() const { return m_stimMessagesReceived; }
     // A command is on its way and its reply not yet in.
     bool CommandInFlight() const;
     // Every message of the stimulation computer: the command and its Count data bytes.
@@ -337,6 +344,7 @@ private:
     TDevCtrl *m_devCtrl = nullptr;
     TDM1 *m_dm1 = nullptr;
     std::unique_ptr<TSyncMsgIO> m_syncLink;
+    int m_stimMessagesReceived = 0;
     std::unique_ptr<TASMsgIO> m_oldLink;
     bool m_dbOpen = false;
     // Created disabled.

@@ -63,6 +63,21 @@ void TPortSession::CreateStimLink()
     }
 }
 
+bool TPortSession::StimLinkOpen() const
+{
+    if (m_syncLink) return m_syncLink->IsOpen();
+    if (m_oldLink) return m_oldLink->ComRunning();
+    return false;
+}
+
+bool TPortSession::WaitForStimAnswer(int MaxMs)
+{
+    if (m_stimMessagesReceived > 0) return true;
+    if (!StimLinkOpen()) return false;
+    // A handler of the wait may drop the link; the count stays.
+    return WaitProcessingMessages(MaxMs, [this] { return m_stimMessagesReceived > 0; });
+}
+
 bool TPortSession::SendStimCommand(uint8_t Cmd, uint8_t Reply, int WaitMs, int Count, const uint8_t *Data)
 {
     if (m_syncLink) {
@@ -121,6 +136,7 @@ bool TPortSession::CommandInFlight() const
 
 void TPortSession::HandleStimMessage(uint8_t Cmd, const uint8_t *Data, int Count)
 {
+    ++m_stimMessagesReceived;
     // Missing bytes of a short message read as 0.
     const TStimReplyData d(Data, Count);
     switch (Cmd) {

@@ -159,3 +159,71 @@ TEST_F(SessionLink, AnImagingOptionTurnsTheMirrorOnFromVersion415)
         Close();
     }
 }
+
+// The start gives an opened link time for its first answer and goes on when it came; without
+// a stimulation computer, or with a port that does not open, it does not wait at all.
+TEST_F(SessionLink, TheStartWaitsForTheLinkOnlyWhileItCanAnswer)
+{
+    constexpr int kMaxMs = 800;
+    {
+        SCOPED_TRACE("no stimulation computer");
+        LayOutBase(SysIni(QStringLiteral("[Basics]\nStimulatorPC=0\n")));
+        Start();
+        TPortSession session;
+        session.CreateStimLink();
+        EXPECT_FALSE(session.StimLinkOpen());
+        const qint64 before = m_clock.Ms();
+        EXPECT_FALSE(session.WaitForStimAnswer(kMaxMs));
+        EXPECT_EQ(m_clock.Ms(), before);
+    }
+    {
+        SCOPED_TRACE("a port that does not open");
+        LayOutBase(SysIni(QStringLiteral("[Basics]\nStimulatorPC=1\nDefComToStim=COM9\nSyncVersion=1\n"
+                                         "[SerialPorts]\nCOM9=") +
+                          Root + QStringLiteral("/no-such-tty\n")));
+        Start();
+        TPortSession session;
+        session.CreateStimLink();
+        ASSERT_TRUE(session.SyncLink());
+        EXPECT_FALSE(session.StimLinkOpen());
+        const qint64 before = m_clock.Ms();
+        EXPECT_FALSE(session.WaitForStimAnswer(kMaxMs));
+        EXPECT_EQ(m_clock.Ms(), before);
+    }
+    {
+        SCOPED_TRACE("an opened link that stays silent");
+        ASSERT_NO_FATAL_FAILURE(StartStimulator(true, QByteArray()));
+        TPortSession &session = *(m_session = std::make_unique<TPortSession>());
+        session.CreateStimLink();
+        ASSERT_TRUE(session.StimLinkOpen());
+        const qint64 before = m_clock.Ms();
+        EXPECT_FALSE(session.WaitForStimAnswer(kMaxMs));
+        EXPECT_GE(m_clock.Ms() - before, kMaxMs);
+        Close();
+    }
+    {
+        SCOPED_TRACE("an opened link that answers");
+        // The old format sends without waiting for an answer; this one comes after the break.
+        ASSERT_NO_FATAL_FAILURE(StartStimulator(false, "{\"send\": \"sbcinfo\", \"text\": \"hello\", \"after\": 1}\n"));
+        ProgramSwitches().OldMsgFormat = true;
+        TPortSession &session = *(m_session = std::make_unique<TPortSession>());
+        session.CreateRecord();
+        session.CreateStimLink();
+        ProgramSwitches().OldMsgFormat = false;
+        ASSERT_TRUE(session.OldLink());
+        ASSERT_TRUE(session.StimLinkOpen());
+        session.SendBreak();
+        EXPECT_EQ(session.StimMessagesReceived(), 0);
+        // A long limit on the stepping clock: the wait ends with the message, long before it.
+        constexpr int kLongMs = 2 * 60 * 1000;
+        const qint64 before = m_clock.Ms();
+        EXPECT_TRUE(session.WaitForStimAnswer(kLongMs));
+        EXPECT_LT(m_clock.Ms() - before, kLongMs);
+        EXPECT_EQ(session.StimMessagesReceived(), 1);
+        // Once it has answered, a later wait returns at once.
+        const qint64 after = m_clock.Ms();
+        EXPECT_TRUE(session.WaitForStimAnswer(kMaxMs));
+        EXPECT_EQ(m_clock.Ms(), after);
+        Close();
+    }
+}

@@ -12,7 +12,10 @@
 // states of an m-sequence of order n take every non-zero value once, and every shifted
 // sequence is a parity of the state, so one Walsh-Hadamard transform of the samples placed at
 // their states gives the sums of all segments and keys for one sample offset. The cost per
-// offset is O(n 2^n) whatever the segment count.
+// offset is O(n 2^n) whatever the segment count. Offsets one step apart read the same samples
+// but one, with the sequence shifted by one step: only the offsets of one step (and a little)
+// are transformed, the later ones follow from them with a short correction of the samples that
+// enter and leave.
 class TMTransformSums
 {
 public:
@@ -31,11 +34,14 @@ private:
     {
         long long First; // sample of index 0 in the first step
         int Len;
-        uint32_t Mask; // the state bits whose parity is the slice's sequence
+        int SeqIndex; // sequence position of its step 0
         std::vector<float> Sums;
     };
     uint32_t ParityMask(int SeqIndex) const;
     void TransformBlock(long long First, int Columns, std::vector<double> &Block) const;
+    // The sums of the slices' offsets in Low..High-1, a span with every offset in some slice.
+    void ComputeSpan(long long Low, long long High, const std::vector<TSlice *> &Slices, std::vector<uint32_t> &Masks,
+                     const std::vector<double> &Signs, std::vector<double> &Block) const;
 
     const TMfMode &m_mode;
     std::span<const float> m_data;

@@ -319,4 +319,54 @@ TEST_F(Extraction, FastTransformEqualsDirectSum)
     }
 }
 
+// Long responses and far-apart shifts: later offsets follow from the transformed ones of
+// their window over many steps, spans of offsets lie apart, and steps are no whole number of
+// transform blocks; every curve still equals the direct sum.
+TEST_F(Extraction, FastTransformEqualsDirectSumOverLongResponses)
+{
+    struct TLongCase
+    {
+        const char *Name;
+        int Segments;
+        int SamplesPerFrame;
+        int Steps;
+        int Spread; // offsets 0..Spread-1
+    };
+    // clang-format off
+    const std::vector<TLongCase> cases{
+        {"PATTERN-LT8", 241, 16, 13, 21}, {"FOK", 103, 3, 40, 2000},
+        {"SOK", 61, 5, 20, 300},          {"LED-Flicker", 19, 2, 60, 700}};
+    // clang-format on
+    std::mt19937 random(11);
+    std::normal_distribution<float> noise(0.0f, 1e-5f);
+    for (const TLongCase &c : cases) {
+        SCOPED_TRACE(c.Name + std::string(" ") + std::to_string(c.Segments));
+        const TMfMode mode = ModeOf(c.Name, c.Segments, 75, c.SamplesPerFrame);
+        const int len = c.Steps * mode.SamplesPerStep;
+        const bool doubled = (mode.Code & MfCode::KernelMask) != MfCode::KernelFirst &&
+                             !(mode.Code & (MfCode::Pattern | MfCode::Flicker));
+        const int total = doubled ? 2 * len : len;
+        std::vector<float> data(size_t(RunLength(mode) + c.Spread + 2 * total));
+        for (float &x : data)
+            x = noise(random);
+        std::uniform_int_distribution<int> shift(0, c.Spread - 1);
+        std::vector<int> offsets;
+        for (int s = 0; s < c.Segments; ++s)
+            offsets.push_back(shift(random));
+        std::vector<int> results;
+        const auto fast = Batch(mode, data, offsets, len, total, TKernelPath::Fast, &results);
+        const auto direct = Batch(mode, data, offsets, len, total, TKernelPath::Direct);
+        EXPECT_EQ(results, std::vector<int>(size_t(c.Segments), total));
+        for (int s = 0; s < c.Segments; ++s) {
+            float largest = 0, deviation = 0;
+            for (int i = 0; i < total; ++i) {
+                largest = std::max(largest, std::abs(direct[size_t(s)][size_t(i)]));
+                deviation = std::max(deviation, std::abs(fast[size_t(s)][size_t(i)] - direct[size_t(s)][size_t(i)]));
+            }
+            ASSERT_GT(largest, 0);
+            ASSERT_LE(deviation, 1e-6f * largest) << "segment " << s + 1;
+        }
+    }
+}
+
 } // namespace
