@@ -496,16 +496,17 @@ protected:
         return ini.ReadInteger(QStringLiteral("Stimulus"), QStringLiteral("Type"), -1);
     }
 
-    // The step's response in the simulation, noise-free, as its one sweep on every channel.
+    // The step's response in the simulation, noise-free, as its one sweep on every channel
+    // through the channel's amplifier band.
     static void RecordSimulated(TTestSet &Step)
     {
         const double interval = Step.GetSampleInterval();
         const auto pre = uint32_t(std::lround(Step.GetTimeOffset() / interval));
-        const std::vector<double> volts =
-            SimResponse(SimStimulusOf(Step), Step.StimRate(), uint32_t(Step.SampleCount()), interval, pre);
-        const std::vector<float> sweep(volts.begin(), volts.end());
         for (int c = 1; c <= TTestSet::MaxChannels; ++c) {
             if (!Step.IsChannelActive(c)) continue;
+            const std::vector<double> volts = SimResponse(
+                SimStimulusOf(Step), Step.StimRate(), uint32_t(Step.SampleCount()), interval, pre, SimBandOf(Step, c));
+            const std::vector<float> sweep(volts.begin(), volts.end());
             Step.AddSweep(c, sweep.data());
             Step.ApplyAutoFilters(c);
         }
