@@ -58,6 +58,10 @@ public:
         const bool small = s.CheckMinutes > 0 && s.CheckMinutes < t.SmallCheckMinutes;
         m_checkDelayMs = small ? t.SmallCheckDelayMs : 0;
         m_checkGain = small ? t.SmallCheckGain : 1;
+        if (s.CheckMinutes > 0 && s.CheckMinutes < t.FullCheckMinutes)
+            m_checkGain *= std::clamp(std::log(s.CheckMinutes / t.AcuityCheckMinutes) /
+                                          std::log(t.FullCheckMinutes / t.AcuityCheckMinutes),
+                                      0.0, 1.0);
     }
 
     double operator()(double Ms) const

@@ -59,6 +59,10 @@ struct TSimResponseTable
     TSimComponent VepN75{75, -5, 40}, VepP100{100, 10, 35}, VepN135{135, -6, 25};
     // Small checks give a later and larger P100.
     double SmallCheckMinutes = 30, SmallCheckDelayMs = 8, SmallCheckGain = 1.2;
+    // Below checks of FullCheckMinutes a normal eye resolves the pattern less and less: the
+    // pattern VEP falls linearly in log check size and is gone at checks of AcuityCheckMinutes,
+    // so that a series of check sizes gives the acuity estimate its falling line.
+    double FullCheckMinutes = 15, AcuityCheckMinutes = 5;
     TSimComponent OnsetC1{75, 6, 35}, OnsetC2{125, -10, 30}, OnsetC3{170, 6, 25};
     TSimComponent FlashN2{90, -8, 30}, FlashP2{120, 12, 28}, FlashN3{160, -6, 22};
     // Background activity (random walk low-passed to a few ms), rms in microvolts: larger on
