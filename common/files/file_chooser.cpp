@@ -10,10 +10,19 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace {
+// The one extension of a Qt filter such as "Adobe PDF document (*.pdf)"; empty for "*.*" or more.
+QString FilterExtension(const QString &Filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.(\\w+)\\)\\s*$"));
+    const QRegularExpressionMatch match = pattern.match(Filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 // The real dialogs. One that is given no folder opens where the last choice of this run was
 // made, the first time in the default folder.
 class TDialogFileChooser : public TFileChooser
@@ -56,11 +65,35 @@ public:
 
     QString SelectSaveFileWithFilter(const QString &initialDir, const QString &qtFilter, int &FilterIndex) override
     {
-        QString selected;
-        const QString file = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), Start(initialDir),
-                                                          qtFilter, &selected);
-        FilterIndex = std::max(1, int(qtFilter.split(QStringLiteral(";;")).indexOf(selected)) + 1);
-        return Chosen(file);
+        const QStringList filters = qtFilter.split(QStringLiteral(";;"));
+        QFileDialog dialog(QApplication::activeWindow());
+        dialog.setObjectName(QStringLiteral("SaveFileWithFilterDialog"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters(filters);
+        const QFileInfo start(Start(initialDir));
+        if (start.isDir()) {
+            dialog.setDirectory(start.absoluteFilePath());
+        } else {
+            dialog.setDirectory(start.absolutePath());
+            dialog.selectFile(start.fileName());
+        }
+        // The dialog opens on the caller's type, and the name's extension follows the type the
+        // user picks, so that the two never disagree.
+        const auto follow = [&dialog](const QString &Filter) {
+            const QString extension = FilterExtension(Filter);
+            dialog.setDefaultSuffix(extension);
+            const QString name = dialog.selectedFiles().value(0);
+            if (extension.isEmpty() || name.isEmpty() || QFileInfo(name).isDir()) return;
+            dialog.selectFile(QFileInfo(name).completeBaseName() + QLatin1Char('.') + extension);
+        };
+        if (FilterIndex >= 1 && FilterIndex <= filters.size()) {
+            dialog.selectNameFilter(filters.at(FilterIndex - 1));
+            dialog.setDefaultSuffix(FilterExtension(filters.at(FilterIndex - 1)));
+        }
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+        FilterIndex = std::max(1, int(filters.indexOf(dialog.selectedNameFilter())) + 1);
+        return Chosen(dialog.selectedFiles().constFirst());
     }
 
     bool SelectFont(QFont &Font) override
@@ -88,8 +121,7 @@ private:
 
 TFileChooser *&CurrentChooser()
 {
-    static TDialogFileChooser dialogs;
-    static TFileChooser *current = &dialogs;
+    static TFileChooser *current = &DialogFileChooser();
     return current;
 }
 } // namespace
@@ -113,6 +145,12 @@ QString TFileChooser::SelectSaveFileWithFilter(const QString &initialDir, const 
 bool TFileChooser::SelectFont(QFont &)
 {
     return false;
+}
+
+TFileChooser &DialogFileChooser()
+{
+    static TDialogFileChooser dialogs;
+    return dialogs;
 }
 
 TFileChooser &FileChooser()

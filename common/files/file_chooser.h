@@ -35,6 +35,8 @@ public:
 
 // The dialogs in force: the real ones unless a TScopedFileChooser installed others.
 TFileChooser &FileChooser();
+// The real dialogs, for a test that looks at the dialog a user meets.
+TFileChooser &DialogFileChooser();
 
 class TScopedFileChooser
 {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -207,4 +209,101 @@ TEST_F(AdcSimFixture, SignalsRecordTheStimulusOnRandomChannelsOnly)
     sig.GenerateChannel(1, walk.data(), 50, float(kDist));
     ref.GenerateChannel(1, refWalk.data(), 50, float(kDist));
     EXPECT_EQ(walk, refWalk) << "without a stimulus the random wave stays as it was";
+}
+
+// The amplifier's filters are second-order Butterworth sections: a steady sine comes through
+// with |H| = 1/sqrt(1 + (fc/f)^4) at a high-pass and 1/sqrt(1 + (f/fc)^4) at a low-pass, so
+// half the power (1/sqrt 2) at either corner and a hundredth a decade beyond it.
+TEST(AdcSimResponses, TheBandPassesASineAsASecondOrderButterworth)
+{
+    const double dist = 1.0 / 20000;
+    const auto gain = [dist](double Hz, const TSimBand &Band) {
+        const size_t count = 400000; // 20 s: the filters forget their start within the first half
+        std::vector<double> v(count);
+        for (size_t n = 0; n < count; ++n)
+            v[n] = std::sin(2 * std::numbers::pi * Hz * double(n) * dist);
+        SimPassBand(v.data(), count, dist, Band);
+        double peak = 0;
+        for (size_t n = count / 2; n < count; ++n)
+            peak = std::max(peak, std::abs(v[n]));
+        return peak;
+    };
+    const struct
+    {
+        double Hz;
+        TSimBand Band;
+        double Gain;
+    } cases[] = {
+        {75, {75, 0}, 1 / std::sqrt(2.0)},
+        {300, {0, 300}, 1 / std::sqrt(2.0)},
+        {7.5, {75, 0}, 1 / std::sqrt(1e4 + 1)},
+        {1000, {0, 100}, 1 / std::sqrt(1e4 + 1)},
+        {150, {75, 300}, 1 / (1 + std::pow(0.5, 4))},
+        {1, {0.2, 300}, 1 / std::sqrt(1 + std::pow(0.2, 4))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Hz);
+        // The bilinear transform bends frequencies away from the corner a little: 3 %.
+        EXPECT_NEAR(gain(c.Hz, c.Band), c.Gain, 0.03 * c.Gain + 1e-4);
+    }
+    // Corners that are off, or a low-pass at or beyond half the sampling rate, pass all.
+    for (const TSimBand band : {TSimBand{}, TSimBand{0, 10000}, TSimBand{-1, 1e9}})
+        EXPECT_DOUBLE_EQ(gain(100, band), gain(100, TSimBand{}));
+}
+
+// An oscillatory-potential step records through 75-300 Hz: the b-wave of several hundred
+// microvolts is gone, the OPs of a few tens remain in the window where they ride on it.
+TEST(AdcSimResponses, AnOpBandLeavesTheOscillatoryPotentials)
+{
+    const TSimBand ops{75, 300};
+    const auto wide = Clean(Flash(3));
+    const auto v = SimResponse(Flash(3), 0.5, 600, kDist, kPre, ops);
+    EXPECT_GT(Extreme(wide, 30, 80, +1).UV, 300) << "the b-wave without the band";
+    double largest = 0;
+    for (size_t n = 0; n < v.size(); ++n)
+        largest = std::max(largest, std::abs(v[n]) * 1e6);
+    EXPECT_LT(largest, 80) << "no b-wave through the OP band";
+    for (const auto &[from, to] : {std::pair{15.0, 24.0}, {23.0, 31.0}, {30.0, 40.0}}) {
+        SCOPED_TRACE(from);
+        const double peak = Extreme(v, from, to, +1).UV;
+        EXPECT_GT(peak, 10);
+        EXPECT_LT(peak, 80);
+    }
+    // Long after the flash the filtered curve is back at its baseline.
+    EXPECT_LT(std::abs(Extreme(v, 150, 270, +1).UV), 3);
+}
+
+// A step without a band records exactly as before; one with a band passes its noise through
+// it too, sweep by sweep from the same generator.
+TEST(AdcSimResponses, NoBandLeavesTheRecordedSweepAsItWas)
+{
+    const uint32_t n = 400;
+    for (const TSimStimulus &s : {Flash(3), TSimStimulus{TSimResponseKind::PatternVep, 0, false, 60}}) {
+        std::vector<float> plain(n), none(n), beyond(n), banded(n);
+        TSimRandom a(11), b(11), c(11), d(11);
+        SimRecordedSweep(s, 2, n, kDist, kPre, a, plain.data());
+        SimRecordedSweep(s, 2, n, kDist, kPre, b, none.data(), TSimBand{});
+        SimRecordedSweep(s, 2, n, kDist, kPre, c, beyond.data(), TSimBand{0, 1000});
+        SimRecordedSweep(s, 2, n, kDist, kPre, d, banded.data(), TSimBand{75, 300});
+        EXPECT_EQ(none, plain);
+        EXPECT_EQ(beyond, plain) << "a low-pass at half the sampling rate is no filter";
+        EXPECT_NE(banded, plain);
+        EXPECT_EQ(SimResponse(s, 2, n, kDist, kPre, TSimBand{}), Clean(s, 2, n));
+    }
+    // Through the simulated A/D: a channel's band is its own.
+    TSimSignals sig, ref;
+    sig.Reset(5);
+    ref.Reset(5);
+    sig.Stimulus = ref.Stimulus = Flash(3);
+    sig.SetTiming(0.5, kPre);
+    ref.SetTiming(0.5, kPre);
+    sig.Bands[1] = {75, 300};
+    std::vector<float> ch1(n), refCh1(n), ch2(n);
+    sig.GenerateChannel(1, ch1.data(), n, float(kDist));
+    ref.GenerateChannel(1, refCh1.data(), n, float(kDist));
+    EXPECT_EQ(ch1, refCh1);
+    sig.GenerateChannel(2, ch2.data(), n, float(kDist));
+    EXPECT_LT(*std::max_element(ch2.begin(), ch2.end()), 100e-6f) << "channel 2 records through 75-300 Hz";
+    sig.Reset(6);
+    EXPECT_DOUBLE_EQ(sig.Bands[1].HighPassHz, 75) << "a reset keeps the bands";
 }

@@ -89,7 +89,8 @@ TEST_F(EOGPrintDialog, TheSettingsTableWithItsDefaults)
     EXPECT_EQ(d.rgPrintGrid->ItemIndex(), 0);
     EXPECT_EQ(d.rgOri->ItemIndex(), 0);
     EXPECT_FALSE(d.paLower->isVisible());
-    EXPECT_EQ(d.PicType, QStringLiteral(".jpg"));
+    // A first printout to a file is a PDF, as in every program of the suite.
+    EXPECT_EQ(d.PicType, QStringLiteral(".pdf"));
     // Without a caption there is no Store button.
     EXPECT_FALSE(d.btnFastPrint->isVisible());
 }

@@ -6,9 +6,11 @@
 #include "common/files/file_chooser.h"
 #include "common/ini/ext_inifile.h"
 #include "platform/paths/paths.h"
+#include "records/print/print_file_outputs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPageSize>
@@ -95,11 +97,13 @@ void WritePageSettings(TExtInifile &Ini, const QLineEdit &Left, const QLineEdit 
 void ReadPictureSettings(QString &Folder, QString &PicType)
 {
     TExtInifile *sys = GeneralData().SysIni;
-    // The program's folder, the first default, is read-only in an installed program.
-    Folder =
-        sys ? sys->ReadString(kPrintCtrl, QStringLiteral("BMPDir"), DefaultChooserFolder()) : DefaultChooserFolder();
+    // A first printout to a file is a PDF among the stored printouts: the program's folder is
+    // read-only in an installed program, and a picture of a printer page is large.
+    QString store = GeneralData().BasePath.isEmpty() ? QString() : StoreFolder();
+    if (store.isEmpty() || !QDir().mkpath(store)) store = DefaultChooserFolder();
+    Folder = sys ? sys->ReadString(kPrintCtrl, QStringLiteral("BMPDir"), store) : store;
     PicType =
-        sys ? sys->ReadString(kPrintCtrl, QStringLiteral("PicType"), QStringLiteral(".jpg")) : QStringLiteral(".jpg");
+        sys ? sys->ReadString(kPrintCtrl, QStringLiteral("PicType"), QStringLiteral(".pdf")) : QStringLiteral(".pdf");
 }
 
 void WritePictureSettings(const QString &Folder, const QString &PicType)

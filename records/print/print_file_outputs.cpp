@@ -95,8 +95,7 @@ QString StoreFileName(const QString &PrintFileName, QString &Kind)
 {
     Kind = SysString(kPrintToCS, QStringLiteral("Type"), QStringLiteral(".pdf")).toLower();
     if (Kind == QLatin1String(".jpeg")) Kind = QStringLiteral(".jpg");
-    const QString dir =
-        SysString(kPrintToCS, QStringLiteral("Dir"), ExistingNameIn(GeneralData().BasePath, QStringLiteral("Print")));
+    const QString dir = StoreFolder();
     const QString name = ValidStoreName(PrintFileName);
     if (name.isEmpty()) {
         ShowErrorMessage(TranslateText(QStringLiteral("Printout not stored")),
@@ -110,6 +109,12 @@ QString StoreFileName(const QString &PrintFileName, QString &Kind)
         return QString();
     }
     return QDir(dir).filePath(name);
+}
+
+QString StoreFolder()
+{
+    return SysString(kPrintToCS, QStringLiteral("Dir"),
+                     ExistingNameIn(GeneralData().BasePath, QStringLiteral("Print")));
 }
 
 void ReportFileOutputDone(bool Store, const QString &Kind)

@@ -30,6 +30,9 @@ QString ChoosePrintFile(const QString &PrintFileName, QString &Folder, QString &
 // folder's "Print"), Kind the configured output (PrintToCS/Type, ".pdf" by default). Empty
 // after showing why the printout cannot be stored there.
 QString StoreFileName(const QString &PrintFileName, QString &Kind);
+// The folder of "Store": PrintToCS/Dir of the system configuration, by default "Print" in the
+// base folder.
+QString StoreFolder();
 // The message after a file output was written: "Store" says its PrintToCS/Done text when
 // there is one, a PDF file that it was saved.
 void ReportFileOutputDone(bool Store, const QString &Kind);

@@ -1568,12 +1568,15 @@ TEST_F(PrintTest, ThePictureFolderStartsInTheBaseFolderNotBesideTheProgram)
 {
     QString folder, type;
     ReadPictureSettings(folder, type); // no system configuration
-    EXPECT_EQ(folder, m_dir.path());
-    OpenSysIni("[PrintCtrl]\r\nPicType=.pdf\r\n");
-    ReadPictureSettings(folder, type);
-    EXPECT_EQ(folder, m_dir.path());
-    EXPECT_NE(folder, ProgramDir());
+    // The folder of "Store" in the base folder, made for the first printout, and a PDF.
+    EXPECT_EQ(folder, Path(QStringLiteral("Print")));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(type, QStringLiteral(".pdf"));
+    OpenSysIni("[PrintCtrl]\r\nPicType=.gif\r\n[PrintToCS]\r\nDir=" + Path(QStringLiteral("clinic")).toUtf8() + "\r\n");
+    ReadPictureSettings(folder, type);
+    EXPECT_EQ(folder, Path(QStringLiteral("clinic")));
+    EXPECT_NE(folder, ProgramDir());
+    EXPECT_EQ(type, QStringLiteral(".gif"));
     // A folder chosen once is kept.
     WritePictureSettings(Path(QStringLiteral("out")), type);
     ReadPictureSettings(folder, type);

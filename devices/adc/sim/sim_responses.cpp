@@ -58,6 +58,10 @@ public:
         const bool small = s.CheckMinutes > 0 && s.CheckMinutes < t.SmallCheckMinutes;
         m_checkDelayMs = small ? t.SmallCheckDelayMs : 0;
         m_checkGain = small ? t.SmallCheckGain : 1;
+        if (s.CheckMinutes > 0 && s.CheckMinutes < t.FullCheckMinutes)
+            m_checkGain *= std::clamp(std::log(s.CheckMinutes / t.AcuityCheckMinutes) /
+                                          std::log(t.FullCheckMinutes / t.AcuityCheckMinutes),
+                                      0.0, 1.0);
     }
 
     double operator()(double Ms) const
@@ -93,11 +97,103 @@ private:
 
 } // namespace
 
+namespace {
+
+// A response is over within this time after its stimulus.
+constexpr double kResponseS = 0.5;
+// The filters of the band start from rest this long before the sweep: five time constants of
+// the lowest corner, at most the settling of a 0.2 Hz high-pass.
+constexpr double kSettleTimeConstants = 5;
+constexpr double kMaxSettleS = 4;
+constexpr int kMaxStimuliPerSample = 1000;
+
+bool UsableCorner(double Hz, double SampleDist)
+{
+    return std::isfinite(Hz) && Hz > 0 && SampleDist > 0 && std::isfinite(SampleDist) && Hz < 0.5 / SampleDist;
+}
+
+bool HasBand(const TSimBand &Band, double SampleDist)
+{
+    return UsableCorner(Band.HighPassHz, SampleDist) || UsableCorner(Band.LowPassHz, SampleDist);
+}
+
+uint32_t SettleSamples(const TSimBand &Band, double SampleDist)
+{
+    double lowest = 0;
+    for (const double hz : {Band.HighPassHz, Band.LowPassHz})
+        if (UsableCorner(hz, SampleDist) && (lowest == 0 || hz < lowest)) lowest = hz;
+    if (lowest == 0) return 0;
+    const double seconds = std::min(kSettleTimeConstants / (2 * std::numbers::pi * lowest), kMaxSettleS);
+    return uint32_t(std::ceil(seconds / SampleDist));
+}
+
+// One second-order Butterworth section by the bilinear transform, its corner prewarped, from rest.
+void ButterworthSection(double *x, size_t Count, double Hz, double SampleDist, bool HighPass)
+{
+    const double k = std::tan(std::numbers::pi * Hz * SampleDist);
+    const double q = std::numbers::sqrt2;
+    const double norm = 1 / (1 + q * k + k * k);
+    const double b0 = HighPass ? norm : k * k * norm;
+    const double b1 = HighPass ? -2 * norm : 2 * b0;
+    const double b2 = b0;
+    const double a1 = 2 * (k * k - 1) * norm;
+    const double a2 = (1 - q * k + k * k) * norm;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (size_t n = 0; n < Count; ++n) {
+        const double y = b0 * x[n] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x[n];
+        y2 = y1;
+        y1 = y;
+        x[n] = y;
+    }
+}
+
+// The noise-free response in microvolts at the Count sample times from StartS (seconds from the
+// trigger), each summing the stimuli of the last kResponseS.
+std::vector<double> ResponseFrom(const TSimStimulus &Stimulus, double Rate, size_t Count, double SampleDist,
+                                 double StartS)
+{
+    std::vector<double> uV(Count, 0.0);
+    const TSingleResponse response(Stimulus);
+    const double periodS = Rate > 0 && std::isfinite(Rate) ? 1.0 / Rate : 0;
+    for (size_t n = 0; n < Count; ++n) {
+        const double t = StartS + double(n) * SampleDist;
+        if (periodS <= 0) {
+            uV[n] = response(t * 1000);
+            continue;
+        }
+        const auto last = int64_t(std::floor(t / periodS));
+        const int64_t first = std::max(int64_t(std::ceil((t - kResponseS) / periodS)), last - kMaxStimuliPerSample);
+        for (int64_t k = first; k <= last; ++k)
+            uV[n] += response((t - double(k) * periodS) * 1000);
+    }
+    return uV;
+}
+
+} // namespace
+
+void SimPassBand(double *Samples, size_t Count, double SampleDist, const TSimBand &Band)
+{
+    if (UsableCorner(Band.HighPassHz, SampleDist))
+        ButterworthSection(Samples, Count, Band.HighPassHz, SampleDist, true);
+    if (UsableCorner(Band.LowPassHz, SampleDist)) ButterworthSection(Samples, Count, Band.LowPassHz, SampleDist, false);
+}
+
 std::vector<double> SimResponse(const TSimStimulus &Stimulus, double Rate, uint32_t SampleCount, double SampleDist,
-                                uint32_t PretriggerSamples)
+                                uint32_t PretriggerSamples, const TSimBand &Band)
 {
     std::vector<double> volts(SampleCount, 0.0);
     if (Stimulus.Kind == TSimResponseKind::None || !(SampleDist > 0) || !std::isfinite(SampleDist)) return volts;
+    if (HasBand(Band, SampleDist)) {
+        const uint32_t settle = SettleSamples(Band, SampleDist);
+        std::vector<double> uV = ResponseFrom(Stimulus, Rate, size_t(settle) + SampleCount, SampleDist,
+                                              -(double(settle) + double(PretriggerSamples)) * SampleDist);
+        SimPassBand(uV.data(), uV.size(), SampleDist, Band);
+        for (uint32_t n = 0; n < SampleCount; ++n)
+            volts[n] = uV[settle + n] * kMicro;
+        return volts;
+    }
     const TSingleResponse response(Stimulus);
     const double sweepS = SampleCount * SampleDist;
     const double preS = PretriggerSamples * SampleDist;
@@ -116,9 +212,17 @@ std::vector<double> SimResponse(const TSimStimulus &Stimulus, double Rate, uint3
 }
 
 void SimRecordedSweep(const TSimStimulus &Stimulus, double Rate, uint32_t SampleCount, double SampleDist,
-                      uint32_t PretriggerSamples, TSimRandom &Random, float *Volts)
+                      uint32_t PretriggerSamples, TSimRandom &Random, float *Volts, const TSimBand &Band)
 {
-    const std::vector<double> clean = SimResponse(Stimulus, Rate, SampleCount, SampleDist, PretriggerSamples);
+    // With a band, the electrodes' signal starts that much earlier, so that the filters have
+    // settled when the sweep begins; without one, the sweep is the signal as it stands.
+    const bool banded = Stimulus.Kind != TSimResponseKind::None && HasBand(Band, SampleDist);
+    const uint32_t settle = banded ? SettleSamples(Band, SampleDist) : 0;
+    const size_t total = size_t(settle) + SampleCount;
+    // In microvolts with a band, in volts without.
+    const std::vector<double> clean =
+        banded ? ResponseFrom(Stimulus, Rate, total, SampleDist, -(double(settle) + PretriggerSamples) * SampleDist)
+               : SimResponse(Stimulus, Rate, SampleCount, SampleDist, PretriggerSamples);
     const TSimResponseTable &t = SimResponseTable();
     const bool pattern = Stimulus.Kind == TSimResponseKind::PatternErg ||
                          Stimulus.Kind == TSimResponseKind::PatternVep || Stimulus.Kind == TSimResponseKind::OnsetVep;
@@ -135,13 +239,28 @@ void SimRecordedSweep(const TSimStimulus &Stimulus, double Rate, uint32_t Sample
     const bool blink = uniform(generator) < t.BlinkPerSweep;
     const double blinkStart = uniform(generator) * SampleCount * SampleDist;
     const double blinkS = t.BlinkMs / 1000;
-    for (uint32_t n = 0; n < SampleCount; ++n) {
-        state += alpha * (inputUV * normal(generator) - state);
-        double uV = state;
-        if (blink) {
-            const double b = (n * SampleDist - blinkStart) / blinkS;
-            if (b >= 0 && b <= 1) uV += t.BlinkUV * std::sin(std::numbers::pi * b);
+    if (!banded) {
+        for (uint32_t n = 0; n < SampleCount; ++n) {
+            state += alpha * (inputUV * normal(generator) - state);
+            double uV = state;
+            if (blink) {
+                const double b = (n * SampleDist - blinkStart) / blinkS;
+                if (b >= 0 && b <= 1) uV += t.BlinkUV * std::sin(std::numbers::pi * b);
+            }
+            Volts[n] = float(clean[n] + uV * kMicro);
         }
-        Volts[n] = float(clean[n] + uV * kMicro);
+        return;
     }
+    std::vector<double> uV(total);
+    for (size_t n = 0; n < total; ++n) {
+        state += alpha * (inputUV * normal(generator) - state);
+        uV[n] = clean[n] + state;
+        if (blink) {
+            const double b = ((double(n) - settle) * SampleDist - blinkStart) / blinkS;
+            if (b >= 0 && b <= 1) uV[n] += t.BlinkUV * std::sin(std::numbers::pi * b);
+        }
+    }
+    SimPassBand(uV.data(), total, SampleDist, Band);
+    for (uint32_t n = 0; n < SampleCount; ++n)
+        Volts[n] = float(uV[settle + n] * kMicro);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +59,10 @@ struct TSimResponseTable
     TSimComponent VepN75{75, -5, 40}, VepP100{100, 10, 35}, VepN135{135, -6, 25};
     // Small checks give a later and larger P100.
     double SmallCheckMinutes = 30, SmallCheckDelayMs = 8, SmallCheckGain = 1.2;
+    // Below checks of FullCheckMinutes a normal eye resolves the pattern less and less: the
+    // pattern VEP falls linearly in log check size and is gone at checks of AcuityCheckMinutes,
+    // so that a series of check sizes gives the acuity estimate its falling line.
+    double FullCheckMinutes = 15, AcuityCheckMinutes = 5;
     TSimComponent OnsetC1{75, 6, 35}, OnsetC2{125, -10, 30}, OnsetC3{170, 6, 25};
     TSimComponent FlashN2{90, -8, 30}, FlashP2{120, 12, 28}, FlashN3{160, -6, 22};
     // Background activity (random walk low-passed to a few ms), rms in microvolts: larger on
@@ -69,11 +74,26 @@ struct TSimResponseTable
 
 const TSimResponseTable &SimResponseTable();
 
-// The noise-free response of one channel to stimuli at 0, +-1/Rate, +-2/Rate, ... seconds
-// from the trigger, sampled every SampleDist seconds from PretriggerSamples before it, in volts.
-std::vector<double> SimResponse(const TSimStimulus &Stimulus, double Rate, uint32_t SampleCount, double SampleDist,
-                                uint32_t PretriggerSamples);
+// The pass band of an amplifier channel: a second-order (Butterworth) high-pass and low-pass,
+// corners in Hz, 0 for a filter that is off. What the electrodes pick up reaches the A/D only
+// through it, so an oscillatory-potential step of 75-300 Hz records the OPs without the b-wave.
+struct TSimBand
+{
+    double HighPassHz = 0;
+    double LowPassHz = 0;
+};
 
-// The response with the background activity and, now and then, a blink, in volts.
+// Filters Count samples taken every SampleDist seconds through Band, from rest. A corner that is
+// not above 0, not finite or (low-pass) not below half the sampling rate filters nothing.
+void SimPassBand(double *Samples, size_t Count, double SampleDist, const TSimBand &Band);
+
+// The noise-free response of one channel to stimuli at 0, +-1/Rate, +-2/Rate, ... seconds
+// from the trigger, sampled every SampleDist seconds from PretriggerSamples before it, in volts,
+// as it leaves an amplifier of the given band (the filters settled on the stimuli before).
+std::vector<double> SimResponse(const TSimStimulus &Stimulus, double Rate, uint32_t SampleCount, double SampleDist,
+                                uint32_t PretriggerSamples, const TSimBand &Band = {});
+
+// The response with the background activity and, now and then, a blink, in volts, all of it
+// through the amplifier's band.
 void SimRecordedSweep(const TSimStimulus &Stimulus, double Rate, uint32_t SampleCount, double SampleDist,
-                      uint32_t PretriggerSamples, TSimRandom &Random, float *Volts);
+                      uint32_t PretriggerSamples, TSimRandom &Random, float *Volts, const TSimBand &Band = {});

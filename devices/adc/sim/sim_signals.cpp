@@ -35,8 +35,8 @@ bool TSimSignals::Responds(int Channel) const
 
 void TSimSignals::GenerateResponse(int Channel, float *Samples, uint32_t SampleCount, float SampleDist)
 {
-    SimRecordedSweep(Stimulus, m_rate, SampleCount, SampleDist, std::min(m_pretrigger, SampleCount), m_random,
-                     Samples);
+    SimRecordedSweep(Stimulus, m_rate, SampleCount, SampleDist, std::min(m_pretrigger, SampleCount), m_random, Samples,
+                     Bands[size_t(Channel - 1)]);
     const float gain = m_gains ? m_gains[Channel - 1] : 1.0f;
     const float factor = gain != 0 && std::isfinite(gain) ? 1 / gain : 1.0f;
     // The A/D saturates at its full scale like the board.

@@ -60,6 +60,8 @@ public:
     // The step's stimulus: with a kind, every channel on the random wave records the
     // response to it instead (the other test waves stay as they are). Reset keeps it.
     TSimStimulus Stimulus;
+    // The amplifier band of channel n at [n-1], which the response passes; Reset keeps them.
+    std::array<TSimBand, Channels> Bands{};
 
     // Reset values for all records, random states 0, and the generator's new seed.
     void Reset(uint32_t Seed);

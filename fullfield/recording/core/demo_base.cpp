@@ -48,17 +48,17 @@ const char *const kDemoNormals[][8] = {
     {"VEPP100", "VEP 60' P100", "5", "25", "12", "90", "115", "102"},
 };
 
-// One noise-free sweep of the simulated eye on every channel of the step, filtered and marked
+// One noise-free sweep of the simulated eye through each channel's amplifier band, filtered and marked
 // as a recorded step is.
 void RecordSimulated(TTestSet &Step)
 {
     const double interval = Step.GetSampleInterval();
     const auto pre = uint32_t(std::lround(Step.GetTimeOffset() / interval));
-    const std::vector<double> volts =
-        SimResponse(SimStimulusOf(Step), Step.StimRate(), uint32_t(Step.SampleCount()), interval, pre);
-    const std::vector<float> sweep(volts.begin(), volts.end());
     for (int c = 1; c <= TTestSet::MaxChannels; ++c) {
         if (!Step.IsChannelActive(c)) continue;
+        const std::vector<double> volts = SimResponse(SimStimulusOf(Step), Step.StimRate(),
+                                                      uint32_t(Step.SampleCount()), interval, pre, SimBandOf(Step, c));
+        const std::vector<float> sweep(volts.begin(), volts.end());
         Step.AddSweep(c, sweep.data());
         Step.ApplyAutoFilters(c);
     }

@@ -76,3 +76,10 @@ TSimStimulus SimStimulusOf(const TTestSet &Step)
         s.Kind = TSimResponseKind::FlashErg;
     return s;
 }
+
+TSimBand SimBandOf(const TTestSet &Step, int Channel)
+{
+    if (Channel < 1 || Channel > TTestSet::MaxAmplChannels) return {};
+    const TAmplChannel &amplifier = Step.AmplChannel[size_t(Channel - 1)];
+    return {double(amplifier.HPass), double(amplifier.LPass)};
+}

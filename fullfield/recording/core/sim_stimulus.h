@@ -11,3 +11,6 @@ class TTestSet;
 // "O2") gets a cortical response; flashes faster than 15 Hz are a flicker. Codes without a
 // visual stimulus give none, so the simulation keeps its test waves.
 [[nodiscard]] TSimStimulus SimStimulusOf(const TTestSet &Step);
+
+// The band of amplifier channel 1..8 of the step, which the simulated response passes.
+[[nodiscard]] TSimBand SimBandOf(const TTestSet &Step, int Channel);

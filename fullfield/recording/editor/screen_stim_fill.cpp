@@ -37,6 +37,12 @@ constexpr int kDefaultScreenHeight = 240; // mm
 constexpr int kGeometryMin = 1;
 constexpr int kGeometryMax = 3000;
 
+// The codes whose stimulus the stimulation computer draws on the monitor, the steps of this page.
+bool IsMonitorStimulus(int Code)
+{
+    return (Code >= 1 && Code <= 9) || (Code >= 80 && Code <= 84);
+}
+
 bool IsCheckerboard(int Code)
 {
     return (Code >= 1 && Code <= 4) || Code == 82;
@@ -81,6 +87,7 @@ void TScreenStimPage::ShowPatternStep()
     if (!step) return;
     m_filling = true;
     const int code = step->StimCode();
+    m_showOnly = !IsMonitorStimulus(code);
     ShowSubPages(*step);
     ShowArea(*step, code);
     ShowAperture(*step);
@@ -108,6 +115,7 @@ void TScreenStimPage::ShowPatternStep()
     ShowColours(*step);
     ShowFixation(*step);
     m_filling = false;
+    m_showOnly = false;
 }
 
 void TScreenStimPage::ShowSubPages(TTestSet &Step)

@@ -229,4 +229,7 @@ private:
 
     TPortData *FRecord = nullptr;
     bool m_filling = false;
+    // Filling for a step whose stimulus is not drawn on the monitor: the hidden page shows the
+    // step, but its geometry and pattern-size rules must not change it.
+    bool m_showOnly = false;
 };

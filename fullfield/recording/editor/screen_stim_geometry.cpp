@@ -93,6 +93,10 @@ void TScreenStimPage::edVAngleKeyUp(QLineEdit *Sender)
         !ReadIntFromControl(edDist, kGeometryMin, kGeometryMax, distance))
         return;
     edVAngle->setText(FormatFloat(QStringLiteral("0.#"), HalfHeightViewAngle(height, distance)));
+    if (m_showOnly) {
+        ComputePatternAngleLimits();
+        return;
+    }
     TTestSet *master = Master();
     if (!master) master = step;
     // Every filling passes here: only a new geometry marks the record.
@@ -144,7 +148,7 @@ void TScreenStimPage::SetPatternAngle(int Secs)
     if (!step) return;
     const TPatternGeometry g = ComputePatternGeometry(FHalfLines, step->HalfHeight, step->Distance, Secs);
     FCheckLines = g.CheckLines;
-    if (g.Secs != step->PatternSecs) {
+    if (g.Secs != step->PatternSecs && !m_showOnly) {
         step->PatternSecs = g.Secs;
         MarkRecord();
         MarkChanged();

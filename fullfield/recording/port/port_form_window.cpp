@@ -143,8 +143,9 @@ void TfmPort::HandleRecordingKey(QKeyEvent *Event)
         if (m_session->FRunState == rsAcquiring && !m_session->FPaused) PauseProgram();
         break;
     case Qt::Key_F2:
-        // As the button: a start reads the program's cycles and the step's repetitions.
-        if (btnStart->isEnabled()) btnStartClick(btnStart);
+        // As the button: a start reads the program's cycles and the step's repetitions. While
+        // the stimulator is programmed the button is off, and the session keeps the press.
+        if (btnStart->isEnabled() || m_session->Programming()) btnStartClick(btnStart);
         break;
     case Qt::Key_F3:
         if (btnNext->isEnabled()) btnNextClick(btnNext);

@@ -45,6 +45,11 @@ TPortSession::TPortSession(QObject *Parent) : QObject(Parent), m_calcExpress(std
     m_startBioClock->setObjectName(QStringLiteral("StartBioClock"));
     m_startBioClock->setInterval(2000);
     connect(m_startBioClock, &QTimer::timeout, this, &TPortSession::StartBioClockTimer);
+    m_waitingStartStop = new QTimer(this);
+    m_waitingStartStop->setObjectName(QStringLiteral("WaitingStartStop"));
+    m_waitingStartStop->setSingleShot(true);
+    m_waitingStartStop->setInterval(100);
+    connect(m_waitingStartStop, &QTimer::timeout, this, &TPortSession::RunWaitingStartStop);
 }
 
 TPortSession::~TPortSession()

@@ -175,6 +175,11 @@ public:
     // Start/Stop: FromUser is a press of the button or F2, which reads the program's cycles
     // and the step's repetitions; otherwise a key, the clock or the automatic run.
     void StartStop(bool FromUser);
+    // A press of Start/Stop that came while the stimulator was being programmed (or a command
+    // to it was in flight) waits for the end and then runs; the status bar says so meanwhile.
+    bool StartStopWaiting() const { return FStartStopWaiting; }
+    // The stimulator and the amplifier are being programmed for the current step.
+    bool Programming() const { return FProgramming; }
     enum class TStepSource { Other, NextButton, StepList };
     // Next Step: from the button with the automatic run, or the step list's row (1-based).
     void NextStep(TStepSource Source, int ListRow = 0);
@@ -350,4 +355,10 @@ private:
     // Created disabled.
     QTimer *m_aduTout = nullptr;
     QTimer *m_startBioClock = nullptr;
+    QTimer *m_waitingStartStop = nullptr;
+    bool FProgramming = false;
+    bool FStartStopWaiting = false;
+    bool FWaitingStepRunning = false;
+    void KeepStartStop();
+    void RunWaitingStartStop();
 };

@@ -98,6 +98,8 @@ void TPortSession::Acquire()
     // Without the hardware the simulated eye answers the step's stimulus at its time offset.
     TSimSignals &sim = m_devCtrl->SimSignals();
     sim.Stimulus = SimStimulusOf(*step);
+    for (int c = 1; c <= TSimSignals::Channels; ++c)
+        sim.Bands[size_t(c - 1)] = SimBandOf(*step, c);
     const double interval = step->GetSampleInterval();
     const double stimulusAt = interval > 0 ? double(step->GetTimeOffset()) / interval : 0;
     sim.SetTiming(rate, stimulusAt > 0 && stimulusAt < step->SampleCount() ? uint32_t(Round(stimulusAt)) : 0);

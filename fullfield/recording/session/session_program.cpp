@@ -65,6 +65,19 @@ private:
     const std::function<void(bool)> &m_enable;
 };
 
+// Set while a programming runs, however it ends.
+class TScopedFlag
+{
+public:
+    explicit TScopedFlag(bool &Flag) : m_flag(Flag) { m_flag = true; }
+    ~TScopedFlag() { m_flag = false; }
+    TScopedFlag(const TScopedFlag &) = delete;
+    TScopedFlag &operator=(const TScopedFlag &) = delete;
+
+private:
+    bool &m_flag;
+};
+
 } // namespace
 
 void TPortSession::ProgramPatternStimulator(bool Reset)
@@ -192,6 +205,7 @@ void TPortSession::InitProgramAndStatus()
     const bool analysisShown = Hooks.AnalysisShown && Hooks.AnalysisShown();
     if ((!analysisShown && FRunState == rsStimReady) || (FRunState == rsIdle && FReprogram)) {
         const TScopedEnable disabled(Hooks.EnableTestControls);
+        const TScopedFlag programming(FProgramming);
         WriteDebugLine(kLogWorkflow, QStringLiteral("init program and status"));
         FReprogram = false;
         FFixationPending = false;

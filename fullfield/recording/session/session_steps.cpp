@@ -48,7 +48,13 @@ void TPortSession::SetStepRunning(bool Running)
 
 void TPortSession::StartStop(bool FromUser)
 {
-    if (FBusy || CommandInFlight()) return;
+    if (FBusy || CommandInFlight() || FProgramming) {
+        // The operator's press must not get lost while the stimulator is programmed; the clock
+        // and the automatic run try again by themselves, and a press during a start or stop
+        // is that same start or stop.
+        if (FromUser && !FBusy) KeepStartStop();
+        return;
+    }
     InitProgramAndStatus();
     FBusy = true;
     emit StartEnabledChanged(false);
@@ -95,6 +101,33 @@ void TPortSession::StartStop(bool FromUser)
     }
     FBusy = false;
     emit StartEnabledChanged(true);
+}
+
+void TPortSession::KeepStartStop()
+{
+    if (!FStartStopWaiting) {
+        FStartStopWaiting = true;
+        FWaitingStepRunning = FStepRunning;
+        WriteDebugLine(kLogWorkflow, QStringLiteral("\"Start/Stop\" waits for the stimulator"));
+        emit StatusTextChanged(
+            0, TranslateText(FStepRunning ? QStringLiteral("Stop waits until the stimulator is programmed")
+                                          : QStringLiteral("Start waits until the stimulator is programmed")));
+    }
+    m_waitingStartStop->start();
+}
+
+void TPortSession::RunWaitingStartStop()
+{
+    if (!FStartStopWaiting) return;
+    if (FBusy || CommandInFlight() || FProgramming) {
+        m_waitingStartStop->start();
+        return;
+    }
+    FStartStopWaiting = false;
+    emit StatusTextChanged(0, QString());
+    // Started or stopped meanwhile by other means: the press has been answered.
+    if (FStepRunning != FWaitingStepRunning) return;
+    StartStop(true);
 }
 
 bool TPortSession::DecideNewOrOverwrite()

@@ -7,6 +7,7 @@
 #include "common/stimdevs/filter_masks.h"
 #include "common/stimdevs/stim_devs.h"
 #include "devices/adc/sim/sim_responses.h"
+#include "fullfield/model/acuity/acuity.h"
 #include "fullfield/model/record/eval_grp.h"
 #include "fullfield/model/step/step_codes.h"
 #include "fullfield/model/testkit/model_fixture.h"
@@ -496,16 +497,17 @@ protected:
         return ini.ReadInteger(QStringLiteral("Stimulus"), QStringLiteral("Type"), -1);
     }
 
-    // The step's response in the simulation, noise-free, as its one sweep on every channel.
+    // The step's response in the simulation, noise-free, as its one sweep on every channel
+    // through the channel's amplifier band.
     static void RecordSimulated(TTestSet &Step)
     {
         const double interval = Step.GetSampleInterval();
         const auto pre = uint32_t(std::lround(Step.GetTimeOffset() / interval));
-        const std::vector<double> volts =
-            SimResponse(SimStimulusOf(Step), Step.StimRate(), uint32_t(Step.SampleCount()), interval, pre);
-        const std::vector<float> sweep(volts.begin(), volts.end());
         for (int c = 1; c <= TTestSet::MaxChannels; ++c) {
             if (!Step.IsChannelActive(c)) continue;
+            const std::vector<double> volts = SimResponse(
+                SimStimulusOf(Step), Step.StimRate(), uint32_t(Step.SampleCount()), interval, pre, SimBandOf(Step, c));
+            const std::vector<float> sweep(volts.begin(), volts.end());
             Step.AddSweep(c, sweep.data());
             Step.ApplyAutoFilters(c);
         }
@@ -645,4 +647,37 @@ TEST_F(DeliveredPrograms, MarkersLandWhereTheSimulatedEyePutsItsWaves)
             }
         }
     }
+}
+
+// The acuity program on the simulated eye estimates an acuity: the steady-state response
+// holds up to the middle checks and then falls with check size to almost nothing at 6', so
+// the line fitted over spatial frequency reaches zero just beyond the 6' checks (7.07 cpd
+// with the diagonal of a check, 60 / (6 x 1.414)), well below the 60' checks' 0.71 cpd.
+TEST_F(DeliveredPrograms, TheAcuityProgramEstimatesAnAcuity)
+{
+    TPortData &record = Record();
+    ASSERT_TRUE(record.LoadProgramFile(kPrograms + QStringLiteral("/vep_acuity.rpp")));
+    ASSERT_NE(record.Acuity, nullptr);
+    for (int n = 1; n <= record.GetStepCount(); ++n)
+        RecordSimulated(*record.GetStep(n));
+    record.ComputeSpectra();
+    TAcuity &acuity = *record.Acuity;
+    acuity.SetRecord(&record);
+    acuity.Calculate();
+    ASSERT_EQ(acuity.ElementCount(), 6);
+    // Ascending spatial frequency: 60', 40', 24', 16', 10', 6'.
+    std::vector<double> uV;
+    for (int i = 0; i < 6; ++i)
+        uV.push_back(acuity.Amplitude[size_t(i)] * 1e6);
+    for (int i = 1; i < 6; ++i)
+        EXPECT_LT(acuity.SF[size_t(i - 1)], acuity.SF[size_t(i)]) << i;
+    EXPECT_GT(uV[0], 2) << "a clear response to the large checks";
+    EXPECT_NEAR(uV[1], uV[0], 0.2 * uV[0]);
+    EXPECT_GT(uV[3], uV[4]) << "16' above 10'";
+    EXPECT_GT(uV[4], uV[5]) << "10' above 6'";
+    EXPECT_LT(uV[5], 0.3 * uV[3]) << "6' near the limit";
+    EXPECT_GE(acuity.FitCount, 3);
+    EXPECT_GT(acuity.Limit, 60 / (6 * 1.414)) << "the line ends beyond the 6' checks";
+    EXPECT_LT(acuity.Limit, 60 / (4 * 1.414)) << "and before 4' checks";
+    EXPECT_GT(acuity.LogMAR, -900) << "an acuity, not n/a";
 }

@@ -4,6 +4,8 @@
 
 #include "fullfield/recording/tests/journey_fixture.h"
 
+#include <QPlainTextEdit>
+
 #include <cctype>
 #include <ostream>
 #include <string>
@@ -23,6 +25,25 @@ void PrintTo(const TDeliveredRun &Run, std::ostream *Out)
 
 class DeliveredProgramRun : public VantrelJourney, public testing::WithParamInterface<TDeliveredRun>
 {
+protected:
+    // The "Visual Acuity" tab shows an estimate.
+    void CheckAcuityShown(TfmPort &Port)
+    {
+        auto *tabs = Control<QTabWidget>(&Port, "pcTabs");
+        ASSERT_TRUE(ClickTab(tabs, "tsAcuity")) << "no Visual Acuity tab";
+        Shot(Port, QStringLiteral("acuity"));
+        auto *result = Control<QPlainTextEdit>(&Port, "mmVAResult");
+        ASSERT_NE(result, nullptr);
+        const QString shown = result->toPlainText();
+        static const QRegularExpression decimal(QStringLiteral("Visual Acuity \\(decimal\\):\\s+([0-9.]+)"));
+        const QRegularExpressionMatch m = decimal.match(shown);
+        ASSERT_TRUE(m.hasMatch()) << shown.toStdString();
+        // The simulated eye's pattern VEP is gone at checks of about 5': a decimal acuity of
+        // about a quarter.
+        EXPECT_GT(m.captured(1).toDouble(), 0.2) << shown.toStdString();
+        EXPECT_LT(m.captured(1).toDouble(), 0.35) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("n/a"))) << shown.toStdString();
+    }
 };
 
 TEST_P(DeliveredProgramRun, RecordsEveryStepAndPrintsIt)
@@ -61,6 +82,9 @@ TEST_P(DeliveredProgramRun, RecordsEveryStepAndPrintsIt)
     EXPECT_TRUE(text.contains(kPatientName)) << text.toStdString();
     for (const QString &value : values)
         EXPECT_TRUE(text.contains(value)) << value.toStdString() << " not printed:\n" << text.toStdString();
+    if (record.Acuity) {
+        ASSERT_NO_FATAL_FAILURE(CheckAcuityShown(port));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Delivered, DeliveredProgramRun,

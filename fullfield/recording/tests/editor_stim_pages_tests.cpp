@@ -1,6 +1,7 @@
 #include "fullfield/recording/tests/editor_fixture.h"
 
 #include "common/ini/ext_inifile.h"
+#include "common/testkit/click_visible.h"
 
 #include "common/controls/radio_group.h"
 #include "devices/stimulus/control_frame_form.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 
 // The stimulator pages on step 3 of the fixture program, given the code under test.
 class StimPages : public EditorFixture
@@ -140,4 +142,33 @@ TEST_F(StimPages, AEPFrameWritesBackWhenThePageIsLeft)
     Leave(form.FAEPFrame->edAEPDist, QStringLiteral("250"));
     EXPECT_EQ(Third().AEPSettings.CorrLen, 250);
     EXPECT_TRUE(Record().Modified);
+}
+
+// Looking at an acoustic step changes nothing: choosing it in the step list, opening its
+// AEP/A page and choosing another step leave the record as it was.
+TEST_F(StimPages, ChoosingAnAcousticStepLeavesTheRecordUnmodified)
+{
+    Third().SetStimCode(uint8_t(StepCode::Acoustic));
+    Third().AEPSettings.CorrLen = 120;
+    const TAEPSettings before = Third().AEPSettings;
+    TfmParams &form = Open();
+    Record().Modified = false;
+    const auto chooseStep = [&](int N) {
+        QListWidget *list = form.lbTests;
+        const QRect item = list->visualItemRect(list->item(N - 1));
+        ASSERT_TRUE(ClickVisible(list->viewport(), item.center())) << N;
+        ASSERT_EQ(Record().CurrentStep, N);
+    };
+    ASSERT_NO_FATAL_FAILURE(chooseStep(3));
+    EXPECT_FALSE(Record().Modified) << "choosing the step";
+    QTabBar *tabs = form.pgTestSettings->tabBar();
+    ASSERT_TRUE(ClickVisible(tabs, tabs->tabRect(form.pgTestSettings->indexOf(form.tsAEP)).center()));
+    EXPECT_FALSE(Record().Modified) << "opening its page";
+    ASSERT_NO_FATAL_FAILURE(chooseStep(1));
+    EXPECT_FALSE(Record().Modified) << "choosing another step";
+    ASSERT_NO_FATAL_FAILURE(chooseStep(3));
+    ASSERT_NO_FATAL_FAILURE(chooseStep(2));
+    EXPECT_FALSE(Record().Modified) << "leaving it from its step controls";
+    EXPECT_EQ(Third().AEPSettings.Program, before.Program);
+    EXPECT_EQ(Third().AEPSettings.CorrLen, before.CorrLen);
 }

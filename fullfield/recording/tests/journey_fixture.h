@@ -267,13 +267,13 @@ protected:
     }
 
     // Where the simulated eye puts the extreme of a point's search window: the noise-free
-    // response of the step's stimulus, in ms.
-    static double SimulatedPeakMs(const TTestSet &Step, const TTestPoint &Point)
+    // response of the step's stimulus through the amplifier band of the channel, in ms.
+    static double SimulatedPeakMs(const TTestSet &Step, const TTestPoint &Point, int Channel)
     {
         const double interval = Step.GetSampleInterval();
         const auto pre = uint32_t(std::lround(double(Step.GetTimeOffset()) / interval));
-        const std::vector<double> wave =
-            SimResponse(SimStimulusOf(Step), Step.StimRate(), uint32_t(Step.SampleCount()), interval, pre);
+        const std::vector<double> wave = SimResponse(SimStimulusOf(Step), Step.StimRate(), uint32_t(Step.SampleCount()),
+                                                     interval, pre, SimBandOf(Step, Channel));
         double best = 0, at = 0;
         bool found = false;
         for (size_t s = 0; s < wave.size(); ++s) {
@@ -358,7 +358,7 @@ protected:
                 ASSERT_NE(point, step->Point.end()) << id.toStdString();
                 // The dimmest flash has no a-wave to speak of.
                 if (point->Op == 0 && SimStimulusOf(*step).FlashStrength < 1) continue;
-                EXPECT_NEAR(ms, SimulatedPeakMs(*step, *point), 5) << id.toStdString();
+                EXPECT_NEAR(ms, SimulatedPeakMs(*step, *point, channel), 5) << id.toStdString();
             }
         }
         EXPECT_EQ(drawn, curves) << "curves not drawn in their colours on spEval";

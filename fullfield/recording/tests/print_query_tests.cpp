@@ -1,7 +1,10 @@
 #include "print_fixture.h"
 
+#include "common/config/general_data.h"
 #include "common/dialogs/modal_runner.h"
+#include "common/files/file_chooser.h"
 #include "common/files/path_names.h"
+#include "common/testkit/click_visible.h"
 #include "common/testkit/laid_out.h"
 #include "common/testkit/page_checks.h"
 #include "common/testkit/scripted_choosers.h"
@@ -10,9 +13,13 @@
 #include "platform/ui/message_dialogs.h"
 #include "records/print/preview_form.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -23,6 +30,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -587,3 +595,52 @@ TEST_F(PrintQueryTest, ThePreviewPagesOnWithOkAndEndsOnAnyOtherClose)
 }
 
 } // namespace
+
+// "Print to File" as a first user meets it, in the real save dialog: it opens on the PDF type
+// in the folder of "Store" with a name made of the patient and the date; the name's extension
+// follows the type chosen in the dialog; what is written is of the type its name says.
+TEST_F(PrintQueryTest, PrintToFileOffersAPdfOfThePatientInTheStoreFolder)
+{
+    const TScopedFileChooser real(DialogFileChooser());
+    const QString store = QDir::cleanPath(GeneralData().BasePath + QStringLiteral("/Print"));
+    const QString name = Record().BuildPrintFileName(false);
+    ASSERT_TRUE(name.startsWith(QStringLiteral("Smith_Anna_"))) << name.toStdString();
+    TfmPrintQuery &form = Form();
+    struct
+    {
+        QString Filter, Folder, File, FileAsJpeg;
+        bool Done = false;
+    } seen;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || seen.Done) return;
+        seen.Done = true;
+        seen.Filter = dialog->selectedNameFilter();
+        seen.Folder = QDir::cleanPath(dialog->directory().absolutePath());
+        seen.File = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        if (!types || !buttons) {
+            dialog->reject();
+            return;
+        }
+        ChooseVisible(types, 2);
+        seen.FileAsJpeg = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        ChooseVisible(types, 3);
+        ClickVisible(buttons->button(QDialogButtonBox::Save));
+    });
+    watch.start();
+    ASSERT_TRUE(ClickVisible(form.btnPrintFile));
+    ASSERT_TRUE(seen.Done) << "no save dialog";
+    EXPECT_TRUE(seen.Filter.startsWith(QStringLiteral("Adobe PDF document"))) << seen.Filter.toStdString();
+    EXPECT_EQ(seen.Folder, store);
+    EXPECT_EQ(seen.File, name + QStringLiteral(".pdf"));
+    EXPECT_EQ(seen.FileAsJpeg, name + QStringLiteral(".jpg")) << "the name follows the type";
+    const QString written = store + QLatin1Char('/') + name + QStringLiteral(".pdf");
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << written.toStdString();
+    EXPECT_TRUE(file.read(5) == "%PDF-") << "a PDF under the .pdf name";
+    EXPECT_EQ(m_boxes.Texts(), QStringList{QStringLiteral("Printout saved to PDF.")});
+}

@@ -3,6 +3,7 @@
 // missing-trigger time-out and a step recorded from the A/D simulation.
 
 #include "common/config/general_data.h"
+#include "common/config/hardware_config.h"
 #include "devices/adc/ctrl/dev_ctrl.h"
 #include "fullfield/model/record/port_data.h"
 #include "fullfield/model/step/test_set.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -265,3 +268,68 @@ TEST_F(RunControlTest, CleanSimulatedSweepsFillTheAveragesAndStopTheStep)
     EXPECT_EQ(counts.last(), QStringLiteral("0|"));
 }
 } // namespace
+
+namespace {
+// The largest size of a recorded curve in microvolts.
+double LargestUV(const TTestSet &Step, int Channel)
+{
+    const float *curve = Step.Curve(Channel);
+    double largest = 0;
+    for (int s = 0; curve && s < Step.SampleCount(); ++s)
+        largest = std::max(largest, std::abs(double(curve[s])) * 1e6);
+    return largest;
+}
+} // namespace
+
+// The A/D simulation answers a step through the band its amplifier is programmed to, as the
+// real amplifier passes the eye's signal: the delivered "DA 3 OPs" step (75-300 Hz) records
+// oscillatory potentials of tens of microvolts without the b-wave they ride on, while "DA 3"
+// (0.2-300 Hz) records the whole ERG of the same flash.
+TEST_F(RunControlTest, TheSimulatedEyeRecordsThroughTheStepsAmplifierBand)
+{
+    TPortData &record = *Session().Record();
+    ASSERT_TRUE(record.LoadProgramFile(QStringLiteral(DELIVERED_PROGRAMS_DIR "/iscev_fferg.rpp")));
+    TDevCtrl &ctrl = *Session().DevCtrl();
+    ctrl.SetSimulate(true);
+    const struct
+    {
+        int Step;
+        const char *Name;
+        double MinUV, MaxUV; // the largest deflection of the curve
+    } cases[] = {{2, "DA 3", 300, 1000}, {4, "DA 3 OPs", 20, 100}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        record.SetCurrentStep(c.Step);
+        TTestSet &step = *record.GetCurrentStep();
+        ASSERT_EQ(record.GetStepName(c.Step), QLatin1String(c.Name));
+        step.AutoBioMode = 0;
+        // A pretrigger needs the stimulation computer, which this session has not.
+        step.SetPreTrigger(0);
+        // The full scale of the A/D stands for the channel's range, as the amplifier's gain has it.
+        for (int ch = 1; ch <= 2; ++ch)
+            ctrl.ChannelGain[size_t(ch - 1)] = step.AmplChannel[size_t(ch - 1)].Range / AdcCountsToSignal(2047);
+        Session().UpdateArtifactLevels();
+        Session().StartStop(true);
+        ASSERT_EQ(Session().RunState(), rsAcquiring);
+        for (int n = 0; n < 40000 && Session().RunState() == rsAcquiring; ++n) {
+            ctrl.Simulation().PollTimer();
+            QCoreApplication::sendPostedEvents(&Session());
+        }
+        ASSERT_EQ(Session().RunState(), rsIdle);
+        ASSERT_GE(step.GetAverageCount(1), step.Averages);
+        step.AutoSetMarkers();
+        step.RecalcValues();
+        for (int ch = 1; ch <= 2; ++ch) {
+            EXPECT_GE(LargestUV(step, ch), c.MinUV) << ch;
+            EXPECT_LE(LargestUV(step, ch), c.MaxUV) << ch;
+        }
+    }
+    // OP1..OP3 and their sum, as the step's values give them in volts.
+    TTestSet &ops = *record.GetStep(4);
+    for (int ch = 1; ch <= 2; ++ch)
+        for (int v = 1; v <= 3; ++v) {
+            SCOPED_TRACE(testing::Message() << "channel " << ch << " OP" << v);
+            EXPECT_GE(ops.GetValue(ch, v) * 1e6, 10);
+            EXPECT_LE(ops.GetValue(ch, v) * 1e6, 80);
+        }
+}

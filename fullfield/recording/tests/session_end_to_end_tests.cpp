@@ -11,6 +11,7 @@
 #include "fullfield/recording/tests/vantrel_link_fixture.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -145,5 +146,52 @@ TEST_F(SessionEndToEnd, AStepIsProgrammedRecordedAndStopped)
     EXPECT_NE(std::find_if(frames.begin(), start, [](const auto &f) { return f.first == kBlockCommand; }), start);
     EXPECT_EQ(start->second, QByteArray("\xF4\x01\x00\x00\x00", 5));
     EXPECT_TRUE(std::any_of(start, frames.end(), [](const auto &f) { return f.first == kBreakCommand; }));
+}
+// Start pressed while the session programs the stimulator for the step (its block awaited from
+// the stimulation computer) is kept: the status bar says why it waits, and the step starts as
+// soon as the stimulator is programmed.
+TEST_F(SessionEndToEnd, StartPressedWhileTheStimulatorIsProgrammedStartsAfterwards)
+{
+    TPortSession &session = Open();
+    ASSERT_TRUE(WaitUntil([&] { return session.RunState() == rsStimReady; }));
+    TPortData &record = *session.Record();
+    record.ClearSteps();
+    TTestSet &step = *record.AddStep(QString());
+    step.SetStimCode(kExternalCode);
+    step.SetPlotTime(0.25f);
+    step.SetStimRate(2);
+    step.AmplChannel[0].Active = true;
+    step.AmplChannel[0].Range = 0.0005f;
+    step.UpdateChannels();
+    step.Averages = 4;
+    record.SetCurrentStep(1);
+    QStringList status;
+    QObject::connect(&session, &TPortSession::StatusTextChanged, [&](int Panel, const QString &Text) {
+        if (Panel == 0) status << Text;
+    });
+    bool pressedWhileProgramming = false;
+    bool pressedWithCommandInFlight = false;
+    // The press comes from the event loop that awaits the stimulator's reply.
+    QTimer::singleShot(0, &session, [&] {
+        pressedWhileProgramming = session.Programming();
+        pressedWithCommandInFlight = session.CommandInFlight();
+        session.StartStop(true);
+    });
+    session.InitProgramAndStatus();
+    EXPECT_TRUE(pressedWhileProgramming);
+    EXPECT_TRUE(pressedWithCommandInFlight);
+    ASSERT_EQ(session.RunState(), rsIdle) << "programmed, not yet started";
+    EXPECT_TRUE(session.StartStopWaiting());
+    EXPECT_TRUE(status.contains(QStringLiteral("Start waits until the stimulator is programmed")))
+        << status.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return session.RunState() == rsAcquiring; }));
+    EXPECT_TRUE(session.FStepRunning);
+    EXPECT_FALSE(session.StartStopWaiting());
+    const QStringList received = Received();
+    const auto starts = std::count_if(received.begin(), received.end(),
+                                      [](const QString &Line) { return ParseFrame(Line).first == kStartCommand; });
+    EXPECT_EQ(starts, 1) << "one start for one press";
+    session.StartStop(true);
+    ASSERT_TRUE(WaitUntil([&] { return session.RunState() == rsIdle; }));
 }
 } // namespace
