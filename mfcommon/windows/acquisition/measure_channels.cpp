@@ -315,8 +315,8 @@ void TfmMeasure::ApplyChannelRow(int Channel, bool Active, bool Averaged)
     AvgScope->SetChanEnabled(Channel, Averaged);
     AvgScope->SetChanVisible(Channel, Averaged);
     // A channel not recorded shows the A/D mid-scale.
-    if (!Active && Channel <= int(FDisplayBuffers.size()))
-        std::fill(FDisplayBuffers[size_t(Channel - 1)].begin(), FDisplayBuffers[size_t(Channel - 1)].end(), kMidScale);
+    if (!Active && Channel <= FSession->ChannelCount())
+        std::fill(FSession->DisplayBuffer(Channel).begin(), FSession->DisplayBuffer(Channel).end(), kMidScale);
 }
 
 void TfmMeasure::ChannelRangeChange(QObject *Sender)
@@ -465,8 +465,8 @@ float TfmMeasure::ChannelGain(int Channel) const
 
 const std::vector<float> *TfmMeasure::LiveSamples(int Channel) const
 {
-    if (Channel < 1 || Channel > int(FDisplayBuffers.size())) return nullptr;
-    return &FDisplayBuffers[size_t(Channel - 1)];
+    if (Channel < 1 || Channel > FSession->ChannelCount()) return nullptr;
+    return &FSession->DisplayBuffer(Channel);
 }
 
 } // namespace mfwindows

@@ -437,7 +437,7 @@ void TfmMeasure::ScopePopupPopup(TGraph2D *Plot)
     else if (Plot->GridStyle() == gsDots)
         ScgGridItems.at(2)->setChecked(true);
     cbPreprocessing->setVisible(Plot != spCheckRes);
-    ScpDSP->setEnabled(FAcqState != TAcqState::asRunning && FAcqState != TAcqState::asStopping);
+    ScpDSP->setEnabled(FSession->State() != TAcqState::asRunning && FSession->State() != TAcqState::asStopping);
 }
 
 void TfmMeasure::ScpZ50Click(QObject *Sender)
