@@ -295,8 +295,8 @@ void TfmMeasure::ApplyChannelRow(int Channel, bool Active)
     MScope->SetChanEnabled(Channel, Active);
     MScope->SetChanVisible(Channel, Active);
     // A channel that is not sampled shows a flat line.
-    if (!Active && Channel <= int(FSampleBuffers.size())) {
-        std::vector<uint16_t> &buffer = FSampleBuffers[size_t(Channel - 1)];
+    if (!Active && Channel <= FSession->ChannelCount()) {
+        std::vector<uint16_t> &buffer = FSession->SampleBuffer(Channel);
         std::fill_n(buffer.begin(), std::min(kFlatSamples, int(buffer.size())), kMidScale);
     }
 }
