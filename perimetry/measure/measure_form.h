@@ -207,8 +207,6 @@ public:
     bool SettingsChangedFlag() const { return FSettingsChanged; }
     bool DataLostFlag() const { return FDataLost; }
     bool EditChanged() const { return FEditChanged; }
-    bool Simulated() const { return FSession->Simulated(); }
-    void SetSimulatedForTest(bool On) { FSession->SetSimulated(On); }
     bool HasStimulationComputer() const { return FHasStimPC; }
     float StimFrameFreq() const { return FStimFrameFreq; }
     uint16_t StimVersion() const { return FStimVersion; }
@@ -234,11 +232,8 @@ public:
     int SloOutput() const { return FSloOutput; }
     TScanMsg *ScanLink() const { return FScanMsg; }
     TSyncMsgIO *SyncLink() const { return FSyncMsgIO.get(); }
-    TAdc *Adc() const { return FSession->Adc(); }
-    TArtEye *ArtEye() const { return FSession->ArtEye(); }
     mfcore::TAmplCtrl *AmplCtrl() const { return FAmplCtrl.get(); }
     TfrmCamera *CameraFrame() const { return FCamera; }
-    int ChannelBufferCount() const { return FSession->ChannelCount(); }
     int FlashCount() const { return FFlashCount; }
 
     // ---- Controls ----
@@ -548,9 +543,6 @@ public:
     static constexpr int kStopWaitPasses = 40;
     static constexpr int kStopWaitMs = 2000;
     static constexpr int kLostDataIntervalMs = 1000;
-    // What the run reads instead of the A/D board, for tests: the samples of a channel into
-    // Dest (nullptr: to be discarded), at most Count; the number delivered.
-    using TSampleSource = mfwindows::TAcqSession::TSampleSource;
 
     void btnStartTestClick();
     void btnStartNextClick();
@@ -589,15 +581,7 @@ public:
     // True while the extraction or the stop wait runs: the run's buttons and the pages refuse.
     bool RunBusy() const { return FRunBusy > 0; }
 
-    void SetSampleSource(TSampleSource Source) { FSession->SetSampleSource(std::move(Source)); }
     int RunKind() const { return FRunKind; }
-    int SamplePosition() const { return FSession->Position(); }
-    int CurrentStep() const { return FSession->CurrentStep(); }
-    int SafeStep() const { return FSession->HighWater(); }
-    int WriteFromPosition() const { return FSession->StoreFrom(); }
-    int StepMargin() const { return FSession->LeadIn(); }
-    int ArtifactCount() const { return FSession->ArtifactCount(); }
-    int TimingArtifacts() const { return FSession->TimingArtifacts(); }
     int CyclesLeft() const { return FCyclesLeft; }
     int HalfMarker() const { return FHalfMarker; }
     bool PreviewPending() const { return FPreviewPending; }

@@ -90,7 +90,6 @@ public:
     void FrameScanGeometryChanged(QObject *Sender, int Scale, int XOffset, int YOffset);
     void FrameArtifact(QObject *Sender);
     void ManagePatientImages(QObject *Sender);
-    bool ManualArtifact() const { return FSession->ArtifactRequested(); }
     // The open image source; none while closed.
     TfrVCImg *VisucamFrame() const;
     TfrHRA2 *HRA2Frame() const;
@@ -162,7 +161,6 @@ public:
     bool ShowPreview = false;
     int CrtZoom() const { return FCrtZoom; }
     bool LedMode() const { return FLedMode; }
-    bool Simulated() const { return FSession->Simulated(); }
     const QString &ModeSection() const { return FModeSection; }
     const QString &AmplSection() const { return FAmplSection; }
     const QString &StimSection() const { return FStimSection; }
@@ -172,10 +170,7 @@ public:
     bool LoadingDefaults() const { return FDefaultsSource != nullptr; }
     TScanMsg *ScanMsg() const { return FScanMsg.get(); }
     TSyncMsgIO *SyncMsgIO() const { return FSyncMsgIO.get(); }
-    TAdc *Adc() const { return FSession->Adc(); }
-    TArtEye *ArtEye() const { return FSession->ArtEye(); }
     TExtInifile *LedProfiles() const { return FLedProfiles.get(); }
-    int ChannelBufferCount() const { return FSession->ChannelCount(); }
     const QString &ActivityText() const { return FActivityText; }
     QString StatusText(int Panel) const;
     // The settings pages in the order of the page bar.
@@ -315,13 +310,6 @@ public:
     void gbBlackSegsEnter(QObject *Sender);
     void gbBlackSegsExit(QObject *Sender);
     void FrameDarkSegmentsChanged(QObject *Sender, const std::array<uint8_t, 31> &Segments);
-    int SamplePosition() const { return FSession->Position(); }
-    int CurrentStep() const { return FSession->CurrentStep(); }
-    int StepHighWater() const { return FSession->HighWater(); }
-    int LeadInSteps() const { return FSession->LeadIn(); }
-    int StoreFromPosition() const { return FSession->StoreFrom(); }
-    int ArtifactCount() const { return FSession->ArtifactCount(); }
-    int TimingArtifactCount() const { return FSession->TimingArtifacts(); }
     int OnlineAverageCount() const { return FOnlineCount; }
     int HalfState() const { return FHalfState; }
     int TestErgSweepsDone() const { return FErgDone; }
@@ -331,7 +319,6 @@ public:
     bool DarkSegmentsChanged() const { return FDarkChanged; }
     int Beeps() const { return FBeeps; }
     // Where the poll takes a channel's samples from: the board unless a test gives its own.
-    void SetSampleSource(TAcqSession::TSampleSource Source) { FSession->SetSampleSource(std::move(Source)); }
 
     // Pages.
     QWidget *pcSettingsBar;
@@ -482,7 +469,6 @@ public:
     void ShowTestErgResult();
     // The sweep of the last test ERG in frames; 0 takes it from the curve length.
     void SetTestErgFramesPerSweep(int Frames);
-    void SetRecordedSamplesForTest(int Count) { FSession->SetRecordedSamples(Count); }
     // Makes a scope channel label act on clicks (plain, Shift, Ctrl, Alt) for that channel.
     void HookScopeLabel(QLineEdit *Label, int Channel);
     // The samples-per-frame maximum of the selected stimulator kind.
@@ -710,7 +696,6 @@ private:
     double ScopeVMax() const;
     int ScopeRangeIndex() const;
     // What the acquisition run provides: samples recorded so far and the test ERG's sweeps.
-    int RecordedSampleCount() const { return FSession->RecordedSamples(); }
     int ShownErgFramesPerSweep() const;
     int ShownErgSweepCount() const;
     TArtifactThresholds FArtLimits;

@@ -296,7 +296,7 @@ void TfmMeasure::ImpedancePoll()
 {
     lbTesting->setHidden(!lbTesting->isHidden());
     const int channel = TestedChannel();
-    if (channel >= 1 && channel <= FImpValues.size() && channel <= ChannelBufferCount()) {
+    if (channel >= 1 && channel <= FImpValues.size() && channel <= FSession->ChannelCount()) {
         QLabel *target = FImpToggle != 0 ? FImpRefValues.at(channel - 1) : FImpValues.at(channel - 1);
         ShowImpedance(FSession->SampleBuffer(channel).data(), target, channel);
     }

@@ -414,7 +414,7 @@ void TfmMeasure::AdcClockTimer()
     TAcqBlockSettings settings;
     settings.ReadMask = mask;
     settings.ArtifactMask = Artifact1Ch() ? 1u : mask;
-    for (int c = 1; c <= ChannelBufferCount(); ++c)
+    for (int c = 1; c <= FSession->ChannelCount(); ++c)
         settings.Gains[size_t(c - 1)] = ChannelGain(c);
     settings.Artificial = cbForceArtBio->isChecked();
     settings.CycleCoded = mode.IsCycleCoded();
@@ -428,7 +428,7 @@ void TfmMeasure::AdcClockTimer()
     TAcqBlockStores stores{};
     if (storing) {
         TScanTake &take = FRawData->GetTake(current);
-        for (int c = 1; c <= ChannelBufferCount(); ++c)
+        for (int c = 1; c <= FSession->ChannelCount(); ++c)
             if (FRawData->IsChannelSelected(c)) stores[size_t(c - 1)] = take.RawBio[size_t(c - 1)];
     }
     const TAcqBlockOutcome block = FSession->ProcessBlock(settings, stores, n);
@@ -486,7 +486,7 @@ void TfmMeasure::ShowBlockRows(int Count, uint32_t Mask)
 {
     if (MScope->SampleCount() <= 0 || Count <= 0) return;
     std::array<const float *, kChannelBuffers> rows{};
-    const int channels = ChannelBufferCount();
+    const int channels = FSession->ChannelCount();
     for (int c = 1; c <= channels; ++c)
         rows[size_t(c - 1)] = (Mask & (1u << (c - 1))) ? FSession->DisplayBuffer(c).data() : nullptr;
     MScope->AppendAllChanValues(Count, std::span<const float *const>(rows.data(), size_t(channels)));
@@ -657,7 +657,7 @@ void TfmMeasure::UpdateOnlineAverage()
     if (current < 0 || current >= FRawData->GetTakeCount()) return;
     TScanTake &take = FRawData->GetTake(current);
     std::array<const float *, kChannelBuffers> rows{};
-    for (int c = 1; c <= ChannelBufferCount(); ++c) {
+    for (int c = 1; c <= FSession->ChannelCount(); ++c) {
         if (!FRawData->IsChannelSelected(c)) continue;
         const std::vector<float> &raw = take.RawBio[size_t(c - 1)];
         if (start < 0 || size_t(start + length) > raw.size()) continue;
@@ -669,7 +669,7 @@ void TfmMeasure::UpdateOnlineAverage()
     }
     if (AvgScope->SampleCount() > 0)
         AvgScope->SetAllChanValues(1, std::min(length, AvgScope->SampleCount()),
-                                   std::span<const float *const>(rows.data(), size_t(ChannelBufferCount())));
+                                   std::span<const float *const>(rows.data(), size_t(FSession->ChannelCount())));
     ++FOnlineCount;
     FLastAveragedStep = step - 1;
 }
