@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mfcommon/windows/acquisition/controls/channel_rows.h"
 #include "mfcommon/windows/acquisition/core/impedance.h"
 #include "mfcommon/windows/acquisition/core/measure_state.h"
 #include "mfcommon/windows/acquisition/core/scope_rules.h"
@@ -358,15 +359,7 @@ public:
 
     // ---- Channels page, impedance test and take-over (measure_channels.cpp,
     // measure_impedance.cpp, measure_takeover.cpp) ----
-    struct TChannelRow
-    {
-        QLineEdit *Name = nullptr;
-        QComboBox *Range = nullptr;
-        QComboBox *LowCut = nullptr;
-        QComboBox *HighCut = nullptr;
-        QCheckBox *Active = nullptr;
-        QLabel *Number = nullptr;
-    };
+    using TChannelRow = mfwindows::TChannelRow;
     // Channels page.
     void ShowChannelSettings();
     void ChangeChannels(QCheckBox *Box);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mfcommon/windows/acquisition/controls/channel_rows.h"
 #include "mfcommon/windows/acquisition/core/impedance.h"
 #include "mfcommon/windows/acquisition/core/measure_state.h"
 #include "mfcommon/windows/acquisition/core/scope_rules.h"
@@ -492,15 +493,7 @@ public:
     QList<QAction *> ScpZoomItems;
     QList<QAction *> ScgGridItems;
     // Channels page: the channel rows, the channel settings and the amplifier.
-    struct TChannelRow
-    {
-        QLineEdit *Name = nullptr;
-        QComboBox *Range = nullptr;
-        QComboBox *LowCut = nullptr;
-        QComboBox *HighCut = nullptr;
-        QCheckBox *Active = nullptr;
-        QLabel *Number = nullptr;
-    };
+    using TChannelRow = mfwindows::TChannelRow;
     const QList<TChannelRow> &ChannelRows() const { return FChannelRows; }
     // The channels' labels on the live scope.
     QList<QLineEdit *> ScopeLabels;
