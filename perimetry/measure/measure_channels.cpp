@@ -82,19 +82,8 @@ QWidget *TfmMeasure::CreateChannelsPage()
 
 void TfmMeasure::BuildChannelRows()
 {
-    QStringList ranges;
-    QStringList lows;
-    QStringList highs;
-    FAmplCtrl->FillVMaxItems(ranges);
-    FAmplCtrl->ListHighPassValues(lows);
-    FAmplCtrl->FillFHighItems(highs);
-
     mfwindows::AddChannelColumnCaptions(tsChannels);
-    const mfwindows::TChannelRowLook look{.Ranges = ranges,
-                                          .LowCuts = lows,
-                                          .HighCuts = highs,
-                                          .NameLength = TScanRawData::kNameBytes,
-                                          .StatusTips = true};
+    const mfwindows::TChannelRowLook look = mfwindows::AmplifierRowLook(*FAmplCtrl, TScanRawData::kNameBytes, true);
     for (int n = 1; n <= kChannelCount; ++n) {
         const TChannelRow row = mfwindows::MakeChannelRow(
             tsChannels, n, TranslateText(QStringLiteral("Channel")) + QLatin1Char(' ') + Number(n), look,

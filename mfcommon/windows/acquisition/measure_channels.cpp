@@ -86,16 +86,9 @@ QWidget *TfmMeasure::CreateChannelsPage()
 
 void TfmMeasure::BuildChannelRows()
 {
-    QStringList ranges;
-    QStringList lows;
-    QStringList highs;
-    FAmplCtrl->FillVMaxItems(ranges);
-    FAmplCtrl->ListHighPassValues(lows);
-    FAmplCtrl->FillFHighItems(highs);
     const QFont labelFont = ScopeLabelFont();
-
     AddChannelColumnCaptions(tsAmplifier);
-    const TChannelRowLook look{.Ranges = ranges, .LowCuts = lows, .HighCuts = highs, .NameLength = kNameLength};
+    const TChannelRowLook look = AmplifierRowLook(*FAmplCtrl, kNameLength, false);
     for (int n = 1; n <= ChannelCount(); ++n) {
         FChannelRowNames << TranslateText(QStringLiteral("Channel")) + QLatin1Char(' ') + QString::number(n);
         const TChannelRow row = MakeChannelRow(tsAmplifier, n, FChannelRowNames.last(), look, ChannelColour(n));

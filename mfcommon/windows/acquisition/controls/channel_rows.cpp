@@ -2,6 +2,7 @@
 
 #include "common/controls/named_controls.h"
 #include "common/translate/translate.h"
+#include "mfcommon/core/hardware/mf_ampl_ctrl.h"
 #include "mfcommon/windows/acquisition/core/channels_rules.h"
 
 #include <QCheckBox>
@@ -46,6 +47,17 @@ QComboBox *ListBox(QWidget *Parent, const char *Name, int Channel, int Column, c
     return box;
 }
 } // namespace
+
+TChannelRowLook AmplifierRowLook(const mfcore::TAmplCtrl &Amplifier, int NameLength, bool StatusTips)
+{
+    TChannelRowLook look;
+    Amplifier.FillVMaxItems(look.Ranges);
+    Amplifier.ListHighPassValues(look.LowCuts);
+    Amplifier.FillFHighItems(look.HighCuts);
+    look.NameLength = NameLength;
+    look.StatusTips = StatusTips;
+    return look;
+}
 
 void AddChannelColumnCaptions(QWidget *Page)
 {

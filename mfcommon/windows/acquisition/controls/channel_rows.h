@@ -11,6 +11,10 @@ class QLineEdit;
 class QObject;
 class QWidget;
 
+namespace mfcore {
+class TAmplCtrl;
+}
+
 namespace mfwindows {
 
 // The controls of one row of the Channels page of both acquisition windows.
@@ -35,6 +39,8 @@ struct TChannelRowLook
     bool StatusTips = false;
 };
 
+// The look with the amplifier's ranges and cut-off frequencies.
+[[nodiscard]] TChannelRowLook AmplifierRowLook(const mfcore::TAmplCtrl &Amplifier, int NameLength, bool StatusTips);
 // The column captions on the row above the first channel.
 void AddChannelColumnCaptions(QWidget *Page);
 // The row of Channel on Page, placed in its columns, each control named after its column and
