@@ -523,13 +523,10 @@ void TfmMeasure::ResetProgress(int Maximum, const QString &Text)
 
 void TfmMeasure::SetProgress(int Value)
 {
-    if (FRawData->GetModeCode() == kHalvesMode) {
-        Value /= 2;
-        if (FHalfMarker == 2) Value += FProgressMax / 2;
-    }
-    Value = std::clamp(Value, 0, FProgressMax);
-    ggProgress->setValue(Value);
-    const int percent = int(100LL * Value / FProgressMax);
+    const int value =
+        mfwindows::ProgressGaugeValue(Value, FProgressMax, FRawData->GetModeCode() == kHalvesMode, FHalfMarker);
+    ggProgress->setValue(value);
+    const int percent = mfwindows::ProgressPercent(value, FProgressMax);
     if (percent != FProgressPercent) {
         FProgressPercent = percent;
         Progress->setText(QLatin1Char('[') + QString::number(percent) + QStringLiteral("%]"));

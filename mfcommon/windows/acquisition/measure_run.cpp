@@ -569,12 +569,9 @@ void TfmMeasure::InitProgress(int Max, const QString &Text)
 
 void TfmMeasure::SetProgress(int Value)
 {
-    if (FRawData->GetModeCode() == kLoHalfMode) {
-        Value /= 2;
-        if (FHalfState == 2) Value += FProgressMax / 2;
-    }
-    ggProgress->setValue(std::clamp(Value, 0, FProgressMax));
-    const int percent = int(std::min<long long>(100LL * std::max(Value, 0) / FProgressMax, 100));
+    const int value = ProgressGaugeValue(Value, FProgressMax, FRawData->GetModeCode() == kLoHalfMode, FHalfState);
+    ggProgress->setValue(value);
+    const int percent = ProgressPercent(value, FProgressMax);
     if (percent != FProgressPercent) {
         FProgressPercent = percent;
         Progress->setText(QLatin1Char('[') + QString::number(percent) + QStringLiteral("%]"));
