@@ -218,7 +218,7 @@ public:
         if (int(raw.GetSyncFreq()) != kFrameHz) return "the frame rate is " + std::to_string(raw.GetSyncFreq());
         if (raw.GetModeRecord().SamplesPerFrame != kSamplesPerFrame || !f.Sampling1kHz())
             return "the mode samples " + std::to_string(raw.GetModeRecord().SamplesPerFrame) + " per frame";
-        if (!f.Simulated()) return "the A/D board is not simulated";
+        if (!f.Session().Simulated()) return "the A/D board is not simulated";
         return {};
     }
 
@@ -275,8 +275,8 @@ std::string RecordTake(TAcquisitionBench &B, TTake &Take)
     if (f.AcqState() != TAcqState::asRunning) return "the take did not start";
     f.AdcClock->stop();
     f.SampleTOUT->stop();
-    if (f.Adc()->SamplesPerPoll != kSamplesPerPoll)
-        return "the simulated board gives " + std::to_string(f.Adc()->SamplesPerPoll) + " samples per poll";
+    if (f.Session().Adc()->SamplesPerPoll != kSamplesPerPoll)
+        return "the simulated board gives " + std::to_string(f.Session().Adc()->SamplesPerPoll) + " samples per poll";
     const int bound = f.RawData().GetBioLength() / kSamplesPerPoll + 100;
     while (f.AcqState() == TAcqState::asRunning && Take.Polls < bound) {
         const double cpuStart = ThreadSeconds();
@@ -300,7 +300,7 @@ std::string RecordTake(TAcquisitionBench &B, TTake &Take)
     }
     if (f.AcqState() != TAcqState::asReady) return "the take did not end";
     if (f.RawData().CountValidTakes() != 1) return "the take is not valid";
-    if (f.ArtifactCount() != 0) return "the take had artifacts";
+    if (f.Session().ArtifactCount() != 0) return "the take had artifacts";
     if (!B.Messages.isEmpty()) return "the window said: " + B.Messages.join(QStringLiteral(" | ")).toStdString();
     return {};
 }

@@ -12,6 +12,7 @@
 #include "common/translate/translate.h"
 #include "mfcommon/core/hardware/mf_ampl_ctrl.h"
 #include "mfcommon/core/modes/mf_mode.h"
+#include "mfcommon/windows/acquisition/controls/channel_rows.h"
 #include "mfcommon/windows/acquisition/core/channels_rules.h"
 #include "perimetry/controls/scope.h"
 #include "perimetry/measure/core/channel_colours.h"
@@ -32,7 +33,6 @@ namespace perimetry {
 
 namespace {
 const QString kChannelsSection = QStringLiteral("Channels");
-const char *const kTag = "tag";
 // An inactive channel shows the A/D mid-scale over the first samples of its buffer.
 constexpr int kFlatSamples = 6000;
 constexpr uint16_t kMidScale = 2048;
@@ -40,36 +40,6 @@ constexpr uint16_t kMidScale = 2048;
 QString Number(int Channel)
 {
     return QString::number(Channel);
-}
-
-int ChannelOf(const QObject *Control)
-{
-    return Control ? mfwindows::TagChannel(Control->property(kTag).toInt()) : 0;
-}
-
-template <typename T> T *RowControl(T *Control, const char *Name, int Channel, int Column)
-{
-    Control->setObjectName(QLatin1String(Name) + Number(Channel));
-    Control->setProperty(kTag, mfwindows::ChannelTag(Channel, Column));
-    return Control;
-}
-
-void Place(QWidget *Control, int Channel, int Column)
-{
-    Control->setGeometry(mfwindows::ChannelRowRect(Channel, Column, Control->sizeHint().height()));
-}
-
-QComboBox *ListBox(QWidget *Parent, const char *Name, int Channel, int Column, const QStringList &Items,
-                   const char *Hint)
-{
-    auto *box = RowControl(new QComboBox(Parent), Name, Channel, Column);
-    box->addItems(Items);
-    // Every entry shows when the list drops down.
-    box->setMaxVisibleItems(std::max(int(Items.size()), 1));
-    box->setToolTip(TranslateText(QString::fromLatin1(Hint)));
-    box->setStatusTip(box->toolTip());
-    Place(box, Channel, Column);
-    return box;
 }
 
 void Checked(QCheckBox *Box, bool On)
@@ -112,43 +82,12 @@ QWidget *TfmMeasure::CreateChannelsPage()
 
 void TfmMeasure::BuildChannelRows()
 {
-    QStringList ranges;
-    QStringList lows;
-    QStringList highs;
-    FAmplCtrl->FillVMaxItems(ranges);
-    FAmplCtrl->ListHighPassValues(lows);
-    FAmplCtrl->FillFHighItems(highs);
-
-    // Column captions on the row above the first channel.
-    for (int column = mfwindows::ccName; column <= mfwindows::ccActive; ++column) {
-        QLabel *caption =
-            CaptionLabel(tsChannels, TranslateText(QString::fromLatin1(mfwindows::kChannelColumnCaptions[column])));
-        caption->setGeometry(mfwindows::ChannelRowRect(0, column, caption->sizeHint().height()).adjusted(0, 0, 10, 0));
-    }
-
+    mfwindows::AddChannelColumnCaptions(tsChannels);
+    const mfwindows::TChannelRowLook look = mfwindows::AmplifierRowLook(*FAmplCtrl, TScanRawData::kNameBytes, true);
     for (int n = 1; n <= kChannelCount; ++n) {
-        TChannelRow row;
-        row.Name = RowControl(
-            new QLineEdit(TranslateText(QStringLiteral("Channel")) + QLatin1Char(' ') + Number(n), tsChannels),
-            "edChanName", n, mfwindows::ccName);
-        row.Name->setMaxLength(TScanRawData::kNameBytes);
-        row.Name->setToolTip(TranslateText(QStringLiteral("Channel name field: edit to change!")));
-        row.Name->setStatusTip(row.Name->toolTip());
-        Place(row.Name, n, mfwindows::ccName);
-        row.Range = ListBox(tsChannels, "cbChanRange", n, mfwindows::ccRange, ranges, "Channel sensitivity selector");
-        row.LowCut = ListBox(tsChannels, "cbChanLF", n, mfwindows::ccLowCut, lows, "Select low cut-off frequency!");
-        row.HighCut = ListBox(tsChannels, "cbChanHF", n, mfwindows::ccHighCut, highs, "Select high cut-off frequency!");
-        row.Active = RowControl(new QCheckBox(QStringLiteral(" "), tsChannels), "cbChanActive", n, mfwindows::ccActive);
-        row.Active->setToolTip(TranslateText(QStringLiteral("Click to activate/deactivate this channel!")));
-        row.Active->setStatusTip(row.Active->toolTip());
-        row.Active->setAutoFillBackground(true);
-        QPalette palette = row.Active->palette();
-        palette.setColor(QPalette::Window, TColorToQColor(LiveChannelColour(n)));
-        row.Active->setPalette(palette);
-        Place(row.Active, n, mfwindows::ccActive);
-        row.Number = RowControl(new QLabel(Number(n), tsChannels), "lbChanNumber", n, mfwindows::ccNumber);
-        row.Number->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        row.Number->setGeometry(mfwindows::ChannelRowRect(n, mfwindows::ccNumber, row.Name->height()));
+        const TChannelRow row = mfwindows::MakeChannelRow(
+            tsChannels, n, TranslateText(QStringLiteral("Channel")) + QLatin1Char(' ') + Number(n), look,
+            TColorToQColor(LiveChannelColour(n)));
         FChannelRows << row;
 
         connect(row.Name, &QLineEdit::editingFinished, this, [this, edit = row.Name] { ChannelNameChanged(edit); });
@@ -295,8 +234,8 @@ void TfmMeasure::ApplyChannelRow(int Channel, bool Active)
     MScope->SetChanEnabled(Channel, Active);
     MScope->SetChanVisible(Channel, Active);
     // A channel that is not sampled shows a flat line.
-    if (!Active && Channel <= int(FSampleBuffers.size())) {
-        std::vector<uint16_t> &buffer = FSampleBuffers[size_t(Channel - 1)];
+    if (!Active && Channel <= FSession->ChannelCount()) {
+        std::vector<uint16_t> &buffer = FSession->SampleBuffer(Channel);
         std::fill_n(buffer.begin(), std::min(kFlatSamples, int(buffer.size())), kMidScale);
     }
 }
@@ -305,7 +244,7 @@ void TfmMeasure::ChannelNameChanged(QLineEdit *Edit)
 {
     // Also when the window goes and the field loses the focus with it.
     if (FFillingRows || !Edit || !FRawData) return;
-    const int n = ChannelOf(Edit);
+    const int n = mfwindows::ChannelRowOf(Edit);
     if (n < 1 || n > int(FChannelRows.size())) return;
     const bool right = cbEye->currentIndex() != 1;
     const QString typed = TScanRawData::EyePrefixedName(right, Edit->text().trimmed());
@@ -344,7 +283,7 @@ void TfmMeasure::ChannelRangeChanged()
 void TfmMeasure::cbLFChange(QComboBox *Box)
 {
     if (FFillingRows) return;
-    const int n = ChannelOf(Box);
+    const int n = mfwindows::ChannelRowOf(Box);
     if (n < 1 || n > int(FChannelRows.size())) return;
     const float value = FAmplCtrl->GetHighPassValue(n, Box->currentIndex() + 1);
     FRawData->ChannelRecord(n).FLow = value;
@@ -355,7 +294,7 @@ void TfmMeasure::cbLFChange(QComboBox *Box)
 void TfmMeasure::cbHFChange(QComboBox *Box)
 {
     if (FFillingRows) return;
-    const int n = ChannelOf(Box);
+    const int n = mfwindows::ChannelRowOf(Box);
     if (n < 1 || n > int(FChannelRows.size())) return;
     const float value = FAmplCtrl->GetFHigh(n, Box->currentIndex() + 1);
     FRawData->ChannelRecord(n).FHigh = value;

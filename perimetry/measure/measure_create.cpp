@@ -104,7 +104,7 @@ void TfmMeasure::FormCreate()
     if (ApplicationTerminated()) return;
     ProgramAmplifier();
     // A simulated board without a stimulator that answered has one of its own making.
-    if (FSimulated && !FAliveReceived) {
+    if (FSession->Simulated() && !FAliveReceived) {
         const double hz = FRawData->GetSyncFreq();
         const int whole = int(hz);
         const uint8_t alive[kAliveBytes] = {uint8_t(whole),
@@ -124,52 +124,38 @@ void TfmMeasure::FormCreate()
 
 void TfmMeasure::OpenAdc()
 {
-    FAdc = std::make_unique<TAdc>(this);
-    FAdc->SetSimulationMode(false);
     // A/D kind 0: the board is simulated from the start, without the box.
-    FSimulated = GeneralData().AduKind == TAduKind::Simulation;
-    if (!FSimulated) {
-        if (FAdc->OpenHardware()) {
-            ShowStatus(TranslateText(QStringLiteral("ADC Test o.k., Found Version ")) + FAdc->DriverVersion());
-        } else {
-            ShowMessageText(
-                TranslateFormat(QStringLiteral("Hardware Initialisation Error :\r\r%s"), {FAdc->StatusText()}) +
-                QStringLiteral("\r\r") + TranslateText(QStringLiteral("Contact Your Dealer!")) + QStringLiteral("\r") +
-                TranslateText(QStringLiteral("NOTE: Sampling is simulated only due to error!")));
-            FSimulated = true;
-        }
-    }
-    if (FSimulated) {
-        FAdc->SetSimulationMode(true);
-        ShowStatus(TranslateText(QStringLiteral("System Runs In Simulation Mode")));
-    }
+    const mfwindows::TAcqSession::TAdcOpening opening =
+        FSession->OpenAdc(GeneralData().AduKind == TAduKind::Simulation, this);
+    if (!opening.Error.isEmpty()) ShowMessageText(opening.Error);
+    ShowStatus(opening.Status);
 }
 
 void TfmMeasure::InitAmplifier()
 {
     FAmplCtrl = std::make_unique<mfcore::TAmplCtrl>();
     FAmplCtrl->SetModuleKind(GeneralData().AmplType == 1);
-    FAmplCtrl->Init(kAmplFolder, GetAppDir() + QStringLiteral("AmplCtrl.ini"), kChannelCount, FAdc.get());
+    FAmplCtrl->Init(kAmplFolder, GetAppDir() + QStringLiteral("AmplCtrl.ini"), kChannelCount, FSession->Adc());
     ReadImpedanceSettings();
 }
 
 void TfmMeasure::InitGateControl()
 {
     FHwCtrl = new THwCtrl(this);
-    FHwCtrl->Setup(&GeneralData(), FAdc->Board());
+    FHwCtrl->Setup(&GeneralData(), FSession->Adc()->Board());
     // Trigger source 2, no device, synchronised: the internal trigger.
     FHwCtrl->SetInternalTrigger();
 }
 
 void TfmMeasure::InitArtEye()
 {
-    FArtEye = std::make_unique<TArtEye>();
+    TArtEye &eye = FSession->CreateArtEye();
     if (TExtInifile *ini = GeneralData().ProgIni) {
         const int wave = ini->ReadInteger(QStringLiteral("Controls"), QStringLiteral("DemoWave"), 0);
         ini->WriteInteger(QStringLiteral("Controls"), QStringLiteral("DemoWave"), wave & 0xFF);
-        FArtEye->WaveForm = uint16_t(wave & 0xFF);
+        eye.WaveForm = uint16_t(wave & 0xFF);
     }
-    (void)FArtEye->SetSegCount(kStimSegments);
+    (void)eye.SetSegCount(kStimSegments);
 }
 
 void TfmMeasure::ReadFlashCount()
@@ -181,9 +167,8 @@ void TfmMeasure::ReadFlashCount()
 void TfmMeasure::InitAll()
 {
     WriteDebugLine(kLogWorkflow, QStringLiteral("Init all: st:=not avail"));
-    FState = mfwindows::TAcqState::asNotReady;
-    FSampleBuffers.assign(kChannelCount, std::vector<uint16_t>(kSampleBufferBytes / 2, 2048));
-    FDisplayBuffers.assign(kChannelCount, std::vector<float>(kDisplayBufferBytes / sizeof(float)));
+    FSession->SetState(mfwindows::TAcqState::asNotReady);
+    FSession->AllocateBuffers(kChannelCount, kSampleBufferBytes / 2, 2048);
     if (TExtInifile *ini = GeneralData().ProgIni)
         FRawData->SetSyncFreq(
             float(ini->ReadOrAddInteger(QStringLiteral("Measure"), QStringLiteral("DefSyncFreq"), 6000)) / 100.0f);
@@ -321,9 +306,8 @@ void TfmMeasure::FormDestroy()
     FRawData.reset();
     FSyncMsgIO.reset();
     FAmplCtrl.reset();
-    FAdc.reset();
-    FSampleBuffers.clear();
-    FDisplayBuffers.clear();
+    FSession->CloseAdc();
+    FSession->ReleaseBuffers();
 }
 
 int TfmMeasure::ShowModal()
@@ -441,7 +425,8 @@ QString TfmMeasure::StatusText(int Panel) const
 void TfmMeasure::tsEnter(QWidget *Page)
 {
     if (Page != tsImpedance) FLastPage = Page;
-    const bool quiet = FState != mfwindows::TAcqState::asRunning && FState != mfwindows::TAcqState::asStopping;
+    const bool quiet =
+        FSession->State() != mfwindows::TAcqState::asRunning && FSession->State() != mfwindows::TAcqState::asStopping;
     const bool enabled = Page == tsRecord || quiet || Page == tsImpedance;
     if (Page) Page->setEnabled(enabled);
     if (!IsStimOffline()) ShowError(enabled ? QString() : TranslateText(QStringLiteral("Test is running!")));
@@ -467,7 +452,7 @@ bool TfmMeasure::pcSettingsChanging(int NewIndex)
 void TfmMeasure::pcSettingsChange()
 {
     // The channels sampled are offered; a running test keeps its own.
-    const bool testing = FState == mfwindows::TAcqState::asRunning && FRunKind == kRunImpedance;
+    const bool testing = FSession->State() == mfwindows::TAcqState::asRunning && FRunKind == kRunImpedance;
     if (pcSettings->currentWidget() == tsImpedance && !testing) {
         QList<int> channels;
         for (int c = 1; c <= kChannelCount; ++c)

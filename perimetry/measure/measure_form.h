@@ -1,8 +1,10 @@
 #pragma once
 
+#include "mfcommon/windows/acquisition/controls/channel_rows.h"
 #include "mfcommon/windows/acquisition/core/impedance.h"
 #include "mfcommon/windows/acquisition/core/measure_state.h"
 #include "mfcommon/windows/acquisition/core/scope_rules.h"
+#include "mfcommon/windows/acquisition/session/acq_session.h"
 #include "perimetry/controls/dart_types.h"
 #include "perimetry/record/scan_raw_data.h"
 #include "platform/delphi/tcolor.h"
@@ -198,15 +200,14 @@ public:
     void cbEyeChange(QObject *Sender);
 
     // ---- State, for the run and the tests ----
-    mfwindows::TAcqState State() const { return FState; }
-    void SetStateForTest(mfwindows::TAcqState State) { FState = State; }
+    mfwindows::TAcqState State() const { return FSession->State(); }
+    void SetStateForTest(mfwindows::TAcqState State) { FSession->SetState(State); }
+    mfwindows::TAcqSession &Session() const { return *FSession; }
     bool TestMode() const { return FTestMode; }
     bool AliveReceived() const { return FAliveReceived; }
     bool SettingsChangedFlag() const { return FSettingsChanged; }
     bool DataLostFlag() const { return FDataLost; }
     bool EditChanged() const { return FEditChanged; }
-    bool Simulated() const { return FSimulated; }
-    void SetSimulatedForTest(bool On) { FSimulated = On; }
     bool HasStimulationComputer() const { return FHasStimPC; }
     float StimFrameFreq() const { return FStimFrameFreq; }
     uint16_t StimVersion() const { return FStimVersion; }
@@ -232,11 +233,8 @@ public:
     int SloOutput() const { return FSloOutput; }
     TScanMsg *ScanLink() const { return FScanMsg; }
     TSyncMsgIO *SyncLink() const { return FSyncMsgIO.get(); }
-    TAdc *Adc() const { return FAdc.get(); }
-    TArtEye *ArtEye() const { return FArtEye.get(); }
     mfcore::TAmplCtrl *AmplCtrl() const { return FAmplCtrl.get(); }
     TfrmCamera *CameraFrame() const { return FCamera; }
-    int ChannelBufferCount() const { return int(FSampleBuffers.size()); }
     int FlashCount() const { return FFlashCount; }
 
     // ---- Controls ----
@@ -361,15 +359,7 @@ public:
 
     // ---- Channels page, impedance test and take-over (measure_channels.cpp,
     // measure_impedance.cpp, measure_takeover.cpp) ----
-    struct TChannelRow
-    {
-        QLineEdit *Name = nullptr;
-        QComboBox *Range = nullptr;
-        QComboBox *LowCut = nullptr;
-        QComboBox *HighCut = nullptr;
-        QCheckBox *Active = nullptr;
-        QLabel *Number = nullptr;
-    };
+    using TChannelRow = mfwindows::TChannelRow;
     // Channels page.
     void ShowChannelSettings();
     void ChangeChannels(QCheckBox *Box);
@@ -484,24 +474,20 @@ private:
     bool FocusedEditAccepts();
 
     std::unique_ptr<TScanRawData> FRawData;
-    std::unique_ptr<TAdc> FAdc;
+    // The board, its buffers, the artificial eye and the run state of a recording.
+    std::unique_ptr<mfwindows::TAcqSession> FSession = std::make_unique<mfwindows::TAcqSession>();
     std::unique_ptr<mfcore::TAmplCtrl> FAmplCtrl;
     THwCtrl *FHwCtrl = nullptr;
-    std::unique_ptr<TArtEye> FArtEye;
     TScanMsg *FScanMsg = nullptr;
     std::unique_ptr<TSyncMsgIO> FSyncMsgIO;
     TfrmCamera *FCamera = nullptr;
     TExtInifile *FDefaultsSource = nullptr;
-    std::vector<std::vector<uint16_t>> FSampleBuffers;
-    std::vector<std::vector<float>> FDisplayBuffers;
     QMap<QLineEdit *, std::function<bool()>> FExitHandlers;
     QRect FPlacement;
     QRect FPinned;
     QWidget *FLastPage = nullptr;
 
-    mfwindows::TAcqState FState = mfwindows::TAcqState::asNotReady;
     bool FTestMode = false;
-    bool FSimulated = false;
     bool FHasStimPC = false;
     bool FAliveReceived = false;
     bool FInTestInit = false;
@@ -550,9 +536,6 @@ public:
     static constexpr int kStopWaitPasses = 40;
     static constexpr int kStopWaitMs = 2000;
     static constexpr int kLostDataIntervalMs = 1000;
-    // What the run reads instead of the A/D board, for tests: the samples of a channel into
-    // Dest (nullptr: to be discarded), at most Count; the number delivered.
-    using TSampleSource = std::function<int(int Channel, uint16_t *Dest, int Count)>;
 
     void btnStartTestClick();
     void btnStartNextClick();
@@ -591,15 +574,7 @@ public:
     // True while the extraction or the stop wait runs: the run's buttons and the pages refuse.
     bool RunBusy() const { return FRunBusy > 0; }
 
-    void SetSampleSource(TSampleSource Source) { FSampleSource = std::move(Source); }
     int RunKind() const { return FRunKind; }
-    int SamplePosition() const { return FSamplePos; }
-    int CurrentStep() const { return FCurrentStep; }
-    int SafeStep() const { return FSafeStep; }
-    int WriteFromPosition() const { return FWriteFrom; }
-    int StepMargin() const { return FMargin; }
-    int ArtifactCount() const { return FArtifactCount; }
-    int TimingArtifacts() const { return FTimingArtifacts; }
     int CyclesLeft() const { return FCyclesLeft; }
     int HalfMarker() const { return FHalfMarker; }
     bool PreviewPending() const { return FPreviewPending; }
@@ -650,15 +625,7 @@ private:
         TfmMeasure &m_window;
     };
 
-    TSampleSource FSampleSource;
     int FRunKind = kRunBiosignal;
-    int FSamplePos = 1;
-    int FCurrentStep = 1;
-    int FSafeStep = 1;
-    int FMargin = 0;
-    int FWriteFrom = 1;
-    int FArtifactCount = 0;
-    int FTimingArtifacts = 0;
     int FCyclesLeft = 0;
     int FHalfMarker = 0;
     bool FPreviewPending = false;

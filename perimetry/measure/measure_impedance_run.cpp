@@ -39,17 +39,17 @@ void TfmMeasure::SwitchImpedanceTest()
 
 void TfmMeasure::SampleImpedanceChannel()
 {
-    FAdc->StartSampling(ImpedanceMask(), false, 0, kImpedancePeriodUs, kImpedanceBlock);
-    FAdc->SamplesPerPoll = kImpedanceBlock;
+    FSession->Adc()->StartSampling(ImpedanceMask(), false, 0, kImpedancePeriodUs, kImpedanceBlock);
+    FSession->Adc()->SamplesPerPoll = kImpedanceBlock;
 }
 
 void TfmMeasure::ImpedancePoll(int Count)
 {
     lbTesting->setVisible(lbTesting->isHidden());
     const int channel = TestedChannel();
-    if (channel >= 1 && channel <= int(FImpActive.size()) && channel <= int(FSampleBuffers.size())) {
+    if (channel >= 1 && channel <= int(FImpActive.size()) && channel <= FSession->ChannelCount()) {
         QLabel *label = FImpStep.Toggle != 0 ? FImpReference.at(channel - 1) : FImpActive.at(channel - 1);
-        ShowImpedance(FSampleBuffers[size_t(channel - 1)].data(), label, channel, Count);
+        ShowImpedance(FSession->SampleBuffer(channel).data(), label, channel, Count);
     }
     FImpStep = mfwindows::NextCountedImpedanceStep(FImpStep, int(ImpChanButtons->buttons().size()), FImpLimits.Repeates,
                                                    GeneralData().AmplType == 1);
@@ -58,7 +58,7 @@ void TfmMeasure::ImpedancePoll(int Count)
         SampleImpedanceChannel();
     }
     if (FImpStep.Switched) SwitchImpedanceTest();
-    FAdc->Restart();
+    FSession->Adc()->Restart();
 }
 
 } // namespace perimetry

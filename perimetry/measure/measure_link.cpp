@@ -103,7 +103,7 @@ void TfmMeasure::OnStimMessage(uint8_t Code, const uint8_t *Data, int Count)
         break;
     case PerCmd::StrList:
         // A shorter reply sets only the segments it carries.
-        if (!FSimulated)
+        if (!FSession->Simulated())
             for (int s = 0; s < kStimSegments && s < Count; ++s)
                 FTimeShifts[size_t(s)] = Data[s];
         break;
@@ -132,7 +132,7 @@ void TfmMeasure::HandleAlive(const uint8_t *Data, int Count)
 {
     // The alive answer: frame rate, version and devices.
     FAliveReceived = true;
-    FState = mfwindows::TAcqState::asNotReady;
+    FSession->SetState(mfwindows::TAcqState::asNotReady);
     const mfwindows::TStimAlive alive = mfwindows::ParseStimAlive(Data, Count);
     FStimFrameFreq = alive.FrameHz;
     FStimVersion = alive.Version;
@@ -165,7 +165,7 @@ void TfmMeasure::HandleAlive(const uint8_t *Data, int Count)
     // device's code, trigger routing and resolution, and the monitor section its settings.
     if (cbDeviceSel->currentIndex() >= 0) cbDeviceSelChange(nullptr);
     FOfflineTicks = 0;
-    FState = mfwindows::TAcqState::asReady;
+    FSession->SetState(mfwindows::TAcqState::asReady);
     FDataLost = true;
     FSettingsChanged = true;
 }
@@ -195,7 +195,7 @@ void TfmMeasure::MClockHdlr()
             ShowError(TranslateText(QStringLiteral("Stimulator Offline!")));
             SendStimCommand(PerCmd::Alive, PerCmd::Alive, 0, 0, nullptr);
         }
-    } else if (FState == mfwindows::TAcqState::asReady) {
+    } else if (FSession->State() == mfwindows::TAcqState::asReady) {
         ShowError(QString());
     }
 }
@@ -204,7 +204,7 @@ bool TfmMeasure::TestInit()
 {
     // Only a ready window with changed settings sends them.
     if (FInTestInit) return false;
-    if (FState != mfwindows::TAcqState::asReady || !FSettingsChanged) return false;
+    if (FSession->State() != mfwindows::TAcqState::asReady || !FSettingsChanged) return false;
     // Takes recorded before the change are dropped, with a note.
     FInTestInit = true;
     if (FRawData->CycleCount > 0 && FDataLost) {
@@ -218,9 +218,9 @@ bool TfmMeasure::TestInit()
     FDataLost = false;
     sbCalibrate->setEnabled(true);
     FInTestInit = false;
-    FState = mfwindows::TAcqState::asReady;
+    FSession->SetState(mfwindows::TAcqState::asReady);
     Pause(kTestInitPauseMs);
-    WriteDebugLine(kLogWorkflow, QStringLiteral("TestInit ret, stat=") + QString::number(int(FState)));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("TestInit ret, stat=") + QString::number(int(FSession->State())));
     return true;
 }
 
@@ -304,7 +304,7 @@ void TfmMeasure::sbCalibrateClick(bool Pressed)
             return;
         }
         WriteDebugLine(kLogADU, QStringLiteral("Acquire (calibrate"));
-        FState = mfwindows::TAcqState::asRunning;
+        FSession->SetState(mfwindows::TAcqState::asRunning);
         FStopReason = QStringLiteral("Showing Test screen");
         SendStimCommand(PerCmd::Calibrt, PerCmd::Ack, 0, 0, nullptr);
         sbCalibrate->setText(TranslateText(QStringLiteral("Stop Calibration")));

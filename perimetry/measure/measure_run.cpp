@@ -41,19 +41,11 @@
 namespace perimetry {
 
 namespace {
-constexpr int kDrainSamples = 32767;
 constexpr int kRunClockMs = 100;
 constexpr int kAccDemoFactor = 5;
 constexpr uint32_t kHalvesMode = 0x4811;
-constexpr int kTimingOverrun = TAdc::OverrunCode;
-// Digits of the 12-bit board around its mid-scale.
-constexpr int kMidScale = 2048;
+// Digits of the 12-bit board on either side of its mid-scale.
 constexpr double kDigitsPerRange = 2047.5;
-// The artificial signal: a row starts without a value; each further channel gets 90 % of the
-// one before.
-constexpr double kRowMarker = 9.999e13;
-constexpr double kRowMarkerLimit = 9.999e12;
-constexpr double kArtChannelFactor = 0.9;
 constexpr uint8_t kStartBio = 0x80;
 constexpr uint8_t kStartDarkBio = 0xC0;
 
@@ -80,6 +72,11 @@ void TfmMeasure::ConnectRunControls()
     connect(btnBioSignal, &QPushButton::clicked, this, &TfmMeasure::btnBioSignalClick);
     connect(AdcClock, &QTimer::timeout, this, &TfmMeasure::AdcClockTimer);
     connect(SampleTOUT, &QTimer::timeout, this, &TfmMeasure::SampleTOUTTimer);
+    connect(FSession.get(), &mfwindows::TAcqSession::RowsReady, this, &TfmMeasure::AppendToScope);
+    connect(FSession.get(), &mfwindows::TAcqSession::SamplesLost, this, &TfmMeasure::NoteLostData);
+    connect(FSession.get(), &mfwindows::TAcqSession::TimingArtifact, this, [this](int Count) {
+        ShowError(TranslateFormat(QStringLiteral("Timing Artifact %d: oversampled"), {Count}));
+    });
     CreateScopeControls();
 }
 
@@ -100,8 +97,7 @@ double TfmMeasure::ChannelGain(int Channel) const
 
 int TfmMeasure::ReadRunSamples(int Channel, uint16_t *Dest, int Count)
 {
-    const int got = FSampleSource ? FSampleSource(Channel, Dest, Count) : FAdc->ReadSamples(Channel, Dest, Count);
-    return std::clamp(got, 0, Count);
+    return FSession->ReadSamples(Channel, Dest, Count);
 }
 
 void TfmMeasure::Beep()
@@ -175,7 +171,7 @@ void TfmMeasure::btnGoAnalyseClick()
 
 bool TfmMeasure::RequestStop(const QString &Reason)
 {
-    if (FState != mfwindows::TAcqState::asRunning) {
+    if (FSession->State() != mfwindows::TAcqState::asRunning) {
         FIdleRequested = true;
         return true;
     }
@@ -206,7 +202,7 @@ void TfmMeasure::StartAcquisition(int Kind, const QString &Text)
         if (Kind == kRunRecord) {
             SetArtifactCount(0);
             FRawData->SetCurrentTake(1);
-            FMargin = mfwindows::LeadInStepCount(FRawData->GetModeRecord().StepDuration);
+            FSession->SetLeadIn(mfwindows::LeadInStepCount(FRawData->GetModeRecord().StepDuration));
             if (ModeGen().ModeCount() > 0 && ModeGen().ReseedSequence(FRawData->CycleCount)) {
                 text += QStringLiteral(" SQ") + QString::number(FRawData->CycleCount);
                 TMfMode reseeded;
@@ -216,21 +212,23 @@ void TfmMeasure::StartAcquisition(int Kind, const QString &Text)
             }
             ResetProgress(bio, text);
         }
-        FCurrentStep = FSamplePos = FWriteFrom = FSafeStep = 1;
+        // The positions start at the first step.
+        FSession->ResetPositions();
         // The A/D board samples on the mode's frame clock.
         const TMfMode &mode = FRawData->GetModeRecord();
         const int spf = std::max(mode.SamplesPerFrame, 1);
         AdcClock->setInterval(kRunClockMs);
-        FAdc->StartSampling(AcquisitionMask(), true, 0, int(Round(double(FRawData->GetSamplePeriod()) * 1e6)), spf);
+        FSession->Adc()->StartSampling(AcquisitionMask(), true, 0,
+                                       int(Round(double(FRawData->GetSamplePeriod()) * 1e6)), spf);
         int perTick = mfwindows::SamplesPerPoll(spf, FRawData->GetSyncFreq(), kRunClockMs);
         if (FAccDemo) perTick *= kAccDemoFactor;
-        FAdc->SamplesPerPoll = uint16_t(std::clamp(perTick, 0, 65535));
+        FSession->Adc()->SamplesPerPoll = uint16_t(std::clamp(perTick, 0, 65535));
         Beep();
     }
     // The window runs.
     FRunKind = Kind;
     WriteDebugLine(kLogWorkflow, QStringLiteral("Acquire (start)"));
-    FState = mfwindows::TAcqState::asRunning;
+    FSession->SetState(mfwindows::TAcqState::asRunning);
     FIdleRequested = false;
     rgModeSel->setEnabled(false);
     btnDefault->setEnabled(false);
@@ -238,13 +236,12 @@ void TfmMeasure::StartAcquisition(int Kind, const QString &Text)
     sbPanels[1]->setText(Tr("Busy"));
     if (Kind != kRunImpedance) {
         PrepareArtEye();
-        FArtEye->Restart(0);
+        FSession->ArtEye()->Restart(0);
     }
     AdcClock->start();
     // The board's old samples drained; an impedance test starts nothing more.
-    FAdc->SetRunning(true);
-    for (int c = 1; c <= kChannelCount; ++c)
-        ReadRunSamples(c, nullptr, kDrainSamples);
+    FSession->Adc()->SetRunning(true);
+    (void)FSession->Drain((1u << kChannelCount) - 1);
     if (Kind == kRunImpedance) return;
     // The start command to the stimulator.
     SendStart(0, Kind == kRunRecord ? 0 : cbStillBio->isChecked() ? kStartDarkBio : kStartBio);
@@ -257,11 +254,11 @@ void TfmMeasure::StartAcquisition(int Kind, const QString &Text)
 void TfmMeasure::RestartAtStep(int Step)
 {
     WriteDebugLine(kLogWorkflow, QStringLiteral("Acquire"));
-    FState = mfwindows::TAcqState::asRunning;
+    FSession->SetState(mfwindows::TAcqState::asRunning);
     FIdleRequested = false;
-    FAdc->SetRunning(true);
+    FSession->Adc()->SetRunning(true);
     SendStart(Step, 0);
-    FArtEye->Restart(Step);
+    FSession->ArtEye()->Restart(Step);
     AdcClock->start();
 }
 
@@ -269,14 +266,14 @@ void TfmMeasure::StopAcquisition(bool ToIdle)
 {
     // The break to the stimulator.
     WriteDebugLine(kLogWorkflow, QStringLiteral("Stopping"));
-    FState = mfwindows::TAcqState::asStopping;
+    FSession->SetState(mfwindows::TAcqState::asStopping);
     if (ToIdle) FIdleRequested = true;
     SendStimCommand(PerCmd::Break, PerCmd::Ack, 0, 0, nullptr);
     {
         // Messages processed here must not start or stop anything.
         const TRunBusy busy(*this);
-        if (!FSimulated) StopWait();
-        FAdc->SetRunning(false);
+        if (!FSession->Simulated()) StopWait();
+        FSession->Adc()->SetRunning(false);
         QApplication::processEvents();
     }
     // Idle once asked for.
@@ -285,7 +282,7 @@ void TfmMeasure::StopAcquisition(bool ToIdle)
     ggProgress->setValue(0);
     FStopReason.clear();
     WriteDebugLine(kLogWorkflow, QStringLiteral("Stopped (idle)"));
-    FState = mfwindows::TAcqState::asReady;
+    FSession->SetState(mfwindows::TAcqState::asReady);
     FlushLostData(false);
     ProgramAmplifier();
     EndImpedanceTest();
@@ -316,9 +313,7 @@ void TfmMeasure::StopWait()
             return;
         }
         BusyWaitMs(passMs);
-        int drained = 0;
-        for (int c = 1; c <= kChannelCount; ++c)
-            if (mask & (1u << (c - 1))) drained += ReadRunSamples(c, nullptr, kDrainSamples);
+        const int drained = FSession->Drain(mask);
         if (drained == 0 || counter == 2)
             --counter;
         else
@@ -349,25 +344,14 @@ void TfmMeasure::FlushLostData(bool Force)
 void TfmMeasure::AdcClockTimer()
 {
     // The clock stops once the run has ended.
-    if (FState != mfwindows::TAcqState::asRunning) {
+    if (FSession->State() != mfwindows::TAcqState::asRunning) {
         WriteDebugLine(kLogADU, QStringLiteral("Disable ADC clock"));
         AdcClock->stop();
         return;
     }
-    // The channels read and those checked for artifacts.
-    const uint32_t readMask = FRunKind == kRunImpedance ? ImpedanceMask() : AcquisitionMask();
-    const uint32_t artifactMask = Artifact1Only() ? 1u : AcquisitionMask();
     // As many samples as every channel read has.
-    int count = kTickSamples;
-    bool first = true;
-    for (int c = 1; c <= kChannelCount; ++c) {
-        if (!(readMask & (1u << (c - 1)))) continue;
-        const int got = ReadRunSamples(c, FSampleBuffers[size_t(c - 1)].data(), count);
-        if (!first && got < count) NoteLostData(count - got);
-        count = std::min(count, got);
-        first = false;
-    }
-    if (first) count = 0;
+    const uint32_t readMask = FRunKind == kRunImpedance ? ImpedanceMask() : AcquisitionMask();
+    const int count = FSession->ReadBlock(readMask);
     if (count < 1) return;
     FSamplesSeen = true;
     // An impedance test takes its samples itself.
@@ -375,78 +359,43 @@ void TfmMeasure::AdcClockTimer()
         ImpedancePoll(count);
         return;
     }
-    // A board overrun is a timing artifact.
-    bool artifact = false;
-    if (const int overrun = FAdc->CheckOverrun(); overrun != 0) {
-        ++FTimingArtifacts;
-        if (overrun == kTimingOverrun) {
-            artifact = true;
-            ShowError(TranslateFormat(QStringLiteral("Timing Artifact %d: oversampled"), {FTimingArtifacts}));
-        }
-    }
     // The samples into the raw data, checked for artifacts.
     const TMfMode &mode = FRawData->GetModeRecord();
     const int bio = std::max(FRawData->GetBioLength(), 1);
-    const bool artificial = FArtBioEnabled && FSimulated;
-    const bool cyclic = mode.IsCycleCoded();
-    const int upper = FArtLimits.Upper;
-    const int lower = FArtLimits.Lower;
-    const int quarter = std::max(MScope->SampleCount() / 4, 1);
-    std::array<double, kChannelCount> gains{};
-    std::array<float *, kChannelCount> stores{};
+    mfwindows::TAcqBlockSettings settings;
+    settings.ReadMask = readMask;
+    settings.ArtifactMask = Artifact1Only() ? 1u : AcquisitionMask();
+    settings.Artificial = FArtBioEnabled && FSession->Simulated();
+    settings.CycleCoded = mode.IsCycleCoded();
+    settings.UpperLimit = FArtLimits.Upper;
+    settings.LowerLimit = FArtLimits.Lower;
+    settings.OverrunDropsBlock = true;
+    settings.BioLength = bio;
+    settings.ScopeQuarter = std::max(MScope->SampleCount() / 4, 1);
+    mfwindows::TAcqBlockStores stores{};
     for (int c = 1; c <= kChannelCount; ++c) {
-        gains[size_t(c - 1)] = ChannelGain(c);
+        settings.Gains[size_t(c - 1)] = ChannelGain(c);
         if (!FRawData->IsChannelSelected(c)) continue;
         std::vector<float> &buffer = FRawData->GetBioBuffer(c);
-        if (int(buffer.size()) >= bio) stores[size_t(c - 1)] = buffer.data();
+        if (int(buffer.size()) >= bio) stores[size_t(c - 1)] = buffer;
     }
-    const int p0 = FSamplePos;
-    int rows = 0;
-    for (int k = 0; k < count && !artifact; ++k) {
-        double v = kRowMarker;
-        for (int c = 1; c <= kChannelCount; ++c) {
-            if (!(readMask & (1u << (c - 1)))) continue;
-            const double gain = gains[size_t(c - 1)];
-            int digit = 0;
-            if (artificial) {
-                v = v <= kRowMarkerLimit ? kArtChannelFactor * v
-                                         : (cyclic ? FArtEye->NextFlickerSample() : FArtEye->NextSample());
-                digit = gain > 0 ? std::clamp(int(std::trunc(v / gain)), -2047, 2048) : 0;
-            } else {
-                digit = int(FSampleBuffers[size_t(c - 1)][size_t(k)]) - kMidScale;
-                v = digit * gain;
-            }
-            FDisplayBuffers[size_t(c - 1)][size_t(rows)] = float(digit);
-            if (FSamplePos >= FWriteFrom && stores[size_t(c - 1)]) stores[size_t(c - 1)][FSamplePos - 1] = float(v);
-            if ((artifactMask & (1u << (c - 1))) && (digit >= upper || digit <= lower)) artifact = true;
-        }
-        FSamplePos = mfwindows::NextSamplePosition(FSamplePos, bio);
-        if (++rows > quarter) {
-            AppendToScope(rows, readMask);
-            rows = 0;
-        }
-    }
-    AppendToScope(rows, readMask);
+    const mfwindows::TAcqBlockOutcome block = FSession->ProcessBlock(settings, stores, count);
 
     // An artifact takes the samples back.
-    if (artifact) {
-        FSamplePos = p0;
+    if (block.Artifact) {
         if (FRunKind != kRunRecord) {
             Beep();
             return;
         }
-        SetArtifactCount(FArtifactCount + 1);
-        if (FArtifactCount < FMaxArtifacts) {
+        SetArtifactCount(FSession->ArtifactCount() + 1);
+        if (FSession->ArtifactCount() < FMaxArtifacts) {
             StopAcquisition(false);
-            const mfwindows::TRewind rewind =
-                mfwindows::RewindAfterArtifact(FCurrentStep, FSafeStep, std::max(mode.SamplesPerStep, 1), FWriteFrom);
-            FSamplePos = rewind.Position;
-            FWriteFrom = rewind.StoreFrom;
+            const int startStep = FSession->Rewind(std::max(mode.SamplesPerStep, 1));
             // A stop asked for while the board ran dry ends the run where it is.
             if (FIdleRequested)
                 StopAcquisition(true);
             else
-                RestartAtStep(rewind.StartStep);
+                RestartAtStep(startStep);
         } else {
             StopAcquisition(true);
             ShowMessageText(Tr("Acquisition cancelled: too many artifacts"));
@@ -455,11 +404,10 @@ void TfmMeasure::AdcClockTimer()
     }
     if (FRunKind != kRunRecord) return;
     // The progress and the current step.
-    SetProgress(FSamplePos);
-    ShowRest(bio - FSamplePos);
-    FCurrentStep = mfwindows::StepOfPosition(FSamplePos, std::max(mode.SamplesPerStep, 1));
-    FSafeStep = mfwindows::NextHighWater(FSafeStep, FCurrentStep, FMargin);
-    if (FCurrentStep < mode.RunSteps) return;
+    SetProgress(FSession->Position());
+    ShowRest(bio - FSession->Position());
+    // A finished take ends the cycle.
+    if (!FSession->AdvanceSteps(std::max(mode.SamplesPerStep, 1), mode.RunSteps)) return;
     CycleEnd();
 }
 
@@ -494,7 +442,7 @@ void TfmMeasure::CycleEnd()
 
 void TfmMeasure::SampleTOUTTimer()
 {
-    if (FState != mfwindows::TAcqState::asRunning) {
+    if (FSession->State() != mfwindows::TAcqState::asRunning) {
         SampleTOUT->stop();
         return;
     }
@@ -571,13 +519,10 @@ void TfmMeasure::ResetProgress(int Maximum, const QString &Text)
 
 void TfmMeasure::SetProgress(int Value)
 {
-    if (FRawData->GetModeCode() == kHalvesMode) {
-        Value /= 2;
-        if (FHalfMarker == 2) Value += FProgressMax / 2;
-    }
-    Value = std::clamp(Value, 0, FProgressMax);
-    ggProgress->setValue(Value);
-    const int percent = int(100LL * Value / FProgressMax);
+    const int value =
+        mfwindows::ProgressGaugeValue(Value, FProgressMax, FRawData->GetModeCode() == kHalvesMode, FHalfMarker);
+    ggProgress->setValue(value);
+    const int percent = mfwindows::ProgressPercent(value, FProgressMax);
     if (percent != FProgressPercent) {
         FProgressPercent = percent;
         Progress->setText(QLatin1Char('[') + QString::number(percent) + QStringLiteral("%]"));
@@ -603,7 +548,7 @@ void TfmMeasure::ShowRest(int SamplesLeft)
 
 void TfmMeasure::SetArtifactCount(int Count)
 {
-    FArtifactCount = Count;
+    FSession->SetArtifactCount(Count);
     lbACnt->setText(TranslateFormat(QStringLiteral("%d of %d"), {Count, FMaxArtifacts}));
     lbACnt->setStyleSheet(Count > 0 ? QStringLiteral("color: red") : QStringLiteral("color: black"));
 }

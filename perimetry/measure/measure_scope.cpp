@@ -119,7 +119,7 @@ void TfmMeasure::CreateScopeControls()
     ScpDSP->setObjectName(QStringLiteral("ScpDSP"));
     connect(ScpDSP, &QAction::triggered, this, &TfmMeasure::ScpDSPClick);
     connect(ScopePopup, &QMenu::aboutToShow, this,
-            [this] { ScpDSP->setEnabled(FState == mfwindows::TAcqState::asReady); });
+            [this] { ScpDSP->setEnabled(FSession->State() == mfwindows::TAcqState::asReady); });
     MScope->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(MScope, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &Pos) { ScopePopup->popup(MScope->mapToGlobal(Pos)); });
@@ -197,9 +197,9 @@ void TfmMeasure::SetScopeGrid(int Style)
 
 void TfmMeasure::ScpDSPClick()
 {
-    if (FState != mfwindows::TAcqState::asReady) return;
+    if (FSession->State() != mfwindows::TAcqState::asReady) return;
     TfmDspProz form(this);
-    const int recorded = std::clamp(FSamplePos - 1, 0, FRawData->GetBioLength());
+    const int recorded = std::clamp(FSession->Position() - 1, 0, FRawData->GetBioLength());
     const uint32_t mask = AcquisitionMask();
     for (int c = 1; c <= kChannelCount && recorded > 0; ++c) {
         if (!(mask & (1u << (c - 1))) || !FRawData->IsChannelSelected(c)) continue;
@@ -240,7 +240,7 @@ void TfmMeasure::AppendToScope(int Rows, uint32_t Mask)
     if (Rows <= 0 || MScope->SampleCount() <= 0) return;
     std::array<const float *, kChannelCount> values{};
     for (int c = 1; c <= kChannelCount; ++c)
-        if (Mask & (1u << (c - 1))) values[size_t(c - 1)] = FDisplayBuffers[size_t(c - 1)].data();
+        if (Mask & (1u << (c - 1))) values[size_t(c - 1)] = FSession->DisplayBuffer(c).data();
     MScope->AppendAllChanValues(Rows, std::span<const float *const>(values.data(), values.size()));
 }
 

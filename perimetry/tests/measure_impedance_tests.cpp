@@ -34,7 +34,7 @@ protected:
             ampl.WriteInteger(QStringLiteral("Impedance"), QStringLiteral("Repeates"), Repeates);
         }
         ASSERT_NO_FATAL_FAILURE(OpenWindow());
-        Window->SetSampleSource([](int Channel, uint16_t *Dest, int Count) {
+        Window->Session().SetSampleSource([](int Channel, uint16_t *Dest, int Count) {
             if (!Dest) return 0;
             const int n = std::min(Count, 500);
             for (int i = 0; i < n; ++i)
@@ -94,7 +94,7 @@ TEST_F(MeasureImpedance, EveryElectrodeIsMeasuredRepeatesTimes)
         TakeImages();
         ASSERT_NO_FATAL_FAILURE(Start());
         EXPECT_EQ(Window->AdcClock->interval(), 1500);
-        EXPECT_EQ(Window->Adc()->SamplesPerPoll, 500);
+        EXPECT_EQ(Window->Session().Adc()->SamplesPerPoll, 500);
         EXPECT_FALSE(Window->btnImpRun->isEnabled());
         EXPECT_TRUE(Window->btnImpStop->isEnabled());
         EXPECT_TRUE(Window->btnImpStop->hasFocus());

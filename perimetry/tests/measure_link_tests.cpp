@@ -322,7 +322,7 @@ TEST_P(MeasureLink, RepliesOfTheStimulator)
     const QByteArray shifts = QByteArray::fromHex("050607");
     Window->OnStimMessage(48, Bytes(shifts), 3);
     EXPECT_EQ(Window->TimeShifts()[2], 0);
-    Window->SetSimulatedForTest(false);
+    Window->Session().SetSimulated(false);
     Window->OnStimMessage(48, Bytes(shifts), 3);
     EXPECT_EQ(Window->TimeShifts()[2], 7);
     EXPECT_EQ(Window->TimeShifts()[3], 0);

@@ -58,7 +58,7 @@ protected:
         }
         Window->ChangeChannels(nullptr);
         // The board as the test drives it: every read gives the level of its channel.
-        Window->SetSampleSource([this](int Channel, uint16_t *Dest, int Count) {
+        Window->Session().SetSampleSource([this](int Channel, uint16_t *Dest, int Count) {
             if (OnRead) OnRead(Channel, Dest);
             if (!Dest) return Drained ? Count : 0;
             const int n = std::min(Count, PerTick - (Channel == 2 ? Short : 0));
@@ -115,7 +115,8 @@ protected:
     // Ticks while the current step stays below Step.
     void TickToStep(int Step)
     {
-        for (int i = 0; i < 100000 && Window->State() == TAcqState::asRunning && Window->CurrentStep() < Step; ++i)
+        for (int i = 0; i < 100000 && Window->State() == TAcqState::asRunning && Window->Session().CurrentStep() < Step;
+             ++i)
             Window->AdcClockTimer();
     }
 
@@ -140,12 +141,12 @@ TEST_F(MeasureRun, AnArtifactInStepOneRewindsToTheStartKeepingStoredSamples)
     ASSERT_TRUE(ClickVisible(Window->btnStartTest));
     ASSERT_EQ(Window->State(), TAcqState::asRunning);
     EXPECT_EQ(Window->RunKind(), TfmMeasure::kRunRecord);
-    ASSERT_GT(Window->StepMargin(), 2);
+    ASSERT_GT(Window->Session().LeadIn(), 2);
     PerTick = 2 * StepSamples() + 7;
     Tick();
-    const int step = Window->CurrentStep();
+    const int step = Window->Session().CurrentStep();
     EXPECT_EQ(step, 3);
-    EXPECT_EQ(Window->SafeStep(), 1);
+    EXPECT_EQ(Window->Session().HighWater(), 1);
     const std::vector<float> &bio = Raw().GetBioBuffer(1);
     const float stored = float(10 * Window->ChannelGain(1));
     EXPECT_FLOAT_EQ(bio[0], stored);
@@ -153,17 +154,17 @@ TEST_F(MeasureRun, AnArtifactInStepOneRewindsToTheStartKeepingStoredSamples)
 
     Levels[0] = 4095;
     Tick();
-    EXPECT_EQ(Window->ArtifactCount(), 1);
+    EXPECT_EQ(Window->Session().ArtifactCount(), 1);
     EXPECT_EQ(Window->lbACnt->text(), QStringLiteral("1 of 1000"));
     EXPECT_EQ(Window->State(), TAcqState::asRunning);
-    EXPECT_EQ(Window->SamplePosition(), 1);
-    EXPECT_EQ(Window->WriteFromPosition(), (step - 1) * StepSamples() + 1);
+    EXPECT_EQ(Window->Session().Position(), 1);
+    EXPECT_EQ(Window->Session().StoreFrom(), (step - 1) * StepSamples() + 1);
     // The second run of the same positions does not overwrite them.
     Levels[0] = 2048 + 20;
     PerTick = 10;
     Tick();
     EXPECT_FLOAT_EQ(bio[0], stored);
-    EXPECT_EQ(Window->SamplePosition(), 11);
+    EXPECT_EQ(Window->Session().Position(), 11);
 }
 
 // Later the rewind goes to the safe step: the stimulator gets C_BREAK, then C_START at safe
@@ -179,20 +180,20 @@ TEST_F(MeasureRun, ALaterArtifactStopsAndRestartsTheStimulatorAtTheSafeStep)
     EXPECT_EQ(start, QByteArray::fromHex("000000"));
     PerTick = StepSamples();
     Levels[0] = 4095;
-    TickToStep(Window->StepMargin() + 12);
-    EXPECT_EQ(Window->ArtifactCount(), 0) << "full-scale samples are no artifact without a level";
-    const int safe = Window->SafeStep();
-    EXPECT_EQ(safe, Window->CurrentStep() - Window->StepMargin());
+    TickToStep(Window->Session().LeadIn() + 12);
+    EXPECT_EQ(Window->Session().ArtifactCount(), 0) << "full-scale samples are no artifact without a level";
+    const int safe = Window->Session().HighWater();
+    EXPECT_EQ(safe, Window->Session().CurrentStep() - Window->Session().LeadIn());
     ASSERT_GT(safe, 1);
 
     SetLimits(5);
     const qsizetype before = Incoming().size();
-    const int step = Window->CurrentStep();
+    const int step = Window->Session().CurrentStep();
     Tick();
-    ASSERT_EQ(Window->ArtifactCount(), 1);
+    ASSERT_EQ(Window->Session().ArtifactCount(), 1);
     EXPECT_EQ(Window->State(), TAcqState::asRunning);
-    EXPECT_EQ(Window->SamplePosition(), (safe - 1) * StepSamples() + 1);
-    EXPECT_EQ(Window->WriteFromPosition(), (step - 1) * StepSamples() + 1);
+    EXPECT_EQ(Window->Session().Position(), (safe - 1) * StepSamples() + 1);
+    EXPECT_EQ(Window->Session().StoreFrom(), (step - 1) * StepSamples() + 1);
     ASSERT_TRUE(WaitUntil([&] { return Incoming().size() >= before + 2; }));
     const QList<TFrame> frames = IncomingAfter(before);
     ASSERT_GE(frames.size(), 2);
@@ -202,7 +203,7 @@ TEST_F(MeasureRun, ALaterArtifactStopsAndRestartsTheStimulatorAtTheSafeStep)
     EXPECT_EQ(Payload(TLink::Scan, frames.at(1)),
               QByteArray::fromHex(QByteArray::number(restart & 0xFF, 16).rightJustified(2, '0') +
                                   QByteArray::number(restart >> 8, 16).rightJustified(2, '0') + "00"));
-    EXPECT_EQ(Window->ArtEye()->Position(), restart);
+    EXPECT_EQ(Window->Session().ArtEye()->Position(), restart);
 }
 
 TEST_F(MeasureRun, AMaximumOfZeroCancelsAtTheFirstArtifact)
@@ -241,7 +242,7 @@ TEST_F(MeasureRun, ScalesTheSamplesByTheChannelRange)
     EXPECT_FLOAT_EQ(shown, 100);
     Window->MScope->GetValues(2, 1, &shown, 1);
     EXPECT_FLOAT_EQ(shown, -100);
-    EXPECT_EQ(Window->SamplePosition(), PerTick + 1);
+    EXPECT_EQ(Window->Session().Position(), PerTick + 1);
 }
 
 // The artificial eye replaces the board: channel after channel 90 % of the one before, the
@@ -385,7 +386,7 @@ TEST_F(MeasureRun, TheRatioModeRunsTwoHalvesWithOneProgress)
     Window->UpdateModeDisplay();
     ASSERT_EQ(Raw().GetModeCode(), 0x4811u);
     Raw().SetChannelMask(1);
-    Window->SetSampleSource([this](int, uint16_t *Dest, int Count) {
+    Window->Session().SetSampleSource([this](int, uint16_t *Dest, int Count) {
         if (!Dest) return 0;
         const int n = std::min(Count, PerTick);
         std::fill_n(Dest, n, uint16_t(2058));
@@ -463,7 +464,7 @@ TEST_F(MeasureRun, LostDataIsLoggedAtMostOnceASecond)
     EXPECT_TRUE(lines.at(0).trimmed().endsWith(": Lost Data: 10")) << lines.at(0).toStdString();
     EXPECT_TRUE(lines.at(1).trimmed().endsWith(": Lost Data: 60")) << lines.at(1).toStdString();
     // Only the smallest count is processed.
-    EXPECT_EQ(Window->SamplePosition(), 1 + 8 * (PerTick - 10));
+    EXPECT_EQ(Window->Session().Position(), 1 + 8 * (PerTick - 10));
 }
 
 // A board that keeps delivering after the stop ends the wait after its bound with "Stop
@@ -471,7 +472,7 @@ TEST_F(MeasureRun, LostDataIsLoggedAtMostOnceASecond)
 TEST_F(MeasureRun, TheStopWaitIsBoundedAndRefusesTheRunsControls)
 {
     ASSERT_NO_FATAL_FAILURE(OpenRun());
-    Window->SetSimulatedForTest(false);
+    Window->Session().SetSimulated(false);
     TSteppingClock clock(1);
     const TScopedClock scoped(clock);
     ASSERT_TRUE(ClickVisible(Window->btnBioSignal));
@@ -512,7 +513,7 @@ TEST_F(MeasureRun, AStartArrivingDuringTheExtractionIsRefused)
     const int runSteps = Raw().GetModeRecord().RunSteps;
     OnRead = [&](int, uint16_t *Dest) {
         if (!Dest || clicked) return;
-        if (Window->CurrentStep() + 6000 / StepSamples() + 1 < runSteps) return;
+        if (Window->Session().CurrentStep() + 6000 / StepSamples() + 1 < runSteps) return;
         clicked = true;
         QTimer::singleShot(0, Window.get(), [&] {
             busyInside = Window->RunBusy();

@@ -61,7 +61,7 @@ protected:
 TEST_F(MeasureSettings, WithoutAStimulationComputerNothingIsOpenedOrSent)
 {
     EXPECT_FALSE(Window->HasStimulationComputer());
-    EXPECT_TRUE(Window->Simulated());
+    EXPECT_TRUE(Window->Session().Simulated());
     // The made-up alive reply makes the simulated window idle.
     EXPECT_EQ(Window->State(), TAcqState::asReady);
     EXPECT_EQ(Window->StimVersion(), perimetry::kMinPerimetryStimVersion);

@@ -13,6 +13,7 @@
 #include "mfcommon/core/hardware/mf_ampl_ctrl.h"
 #include "mfcommon/core/modes/mode_gen.h"
 #include "mfcommon/core/record/scan_raw_data.h"
+#include "mfcommon/windows/acquisition/controls/channel_rows.h"
 #include "mfcommon/windows/acquisition/core/channels_rules.h"
 #include "platform/delphi/tcolor.h"
 
@@ -33,39 +34,11 @@ namespace mfwindows {
 
 namespace {
 const QString kChannels = QStringLiteral("Channels");
-const char *const kTag = "tag";
 constexpr int kNameLength = 10;
 
 int ChannelCount()
 {
     return std::clamp(GeneralData().ChannelCount, 0, int(TfmMeasure::kChannelBuffers));
-}
-
-int TagOf(const QObject *Sender)
-{
-    return Sender ? Sender->property(kTag).toInt() : 0;
-}
-
-template <typename T> T *RowControl(T *Control, const char *Name, int Channel, int Column)
-{
-    Control->setObjectName(QLatin1String(Name) + QString::number(Channel));
-    Control->setProperty(kTag, ChannelTag(Channel, Column));
-    return Control;
-}
-
-void Place(QWidget *Control, int Channel, int Column)
-{
-    Control->setGeometry(ChannelRowRect(Channel, Column, Control->sizeHint().height()));
-}
-
-QComboBox *ListBox(QWidget *Parent, const char *Name, int Channel, int Column, const QStringList &Items,
-                   const QString &Hint)
-{
-    auto *box = RowControl(new QComboBox(Parent), Name, Channel, Column);
-    box->addItems(Items);
-    box->setToolTip(TranslateText(Hint));
-    Place(box, Channel, Column);
-    return box;
 }
 
 // "CourierNew" where it exists, else the system's monospace font.
@@ -113,44 +86,12 @@ QWidget *TfmMeasure::CreateChannelsPage()
 
 void TfmMeasure::BuildChannelRows()
 {
-    QStringList ranges;
-    QStringList lows;
-    QStringList highs;
-    FAmplCtrl->FillVMaxItems(ranges);
-    FAmplCtrl->ListHighPassValues(lows);
-    FAmplCtrl->FillFHighItems(highs);
     const QFont labelFont = ScopeLabelFont();
-
-    // Column captions on the row above the first channel.
-    for (int column = ccName; column <= ccActive; ++column) {
-        QLabel *caption = CaptionLabel(tsAmplifier, TranslateText(QString::fromLatin1(kChannelColumnCaptions[column])));
-        caption->setGeometry(ChannelRowRect(0, column, caption->sizeHint().height()).adjusted(0, 0, 10, 0));
-    }
-
+    AddChannelColumnCaptions(tsAmplifier);
+    const TChannelRowLook look = AmplifierRowLook(*FAmplCtrl, kNameLength, false);
     for (int n = 1; n <= ChannelCount(); ++n) {
         FChannelRowNames << TranslateText(QStringLiteral("Channel")) + QLatin1Char(' ') + QString::number(n);
-        TChannelRow row;
-        row.Name = RowControl(new QLineEdit(FChannelRowNames.last(), tsAmplifier), "edChanName", n, ccName);
-        row.Name->setMaxLength(kNameLength);
-        row.Name->setToolTip(TranslateText(QStringLiteral("Channel name field: edit to change!")));
-        Place(row.Name, n, ccName);
-        row.Range =
-            ListBox(tsAmplifier, "cbChanRange", n, ccRange, ranges, QStringLiteral("Channel sensitivity selector"));
-        row.LowCut =
-            ListBox(tsAmplifier, "cbChanLF", n, ccLowCut, lows, QStringLiteral("Select low cut-off frequency!"));
-        row.HighCut =
-            ListBox(tsAmplifier, "cbChanHF", n, ccHighCut, highs, QStringLiteral("Select high cut-off frequency!"));
-        row.Active = RowControl(new QCheckBox(QStringLiteral(" "), tsAmplifier), "cbChanActive", n, ccActive);
-        row.Active->setToolTip(TranslateText(QStringLiteral("Click to activate/deactivate this channel!")));
-        row.Active->setAutoFillBackground(true);
-        row.Active->setBackgroundRole(QPalette::Window);
-        QPalette palette = row.Active->palette();
-        palette.setColor(QPalette::Window, ChannelColour(n));
-        row.Active->setPalette(palette);
-        Place(row.Active, n, ccActive);
-        row.Number = RowControl(new QLabel(QString::number(n), tsAmplifier), "lbChanNumber", n, ccNumber);
-        row.Number->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        row.Number->setGeometry(ChannelRowRect(n, ccNumber, row.Name->height()));
+        const TChannelRow row = MakeChannelRow(tsAmplifier, n, FChannelRowNames.last(), look, ChannelColour(n));
         FChannelRows << row;
 
         SetExitHandler(row.Name, [this](QObject *Sender) { ChannelNameExit(Sender); });
@@ -159,8 +100,8 @@ void TfmMeasure::BuildChannelRows()
         connect(row.HighCut, &QComboBox::activated, this, [this, box = row.HighCut] { cbHFChange(box); });
         connect(row.Active, &QCheckBox::clicked, this, [this, box = row.Active] { ChangeChannels(box); });
 
-        auto *label =
-            RowControl(new QLineEdit(QStringLiteral("Chan") + QString::number(n), MScope), "MLabel", n, ccName);
+        auto *label = new QLineEdit(QStringLiteral("Chan") + QString::number(n), MScope);
+        TagChannelControl(label, "MLabel", n, ccName);
         label->setGeometry(ScopeLabelRect(n));
         label->setReadOnly(true);
         label->setFrame(false);
@@ -315,8 +256,8 @@ void TfmMeasure::ApplyChannelRow(int Channel, bool Active, bool Averaged)
     AvgScope->SetChanEnabled(Channel, Averaged);
     AvgScope->SetChanVisible(Channel, Averaged);
     // A channel not recorded shows the A/D mid-scale.
-    if (!Active && Channel <= int(FDisplayBuffers.size()))
-        std::fill(FDisplayBuffers[size_t(Channel - 1)].begin(), FDisplayBuffers[size_t(Channel - 1)].end(), kMidScale);
+    if (!Active && Channel <= FSession->ChannelCount())
+        std::fill(FSession->DisplayBuffer(Channel).begin(), FSession->DisplayBuffer(Channel).end(), kMidScale);
 }
 
 void TfmMeasure::ChannelRangeChange(QObject *Sender)
@@ -343,7 +284,7 @@ void TfmMeasure::ChannelRangeChange(QObject *Sender)
 void TfmMeasure::cbLFChange(QObject *Sender)
 {
     if (FChannelGuard) return;
-    const int n = TagChannel(TagOf(Sender));
+    const int n = ChannelRowOf(Sender);
     if (n < 1 || n > int(FChannelRows.size())) return;
     const float value = FAmplCtrl->GetHighPassValue(n, FChannelRows.at(n - 1).LowCut->currentIndex() + 1);
     const TAmplChanRec &record = FRawData->GetChannelRecord(n);
@@ -355,7 +296,7 @@ void TfmMeasure::cbLFChange(QObject *Sender)
 void TfmMeasure::cbHFChange(QObject *Sender)
 {
     if (FChannelGuard) return;
-    const int n = TagChannel(TagOf(Sender));
+    const int n = ChannelRowOf(Sender);
     if (n < 1 || n > int(FChannelRows.size())) return;
     const float value = FAmplCtrl->GetFHigh(n, FChannelRows.at(n - 1).HighCut->currentIndex() + 1);
     const TAmplChanRec &record = FRawData->GetChannelRecord(n);
@@ -367,7 +308,7 @@ void TfmMeasure::cbHFChange(QObject *Sender)
 void TfmMeasure::ChannelNameExit(QObject *Sender)
 {
     if (FChannelGuard) return;
-    const int n = TagChannel(TagOf(Sender));
+    const int n = ChannelRowOf(Sender);
     if (n < 1 || n > int(FChannelRows.size())) return;
     const QString name = FChannelRows.at(n - 1).Name->text().left(kNameLength);
     // Only passing through the field must not discard the cycles already collected.
@@ -465,8 +406,8 @@ float TfmMeasure::ChannelGain(int Channel) const
 
 const std::vector<float> *TfmMeasure::LiveSamples(int Channel) const
 {
-    if (Channel < 1 || Channel > int(FDisplayBuffers.size())) return nullptr;
-    return &FDisplayBuffers[size_t(Channel - 1)];
+    if (Channel < 1 || Channel > FSession->ChannelCount()) return nullptr;
+    return &FSession->DisplayBuffer(Channel);
 }
 
 } // namespace mfwindows

@@ -72,7 +72,6 @@ void TfmMeasure::FormCreate()
             config.SysIni->ReadOrAddBool(QStringLiteral("ZQSLO"), QStringLiteral("ShowREVEVidOdezidas"), false);
     edCRTZoom->setReadOnly(!zoomEditable);
 
-    FManualArtifact = false;
     FScopeScales = {1.0, 1.0, 1.0};
     InitForm(this);
 
@@ -130,24 +129,9 @@ void TfmMeasure::ReadCrtZoom()
 
 void TfmMeasure::OpenAdc()
 {
-    FAdc = std::make_unique<TAdc>(this);
-    FAdc->SetSimulationMode(false);
-    FSimulated = GeneralData().AduKind == TAduKind::Simulation;
-    if (!FSimulated) {
-        if (FAdc->OpenHardware()) {
-            SetStatusText(0, TranslateText(QStringLiteral("ADC Test o.k., Found Version ")) + FAdc->DriverVersion());
-        } else {
-            ShowMessageText(
-                TranslateFormat(QStringLiteral("Hardware Initialisation Error :\r\r%s"), {FAdc->StatusText()}) +
-                QStringLiteral("\r\r") + TranslateText(QStringLiteral("Contact Your Dealer!")) + QStringLiteral("\r") +
-                TranslateText(QStringLiteral("NOTE: Sampling is simulated only due to error!")));
-            FSimulated = true;
-        }
-    }
-    if (FSimulated) {
-        FAdc->SetSimulationMode(true);
-        SetStatusText(0, TranslateText(QStringLiteral("System Runs In Simulation Mode")));
-    }
+    const TAcqSession::TAdcOpening opening = FSession->OpenAdc(GeneralData().AduKind == TAduKind::Simulation, this);
+    if (!opening.Error.isEmpty()) ShowMessageText(opening.Error);
+    SetStatusText(0, opening.Status);
 }
 
 void TfmMeasure::InitAmplifier()
@@ -155,7 +139,7 @@ void TfmMeasure::InitAmplifier()
     const TGeneralData &config = GeneralData();
     FAmplCtrl = std::make_unique<mfcore::TAmplCtrl>();
     FAmplCtrl->SetModuleKind(config.AmplType == 1);
-    FAmplCtrl->Init(kAmplFolder, GetAppDir() + QStringLiteral("AmplCtrl.ini"), config.ChannelCount, FAdc.get());
+    FAmplCtrl->Init(kAmplFolder, GetAppDir() + QStringLiteral("AmplCtrl.ini"), config.ChannelCount, FSession->Adc());
 
     FImpLimits = ReadImpedanceLimits(GetAppDir() + QStringLiteral("AmplCtrl.ini"));
     lbImpInfo->setText(TranslateText(QStringLiteral("Repetitions")) + QStringLiteral(" : ") +
@@ -165,7 +149,7 @@ void TfmMeasure::InitAmplifier()
 void TfmMeasure::InitGateControl()
 {
     FHwCtrl = std::make_unique<THwCtrl>(this);
-    FHwCtrl->Setup(&GeneralData(), FAdc->Board());
+    FHwCtrl->Setup(&GeneralData(), FSession->Adc()->Board());
     const int mask = GeneralData().LogMask;
     if (mask & kLogDevice) {
         FHwCtrl->SetOnProgram(
@@ -177,26 +161,25 @@ void TfmMeasure::InitGateControl()
 
 void TfmMeasure::InitArtEye()
 {
-    FArtEye = std::make_unique<TArtEye>();
+    TArtEye &eye = FSession->CreateArtEye();
     if (TExtInifile *ini = GeneralData().ProgIni) {
         const int wave = ini->ReadInteger(QStringLiteral("Controls"), QStringLiteral("DemoWave"), 0);
         ini->WriteInteger(QStringLiteral("Controls"), QStringLiteral("DemoWave"), wave);
-        FArtEye->WaveForm = uint16_t(wave);
+        eye.WaveForm = uint16_t(wave);
     }
-    FArtEye->WaveLength = 0.08;
-    FArtEye->InteractWindow = 0.08;
-    (void)FArtEye->SetSegCount(kStimSegments);
-    FArtEye->SetAllSegmentLevels(0);
+    eye.WaveLength = 0.08;
+    eye.InteractWindow = 0.08;
+    (void)eye.SetSegCount(kStimSegments);
+    eye.SetAllSegmentLevels(0);
     edSVoltageChange(nullptr);
 }
 
 void TfmMeasure::InitHardware()
 {
     WriteDebugLine(kLogWorkflow, QStringLiteral("Init all: st:=not avail"));
-    FAcqState = TAcqState::asNotReady;
+    FSession->SetState(TAcqState::asNotReady);
     const int channels = GeneralData().ChannelCount;
-    FSampleBuffers.assign(size_t(std::max(channels, 0)), std::vector<uint16_t>(kSampleBufferBytes / 2));
-    FDisplayBuffers.assign(size_t(std::max(channels, 0)), std::vector<float>(kDisplayBufferFloats));
+    FSession->AllocateBuffers(channels, kSampleBufferBytes / 2, 0);
     FAverageBuffers.assign(size_t(std::max(channels, 0)), std::vector<float>());
     if (TExtInifile *ini = GeneralData().ProgIni)
         FRawData->SetSyncFreq(
@@ -352,7 +335,7 @@ void TfmMeasure::FormActivate()
 
 bool TfmMeasure::FormCloseQuery()
 {
-    return MeasureMayClose(FAcqState);
+    return MeasureMayClose(FSession->State());
 }
 
 QWidget *TfmMeasure::FocusedEdit() const
@@ -396,11 +379,10 @@ void TfmMeasure::FormDestroy()
     FScanMsg.reset();
     FSyncMsgIO.reset();
     FAmplCtrl.reset();
-    FArtEye.reset();
+    FSession->ReleaseArtEye();
     FHwCtrl.reset();
-    FAdc.reset();
-    FSampleBuffers.clear();
-    FDisplayBuffers.clear();
+    FSession->CloseAdc();
+    FSession->ReleaseBuffers();
     FAverageBuffers.clear();
     FSectionList.clear();
 }

@@ -551,7 +551,7 @@ void TfmMeasure::WMPreview()
 
 void TfmMeasure::tsEnter(QWidget *Page)
 {
-    const bool enabled = MeasurePageEnabled(FAcqState, FOpKind, Page == tsScopes, Page == tsImpedance);
+    const bool enabled = MeasurePageEnabled(FSession->State(), FOpKind, Page == tsScopes, Page == tsImpedance);
     Page->setEnabled(enabled);
     if (!IsStimOffline()) SetStatusText(2, enabled ? QString() : TranslateText(QStringLiteral("Test is running!")));
 }
@@ -571,7 +571,7 @@ void TfmMeasure::CriticalSettingChanged()
 
 void TfmMeasure::SetAcqStateForTest(TAcqState State, TOpKind Kind, const QString &Activity)
 {
-    FAcqState = State;
+    FSession->SetState(State);
     FOpKind = Kind;
     FActivityText = Activity;
 }

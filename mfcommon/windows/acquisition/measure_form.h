@@ -1,9 +1,11 @@
 #pragma once
 
+#include "mfcommon/windows/acquisition/controls/channel_rows.h"
 #include "mfcommon/windows/acquisition/core/impedance.h"
 #include "mfcommon/windows/acquisition/core/measure_state.h"
 #include "mfcommon/windows/acquisition/core/scope_rules.h"
 #include "mfcommon/windows/acquisition/core/stimulus_rules.h"
+#include "mfcommon/windows/acquisition/session/acq_session.h"
 #include "mfcommon/windows/analysis/measure_window.h"
 #include "platform/delphi/tcolor.h"
 
@@ -89,7 +91,6 @@ public:
     void FrameScanGeometryChanged(QObject *Sender, int Scale, int XOffset, int YOffset);
     void FrameArtifact(QObject *Sender);
     void ManagePatientImages(QObject *Sender);
-    bool ManualArtifact() const { return FManualArtifact; }
     // The open image source; none while closed.
     TfrVCImg *VisucamFrame() const;
     TfrHRA2 *HRA2Frame() const;
@@ -143,7 +144,8 @@ public:
     TMeasureHost *Host() const { return FHost; }
 
     TScanRawData &RawData() override { return *FRawData; }
-    TAcqState AcqState() const { return FAcqState; }
+    TAcqState AcqState() const { return FSession->State(); }
+    TAcqSession &Session() const { return *FSession; }
     TOpKind OpKind() const { return FOpKind; }
     bool StimAlive() const { return FStimAlive; }
     const TStimRecord &StimRecord() const { return FStimRecord; }
@@ -156,7 +158,6 @@ public:
     bool ShowPreview = false;
     int CrtZoom() const { return FCrtZoom; }
     bool LedMode() const { return FLedMode; }
-    bool Simulated() const { return FSimulated; }
     const QString &ModeSection() const { return FModeSection; }
     const QString &AmplSection() const { return FAmplSection; }
     const QString &StimSection() const { return FStimSection; }
@@ -166,10 +167,7 @@ public:
     bool LoadingDefaults() const { return FDefaultsSource != nullptr; }
     TScanMsg *ScanMsg() const { return FScanMsg.get(); }
     TSyncMsgIO *SyncMsgIO() const { return FSyncMsgIO.get(); }
-    TAdc *Adc() const { return FAdc.get(); }
-    TArtEye *ArtEye() const { return FArtEye.get(); }
     TExtInifile *LedProfiles() const { return FLedProfiles.get(); }
-    int ChannelBufferCount() const { return int(FSampleBuffers.size()); }
     const QString &ActivityText() const { return FActivityText; }
     QString StatusText(int Panel) const;
     // The settings pages in the order of the page bar.
@@ -309,13 +307,6 @@ public:
     void gbBlackSegsEnter(QObject *Sender);
     void gbBlackSegsExit(QObject *Sender);
     void FrameDarkSegmentsChanged(QObject *Sender, const std::array<uint8_t, 31> &Segments);
-    int SamplePosition() const { return FSamplePos; }
-    int CurrentStep() const { return FCurrentStep; }
-    int StepHighWater() const { return FStepHighWater; }
-    int LeadInSteps() const { return FLeadInSteps; }
-    int StoreFromPosition() const { return FStoreFrom; }
-    int ArtifactCount() const { return FArtifactCount; }
-    int TimingArtifactCount() const { return FTimingArtifacts; }
     int OnlineAverageCount() const { return FOnlineCount; }
     int HalfState() const { return FHalfState; }
     int TestErgSweepsDone() const { return FErgDone; }
@@ -325,8 +316,6 @@ public:
     bool DarkSegmentsChanged() const { return FDarkChanged; }
     int Beeps() const { return FBeeps; }
     // Where the poll takes a channel's samples from: the board unless a test gives its own.
-    using TSampleSource = std::function<int(int Channel, uint16_t *Dest, int Count)>;
-    void SetSampleSource(TSampleSource Source) { FSampleSource = std::move(Source); }
 
     // Pages.
     QWidget *pcSettingsBar;
@@ -477,7 +466,6 @@ public:
     void ShowTestErgResult();
     // The sweep of the last test ERG in frames; 0 takes it from the curve length.
     void SetTestErgFramesPerSweep(int Frames);
-    void SetRecordedSamplesForTest(int Count) { FRecordedSamples = Count; }
     // Makes a scope channel label act on clicks (plain, Shift, Ctrl, Alt) for that channel.
     void HookScopeLabel(QLineEdit *Label, int Channel);
     // The samples-per-frame maximum of the selected stimulator kind.
@@ -501,15 +489,7 @@ public:
     QList<QAction *> ScpZoomItems;
     QList<QAction *> ScgGridItems;
     // Channels page: the channel rows, the channel settings and the amplifier.
-    struct TChannelRow
-    {
-        QLineEdit *Name = nullptr;
-        QComboBox *Range = nullptr;
-        QComboBox *LowCut = nullptr;
-        QComboBox *HighCut = nullptr;
-        QCheckBox *Active = nullptr;
-        QLabel *Number = nullptr;
-    };
+    using TChannelRow = mfwindows::TChannelRow;
     const QList<TChannelRow> &ChannelRows() const { return FChannelRows; }
     // The channels' labels on the live scope.
     QList<QLineEdit *> ScopeLabels;
@@ -641,30 +621,28 @@ private:
     void EnableRunControls(bool Idle);
     void ArtEyeFromSettings();
     int ReadRunSamples(int Channel, uint16_t *Dest, int Count);
+    void ShowBlockRows(int Count, uint32_t Mask);
     // Values other pages keep, read here from the model until their pages offer them.
     bool RunDarkBiosignal() const;
     int RunTimeShiftMode() const;
     double RunFixedTimeShiftMs() const;
 
     TMeasureHost *FHost;
+    // The board, its buffers, the artificial eye and the run state of a recording.
+    std::unique_ptr<TAcqSession> FSession = std::make_unique<TAcqSession>();
     std::unique_ptr<TScanRawData> FRawData;
-    std::unique_ptr<TAdc> FAdc;
     std::unique_ptr<mfcore::TAmplCtrl> FAmplCtrl;
     std::unique_ptr<THwCtrl> FHwCtrl;
-    std::unique_ptr<TArtEye> FArtEye;
     std::unique_ptr<TSyncMsgIO> FSyncMsgIO;
     std::unique_ptr<TScanMsg> FScanMsg;
     std::unique_ptr<TExtInifile> FLedProfiles;
     TExtInifile *FDefaultsSource = nullptr;
-    std::vector<std::vector<uint16_t>> FSampleBuffers;
-    std::vector<std::vector<float>> FDisplayBuffers;
     std::vector<std::vector<float>> FAverageBuffers;
     QStringList FSectionList;
     QList<QWidget *> FPages;
     QList<QPushButton *> FPageButtons;
     QMap<QLineEdit *, std::function<void(QObject *)>> FExitHandlers;
 
-    TAcqState FAcqState = TAcqState::asNotReady;
     TOpKind FOpKind = TOpKind::okBiosignal;
     QString FActivityText;
     bool FBusy = false;
@@ -677,13 +655,11 @@ private:
     int FOfflineTicks = 0;
     bool FStopRequest = false;
     bool FPauseRequest = false;
-    bool FManualArtifact = false;
     int FHalfState = 0;
     int FArtMax = 1000;
     bool FPreviewPending = false;
     int FCrtZoom = 100;
     bool FLedMode = false;
-    bool FSimulated = false;
     int FSloInput = 1;
     int FSloOutput = 2;
     bool FSloRgbSync = false;
@@ -709,13 +685,11 @@ private:
     double ScopeVMax() const;
     int ScopeRangeIndex() const;
     // What the acquisition run provides: samples recorded so far and the test ERG's sweeps.
-    int RecordedSampleCount() const { return FRecordedSamples; }
     int ShownErgFramesPerSweep() const;
     int ShownErgSweepCount() const;
     TArtifactThresholds FArtLimits;
     int FLiveScopeSamples = 0;
     int FOnlineSamples = 0;
-    int FRecordedSamples = 0;
     int FTestErgFramesPerSweep = 0;
     TGraph2D *FPopupPlot = nullptr;
     Qt::MouseButton FLabelButton = Qt::NoButton;
@@ -731,16 +705,8 @@ private:
     uint8_t FChannelGuard = 0;
     int FStimBsRes = 1;
     // Stimulator programming, the acquisition run and the test ERG.
-    int FSamplePos = 1;
-    int FCurrentStep = 1;
-    int FStepHighWater = 1;
-    int FLeadInSteps = 0;
-    int FStoreFrom = 1;
-    int FArtifactCount = 0;
-    int FTimingArtifacts = 0;
     int FOnlineCount = 0;
     int FLastAveragedStep = 0;
-    int FDisplayRows = 0;
     int FErgDone = 0;
     int FErgWanted = 0;
     int FErgFramesPerSweep = 0;
@@ -751,7 +717,6 @@ private:
     int FBeeps = 0;
     int FProgressMax = 100;
     int FProgressPercent = -1;
-    TSampleSource FSampleSource;
     QObject *FKeyPreview = nullptr;
     // Electrode types, the impedance page and page switching.
     void CreateElectrodeControls(QWidget *Page, QBoxLayout *Row);

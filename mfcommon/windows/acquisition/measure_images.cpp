@@ -311,7 +311,7 @@ void TfmMeasure::ShowFrameFixation(QObject *Frame)
 
 void TfmMeasure::FrameFixationMoved(QObject *Sender, const TFixRecord &Fixation)
 {
-    if (FAcqState != TAcqState::asReady) {
+    if (FSession->State() != TAcqState::asReady) {
         ShowTranslatedMessage(QStringLiteral("Stop first to re-position fixation."));
         ShowFrameFixation(Sender);
         return;
@@ -337,7 +337,7 @@ void TfmMeasure::FrameScanGeometryChanged(QObject *Sender, int Scale, int XOffse
 void TfmMeasure::FrameArtifact(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    FManualArtifact = true;
+    FSession->RequestArtifact();
 }
 
 void TfmMeasure::ManagePatientImages(QObject *Sender)

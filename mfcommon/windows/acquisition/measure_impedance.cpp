@@ -288,17 +288,17 @@ void TfmMeasure::ProgramImpedanceChannel()
 
 void TfmMeasure::StartImpedanceSampling()
 {
-    FAdc->StartSampling(ImpedanceMask(), false, 0, kImpedanceIntervalUs, kImpedanceSamples);
-    FAdc->SamplesPerPoll = kImpedanceSamples;
+    FSession->Adc()->StartSampling(ImpedanceMask(), false, 0, kImpedanceIntervalUs, kImpedanceSamples);
+    FSession->Adc()->SamplesPerPoll = kImpedanceSamples;
 }
 
 void TfmMeasure::ImpedancePoll()
 {
     lbTesting->setHidden(!lbTesting->isHidden());
     const int channel = TestedChannel();
-    if (channel >= 1 && channel <= FImpValues.size() && channel <= ChannelBufferCount()) {
+    if (channel >= 1 && channel <= FImpValues.size() && channel <= FSession->ChannelCount()) {
         QLabel *target = FImpToggle != 0 ? FImpRefValues.at(channel - 1) : FImpValues.at(channel - 1);
-        ShowImpedance(FSampleBuffers[size_t(channel - 1)].data(), target, channel);
+        ShowImpedance(FSession->SampleBuffer(channel).data(), target, channel);
     }
     TImpedanceStep step{FImpCountdown, FImpToggle, std::max(ImpChanIndex(), 0), false, false};
     step = NextImpedanceStep(step, int(ImpChanButtons->buttons().size()), FImpLimits.Repeates,
@@ -310,7 +310,7 @@ void TfmMeasure::ImpedancePoll()
         StartImpedanceSampling();
     }
     if (step.Switched) ProgramImpedanceChannel();
-    FAdc->Restart();
+    FSession->Adc()->Restart();
 }
 
 void TfmMeasure::ShowImpedance(const uint16_t *Samples, QLabel *Target, int Channel)

@@ -85,7 +85,7 @@ void TfmMeasure::ApplyModeSettings()
     cbEye->setVisible(erg);
 
     cbPreprocessingClick(nullptr);
-    if (FArtEye && FArtEye->SetFromMode(current)) edSVoltageChange(nullptr);
+    if (FSession->ArtEye() && FSession->ArtEye()->SetFromMode(current)) edSVoltageChange(nullptr);
     // Not stored here: at start-up this runs before the stored window is loaded.
     ApplyTimeWindow();
     lbProposedCycles->setText(QString::number(ProposedCycleCount()));

@@ -46,11 +46,7 @@
 namespace mfwindows {
 
 namespace {
-constexpr double kRowMarker = 9.999e13;
-constexpr double kRowMarkerLimit = 9.999e12;
-constexpr double kArtChannelFactor = 0.9;
-constexpr int kDrainSamples = 32767;
-constexpr int kMaxBlock = TfmMeasure::kDisplayBufferFloats;
+constexpr uint32_t kAllChannels = (1u << TAcqSession::kChannels) - 1;
 constexpr int kAccDemoFactor = 5;
 constexpr int kLoHalfMode = 0x4811;
 constexpr int kMaxDrainPasses = 100;
@@ -89,6 +85,10 @@ void TfmMeasure::CreateRunControls()
     connect(btnBioSignal, &QPushButton::clicked, this, [this] { btnBioSignalClick(btnBioSignal); });
     connect(btnPause, &QPushButton::clicked, this, [this] { btnPauseClick(btnPause); });
     FKeyPreview = new TKeyPreview(this);
+    connect(FSession.get(), &TAcqSession::RowsReady, this, &TfmMeasure::ShowBlockRows);
+    connect(FSession.get(), &TAcqSession::TimingArtifact, this, [this](int Count) {
+        SetStatusText(2, TranslateFormat(QStringLiteral("Tm-Artifact %d: oversampled"), {Count}));
+    });
 }
 
 void TfmMeasure::Beep()
@@ -106,8 +106,7 @@ bool TfmMeasure::SendStart(int Step, uint8_t Flags)
 
 int TfmMeasure::ReadRunSamples(int Channel, uint16_t *Dest, int Count)
 {
-    if (FSampleSource) return std::clamp(FSampleSource(Channel, Dest, Count), 0, Count);
-    return std::clamp(FAdc->ReadSamples(Channel, Dest, Count), 0, Count);
+    return FSession->ReadSamples(Channel, Dest, Count);
 }
 
 // Starting and stopping.
@@ -117,7 +116,7 @@ void TfmMeasure::btnStartTestClick(QObject *Sender)
     Q_UNUSED(Sender);
     // A start inside the programming's waits would run half programmed.
     if (FBusy) return;
-    if (FOpKind == TOpKind::okRecord && FAcqState == TAcqState::asRunning) return;
+    if (FOpKind == TOpKind::okRecord && FSession->State() == TAcqState::asRunning) return;
     if (GeneralData().SLOEnabled && FRawData->GetChannelCount() > 1) {
         ShowTranslatedMessage(QStringLiteral(
             "SLO Mode: unable to record multiple channels in one step, select single channel only and retry"));
@@ -176,7 +175,7 @@ void TfmMeasure::FormKeyDown(QKeyEvent *Event)
         return;
     }
     if (Event->key() != Qt::Key_Pause) return;
-    if (FOpKind != TOpKind::okRecord || FAcqState != TAcqState::asRunning) return;
+    if (FOpKind != TOpKind::okRecord || FSession->State() != TAcqState::asRunning) return;
     if (!FPauseRequest) {
         FPauseRequest = true;
         return;
@@ -191,7 +190,7 @@ void TfmMeasure::FormKeyDown(QKeyEvent *Event)
 
 bool TfmMeasure::ConfirmStop(const QString &Text)
 {
-    if (FAcqState != TAcqState::asRunning) {
+    if (FSession->State() != TAcqState::asRunning) {
         FStopRequest = true;
         return true;
     }
@@ -245,21 +244,21 @@ void TfmMeasure::Acquire(TOpKind Kind, const QString &Activity)
     const double frameHz = FRawData->GetSyncFreq();
     const int bio = FRawData->GetBioLength();
     if (Kind != TOpKind::okImpedance) {
-        FTimingArtifacts = 0;
-        FArtifactCount = 0;
-        FRecordedSamples = 0;
+        FSession->SetTimingArtifacts(0);
+        FSession->SetArtifactCount(0);
+        FSession->SetRecordedSamples(0);
         lbACnt->setText(Format(QStringLiteral("%d of %d"), {0, MaxArtifacts()}));
         lbACnt->setStyleSheet(QString());
         if (Kind == TOpKind::okRecord) {
             FRawData->SetCurrentTake(FRawData->AddTake());
-            FLeadInSteps = LeadInStepCount(mode.StepDuration);
+            FSession->SetLeadIn(LeadInStepCount(mode.StepDuration));
             if (ModeGen().ReseedSequence(FRawData->CountValidTakes())) {
                 activity += QStringLiteral(" SQ") + QString::number(FRawData->CountValidTakes() + 1);
                 TMfMode reseeded;
                 ModeGen().GetCurrentMode(reseeded);
                 FRawData->SetModeRecord(reseeded);
                 for (int k = 0; k < reseeded.SeqLen; ++k)
-                    FArtEye->SetStimState(k, reseeded.SeqBit(k));
+                    FSession->ArtEye()->SetStimState(k, reseeded.SeqBit(k));
                 SendSequenceBytes();
             }
             InitProgress(bio, activity);
@@ -280,16 +279,13 @@ void TfmMeasure::Acquire(TOpKind Kind, const QString &Activity)
             FErgWanted = wanted;
             InitProgress(wanted, activity);
         }
-        FSamplePos = 1;
-        FCurrentStep = 1;
-        FStoreFrom = 1;
-        FStepHighWater = 1;
+        FSession->ResetPositions();
         FOnlineCount = 0;
         FLastAveragedStep = 0;
-        FDisplayRows = 0;
         AdcClock->setInterval(kAdcClockMs);
-        FAdc->StartSampling(ChannelMask(), true, 0, int(double(FRawData->GetSamplePeriod()) * 1000000.0), spf);
-        FAdc->SamplesPerPoll = uint16_t(std::clamp(SamplesPerPoll(spf, frameHz, kAdcClockMs), 0, 65535));
+        FSession->Adc()->StartSampling(ChannelMask(), true, 0, int(double(FRawData->GetSamplePeriod()) * 1000000.0),
+                                       spf);
+        FSession->Adc()->SamplesPerPoll = uint16_t(std::clamp(SamplesPerPoll(spf, frameHz, kAdcClockMs), 0, 65535));
         Beep();
     } else {
         AdcClock->setInterval(kImpedanceClockMs);
@@ -299,23 +295,23 @@ void TfmMeasure::Acquire(TOpKind Kind, const QString &Activity)
 
     FOpKind = Kind;
     WriteDebugLine(kLogADU, QStringLiteral("Acquire (start)"));
-    FAcqState = TAcqState::asRunning;
+    FSession->SetState(TAcqState::asRunning);
     FStopRequest = false;
     EnableRunControls(false);
     FActivityText = activity;
     SetStatusText(1, TranslateText(QStringLiteral("Busy")));
-    FArtEye->Restart(0);
+    FSession->ArtEye()->Restart(0);
 
     if (Kind != TOpKind::okImpedance) {
-        for (int c = 1; c <= ChannelBufferCount(); ++c)
-            ReadRunSamples(c, nullptr, kDrainSamples);
-        FAdc->SetRunning(true);
+        (void)FSession->Drain(kAllChannels);
+        FSession->Adc()->SetRunning(true);
         if (Kind == TOpKind::okRecord) {
             FPauseRequest = false;
             btnPause->setEnabled(true);
             qApp->installEventFilter(FKeyPreview);
             if (cbAccDemo->isChecked())
-                FAdc->SamplesPerPoll = uint16_t(std::min(int(FAdc->SamplesPerPoll) * kAccDemoFactor, 65535));
+                FSession->Adc()->SamplesPerPoll =
+                    uint16_t(std::min(int(FSession->Adc()->SamplesPerPoll) * kAccDemoFactor, 65535));
             SendStart(0, 0);
         } else if (Kind == TOpKind::okBiosignal) {
             SendStart(0, RunDarkBiosignal() ? StimProg::StartBio | StimProg::StartDark : StimProg::StartBio);
@@ -329,7 +325,7 @@ void TfmMeasure::Acquire(TOpKind Kind, const QString &Activity)
         FBlockArrived = true;
         SampleTOUT->start();
     } else {
-        FAdc->Restart();
+        FSession->Adc()->Restart();
     }
     AdcClock->start();
 }
@@ -342,11 +338,11 @@ void TfmMeasure::AcquireFromStep(int Step)
         FPauseRequest = false;
         btnPause->setEnabled(true);
     }
-    FAcqState = TAcqState::asRunning;
+    FSession->SetState(TAcqState::asRunning);
     FStopRequest = false;
-    FAdc->SetRunning(true);
+    FSession->Adc()->SetRunning(true);
     SendStart(Step, 0);
-    FArtEye->Restart(Step);
+    FSession->ArtEye()->Restart(Step);
     AdcClock->start();
     cbEye->setEnabled(false);
 }
@@ -354,24 +350,22 @@ void TfmMeasure::AcquireFromStep(int Step)
 void TfmMeasure::StopAcquisition(bool Finish)
 {
     WriteDebugLine(kLogADU, QStringLiteral("Stopping"));
-    FAcqState = TAcqState::asStopping;
+    FSession->SetState(TAcqState::asStopping);
     if (Finish) FStopRequest = true;
     SendStimCommand(StimProg::Stop, StimCmd::Ack, nullptr, 0, 0);
-    if (!FSimulated && !FSampleSource) {
+    if (!FSession->Simulated() && !FSession->HasSampleSource()) {
         const double hz = FRawData->GetSyncFreq();
         const int waitMs = int(Round(1000.0 / (hz > 0 ? hz : 60.0))) + 5;
         const uint32_t mask = FOpKind == TOpKind::okImpedance ? ImpedanceMask() : ChannelMask();
         // A board that never runs dry must not hang the window.
         for (int pass = 0; pass < kMaxDrainPasses; ++pass) {
             BusyWaitMs(waitMs);
-            int drained = 0;
-            for (int c = 1; c <= ChannelBufferCount(); ++c)
-                if (mask & (1u << (c - 1))) drained += ReadRunSamples(c, nullptr, kDrainSamples);
+            const int drained = FSession->Drain(mask);
             if (pass > 0 && drained == 0) break;
             if (pass > 0) SendStimCommand(StimProg::Stop, StimCmd::Ack, nullptr, 0, 0);
         }
     }
-    FAdc->SetRunning(false);
+    FSession->Adc()->SetRunning(false);
     QApplication::processEvents();
     if (!FStopRequest) return;
     qApp->removeEventFilter(FKeyPreview);
@@ -379,7 +373,7 @@ void TfmMeasure::StopAcquisition(bool Finish)
     SetProgress(0);
     FActivityText.clear();
     WriteDebugLine(kLogADU, QStringLiteral("Stopped (idle)"));
-    FAcqState = TAcqState::asReady;
+    FSession->SetState(TAcqState::asReady);
     EnableRunControls(true);
     ShowRestTime(-1);
     btnPause->setEnabled(false);
@@ -397,22 +391,13 @@ void TfmMeasure::StopAcquisition(bool Finish)
 
 void TfmMeasure::AdcClockTimer()
 {
-    if (FAcqState != TAcqState::asRunning) {
+    if (FSession->State() != TAcqState::asRunning) {
         WriteDebugLine(kLogADU, QStringLiteral("Disable ADC clock"));
         AdcClock->stop();
         return;
     }
-    const int channels = ChannelBufferCount();
     const uint32_t mask = FOpKind == TOpKind::okImpedance ? ImpedanceMask() : ChannelMask();
-    const uint32_t artifactMask = Artifact1Ch() ? 1u : mask;
-    const bool artificial = cbForceArtBio->isChecked();
-
-    int n = mask != 0 ? kMaxBlock : 0;
-    for (int c = 1; c <= channels; ++c) {
-        if (!(mask & (1u << (c - 1)))) continue;
-        const int k = ReadRunSamples(c, FSampleBuffers[size_t(c - 1)].data(), n);
-        n = std::min(n, k);
-    }
+    const int n = FSession->ReadBlock(mask);
     if (n < 1) return;
     FBlockArrived = true;
     WriteDebugLine(kLogADU, QStringLiteral("CLOCK: got block"));
@@ -421,90 +406,48 @@ void TfmMeasure::AdcClockTimer()
         return;
     }
 
-    bool artifact = false;
-    bool overrun = false;
-    if (FAdc->CheckOverrun() == TAdc::OverrunCode) {
-        ++FTimingArtifacts;
-        overrun = true;
-        SetStatusText(2, TranslateFormat(QStringLiteral("Tm-Artifact %d: oversampled"), {FTimingArtifacts}));
-    }
-
     const TMfMode &mode = FRawData->GetModeRecord();
     const int bio = std::max(FRawData->GetBioLength(), 1);
-    const bool cycle = mode.IsCycleCoded();
-    const int upper = ArtifactLimitUpper();
-    const int lower = ArtifactLimitLower();
-    const int quarter = std::max(MScope->SampleCount() / 4, 1);
-    const bool accDemo = cbAccDemo->isChecked();
     const int current = FRawData->GetCurrentTake();
     const bool storing = (FOpKind == TOpKind::okRecord || FOpKind == TOpKind::okTestErg) && current >= 0 &&
                          current < FRawData->GetTakeCount() && !FRawData->GetTake(current).Valid;
-    TScanTake *take = storing ? &FRawData->GetTake(current) : nullptr;
-    std::array<const float *, kChannelBuffers> rows{};
-    auto flush = [&] {
-        if (FDisplayRows <= 0) return;
-        int count = FDisplayRows;
-        if (accDemo) count /= kAccDemoFactor;
-        for (int c = 1; c <= channels; ++c)
-            rows[size_t(c - 1)] = (mask & (1u << (c - 1))) ? FDisplayBuffers[size_t(c - 1)].data() : nullptr;
-        if (MScope->SampleCount() > 0 && count > 0)
-            MScope->AppendAllChanValues(count, std::span<const float *const>(rows.data(), size_t(channels)));
-        FDisplayRows = 0;
-    };
-
-    const int p0 = FSamplePos;
-    for (int i = 0; i < n && !artifact; ++i) {
-        double v = kRowMarker;
-        const int row = FDisplayRows++;
-        for (int c = 1; c <= channels; ++c) {
-            if (!(mask & (1u << (c - 1)))) continue;
-            const double gain = ChannelGain(c);
-            int r = 0;
-            if (!artificial) {
-                r = int(FSampleBuffers[size_t(c - 1)][size_t(i)]) - 2048;
-                v = double(r) * gain;
-            } else {
-                if (v <= kRowMarkerLimit)
-                    v = kArtChannelFactor * v;
-                else
-                    v = cycle ? FArtEye->NextFlickerSample() : FArtEye->NextSample();
-                r = gain != 0 ? std::clamp(int(std::trunc(v / gain)), -2047, 2048) : 0;
-            }
-            if (row < kMaxBlock) FDisplayBuffers[size_t(c - 1)][size_t(row)] = float(r);
-            if (take && FSamplePos >= FStoreFrom && FRawData->IsChannelSelected(c)) {
-                std::vector<float> &raw = take->RawBio[size_t(c - 1)];
-                if (size_t(FSamplePos - 1) < raw.size()) raw[size_t(FSamplePos - 1)] = float(v);
-            }
-            if ((artifactMask & (1u << (c - 1))) && (r >= upper || r <= lower)) artifact = true;
-        }
-        FSamplePos = NextSamplePosition(FSamplePos, bio);
-        if (take) FRecordedSamples = std::max(FRecordedSamples, FSamplePos == 1 ? bio : FSamplePos - 1);
-        if (FManualArtifact) {
-            FManualArtifact = false;
-            artifact = true;
-        }
-        if (FOpKind == TOpKind::okTestErg) artifact = false;
-        if (FDisplayRows > quarter || FDisplayRows >= kMaxBlock) flush();
+    TAcqBlockSettings settings;
+    settings.ReadMask = mask;
+    settings.ArtifactMask = Artifact1Ch() ? 1u : mask;
+    for (int c = 1; c <= FSession->ChannelCount(); ++c)
+        settings.Gains[size_t(c - 1)] = ChannelGain(c);
+    settings.Artificial = cbForceArtBio->isChecked();
+    settings.CycleCoded = mode.IsCycleCoded();
+    settings.UpperLimit = ArtifactLimitUpper();
+    settings.LowerLimit = ArtifactLimitLower();
+    settings.RejectArtifacts = FOpKind != TOpKind::okTestErg;
+    settings.BioLength = bio;
+    settings.ScopeQuarter = std::max(MScope->SampleCount() / 4, 1);
+    settings.ScopeDivisor = cbAccDemo->isChecked() ? kAccDemoFactor : 1;
+    settings.Storing = storing;
+    TAcqBlockStores stores{};
+    if (storing) {
+        TScanTake &take = FRawData->GetTake(current);
+        for (int c = 1; c <= FSession->ChannelCount(); ++c)
+            if (FRawData->IsChannelSelected(c)) stores[size_t(c - 1)] = take.RawBio[size_t(c - 1)];
     }
-    flush();
-    if (overrun && FOpKind != TOpKind::okTestErg) artifact = true;
+    const TAcqBlockOutcome block = FSession->ProcessBlock(settings, stores, n);
 
     if (FPauseRequest) {
         FPauseRequest = false;
-        RewindRecording(p0, true);
+        RewindRecording(block.StartPosition, true);
         return;
     }
-    if (artifact) {
-        FSamplePos = p0;
+    if (block.Artifact) {
         if (FOpKind != TOpKind::okRecord) {
             Beep();
             return;
         }
-        ++FArtifactCount;
-        lbACnt->setText(Format(QStringLiteral("%d of %d"), {FArtifactCount, MaxArtifacts()}));
+        FSession->SetArtifactCount(FSession->ArtifactCount() + 1);
+        lbACnt->setText(Format(QStringLiteral("%d of %d"), {FSession->ArtifactCount(), MaxArtifacts()}));
         lbACnt->setStyleSheet(QStringLiteral("color: red"));
-        if (FArtifactCount < MaxArtifacts()) {
-            RewindRecording(p0, false);
+        if (FSession->ArtifactCount() < MaxArtifacts()) {
+            RewindRecording(block.StartPosition, false);
         } else {
             StopAcquisition(true);
             ShowTranslatedMessage(QStringLiteral("Acquisition cancelled: too many artifacts"));
@@ -512,19 +455,18 @@ void TfmMeasure::AdcClockTimer()
         return;
     }
 
+    const int p = FSession->Position();
     switch (FOpKind) {
-    case TOpKind::okRecord:
-        SetProgress(FSamplePos);
-        ShowRestTime(bio - FSamplePos);
-        FCurrentStep = StepOfPosition(FSamplePos, mode.SamplesPerStep);
-        FStepHighWater = NextHighWater(FStepHighWater, FCurrentStep, FLeadInSteps);
+    case TOpKind::okRecord: {
+        SetProgress(p);
+        ShowRestTime(bio - p);
+        const bool complete = FSession->AdvanceSteps(mode.SamplesPerStep, mode.RunSteps);
         if (OnlineAnalysis()) UpdateOnlineAverage();
-        if (FCurrentStep < mode.RunSteps) return;
-        CompleteTake();
+        if (complete) CompleteTake();
         break;
+    }
     case TOpKind::okTestErg:
-        FErgDone =
-            mfwindows::TestErgSweepsDone(FErgDone, FSamplePos, std::max(mode.SamplesPerFrame, 1), FErgFramesPerSweep);
+        FErgDone = mfwindows::TestErgSweepsDone(FErgDone, p, std::max(mode.SamplesPerFrame, 1), FErgFramesPerSweep);
         if (FErgDone >= FErgWanted) {
             ConfirmStop(QString());
             InitProgress(100, TranslateText(QStringLiteral("o.k.")));
@@ -539,22 +481,30 @@ void TfmMeasure::AdcClockTimer()
     }
 }
 
+// The rows of the last block on the live scope.
+void TfmMeasure::ShowBlockRows(int Count, uint32_t Mask)
+{
+    if (MScope->SampleCount() <= 0 || Count <= 0) return;
+    std::array<const float *, kChannelBuffers> rows{};
+    const int channels = FSession->ChannelCount();
+    for (int c = 1; c <= channels; ++c)
+        rows[size_t(c - 1)] = (Mask & (1u << (c - 1))) ? FSession->DisplayBuffer(c).data() : nullptr;
+    MScope->AppendAllChanValues(Count, std::span<const float *const>(rows.data(), size_t(channels)));
+}
+
 // After an artifact or a pause the stimulator goes back to the last clean step.
 void TfmMeasure::RewindRecording(int P0, bool Pause)
 {
-    const int sps = std::max(FRawData->GetModeRecord().SamplesPerStep, 1);
-    FSamplePos = P0;
+    FSession->SetPosition(P0);
     StopAcquisition(false);
-    const TRewind rewind = RewindAfterArtifact(FCurrentStep, FStepHighWater, sps, FStoreFrom);
-    FSamplePos = rewind.Position;
-    FStoreFrom = rewind.StoreFrom;
+    const int startStep = FSession->Rewind(FRawData->GetModeRecord().SamplesPerStep);
     if (Pause) ShowMessageText(TranslateText(QStringLiteral("Hit \"ok\" to finish pause!")));
     // A stop meanwhile (in the box or while the board drained) ends the run.
     if (FStopRequest) {
         StopAcquisition(true);
         return;
     }
-    AcquireFromStep(rewind.StartStep);
+    AcquireFromStep(startStep);
 }
 
 void TfmMeasure::CompleteTake()
@@ -592,7 +542,7 @@ void TfmMeasure::CompleteTake()
 
 void TfmMeasure::SampleTOUTTimer()
 {
-    if (FAcqState != TAcqState::asRunning) {
+    if (FSession->State() != TAcqState::asRunning) {
         SampleTOUT->stop();
         return;
     }
@@ -619,12 +569,9 @@ void TfmMeasure::InitProgress(int Max, const QString &Text)
 
 void TfmMeasure::SetProgress(int Value)
 {
-    if (FRawData->GetModeCode() == kLoHalfMode) {
-        Value /= 2;
-        if (FHalfState == 2) Value += FProgressMax / 2;
-    }
-    ggProgress->setValue(std::clamp(Value, 0, FProgressMax));
-    const int percent = int(std::min<long long>(100LL * std::max(Value, 0) / FProgressMax, 100));
+    const int value = ProgressGaugeValue(Value, FProgressMax, FRawData->GetModeCode() == kLoHalfMode, FHalfState);
+    ggProgress->setValue(value);
+    const int percent = ProgressPercent(value, FProgressMax);
     if (percent != FProgressPercent) {
         FProgressPercent = percent;
         Progress->setText(QLatin1Char('[') + QString::number(percent) + QStringLiteral("%]"));
@@ -699,14 +646,15 @@ void TfmMeasure::UpdateOnlineAverage()
     const TMfMode &mode = FRawData->GetModeRecord();
     const int sps = mode.SamplesPerStep;
     const int w = OnlineWindowSteps(FRawData->GetSamplePeriod(), sps);
-    if (w <= 0 || FCurrentStep - w <= FLastAveragedStep) return;
+    const int step = FSession->CurrentStep();
+    if (w <= 0 || step - w <= FLastAveragedStep) return;
     const int length = w * sps;
-    const int start = (FCurrentStep - w - 1) * sps;
+    const int start = (step - w - 1) * sps;
     const int current = FRawData->GetCurrentTake();
     if (current < 0 || current >= FRawData->GetTakeCount()) return;
     TScanTake &take = FRawData->GetTake(current);
     std::array<const float *, kChannelBuffers> rows{};
-    for (int c = 1; c <= ChannelBufferCount(); ++c) {
+    for (int c = 1; c <= FSession->ChannelCount(); ++c) {
         if (!FRawData->IsChannelSelected(c)) continue;
         const std::vector<float> &raw = take.RawBio[size_t(c - 1)];
         if (start < 0 || size_t(start + length) > raw.size()) continue;
@@ -718,9 +666,9 @@ void TfmMeasure::UpdateOnlineAverage()
     }
     if (AvgScope->SampleCount() > 0)
         AvgScope->SetAllChanValues(1, std::min(length, AvgScope->SampleCount()),
-                                   std::span<const float *const>(rows.data(), size_t(ChannelBufferCount())));
+                                   std::span<const float *const>(rows.data(), size_t(FSession->ChannelCount())));
     ++FOnlineCount;
-    FLastAveragedStep = FCurrentStep - 1;
+    FLastAveragedStep = step - 1;
 }
 
 // Values other pages keep.

@@ -437,7 +437,7 @@ void TfmMeasure::ScopePopupPopup(TGraph2D *Plot)
     else if (Plot->GridStyle() == gsDots)
         ScgGridItems.at(2)->setChecked(true);
     cbPreprocessing->setVisible(Plot != spCheckRes);
-    ScpDSP->setEnabled(FAcqState != TAcqState::asRunning && FAcqState != TAcqState::asStopping);
+    ScpDSP->setEnabled(FSession->State() != TAcqState::asRunning && FSession->State() != TAcqState::asStopping);
 }
 
 void TfmMeasure::ScpZ50Click(QObject *Sender)
@@ -489,8 +489,8 @@ void TfmMeasure::ScpDSPClick(QObject *Sender)
             form.AddCurve(copy.data(), int(copy.size()), QStringLiteral("Curve ") + QString::number(c));
         }
         form.Cyclic = (FRawData->GetModeCode() & MfCode::Flicker) != 0;
-    } else if (RecordedSampleCount() > 0) {
-        const int length = std::min(RecordedSampleCount(), FRawData->GetBioLength());
+    } else if (FSession->RecordedSamples() > 0) {
+        const int length = std::min(FSession->RecordedSamples(), FRawData->GetBioLength());
         for (int c = 1; c <= std::min(GeneralData().ChannelCount, kChannelBuffers); ++c) {
             if (!FRawData->IsChannelSelected(c)) continue;
             if (float *bio = FRawData->GetRawBio(c))

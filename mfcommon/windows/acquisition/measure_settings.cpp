@@ -21,7 +21,7 @@ bool TfmMeasure::pcSettingsChanging(int NewIndex)
     Q_UNUSED(NewIndex);
     QWidget *current = pcSettings->currentWidget();
     if (current == tsImpedance && btnImpStop->isEnabled()) btnImpStopClick(nullptr);
-    if (current == tsScopes && FAcqState == TAcqState::asRunning) return false;
+    if (current == tsScopes && FSession->State() == TAcqState::asRunning) return false;
     auto *edit = qobject_cast<QLineEdit *>(FocusedEdit());
     if (!edit || FInExitHandler) return true;
     FSettingsValid = true;

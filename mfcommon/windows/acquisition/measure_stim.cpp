@@ -79,7 +79,8 @@ void TfmMeasure::StimMessage(QObject *Sender, uint8_t Command, const uint8_t *Da
         for (int s = 0; s < kStimSegments; ++s) {
             const uint8_t shift = s < Count ? Data[s] : 0;
             FRawData->TimeShifts[size_t(s)] = shift;
-            if (FArtEye && rate > 0) FArtEye->StartPhases[size_t(s)] = -(double(shift) / 100.0 / double(rate));
+            if (FSession->ArtEye() && rate > 0)
+                FSession->ArtEye()->StartPhases[size_t(s)] = -(double(shift) / 100.0 / double(rate));
         }
         break;
     }
@@ -101,14 +102,14 @@ void TfmMeasure::HandleAlive(QObject *Sender, const uint8_t *Data, int Count)
 {
     TExtInifile *ini = GeneralData().ProgIni;
     // A restarted stimulator has lost the run: stop the board too, and say so.
-    if (FAcqState == TAcqState::asRunning || FAcqState == TAcqState::asStopping) {
+    if (FSession->State() == TAcqState::asRunning || FSession->State() == TAcqState::asStopping) {
         StopAcquisition(true);
         WriteDebugLine(kLogADU, QStringLiteral("Alive while running: acquisition stopped"));
         ShowTranslatedMessage(QStringLiteral("Stimulator restarted - acquisition stopped"));
     }
     const TStimAlive alive = ParseStimAlive(Data, Count);
     FStimAlive = true;
-    FAcqState = TAcqState::asNotReady;
+    FSession->SetState(TAcqState::asNotReady);
     FStimRecord = {alive.FrameHz, alive.Version, alive.DevFlags};
     if (Sender) {
         const QString line =
@@ -157,7 +158,7 @@ void TfmMeasure::HandleAlive(QObject *Sender, const uint8_t *Data, int Count)
         }
     }
     FOfflineTicks = 0;
-    FAcqState = TAcqState::asReady;
+    FSession->SetState(TAcqState::asReady);
     FSettingsChanged = true;
     FDataLost = true;
 }
@@ -193,7 +194,7 @@ void TfmMeasure::MClockHdlr()
             SetStatusText(2, TranslateText(QStringLiteral("Stimulator Offline!")));
             SendAliveRequest();
         }
-    } else if (FAcqState == TAcqState::asReady) {
+    } else if (FSession->State() == TAcqState::asReady) {
         SetStatusText(2, QString());
     }
 }

@@ -46,14 +46,14 @@ bool TfmMeasure::TestInit()
     // Halfway through adopting a check (its report box lets the clock tick) the settings are
     // neither the old nor the new ones: nothing is programmed and no take is given up.
     if (FBusy || FAdoptNesting > 0) return false;
-    if (FAcqState != TAcqState::asReady || !FSettingsChanged) return false;
+    if (FSession->State() != TAcqState::asReady || !FSettingsChanged) return false;
     FBusy = true;
     if (FRawData->CountValidTakes() > 0 && FDataLost) {
         ShowTranslatedMessage(QStringLiteral("NOTE: Already measured data are lost due to changed settings!"));
         ClearTakes(true);
     }
     WriteDebugLine(kLogWorkflow,
-                   QStringLiteral("TestInit: start programming seq, stat=") + QString::number(int(FAcqState)));
+                   QStringLiteral("TestInit: start programming seq, stat=") + QString::number(int(FSession->State())));
     const bool sequence = ProgramSequence();
     const bool stimulus = ProgramStimulus();
     const bool ok = sequence && stimulus;
@@ -62,9 +62,9 @@ bool TfmMeasure::TestInit()
     FDataLost = false;
     sbCalibrate->setEnabled(true);
     FBusy = false;
-    FAcqState = TAcqState::asReady;
+    FSession->SetState(TAcqState::asReady);
     BusyWaitMs(kTestInitWaitMs);
-    WriteDebugLine(kLogWorkflow, QStringLiteral("TestInit ret, stat=") + QString::number(int(FAcqState)));
+    WriteDebugLine(kLogWorkflow, QStringLiteral("TestInit ret, stat=") + QString::number(int(FSession->State())));
     return ok;
 }
 

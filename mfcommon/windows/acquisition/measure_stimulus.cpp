@@ -568,7 +568,7 @@ void TfmMeasure::sbCalibrateClick(QObject *Sender)
         return;
     }
     WriteDebugLine(kLogADU, QStringLiteral("Acquire (calibrate"));
-    FAcqState = TAcqState::asRunning;
+    FSession->SetState(TAcqState::asRunning);
     SendStimCommand(StimCmd::TestScreen, StimCmd::Ack, nullptr, 0, 0);
     sbCalibrate->setText(TranslateText(QStringLiteral("Stop Calibration")));
 }

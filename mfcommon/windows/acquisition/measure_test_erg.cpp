@@ -370,7 +370,7 @@ void TfmMeasure::gbArtEyeExit(QObject *Sender)
 void TfmMeasure::edSVoltageChange(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    if (!FArtEye || !edSVoltage) return;
+    if (!FSession->ArtEye() || !edSVoltage) return;
     const double volts = Number(edSVoltage, 0) / 1e9;
     const int n = FRawData ? FRawData->GetSegmentCount() : 0;
     for (QComboBox *box : {cbNoise, cbNeedles, cbNeedleScale, cbHumScale, cbSOScale})
@@ -381,30 +381,30 @@ void TfmMeasure::edSVoltageChange(QObject *Sender)
     const TArtSignalLevels levels =
         ArtSignalLevels(volts, n, cbNoise->currentIndex(), cbNeedles->currentIndex(), cbNeedleScale->currentIndex(),
                         cbHumScale->currentIndex(), cbSOScale->currentIndex(), cbSOScale->isEnabled());
-    FArtEye->NoiseAmplitude = levels.Noise;
-    FArtEye->SpikeProbability = levels.SpikeProbability;
-    FArtEye->SpikeAmplitude = levels.SpikeAmplitude;
+    FSession->ArtEye()->NoiseAmplitude = levels.Noise;
+    FSession->ArtEye()->SpikeProbability = levels.SpikeProbability;
+    FSession->ArtEye()->SpikeAmplitude = levels.SpikeAmplitude;
     cbNeedleScale->setEnabled(cbNeedles->currentIndex() > 0);
-    FArtEye->HumFrequency = FRawData ? FRawData->GetPowerFreq() : 0;
-    FArtEye->HumAmplitude = levels.Hum;
-    FArtEye->InteractScale = levels.InteractScale;
+    FSession->ArtEye()->HumFrequency = FRawData ? FRawData->GetPowerFreq() : 0;
+    FSession->ArtEye()->HumAmplitude = levels.Hum;
+    FSession->ArtEye()->InteractScale = levels.InteractScale;
     const TCombSet &dark = cvTests->SelectedCombs();
     for (int s = 1; s <= std::min(n, kArtEyeSegments); ++s)
-        FArtEye->Amplitudes[size_t(s - 1)] = dark.Contains(s) ? 0.0 : volts;
+        FSession->ArtEye()->Amplitudes[size_t(s - 1)] = dark.Contains(s) ? 0.0 : volts;
 }
 
 void TfmMeasure::edWaveLenChange(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    FArtEye->WaveLength = Number(edWaveLen, 0) / 1000.0;
-    FArtEye->Waves = Number(edWaves, 1);
+    FSession->ArtEye()->WaveLength = Number(edWaveLen, 0) / 1000.0;
+    FSession->ArtEye()->Waves = Number(edWaves, 1);
 }
 
 void TfmMeasure::edImpactChange(QObject *Sender)
 {
     Q_UNUSED(Sender);
     const double impact = Number(edImpact, 0);
-    FArtEye->InteractWindow = impact / 1000.0;
+    FSession->ArtEye()->InteractWindow = impact / 1000.0;
     cbSOScale->setEnabled(impact > 0 && WaveFormButtons->checkedId() != kFlatLine);
 }
 
@@ -412,7 +412,7 @@ void TfmMeasure::rgWaveFormClick(QObject *Sender)
 {
     Q_UNUSED(Sender);
     const int wave = std::max(WaveFormButtons->checkedId(), 0);
-    FArtEye->WaveForm = uint16_t(wave);
+    FSession->ArtEye()->WaveForm = uint16_t(wave);
     const bool shaped = wave != kFlatLine;
     for (QWidget *control : std::initializer_list<QWidget *>{edWaveLen, edWaves, edImpact, cbSOScale})
         control->setEnabled(shaped);
@@ -442,7 +442,7 @@ void TfmMeasure::btnSelAllClick(QObject *Sender)
     for (int s = 1; s <= FRawData->GetSegmentCount(); ++s)
         set.Include(s);
     cvTests->SetSelectedCombs(set);
-    FArtEye->SetAllSegmentLevels(0);
+    FSession->ArtEye()->SetAllSegmentLevels(0);
     FDarkChanged = true;
 }
 
@@ -450,7 +450,7 @@ void TfmMeasure::btnClrAllClick(QObject *Sender)
 {
     Q_UNUSED(Sender);
     cvTests->SetSelectedCombs(TCombSet());
-    FArtEye->SetAllSegmentLevels(kClearedLevel);
+    FSession->ArtEye()->SetAllSegmentLevels(kClearedLevel);
     FDarkChanged = true;
 }
 
@@ -480,7 +480,7 @@ void TfmMeasure::FrameDarkSegmentsChanged(QObject *Sender, const std::array<uint
     const TCombSet set = TCombSet::FromBytes(Segments);
     if (set == cvTests->SelectedCombs()) return;
     cvTests->SetSelectedCombs(set);
-    if (FAcqState != TAcqState::asRunning) {
+    if (FSession->State() != TAcqState::asRunning) {
         const QByteArray mask = DarkMaskData(Segments, cbOffSegsWhite->isChecked(), FStimRecord.Version);
         SendStimCommand(StimProg::DarkMask, 0xF1, reinterpret_cast<const uint8_t *>(mask.constData()), int(mask.size()),
                         0);

@@ -368,6 +368,31 @@ TEST(AcqRules, OnlineAverageFormula)
     EXPECT_EQ(OnlineWindowSteps(1.0f / 1020, 68), 2);
 }
 
+TEST(AcqRules, ProgressOfOneTakeAndOfTheTwoHalves)
+{
+    struct TCase
+    {
+        int Value, Max;
+        bool Halves;
+        int HalfState;
+        int Gauge, Percent;
+    };
+    // The two-half mode is half way at the end of its first half and full at the end of the
+    // second.
+    const TCase cases[] = {
+        {500, 1000, false, 0, 500, 50}, {1000, 1000, true, 0, 500, 50},    {1000, 1000, true, 2, 1000, 100},
+        {0, 1000, true, 2, 500, 50},    {1500, 1000, false, 0, 1000, 100}, {-5, 1000, false, 0, 0, 0},
+        {333, 1000, false, 0, 333, 33}, {5, 0, false, 0, 1, 100},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Value << " of " << c.Max << (c.Halves ? " in halves " : " ")
+                                        << c.HalfState);
+        const int gauge = ProgressGaugeValue(c.Value, c.Max, c.Halves, c.HalfState);
+        EXPECT_EQ(gauge, c.Gauge);
+        EXPECT_EQ(ProgressPercent(gauge, c.Max), c.Percent);
+    }
+}
+
 TEST(AcqRules, StopReasonShowsEachAmpersandOnce)
 {
     const std::pair<const char *, const char *> cases[] = {

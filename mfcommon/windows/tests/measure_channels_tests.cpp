@@ -60,7 +60,7 @@ protected:
         ProgIni().WriteInteger(QStringLiteral("Measure"), QStringLiteral("DefSyncFreq"), 7500);
         ASSERT_NO_FATAL_FAILURE(StartAndOpen(TLink::Scan));
         ASSERT_TRUE(m_board);
-        ASSERT_FALSE(Window->Simulated());
+        ASSERT_FALSE(Window->Session().Simulated());
         Window->MClock->stop();
     }
 

@@ -111,15 +111,15 @@ TEST_F(MeasureForm, CreationLimitsChannelsAndZoom)
         GeneralData().ChannelCount = c.Channels;
         SysIni().WriteInteger(QStringLiteral("CRT"), QStringLiteral("Zoom"), c.Zoom);
         ASSERT_NO_FATAL_FAILURE(Open());
-        EXPECT_EQ(Window->ChannelBufferCount(), c.Buffers);
+        EXPECT_EQ(Window->Session().ChannelCount(), c.Buffers);
         EXPECT_EQ(GeneralData().ChannelCount, c.Buffers);
         EXPECT_EQ(Window->edCRTZoom->text(), QLatin1String(c.Shown));
         EXPECT_TRUE(Window->edCRTZoom->isReadOnly());
         // Read-or-add values of the configuration and AmplCtrl.ini.
         EXPECT_EQ(SysIni().ReadInteger(QStringLiteral("HRASLO"), QStringLiteral("SLOOutput"), 0), 2);
         EXPECT_EQ(ProgIni().ReadInteger(QStringLiteral("Controls"), QStringLiteral("DemoWave"), -1), 0);
-        EXPECT_TRUE(Window->Simulated());
-        EXPECT_TRUE(Window->Adc()->SimulationMode());
+        EXPECT_TRUE(Window->Session().Simulated());
+        EXPECT_TRUE(Window->Session().Adc()->SimulationMode());
         Window.reset();
     }
     TExtInifile ampl(Path(QStringLiteral("AmplCtrl.ini")));
@@ -466,6 +466,6 @@ TEST_F(MeasureForm, BoardThatCannotBeOpenedIsSimulated)
     EXPECT_TRUE(Messages.first().startsWith(QStringLiteral("Hardware Initialisation Error :\r\r")));
     EXPECT_TRUE(Messages.first().endsWith(
         QStringLiteral("\r\rContact Your Dealer!\rNOTE: Sampling is simulated only due to error!")));
-    EXPECT_TRUE(Window->Simulated());
-    EXPECT_TRUE(Window->Adc()->SimulationMode());
+    EXPECT_TRUE(Window->Session().Simulated());
+    EXPECT_TRUE(Window->Session().Adc()->SimulationMode());
 }

@@ -342,7 +342,7 @@ protected:
         QCheckBox *box = Window->ChannelRows().at(0).Active;
         if (!box->isChecked()) box->click();
         ASSERT_TRUE(Window->TestInit());
-        Window->SetSampleSource([](int, uint16_t *Dest, int Count) {
+        Window->Session().SetSampleSource([](int, uint16_t *Dest, int Count) {
             if (!Dest) return 0;
             const int n = std::min(Count, 200);
             std::fill_n(Dest, n, uint16_t(2058));
@@ -423,14 +423,14 @@ TEST_F(MeasureSlo, FrameReportsReachTheRecording)
     ASSERT_TRUE(ClickVisible(Window->btnStartTest));
     ASSERT_EQ(Window->AcqState(), TAcqState::asRunning);
     Window->AdcClockTimer();
-    EXPECT_EQ(Window->ArtifactCount(), 0);
-    const int position = Window->SamplePosition();
+    EXPECT_EQ(Window->Session().ArtifactCount(), 0);
+    const int position = Window->Session().Position();
     slo->OnTrackingArtifact(slo);
-    EXPECT_TRUE(Window->ManualArtifact());
+    EXPECT_TRUE(Window->Session().ArtifactRequested());
     Window->AdcClockTimer();
-    EXPECT_EQ(Window->ArtifactCount(), 1);
-    EXPECT_FALSE(Window->ManualArtifact());
-    EXPECT_LE(Window->SamplePosition(), position);
+    EXPECT_EQ(Window->Session().ArtifactCount(), 1);
+    EXPECT_FALSE(Window->Session().ArtifactRequested());
+    EXPECT_LE(Window->Session().Position(), position);
     ASSERT_TRUE(ClickVisible(Window->btnStop));
 }
 

@@ -406,8 +406,8 @@ TEST_F(MeasureImpedance, EnteringThePageTestsTheRecordedChannelsAndLeavingStopsI
     EXPECT_EQ(setup.ChannelList, std::vector<int>{0});
     EXPECT_EQ(setup.SampleCount, 256u);
     EXPECT_DOUBLE_EQ(setup.SamplePeriod, 0.001);
-    EXPECT_EQ(Window->Adc()->SamplesPerPoll, 256);
-    EXPECT_TRUE(Window->Adc()->Running());
+    EXPECT_EQ(Window->Session().Adc()->SamplesPerPoll, 256);
+    EXPECT_TRUE(Window->Session().Adc()->Running());
     // The impedance set-up: the tested channel's input on the test current, the others off.
     const std::array<int, 6> codes{3, 0, 0, 0, 0, 0};
     for (int c = 1; c <= 6; ++c)
@@ -436,7 +436,7 @@ TEST_F(MeasureImpedance, TheCycleShowsEveryElectrodeAndSwitchesTheAmplifier)
         else
             ASSERT_NO_FATAL_FAILURE(Open());
         // Channel 1 flat, channel 3 beyond the clip level in every window.
-        Window->SetSampleSource([](int Channel, uint16_t *Dest, int Count) {
+        Window->Session().SetSampleSource([](int Channel, uint16_t *Dest, int Count) {
             const int n = std::min(Count, 256);
             for (int i = 0; Dest && i < n; ++i)
                 Dest[i] = Channel == 1 ? 2048 : 0;

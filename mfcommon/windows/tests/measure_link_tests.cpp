@@ -189,7 +189,7 @@ TEST_P(MeasureLink, UnaskedFramesOfThePeer)
     Window->SendStimCommand(0x30, 0x30, nullptr, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return Window->RawData().TimeShifts[240] == 37; }));
     EXPECT_EQ(Window->RawData().TimeShifts[0], 37);
-    EXPECT_DOUBLE_EQ(Window->ArtEye()->StartPhases[0], -(0.37 / 60.0));
+    EXPECT_DOUBLE_EQ(Window->Session().ArtEye()->StartPhases[0], -(0.37 / 60.0));
 }
 
 TEST_P(MeasureLink, OfflineTicksAskForAliveOnEveryFourth)

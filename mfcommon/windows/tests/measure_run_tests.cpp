@@ -57,7 +57,7 @@ protected:
         Window->rgModeSelChange(Window->rgModeSel);
         Record(1);
         // The board as the test drives it: each read gives the level of its channel.
-        Window->SetSampleSource([this](int Channel, uint16_t *Dest, int Count) {
+        Window->Session().SetSampleSource([this](int Channel, uint16_t *Dest, int Count) {
             if (!Dest) return 0;
             const int n = std::min(Count, PerPoll);
             for (int i = 0; i < n; ++i)
@@ -187,7 +187,7 @@ TEST_P(MeasureRun, StartRecordsOneTakeToItsEnd)
     EXPECT_TRUE(Window->btnStartNext->isEnabled());
     EXPECT_TRUE(Window->rgModeSel->isEnabled());
     EXPECT_EQ(Window->StatusText(1), QStringLiteral("Idle"));
-    EXPECT_EQ(Window->ArtifactCount(), 0);
+    EXPECT_EQ(Window->Session().ArtifactCount(), 0);
     ASSERT_TRUE(WaitReceived(0xFE, 1));
     EXPECT_EQ(Received().count(0xFE), 1);
     // Every stored sample is the board's level in volts.
@@ -229,18 +229,18 @@ TEST_P(MeasureRun, ArtifactRewindsToTheLastCleanStep)
     const TMfMode &mode = Window->RawData().GetModeRecord();
     const int sps = mode.SamplesPerStep;
     ASSERT_GT(sps, 0);
-    ASSERT_GT(Window->LeadInSteps(), 1);
+    ASSERT_GT(Window->Session().LeadIn(), 1);
     // Clean blocks up to step 3 + lead-in, then one with an artifact in its middle.
     PerPoll = sps;
-    Poll(Window->LeadInSteps() + 3);
-    const int s = Window->CurrentStep();
-    const int h = Window->StepHighWater();
+    Poll(Window->Session().LeadIn() + 3);
+    const int s = Window->Session().CurrentStep();
+    const int h = Window->Session().HighWater();
     // The position is the next sample's: after n whole steps it is in step n + 1.
-    EXPECT_EQ(s, Window->LeadInSteps() + 4);
+    EXPECT_EQ(s, Window->Session().LeadIn() + 4);
     EXPECT_EQ(h, 4);
     std::vector<uint16_t> block(size_t(sps), 2058);
     block[size_t(sps / 2)] = 4000;
-    Window->SetSampleSource([&](int, uint16_t *Dest, int Count) {
+    Window->Session().SetSampleSource([&](int, uint16_t *Dest, int Count) {
         if (!Dest) return 0;
         const int n = std::min(Count, sps);
         std::copy_n(block.begin(), n, Dest);
@@ -249,10 +249,10 @@ TEST_P(MeasureRun, ArtifactRewindsToTheLastCleanStep)
     const qsizetype starts = Received().count(0x22);
     Poll();
     EXPECT_EQ(Window->AcqState(), TAcqState::asRunning);
-    EXPECT_EQ(Window->ArtifactCount(), 1);
+    EXPECT_EQ(Window->Session().ArtifactCount(), 1);
     EXPECT_EQ(Window->lbACnt->text(), QStringLiteral("1 of 1000"));
-    EXPECT_EQ(Window->SamplePosition(), (h - 1) * sps + 1);
-    EXPECT_EQ(Window->StoreFromPosition(), (s - 1) * sps + 1);
+    EXPECT_EQ(Window->Session().Position(), (h - 1) * sps + 1);
+    EXPECT_EQ(Window->Session().StoreFrom(), (s - 1) * sps + 1);
     ASSERT_TRUE(WaitReceived(0x22, starts + 1));
     EXPECT_EQ(ReceivedFrames(0x22).last(), mfwindows::StartData(h - 1, 0));
     EXPECT_EQ(Received().count(0xFE), 1);
@@ -270,11 +270,11 @@ TEST_P(MeasureRun, TheThousandthArtifactCancels)
     Levels[0] = 4000;
     PerPoll = 20;
     Poll(999);
-    EXPECT_EQ(Window->ArtifactCount(), 999);
+    EXPECT_EQ(Window->Session().ArtifactCount(), 999);
     EXPECT_EQ(Window->AcqState(), TAcqState::asRunning);
     EXPECT_TRUE(Messages.isEmpty());
     Poll();
-    EXPECT_EQ(Window->ArtifactCount(), 1000);
+    EXPECT_EQ(Window->Session().ArtifactCount(), 1000);
     EXPECT_EQ(Window->AcqState(), TAcqState::asReady);
     EXPECT_EQ(Messages, QStringList{QStringLiteral("Acquisition cancelled: too many artifacts")});
     EXPECT_EQ(Window->RawData().CountValidTakes(), 0);
@@ -289,10 +289,10 @@ TEST_P(MeasureRun, OnlyChannelOneMayRejectWhenItIsTheArtifactChannel)
     ASSERT_TRUE(ClickVisible(Window->btnStartTest));
     Levels[1] = 4000;
     Poll();
-    EXPECT_EQ(Window->ArtifactCount(), 0);
+    EXPECT_EQ(Window->Session().ArtifactCount(), 0);
     Levels[0] = 100;
     Poll();
-    EXPECT_EQ(Window->ArtifactCount(), 1);
+    EXPECT_EQ(Window->Session().ArtifactCount(), 1);
 }
 
 TEST_P(MeasureRun, TheArtificialSignalFallsOffByChannel)
@@ -321,8 +321,8 @@ TEST_P(MeasureRun, PauseRewindsAndResumesUnlessStopped)
     ASSERT_TRUE(ClickVisible(Window->btnStartTest));
     const int sps = Window->RawData().GetModeRecord().SamplesPerStep;
     PerPoll = sps;
-    Poll(Window->LeadInSteps() + 5);
-    const int h = Window->StepHighWater();
+    Poll(Window->Session().LeadIn() + 5);
+    const int h = Window->Session().HighWater();
     ASSERT_TRUE(ClickVisible(Window->btnPause));
     {
         QStringList boxes;
@@ -334,7 +334,7 @@ TEST_P(MeasureRun, PauseRewindsAndResumesUnlessStopped)
         EXPECT_EQ(boxes, QStringList{QStringLiteral("Hit \"ok\" to finish pause!")});
     }
     EXPECT_EQ(Window->AcqState(), TAcqState::asRunning);
-    EXPECT_EQ(Window->SamplePosition(), (h - 1) * sps + 1);
+    EXPECT_EQ(Window->Session().Position(), (h - 1) * sps + 1);
     ASSERT_TRUE(WaitReceived(0x22, 2));
     EXPECT_EQ(ReceivedFrames(0x22).last(), mfwindows::StartData(h - 1, 0));
 
@@ -374,7 +374,7 @@ TEST_P(MeasureRun, TestErgNeverRejectsAndCountsSweeps)
     Levels[0] = 4000;
     PerPoll = 100;
     PollToEnd();
-    EXPECT_EQ(Window->ArtifactCount(), 0);
+    EXPECT_EQ(Window->Session().ArtifactCount(), 0);
     EXPECT_EQ(Window->AcqState(), TAcqState::asReady);
     EXPECT_EQ(Window->TestErgSweepsDone(), 3);
     EXPECT_EQ(Window->ActivePageIndex(), 4);
@@ -549,14 +549,14 @@ TEST_P(MeasureRun, ThePositionWrapsAtTheBioLength)
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_TRUE(ClickVisible(Window->btnStartTest));
     const int b = Window->RawData().GetBioLength();
-    int before = Window->SamplePosition();
+    int before = Window->Session().Position();
     while (Window->AcqState() == TAcqState::asRunning && before + PerPoll <= b) {
         Poll();
-        before = Window->SamplePosition();
+        before = Window->Session().Position();
     }
     ASSERT_EQ(Window->AcqState(), TAcqState::asRunning);
     Poll();
-    EXPECT_EQ(Window->SamplePosition(), before + PerPoll - b);
+    EXPECT_EQ(Window->Session().Position(), before + PerPoll - b);
 }
 
 // The Pause key sets the request; pressed again before the poll took it, it is Enter.
@@ -639,7 +639,7 @@ TEST_F(MeasureFixture, RunButtonsWaitForTheProgramming)
 {
     ASSERT_NO_FATAL_FAILURE(StartAndOpen(TLink::Sync));
     Window->MClock->stop();
-    Window->SetSampleSource([](int, uint16_t *, int) { return 0; });
+    Window->Session().SetSampleSource([](int, uint16_t *, int) { return 0; });
     int clicks = 0;
     QTimer::singleShot(0, Window.get(), [&] {
         EXPECT_TRUE(Window->Busy());

@@ -580,7 +580,7 @@ TEST_F(MeasureScopes, RunDspFromTheLiveScopeHandsTheRecordedChannels)
     TScanRawData &raw = Window->RawData();
     raw.SetChannelMask(0b110);
     raw.SetCurrentTake(raw.AddTake());
-    Window->SetRecordedSamplesForTest(500);
+    Window->Session().SetRecordedSamples(500);
     Window->show();
     QStringList names;
     QList<int> counts;

@@ -40,7 +40,7 @@ protected:
     }
 
     void ShowPage(int Index) { ASSERT_TRUE(ClickVisible(Window->PageButton(Index))); }
-    TArtEye &Eye() { return *Window->ArtEye(); }
+    TArtEye &Eye() { return *Window->Session().ArtEye(); }
 };
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "mfcommon/core/modes/mf_mode.h"
 #include "mfcommon/windows/acquisition/core/stim_messages.h"
+#include "mfcommon/windows/acquisition/core/stim_program.h"
 #include "platform/delphi/delphi_math.h"
 
 #include <algorithm>
@@ -20,12 +21,6 @@ constexpr uint8_t kRgbSyncFlag = 0x10;
 constexpr int kRightEye = 2;
 constexpr int kLeftEye = 1;
 
-void PutU16(QByteArray &Data, int At, int Value)
-{
-    Data[At] = char(Value & 0xFF);
-    Data[At + 1] = char((Value >> 8) & 0xFF);
-}
-
 void PutColor(QByteArray &Data, int At, TColor Color)
 {
     Data[At] = char(Color & 0xFF);
@@ -33,10 +28,6 @@ void PutColor(QByteArray &Data, int At, TColor Color)
     Data[At + 2] = char((Color >> 16) & 0xFF);
 }
 
-char Bit(uint32_t Word, int Index)
-{
-    return char(Index >= 0 && Index < 32 ? (Word >> Index) & 1 : 0);
-}
 } // namespace
 
 const std::array<TPerimetryDevice, 7> &PerimetryDevices()
@@ -68,23 +59,7 @@ QStringList OfferedPerimetryDevices(uint16_t DevFlags, bool TestMode)
 
 QByteArray ProgramModeData(const TMfMode &Mode)
 {
-    const int n = Mode.StimBlockLen;
-    QByteArray data(10 + 4 * n, '\0');
-    data[0] = char(Mode.RepCount);
-    data[1] = char(n);
-    data[2] = char(Mode.SegDelta & 0xFF);
-    PutU16(data, 3, Mode.SeqLen);
-    data[5] = char(Mode.LeadInSteps & 0xFF);
-    data[6] = char(Mode.TailSteps & 0xFF);
-    data[7] = char(Mode.HalfSecSteps & 0xFF);
-    data[8] = char(Mode.SokShift & 0xFF);
-    for (int i = 0; i < n; ++i) {
-        data[9 + i] = Bit(Mode.StimS1, i);
-        data[9 + n + i] = Bit(Mode.StimS1, i + 16);
-        data[9 + 2 * n + i] = Bit(Mode.StimS0, i);
-        data[9 + 3 * n + i] = Bit(Mode.StimS0, i + 16);
-    }
-    return data;
+    return mfwindows::SequenceBlock(Mode, true, 0);
 }
 
 QByteArray OffListData(uint64_t DarkSet)

@@ -249,7 +249,7 @@ TEST_F(PervaneRecording, RecordsExtractsShowsStoresAndReloadsAnExamination)
             for (int i = 0; i < 1000000 && window.State() == mfwindows::TAcqState::asRunning; ++i)
                 window.AdcClockTimer();
             EXPECT_EQ(window.State(), mfwindows::TAcqState::asReady);
-            EXPECT_EQ(window.ArtifactCount(), 0);
+            EXPECT_EQ(window.Session().ArtifactCount(), 0);
             ASSERT_EQ(window.GetRawData().CycleCount, 1) << Boxes().join('|').toStdString();
             Shot(window, QStringLiteral("measure_recorded"));
             recorded = true;

@@ -59,6 +59,21 @@ int TestErgSweepCount(int Wanted, int FramesPerSweep, int SamplesPerFrame, int B
     return std::max(Wanted, 1);
 }
 
+int ProgressGaugeValue(int Value, int Max, bool Halves, int HalfState)
+{
+    const int max = std::max(Max, 1);
+    if (Halves) {
+        Value /= 2;
+        if (HalfState == 2) Value += max / 2;
+    }
+    return std::clamp(Value, 0, max);
+}
+
+int ProgressPercent(int Value, int Max)
+{
+    return int(100LL * std::clamp(Value, 0, std::max(Max, 1)) / std::max(Max, 1));
+}
+
 int TestErgSweepsDone(int Done, int P, int SamplesPerFrame, int FramesPerSweep)
 {
     const long long sweep = (long long)SamplesPerFrame * FramesPerSweep;

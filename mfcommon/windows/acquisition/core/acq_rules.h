@@ -44,6 +44,13 @@ void UpdateOnlineAverageRows(std::span<float> Average, std::span<const float> Sa
 // The online window in steps: the whole steps that cover 80 ms.
 int OnlineWindowSteps(float SamplePeriod, int SamplesPerStep);
 
+// The gauge position of progress Value out of Max (at least 1): the mode recorded in two
+// halves shows each half on its half of the gauge, the second (HalfState 2) from the middle;
+// always within 0..Max.
+[[nodiscard]] int ProgressGaugeValue(int Value, int Max, bool Halves, int HalfState);
+// The whole percentage the gauge shows at Value out of Max.
+[[nodiscard]] int ProgressPercent(int Value, int Max);
+
 // A reason to stop a run written as a caption ("Clear Data && Start Scan") as a box shows it:
 // each doubled ampersand once.
 [[nodiscard]] QString StopReasonText(const QString &Reason);

@@ -43,6 +43,12 @@ TWholeHundredths WholeAndHundredths(double Value)
 
 QByteArray SequenceHeader(const TMfMode &Mode)
 {
+    // The stimulator adds the extra frames to every step, as the window does.
+    return SequenceBlock(Mode, Mode.Code == StimProg::SokCode, Mode.IsUserMode() ? Mode.ExtraFrames : 0);
+}
+
+QByteArray SequenceBlock(const TMfMode &Mode, bool BitPlanes, int ExtraFrames)
+{
     const int n = Mode.StimBlockLen;
     QByteArray data(10 + 4 * n, '\0');
     data[0] = char(Mode.RepCount);
@@ -54,7 +60,7 @@ QByteArray SequenceHeader(const TMfMode &Mode)
     data[7] = char(Mode.HalfSecSteps & 0xFF);
     data[8] = char(Mode.SokShift & 0xFF);
     for (int k = 0; k < n; ++k) {
-        if (Mode.Code == StimProg::SokCode) {
+        if (BitPlanes) {
             data[9 + k] = char(Bit(Mode.StimS1, k));
             data[9 + n + k] = char(Bit(Mode.StimS1, 16 + k));
             data[9 + 2 * n + k] = char(Bit(Mode.StimS0, k));
@@ -63,8 +69,7 @@ QByteArray SequenceHeader(const TMfMode &Mode)
             data[9 + k] = char(Bit(Mode.StimS0, k) ? 2 : Bit(Mode.StimS1, k));
         }
     }
-    // The stimulator adds the extra frames to every step, as the window does.
-    data[9 + 4 * n] = char(Mode.IsUserMode() ? Mode.ExtraFrames : 0);
+    data[9 + 4 * n] = char(ExtraFrames);
     return data;
 }
 

@@ -56,6 +56,10 @@ TWholeHundredths WholeAndHundredths(double Value);
 // The sequence header: counts, lead-in and tail steps and the frame marks of a step, 10 + 4n
 // bytes for n frames per step; byte 9 + 4n carries a user mode's extra frames.
 QByteArray SequenceHeader(const TMfMode &Mode);
+// The same block for either layout of the frame marks: BitPlanes gives the four planes (S1 of
+// frames 0..15 and 16..31, then S0 alike), else one byte a frame (2 for an S0 mark, else the S1
+// mark); ExtraFrames goes into byte 9 + 4n.
+QByteArray SequenceBlock(const TMfMode &Mode, bool BitPlanes, int ExtraFrames);
 // The sequence bytes in chunks of at most 256 after length and offset; a last chunk of exactly
 // 256 bytes is followed by an empty one.
 QList<QByteArray> SequenceChunks(const TMfMode &Mode);

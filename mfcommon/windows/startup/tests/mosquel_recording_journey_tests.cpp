@@ -81,7 +81,7 @@ protected:
         Settle();
         EXPECT_EQ(Window.AcqState(), TAcqState::asReady);
         EXPECT_EQ(Window.RawData().CountValidTakes(), Takes);
-        EXPECT_EQ(Window.ArtifactCount(), 0);
+        EXPECT_EQ(Window.Session().ArtifactCount(), 0);
         EXPECT_TRUE(Window.btnStartNext->isEnabled());
         EXPECT_TRUE(WaitUntil([&] { return Received().count(0xFE) == stops + 1; }));
         EXPECT_EQ(Received().count(0x22), starts + 1);
