@@ -24,7 +24,7 @@ float At(const std::vector<float> &Raw, int I)
 
 } // namespace
 
-TScanData::TScanData(QObject *AOwner) : TSIROdata(AOwner), m_raw(std::make_unique<TScanRawData>())
+TScanData::TScanData(QObject *AOwner) : TSIROdata(AOwner), TScanResults(std::make_unique<TScanRawData>())
 {
     CheckType = QStringLiteral("SCAN");
     DataVersion = QString::fromLatin1(kRecordVersion);
@@ -104,7 +104,7 @@ void TScanData::AssignRawData(const TScanRawData &Source)
     for (int c = 1; c <= kChannels; ++c) {
         if (!raw.IsChannelSelected(c)) continue;
         raw.CopyCurvesFrom(Source, c);
-        MarkDirty(c);
+        MarkChannelDirty(c);
     }
     raw.DataTake = Source.DataTake;
     Halved = false;
@@ -158,7 +158,7 @@ void TScanData::BuildCombCurve(int Channel, int Segment)
     record.Length = int32_t(record.Curve.size());
     std::vector<float> *rawCurve =
         m_raw->DataTake != 0 ? m_raw->TakeCurve(Channel, Segment) : m_raw->ResultCurve(Channel, Segment);
-    MarkDirty(Channel);
+    MarkChannelDirty(Channel);
     if (!rawCurve || L <= 0) return;
     const std::vector<float> &raw = *rawCurve;
     float *out = record.Curve.data();
@@ -268,22 +268,6 @@ void TScanData::RestoreCurves()
         m_dataSource = source;
     }
     RebuildCurves();
-}
-
-void TScanData::MarkDirty(int Channel)
-{
-    if (Channel >= 1 && Channel <= kChannels) m_dirty[size_t(Channel - 1)] = true;
-}
-
-void TScanData::MarkRecordedDirty()
-{
-    for (int c = 1; c <= kChannels; ++c)
-        if (m_raw->IsChannelSelected(c)) MarkDirty(c);
-}
-
-bool TScanData::IsDirty(int Channel) const
-{
-    return Channel >= 1 && Channel <= kChannels && m_dirty[size_t(Channel - 1)];
 }
 
 bool TScanData::IsNonVepMode() const

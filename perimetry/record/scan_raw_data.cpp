@@ -326,6 +326,22 @@ std::vector<float> *TScanRawData::ResultCurve(int Channel, int Segment)
     return curve.empty() ? nullptr : &curve;
 }
 
+float *TScanRawData::SourceCurve(int Channel, int Segment)
+{
+    std::vector<float> *curve = DataTake != 0 ? TakeCurve(Channel, Segment) : ResultCurve(Channel, Segment);
+    return curve && int(curve->size()) >= m_rawLength ? curve->data() : nullptr;
+}
+
+void TScanRawData::TakeChannelSettings(int Target, int From)
+{
+    const TAmplChanRec from = GetChannelRecord(From);
+    TAmplChanRec &to = ChannelRecord(Target);
+    to.Selected = from.Selected;
+    to.VMax = from.VMax;
+    to.FLow = from.FLow;
+    to.FHigh = from.FHigh;
+}
+
 void TScanRawData::CopyCurvesFrom(const TScanRawData &Source, int Channel)
 {
     const size_t c = size_t(Channel - 1);

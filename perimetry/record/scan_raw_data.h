@@ -80,6 +80,8 @@ public:
     void SetChannelName(int Channel, const QString &Name);
     const TAmplChanRec &GetChannelRecord(int Channel) const;
     TAmplChanRec &ChannelRecord(int Channel);
+    // Channel From's enabled flag, range and band-pass for channel Target.
+    void TakeChannelSettings(int Target, int From);
     const TAmplChanRecs &GetChannelRecords() const { return m_channels; }
     void SetChannelRecords(const TAmplChanRecs &Records);
     void UpdateChannelList();
@@ -127,6 +129,9 @@ public:
     // Channel 1..6, segment 1..241; nullptr outside or when there is no curve.
     std::vector<float> *TakeCurve(int Channel, int Segment);
     std::vector<float> *ResultCurve(int Channel, int Segment);
+    // The curve the analysis reads (the data take's or the averaged one) with its raw length
+    // samples, which a formula channel reads and writes; null without them.
+    float *SourceCurve(int Channel, int Segment);
     const TCurves &TakeCurves() const { return m_take; }
     const TCurves &ResultCurves() const { return m_result; }
 

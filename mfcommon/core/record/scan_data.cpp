@@ -12,7 +12,7 @@ constexpr uint16_t kMonitorDevicesWithSlo = 31;
 
 } // namespace
 
-TScanData::TScanData(QObject *AOwner) : TSIROdata(AOwner), m_raw(std::make_unique<TScanRawData>())
+TScanData::TScanData(QObject *AOwner) : TSIROdata(AOwner), TScanResults(std::make_unique<TScanRawData>())
 {
     CheckType = QString::fromLatin1(kCheckType);
     Stored = false;
@@ -154,20 +154,4 @@ QString TScanData::GetEyeText(const TScanRawData &RawData, int Channel)
     if (name.startsWith(QLatin1Char('R')) || name.startsWith(QLatin1String("OD"))) return QStringLiteral("R");
     if (name.startsWith(QLatin1Char('L')) || name.startsWith(QLatin1String("OS"))) return QStringLiteral("L");
     return QStringLiteral("?");
-}
-
-void TScanData::MarkChannelDirty(int Channel)
-{
-    if (Channel >= 1 && Channel <= kScanChannels) m_dirty[size_t(Channel - 1)] = true;
-}
-
-bool TScanData::IsChannelDirty(int Channel) const
-{
-    return Channel >= 1 && Channel <= kScanChannels && m_dirty[size_t(Channel - 1)];
-}
-
-void TScanData::MarkRecordedDirty()
-{
-    for (int c = 1; c <= kScanChannels; ++c)
-        if (m_raw->IsChannelSelected(c)) MarkChannelDirty(c);
 }
