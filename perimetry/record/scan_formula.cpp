@@ -2,6 +2,8 @@
 
 #include "perimetry/record/scan_data.h"
 
+#include "mfcommon/core/record/scan_ratio_text.h"
+
 #include "mfcommon/core/signals/curve_signals.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
@@ -28,13 +30,7 @@ void TScanData::GetResultText(QString &Text)
             for (int s = 1; s <= segments; ++s) {
                 std::array<double, 4> u{}, w{};
                 if (!RatioHarmonics(c, s, u, w)) return;
-                const double r = NonLinearityRatio(u, w);
-                text += Format(QStringLiteral("## Wabe %d NL %0.4f %0.0f%% ##"), {s, r, -200 * r}) + kCRLF;
-                text +=
-                    Format(QStringLiteral("u1 %0.4f u2 %0.4f u3 %0.4f"), {u[1] * 1e8, u[2] * 1e8, u[3] * 1e8}) + kCRLF;
-                text +=
-                    Format(QString::fromUtf8("u1´ %0.4f u2´ %0.4f u3´ %0.4f"), {w[1] * 1e8, w[2] * 1e8, w[3] * 1e8}) +
-                    kCRLF;
+                text += ScanText::RatioSegmentLines(s, NonLinearityRatio(u, w), u, w);
             }
         }
         Text = text;
