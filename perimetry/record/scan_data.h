@@ -125,17 +125,15 @@ public:
     void GetResultText(QString &Text);
 
     // The accessors under the names of this program.
-    uint8_t GetCombMarkerMode(int Channel, int Segment, int M)
-    {
-        return MarkerKind(Channel, TScanItem::Comb(Segment), M);
-    }
+    uint8_t GetCombMarkerMode(int Channel, int Segment, int M) { return GetCombMarkerKind(Channel, Segment, M); }
+    // The value before the marker number.
     void SetCombMarker(int Channel, int Segment, TCombMarker Value, int M)
     {
-        SetMarker(Channel, TScanItem::Comb(Segment), M, Value);
+        TScanResults::SetCombMarker(Channel, Segment, M, Value);
     }
     void SetGroupMarker(int Channel, int Group, TCombMarker Value, int M)
     {
-        SetMarker(Channel, TScanItem::Group(Group), M, Value);
+        TScanResults::SetGroupMarker(Channel, Group, M, Value);
     }
     void SetCombArea(int Channel, int Segment, float Area) { SetCombValue(Channel, Segment, Area); }
     float GetCombArea(int Channel, int Segment) { return GetCombValue(Channel, Segment); }

@@ -114,18 +114,6 @@ public:
     uint8_t GetAnalyseKind() const { return uint8_t(m_analyseKind); }
     void SetAnalyseKind(uint8_t Kind);
 
-    uint8_t GetCombMarkerKind(int Channel, int Segment, int M)
-    {
-        return MarkerKind(Channel, TScanItem::Comb(Segment), M);
-    }
-    void SetCombMarker(int Channel, int Segment, int M, TCombMarker Value)
-    {
-        SetMarker(Channel, TScanItem::Comb(Segment), M, Value);
-    }
-    void SetGroupMarker(int Channel, int Group, int M, TCombMarker Value)
-    {
-        SetMarker(Channel, TScanItem::Group(Group), M, Value);
-    }
     float CombWaveValue(const TScanResult &Result, int Type) const { return WaveValueOf(Result, Type); }
     int GetGroupCombCount(int Channel, int Group) const { return MemberCount(Channel, Group); }
     // Set by the group computation.

@@ -159,6 +159,18 @@ public:
     }
     TCombMarker GetCombMarker(int Channel, int Segment, int M) { return Marker(Channel, TScanItem::Comb(Segment), M); }
     TCombMarker GetGroupMarker(int Channel, int Group, int M) { return Marker(Channel, TScanItem::Group(Group), M); }
+    uint8_t GetCombMarkerKind(int Channel, int Segment, int M)
+    {
+        return MarkerKind(Channel, TScanItem::Comb(Segment), M);
+    }
+    void SetCombMarker(int Channel, int Segment, int M, TCombMarker Value)
+    {
+        SetMarker(Channel, TScanItem::Comb(Segment), M, Value);
+    }
+    void SetGroupMarker(int Channel, int Group, int M, TCombMarker Value)
+    {
+        SetMarker(Channel, TScanItem::Group(Group), M, Value);
+    }
     void SetCombMarkersManual(int Channel, int Segment, bool On)
     {
         SetMarkersManual(Channel, TScanItem::Comb(Segment), On);
