@@ -1,5 +1,7 @@
 #include "perimetry/record/scan_raw_data.h"
 
+#include "mfcommon/core/record/analysis_kinds.h"
+
 #include "common/config/general_data.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/exceptions.h"
@@ -44,28 +46,26 @@ QString MainsStepName(int Step)
     return Step >= 1 && Step <= 2 ? StepNames()[size_t(Step)] : QString();
 }
 
+namespace {
+
+// The multifocal program's step of a perimetry step, whose name and hint it shares: the
+// perimetry steps leave out the two neighbourhood averages.
+int SharedStep(int Step)
+{
+    return Step == kStepSmooth ? 0 : Step + 2;
+}
+
+} // namespace
+
 QString ProcessingStepName(int Step)
 {
-    static constexpr std::array<const char *, kProcessingSteps> kNames{
-        "Smooth", "", "", "DSP", "Invert", "Mark < 20%", "Check Peaks", "BaseWave", "BaseWave 1H", "VEP-Finder"};
     if (Step == 1 || Step == 2) return MainsStepName(Step);
-    return Step >= 0 && Step < kProcessingSteps ? QString::fromLatin1(kNames[size_t(Step)]) : QString();
+    return Step >= 0 && Step < kProcessingSteps ? ProcessingShortName(SharedStep(Step)) : QString();
 }
 
 QString ProcessingStepHint(int Step)
 {
-    static constexpr std::array<const char *, kProcessingSteps> kHints{
-        "Smooth curves of all segments.",
-        "Eliminate mains interferences in curves.",
-        "Eliminate mains harmonics interferences in curves.",
-        "Digital Signal Prozessor",
-        "Upside down curves of all segments (if electrodes were mistaken).",
-        "Amplitudes with values lower than 20% of normal will be set to minimum.",
-        "Amplitudes with peak times that differ more than 20% from mean value will be set to minimum.",
-        "Create Basewave",
-        "Create Basewave first Harmonie",
-        "Create VEP-Finder-Curve"};
-    return Step >= 0 && Step < kProcessingSteps ? QString::fromLatin1(kHints[size_t(Step)]) : QString();
+    return Step >= 0 && Step < kProcessingSteps ? ProcessingDescription(SharedStep(Step)) : QString();
 }
 
 TScanRawData::TScanRawData()
