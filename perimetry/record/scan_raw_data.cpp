@@ -1,6 +1,7 @@
 #include "perimetry/record/scan_raw_data.h"
 
 #include "mfcommon/core/record/analysis_kinds.h"
+#include "mfcommon/core/record/scan_mains_tables.h"
 
 #include "common/config/general_data.h"
 #include "platform/delphi/delphi_math.h"
@@ -301,15 +302,7 @@ void TScanRawData::BuildMainsTables()
     const int len = m_analysisLength;
     const double a = std::trunc(len * t * f);
     const double c = double(Round((a / f) / t) + 1);
-    for (auto &table : m_mainsTables)
-        table.assign(size_t(len), 0.0f);
-    for (int i = 0; i < len; ++i) {
-        const double w = 2 * std::numbers::pi * a * i / c;
-        m_mainsTables[0][size_t(i)] = float(std::sin(w));
-        m_mainsTables[1][size_t(i)] = float(std::cos(w));
-        m_mainsTables[2][size_t(i)] = float(std::sin(2 * w));
-        m_mainsTables[3][size_t(i)] = float(std::cos(2 * w));
-    }
+    ScanMains::FillTables(m_mainsTables, len, a, c, true);
 }
 
 std::vector<float> *TScanRawData::TakeCurve(int Channel, int Segment)
