@@ -19,8 +19,6 @@ namespace perimetry {
 namespace {
 
 constexpr uint32_t kRatioMode = 0x4811;
-constexpr float kNoMinimum = 9.999e13f;
-constexpr float kNoMaximum = -9.999e13f;
 
 double Mean(const std::vector<float> &X, int Start, int Count)
 {
@@ -57,12 +55,8 @@ void TScanData::EnsureComputed(int Channel, int Kind)
     }
     if (!m_dirty[c]) return;
     TBusyScope busy(BusyCursor);
-    m_dirty[c] = false;
+    StartChannelComputation(c);
     ChangeDate = Clock().Now();
-    m_curveMin[c] = kNoMinimum;
-    m_curveMax[c] = kNoMaximum;
-    m_resultMin[c].fill(kNoMinimum);
-    m_resultMax[c].fill(kNoMaximum);
     KindState[c].fill(kKindWanted);
     KindState[c][kKindNone] = kKindComputed;
     const int L = m_raw->GetAnalysisLength();

@@ -395,6 +395,19 @@ protected:
         return true;
     }
 
+    // A dirty channel's computation begins: clean, with every range open.
+    void StartChannelComputation(size_t Channel)
+    {
+        m_dirty[Channel] = false;
+        m_curveMin[Channel] = kNoMinimum;
+        m_curveMax[Channel] = kNoMaximum;
+        m_resultMin[Channel].fill(kNoMinimum);
+        m_resultMax[Channel].fill(kNoMaximum);
+    }
+    // The extremes before the first value; any value replaces them.
+    static constexpr float kNoMinimum = 9.999e13f;
+    static constexpr float kNoMaximum = -9.999e13f;
+
     std::unique_ptr<TRaw> m_raw;
     TScanResultTable<TResult, kChannelCount, kSegmentCount, kGroupCount> m_results;
     std::array<std::array<TCombSet, kGroupCount>, kChannelCount> m_members;
