@@ -4,6 +4,7 @@
 #include "perimetry/record/scan_data.h"
 
 #include "common/version/version_string.h"
+#include "mfcommon/core/record/scan_raw_copy.h"
 #include "mfcommon/core/signals/vep_template.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/exceptions.h"
@@ -28,9 +29,6 @@ TScanData::TScanData(QObject *AOwner) : TSIROdata(AOwner), TScanResults(std::mak
 {
     CheckType = QStringLiteral("SCAN");
     DataVersion = QString::fromLatin1(kRecordVersion);
-    BusyCursor = true;
-    m_normalized = true;
-    m_groupTotals = false;
     Halved = false;
     m_vepWork.resize(kVepWorkSamples);
     RebuildDataSources();
@@ -92,15 +90,7 @@ void TScanData::AssignRawData(const TScanRawData &Source)
     raw.SetChannelRecords(Source.GetChannelRecords());
     raw.SetPowerLineFrequency(Source.GetPowerLineFrequency());
     raw.AverageCnt = Source.AverageCnt;
-    raw.Fixation = Source.Fixation;
-    raw.StimBlock = Source.StimBlock;
-    raw.ArtifactLvl = Source.ArtifactLvl;
-    raw.Electrode = Source.Electrode;
-    raw.ElecDataStored = Source.ElecDataStored;
-    if (Source.ElecDataStored)
-        raw.ElecConfig.Assign(Source.ElecConfig);
-    else
-        raw.ElecConfig.Clear();
+    ScanRecording::CopyStimulusSettings(raw, Source);
     for (int c = 1; c <= kChannels; ++c) {
         if (!raw.IsChannelSelected(c)) continue;
         raw.CopyCurvesFrom(Source, c);

@@ -1,6 +1,7 @@
 #include "mfcommon/core/record/scan_data.h"
 
 #include "common/config/general_data.h"
+#include "mfcommon/core/record/scan_raw_copy.h"
 #include "mfcommon/core/signals/vep_template.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/exceptions.h"
@@ -17,9 +18,6 @@ TScanData::TScanData(QObject *AOwner) : TSIROdata(AOwner), TScanResults(std::mak
     CheckType = QString::fromLatin1(kCheckType);
     Stored = false;
     DataVersion = QString::fromLatin1(kDataVersion);
-    BusyCursor = true;
-    m_normalized = true;
-    m_groupTotals = false;
     OldSokLayout = false;
     m_vepWork.resize(kVepWorkSamples);
     TScanData::Clear();
@@ -90,18 +88,10 @@ void TScanData::AssignRawData(const TScanRawData &Source)
     own.SloScale = Source.SloScale;
     own.SloDx = Source.SloDx;
     own.SloDy = Source.SloDy;
-    own.Fixation = Source.Fixation;
-    own.StimBlock = Source.StimBlock;
+    ScanRecording::CopyStimulusSettings(own, Source);
     if (GeneralData().SLOEnabled && own.StimBlock.Device() == kMonitorDevices)
         own.StimBlock.SetDevice(kMonitorDevicesWithSlo);
-    own.ArtifactLvl = Source.ArtifactLvl;
     own.SetChannelRecords(Source.GetChannelRecords());
-    own.Electrode = Source.Electrode;
-    own.ElecDataStored = Source.ElecDataStored;
-    if (Source.ElecDataStored)
-        own.ElecConfig.Assign(Source.ElecConfig);
-    else
-        own.ElecConfig.Clear();
     own.SetChannelMask(Source.GetChannelMask());
     own.SetStoredLengths(Source.GetRawLength(), Source.GetBioLength());
     OldSokLayout = false;
