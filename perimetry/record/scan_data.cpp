@@ -238,26 +238,13 @@ void TScanData::BuildFlickerAverage(int Channel, const std::vector<float> &Raw, 
 
 void TScanData::RebuildCurves()
 {
-    const int segments = m_raw->GetSegmentCount();
-    for (int c = 1; c <= kChannels; ++c) {
-        if (!m_raw->IsChannelSelected(c)) continue;
-        for (int s = 1; s <= segments; ++s)
-            BuildCombCurve(c, s);
-        ProcessingCounts[size_t(c - 1)].fill(0);
-    }
+    ForRecordedSegments([&](int c, int s) { BuildCombCurve(c, s); },
+                        [&](int c) { ProcessingCounts[size_t(c - 1)].fill(0); });
 }
 
 void TScanData::RestoreCurves()
 {
-    const uint32_t code = m_raw->GetModeCode();
-    if ((code & 0x4800) == MfCode::Flicker && m_dataSource > 0) {
-        const int source = m_dataSource;
-        m_dataSource = 0;
-        RebuildCurves();
-        ComputeStandardKinds();
-        m_dataSource = source;
-    }
-    RebuildCurves();
+    RebuildCurvesOfSource([&] { RebuildCurves(); }, [&] { ComputeStandardKinds(); });
 }
 
 bool TScanData::IsNonVepMode() const

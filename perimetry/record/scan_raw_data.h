@@ -19,16 +19,19 @@ inline constexpr int kSegments = 241;
 inline constexpr int kGroups = 19;
 inline constexpr int kProcessingSteps = 10;
 // The processing steps by index.
-inline constexpr int kStepSmooth = 0;
-inline constexpr int kStepMains = 1;
-inline constexpr int kStepMainsHarmonic = 2;
-inline constexpr int kStepDsp = 3;
-inline constexpr int kStepInvert = 4;
-inline constexpr int kStepMarkLow = 5;
-inline constexpr int kStepCheckPeaks = 6;
-inline constexpr int kStepBaseWave = 7;
-inline constexpr int kStepBaseWave1H = 8;
-inline constexpr int kStepVepFinder = 9;
+enum : int {
+    kStepSmooth,
+    kStepMains,
+    kStepMainsHarmonic,
+    kStepDsp,
+    kStepInvert,
+    kStepMarkLow,
+    kStepCheckPeaks,
+    kStepBaseWave,
+    kStepBaseWave1H,
+    kStepVepFinder
+};
+static_assert(kStepVepFinder == 9);
 inline constexpr float kMaxSyncFreq = 250;
 
 using TCurves = std::array<std::array<std::vector<float>, kSegments>, kChannels>;

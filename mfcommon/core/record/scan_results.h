@@ -8,6 +8,7 @@
 // TRecord is the record deriving from it; it computes (EnsureComputed (channel, kind)) and
 // takes over a recording (AssignRawData). TRaw is its raw data.
 
+#include "mfcommon/core/modes/mf_mode.h"
 #include "mfcommon/core/record/formula_channel_eval.h"
 #include "mfcommon/core/record/result_record_copy.h"
 #include "mfcommon/core/record/scan_dialog_record.h"
@@ -249,6 +250,34 @@ public:
     {
         MembersOf(Channel, Group);
         return m_memberCounts[size_t(Channel - 1)][size_t(Group - 1)];
+    }
+
+    // Each (channel, segment) for every segment of every recorded channel in order, and
+    // ChannelDone (channel) after a channel's segments.
+    template <class TEach, class TChannelDone> void ForRecordedSegments(TEach &&Each, TChannelDone &&ChannelDone)
+    {
+        const int segments = m_raw->GetSegmentCount();
+        for (int c = 1; c <= kChannelCount; ++c) {
+            if (!m_raw->IsChannelSelected(c)) continue;
+            for (int s = 1; s <= segments; ++s)
+                Each(c, s);
+            ChannelDone(c);
+        }
+    }
+
+    // Every curve again from the raw data (Build). A flicker mode without the cycle bit on a
+    // source above 0 first builds source 0's curves and computes the default kinds (Compute):
+    // its cycle average needs group 1's markers.
+    template <class TBuild, class TCompute> void RebuildCurvesOfSource(TBuild &&Build, TCompute &&Compute)
+    {
+        if ((m_raw->GetModeCode() & (MfCode::Flicker | MfCode::Cycle)) == MfCode::Flicker && m_dataSource > 0) {
+            const int source = m_dataSource;
+            m_dataSource = 0;
+            Build();
+            Compute();
+            m_dataSource = source;
+        }
+        Build();
     }
 
     // Dirty channels are computed again by the next reader; channels outside 1..6 are ignored.
