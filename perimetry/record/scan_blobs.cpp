@@ -31,9 +31,9 @@ QByteArray WriteBioChunks(const TScanData &Data)
         const QByteArray text = EncodeWindows1252(formula).left(kFormulaBytes);
         p.Byte(uint8_t(text.size()));
         p.Bytes(text.constData(), text.size());
-        ScanStore::WriteChunk(w, kChunkFormula, p.Bytes());
+        ScanStore::WriteChunk(w, ScanStore::kChunkFormula, p.Bytes());
     }
-    if (Data.IsNormal) ScanStore::WriteChunk(w, kChunkIsNormal, QByteArray());
+    if (Data.IsNormal) ScanStore::WriteChunk(w, ScanStore::kChunkExtraFlag, QByteArray());
     ScanStore::WriteMasksChunk(w, Data.ElectrodeMask);
     ScanStore::WriteChunk(w, 0, QByteArray());
     return w.Bytes();
@@ -46,13 +46,13 @@ bool ReadBioChunks(TScanData &Data, const QByteArray &Blob)
     ScanStore::ReadChunks(Blob, [&](int32_t Kind, TBlobReader &Payload) {
         const qsizetype size = Payload.Size();
         switch (Kind) {
-        case kChunkStimBlock: ScanStore::ReadStimBlockChunk(Payload, raw.StimBlock); break;
-        case kChunkCounts:
+        case ScanStore::kChunkStimBlock: ScanStore::ReadStimBlockChunk(Payload, raw.StimBlock); break;
+        case ScanStore::kChunkCounters:
             ScanStore::ReadCountsChunk(Payload,
                                        [&](int c) { return std::span<uint8_t>(Data.ProcessingCounts[size_t(c - 1)]); });
             countsRead = true;
             break;
-        case kChunkFormula: {
+        case ScanStore::kChunkFormula: {
             if (size < 4) ScanStore::UnknownVersion();
             const int32_t channel = Payload.Int();
             const uint8_t length = Payload.Byte();
@@ -62,8 +62,8 @@ bool ReadBioChunks(TScanData &Data, const QByteArray &Blob)
             if (channel >= 1 && channel <= kChannels) Data.Formula[size_t(channel - 1)] = DecodeWindows1252(text);
             break;
         }
-        case kChunkElectrodeMasks: ScanStore::ReadMasksChunk(Payload, Data.ElectrodeMask); break;
-        case kChunkIsNormal: Data.IsNormal = true; break;
+        case ScanStore::kChunkChanBack: ScanStore::ReadMasksChunk(Payload, Data.ElectrodeMask); break;
+        case ScanStore::kChunkExtraFlag: Data.IsNormal = true; break;
         default: break;
         }
     });
@@ -77,7 +77,7 @@ void ReadResultRecord(const uint8_t *Bytes, int StoredSize, TScanResult &Record)
     else if (!Record.ReadOlderLayout(Bytes, StoredSize))
         ScanStore::UnknownVersion();
     // Rows written with the largest deviation as baseline search get their baseline back.
-    Record.MarkerKinds[0] = kSearchMedian;
+    Record.MarkerKinds[0] = kMarkerBaseline;
 }
 
 } // namespace perimetry

@@ -14,13 +14,7 @@ namespace perimetry {
 class TScanData;
 class TScanResult;
 
-inline constexpr int16_t kBioStoreMode = ScanStore::kBioStoreMode;
-inline constexpr int32_t kChunkStimBlock = ScanStore::kChunkStimBlock;
-inline constexpr int32_t kChunkCounts = ScanStore::kChunkCounters;
-inline constexpr int32_t kChunkFormula = ScanStore::kChunkFormula;
-inline constexpr int32_t kChunkElectrodeMasks = ScanStore::kChunkChanBack;
-inline constexpr int32_t kChunkIsNormal = ScanStore::kChunkExtraFlag;
-static_assert(kBioStoreMode == 26504);
+static_assert(ScanStore::kBioStoreMode == 26504);
 
 // The stimulus block, the processing counts and formulas of the recorded channels, IsNormal
 // and the electrode masks, closed by the end chunk.

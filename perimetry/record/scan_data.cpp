@@ -4,6 +4,7 @@
 #include "perimetry/record/scan_data.h"
 
 #include "common/version/version_string.h"
+#include "mfcommon/core/record/scan_raw_copy.h"
 #include "mfcommon/core/signals/vep_template.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/exceptions.h"
@@ -24,13 +25,10 @@ float At(const std::vector<float> &Raw, int I)
 
 } // namespace
 
-TScanData::TScanData(QObject *AOwner) : TSIROdata(AOwner), m_raw(std::make_unique<TScanRawData>())
+TScanData::TScanData(QObject *AOwner) : TSIROdata(AOwner), TScanResults(std::make_unique<TScanRawData>())
 {
     CheckType = QStringLiteral("SCAN");
     DataVersion = QString::fromLatin1(kRecordVersion);
-    BusyCursor = true;
-    m_normalized = true;
-    m_groupTotals = false;
     Halved = false;
     m_vepWork.resize(kVepWorkSamples);
     RebuildDataSources();
@@ -92,19 +90,11 @@ void TScanData::AssignRawData(const TScanRawData &Source)
     raw.SetChannelRecords(Source.GetChannelRecords());
     raw.SetPowerLineFrequency(Source.GetPowerLineFrequency());
     raw.AverageCnt = Source.AverageCnt;
-    raw.Fixation = Source.Fixation;
-    raw.StimBlock = Source.StimBlock;
-    raw.ArtifactLvl = Source.ArtifactLvl;
-    raw.Electrode = Source.Electrode;
-    raw.ElecDataStored = Source.ElecDataStored;
-    if (Source.ElecDataStored)
-        raw.ElecConfig.Assign(Source.ElecConfig);
-    else
-        raw.ElecConfig.Clear();
+    ScanRecording::CopyStimulusSettings(raw, Source);
     for (int c = 1; c <= kChannels; ++c) {
         if (!raw.IsChannelSelected(c)) continue;
         raw.CopyCurvesFrom(Source, c);
-        MarkDirty(c);
+        MarkChannelDirty(c);
     }
     raw.DataTake = Source.DataTake;
     Halved = false;
@@ -158,7 +148,7 @@ void TScanData::BuildCombCurve(int Channel, int Segment)
     record.Length = int32_t(record.Curve.size());
     std::vector<float> *rawCurve =
         m_raw->DataTake != 0 ? m_raw->TakeCurve(Channel, Segment) : m_raw->ResultCurve(Channel, Segment);
-    MarkDirty(Channel);
+    MarkChannelDirty(Channel);
     if (!rawCurve || L <= 0) return;
     const std::vector<float> &raw = *rawCurve;
     float *out = record.Curve.data();
@@ -248,42 +238,13 @@ void TScanData::BuildFlickerAverage(int Channel, const std::vector<float> &Raw, 
 
 void TScanData::RebuildCurves()
 {
-    const int segments = m_raw->GetSegmentCount();
-    for (int c = 1; c <= kChannels; ++c) {
-        if (!m_raw->IsChannelSelected(c)) continue;
-        for (int s = 1; s <= segments; ++s)
-            BuildCombCurve(c, s);
-        ProcessingCounts[size_t(c - 1)].fill(0);
-    }
+    ForRecordedSegments([&](int c, int s) { BuildCombCurve(c, s); },
+                        [&](int c) { ProcessingCounts[size_t(c - 1)].fill(0); });
 }
 
 void TScanData::RestoreCurves()
 {
-    const uint32_t code = m_raw->GetModeCode();
-    if ((code & 0x4800) == MfCode::Flicker && m_dataSource > 0) {
-        const int source = m_dataSource;
-        m_dataSource = 0;
-        RebuildCurves();
-        ComputeStandardKinds();
-        m_dataSource = source;
-    }
-    RebuildCurves();
-}
-
-void TScanData::MarkDirty(int Channel)
-{
-    if (Channel >= 1 && Channel <= kChannels) m_dirty[size_t(Channel - 1)] = true;
-}
-
-void TScanData::MarkRecordedDirty()
-{
-    for (int c = 1; c <= kChannels; ++c)
-        if (m_raw->IsChannelSelected(c)) MarkDirty(c);
-}
-
-bool TScanData::IsDirty(int Channel) const
-{
-    return Channel >= 1 && Channel <= kChannels && m_dirty[size_t(Channel - 1)];
+    RebuildCurvesOfSource([&] { RebuildCurves(); }, [&] { ComputeStandardKinds(); });
 }
 
 bool TScanData::IsNonVepMode() const

@@ -29,9 +29,14 @@ using TSearchRanges = TScanSearchRanges;
 // segment and group with markers and results, computed lazily per channel. Every accessor
 // checks its indices first and raises ERangeError with the index's own text. The shared
 // dialogs of the multifocal windows reach it through their record interface.
-class TScanData : public TSIROdata, public TScanDialogRecord, public TChannelFormulaRecord
+class TScanData : public TSIROdata,
+                  public TScanResults<TScanData, TScanResult, TScanRawData, kGroups>,
+                  public TChannelFormulaRecord
 {
 public:
+    static_assert(kChannelCount == kChannels && kSegmentCount == kSegments && kNoKind == kKindNone);
+    // Wave values 1..3 keep the sign of the marker differences.
+    static constexpr bool kAbsoluteWaveValues = false;
     static constexpr uint8_t kKindWanted = 1;
     static constexpr uint8_t kKindComputed = 2;
 
@@ -62,28 +67,21 @@ public:
     bool HasCheckInfo(TDataSet &Patients, TDataSet &Checks, QStringList &MemoLines) override;
     void ResetAnalysis();
     void AssignRawData(const TScanRawData &Source);
-    TScanRawData &RawData() { return *m_raw; }
-    const TScanRawData &RawData() const { return *m_raw; }
 
     // Curves.
     void BuildCombCurve(int Channel, int Segment);
     void RebuildCurves();
     void RestoreCurves();
-    const QStringList &GetDataSources() const { return m_dataSources; }
     // What an export names the groups and analysis kinds by: "Sum", "Ring 1".."Ring 6",
     // "Quadrant 1".."Quadrant 4", "Group 1".."Group 8"; the kind names of the kind table.
     static QStringList GetGroupNames();
     static QStringList GetKindNames();
-    int GetDataSource() const { return m_dataSource; }
     void SelectDataSource(int Index) override;
 
     // Computation.
     void EnsureComputed(int Channel, int Kind);
     void ComputeStandardKinds();
     void RecalculateAll();
-    void MarkDirty(int Channel);
-    void MarkRecordedDirty();
-    bool IsDirty(int Channel) const;
     float ComputeNonLinearity(int Channel, int Segment);
     double GetKindFrequency(int Kind) const;
     bool IsNonVepMode() const;
@@ -108,7 +106,10 @@ public:
     bool ComputeBestOf(bool Make);
     // Computes channel Target from a formula over recorded channels; false changes no curve of
     // another channel.
-    bool AddFormulaChannel(int Target, const QString &Formula) override;
+    bool AddFormulaChannel(int Target, const QString &Formula) override
+    {
+        return ComputeFormulaChannel(Target, Formula, m_raw->GetAnalysisLength());
+    }
     // The channel editor's view of the recording.
     QString FormulaChannelName(int Channel) const override { return RawData().GetChannelRecord(Channel).Name; }
     void SetFormulaChannelName(int Channel, const QString &Name) override { RawData().SetChannelName(Channel, Name); }
@@ -123,81 +124,40 @@ public:
     // the samples of the ratio mode.
     void GetResultText(QString &Text);
 
-    // Segments.
-    const std::vector<float> &GetCombCurve(int Channel, int Segment);
-    float GetCombResult(int Channel, int Segment);
-    float GetCombResultOfKind(int Channel, int Segment, int Kind);
-    float GetCombWaveValue(int Channel, int Segment, int ValueType);
-    TCombMarker GetCombMarker(int Channel, int Segment, int Marker);
-    uint8_t GetCombMarkerMode(int Channel, int Segment, int Marker);
-    void SetCombMarker(int Channel, int Segment, TCombMarker Value, int Marker);
-    void SetCombMarkersManual(int Channel, int Segment, bool Manual);
-    bool CombHasManualMarkers(int Channel, int Segment);
-    void SetCombArea(int Channel, int Segment, float Area);
-    float GetCombArea(int Channel, int Segment);
-
-    // Groups.
-    const std::vector<float> &GetGroupCurve(int Channel, int Group);
-    float GetGroupResult(int Channel, int Group);
-    float GetGroupResultOfKind(int Channel, int Group, int Kind);
-    float GetGroupWaveValue(int Channel, int Group, int ValueType);
-    TCombMarker GetGroupMarker(int Channel, int Group, int Marker);
-    void SetGroupMarker(int Channel, int Group, TCombMarker Value, int Marker);
-    void SetGroupMarkersManual(int Channel, int Group, bool Manual);
-    bool GroupHasManualMarkers(int Channel, int Group);
-    void SetGroupCombs(int Channel, int Group, const TCombSet &Members);
-    TCombSet GetGroupCombs(int Channel, int Group);
+    // The accessors under the names of this program.
+    uint8_t GetCombMarkerMode(int Channel, int Segment, int M) { return GetCombMarkerKind(Channel, Segment, M); }
+    // The value before the marker number.
+    void SetCombMarker(int Channel, int Segment, TCombMarker Value, int M)
+    {
+        TScanResults::SetCombMarker(Channel, Segment, M, Value);
+    }
+    void SetGroupMarker(int Channel, int Group, TCombMarker Value, int M)
+    {
+        TScanResults::SetGroupMarker(Channel, Group, M, Value);
+    }
+    void SetCombArea(int Channel, int Segment, float Area) { SetCombValue(Channel, Segment, Area); }
+    float GetCombArea(int Channel, int Segment) { return GetCombValue(Channel, Segment); }
+    // Mean member area, times the member count when group totals are on.
+    float GetGroupNormFactor(int Channel, int Group) { return GetGroupValue(Channel, Group); }
     int GetGroupCombCount(int Channel, int Group);
-    float GetGroupNormFactor(int Channel, int Group);
-
-    // Channel ranges.
-    float GetChannelCurveMin(int Channel);
-    float GetChannelCurveMax(int Channel);
-    float GetChannelResultMin(int Channel);
-    float GetChannelResultMax(int Channel);
 
     // Settings.
-    void SetSearchRanges(const TSearchRanges &Ranges) override;
-    TSearchRanges GetSearchRanges() const override { return m_ranges; }
     void SetAnalyseKind(int Kind);
     int GetAnalyseKind() const { return m_analyseKind; }
-    void SetNormalized(bool On);
-    bool GetNormalized() const { return m_normalized; }
-    void SetGroupTotals(bool On);
-    bool GetGroupTotals() const { return m_groupTotals; }
     float GetPowerLineFrequency() const { return m_raw->GetPowerLineFrequency(); }
     void SetPowerLineFrequency(float Hz) { m_raw->SetPowerLineFrequency(Hz); }
     int GetCurveLength() const { return m_curveLength; }
 
     // The shared dialogs' view of the recording; a curve is the recording's analysis length.
-    uint32_t RecordingModeCode() const override { return m_raw->GetModeCode(); }
-    float RecordingCTime() const override { return m_raw->GetCTime(); }
-    float RecordingSamplePeriod() const override { return m_raw->GetSamplePeriod(); }
     int RecordingPlotLen() const override { return m_raw->GetAnalysisLength(); }
-    int RecordingResolution() const override { return m_raw->GetResolution(); }
-    int RecordingSegmentCount() const override { return m_raw->GetSegmentCount(); }
-    [[nodiscard]] std::unique_ptr<TScanDialogRecord> CopyRecording() const override;
-    std::span<const float> SegmentCurve(int Channel, int Segment) override { return GetCombCurve(Channel, Segment); }
-
-    // The records themselves, for storing and the processing steps; indices are checked.
-    TScanResult &CombRecord(int Channel, int Segment)
-    {
-        return m_results.Comb(Channel, Segment, m_raw->GetSegmentCount());
-    }
-    TScanResult &GroupRecord(int Channel, int Group) { return m_results.Group(Channel, Group); }
 
 private:
-    static void CheckChannel(int Channel) { decltype(m_results)::CheckChannel(Channel); }
-    void CheckComb(int Segment) const { decltype(m_results)::CheckComb(Segment, m_raw->GetSegmentCount()); }
-    static void CheckGroup(int Group) { decltype(m_results)::CheckGroup(Group); }
-    static void CheckMarker(int Marker) { decltype(m_results)::CheckMarker(Marker); }
     void RebuildDataSources();
     void BuildFlickerAverage(int Channel, const std::vector<float> &Raw, std::vector<float> &Out);
     void ComputeWindows(int Length);
     void ComputeGroup(int Channel, int Group);
     void SearchMarker(TScanResult &Record, int Marker);
     void ComputeResult(TScanResult &Record, int Channel, int Kind, int Group);
-    float WaveValue(const TScanResult &Record, int ValueType) const;
     bool GroupHasMember(int Channel, int Group, int Segment) const;
 
     void ReadChecked(TDataSet &Checks, QString &Position);
@@ -222,23 +182,8 @@ private:
     // A loaded best-of record has its SNR values and source channels again.
     void RestoreBestOfState();
 
-    std::unique_ptr<TScanRawData> m_raw;
-    TScanResults<TScanResult, kChannels, kSegments, kGroups, kMarkers> m_results;
-    std::array<std::array<TCombSet, kGroups>, kChannels> m_members;
-    std::array<std::array<int32_t, kGroups>, kChannels> m_memberCounts{};
-    std::array<bool, kChannels> m_dirty{};
-    TSearchRanges m_ranges;
     std::array<int, 6> m_window{}; // start and end sample of a, b, c
     int m_curveLength = 0;
-    int m_analyseKind = kKindNone;
-    bool m_normalized = true;
-    bool m_groupTotals = false;
-    QStringList m_dataSources;
-    int m_dataSource = 0;
-    std::array<float, kChannels> m_curveMin{};
-    std::array<float, kChannels> m_curveMax{};
-    std::array<std::array<float, kKindCount>, kChannels> m_resultMin{};
-    std::array<std::array<float, kKindCount>, kChannels> m_resultMax{};
     std::vector<double> m_vepWork;
     // Kinds 7, 10 and 13 weigh every curve of the record's length alike.
     std::array<TSineTable, 3> m_sineTables;

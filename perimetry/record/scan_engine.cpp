@@ -19,8 +19,6 @@ namespace perimetry {
 namespace {
 
 constexpr uint32_t kRatioMode = 0x4811;
-constexpr float kNoMinimum = 9.999e13f;
-constexpr float kNoMaximum = -9.999e13f;
 
 double Mean(const std::vector<float> &X, int Start, int Count)
 {
@@ -57,12 +55,8 @@ void TScanData::EnsureComputed(int Channel, int Kind)
     }
     if (!m_dirty[c]) return;
     TBusyScope busy(BusyCursor);
-    m_dirty[c] = false;
+    StartChannelComputation(c);
     ChangeDate = Clock().Now();
-    m_curveMin[c] = kNoMinimum;
-    m_curveMax[c] = kNoMaximum;
-    m_resultMin[c].fill(kNoMinimum);
-    m_resultMax[c].fill(kNoMaximum);
     KindState[c].fill(kKindWanted);
     KindState[c][kKindNone] = kKindComputed;
     const int L = m_raw->GetAnalysisLength();
@@ -165,9 +159,9 @@ void TScanData::SearchMarker(TScanResult &Record, int Marker)
     if (Marker == 2 && (m_raw->GetModeCode() & 0x2)) {
         const bool aAbove =
             Mean(x, m_window[0], m_window[1] - m_window[0]) > Mean(x, m_window[2], m_window[3] - m_window[2]);
-        Record.MarkerKinds[1] = aAbove ? kSearchMaximum : kSearchMinimum;
-        Record.MarkerKinds[2] = aAbove ? kSearchMinimum : kSearchMaximum;
-        Record.MarkerKinds[3] = aAbove ? kSearchMaximum : kSearchMinimum;
+        Record.MarkerKinds[1] = aAbove ? kMarkerMaximum : kMarkerMinimum;
+        Record.MarkerKinds[2] = aAbove ? kMarkerMinimum : kMarkerMaximum;
+        Record.MarkerKinds[3] = aAbove ? kMarkerMaximum : kMarkerMinimum;
     }
     if (Record.Manual[size_t(Marker)]) {
         m.Value = value(m.Position);
@@ -188,15 +182,15 @@ void TScanData::SearchMarker(TScanResult &Record, int Marker)
     m.Value = value(start);
     if (L < 1) return;
     switch (Record.MarkerKinds[size_t(Marker)]) {
-    case kSearchMinimum:
+    case kMarkerMinimum:
         for (int i = start + 1; i <= end; ++i)
             if (x[size_t(i - 1)] < m.Value) m = {x[size_t(i - 1)], i};
         break;
-    case kSearchMaximum:
+    case kMarkerMaximum:
         for (int i = start + 1; i <= end; ++i)
             if (x[size_t(i - 1)] > m.Value) m = {x[size_t(i - 1)], i};
         break;
-    case kSearchMedian: {
+    case kMarkerBaseline: {
         const double period = m_raw->GetSamplePeriod();
         const int count = period > 0 ? int(std::min<int64_t>(L, Round(0.01 / period) + 1)) : L;
         int index = 1;
@@ -204,7 +198,7 @@ void TScanData::SearchMarker(TScanResult &Record, int Marker)
         m.Position = index;
         break;
     }
-    case kSearchDeviation: {
+    case kMarkerLargestDeviation: {
         if (m_medianOf != &Record) {
             m_work.assign(x.begin(), x.end());
             const auto middle = m_work.begin() + ptrdiff_t(m_work.size() / 2);

@@ -27,7 +27,7 @@ void TScanData::DoApplyProcessing(int Step)
         if (!m_raw->IsChannelSelected(c)) continue;
         for (int s = 1; s <= segments; ++s)
             ApplyProcessingToComb(Step, c, s);
-        MarkDirty(c);
+        MarkChannelDirty(c);
         uint8_t &count = ProcessingCounts[size_t(c - 1)][size_t(Step)];
         if (Step == kStepInvert)
             count = count ? 0 : 1;
@@ -61,7 +61,7 @@ void TScanData::ApplyProcessingToComb(int Step, int Channel, int Segment)
     case kStepVepFinder: VepTemplateCurve(x, n, rate); break;
     default: break; // the two marking steps act when the values are shown
     }
-    MarkDirty(Channel);
+    MarkChannelDirty(Channel);
 }
 
 QString TScanData::GetProcessingText(int Channel) const

@@ -1,5 +1,8 @@
 #include "perimetry/record/scan_raw_data.h"
 
+#include "mfcommon/core/record/analysis_kinds.h"
+#include "mfcommon/core/record/scan_mains_tables.h"
+
 #include "common/config/general_data.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/exceptions.h"
@@ -44,28 +47,26 @@ QString MainsStepName(int Step)
     return Step >= 1 && Step <= 2 ? StepNames()[size_t(Step)] : QString();
 }
 
+namespace {
+
+// The multifocal program's step of a perimetry step, whose name and hint it shares: the
+// perimetry steps leave out the two neighbourhood averages.
+int SharedStep(int Step)
+{
+    return Step == kStepSmooth ? 0 : Step + 2;
+}
+
+} // namespace
+
 QString ProcessingStepName(int Step)
 {
-    static constexpr std::array<const char *, kProcessingSteps> kNames{
-        "Smooth", "", "", "DSP", "Invert", "Mark < 20%", "Check Peaks", "BaseWave", "BaseWave 1H", "VEP-Finder"};
     if (Step == 1 || Step == 2) return MainsStepName(Step);
-    return Step >= 0 && Step < kProcessingSteps ? QString::fromLatin1(kNames[size_t(Step)]) : QString();
+    return Step >= 0 && Step < kProcessingSteps ? ProcessingShortName(SharedStep(Step)) : QString();
 }
 
 QString ProcessingStepHint(int Step)
 {
-    static constexpr std::array<const char *, kProcessingSteps> kHints{
-        "Smooth curves of all segments.",
-        "Eliminate mains interferences in curves.",
-        "Eliminate mains harmonics interferences in curves.",
-        "Digital Signal Prozessor",
-        "Upside down curves of all segments (if electrodes were mistaken).",
-        "Amplitudes with values lower than 20% of normal will be set to minimum.",
-        "Amplitudes with peak times that differ more than 20% from mean value will be set to minimum.",
-        "Create Basewave",
-        "Create Basewave first Harmonie",
-        "Create VEP-Finder-Curve"};
-    return Step >= 0 && Step < kProcessingSteps ? QString::fromLatin1(kHints[size_t(Step)]) : QString();
+    return Step >= 0 && Step < kProcessingSteps ? ProcessingDescription(SharedStep(Step)) : QString();
 }
 
 TScanRawData::TScanRawData()
@@ -301,15 +302,7 @@ void TScanRawData::BuildMainsTables()
     const int len = m_analysisLength;
     const double a = std::trunc(len * t * f);
     const double c = double(Round((a / f) / t) + 1);
-    for (auto &table : m_mainsTables)
-        table.assign(size_t(len), 0.0f);
-    for (int i = 0; i < len; ++i) {
-        const double w = 2 * std::numbers::pi * a * i / c;
-        m_mainsTables[0][size_t(i)] = float(std::sin(w));
-        m_mainsTables[1][size_t(i)] = float(std::cos(w));
-        m_mainsTables[2][size_t(i)] = float(std::sin(2 * w));
-        m_mainsTables[3][size_t(i)] = float(std::cos(2 * w));
-    }
+    ScanMains::FillTables(m_mainsTables, len, a, c, true);
 }
 
 std::vector<float> *TScanRawData::TakeCurve(int Channel, int Segment)
@@ -324,6 +317,22 @@ std::vector<float> *TScanRawData::ResultCurve(int Channel, int Segment)
     if (Channel < 1 || Channel > kChannels || Segment < 1 || Segment > kSegments) return nullptr;
     auto &curve = m_result[size_t(Channel - 1)][size_t(Segment - 1)];
     return curve.empty() ? nullptr : &curve;
+}
+
+float *TScanRawData::SourceCurve(int Channel, int Segment)
+{
+    std::vector<float> *curve = DataTake != 0 ? TakeCurve(Channel, Segment) : ResultCurve(Channel, Segment);
+    return curve && int(curve->size()) >= m_rawLength ? curve->data() : nullptr;
+}
+
+void TScanRawData::TakeChannelSettings(int Target, int From)
+{
+    const TAmplChanRec from = GetChannelRecord(From);
+    TAmplChanRec &to = ChannelRecord(Target);
+    to.Selected = from.Selected;
+    to.VMax = from.VMax;
+    to.FLow = from.FLow;
+    to.FHigh = from.FHigh;
 }
 
 void TScanRawData::CopyCurvesFrom(const TScanRawData &Source, int Channel)

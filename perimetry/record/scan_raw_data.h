@@ -19,16 +19,19 @@ inline constexpr int kSegments = 241;
 inline constexpr int kGroups = 19;
 inline constexpr int kProcessingSteps = 10;
 // The processing steps by index.
-inline constexpr int kStepSmooth = 0;
-inline constexpr int kStepMains = 1;
-inline constexpr int kStepMainsHarmonic = 2;
-inline constexpr int kStepDsp = 3;
-inline constexpr int kStepInvert = 4;
-inline constexpr int kStepMarkLow = 5;
-inline constexpr int kStepCheckPeaks = 6;
-inline constexpr int kStepBaseWave = 7;
-inline constexpr int kStepBaseWave1H = 8;
-inline constexpr int kStepVepFinder = 9;
+enum : int {
+    kStepSmooth,
+    kStepMains,
+    kStepMainsHarmonic,
+    kStepDsp,
+    kStepInvert,
+    kStepMarkLow,
+    kStepCheckPeaks,
+    kStepBaseWave,
+    kStepBaseWave1H,
+    kStepVepFinder
+};
+static_assert(kStepVepFinder == 9);
 inline constexpr float kMaxSyncFreq = 250;
 
 using TCurves = std::array<std::array<std::vector<float>, kSegments>, kChannels>;
@@ -80,6 +83,8 @@ public:
     void SetChannelName(int Channel, const QString &Name);
     const TAmplChanRec &GetChannelRecord(int Channel) const;
     TAmplChanRec &ChannelRecord(int Channel);
+    // Channel From's enabled flag, range and band-pass for channel Target.
+    void TakeChannelSettings(int Target, int From);
     const TAmplChanRecs &GetChannelRecords() const { return m_channels; }
     void SetChannelRecords(const TAmplChanRecs &Records);
     void UpdateChannelList();
@@ -127,6 +132,9 @@ public:
     // Channel 1..6, segment 1..241; nullptr outside or when there is no curve.
     std::vector<float> *TakeCurve(int Channel, int Segment);
     std::vector<float> *ResultCurve(int Channel, int Segment);
+    // The curve the analysis reads (the data take's or the averaged one) with its raw length
+    // samples, which a formula channel reads and writes; null without them.
+    float *SourceCurve(int Channel, int Segment);
     const TCurves &TakeCurves() const { return m_take; }
     const TCurves &ResultCurves() const { return m_result; }
 

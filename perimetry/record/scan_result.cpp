@@ -6,12 +6,12 @@ void TScanResult::Reset(uint32_t ModeCode, int CurveLength)
 {
     *this = TScanResult();
     if (ModeCode & 0x2) {
-        MarkerKinds.fill(kSearchDeviation);
+        MarkerKinds.fill(kMarkerLargestDeviation);
     } else {
-        MarkerKinds = {kSearchMedian, kSearchMinimum, kSearchMaximum, kSearchMinimum, kSearchMaximum};
+        MarkerKinds = {kMarkerBaseline, kMarkerMinimum, kMarkerMaximum, kMarkerMinimum, kMarkerMaximum};
     }
     // Marker 0 is the baseline in every mode.
-    MarkerKinds[0] = kSearchMedian;
+    MarkerKinds[0] = kMarkerBaseline;
     ResizeCurve(CurveLength);
 }
 

@@ -9,12 +9,6 @@ namespace perimetry {
 
 inline constexpr int kMarkers = 5; // 0 baseline, 1 N1 (a), 2 P1 (b), 3 N2 (c), 4 spare
 
-// Search modes of a marker.
-inline constexpr uint8_t kSearchMinimum = 0;
-inline constexpr uint8_t kSearchMaximum = 1;
-inline constexpr uint8_t kSearchMedian = 2;
-inline constexpr uint8_t kSearchDeviation = 3;
-
 // The analysis of one segment or group curve. Its stored form is 156 little-endian bytes at
 // fixed offsets, which older programs read too; the curve itself is stored apart. MarkerKinds
 // holds each marker's search mode.

@@ -28,26 +28,21 @@ constexpr TStimKind kStimKinds[] = {{0x100, "CRT Dartboard"}, {0x10, "SLO Rodens
 
 bool TScanData::WriteCheck(TDataSet &Checks)
 {
+    TScanRawData &raw = *m_raw;
     QString position;
     try {
         ComputeStandardKinds();
-        TScanRawData &raw = *m_raw;
         const auto field = [&](const QString &Name) { return Checks.FieldByName(Name); };
-        // The blob is built before its field is looked up, so a failure names the item written.
-        const auto setBlob = [&](const QString &Name, const QByteArray &Bytes) { field(Name)->SetAsBlob(Bytes); };
         std::vector<int> channels;
         for (int c = 1; c <= kChannels; ++c)
             if (raw.IsChannelSelected(c)) channels.push_back(c);
-        const int segments = raw.GetSegmentCount();
-        const int rawLength = raw.GetRawLength();
         const int curveLength = std::max(m_curveLength, 0);
-        const TMfMode &mode = raw.GetModeRecord();
         Checks.Edit();
         ScanStore::WriteRowHeader(Checks, raw, DataVersion, raw.AverageCnt, int(channels.size()), position);
 
         position = QStringLiteral("BioStore");
         if (TField *f = Checks.FindField(QStringLiteral("BioStoreMode"))) {
-            f->SetAsInteger(kBioStoreMode);
+            f->SetAsInteger(ScanStore::kBioStoreMode);
             field(QStringLiteral("Bio"))->SetAsBlob(WriteBioChunks(*this));
         }
 
@@ -61,21 +56,12 @@ bool TScanData::WriteCheck(TDataSet &Checks)
         for (int c = 1; c <= kChannels; ++c)
             field(ScanStore::ChannelField(c, "Name"))->SetAsString(raw.GetChannelRecord(c).Name);
 
-        position = QStringLiteral("Raw Plots");
-        setBlob(QStringLiteral("RawPlots"),
-                ScanStore::CurvesBlob(channels, segments, rawLength, QStringLiteral("Plots Write "), position,
-                                      [&](int c, int s) -> const std::vector<float> & {
-                                          return raw.ResultCurves()[size_t(c - 1)][size_t(s - 1)];
-                                      }));
-        position = QStringLiteral("Analyse Data");
-        setBlob(QStringLiteral("AnalyseData"),
-                ScanStore::RecordsBlob(channels, segments, QStringLiteral("Analyse Data Write "), position,
-                                       [&](int c, int s) -> const TScanResult & { return CombRecord(c, s); }));
-        position = QStringLiteral("Analyse Plots");
-        setBlob(
-            QStringLiteral("Plots"),
-            ScanStore::CurvesBlob(channels, segments, curveLength, QStringLiteral("Analyse Data Write "), position,
-                                  [&](int c, int s) -> const std::vector<float> & { return CombRecord(c, s).Curve; }));
+        ScanStore::WriteRowCurves(
+            Checks, *this, channels, curveLength,
+            [&](int c, int s) -> const std::vector<float> & {
+                return raw.ResultCurves()[size_t(c - 1)][size_t(s - 1)];
+            },
+            QStringLiteral("Analyse Data Write "), position);
 
         position = QStringLiteral("Analyse Mode");
         field(QStringLiteral("AnalyseMode"))->SetAsInteger((((m_dataSource + 64) & 0xFF) << 8) | m_analyseKind);
@@ -87,6 +73,7 @@ bool TScanData::WriteCheck(TDataSet &Checks)
                                        raw.GetPowerLineFrequency());
 
         position = QStringLiteral("Mode Data");
+        const TMfMode &mode = raw.GetModeRecord();
         if (mode.Name.isEmpty())
             field(QStringLiteral("StimName"))->SetAsString(QString());
         else
@@ -99,19 +86,7 @@ bool TScanData::WriteCheck(TDataSet &Checks)
         position = QStringLiteral("Search Ranges");
         ScanStore::WriteSearchRanges(Checks, m_ranges);
 
-        position = QStringLiteral("Sum Plots");
-        field(QStringLiteral("SumCount"))->SetAsInteger(kGroups);
-        setBlob(QStringLiteral("SumData"),
-                ScanStore::RecordsBlob(channels, kGroups, QStringLiteral("Sum Data Write "), position,
-                                       [&](int c, int g) -> const TScanResult & { return GroupRecord(c, g); }));
-        setBlob(
-            QStringLiteral("SumPlots"),
-            ScanStore::CurvesBlob(channels, kGroups, curveLength, QStringLiteral("Sum Plots Write "), position,
-                                  [&](int c, int g) -> const std::vector<float> & { return GroupRecord(c, g).Curve; }));
-        setBlob(QStringLiteral("SumMembers"), ScanStore::MembersBlob(channels, kGroups, QStringLiteral("Sum Members "),
-                                                                     position, [&](int c, int g) -> const TCombSet & {
-                                                                         return m_members[size_t(c - 1)][size_t(g - 1)];
-                                                                     }));
+        ScanStore::WriteRowGroups(Checks, *this, channels, curveLength, position);
 
         position = QStringLiteral("Posting");
         Checks.Post();

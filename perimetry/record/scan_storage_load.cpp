@@ -103,7 +103,8 @@ void TScanData::ReadChecked(TDataSet &Checks, QString &Position)
 
     Position = QStringLiteral("BioStore");
     bool countsRead = false;
-    if (const TField *f = Checks.FindField(QStringLiteral("BioStoreMode")); f && f->AsInteger() == kBioStoreMode)
+    if (const TField *f = Checks.FindField(QStringLiteral("BioStoreMode"));
+        f && f->AsInteger() == ScanStore::kBioStoreMode)
         countsRead = ReadBioChunks(*this, field(QStringLiteral("Bio"))->AsBlob());
     ScanStore::BoundStimulusValues(raw.StimBlock);
 

@@ -159,7 +159,7 @@ TEST(PerimetryBlobs, StoredRecordsSearchTheirBaselineAsBaseline)
     // the baseline search (02); the other markers keep theirs.
     TScanResult stored;
     stored.Reset(0x2, 4);
-    stored.MarkerKinds.fill(kSearchDeviation);
+    stored.MarkerKinds.fill(kMarkerLargestDeviation);
     const QByteArray bytes = stored.ToBytes();
     ASSERT_EQ(bytes.mid(52, 5), QByteArray::fromHex("0303030303"));
     TScanResult loaded;

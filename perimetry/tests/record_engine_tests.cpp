@@ -368,14 +368,14 @@ TEST(PerimetryEngine, RecomputesOnlyDirtyChannelsAndShowsBusy)
     Record r(MakeMode(kErg), 0.1f, 1, 0x3, [](int, int, int) { return 1e-6f; });
     r->GetCombResult(1, 1);
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(r->IsDirty(2));
+    EXPECT_TRUE(r->IsChannelDirty(2));
     r->GetCombResult(1, 2);
     EXPECT_EQ(calls, 1);
     r->SetSearchRanges(VepWindows()); // unchanged
-    EXPECT_FALSE(r->IsDirty(1));
+    EXPECT_FALSE(r->IsChannelDirty(1));
     r->BusyCursor = false;
     r->SetNormalized(false);
-    EXPECT_TRUE(r->IsDirty(1));
+    EXPECT_TRUE(r->IsChannelDirty(1));
     r->GetCombResult(1, 1);
     EXPECT_EQ(calls, 1);
     SetBusyHook({});

@@ -205,6 +205,35 @@ TEST_F(RecordProcessing, ProcessingTextsForMixedCounts)
     EXPECT_EQ(ProcessingStepHint(1), "Eliminate mains interferences in curves.");
 }
 
+TEST(RecordProcessingNames, EveryStepHasItsNameAndHint)
+{
+    // The names and hints are the multifocal program's, which has two more steps.
+    const std::array<const char *, kProcessingSteps> names{"Smooth",      nullptr,      nullptr,       "DSP",
+                                                           "Invert",      "Mark < 20%", "Check Peaks", "BaseWave",
+                                                           "BaseWave 1H", "VEP-Finder"};
+    const std::array<const char *, kProcessingSteps> hints{
+        "Smooth curves of all segments.",
+        "Eliminate mains interferences in curves.",
+        "Eliminate mains harmonics interferences in curves.",
+        "Digital Signal Prozessor",
+        "Upside down curves of all segments (if electrodes were mistaken).",
+        "Amplitudes with values lower than 20% of normal will be set to minimum.",
+        "Amplitudes with peak times that differ more than 20% from mean value will be set to minimum.",
+        "Create Basewave",
+        "Create Basewave first Harmonie",
+        "Create VEP-Finder-Curve"};
+    for (int step = 0; step < kProcessingSteps; ++step) {
+        if (names[size_t(step)]) {
+            EXPECT_EQ(ProcessingStepName(step), QString::fromLatin1(names[size_t(step)])) << step;
+        }
+        EXPECT_EQ(ProcessingStepHint(step), QString::fromLatin1(hints[size_t(step)])) << step;
+    }
+    for (int outside : {-1, kProcessingSteps}) {
+        EXPECT_EQ(ProcessingStepName(outside), QString()) << outside;
+        EXPECT_EQ(ProcessingStepHint(outside), QString()) << outside;
+    }
+}
+
 namespace {
 
 // Three source channels whose raw curves carry a known signal in their first half and a known

@@ -168,6 +168,13 @@ TEST(PerimetryRawData, MainsTablesAndStepNames)
     ASSERT_EQ(sine.size(), size_t(100));
     EXPECT_NEAR(sine[10], std::sin(2 * std::numbers::pi * 5 * 10 / 101), 1e-6);
     EXPECT_NEAR(raw.GetMainsTable(3)[7], std::cos(4 * std::numbers::pi * 5 * 7 / 101), 1e-6);
+    // Every table in its place: sine and cosine of the mains phase, then of its double.
+    for (int i = 0; i < 100; ++i) {
+        const double w = 2 * std::numbers::pi * 5 * i / 101;
+        const double want[4] = {std::sin(w), std::cos(w), std::sin(2 * w), std::cos(2 * w)};
+        for (int t = 0; t < 4; ++t)
+            ASSERT_NEAR(raw.GetMainsTable(t)[size_t(i)], want[t], 1e-6) << t << "/" << i;
+    }
     EXPECT_EQ(MainsStepName(1), QStringLiteral("50Hz"));
     EXPECT_EQ(MainsStepName(2), QStringLiteral("100Hz"));
     raw.SetPowerLineFrequency(60);

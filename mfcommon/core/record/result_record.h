@@ -16,6 +16,13 @@
 #include <span>
 #include <vector>
 
+// Marker kinds (search modes): what the search looks for. The baseline is the median of the
+// curve's first 10 ms, the largest deviation the sample farthest from the curve's median.
+inline constexpr uint8_t kMarkerMinimum = 0;
+inline constexpr uint8_t kMarkerMaximum = 1;
+inline constexpr uint8_t kMarkerBaseline = 2;
+inline constexpr uint8_t kMarkerLargestDeviation = 3;
+
 // Byte offsets of the little-endian stored form: tag, curve address (in memory only), length,
 // the markers as (float amplitude, int32 sample), their search kinds and manual flags, the
 // results from the next 4-byte boundary, then reserved, RMS and area.

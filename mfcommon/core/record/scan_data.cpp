@@ -1,6 +1,7 @@
 #include "mfcommon/core/record/scan_data.h"
 
 #include "common/config/general_data.h"
+#include "mfcommon/core/record/scan_raw_copy.h"
 #include "mfcommon/core/signals/vep_template.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/exceptions.h"
@@ -12,14 +13,11 @@ constexpr uint16_t kMonitorDevicesWithSlo = 31;
 
 } // namespace
 
-TScanData::TScanData(QObject *AOwner) : TSIROdata(AOwner), m_raw(std::make_unique<TScanRawData>())
+TScanData::TScanData(QObject *AOwner) : TSIROdata(AOwner), TScanResults(std::make_unique<TScanRawData>())
 {
     CheckType = QString::fromLatin1(kCheckType);
     Stored = false;
     DataVersion = QString::fromLatin1(kDataVersion);
-    BusyCursor = true;
-    m_normalized = true;
-    m_groupTotals = false;
     OldSokLayout = false;
     m_vepWork.resize(kVepWorkSamples);
     TScanData::Clear();
@@ -90,18 +88,10 @@ void TScanData::AssignRawData(const TScanRawData &Source)
     own.SloScale = Source.SloScale;
     own.SloDx = Source.SloDx;
     own.SloDy = Source.SloDy;
-    own.Fixation = Source.Fixation;
-    own.StimBlock = Source.StimBlock;
+    ScanRecording::CopyStimulusSettings(own, Source);
     if (GeneralData().SLOEnabled && own.StimBlock.Device() == kMonitorDevices)
         own.StimBlock.SetDevice(kMonitorDevicesWithSlo);
-    own.ArtifactLvl = Source.ArtifactLvl;
     own.SetChannelRecords(Source.GetChannelRecords());
-    own.Electrode = Source.Electrode;
-    own.ElecDataStored = Source.ElecDataStored;
-    if (Source.ElecDataStored)
-        own.ElecConfig.Assign(Source.ElecConfig);
-    else
-        own.ElecConfig.Clear();
     own.SetChannelMask(Source.GetChannelMask());
     own.SetStoredLengths(Source.GetRawLength(), Source.GetBioLength());
     OldSokLayout = false;
@@ -154,20 +144,4 @@ QString TScanData::GetEyeText(const TScanRawData &RawData, int Channel)
     if (name.startsWith(QLatin1Char('R')) || name.startsWith(QLatin1String("OD"))) return QStringLiteral("R");
     if (name.startsWith(QLatin1Char('L')) || name.startsWith(QLatin1String("OS"))) return QStringLiteral("L");
     return QStringLiteral("?");
-}
-
-void TScanData::MarkChannelDirty(int Channel)
-{
-    if (Channel >= 1 && Channel <= kScanChannels) m_dirty[size_t(Channel - 1)] = true;
-}
-
-bool TScanData::IsChannelDirty(int Channel) const
-{
-    return Channel >= 1 && Channel <= kScanChannels && m_dirty[size_t(Channel - 1)];
-}
-
-void TScanData::MarkRecordedDirty()
-{
-    for (int c = 1; c <= kScanChannels; ++c)
-        if (m_raw->IsChannelSelected(c)) MarkChannelDirty(c);
 }

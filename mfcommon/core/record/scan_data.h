@@ -41,9 +41,12 @@ inline constexpr int Users = 8;
 // recorded channel, one result per segment and per group. Results are computed lazily: edits
 // mark a channel dirty and the next reader brings it up to date. Accessors raise ERangeError
 // for a channel, segment, group or marker outside its range.
-class TScanData : public TSIROdata, public TScanDialogRecord
+class TScanData : public TSIROdata, public TScanResults<TScanData, TScanResult, TScanRawData, kScanGroups>
 {
 public:
+    static_assert(kChannelCount == kScanChannels && kSegmentCount == kScanSegments && kNoKind == kKindOff);
+    // Wave values 1..3 are the sizes of the marker differences.
+    static constexpr bool kAbsoluteWaveValues = true;
     static constexpr const char *kCheckType = "SCAN";
     static constexpr const char *kDataVersion = "3.15";
 
@@ -58,16 +61,17 @@ public:
     void AssignRawData(const TScanRawData &Source);
     // Computes channel Target from the named recorded channels; false when the formula does
     // not parse, names no channel or an unrecorded one, or the calculator refuses it.
-    bool AddFormulaChannel(int Target, const QString &Formula);
+    // A target that was not recorded stays unrecorded when the formula fails.
+    bool AddFormulaChannel(int Target, const QString &Formula)
+    {
+        return ComputeFormulaChannel(Target, Formula, CurrentLength);
+    }
     bool HasSameExamCode(TScanData *Other);
     bool IsNonVepMode() const;
     // "R" or "L" after the channel's name for a recorded mfERG channel, else "?".
     static QString GetEyeText(const TScanRawData &RawData, int Channel);
     // Square degrees of a segment from the view angle; 0 beyond the layouts' tables.
     float GetCombArea(int Segment) const;
-
-    TScanRawData &RawData() { return *m_raw; }
-    const TScanRawData &RawData() const { return *m_raw; }
 
     // The computing side: a channel brought up to date for a kind (kKindOff: markers and
     // groups only), and every response curve extracted anew.
@@ -79,8 +83,6 @@ public:
     // counters, since extraction discards earlier processing.
     void RecomputeSegments();
     void ExtractSegmentCurve(int Channel, int Segment);
-    void MarkChannelDirty(int Channel);
-    bool IsChannelDirty(int Channel) const;
     // Marks every recorded channel dirty and computes the default kinds.
     void RecalculateAll();
     // The default kinds of every recorded channel, without marking.
@@ -109,40 +111,11 @@ public:
 
     // n < 0 fills the list for the mode; raises ERangeError for n beyond it.
     void SelectDataSource(int Index) override;
-    const QStringList &GetDataSources() const { return m_dataSources; }
-    int GetDataSource() const { return m_dataSource; }
-    uint8_t GetAnalyseKind() const { return m_analyseKind; }
+    uint8_t GetAnalyseKind() const { return uint8_t(m_analyseKind); }
     void SetAnalyseKind(uint8_t Kind);
 
-    std::span<float> GetCombCurve(int Channel, int Segment);
-    std::span<float> GetGroupCurve(int Channel, int Group);
-    TCombMarker GetCombMarker(int Channel, int Segment, int Marker);
-    TCombMarker GetGroupMarker(int Channel, int Group, int Marker);
-    uint8_t GetCombMarkerKind(int Channel, int Segment, int Marker);
-    void SetCombMarker(int Channel, int Segment, int Marker, TCombMarker Value);
-    void SetGroupMarker(int Channel, int Group, int Marker, TCombMarker Value);
-    void SetCombMarkersManual(int Channel, int Segment, bool Manual);
-    void SetGroupMarkersManual(int Channel, int Group, bool Manual);
-    bool CombHasManualMarkers(int Channel, int Segment);
-    bool GroupHasManualMarkers(int Channel, int Group);
-    float GetCombResult(int Channel, int Segment);
-    float GetGroupResult(int Channel, int Group);
-    float GetCombResultOfKind(int Channel, int Segment, int Kind);
-    float GetGroupResultOfKind(int Channel, int Group, int Kind);
-    // Value types 1..3 (marker differences) and 10..12 (peak times); 0 for any other.
-    float GetCombWaveValue(int Channel, int Segment, int Type);
-    float GetGroupWaveValue(int Channel, int Group, int Type);
-    float CombWaveValue(const TScanResult &Result, int Type) const;
-    float GetCombValue(int Channel, int Segment);
-    void SetCombValue(int Channel, int Segment, float Value);
-    float GetGroupValue(int Channel, int Group);
-    float GetChannelCurveMin(int Channel);
-    float GetChannelCurveMax(int Channel);
-    float GetChannelResultMin(int Channel);
-    float GetChannelResultMax(int Channel);
-    void SetGroupCombs(int Channel, int Group, const TCombSet &Combs);
-    TCombSet GetGroupCombs(int Channel, int Group) const;
-    int GetGroupCombCount(int Channel, int Group) const;
+    float CombWaveValue(const TScanResult &Result, int Type) const { return WaveValueOf(Result, Type); }
+    int GetGroupCombCount(int Channel, int Group) const { return MemberCount(Channel, Group); }
     // Set by the group computation.
     void SetGroupCombCount(int Channel, int Group, int Count);
     // Of the current channel; 0 when no ring or quadrant holds the segment.
@@ -151,32 +124,12 @@ public:
     // The highest non-empty ring (kind 2), quadrant (8) or user group (14) of the current
     // channel; 0 otherwise.
     int GetGroupCountOfKind(int Kind) const;
-    void SetNormalized(bool On);
-    bool GetNormalized() const { return m_normalized; }
-    void SetGroupTotals(bool On);
-    bool GetGroupTotals() const { return m_groupTotals; }
+    using TScanResults::SetSearchRanges;
     void SetSearchRanges(float StartA, float EndA, float StartB, float EndB, float StartC, float EndC, float Delta);
-    void SetSearchRanges(const TScanSearchRanges &Ranges) override;
-    TScanSearchRanges GetSearchRanges() const override { return m_ranges; }
     float GetPowerFreq() const { return m_raw->GetPowerFreq(); }
     void SetPowerFreq(float Hz) { m_raw->SetPowerFreq(Hz); }
 
-    // The shared dialogs' view of the recording.
-    uint32_t RecordingModeCode() const override { return m_raw->GetModeCode(); }
-    float RecordingCTime() const override { return m_raw->GetCTime(); }
-    float RecordingSamplePeriod() const override { return m_raw->GetSamplePeriod(); }
     int RecordingPlotLen() const override { return m_raw->GetPlotLen(); }
-    int RecordingResolution() const override { return m_raw->GetResolution(); }
-    int RecordingSegmentCount() const override { return m_raw->GetSegmentCount(); }
-    [[nodiscard]] std::unique_ptr<TScanDialogRecord> CopyRecording() const override;
-    std::span<const float> SegmentCurve(int Channel, int Segment) override { return GetCombCurve(Channel, Segment); }
-
-    // The records themselves, for storing and computing; the indices are checked.
-    TScanResult &CombRecord(int Channel, int Segment)
-    {
-        return m_results.Comb(Channel, Segment, m_raw->GetSegmentCount());
-    }
-    TScanResult &GroupRecord(int Channel, int Group) { return m_results.Group(Channel, Group); }
 
     int CurrentChannel = 0;
     bool BusyCursor = true;
@@ -238,29 +191,7 @@ private:
     void ComputeKind(int Channel, int Kind);
     bool ExtractFlickerAverage(int Channel, std::span<float> Curve, const std::vector<float> &Raw);
     int RingOfComb(int Channel, int Segment) const;
-    static void CheckChannel(int Channel) { decltype(m_results)::CheckChannel(Channel); }
-    void CheckComb(int Segment) const { decltype(m_results)::CheckComb(Segment, m_raw->GetSegmentCount()); }
-    static void CheckGroup(int Group) { decltype(m_results)::CheckGroup(Group); }
-    static void CheckMarker(int Marker) { decltype(m_results)::CheckMarker(Marker); }
-    void MarkRecordedDirty();
-    const TCombSet &MembersOf(int Channel, int Group) const;
-
-    std::unique_ptr<TScanRawData> m_raw;
-    TScanResults<TScanResult, kScanChannels, kScanSegments, kScanGroups, kScanMarkers> m_results;
-    std::array<std::array<TCombSet, kScanGroups>, kScanChannels> m_members;
-    std::array<bool, kScanChannels> m_dirty{};
-    TScanSearchRanges m_ranges;
     std::array<int32_t, 6> m_searchSamples{};
-    uint8_t m_analyseKind = kKindOff;
-    bool m_normalized = true;
-    bool m_groupTotals = false;
-    QStringList m_dataSources;
-    int m_dataSource = 0;
-    std::array<float, kScanChannels> m_curveMin{};
-    std::array<float, kScanChannels> m_curveMax{};
-    std::array<std::array<float, kScanKinds>, kScanChannels> m_resultMin{};
-    std::array<std::array<float, kScanKinds>, kScanChannels> m_resultMax{};
-    std::array<std::array<int32_t, kScanGroups>, kScanChannels> m_memberCounts{};
     // Scratch of the computation, kept so that computing results allocates nothing.
     std::vector<double> m_vepWork;
     std::vector<double> m_groupSum;

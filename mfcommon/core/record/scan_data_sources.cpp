@@ -12,8 +12,6 @@ constexpr uint32_t kLedNonLinearity = 0x4811;
 // Second-order records before this version kept the difference of both halves, shifted by a
 // frame, as their first source.
 const char *const kSecondOrderSplitVersion = "3.11";
-// Flicker recorded as cycles of its own is already one period.
-constexpr uint32_t kFlickerCycleMask = MfCode::Flicker | MfCode::Cycle;
 
 bool IsSecondOrder(uint32_t Code)
 {
@@ -61,25 +59,14 @@ double TScanData::BaseFrequency() const
 
 void TScanData::RecalculateCurves()
 {
-    if ((m_raw->GetModeCode() & kFlickerCycleMask) == MfCode::Flicker && m_dataSource > 0) {
-        const int source = m_dataSource;
-        m_dataSource = 0;
-        RecomputeSegments();
-        ComputeDefaultKinds();
-        m_dataSource = source;
-    }
-    RecomputeSegments();
+    RebuildCurvesOfSource([&] { RecomputeSegments(); }, [&] { ComputeDefaultKinds(); });
 }
 
 void TScanData::RecomputeSegments()
 {
-    const int segments = m_raw->GetSegmentCount();
-    for (int c = 1; c <= kScanChannels; ++c) {
-        if (!m_raw->IsChannelSelected(c)) continue;
-        for (int s = 1; s <= segments; ++s)
-            ExtractSegmentCurve(c, s);
-        ProcessingCounters[size_t(c - 1)].fill(0);
-    }
+    // Extraction discards earlier processing.
+    ForRecordedSegments([&](int c, int s) { ExtractSegmentCurve(c, s); },
+                        [&](int c) { ProcessingCounters[size_t(c - 1)].fill(0); });
 }
 
 void TScanData::ExtractSegmentCurve(int Channel, int Segment)

@@ -6,28 +6,44 @@
 
 namespace ScanIndex {
 
+void RaiseChannel(int Channel, int Count)
+{
+    throw ERangeError(QStringLiteral("Channel Index out of range (1..%1) : %2").arg(Count).arg(Channel));
+}
+
+void RaiseComb(int Segment, int Count)
+{
+    throw ERangeError(QStringLiteral("Comb Index out of range (1..%1) : %2").arg(Count).arg(Segment));
+}
+
+void RaiseGroup(int Group, int Count)
+{
+    throw ERangeError(QStringLiteral("Sum array index out of range (1..%1) : %2").arg(Count).arg(Group));
+}
+
+void RaiseMarker(int Marker, int Count)
+{
+    throw ERangeError(QStringLiteral("Marker Index out of range (0..%1) : %2").arg(Count - 1).arg(Marker));
+}
+
 void CheckChannel(int Channel, int Count)
 {
-    if (Channel < 1 || Channel > Count)
-        throw ERangeError(QStringLiteral("Channel Index out of range (1..%1) : %2").arg(Count).arg(Channel));
+    if (Channel < 1 || Channel > Count) RaiseChannel(Channel, Count);
 }
 
 void CheckComb(int Segment, int Count)
 {
-    if (Segment < 1 || Segment > Count)
-        throw ERangeError(QStringLiteral("Comb Index out of range (1..%1) : %2").arg(Count).arg(Segment));
+    if (Segment < 1 || Segment > Count) RaiseComb(Segment, Count);
 }
 
 void CheckGroup(int Group, int Count)
 {
-    if (Group < 1 || Group > Count)
-        throw ERangeError(QStringLiteral("Sum array index out of range (1..%1) : %2").arg(Count).arg(Group));
+    if (Group < 1 || Group > Count) RaiseGroup(Group, Count);
 }
 
 void CheckMarker(int Marker, int Count)
 {
-    if (Marker < 0 || Marker >= Count)
-        throw ERangeError(QStringLiteral("Marker Index out of range (0..%1) : %2").arg(Count - 1).arg(Marker));
+    if (Marker < 0 || Marker >= Count) RaiseMarker(Marker, Count);
 }
 
 } // namespace ScanIndex

@@ -12,6 +12,11 @@ void CheckComb(int Segment, int Count);
 void CheckGroup(int Group, int Count);
 // "Marker Index out of range (0..<Count - 1>) : <Marker>"
 void CheckMarker(int Marker, int Count);
+// The same errors raised unconditionally, for checks made inline.
+[[noreturn]] void RaiseChannel(int Channel, int Count);
+[[noreturn]] void RaiseComb(int Segment, int Count);
+[[noreturn]] void RaiseGroup(int Group, int Count);
+[[noreturn]] void RaiseMarker(int Marker, int Count);
 } // namespace ScanIndex
 
 // Max times 1.001 when Min lies within 0.1 % of it, so that a display range never collapses.

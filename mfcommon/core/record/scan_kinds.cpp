@@ -13,9 +13,6 @@
 namespace {
 
 constexpr uint32_t kLedNonLinearity = 0x4811;
-// The extremes before the first value; any value replaces them.
-constexpr float kNoMinimum = 9.999e13f;
-constexpr float kNoMaximum = -9.999e13f;
 constexpr int kFirstHarmonicKind = 7;
 constexpr int kLastHarmonicKind = 15;
 constexpr int kQuotientKind = 16;
@@ -73,12 +70,8 @@ void TScanData::EnsureComputed(int Channel, int Kind)
     };
     if (m_dirty[c]) {
         busy();
-        m_dirty[c] = false;
+        StartChannelComputation(c);
         LastCalcTime = Clock().Now();
-        m_curveMin[c] = kNoMinimum;
-        m_curveMax[c] = kNoMaximum;
-        m_resultMin[c].fill(kNoMinimum);
-        m_resultMax[c].fill(kNoMaximum);
         KindState[c].fill(kKindPending);
         ConvertSearchWindows(CurrentLength);
         for (int g = 1; g <= kScanGroups; ++g)

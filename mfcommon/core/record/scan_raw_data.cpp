@@ -4,6 +4,7 @@
 #include "common/math/averaging.h"
 #include "mfcommon/core/hardware/stim_colors.h"
 #include "mfcommon/core/record/analysis_kinds.h"
+#include "mfcommon/core/record/scan_mains_tables.h"
 #include "mfcommon/display/fieldmap/comb_types.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/exceptions.h"
@@ -166,15 +167,7 @@ void TScanRawData::BuildMainsTables()
     const int len = m_plotLen;
     const double k = double(Round(len * t * f));
     const double m = double(Round(k / f / t) + 1);
-    for (std::vector<float> &table : m_mainsTables)
-        table.assign(size_t(len), 0.0f);
-    for (int i = 0; i < len; ++i) {
-        const double a = 2 * std::numbers::pi * k * i / m;
-        m_mainsTables[0][size_t(i)] = float(std::cos(a));
-        m_mainsTables[1][size_t(i)] = float(std::sin(a));
-        m_mainsTables[2][size_t(i)] = float(std::cos(2 * a));
-        m_mainsTables[3][size_t(i)] = float(std::sin(2 * a));
-    }
+    ScanMains::FillTables(m_mainsTables, len, k, m, false);
 }
 
 const std::vector<float> &TScanRawData::GetMainsTable(int Table) const

@@ -130,6 +130,12 @@ public:
     void SetChannelRecords(const TAmplChanRecs &Records);
     // The range and corners of channel 1..8; nothing outside.
     void SetChannelSettings(int Channel, float VMax, float FLow, float FHigh);
+    // Channel From's range and corners for channel Target.
+    void TakeChannelSettings(int Target, int From)
+    {
+        const TAmplChanRec &from = GetChannelRecord(From);
+        SetChannelSettings(Target, from.VMax, from.FLow, from.FHigh);
+    }
     const TAmplChanRecs &GetChannelRecords() const { return m_channels; }
     void UpdateChannelList();
     const QList<TScanChannelEntry> &GetChannelList() const { return m_channelList; }
@@ -165,6 +171,9 @@ public:
     const TChannelSegments &GetSelectedTakeData();
     const TChannelSegments &GetAverage() const { return m_average; }
     TChannelSegments &GetAverage() { return m_average; }
+    // The average a formula channel reads and writes: raw length samples, null for an
+    // unselected channel.
+    float *SourceCurve(int Channel, int Segment) { return SegmentBuffer(m_average, Channel, Segment); }
     void RebuildAverage();
 
     // The raw or working bio signal of the current take for channel 1..6 (channel 1 outside);

@@ -7,12 +7,6 @@
 #include <cstdint>
 #include <span>
 
-// Marker kinds: what the search looks for.
-inline constexpr uint8_t kMarkerMinimum = 0;
-inline constexpr uint8_t kMarkerMaximum = 1;
-inline constexpr uint8_t kMarkerBaseline = 2;
-inline constexpr uint8_t kMarkerLargestDeviation = 3;
-
 // The analysis of one response curve of a segment or group: four markers, the results of the
 // analysis kinds, RMS and area. It owns its curve. The 144-byte little-endian form is the
 // record of the stored analysis blobs; the curve itself is not part of it.
@@ -33,19 +27,7 @@ public:
     [[nodiscard]] bool ReadFrom(std::span<const uint8_t> Bytes, QString &Error);
 };
 
-// Byte offsets of the stored form.
-namespace ScanResultLayout {
-using L = TScanResult::Layout;
-inline constexpr int Tag = L::Tag;
-inline constexpr int CurveRef = L::CurveRef;
-inline constexpr int Length = L::Length;
-inline constexpr int Markers = L::Markers;
-inline constexpr int MarkerKinds = L::MarkerKinds;
-inline constexpr int Manual = L::Manual;
-inline constexpr int Results = L::Results;
-inline constexpr int Reserved = L::Reserved;
-inline constexpr int Rms = L::Rms;
-inline constexpr int Area = L::Area;
-static_assert(MarkerKinds == 44 && Manual == 48 && Results == 52 && Reserved == 132 && Area == 140);
-static_assert(TScanResult::kByteSize == 144);
-} // namespace ScanResultLayout
+// Older programs read the record at these offsets.
+static_assert(TScanResult::Layout::MarkerKinds == 44 && TScanResult::Layout::Manual == 48);
+static_assert(TScanResult::Layout::Results == 52 && TScanResult::Layout::Reserved == 132);
+static_assert(TScanResult::Layout::Area == 140 && TScanResult::kByteSize == 144);

@@ -2,6 +2,7 @@
 // nonlinearity report of the LED-NonLinarity mode.
 
 #include "mfcommon/core/record/scan_data.h"
+#include "mfcommon/core/record/scan_ratio_text.h"
 #include "mfcommon/core/record/scan_storage_layout.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
@@ -59,12 +60,7 @@ void TScanData::GetResultText(QString &Text)
                     const double q = (w[2] * u[3]) / denominator * 0.4 + 1.88;
                     if (q >= 0 && 1.09 + std::sqrt(q) != 0) v = 1 / (-1.09 - std::sqrt(q));
                 }
-                text += Format(QStringLiteral("## Wabe %d NL %0.4f %0.0f%% ##"), {s, v, v / -0.5 * 100}) + kCRLF;
-                text +=
-                    Format(QStringLiteral("u1 %0.4f u2 %0.4f u3 %0.4f"), {u[1] * 1e8, u[2] * 1e8, u[3] * 1e8}) + kCRLF;
-                text +=
-                    Format(QString::fromUtf8("u1´ %0.4f u2´ %0.4f u3´ %0.4f"), {w[1] * 1e8, w[2] * 1e8, w[3] * 1e8}) +
-                    kCRLF;
+                text += ScanText::RatioSegmentLines(s, v, u, w);
             }
         }
         Text = text;

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace ScanStore {
 
@@ -131,6 +132,51 @@ template <class TRaw> TRowHeader ReadRowHeader(TDataSet &Checks, TRaw &Raw, TMfM
         }
     }
     return header;
+}
+
+// "Raw Plots" to "Analyse Plots" into a row in edit: per recorded channel and segment the raw
+// curve (RawCurveOf, the raw length), the analysis record and its curve (CurveLength
+// samples). PlotsLabel names a curve of Plots in the position. Each blob is built before its
+// field is looked up, so a failure names the item written.
+template <class TRecord, class TRawCurveOf>
+void WriteRowCurves(TDataSet &Checks, TRecord &Record, const std::vector<int> &Channels, int CurveLength,
+                    TRawCurveOf &&RawCurveOf, const QString &PlotsLabel, QString &Position)
+{
+    const int segments = Record.RawData().GetSegmentCount();
+    const int rawLength = Record.RawData().GetRawLength();
+    Position = QStringLiteral("Raw Plots");
+    QByteArray blob = CurvesBlob(Channels, segments, rawLength, QStringLiteral("Plots Write "), Position, RawCurveOf);
+    Checks.FieldByName(QStringLiteral("RawPlots"))->SetAsBlob(blob);
+    Position = QStringLiteral("Analyse Data");
+    blob = RecordsBlob(
+        Channels, segments, QStringLiteral("Analyse Data Write "),
+        Position, [&](int c, int s) -> const auto & { return Record.CombRecord(c, s); });
+    Checks.FieldByName(QStringLiteral("AnalyseData"))->SetAsBlob(blob);
+    Position = QStringLiteral("Analyse Plots");
+    blob = CurvesBlob(Channels, segments, CurveLength, PlotsLabel, Position,
+                      [&](int c, int s) -> const std::vector<float> & { return Record.CombRecord(c, s).Curve; });
+    Checks.FieldByName(QStringLiteral("Plots"))->SetAsBlob(blob);
+}
+
+// "Sum Plots" into a row in edit: the group count, then per recorded channel the group
+// records, their curves (CurveLength samples) and member sets.
+template <class TRecord>
+void WriteRowGroups(TDataSet &Checks, TRecord &Record, const std::vector<int> &Channels, int CurveLength,
+                    QString &Position)
+{
+    constexpr int groups = TRecord::kGroupCount;
+    Position = QStringLiteral("Sum Plots");
+    Checks.FieldByName(QStringLiteral("SumCount"))->SetAsInteger(groups);
+    QByteArray blob = RecordsBlob(
+        Channels, groups, QStringLiteral("Sum Data Write "),
+        Position, [&](int c, int g) -> const auto & { return Record.GroupRecord(c, g); });
+    Checks.FieldByName(QStringLiteral("SumData"))->SetAsBlob(blob);
+    blob = CurvesBlob(Channels, groups, CurveLength, QStringLiteral("Sum Plots Write "), Position,
+                      [&](int c, int g) -> const std::vector<float> & { return Record.GroupRecord(c, g).Curve; });
+    Checks.FieldByName(QStringLiteral("SumPlots"))->SetAsBlob(blob);
+    blob = MembersBlob(Channels, groups, QStringLiteral("Sum Members "), Position,
+                       [&](int c, int g) -> const TCombSet & { return Record.MembersOf(c, g); });
+    Checks.FieldByName(QStringLiteral("SumMembers"))->SetAsBlob(blob);
 }
 
 } // namespace ScanStore

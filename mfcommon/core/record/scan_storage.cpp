@@ -74,11 +74,7 @@ bool TScanData::WriteCheck(TDataSet &Checks)
         ComputeDefaultKinds();
         TScanRawData &raw = *m_raw;
         const auto field = [&](const QString &Name) { return Checks.FieldByName(Name); };
-        // The blob is built before its field is looked up, so a failure names the item written.
-        const auto setBlob = [&](const QString &Name, const QByteArray &Bytes) { field(Name)->SetAsBlob(Bytes); };
         const std::vector<int> channels = RecordedChannels(raw);
-        const int segments = raw.GetSegmentCount();
-        const int rawLength = raw.GetRawLength();
         const int curveLength = std::max(CurrentLength, 0);
         const TMfMode &mode = raw.GetModeRecord();
 
@@ -101,19 +97,10 @@ bool TScanData::WriteCheck(TDataSet &Checks)
             field(ChannelField(c, "Name"))->SetAsString(record.Name);
         }
 
-        position = QStringLiteral("Raw Plots");
-        setBlob(QStringLiteral("RawPlots"), CurvesBlob(channels, segments, rawLength, QStringLiteral("Plots Write "),
-                                                       position, [&](int c, int s) -> const std::vector<float> & {
-                                                           return raw.GetAverage()[size_t(c - 1)][size_t(s - 1)];
-                                                       }));
-        position = QStringLiteral("Analyse Data");
-        setBlob(QStringLiteral("AnalyseData"),
-                RecordsBlob(channels, segments, QStringLiteral("Analyse Data Write "), position,
-                            [&](int c, int s) -> const TScanResult & { return CombRecord(c, s); }));
-        position = QStringLiteral("Analyse Plots");
-        setBlob(QStringLiteral("Plots"),
-                CurvesBlob(channels, segments, curveLength, QStringLiteral("Analyse Plots Write "), position,
-                           [&](int c, int s) -> const std::vector<float> & { return CombRecord(c, s).Curve; }));
+        WriteRowCurves(
+            Checks, *this, channels, curveLength,
+            [&](int c, int s) -> const std::vector<float> & { return raw.GetAverage()[size_t(c - 1)][size_t(s - 1)]; },
+            QStringLiteral("Analyse Plots Write "), position);
 
         position = QStringLiteral("Analyse Mode");
         field(QStringLiteral("AnalyseMode"))
@@ -140,17 +127,7 @@ bool TScanData::WriteCheck(TDataSet &Checks)
         position = QStringLiteral("Search Ranges");
         WriteSearchRanges(Checks, m_ranges);
 
-        position = QStringLiteral("Sum Plots");
-        field(QStringLiteral("SumCount"))->SetAsInteger(kSumCount);
-        setBlob(QStringLiteral("SumData"),
-                RecordsBlob(channels, kSumCount, QStringLiteral("Sum Data Write "), position,
-                            [&](int c, int g) -> const TScanResult & { return GroupRecord(c, g); }));
-        setBlob(QStringLiteral("SumPlots"),
-                CurvesBlob(channels, kSumCount, curveLength, QStringLiteral("Sum Plots Write "), position,
-                           [&](int c, int g) -> const std::vector<float> & { return GroupRecord(c, g).Curve; }));
-        setBlob(QStringLiteral("SumMembers"),
-                MembersBlob(channels, kSumCount, QStringLiteral("Sum Members "), position,
-                            [&](int c, int g) -> const TCombSet & { return m_members[size_t(c - 1)][size_t(g - 1)]; }));
+        WriteRowGroups(Checks, *this, channels, curveLength, position);
 
         position = QStringLiteral("Posting");
         Checks.Post();

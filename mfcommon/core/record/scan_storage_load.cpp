@@ -47,7 +47,7 @@ double ReadOrAddProgFloat(const char *Key)
 
 void TScanData::LoadAnalyseData(TBlobReader &Stream, TScanResult &Record, int StoredSize)
 {
-    namespace L = ScanResultLayout;
+    using L = TScanResult::Layout;
     if (StoredSize < 0 || StoredSize > Stream.Left()) UnknownVersion();
     std::vector<uint8_t> stored(static_cast<size_t>(StoredSize));
     Stream.Bytes(stored.data(), StoredSize);

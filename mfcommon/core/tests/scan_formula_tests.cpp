@@ -77,29 +77,44 @@ TEST_F(ScanFormula, RefusedFormulasGiveFalse)
         QString Formula;
         bool TargetSelected;
     };
+    // A refused formula leaves every channel as it was: a target that was not recorded is not
+    // recorded afterwards (it would be stored as a channel of zeros), a recorded one keeps its
+    // curves.
     const TCase cases[] = {
-        {4, QStringLiteral("C1+C5"), true},   // channel 5 was not recorded
-        {6, QStringLiteral("C6*2"), true},    // nor was the target itself
-        {4, QStringLiteral("2*3"), true},     // no channel
-        {4, QStringLiteral("FOO(C1)"), true}, // unknown name
-        {4, QStringLiteral("(C1-C2"), true},  // does not close
-        {5, longFormula, true},               // beyond the token limit
-        {0, QStringLiteral("C1"), false},     // no such target
+        {4, QStringLiteral("C1+C5"), false},   // channel 5 was not recorded
+        {6, QStringLiteral("C6*2"), false},    // nor was the target itself
+        {4, QStringLiteral("2*3"), false},     // no channel
+        {4, QStringLiteral("FOO(C1)"), false}, // unknown name
+        {4, QStringLiteral("(C1-C2"), false},  // does not close
+        {5, longFormula, false},               // beyond the token limit
+        {2, QStringLiteral("C1*C5"), true},    // a recorded target
+        {0, QStringLiteral("C1"), false},      // no such target
         {7, QStringLiteral("C1"), false},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Formula.toStdString());
         const std::vector<float> before = m_data.CombRecord(1, 1).Curve;
+        const bool valid = c.Target >= 1 && c.Target <= 6;
+        const std::vector<float> targetBefore = valid ? m_data.CombRecord(c.Target, 5).Curve : std::vector<float>();
+        const float *buffer = valid ? SegmentBuffer(m_data.RawData().GetAverage(), c.Target, 5) : nullptr;
+        const float sampleBefore = buffer ? buffer[0] : 0.0f;
         EXPECT_FALSE(m_data.AddFormulaChannel(c.Target, c.Formula));
-        if (c.Target >= 1 && c.Target <= 6) {
+        if (valid) {
             EXPECT_EQ(m_data.RawData().IsChannelSelected(c.Target), c.TargetSelected);
             const TScanResult &target = m_data.CombRecord(c.Target, 5);
             EXPECT_EQ(target.Results[0], 0.0f); // no results
-            EXPECT_EQ(target.Curve, std::vector<float>(6, 0.0f));
-            EXPECT_EQ(SegmentBuffer(m_data.RawData().GetAverage(), c.Target, 5)[0], 0.0f);
+            EXPECT_EQ(target.Curve, targetBefore);
+            const float *after = SegmentBuffer(m_data.RawData().GetAverage(), c.Target, 5);
+            if (c.TargetSelected) {
+                ASSERT_NE(after, nullptr);
+                EXPECT_EQ(after[0], sampleBefore);
+            } else {
+                EXPECT_EQ(after, nullptr);
+            }
         }
         EXPECT_EQ(m_data.CombRecord(1, 1).Curve, before);
     }
+    EXPECT_EQ(m_data.RawData().GetChannelMask(), 0b11u);
 }
 
 } // namespace

@@ -246,6 +246,15 @@ TEST_F(ScanStoreTest, SearchWindowWithAFractionOfAMillisecondKeepsItsOtherWindow
     EXPECT_FLOAT_EQ(loaded.GetSearchRanges().StartC, 0.06f);
 }
 
+// A table of checks that lacks the named field.
+std::function<void(TFieldDefs &)> WithoutField(const char *Name)
+{
+    return [Name](TFieldDefs &f) {
+        for (int i = f.size() - 1; i >= 0; --i)
+            if (f[i].Name == QLatin1String(Name)) f.removeAt(i);
+    };
+}
+
 TEST_F(ScanStoreTest, FailingStoreNamesItsPositionAndLeavesNoExamination)
 {
     struct TCase
@@ -276,6 +285,18 @@ TEST_F(ScanStoreTest, FailingStoreNamesItsPositionAndLeavesNoExamination)
                  if (f[i].Name == QLatin1String("SumMembers")) f.removeAt(i);
          },
          QStringLiteral("Write Position: Sum Members 2/24")},
+        // Each blob is written after its last item, which the position names.
+        {"table without raw plots", {}, WithoutField("RawPlots"), QStringLiteral("Write Position: Plots Write 2/")},
+        {"table without analyse data",
+         {},
+         WithoutField("AnalyseData"),
+         QStringLiteral("Write Position: Analyse Data Write 2/")},
+        {"table without plots", {}, WithoutField("Plots"), QStringLiteral("Write Position: Analyse Plots Write 2/")},
+        {"table without sum data", {}, WithoutField("SumData"), QStringLiteral("Write Position: Sum Data Write 2/24")},
+        {"table without sum plots",
+         {},
+         WithoutField("SumPlots"),
+         QStringLiteral("Write Position: Sum Plots Write 2/24")},
     };
     for (const TCase &c : cases) {
         Open(QStringLiteral("SCAN"));
