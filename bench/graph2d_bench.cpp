@@ -65,6 +65,26 @@ void BM_UpdateOneSampleOf6Channels(benchmark::State &state)
 }
 BENCHMARK(BM_UpdateOneSampleOf6Channels);
 
+// The same with the strip's paint into the window's backing store, as the event loop runs it.
+void BM_UpdateOneSampleOf6ChannelsOnScreen(benchmark::State &state)
+{
+    auto g = MakePlot();
+    std::array<float, kChannels> values{};
+    std::array<const float *, kChannels> buffers{};
+    for (int c = 0; c < kChannels; ++c)
+        buffers[size_t(c)] = &values[size_t(c)];
+    int index = 2;
+    for (auto _ : state) {
+        for (int c = 0; c < kChannels; ++c)
+            values[size_t(c)] = 0.2f * float(std::sin(index * 0.05 + c));
+        g->SetAllChanValues(index, 1, buffers);
+        QCoreApplication::processEvents();
+        index = index >= kSamples - 1 ? 2 : index + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UpdateOneSampleOf6ChannelsOnScreen);
+
 // The same sample written channel by channel: six strips.
 void BM_SetValueOn6Channels(benchmark::State &state)
 {
