@@ -2,6 +2,7 @@
 #include "common/plot/graph2d.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -64,6 +65,26 @@ void BM_UpdateOneSampleOf6Channels(benchmark::State &state)
 }
 BENCHMARK(BM_UpdateOneSampleOf6Channels);
 
+// The same with the strip's paint into the window's backing store, as the event loop runs it.
+void BM_UpdateOneSampleOf6ChannelsOnScreen(benchmark::State &state)
+{
+    auto g = MakePlot();
+    std::array<float, kChannels> values{};
+    std::array<const float *, kChannels> buffers{};
+    for (int c = 0; c < kChannels; ++c)
+        buffers[size_t(c)] = &values[size_t(c)];
+    int index = 2;
+    for (auto _ : state) {
+        for (int c = 0; c < kChannels; ++c)
+            values[size_t(c)] = 0.2f * float(std::sin(index * 0.05 + c));
+        g->SetAllChanValues(index, 1, buffers);
+        QCoreApplication::processEvents();
+        index = index >= kSamples - 1 ? 2 : index + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UpdateOneSampleOf6ChannelsOnScreen);
+
 // The same sample written channel by channel: six strips.
 void BM_SetValueOn6Channels(benchmark::State &state)
 {
@@ -86,8 +107,10 @@ void ChangeCurveLook(TGraph2D &g)
 }
 
 // The acquisition path against a full synchronous repaint of the shown plot (every curve drawn
-// anew over the background), both timed in the same run: the counter share_pct is the cost of
-// one 6-channel sample as a share of a full repaint.
+// anew over the background), both timed in the same run and both up to the pixels in the
+// window's backing store: the sample's strip drawn into the kept picture, then its paint event
+// run by the event loop; the full repaint's paint run at once. The counter share_pct is the
+// cost of one 6-channel sample as a share of a full repaint; share_pct_goal is its bound.
 void BM_UpdateShareOfFullRepaint(benchmark::State &state)
 {
     auto g = MakePlot();
@@ -103,8 +126,9 @@ void BM_UpdateShareOfFullRepaint(benchmark::State &state)
             values[size_t(c)] = 0.2f * float(std::sin(index * 0.05 + c));
         const auto t0 = clock::now();
         g->SetAllChanValues(index, 1, buffers);
-        ChangeCurveLook(*g);
+        QCoreApplication::processEvents();
         const auto t1 = clock::now();
+        ChangeCurveLook(*g);
         g->repaint();
         const auto t2 = clock::now();
         update += t1 - t0;
@@ -117,6 +141,7 @@ void BM_UpdateShareOfFullRepaint(benchmark::State &state)
     state.counters["update_us"] = updateUs;
     state.counters["full_repaint_us"] = fullUs;
     state.counters["share_pct"] = fullUs > 0 ? 100.0 * updateUs / fullUs : 0.0;
+    state.counters["share_pct_goal"] = 1;
 }
 BENCHMARK(BM_UpdateShareOfFullRepaint);
 

@@ -243,6 +243,63 @@ TEST_F(PlotRepaint, StripsMatchFullRepaint)
     }
 }
 
+// The live display: one sample of the six channels at a time at the write cursor, the event
+// loop run after each, over a whole sweep and on past the end. What the window shows is then
+// what a drawing of the whole plot gives, for thin and wide pens and for bars with roofs.
+TEST_F(PlotRepaint, SampleBySampleMatchesFullRepaint)
+{
+    const struct
+    {
+        TLineType Type;
+        int Width;
+    } cases[] = {{ltPlot, 1}, {ltPlot, 3}, {ltUniPeekRoof, 2}};
+    for (const auto &c : cases) {
+        Graph.SetLineType(c.Type);
+        Graph.SetLineWidth(c.Width);
+        Graph.SetWriteIndex(1);
+        Settle();
+        std::array<float, 6> values{};
+        std::array<const float *, 6> buffers{};
+        for (size_t k = 0; k < 6; ++k)
+            buffers[k] = &values[k];
+        for (int i = 0; i < 1100; ++i) {
+            for (size_t k = 0; k < 6; ++k)
+                values[k] = 0.12f * float(std::sin(i * 0.07 + double(k))) * float(1 + i % 3);
+            Graph.AppendAllChanValues(1, buffers);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(Compare(OnScreen(), FullPaint()), "same") << "line type " << c.Type << ", width " << c.Width;
+    }
+}
+
+// Each new sample's segments reach the window at once: after the event loop has run, the window
+// shows exactly the kept picture, also when a segment rises or falls across the whole plot.
+TEST_F(PlotRepaint, UpdateCoversTheNewSegments)
+{
+    const struct
+    {
+        int Index;
+        float Value;
+        int Width;
+    } cases[] = {
+        {400, 0.9f, 1},                  // a steep rise from the curve to the top
+        {401, -0.9f, 1},                 // and straight down to the bottom
+        {402, 0.0f, 1},  {600, 0.8f, 4}, // a wide pen reaches past the columns of its ends
+        {601, -0.8f, 4}, {603, 0.3f, 4},
+    };
+    for (const auto &c : cases) {
+        Graph.SetLineWidth(c.Width);
+        Settle();
+        const float values[6] = {c.Value, -c.Value, c.Value / 2, -c.Value / 2, c.Value, -c.Value};
+        const float *buffers[6] = {values, values + 1, values + 2, values + 3, values + 4, values + 5};
+        Graph.SetAllChanValues(c.Index, 1, buffers);
+        const QImage screen = OnScreen();
+        EXPECT_EQ(Compare(screen, Graph.grab().toImage().convertToFormat(QImage::Format_RGB32)), "same")
+            << "sample " << c.Index;
+        EXPECT_EQ(Compare(screen, FullPaint()), "same") << "sample " << c.Index;
+    }
+}
+
 // A resize, a change of scale and a change of colours draw the whole picture anew.
 TEST_F(PlotRepaint, ChangesRedrawTheWholePicture)
 {
