@@ -36,7 +36,6 @@ namespace {
 
 TfmMain *g_fmMain = nullptr;
 
-
 // A label with its shadow: the text lies on the shadow, two pixels up and to the left. Returns
 // the shadow, which carries the front label.
 QLabel *ShadowedLabel(QWidget *Parent, const QString &Text, const QString &Color, int Scale, QLabel *&Front)
