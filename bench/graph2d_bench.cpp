@@ -46,8 +46,9 @@ std::unique_ptr<TGraph2D> MakePlot()
     return g;
 }
 
-// One new sample on each of the 6 channels, drawn at once (the acquisition path).
-void BM_UpdateOneSampleOf6Channels(benchmark::State &state)
+// One new sample on each of the 6 channels, drawn at once (the acquisition path); OnScreen adds
+// the strip's paint into the window's backing store, as the event loop runs it.
+void UpdateOneSampleOf6Channels(benchmark::State &state, bool OnScreen)
 {
     auto g = MakePlot();
     std::array<float, kChannels> values{};
@@ -59,29 +60,21 @@ void BM_UpdateOneSampleOf6Channels(benchmark::State &state)
         for (int c = 0; c < kChannels; ++c)
             values[size_t(c)] = 0.2f * float(std::sin(index * 0.05 + c));
         g->SetAllChanValues(index, 1, buffers);
+        if (OnScreen) QCoreApplication::processEvents();
         index = index >= kSamples - 1 ? 2 : index + 1;
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_UpdateOneSampleOf6Channels(benchmark::State &state)
+{
+    UpdateOneSampleOf6Channels(state, false);
+}
 BENCHMARK(BM_UpdateOneSampleOf6Channels);
 
-// The same with the strip's paint into the window's backing store, as the event loop runs it.
 void BM_UpdateOneSampleOf6ChannelsOnScreen(benchmark::State &state)
 {
-    auto g = MakePlot();
-    std::array<float, kChannels> values{};
-    std::array<const float *, kChannels> buffers{};
-    for (int c = 0; c < kChannels; ++c)
-        buffers[size_t(c)] = &values[size_t(c)];
-    int index = 2;
-    for (auto _ : state) {
-        for (int c = 0; c < kChannels; ++c)
-            values[size_t(c)] = 0.2f * float(std::sin(index * 0.05 + c));
-        g->SetAllChanValues(index, 1, buffers);
-        QCoreApplication::processEvents();
-        index = index >= kSamples - 1 ? 2 : index + 1;
-    }
-    state.SetItemsProcessed(state.iterations());
+    UpdateOneSampleOf6Channels(state, true);
 }
 BENCHMARK(BM_UpdateOneSampleOf6ChannelsOnScreen);
 

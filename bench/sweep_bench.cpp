@@ -41,27 +41,40 @@ TTestSet &SixChannelStep(TPortData &Record)
     return step;
 }
 
-void SweepCore(benchmark::State &State)
+// The six-channel step, its sweeps and the window the sweep processor works on.
+struct TSweepRig
 {
-    GeneralData().ChannelCount = kChannels;
-    TPortData record;
-    TTestSet &step = SixChannelStep(record);
-    const std::vector<std::vector<float>> source = Sweeps();
-    std::vector<std::vector<float>> sweeps = source;
-    std::vector<float *> buffers;
-    for (auto &s : sweeps)
-        buffers.push_back(s.data());
-    TSweepWindow window;
-    window.ArtUpper.fill(1e-3f);
-    window.ArtLower.fill(-1e-3f);
-    for (auto _ : State) {
-        // The sweeps are changed in place; fresh copies as the A/D unit would deliver them.
+    TPortData Record;
+    TTestSet &Step;
+    const std::vector<std::vector<float>> Source = Sweeps();
+    std::vector<std::vector<float>> Swept = Source;
+    std::vector<float *> Buffers;
+    TSweepWindow Window;
+
+    TSweepRig() : Step((GeneralData().ChannelCount = kChannels, SixChannelStep(Record)))
+    {
+        for (auto &s : Swept)
+            Buffers.push_back(s.data());
+        Window.ArtUpper.fill(1e-3f);
+        Window.ArtLower.fill(-1e-3f);
+    }
+
+    // The sweeps are changed in place; fresh copies as the A/D unit would deliver them.
+    void ProcessFreshSweeps()
+    {
         for (int c = 0; c < kChannels; ++c)
-            std::copy(source[size_t(c)].begin(), source[size_t(c)].end(), sweeps[size_t(c)].begin());
-        TSweepProcessor processor(step, window);
-        benchmark::DoNotOptimize(processor.Process(buffers.data(), kChannels, true, false));
+            std::copy(Source[size_t(c)].begin(), Source[size_t(c)].end(), Swept[size_t(c)].begin());
+        TSweepProcessor processor(Step, Window);
+        benchmark::DoNotOptimize(processor.Process(Buffers.data(), kChannels, true, false));
         benchmark::ClobberMemory();
     }
+};
+
+void SweepCore(benchmark::State &State)
+{
+    TSweepRig rig;
+    for (auto _ : State)
+        rig.ProcessFreshSweeps();
     State.SetItemsProcessed(int64_t(State.iterations()) * kChannels * kSamples);
 }
 BENCHMARK(SweepCore);
@@ -86,28 +99,15 @@ BENCHMARK(CopyAndSum);
 // Both in each iteration, on the same machine load.
 void BM_SweepCoreAgainstCopyAndSum(benchmark::State &State)
 {
-    GeneralData().ChannelCount = kChannels;
-    TPortData record;
-    TTestSet &step = SixChannelStep(record);
-    const std::vector<std::vector<float>> source = Sweeps();
-    std::vector<std::vector<float>> sweeps = source;
+    TSweepRig rig;
+    const std::vector<std::vector<float>> &source = rig.Source;
     std::vector<std::vector<float>> copies = source;
     std::vector<std::vector<float>> sums(kChannels, std::vector<float>(kSamples, 0.0f));
-    std::vector<float *> buffers;
-    for (auto &s : sweeps)
-        buffers.push_back(s.data());
-    TSweepWindow window;
-    window.ArtUpper.fill(1e-3f);
-    window.ArtLower.fill(-1e-3f);
     using TClock = std::chrono::steady_clock;
     TClock::duration core{}, plain{};
     for (auto _ : State) {
         const auto t0 = TClock::now();
-        for (int c = 0; c < kChannels; ++c)
-            std::copy(source[size_t(c)].begin(), source[size_t(c)].end(), sweeps[size_t(c)].begin());
-        TSweepProcessor processor(step, window);
-        benchmark::DoNotOptimize(processor.Process(buffers.data(), kChannels, true, false));
-        benchmark::ClobberMemory();
+        rig.ProcessFreshSweeps();
         const auto t1 = TClock::now();
         for (size_t c = 0; c < kChannels; ++c) {
             std::copy(source[c].begin(), source[c].end(), copies[c].begin());

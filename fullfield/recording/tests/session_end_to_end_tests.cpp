@@ -67,6 +67,20 @@ protected:
         return *m_session;
     }
 
+    // One external step of a quarter second at 2/s on channel 1, as the only step of the record.
+    static TTestSet &OnlyExternalStep(TPortData &Record)
+    {
+        Record.ClearSteps();
+        TTestSet &step = *Record.AddStep(QString());
+        step.SetStimCode(kExternalCode);
+        step.SetPlotTime(0.25f);
+        step.SetStimRate(2);
+        step.AmplChannel[0].Active = true;
+        step.AmplChannel[0].Range = 0.0005f;
+        step.UpdateChannels();
+        return step;
+    }
+
     std::unique_ptr<TPortSession> m_session;
 };
 
@@ -75,14 +89,7 @@ TEST_F(SessionEndToEnd, AStepIsProgrammedRecordedAndStopped)
     TPortSession &session = Open();
     ASSERT_TRUE(WaitUntil([&] { return session.RunState() == rsStimReady; }));
     TPortData &record = *session.Record();
-    record.ClearSteps();
-    TTestSet &step = *record.AddStep(QString());
-    step.SetStimCode(kExternalCode);
-    step.SetPlotTime(0.25f);
-    step.SetStimRate(2);
-    step.AmplChannel[0].Active = true;
-    step.AmplChannel[0].Range = 0.0005f;
-    step.UpdateChannels();
+    TTestSet &step = OnlyExternalStep(record);
     step.SetSampleCount(512);
     step.Averages = 4;
     step.BlindsBefore = 1;
@@ -155,14 +162,7 @@ TEST_F(SessionEndToEnd, StartPressedWhileTheStimulatorIsProgrammedStartsAfterwar
     TPortSession &session = Open();
     ASSERT_TRUE(WaitUntil([&] { return session.RunState() == rsStimReady; }));
     TPortData &record = *session.Record();
-    record.ClearSteps();
-    TTestSet &step = *record.AddStep(QString());
-    step.SetStimCode(kExternalCode);
-    step.SetPlotTime(0.25f);
-    step.SetStimRate(2);
-    step.AmplChannel[0].Active = true;
-    step.AmplChannel[0].Range = 0.0005f;
-    step.UpdateChannels();
+    TTestSet &step = OnlyExternalStep(record);
     step.Averages = 4;
     record.SetCurrentStep(1);
     QStringList status;

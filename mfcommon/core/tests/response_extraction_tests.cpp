@@ -270,6 +270,22 @@ struct TFastCase
     bool Reseed;
 };
 
+// Each fast curve equals its direct sum within a millionth of the direct curve's peak.
+void ExpectEqualWithinAMillionthOfThePeak(const std::vector<std::vector<float>> &Fast,
+                                          const std::vector<std::vector<float>> &Direct, int Total)
+{
+    ASSERT_EQ(Fast.size(), Direct.size());
+    for (size_t s = 0; s < Direct.size(); ++s) {
+        float largest = 0, deviation = 0;
+        for (int i = 0; i < Total; ++i) {
+            largest = std::max(largest, std::abs(Direct[s][size_t(i)]));
+            deviation = std::max(deviation, std::abs(Fast[s][size_t(i)] - Direct[s][size_t(i)]));
+        }
+        ASSERT_GT(largest, 0);
+        ASSERT_LE(deviation, 1e-6f * largest) << "segment " << s + 1;
+    }
+}
+
 // The transform computes the same kernel sums as the direct sum, for every kind, on noise with
 // a time shift per segment; a sequence that is no m-sequence falls back to the direct sum.
 TEST_F(Extraction, FastTransformEqualsDirectSum)
@@ -307,15 +323,7 @@ TEST_F(Extraction, FastTransformEqualsDirectSum)
         for (int s = 0; s < c.Segments; ++s)
             order[size_t(s)] = s + 1;
         EXPECT_EQ(progress, order);
-        for (int s = 0; s < c.Segments; ++s) {
-            float largest = 0, deviation = 0;
-            for (int i = 0; i < total; ++i) {
-                largest = std::max(largest, std::abs(direct[size_t(s)][size_t(i)]));
-                deviation = std::max(deviation, std::abs(fast[size_t(s)][size_t(i)] - direct[size_t(s)][size_t(i)]));
-            }
-            ASSERT_GT(largest, 0);
-            ASSERT_LE(deviation, 1e-6f * largest) << "segment " << s + 1;
-        }
+        ExpectEqualWithinAMillionthOfThePeak(fast, direct, total);
     }
 }
 
@@ -357,15 +365,7 @@ TEST_F(Extraction, FastTransformEqualsDirectSumOverLongResponses)
         const auto fast = Batch(mode, data, offsets, len, total, TKernelPath::Fast, &results);
         const auto direct = Batch(mode, data, offsets, len, total, TKernelPath::Direct);
         EXPECT_EQ(results, std::vector<int>(size_t(c.Segments), total));
-        for (int s = 0; s < c.Segments; ++s) {
-            float largest = 0, deviation = 0;
-            for (int i = 0; i < total; ++i) {
-                largest = std::max(largest, std::abs(direct[size_t(s)][size_t(i)]));
-                deviation = std::max(deviation, std::abs(fast[size_t(s)][size_t(i)] - direct[size_t(s)][size_t(i)]));
-            }
-            ASSERT_GT(largest, 0);
-            ASSERT_LE(deviation, 1e-6f * largest) << "segment " << s + 1;
-        }
+        ExpectEqualWithinAMillionthOfThePeak(fast, direct, total);
     }
 }
 
