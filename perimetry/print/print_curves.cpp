@@ -121,8 +121,10 @@ private:
             PrintTextOut(canvas, x0 + m_page.rx(0.03), C.y() - line, TranslateText(shortName));
             PrintTextOut(canvas, x0 + m_page.rx(0.03), C.y(), QStringLiteral("[") + unit + QStringLiteral("]"));
             if (m_markers) {
+                // The signed waves from marker to marker, headed as the amplitude table heads
+                // them: an amplitude kind's result beside them keeps the kind's name alone.
                 const std::pair<double, const char *> heads[] = {
-                    {0.065, "Amp.P1"}, {0.1, "Amp.N1"}, {0.135, "PeT.P1"}, {0.17, "PeT.N1"}};
+                    {0.065, "P1-Wave"}, {0.1, "N1-Wave"}, {0.135, "PeT.P1"}, {0.17, "PeT.N1"}};
                 const char *units[] = {"[\u00b5V]", "[\u00b5V]", "[ms]", "[ms]"};
                 for (size_t i = 0; i < 4; ++i) {
                     PrintTextOut(canvas, x0 + m_page.rx(heads[i].first), C.y() - line,

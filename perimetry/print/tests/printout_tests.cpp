@@ -265,6 +265,11 @@ TEST_F(Printout, TitlesOfRawAndCurvePages)
         EXPECT_NE(page.Find(QStringLiteral("Segments - Amp.P1 (") + area), nullptr);
         // 58 rows with their bullets in colour.
         EXPECT_EQ(CountOf(page, QString(QChar(0x2022))), 58);
+        // Each of the three columns heads its result with the kind and the signed waves beside
+        // it with their own names.
+        EXPECT_EQ(CountOf(page, QStringLiteral("Amp.P1")), 3);
+        EXPECT_EQ(CountOf(page, QStringLiteral("P1-Wave")), 3);
+        EXPECT_EQ(CountOf(page, QStringLiteral("N1-Wave")), 3);
     }
     W().SetAnalyse(4);
     {
