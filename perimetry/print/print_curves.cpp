@@ -2,6 +2,8 @@
 // values, and the small dartboard of the group colours or numbers.
 
 #include "common/controls/ostrel_logo.h"
+#include "common/convert/scale_steps.h"
+#include "common/convert/si_text.h"
 #include "common/plot/graph2d.h"
 #include "common/plot/graph2d_types.h"
 #include "common/translate/translate.h"
@@ -66,11 +68,32 @@ public:
         const double R = m_plot.SampleMax() - m_plot.SampleMin();
         const double ch = std::max(Column.height(), 1);
         const double textUnits = R > 0 ? m_page.ry(0.0175) / (ch / R) : 0;
+        // The scale captions once per column: the later rows are drawn over the first.
+        const QString captions[2] = {m_plot.GetCaption(0), m_plot.GetCaption(5)};
         for (const TRow &row : Rows) {
             const double offset = StackedOffset(R, Band, Base, Spread, textUnits, Spaced, row.V);
             PrintRow(Column, row, offset, R);
+            if (m_page.FirstRow) {
+                m_plot.ClearCaption(0);
+                m_plot.ClearCaption(5);
+            }
             m_page.FirstRow = false;
         }
+        m_plot.SetCaption(0, captions[0], clBlack, 8);
+        m_plot.SetCaption(5, captions[1], clBlack, 8);
+    }
+
+    // The pixel heights of a row's text line and of the heading line above the first row.
+    std::pair<int, int> TextLines() const
+    {
+        QPainter &canvas = m_page.Canvas;
+        const QFont own = canvas.font();
+        canvas.setFont(PageArial(m_page.ry(0.0175), false));
+        const int text = PrintTextHeight(canvas);
+        canvas.setFont(PageArial(m_page.ry(0.011667), true));
+        const int head = PrintTextHeight(canvas);
+        canvas.setFont(own);
+        return {text, head};
     }
 
 private:
@@ -288,31 +311,50 @@ void PrintCurvePage(TPrintPage &Page, const QRect &Box, bool Panel)
     const double range = plot->SampleMax() - plot->SampleMin();
     double band = cmax - cmin, base = cmin;
     if (band == 0) band = range / 10;
+    // The columns of the page: their boxes and rows, band, base and spread, and the lowest and
+    // highest sample of their curves.
+    struct TColumnRows
+    {
+        QRect Box;
+        std::vector<TRow> Rows;
+        int Spaced = 0;
+        double Band = 0, Base = 0, Spread = 0, Low = 0, High = 0;
+    };
+    std::vector<TColumnRows> columns;
+    QString label;
+    bool groups = true;
     double logoX = 0.02, logoY = 0.3;
     if (Page.Kind == pkSegments) {
         const TSegmentLayout layout = SegmentColumns(segments, d.RawData().StimBlock.Device() == kDartboardDevice);
         logoX = layout.LogoX, logoY = layout.LogoY;
-        TColumnPrinter printer(Page, *plot, QStringLiteral("Seg."), false, markerColumns);
+        label = QStringLiteral("Seg.");
+        groups = false;
         for (const TSegmentColumn &column : layout.Columns) {
-            std::vector<TRow> rows;
+            TColumnRows rows{Page.Page.PageRect(column.X1, kSegmentColumnTop, column.X2, kSegmentColumnBottom),
+                             {},
+                             column.Rows,
+                             band,
+                             base,
+                             band,
+                             cmin,
+                             cmax};
             for (int s = column.First; s <= column.Last; ++s)
-                rows.push_back({s, s - column.First + 1, s, 0, Palette(s - column.First)});
-            const QRect box = Page.Page.PageRect(column.X1, kSegmentColumnTop, column.X2, kSegmentColumnBottom);
-            printer.Print(box, rows, column.Rows, band, base, band);
+                rows.Rows.push_back({s, s - column.First + 1, s, 0, Palette(s - column.First)});
+            columns.push_back(rows);
         }
     } else if (Page.Kind == pkRings || Page.Kind == pkQuadrants) {
         const bool rings = Page.Kind == pkRings;
         const int first = rings ? kFirstRing : kFirstQuadrant;
         const int used = Page.Source.UsedGroupCount(first, rings ? kRings : kQuadrants);
-        std::vector<TRow> rows;
+        TColumnRows rows{SubBox(Box, 0.01, 0.1, 0.4, 0.6), {}, used, band, base, band, cmin, cmax};
         for (int v = 1; v <= used; ++v)
             if (d.GetGroupCombCount(c, first + v - 1) > 0)
-                rows.push_back({v, v, 0, first + v - 1, TScanData::GetGroupColor(v)});
-        TColumnPrinter printer(Page, *plot, rings ? QStringLiteral("Ring") : QStringLiteral("Quadrant"), true, true);
-        printer.Print(SubBox(Box, 0.01, 0.1, 0.4, 0.6), rows, used, band, base, band);
+                rows.Rows.push_back({v, v, 0, first + v - 1, TScanData::GetGroupColor(v)});
+        columns.push_back(rows);
+        label = rings ? QStringLiteral("Ring") : QStringLiteral("Quadrant");
         logoX = 0.26, logoY = 0.3;
     } else {
-        std::vector<TRow> rows;
+        TColumnRows rows{SubBox(Box, 0.01, 0.1, 0.3, 0.6), {}, 0, band, base, band, cmin, cmax};
         float lowest = 0, highest = 0;
         bool any = false;
         for (int j = 1; j <= kUserGroups; ++j) {
@@ -322,20 +364,40 @@ void PrintCurvePage(TPrintPage &Page, const QRect &Box, bool Panel)
             lowest = any ? std::min(lowest, lo) : lo;
             highest = any ? std::max(highest, hi) : hi;
             any = true;
-            rows.push_back({int(rows.size()) + 1, int(rows.size()) + 1, 0, g, Palette(j - 1)});
+            rows.Rows.push_back({int(rows.Rows.size()) + 1, int(rows.Rows.size()) + 1, 0, g, Palette(j - 1)});
         }
-        double spread = band;
-        if (!rows.empty()) {
-            const float top = CurveRange(d.GetGroupCurve(c, rows.front().Group)).second;
-            const float bottom = CurveRange(d.GetGroupCurve(c, rows.back().Group)).first;
-            band = top - bottom;
-            base = bottom;
-            spread = highest - lowest;
+        if (!rows.Rows.empty()) {
+            const float top = CurveRange(d.GetGroupCurve(c, rows.Rows.front().Group)).second;
+            const float bottom = CurveRange(d.GetGroupCurve(c, rows.Rows.back().Group)).first;
+            rows.Band = top - bottom;
+            rows.Base = bottom;
+            rows.Spread = highest - lowest;
+            rows.Low = lowest;
+            rows.High = highest;
         }
-        TColumnPrinter printer(Page, *plot, QStringLiteral("Group"), true, true);
-        printer.Print(SubBox(Box, 0.01, 0.1, 0.3, 0.6), rows, int(rows.size()), band, base, spread);
+        rows.Spaced = int(rows.Rows.size());
+        columns.push_back(rows);
+        label = QStringLiteral("Group");
         logoX = 0.25, logoY = 0.29;
     }
+    TColumnPrinter printer(Page, *plot, label, groups, markerColumns);
+    // Many rows of large curves need a taller range than the window's plot: the curves keep
+    // their scale and the grid its tenth of the range.
+    const auto [textLine, headLine] = printer.TextLines();
+    double needed = range;
+    for (const TColumnRows &column : columns)
+        if (!column.Rows.empty())
+            needed = std::max(needed, StackedRange(range, {column.Spaced, column.Band, column.Base, column.Spread,
+                                                           column.Low, column.High, double(column.Box.height()),
+                                                           double(textLine), double(headLine)}));
+    if (needed > range) {
+        plot->SetSampleMax(float(plot->SampleMin() + needed));
+        const double grid = RoundTo125(needed / 10);
+        plot->SetGridSizeY(float(grid));
+        plot->SetCaption(0, FloatToSIText(3, grid) + QStringLiteral("V/div"), clBlack, 8);
+    }
+    for (const TColumnRows &column : columns)
+        printer.Print(column.Box, column.Rows, column.Spaced, column.Band, column.Base, column.Spread);
     // 5
     if (!Page.Oem() && !Panel) {
         Page.Logo.SetLogoOnly(true);

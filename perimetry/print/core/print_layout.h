@@ -65,6 +65,28 @@ inline double TableRowY(int Row)
 // in value units.
 double StackedOffset(double R, double Band, double Base, double Spread, double TextUnits, int N, int V);
 
+// A column of stacked curves as the page draws it: the rows it is spaced for, StackedOffset's
+// band, base and spread, the lowest and highest sample of its curves about their zero line,
+// and in pixels the column's height, a row's text line (hanging from the row's zero line) and
+// the heading line above the first row.
+struct TStackedColumn
+{
+    int Rows = 0;
+    double Band = 0;
+    double Base = 0;
+    double Spread = 0;
+    double Low = 0;
+    double High = 0;
+    double ColumnPixels = 0;
+    double TextPixels = 0;
+    double HeadPixels = 0;
+};
+// The plot range, at least R, in which StackedOffset keeps every curve of Column inside the
+// plot and off its neighbours' bands, each row's text line clear of the next and the first
+// row's text below the heading. Many rows of large curves need more than the plot's own range;
+// a column that fits in no range keeps R.
+[[nodiscard]] double StackedRange(double R, const TStackedColumn &Column);
+
 // The device text of a stimulator code, the fixation text of a fixation type.
 QString StimulatorText(int Device);
 QString FixationText(int Type);
