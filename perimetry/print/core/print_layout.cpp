@@ -45,10 +45,8 @@ TSegmentLayout SegmentColumns(int Segments, bool Dartboard)
     TSegmentLayout layout;
     if (Segments >= 1 && Segments <= 19) {
         layout.Columns = {{0.40, 0.51, 1, Segments, Segments}};
-        layout.LogoX = 0.41;
     } else if (Segments == 37) {
         layout.Columns = {{0.15, 0.26, 1, 18, 18}, {0.55, 0.66, 19, 37, 19}};
-        layout.LogoX = 0.16;
     } else if (Segments == 61) {
         layout.Columns = {
             {0.01, 0.12, 1, 20, 20}, {0.34, 0.45, 21, 40, 20}, {0.67, 0.78, 41, Dartboard ? kDartboardLast : 61, 21}};

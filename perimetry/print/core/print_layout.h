@@ -29,14 +29,17 @@ struct TSegmentColumn
 struct TSegmentLayout
 {
     std::vector<TSegmentColumn> Columns;
-    // The logo's top left.
+    // The logo's top left: left of the title, above the columns, whose tops hold the scale
+    // captions and the first curves.
     double LogoX = 0.02;
-    double LogoY = 0.3;
+    double LogoY = 0.235;
 };
 inline constexpr double kSegmentColumnTop = 0.29;
-inline constexpr double kSegmentColumnBottom = 0.98;
+// Above the channel's name in the footer.
+inline constexpr double kSegmentColumnBottom = 0.94;
 // By the recording's segment count; on the dartboard (61 segments stored, 58 shown) the third
-// column ends at the board's last segment. A count without a layout has no column.
+// column ends at the board's last segment. A count without a layout has no column; the logo
+// stands in the same place on every segments page.
 TSegmentLayout SegmentColumns(int Segments, bool Dartboard);
 
 // The segments of the blocks of the amplitude and value tables, first and last per block.

@@ -20,9 +20,9 @@ TEST(PrintLayout, SegmentColumnsByCountAndTheDartboardsLastSegment)
         double LogoX;
     };
     const TCase cases[] = {
-        {1, false, {{1, 1, 1}}, 0.41},
-        {19, false, {{1, 19, 19}}, 0.41},
-        {37, false, {{1, 18, 18}, {19, 37, 19}}, 0.16},
+        {1, false, {{1, 1, 1}}, 0.02},
+        {19, false, {{1, 19, 19}}, 0.02},
+        {37, false, {{1, 18, 18}, {19, 37, 19}}, 0.02},
         {61, false, {{1, 20, 20}, {21, 40, 20}, {41, 61, 21}}, 0.02},
         {61, true, {{1, 20, 20}, {21, 40, 20}, {41, 58, 21}}, 0.02},
         {103, false, {{1, 21, 21}, {22, 42, 21}, {43, 63, 21}, {64, 83, 20}, {84, 103, 20}}, 0.02},
@@ -41,7 +41,9 @@ TEST(PrintLayout, SegmentColumnsByCountAndTheDartboardsLastSegment)
             EXPECT_EQ(layout.Columns[i].Rows, c.Columns[i][2]);
         }
         EXPECT_DOUBLE_EQ(layout.LogoX, c.LogoX);
-        EXPECT_DOUBLE_EQ(layout.LogoY, 0.3);
+        // Left of the title, clear of every column.
+        EXPECT_DOUBLE_EQ(layout.LogoY, 0.235);
+        EXPECT_LT(layout.LogoY + 0.05, kSegmentColumnTop);
     }
     EXPECT_DOUBLE_EQ(SegmentColumns(61, true).Columns[2].X1, 0.67);
 }
