@@ -6,6 +6,7 @@
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -158,9 +159,20 @@ void TDartView::FillSegment(TDrawContext &Ctx, int Seg)
     } else if (m_viewMode == dvmValues) {
         QFont F = m_valueFont.PaintFont();
         F.setPointSize(8);
+        const QString Text = FormatFloat(ValuePattern, G.Value) + m_valUnit;
+        // Eight points on paper outgrow the segments of a small printed board: there a value is
+        // no taller than a segment number and no wider than a segment's plot.
+        const QPaintDevice *device = Ctx.Canvas.device();
+        const int most = m_layout.PlotHeight * 2 / 3;
+        if (m_onCanvas && device && most > 0 && 8.0 * device->logicalDpiY() / 72 > most) {
+            F.setPixelSize(most);
+            const double width = QFontMetricsF(F, device).horizontalAdvance(Text);
+            if (width > m_layout.PlotWidth && m_layout.PlotWidth > 0)
+                F.setPixelSize(std::max(1, int(most * m_layout.PlotWidth / width)));
+        }
         Ctx.Canvas.setFont(F);
         Ctx.SetBrush(Ctx.BrushColor, true);
-        Ctx.CentredText(G.X, G.Y, FormatFloat(ValuePattern, G.Value) + m_valUnit);
+        Ctx.CentredText(G.X, G.Y, Text);
     }
 }
 

@@ -274,13 +274,16 @@ void PrintSmallBoard(TPrintPage &Page, const QRect &Box, bool Panel)
                     break;
                 }
     }
-    board->PaintToCanvas(canvas, SubBox(Box, 0.72, 0.7, 0.27, 0.27), Page.Colored);
+    const QRect boardBox = SubBox(Box, 0.72, 0.7, 0.27, 0.27);
+    board->PaintToCanvas(canvas, boardBox, Page.Colored);
     QFont font = PageArial(0, false);
     font.setPointSize(10);
     canvas.setFont(font);
     canvas.setPen(Qt::black);
     canvas.setBrush(Qt::NoBrush);
-    PrintTextCentred(canvas, Box.x() + int(Round(0.88 * Box.width())), Box.y() + int(Round(0.75 * Box.height())),
+    // Under the board, which fills its box from the top: across it the caption would hide the
+    // segments' numbers.
+    PrintTextCentred(canvas, boardBox.x() + boardBox.width() / 2, boardBox.y() + boardBox.height(),
                      TranslateText(caption));
 }
 
