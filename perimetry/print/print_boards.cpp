@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
 #include <memory>
 
 namespace perimetry {
@@ -144,15 +145,31 @@ void PrintCurveBoard(TPrintPage &Page, const QRect &Box, bool GoodBad, bool Pane
     // 7
     const double factor = plots.height() > 0 ? double(Box.height()) / plots.height() : 1.0;
     if (c.rlPlotsVolt) PrintRangeLegend(Page, *c.rlPlotsVolt, SubBox(Box, 0.9, 0.81, 0.08, 0.05), factor);
-    if (c.rlPlotsTime) PrintRangeLegend(Page, *c.rlPlotsTime, SubBox(Box, 0.85, 0.91, 0.1, 0.05), factor);
+    // The legends and the caption stand right of the board's box, in the strip from 0.9 of
+    // the box on: across the box's edge they would run out of the board's frame.
+    if (c.rlPlotsTime) PrintRangeLegend(Page, *c.rlPlotsTime, SubBox(Box, 0.9, 0.91, 0.1, 0.05), factor);
     // 8
     if (c.lbPlotsVals) {
         QPainter &canvas = Page.Canvas;
         canvas.setFont(Page.PageFont);
         canvas.setPen(Qt::black);
         canvas.setBrush(Qt::NoBrush);
-        mfwindows::PrintTextCentred(canvas, Box.x() + int(Round(0.9 * Box.width())),
-                                    Box.y() + int(Round(0.97 * Box.height())), c.lbPlotsVals->text());
+        const QString caption = c.lbPlotsVals->text();
+        // Centred in the strip; a caption wider than the strip (a small panel) gets a smaller
+        // font.
+        const int strip = Box.width() - int(Round(0.9 * Box.width())) - 2;
+        const int width = mfwindows::PrintTextWidth(canvas, caption);
+        if (width > strip && strip > 0) {
+            QFont font = canvas.font();
+            const double factor = 0.97 * strip / width;
+            if (font.pixelSize() > 0)
+                font.setPixelSize(std::max(1, int(font.pixelSize() * factor)));
+            else
+                font.setPointSizeF(font.pointSizeF() * factor);
+            canvas.setFont(font);
+        }
+        mfwindows::PrintTextCentred(canvas, Box.x() + int(Round(0.95 * Box.width())),
+                                    Box.y() + int(Round(0.97 * Box.height())), caption);
     }
 }
 
