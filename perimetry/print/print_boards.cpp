@@ -12,10 +12,12 @@
 #include "perimetry/record/scan_data.h"
 #include "platform/delphi/delphi_math.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace perimetry {
@@ -76,6 +78,7 @@ void PrintColorLegend(TPrintPage &Page, TColorLegend &Legend, const QRect &Rect)
 {
     const TLegendScope<TColorLegend> scope(Legend);
     const int bar = Legend.BarSize();
+    const TLegendOrientation orientation = Legend.Orientation();
     Legend.setHidden(true);
     Legend.Font() = mfwindows::PrintCombFont(Page.PageFont);
     Legend.SetBarSize(int(Round(bar * Page.Canvas.device()->logicalDpiY() / 72.0)));
@@ -83,9 +86,27 @@ void PrintColorLegend(TPrintPage &Page, TColorLegend &Legend, const QRect &Rect)
     {
         TColorLegend &Legend;
         int Bar;
-        ~TBar() { Legend.SetBarSize(Bar); }
-    } restore{Legend, bar};
-    Legend.DrawTo(Page.Canvas, Rect, Page.Colored);
+        TLegendOrientation Orientation;
+        ~TBar()
+        {
+            Legend.SetBarSize(Bar);
+            Legend.SetOrientation(Orientation);
+        }
+    } restore{Legend, bar, orientation};
+    QRect rect = Rect;
+    if (Rect.height() > Rect.width()) {
+        // A tall place takes the bar upright along its height, the texts beside it: across its
+        // narrow width the bar and its three texts would run into each other. The texts end
+        // within the place.
+        Legend.SetOrientation(loVertical);
+        const QFontMetricsF metrics(Legend.Font().PaintFont(), Page.Canvas.device());
+        double widest = 0;
+        for (const QString &text : {Legend.LegendMinText(), Legend.LegendMidText(), Legend.LegendMaxText()})
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        const int needed = Legend.BarSize() + 3 + std::abs(Legend.Font().Height) / 2 + int(std::ceil(widest)) + 1;
+        if (needed > rect.width()) rect.moveLeft(rect.x() + rect.width() - needed);
+    }
+    Legend.DrawTo(Page.Canvas, rect, Page.Colored);
 }
 
 void PrintPanelLogo(TPrintPage &Page, const QRect &Rect)
