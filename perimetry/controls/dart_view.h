@@ -122,8 +122,10 @@ private:
     TDartViewMode m_viewMode = dvmBlank;
     TDartShowFlags m_showFlags{dsfNumbers, dsfOutlines};
     bool m_bufferedDraw = false;
-    // Drawing into another canvas (PaintToCanvas).
+    // Drawing into another canvas (PaintToCanvas), and the pixel height of its value texts
+    // there (0: eight points).
     bool m_onCanvas = false;
+    int m_canvasValuePixels = 0;
     int m_valDigits = -1;
     QString m_valUnit;
     TColor m_color = clWhite;
