@@ -18,6 +18,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace perimetry {
@@ -25,6 +26,7 @@ namespace perimetry {
 using mfwindows::PrintTextCentred;
 using mfwindows::PrintTextHeight;
 using mfwindows::PrintTextOut;
+using mfwindows::PrintTextWidth;
 
 namespace {
 
@@ -61,9 +63,12 @@ public:
     {
     }
 
-    // Rows spaced for Rows rows, with band Band from Base; Spread is the test's stand-in.
-    void Print(const QRect &Column, const std::vector<TRow> &Rows, int Spaced, double Band, double Base, double Spread)
+    // Rows spaced for Rows rows, with band Band from Base; Spread is the test's stand-in. The
+    // texts end at Right.
+    void Print(const QRect &Column, const std::vector<TRow> &Rows, int Spaced, double Band, double Base, double Spread,
+               int Right)
     {
+        LayOutTexts(Column, Rows, Right);
         m_page.FirstRow = true;
         const double R = m_plot.SampleMax() - m_plot.SampleMin();
         const double ch = std::max(Column.height(), 1);
@@ -97,6 +102,92 @@ public:
     }
 
 private:
+    // The texts of a row and of the heading, column by column: row label or number, the result
+    // of the analysis kind, the waves of P1 and N1, the peak times of P1 and N1.
+    static constexpr int kTextColumns = 6;
+    using TTexts = std::array<QString, kTextColumns>;
+
+    TTexts RowTexts(const TRow &Row) const
+    {
+        TScanData &d = m_page.Data;
+        const int c = m_page.Channel;
+        const auto wave = [&](int Type) {
+            return Row.Segment > 0 ? d.GetCombWaveValue(c, Row.Segment, Type) : d.GetGroupWaveValue(c, Row.Group, Type);
+        };
+        const double result = Row.Segment > 0 ? d.GetCombResult(c, Row.Segment) : d.GetGroupResult(c, Row.Group);
+        const double members = Row.Group > 0 && d.GetGroupTotals() ? d.GetGroupCombCount(c, Row.Group) : 1;
+        const int digits = m_page.Source.PrintMarkerDigits();
+        TTexts texts{QString::number(Row.Number), m_page.Source.PrintValue(result)};
+        if (m_markers) {
+            texts[2] = QString::number(wave(2) * members * 1e6, 'f', digits);
+            texts[3] = QString::number(wave(1) * members * 1e6, 'f', digits);
+            texts[4] = QString::number(wave(11) * 1000, 'f', 1);
+            texts[5] = QString::number(wave(10) * 1000, 'f', 1);
+        }
+        return texts;
+    }
+    // The heading's two lines.
+    std::pair<TTexts, TTexts> HeadTexts() const
+    {
+        const int kind = m_page.Data.GetAnalyseKind();
+        const bool known = kind >= 0 && kind < kKindCount;
+        const QString shortName = known ? TranslateText(QString::fromUtf8(kKinds[size_t(kind)].ShortName)) : QString();
+        const QString unit = known ? m_page.Source.PrintUnits()[size_t(kind)] : QString();
+        TTexts names{QString(), shortName},
+            units{TranslateText(m_label), QStringLiteral("[") + unit + QStringLiteral("]")};
+        if (m_markers) {
+            // The signed waves from marker to marker, headed as the amplitude table heads them:
+            // an amplitude kind's result beside them keeps the kind's name alone.
+            const char *heads[] = {"P1-Wave", "N1-Wave", "PeT.P1", "PeT.N1"};
+            const char *marks[] = {"[\u00b5V]", "[\u00b5V]", "[ms]", "[ms]"};
+            for (size_t i = 0; i < 4; ++i) {
+                names[i + 2] = QString::fromLatin1(heads[i]);
+                units[i + 2] = QString::fromUtf8(marks[i]);
+            }
+        }
+        return {names, units};
+    }
+    QFont HeadFont() const { return PageArial(int(Round(m_page.ry(0.011667) * m_scale)), true); }
+    QFont RowFont(bool Bold) const { return PageArial(int(Round(m_page.ry(0.0175) * m_scale)), Bold); }
+
+    // Each text column at its place from the column's text start, or further right where the
+    // widest text of the column before would reach into it (a blank apart); all in a smaller
+    // font when they would pass Right (a narrow panel).
+    void LayOutTexts(const QRect &C, const std::vector<TRow> &Rows, int Right)
+    {
+        QPainter &canvas = m_page.Canvas;
+        const QFont own = canvas.font();
+        std::vector<TTexts> rows;
+        for (const TRow &row : Rows)
+            rows.push_back(RowTexts(row));
+        const std::pair<TTexts, TTexts> heads = HeadTexts();
+        const double places[kTextColumns] = {0, 0.03, 0.065, 0.1, 0.135, 0.17};
+        const int x0 = C.x() + C.width() + m_page.rx(0.02);
+        const int columns = m_markers ? kTextColumns : 2;
+        const auto layOut = [&] {
+            int end = x0;
+            for (int i = 0; i < columns; ++i) {
+                const size_t k = size_t(i);
+                m_x[k] = std::max(x0 + int(Round(m_page.rx(places[k]) * m_scale)), end);
+                canvas.setFont(HeadFont());
+                int width = std::max(PrintTextWidth(canvas, heads.first[k]), PrintTextWidth(canvas, heads.second[k]));
+                const int blank = PrintTextWidth(canvas, QStringLiteral(" "));
+                canvas.setFont(RowFont(i == 1));
+                for (const TTexts &texts : rows)
+                    width = std::max(width, PrintTextWidth(canvas, texts[k]));
+                end = m_x[k] + width + blank;
+            }
+            return end;
+        };
+        m_scale = 1;
+        const int end = layOut();
+        if (end > Right && end > x0) {
+            m_scale = std::max(0.3, 0.97 * (Right - x0) / (end - x0));
+            layOut();
+        }
+        canvas.setFont(own);
+    }
+
     void PrintRow(const QRect &C, const TRow &Row, double Offset, double R)
     {
         TScanData &d = m_page.Data;
@@ -105,13 +196,6 @@ private:
             Row.Segment > 0 ? d.GetCombCurve(c, Row.Segment) : d.GetGroupCurve(c, Row.Group);
         const TCombMarker n1 = Row.Segment > 0 ? d.GetCombMarker(c, Row.Segment, 1) : d.GetGroupMarker(c, Row.Group, 1);
         const TCombMarker p1 = Row.Segment > 0 ? d.GetCombMarker(c, Row.Segment, 2) : d.GetGroupMarker(c, Row.Group, 2);
-        const auto wave = [&](int Type) {
-            return Row.Segment > 0 ? d.GetCombWaveValue(c, Row.Segment, Type) : d.GetGroupWaveValue(c, Row.Group, Type);
-        };
-        const double result = Row.Segment > 0 ? d.GetCombResult(c, Row.Segment) : d.GetGroupResult(c, Row.Group);
-        const double members = Row.Group > 0 && d.GetGroupTotals() ? d.GetGroupCombCount(c, Row.Group) : 1;
-        const double ampP1 = wave(2) * members, ampN1 = wave(1) * members;
-        const double timeP1 = wave(11), timeN1 = wave(10);
 
         // 5
         const int count = std::min(int(curve.size()), m_plot.SampleCount());
@@ -128,51 +212,30 @@ private:
 
         // 8
         QPainter &canvas = m_page.Canvas;
-        const int x0 = C.x() + C.width() + m_page.rx(0.02);
         const int yz = R != 0 ? int(Round((m_plot.SampleMax() - Offset) * C.height() / R + C.y())) : C.y();
         canvas.setBrush(Qt::NoBrush);
         canvas.setPen(Qt::black);
-        const int kind = d.GetAnalyseKind();
         // 9
         if (m_page.FirstRow) {
-            canvas.setFont(PageArial(m_page.ry(0.011667), true));
+            const auto [names, units] = HeadTexts();
+            canvas.setFont(HeadFont());
             const int line = PrintTextHeight(canvas);
-            PrintTextOut(canvas, x0, C.y(), TranslateText(m_label));
-            const QString shortName =
-                kind >= 0 && kind < kKindCount ? QString::fromUtf8(kKinds[size_t(kind)].ShortName) : QString();
-            const QString unit = kind >= 0 && kind < kKindCount ? m_page.Source.PrintUnits()[size_t(kind)] : QString();
-            PrintTextOut(canvas, x0 + m_page.rx(0.03), C.y() - line, TranslateText(shortName));
-            PrintTextOut(canvas, x0 + m_page.rx(0.03), C.y(), QStringLiteral("[") + unit + QStringLiteral("]"));
-            if (m_markers) {
-                // The signed waves from marker to marker, headed as the amplitude table heads
-                // them: an amplitude kind's result beside them keeps the kind's name alone.
-                const std::pair<double, const char *> heads[] = {
-                    {0.065, "P1-Wave"}, {0.1, "N1-Wave"}, {0.135, "PeT.P1"}, {0.17, "PeT.N1"}};
-                const char *units[] = {"[\u00b5V]", "[\u00b5V]", "[ms]", "[ms]"};
-                for (size_t i = 0; i < 4; ++i) {
-                    PrintTextOut(canvas, x0 + m_page.rx(heads[i].first), C.y() - line,
-                                 QString::fromLatin1(heads[i].second));
-                    PrintTextOut(canvas, x0 + m_page.rx(heads[i].first), C.y(), QString::fromUtf8(units[i]));
-                }
+            for (size_t i = 0; i < size_t(m_markers ? kTextColumns : 2); ++i) {
+                if (!names[i].isEmpty()) PrintTextOut(canvas, m_x[i], C.y() - line, names[i]);
+                PrintTextOut(canvas, m_x[i], C.y(), units[i]);
             }
         }
         // 10
-        canvas.setFont(PageArial(m_page.ry(0.0175), false));
+        const TTexts texts = RowTexts(Row);
+        canvas.setFont(RowFont(false));
         if (m_page.Colored && !m_groups) {
             canvas.setPen(TColorToQColor(Row.Colour));
-            PrintTextOut(canvas, x0 - m_page.rx(0.01), yz, kBullet);
+            PrintTextOut(canvas, m_x[0] - m_page.rx(0.01), yz, kBullet);
             canvas.setPen(Qt::black);
         }
-        PrintTextOut(canvas, x0, yz, QString::number(Row.Number));
-        canvas.setFont(PageArial(m_page.ry(0.0175), true));
-        PrintTextOut(canvas, x0 + m_page.rx(0.03), yz, m_page.Source.PrintValue(result));
-        canvas.setFont(PageArial(m_page.ry(0.0175), false));
-        if (m_markers) {
-            const int digits = m_page.Source.PrintMarkerDigits();
-            PrintTextOut(canvas, x0 + m_page.rx(0.065), yz, QString::number(ampP1 * 1e6, 'f', digits));
-            PrintTextOut(canvas, x0 + m_page.rx(0.135), yz, QString::number(timeP1 * 1000, 'f', 1));
-            PrintTextOut(canvas, x0 + m_page.rx(0.1), yz, QString::number(ampN1 * 1e6, 'f', digits));
-            PrintTextOut(canvas, x0 + m_page.rx(0.17), yz, QString::number(timeN1 * 1000, 'f', 1));
+        for (size_t i = 0; i < size_t(m_markers ? kTextColumns : 2); ++i) {
+            canvas.setFont(RowFont(i == 1));
+            PrintTextOut(canvas, m_x[i], yz, texts[i]);
         }
     }
 
@@ -181,6 +244,8 @@ private:
     QString m_label;
     bool m_groups;
     bool m_markers;
+    std::array<int, kTextColumns> m_x{};
+    double m_scale = 1;
 };
 
 // The smallest and largest sample of a curve.
@@ -399,8 +464,10 @@ void PrintCurvePage(TPrintPage &Page, const QRect &Box, bool Panel)
         plot->SetGridSizeY(float(grid));
         plot->SetCaption(0, FloatToSIText(3, grid) + QStringLiteral("V/div"), clBlack, 8);
     }
+    // The texts of a panel end at its edge, those of a page at the page's.
+    const int right = Panel ? Box.x() + Box.width() : Page.Page.X(1);
     for (const TColumnRows &column : columns)
-        printer.Print(column.Box, column.Rows, column.Spaced, column.Band, column.Base, column.Spread);
+        printer.Print(column.Box, column.Rows, column.Spaced, column.Band, column.Base, column.Spread, right);
     // 5
     if (!Page.Oem() && !Panel) {
         Page.Logo.SetLogoOnly(true);
