@@ -92,10 +92,14 @@ TColorStringGrid *MakeGrid(QWidget *Page, QAnyStringView Name, int Rows, const Q
     const int widths[6] = {30, 80, 56, 56, 56, 56};
     for (int c = 0; c < 6; ++c)
         grid->setColumnWidth(c, widths[c]);
+    // Column 1 shows the result of the current analysis kind under the kind's short name; the
+    // amplitudes are the waves from marker to marker with their sign, named as the window's sum
+    // and the printed amplitude table name them, so that an amplitude kind's result and its
+    // wave never stand under the same heading.
     const QString heads[6] = {First,
                               QString(),
-                              QStringLiteral("Amp.P1[\u00b5V]"),
-                              QStringLiteral("Amp.N1[\u00b5V]"),
+                              QStringLiteral("P1-Wave[\u00b5V]"),
+                              QStringLiteral("N1-Wave[\u00b5V]"),
                               QStringLiteral("PeT.N1[ms]"),
                               QStringLiteral("PeT.P1[ms]")};
     for (int c = 0; c < 6; ++c)

@@ -226,7 +226,9 @@ void TDartView::PaintToCanvas(QPainter &Canvas, const QRect &R, bool Colored)
     const TColor OwnColor = m_color;
     RecalcLayout(R);
     m_color = clWhite;
+    m_onCanvas = true;
     DrawDart(Canvas, R, Colored);
+    m_onCanvas = false;
     m_color = OwnColor;
     RecalcLayout(Own);
 }

@@ -94,7 +94,9 @@ public:
     void SetBounds(int Left, int Top, int Width, int Height);
     void RecalcLayout(const QRect &R);
     // The board on a white background into any painter (printer, PDF, image), filling R; the
-    // control's own colour and layout are restored afterwards.
+    // control's own colour and layout are restored afterwards. A value text is no taller than a
+    // segment number and no wider than a segment's plot there, so that a small printed board
+    // shows it inside its segment.
     void PaintToCanvas(QPainter &Canvas, const QRect &R, bool Colored);
 
 protected:
@@ -120,6 +122,10 @@ private:
     TDartViewMode m_viewMode = dvmBlank;
     TDartShowFlags m_showFlags{dsfNumbers, dsfOutlines};
     bool m_bufferedDraw = false;
+    // Drawing into another canvas (PaintToCanvas), and the pixel height of its value texts
+    // there (0: eight points).
+    bool m_onCanvas = false;
+    int m_canvasValuePixels = 0;
     int m_valDigits = -1;
     QString m_valUnit;
     TColor m_color = clWhite;

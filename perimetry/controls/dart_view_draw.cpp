@@ -6,6 +6,7 @@
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -112,6 +113,23 @@ void TDartView::DrawDart(QPainter &Canvas, const QRect &R, bool Colored)
     Ctx.SetBrush(clWhite, false);
     Ctx.SetPen(clBlack, 1);
 
+    // Eight points on paper outgrow the segments of a small printed board: there the values
+    // are no taller than a segment number and the widest no wider than a segment's plot.
+    m_canvasValuePixels = 0;
+    const int most = m_layout.PlotHeight * 2 / 3;
+    if (m_onCanvas && m_viewMode == dvmValues && Canvas.device() && most > 0 &&
+        8.0 * Canvas.device()->logicalDpiY() / 72 > most) {
+        QFont F = m_valueFont.PaintFont();
+        F.setPixelSize(most);
+        const QFontMetricsF metrics(F, Canvas.device());
+        double widest = 0;
+        for (int S = 1; S <= m_segCount; ++S)
+            widest = std::max(widest,
+                              metrics.horizontalAdvance(FormatFloat(ValuePattern, Segs[size_t(S)].Value) + m_valUnit));
+        m_canvasValuePixels = widest > m_layout.PlotWidth && m_layout.PlotWidth > 0
+                                  ? std::max(1, int(most * m_layout.PlotWidth / widest))
+                                  : most;
+    }
     for (int S = 1; S <= m_segCount; ++S)
         FillSegment(Ctx, S);
     for (int S = 1; S <= m_segCount; ++S)
@@ -158,9 +176,11 @@ void TDartView::FillSegment(TDrawContext &Ctx, int Seg)
     } else if (m_viewMode == dvmValues) {
         QFont F = m_valueFont.PaintFont();
         F.setPointSize(8);
+        const QString Text = FormatFloat(ValuePattern, G.Value) + m_valUnit;
+        if (m_canvasValuePixels > 0) F.setPixelSize(m_canvasValuePixels);
         Ctx.Canvas.setFont(F);
         Ctx.SetBrush(Ctx.BrushColor, true);
-        Ctx.CentredText(G.X, G.Y, FormatFloat(ValuePattern, G.Value) + m_valUnit);
+        Ctx.CentredText(G.X, G.Y, Text);
     }
 }
 

@@ -12,9 +12,12 @@
 #include "perimetry/record/scan_data.h"
 #include "platform/delphi/delphi_math.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace perimetry {
@@ -75,6 +78,7 @@ void PrintColorLegend(TPrintPage &Page, TColorLegend &Legend, const QRect &Rect)
 {
     const TLegendScope<TColorLegend> scope(Legend);
     const int bar = Legend.BarSize();
+    const TLegendOrientation orientation = Legend.Orientation();
     Legend.setHidden(true);
     Legend.Font() = mfwindows::PrintCombFont(Page.PageFont);
     Legend.SetBarSize(int(Round(bar * Page.Canvas.device()->logicalDpiY() / 72.0)));
@@ -82,9 +86,27 @@ void PrintColorLegend(TPrintPage &Page, TColorLegend &Legend, const QRect &Rect)
     {
         TColorLegend &Legend;
         int Bar;
-        ~TBar() { Legend.SetBarSize(Bar); }
-    } restore{Legend, bar};
-    Legend.DrawTo(Page.Canvas, Rect, Page.Colored);
+        TLegendOrientation Orientation;
+        ~TBar()
+        {
+            Legend.SetBarSize(Bar);
+            Legend.SetOrientation(Orientation);
+        }
+    } restore{Legend, bar, orientation};
+    QRect rect = Rect;
+    if (Rect.height() > Rect.width()) {
+        // A tall place takes the bar upright along its height, the texts beside it: across its
+        // narrow width the bar and its three texts would run into each other. The texts end
+        // within the place.
+        Legend.SetOrientation(loVertical);
+        const QFontMetricsF metrics(Legend.Font().PaintFont(), Page.Canvas.device());
+        double widest = 0;
+        for (const QString &text : {Legend.LegendMinText(), Legend.LegendMidText(), Legend.LegendMaxText()})
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        const int needed = Legend.BarSize() + 3 + std::abs(Legend.Font().Height) / 2 + int(std::ceil(widest)) + 1;
+        if (needed > rect.width()) rect.moveLeft(rect.x() + rect.width() - needed);
+    }
+    Legend.DrawTo(Page.Canvas, rect, Page.Colored);
 }
 
 void PrintPanelLogo(TPrintPage &Page, const QRect &Rect)
@@ -142,15 +164,31 @@ void PrintCurveBoard(TPrintPage &Page, const QRect &Box, bool GoodBad, bool Pane
     // The volt and time scales, scaled from the window to the box.
     const double factor = plots.height() > 0 ? double(Box.height()) / plots.height() : 1.0;
     if (c.rlPlotsVolt) PrintRangeLegend(Page, *c.rlPlotsVolt, SubBox(Box, 0.9, 0.81, 0.08, 0.05), factor);
-    if (c.rlPlotsTime) PrintRangeLegend(Page, *c.rlPlotsTime, SubBox(Box, 0.85, 0.91, 0.1, 0.05), factor);
+    // The legends and the caption stand right of the board's box, in the strip from 0.9 of
+    // the box on: across the box's edge they would run out of the board's frame.
+    if (c.rlPlotsTime) PrintRangeLegend(Page, *c.rlPlotsTime, SubBox(Box, 0.9, 0.91, 0.1, 0.05), factor);
     // The plots' values under the board.
     if (c.lbPlotsVals) {
         QPainter &canvas = Page.Canvas;
         canvas.setFont(Page.PageFont);
         canvas.setPen(Qt::black);
         canvas.setBrush(Qt::NoBrush);
-        mfwindows::PrintTextCentred(canvas, Box.x() + int(Round(0.9 * Box.width())),
-                                    Box.y() + int(Round(0.97 * Box.height())), c.lbPlotsVals->text());
+        const QString caption = c.lbPlotsVals->text();
+        // Centred in the strip; a caption wider than the strip (a small panel) gets a smaller
+        // font.
+        const int strip = Box.width() - int(Round(0.9 * Box.width())) - 2;
+        const int width = mfwindows::PrintTextWidth(canvas, caption);
+        if (width > strip && strip > 0) {
+            QFont font = canvas.font();
+            const double factor = 0.97 * strip / width;
+            if (font.pixelSize() > 0)
+                font.setPixelSize(std::max(1, int(font.pixelSize() * factor)));
+            else
+                font.setPointSizeF(font.pointSizeF() * factor);
+            canvas.setFont(font);
+        }
+        mfwindows::PrintTextCentred(canvas, Box.x() + int(Round(0.95 * Box.width())),
+                                    Box.y() + int(Round(0.97 * Box.height())), caption);
     }
 }
 

@@ -10,7 +10,9 @@
 #include "perimetry/record/scan_data.h"
 
 #include <QPainter>
+#include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
 namespace perimetry {
@@ -64,18 +66,47 @@ void PrintBlock(TPrintPage &Page, double X, const QString &Label, const std::vec
 {
     QPainter &canvas = Page.Canvas;
     const mfwindows::TPageModel &p = Page.Page;
-    canvas.setFont(PageArial(Page.ry(0.011667), true));
-    PrintTextOut(canvas, p.X(X), p.Y(TableUnitY()), TranslateText(Label));
+    const QFont bold = PageArial(Page.ry(0.011667), true), regular = PageArial(Page.ry(0.011667), false);
+    const QString label = TranslateText(Label);
+    // Each column at its place, or further right where the widest text of the column before
+    // (the label column first) would reach into it.
+    const auto widest = [&](const QStringList &Heads, const QStringList &Cells) {
+        int width = 0;
+        canvas.setFont(bold);
+        for (const QString &text : Heads)
+            width = std::max(width, mfwindows::PrintTextWidth(canvas, text));
+        canvas.setFont(regular);
+        for (const QString &text : Cells)
+            width = std::max(width, mfwindows::PrintTextWidth(canvas, text));
+        return width;
+    };
+    QStringList entries;
+    for (const auto &[row, entry] : Entries)
+        entries << entry;
+    // A blank at least between two columns, so that no heading reads as one word with the
+    // next ("GroupµV", "Amp.P1Amp.N1").
+    canvas.setFont(bold);
+    const int gap = mfwindows::PrintTextWidth(canvas, QStringLiteral(" "));
+    std::vector<int> xs;
+    int end = p.X(X) + widest({label}, entries) + gap;
     for (const TColumn &column : Columns) {
-        if (!column.Name.isEmpty())
-            PrintTextOut(canvas, p.X(X + column.Offset), p.Y(kTableNameY), TranslateText(column.Name));
-        PrintTextOut(canvas, p.X(X + column.Offset), p.Y(TableUnitY()), column.Unit);
+        QStringList cells;
+        for (const auto &[row, entry] : Entries)
+            cells << Value(row, column);
+        xs.push_back(std::max(p.X(X + column.Offset), end));
+        end = xs.back() + widest({TranslateText(column.Name), column.Unit}, cells) + gap;
     }
-    canvas.setFont(PageArial(Page.ry(0.011667), false));
+    canvas.setFont(bold);
+    PrintTextOut(canvas, p.X(X), p.Y(TableUnitY()), label);
+    for (size_t i = 0; i < Columns.size(); ++i) {
+        if (!Columns[i].Name.isEmpty()) PrintTextOut(canvas, xs[i], p.Y(kTableNameY), TranslateText(Columns[i].Name));
+        PrintTextOut(canvas, xs[i], p.Y(TableUnitY()), Columns[i].Unit);
+    }
+    canvas.setFont(regular);
     for (const auto &[row, entry] : Entries) {
         PrintTextOut(canvas, p.X(X), p.Y(TableRowY(row)), entry);
-        for (const TColumn &column : Columns)
-            PrintTextOut(canvas, p.X(X + column.Offset), p.Y(TableRowY(row)), Value(row, column));
+        for (size_t i = 0; i < Columns.size(); ++i)
+            PrintTextOut(canvas, xs[i], p.Y(TableRowY(row)), Value(row, Columns[i]));
     }
 }
 

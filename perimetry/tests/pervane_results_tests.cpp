@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabWidget>
 #include <QtEndian>
 
@@ -502,7 +503,7 @@ TEST_F(PervaneResults, GroupsGridsKeepTheirWholeHeadingsAndShowNoNegativeZero)
     W().pcBlocks->setCurrentWidget(W().tsSegments);
     QCoreApplication::processEvents();
     TColorStringGrid *grid = W().sgCombs;
-    const QStringList heads{"Seg.",       "Amp.P1 [\u00b5V]", "Amp.P1[\u00b5V]", "Amp.N1[\u00b5V]",
+    const QStringList heads{"Seg.",       "Amp.P1 [\u00b5V]", "P1-Wave[\u00b5V]", "N1-Wave[\u00b5V]",
                             "PeT.N1[ms]", "PeT.P1[ms]"};
     const auto shownHeads = [&] {
         QStringList shown;
@@ -518,6 +519,18 @@ TEST_F(PervaneResults, GroupsGridsKeepTheirWholeHeadingsAndShowNoNegativeZero)
     for (int c = 0; c < grid->columnCount(); ++c)
         EXPECT_GE(grid->columnWidth(c), metrics.horizontalAdvance(heads[c])) << heads[c].toStdString();
     EXPECT_GT(grid->rowAt(0), 1) << "scrolled: the top row is a segment, not the heading";
+    // The result of an amplitude kind and the signed wave beside it never share a heading.
+    for (const int kind : {0, 1}) {
+        W().SetAnalyse(kind);
+        QCoreApplication::processEvents();
+        const QStringList shown = shownHeads();
+        QSet<QString> names;
+        for (const QString &head : shown)
+            names.insert(QString(head).remove(QLatin1Char(' ')));
+        EXPECT_EQ(names.size(), shown.size()) << kind << ": " << shown.join(QStringLiteral(" | ")).toStdString();
+    }
+    W().SetAnalyse(0);
+    QCoreApplication::processEvents();
     // A value that rounds to zero shows no sign.
     for (int r = 1; r <= 58; ++r)
         for (int c = 1; c < grid->columnCount(); ++c)

@@ -45,10 +45,8 @@ TSegmentLayout SegmentColumns(int Segments, bool Dartboard)
     TSegmentLayout layout;
     if (Segments >= 1 && Segments <= 19) {
         layout.Columns = {{0.40, 0.51, 1, Segments, Segments}};
-        layout.LogoX = 0.41;
     } else if (Segments == 37) {
         layout.Columns = {{0.15, 0.26, 1, 18, 18}, {0.55, 0.66, 19, 37, 19}};
-        layout.LogoX = 0.16;
     } else if (Segments == 61) {
         layout.Columns = {
             {0.01, 0.12, 1, 20, 20}, {0.34, 0.45, 21, 40, 20}, {0.67, 0.78, 41, Dartboard ? kDartboardLast : 61, 21}};
@@ -98,6 +96,33 @@ double StackedOffset(double R, double Band, double Base, double Spread, double T
         base = -b / 2;
     }
     return (R - b) * (N - V) / (N - 1) - base;
+}
+
+double StackedRange(double R, const TStackedColumn &Column)
+{
+    const TStackedColumn &c = Column;
+    if (c.Rows < 1 || c.ColumnPixels <= 0 || !(R > 0)) return R;
+    const auto fits = [&c](double Range) {
+        const double perPixel = Range / c.ColumnPixels;
+        const double text = c.TextPixels * perPixel;
+        // A hair of slack for the rounding of equal steps.
+        const double slack = 1e-9 * Range;
+        double above = 0;
+        for (int v = 1; v <= c.Rows; ++v) {
+            const double offset = StackedOffset(Range, c.Band, c.Base, c.Spread, text, c.Rows, v);
+            if (offset + c.High > Range + slack || offset + c.Low < -slack) return false;
+            if (v == 1 && Range - offset < c.HeadPixels * perPixel - slack) return false;
+            if (v > 1 && above - offset < std::max(c.Spread, text) - slack) return false;
+            above = offset;
+        }
+        return true;
+    };
+    // The smallest range from R on, in steps of 2 %, that fits; a column that cannot fit (more
+    // text lines than its height holds) keeps R.
+    double range = R;
+    for (int i = 0; i < 400; ++i, range *= 1.02)
+        if (fits(range)) return range;
+    return R;
 }
 
 QString StimulatorText(int Device)

@@ -29,14 +29,17 @@ struct TSegmentColumn
 struct TSegmentLayout
 {
     std::vector<TSegmentColumn> Columns;
-    // The logo's top left.
+    // The logo's top left: left of the title, above the columns, whose tops hold the scale
+    // captions and the first curves.
     double LogoX = 0.02;
-    double LogoY = 0.3;
+    double LogoY = 0.235;
 };
 inline constexpr double kSegmentColumnTop = 0.29;
-inline constexpr double kSegmentColumnBottom = 0.98;
+// Above the channel's name in the footer.
+inline constexpr double kSegmentColumnBottom = 0.94;
 // By the recording's segment count; on the dartboard (61 segments stored, 58 shown) the third
-// column ends at the board's last segment. A count without a layout has no column.
+// column ends at the board's last segment. A count without a layout has no column; the logo
+// stands in the same place on every segments page.
 TSegmentLayout SegmentColumns(int Segments, bool Dartboard);
 
 // The segments of the blocks of the amplitude and value tables, first and last per block.
@@ -64,6 +67,28 @@ inline double TableRowY(int Row)
 // decides whether rows are spread out, the user groups' spread) and TextUnits, one text line
 // in value units.
 double StackedOffset(double R, double Band, double Base, double Spread, double TextUnits, int N, int V);
+
+// A column of stacked curves as the page draws it: the rows it is spaced for, StackedOffset's
+// band, base and spread, the lowest and highest sample of its curves about their zero line,
+// and in pixels the column's height, a row's text line (hanging from the row's zero line) and
+// the heading line above the first row.
+struct TStackedColumn
+{
+    int Rows = 0;
+    double Band = 0;
+    double Base = 0;
+    double Spread = 0;
+    double Low = 0;
+    double High = 0;
+    double ColumnPixels = 0;
+    double TextPixels = 0;
+    double HeadPixels = 0;
+};
+// The plot range, at least R, in which StackedOffset keeps every curve of Column inside the
+// plot and off its neighbours' bands, each row's text line clear of the next and the first
+// row's text below the heading. Many rows of large curves need more than the plot's own range;
+// a column that fits in no range keeps R.
+[[nodiscard]] double StackedRange(double R, const TStackedColumn &Column);
 
 // The device text of a stimulator code, the fixation text of a fixation type.
 QString StimulatorText(int Device);

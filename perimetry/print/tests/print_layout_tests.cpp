@@ -20,9 +20,9 @@ TEST(PrintLayout, SegmentColumnsByCountAndTheDartboardsLastSegment)
         double LogoX;
     };
     const TCase cases[] = {
-        {1, false, {{1, 1, 1}}, 0.41},
-        {19, false, {{1, 19, 19}}, 0.41},
-        {37, false, {{1, 18, 18}, {19, 37, 19}}, 0.16},
+        {1, false, {{1, 1, 1}}, 0.02},
+        {19, false, {{1, 19, 19}}, 0.02},
+        {37, false, {{1, 18, 18}, {19, 37, 19}}, 0.02},
         {61, false, {{1, 20, 20}, {21, 40, 20}, {41, 61, 21}}, 0.02},
         {61, true, {{1, 20, 20}, {21, 40, 20}, {41, 58, 21}}, 0.02},
         {103, false, {{1, 21, 21}, {22, 42, 21}, {43, 63, 21}, {64, 83, 20}, {84, 103, 20}}, 0.02},
@@ -41,7 +41,9 @@ TEST(PrintLayout, SegmentColumnsByCountAndTheDartboardsLastSegment)
             EXPECT_EQ(layout.Columns[i].Rows, c.Columns[i][2]);
         }
         EXPECT_DOUBLE_EQ(layout.LogoX, c.LogoX);
-        EXPECT_DOUBLE_EQ(layout.LogoY, 0.3);
+        // Left of the title, clear of every column.
+        EXPECT_DOUBLE_EQ(layout.LogoY, 0.235);
+        EXPECT_LT(layout.LogoY + 0.05, kSegmentColumnTop);
     }
     EXPECT_DOUBLE_EQ(SegmentColumns(61, true).Columns[2].X1, 0.67);
 }
@@ -97,6 +99,53 @@ TEST(PrintLayout, StackedRowsFillTheRangeFromTheTop)
     EXPECT_DOUBLE_EQ(StackedOffset(10, 6, -1, 6, 0.1, 3, 1), 4 + 1);
     // The user groups' spread decides alone: a small band with a wide spread stays as it is.
     EXPECT_DOUBLE_EQ(StackedOffset(10, 1, -1, 6, 0.1, 3, 3), 1);
+}
+
+TEST(PrintLayout, StackedRangeHoldsEveryCurveAndTextOfAColumn)
+{
+    // Rows, band, base, spread, lowest and highest sample; column, text and heading pixels.
+    const struct
+    {
+        const char *What;
+        double R;
+        TStackedColumn Column;
+        double Least, Most;
+    } cases[] = {
+        {"four small rows fit the plot's own range", 10, {4, 1, -0.5, 1, -0.5, 0.5, 1000, 10, 10}, 10, 10},
+        // 19 steps of the band and the trough of 0.7 below the lowest row's zero line.
+        {"twenty rows of a deep trough", 3.3, {20, 1, -0.7, 1, -0.7, 0.3, 1000, 10, 12}, 20.4, 20.4 * 1.02},
+        {"one row stands in the middle", 1, {1, 3, -2, 3, -2, 1, 1000, 10, 10}, 4, 4 * 1.02},
+        // No range fits (Least above Most): a heading below the middle of the column, or nine
+        // text lines of 30 pixels in 200.
+        {"one row under a tall heading", 1, {1, 3, -2, 3, -2, 1, 1000, 10, 600}, 1e9, 0},
+        {"more text lines than the column holds", 2, {10, 1, -0.5, 1, -0.5, 0.5, 200, 30, 10}, 1e9, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const double range = StackedRange(c.R, c.Column);
+        if (c.Least > c.Most) {
+            // No range fits: the plot keeps its own.
+            EXPECT_DOUBLE_EQ(range, c.R);
+            continue;
+        }
+        EXPECT_GE(range, c.Least * (1 - 1e-9));
+        EXPECT_LE(range, c.Most * (1 + 1e-9));
+        // Every row inside the plot, its band apart from the next, its text below the heading.
+        const TStackedColumn &k = c.Column;
+        const double text = k.TextPixels * range / k.ColumnPixels;
+        for (int v = 1; v <= k.Rows; ++v) {
+            const double offset = StackedOffset(range, k.Band, k.Base, k.Spread, text, k.Rows, v);
+            EXPECT_LE(offset + k.High, range * (1 + 1e-9)) << v;
+            EXPECT_GE(offset + k.Low, -1e-9 * range) << v;
+            if (v == 1) {
+                EXPECT_GE((range - offset) * k.ColumnPixels / range, k.HeadPixels * (1 - 1e-9));
+            }
+            if (v > 1) {
+                const double above = StackedOffset(range, k.Band, k.Base, k.Spread, text, k.Rows, v - 1);
+                EXPECT_GE(above - offset, std::max(k.Spread, text) * (1 - 1e-9)) << v;
+            }
+        }
+    }
 }
 
 TEST(PrintLayout, StimulusRowsOfTheHeader)

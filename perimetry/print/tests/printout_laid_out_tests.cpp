@@ -79,3 +79,37 @@ TEST_F(PrintoutLaidOut, HeaderTextsStayInTheirCellsOnEveryPage)
         }
     }
 }
+
+// Every page kind in colour and in black, and every user-page style with every panel type, as a
+// reader sees the sheet across A4 (the only way the printer takes the pages): nothing runs off
+// the page or out of its frame, no curve leaves its plot, no two texts overlap, no picture hides
+// what was drawn before it.
+TEST_F(PrintoutLaidOut, EveryPageAndUserPageIsLaidOutOnA4)
+{
+    ASSERT_NO_FATAL_FAILURE(Record());
+    // Three user groups, so that the user-group pages stack curves and colour the board.
+    D().SetGroupCombs(C(), 12, TCombSet{1, 2, 3, 4, 5, 6});
+    D().SetGroupCombs(C(), 13, TCombSet{20, 21, 22});
+    D().SetGroupCombs(C(), 15, TCombSet{40, 41, 42, 43});
+    QString ini;
+    for (int style = 0; style <= 3; ++style) {
+        ini += QStringLiteral("[S%1]\nStyle=%1\n").arg(style);
+        // Every panel type on every style: plots, 2D, good/bad, rings, quadrants, user groups.
+        for (int n = 1; n <= 6; ++n)
+            ini += QStringLiteral("V%1=%2\nPT%1=Amplitude P1(b)\n").arg(n).arg((n + style - 1) % 6 + 1);
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteUserIni(ini));
+    for (const bool colored : {true, false}) {
+        const QString ink = colored ? QStringLiteral(" in colour") : QStringLiteral(" in black");
+        for (int kind = 0; kind < 11; ++kind) {
+            TPageRecorder page(TPageRecorder::TOrientation::Landscape);
+            DrawOnA4(page, kind, QString(), colored);
+            ExpectPageLaidOut(page, QString::fromLatin1(kPageNames[kind]) + QStringLiteral(" page") + ink);
+        }
+        for (int style = 0; style <= 3; ++style) {
+            TPageRecorder page(TPageRecorder::TOrientation::Landscape);
+            DrawOnA4(page, 0, QStringLiteral("S%1").arg(style), colored);
+            ExpectPageLaidOut(page, QStringLiteral("user page of style %1").arg(style) + ink);
+        }
+    }
+}

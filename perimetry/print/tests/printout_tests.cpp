@@ -209,9 +209,21 @@ TEST_F(Printout, ValueTableHasThreeBlocksEndingAtTheBoardsLastSegment)
         EXPECT_EQ(CountAtX(page, QString::number(last), model.X(x)), 1);
         EXPECT_EQ(CountAtX(page, QString::number(last + 1), model.X(x)), 0);
         EXPECT_EQ(CountAtX(page, QStringLiteral("Seg."), model.X(x)), 1);
+        // The values stand under their heading, which stands at its place or, where the column
+        // before reaches into it, further right.
+        const auto headingX = [&](const QString &Name, double Offset) {
+            for (const auto &t : page.Texts())
+                if (t.Text == Name && t.Origin.x() >= model.X(x + Offset) - 1 &&
+                    t.Origin.x() < model.X(x + Offset + 0.03))
+                    return int(std::lround(t.Origin.x()));
+            return -1;
+        };
+        const int amp = headingX(QStringLiteral("Amp.P1"), 0.02), snr = headingX(QStringLiteral("SNR"), 0.08);
+        ASSERT_GE(amp, 0);
+        ASSERT_GE(snr, 0);
         for (int s = first; s <= last; ++s) {
-            EXPECT_GE(CountAtX(page, Fixed2(D().GetCombResultOfKind(C(), s, 0) * factor0), model.X(x + 0.02)), 1) << s;
-            EXPECT_GE(CountAtX(page, Fixed2(D().GetCombResultOfKind(C(), s, 6) * factor6), model.X(x + 0.08)), 1) << s;
+            EXPECT_GE(CountAtX(page, Fixed2(D().GetCombResultOfKind(C(), s, 0) * factor0), amp), 1) << s;
+            EXPECT_GE(CountAtX(page, Fixed2(D().GetCombResultOfKind(C(), s, 6) * factor6), snr), 1) << s;
         }
     }
     EXPECT_EQ(CountOf(page, QStringLiteral("59")), 0);
@@ -265,6 +277,11 @@ TEST_F(Printout, TitlesOfRawAndCurvePages)
         EXPECT_NE(page.Find(QStringLiteral("Segments - Amp.P1 (") + area), nullptr);
         // 58 rows with their bullets in colour.
         EXPECT_EQ(CountOf(page, QString(QChar(0x2022))), 58);
+        // Each of the three columns heads its result with the kind and the signed waves beside
+        // it with their own names.
+        EXPECT_EQ(CountOf(page, QStringLiteral("Amp.P1")), 3);
+        EXPECT_EQ(CountOf(page, QStringLiteral("P1-Wave")), 3);
+        EXPECT_EQ(CountOf(page, QStringLiteral("N1-Wave")), 3);
     }
     W().SetAnalyse(4);
     {
