@@ -72,8 +72,10 @@ void ReadPhase(const TExtInifile &Ini, const QString &TotalKey, const QString &A
 
 QString TEOGData::GetProfileDir()
 {
-    const QString folder = ProgramDir() + QStringLiteral("/profiles");
-    // A folder that cannot be made shows when its files are written.
+    // Beside the program, or in the program's per-user folder when the program folder (an
+    // installation) cannot be written. A folder that cannot be made shows when its files are
+    // written.
+    const QString folder = WritableProgramDir() + QStringLiteral("/profiles");
     (void)QDir().mkpath(folder);
     return folder + QLatin1Char('/');
 }
