@@ -7,11 +7,12 @@ else
 BUILD_DIR ?= build
 endif
 PROGRAM ?= Vantrel
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_OPTIONS = -DOSTREL_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
                 -DOSTREL_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
-.PHONY: deps configure build test run clean
+.PHONY: deps configure build test run install clean
 
 deps:
 	@bash tools/deps.sh
@@ -28,6 +29,11 @@ test: build
 # STIM=1 gives the full-field program a stimulation computer: Lorvex on a pseudo-terminal.
 run: build
 	@STIM=$(STIM) bash tools/run_demo.sh $(BUILD_DIR) $(PROGRAM)
+
+# The four programs with Lorvex, the delivered programs and the demo tools in PREFIX/lib/ostrel,
+# commands in PREFIX/bin, menu entries and icons in PREFIX/share.
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD_DIR)

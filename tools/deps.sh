@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 libfftw3-dev libasound2-dev libgif-dev libimagequant-dev qt6-charts-dev libqt6opengl6-dev
   libv4l-dev libdc1394-dev libzip-dev libdcmtk-dev dcmtk dicom3tools
   clang-format poppler-utils python3-numpy python3-scipy
-  xvfb xauth fonts-liberation2
+  xvfb xauth fonts-liberation2 desktop-file-utils
 )
 
 missing=()

@@ -15,15 +15,24 @@
 # instead of the full-field patients the demo multifocal check, which the mf_demo_check tool
 # built beside the programs stores once (a second run adds nothing), and the artificial signal
 # for recordings.
+# BUILD_DIR may also be an installation's lib/ostrel, which has the build's layout. The demo
+# folders go in OSTREL_DEMO_ROOT when it is set, else in BUILD_DIR when it can be written, else
+# in $XDG_DATA_HOME/Ostrel; the program inis of a program folder that cannot be written are the
+# per-user ones, which the programs then read.
 set -euo pipefail
 build_dir=$(cd "${1:?build folder}" && pwd)
 variant=${2:-}
+demo_root=${OSTREL_DEMO_ROOT:-}
+if [ -z "$demo_root" ]; then
+  demo_root=$build_dir
+  [ -w "$demo_root" ] || demo_root="${XDG_DATA_HOME:-$HOME/.local/share}/Ostrel"
+fi
 if [ "$variant" = stim ]; then
-  demo="$build_dir/demo-stim"
+  demo="$demo_root/demo-stim"
 elif [ "$variant" = mosquel ]; then
-  demo="$build_dir/demo-mosquel"
+  demo="$demo_root/demo-mosquel"
 else
-  demo="$build_dir/demo"
+  demo="$demo_root/demo"
 fi
 base="$demo/base"
 registry="$demo/registry"
@@ -49,6 +58,9 @@ if [ ! -f "$sysini" ]; then
     printf '[MeasureHW]\r\nADU=0\r\n[Basics]\r\nStimulatorPC=0\r\n[Controls]\r\nLogLevel=$00009010\r\n' > "$sysini"
   fi
 fi
+# The demo clinic's name and address for the printouts' headers.
+source "$(dirname "${BASH_SOURCE[0]}")/demo_clinic.sh"
+set_demo_clinic "$sysini"
 # The scanning-laser link runs on the simulated device built beside the programs.
 slo_sim="$build_dir/imaging/slo/sim/librevevidodezida.so"
 if ! grep -qi '^REVEvidOdezida\.dll=' "$sysini"; then
@@ -59,10 +71,16 @@ if ! grep -qi '^REVEvidOdezida\.dll=' "$sysini"; then
     printf '[Libraries]\r\nREVEvidOdezida.dll=%s\r\n' "$slo_sim" >> "$sysini"
   fi
 fi
+# The folder of the program inis.
+ini_dir="$build_dir/apps"
+if [ -d "$ini_dir" ] && [ ! -w "$ini_dir" ]; then
+  ini_dir="${XDG_CONFIG_HOME:-$HOME/.config}/Ostrel"
+  mkdir -p "$ini_dir"
+fi
 # The full-field program's strong flash for the dark-adapted 10 step of the delivered ERG: the
 # high-flash Ganzfeld's first program, named in the program ini beside the program (the
 # program adds the key empty at its first start when it is missing).
-progini="$build_dir/apps/davididi.ini"
+progini="$ini_dir/davididi.ini"
 if [ -d "$build_dir/apps" ] && ! grep -qi '^HighFlash1=[^[:space:]]' "$progini" 2>/dev/null; then
   touch "$progini"
   awk 'BEGIN { IGNORECASE = 1 }
@@ -76,14 +94,14 @@ fi
 # The multifocal program records the artificial eye's signal (no A/D board here), five times
 # accelerated, without noise, hum or spikes: the program ini beside the program gets the section
 # at the first demo run; what the program or its user changed there later is kept.
-mfini="$build_dir/apps/varuvoro.ini"
+mfini="$ini_dir/varuvoro.ini"
 if [ "$variant" = mosquel ] && [ -d "$build_dir/apps" ] && ! grep -qi '^\[ArtBio\]' "$mfini" 2>/dev/null; then
   printf '\r\n[ArtBio]\r\nEnabled=1\r\nAccDemo=1\r\nWaveForm=0\r\nWaveLength=33\r\nWaves=2\r\nVoltage=400\r\n' >> "$mfini"
   printf 'Impact=0\r\nNoise=0\r\nHum=0\r\nNeddleProb=0\r\nNeddleScale=0\r\n' >> "$mfini"
 fi
 # The perimetry program records the artificial eye too, five times accelerated, when it has a
 # stimulation computer: the keys its program ini lacks are added to its "ArtBio" section.
-periini="$build_dir/apps/siro_opm.ini"
+periini="$ini_dir/siro_opm.ini"
 if [ "$variant" = stim ] && [ -d "$build_dir/apps" ]; then
   touch "$periini"
   awk 'BEGIN { IGNORECASE = 1; want["enabled"] = "Enabled=1"; want["accdemo"] = "AccDemo=1"; want["voltage"] = "Voltage=200" }

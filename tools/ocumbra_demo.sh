@@ -45,6 +45,9 @@ if [ ! -f "$sysini" ]; then
     printf '[Controls]\r\nLogLevel=$00009010\r\n'
   } > "$sysini"
 fi
+# The demo clinic's name and address for the printouts' headers.
+source "$here/demo_clinic.sh"
+set_demo_clinic "$sysini"
 # The demo program in its slot; the program rewrites the file as it reads it, so a changed copy
 # stays.
 [ -f "$prog/profiles/User_1.epf" ] || cp "$source_dir/eog/tests/data/User_1.epf" "$prog/profiles/User_1.epf"

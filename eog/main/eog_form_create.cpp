@@ -241,7 +241,7 @@ void TfmEOG::FormCreate()
     // Switches of the program ini and the channel maps.
     ReadCreationSettings();
     // The standard program.
-    const bool profilesExisted = QFileInfo(ProgramDir() + QStringLiteral("/profiles")).isDir();
+    const bool profilesExisted = QFileInfo(WritableProgramDir() + QStringLiteral("/profiles")).isDir();
     PrepareStandardProgram();
     // The amplifier form and the channel frame on its amplifier.
     if (TfmAmplGui *ampl = m_forms.AmplGui) {

@@ -72,9 +72,14 @@ void ReadPhase(const TExtInifile &Ini, const QString &TotalKey, const QString &A
 
 QString TEOGData::GetProfileDir()
 {
-    const QString folder = ProgramDir() + QStringLiteral("/profiles");
-    // A folder that cannot be made shows when its files are written.
-    (void)QDir().mkpath(folder);
+    // Beside the program (made with its parents), or in the program's per-user folder when the
+    // program folder (an installation) cannot be written. A folder that cannot be made shows
+    // when its files are written.
+    QString folder = ProgramDir() + QStringLiteral("/profiles");
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable()) {
+        const QString perUser = WritableProgramDir() + QStringLiteral("/profiles");
+        if (QDir().mkpath(perUser)) folder = perUser;
+    }
     return folder + QLatin1Char('/');
 }
 

@@ -101,7 +101,10 @@ bool TUniData::EnsureCheckTable(const QString &CheckType)
     const QString work = ExistingNameIn(db, QStringLiteral("redivedi"));
     if (!FileExistsIn(work, QStringLiteral("patients.db"))) return false;
 
-    const QString proto = ProgramDir() + QStringLiteral("/dbproto/");
+    // The prototype tables beside the program, or in the program's per-user folder when the
+    // program folder (an installation) cannot be written.
+    QString proto = ProgramDir() + QStringLiteral("/dbproto/");
+    if (!FileExistsIn(proto, QStringLiteral("rtcm.db"))) proto = WritableProgramDir() + QStringLiteral("/dbproto/");
     (void)EnsurePrototypeTable(proto, QStringLiteral("rtcm.db"));
     QString error;
     CreateTableFromPrototype(proto, db, QStringLiteral("rtcm"), CheckType, error);

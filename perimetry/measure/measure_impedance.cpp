@@ -8,6 +8,7 @@
 #include "common/controls/named_controls.h"
 #include "common/dialogs/program_start.h"
 #include "common/translate/translate.h"
+#include "mfcommon/core/hardware/mf_ampl_ctrl.h"
 #include "perimetry/measure/core/channel_colours.h"
 
 #include <QAbstractButton>
@@ -121,7 +122,7 @@ QWidget *TfmMeasure::CreateImpedancePage()
 
 void TfmMeasure::ReadImpedanceSettings()
 {
-    FImpLimits = mfwindows::ReadImpedanceLimits(GetAppDir() + QStringLiteral("AmplCtrl.ini"));
+    FImpLimits = mfwindows::ReadImpedanceLimits(FAmplCtrl->TableFile());
     lbImpInfo->setText(TranslateText(QStringLiteral("Repetitions")) + QStringLiteral(" : ") +
                        QString::number(FImpLimits.Repeates));
 }

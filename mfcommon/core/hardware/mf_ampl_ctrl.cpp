@@ -6,6 +6,7 @@
 #include "mfcommon/core/hardware/adc_kpc.h"
 #include "platform/delphi/delphi_math.h"
 #include "platform/delphi/format_settings.h"
+#include "platform/paths/paths.h"
 
 #include <QFileInfo>
 
@@ -56,6 +57,11 @@ void TAmplCtrl::Init(const QString &Folder, const QString &TableFile, int Channe
     m_board = Board;
     const QFileInfo table(TableFile);
     m_tableFile = ExistingNameIn(table.path(), table.fileName());
+    // A program folder that cannot be written (an installation) gets no new table file: it is
+    // kept in the program's per-user folder instead.
+    if (!QFileInfo::exists(m_tableFile))
+        m_tableFile = ExistingNameIn(WritableDirFor(table.path(), QFileInfo(ProgramFileName()).completeBaseName()),
+                                     table.fileName());
     m_tables->SetChannelCount(ChannelCount);
     {
         // The file is shared with the other programs whatever the locale.

@@ -28,8 +28,9 @@ public:
 
     // Kind 1 modules (the configuration's amplifier type 1) take other input switch codes.
     void SetModuleKind(bool Kind);
-    // The tables from TableFile, or the built-in ones written to it when it is missing; then the
-    // calibration "amplcorr<m>.ini" of every module from Folder. Images go through Board.
+    // The tables from TableFile, or the built-in ones written to it when it is missing (to the
+    // same name in the program's per-user folder when TableFile's folder cannot be written,
+    // see TableFile()); then the calibration "amplcorr<m>.ini" of every module from Folder. Images go through Board.
     void Init(const QString &Folder, const QString &TableFile, int ChannelCount, TAdc *Board);
 
     // 1-based index of the first entry not below Value; the last when all lie below.

@@ -4,9 +4,12 @@
 #include "common/ini/ext_inifile.h"
 #include "devices/amplifier/ampl_slot.h"
 #include "platform/delphi/format_settings.h"
+#include "platform/paths/paths.h"
+#include "platform/testkit/env_guard.h"
 #include "platform/testkit/files.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
 
@@ -233,6 +236,28 @@ TEST_F(MfAmplCtrl, AMissingTableFileIsWrittenWithAPoint)
     EXPECT_EQ(again.LowPassCount(), 11);
     EXPECT_FLOAT_EQ(again.GetVMax(1, 1), 0.00002f);
     EXPECT_FLOAT_EQ(again.GetFHigh(1, 11), 10000);
+}
+
+// An installed program folder that cannot be written (here one that does not exist, which no
+// user can write, the superuser neither) keeps no table file: the tables go to the program's
+// per-user folder and are read back from there.
+TEST_F(MfAmplCtrl, ATableFileForAProgramFolderThatCannotBeWrittenGoesToThePerUserFolder)
+{
+    const QString data = Dir() + QStringLiteral("/data");
+    const TEnvGuard env("XDG_DATA_HOME", QFile::encodeName(data));
+    const QString installed = Dir() + QStringLiteral("/installed/apps/AmplCtrl.ini");
+    const QString perUser = data + QStringLiteral("/Ostrel/") + QFileInfo(ProgramFileName()).completeBaseName() +
+                            QStringLiteral("/AmplCtrl.ini");
+    mfcore::TAmplCtrl ampl;
+    ampl.Init(Dir(), installed, 2, m_adc.get());
+    EXPECT_EQ(ampl.TableFile(), perUser);
+    EXPECT_TRUE(ReadBytes(perUser).contains("HP3=0.1"));
+    EXPECT_FALSE(QFileInfo::exists(installed));
+
+    mfcore::TAmplCtrl again;
+    again.Init(Dir(), installed, 2, m_adc.get());
+    EXPECT_EQ(again.TableFile(), perUser);
+    EXPECT_EQ(again.RangeCount(), 9);
 }
 
 TEST_F(MfAmplCtrl, ListTexts)

@@ -141,7 +141,7 @@ void TfmMeasure::InitAmplifier()
     FAmplCtrl->SetModuleKind(config.AmplType == 1);
     FAmplCtrl->Init(kAmplFolder, GetAppDir() + QStringLiteral("AmplCtrl.ini"), config.ChannelCount, FSession->Adc());
 
-    FImpLimits = ReadImpedanceLimits(GetAppDir() + QStringLiteral("AmplCtrl.ini"));
+    FImpLimits = ReadImpedanceLimits(FAmplCtrl->TableFile());
     lbImpInfo->setText(TranslateText(QStringLiteral("Repetitions")) + QStringLiteral(" : ") +
                        QString::number(FImpLimits.Repeates));
 }

@@ -1,7 +1,7 @@
 // A perimetry examination end to end: Pervane in the test process, on the demo installation as
 // tools/make_demo.sh lays it out, records the artificial eye against our stimulation computer
 // on a pseudo-terminal, extracts and shows the responses, stores the examination, loads it back
-// and prints it to PDF.
+// and prints it to PDF under the demo clinic's header.
 
 #include "printout_fixture.h"
 
@@ -402,6 +402,15 @@ TEST_F(PervaneRecording, RecordsExtractsShowsStoresAndReloadsAnExamination)
     ASSERT_TRUE(QFileInfo::exists(pdf));
     EXPECT_TRUE(
         RunTool(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+    // The header carries the demo clinic of the demo's system configuration, not the texts the
+    // programs write when no clinic is configured.
+    const QString plots = RunTool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                   QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(plots.contains(QStringLiteral("Ostrel Demo Clinic"))) << plots.toStdString();
+    EXPECT_TRUE(plots.contains(QStringLiteral("1 Example Street, 12345 Demo Town"))) << plots.toStdString();
+    EXPECT_FALSE(plots.contains(QStringLiteral("Enter Clinic ID")));
+    EXPECT_FALSE(plots.contains(QStringLiteral("Enter your address!")));
     const QString table = RunTool(QStringLiteral("pdftotext"),
                                   {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"),
                                    QStringLiteral("-layout"), pdf, QStringLiteral("-")});
