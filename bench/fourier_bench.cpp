@@ -1,6 +1,8 @@
 // The radix-2 analysis of a 4096-sample curve against a direct DFT of the same curve with a
 // table of twiddles; the analysis is expected at least 50 times faster in the same run.
+#include "bench/bench_application.h"
 #include "mfcommon/display/calc/fourier_analysis.h"
+#include "mfcommon/display/calc/singleton.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,3 +63,9 @@ void BM_DirectDft(benchmark::State &state)
 BENCHMARK(BM_DirectDft)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The analysis singleton goes at the end, as at a program's end.
+int main(int argc, char **argv)
+{
+    return RunBenchmarksWithApplication(argc, argv, [] { FinalizeSingletons(); });
+}

@@ -6,6 +6,7 @@
 #include "common/config/app_terminate.h"
 #include "common/config/general_data.h"
 #include "common/config/settings_access.h"
+#include "common/controls/form_teardown.h"
 #include "common/dialogs/message_routines.h"
 #include "common/dialogs/modal_runner.h"
 #include "common/dialogs/program_start.h"
@@ -65,6 +66,7 @@ TfmMeasure::TfmMeasure(QWidget *Parent) : QDialog(Parent)
 
 TfmMeasure::~TfmMeasure()
 {
+    DisconnectControlsFrom(*this);
     FormDestroy();
     UnregisterForm(this);
 }

@@ -1,6 +1,7 @@
 #include "mfcommon/windows/acquisition/measure_form.h"
 
 #include "common/config/app_terminate.h"
+#include "common/controls/form_teardown.h"
 #include "common/ini/ext_inifile.h"
 #include "common/plot/graph2d.h"
 #include "common/translate/translate.h"
@@ -101,8 +102,8 @@ TfmMeasure::TfmMeasure(TMeasureHost *Host, QWidget *Parent) : QDialog(Parent), F
 TfmMeasure::~TfmMeasure()
 {
     // The focus leaves the controls while the base classes destroy them: the group exit handlers
-    // must not run on a window that is no longer this one.
-    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    // and the edits' handlers must not run on a window that is no longer this one.
+    DisconnectControlsFrom(*this);
     FormDestroy();
     UnregisterForm(this);
 }

@@ -1,5 +1,6 @@
 #include "mfcommon/windows/printing/user_print_form.h"
 
+#include "common/controls/form_teardown.h"
 #include "common/controls/named_controls.h"
 #include "common/dialogs/message_routines.h"
 #include "common/ini/ext_inifile.h"
@@ -128,6 +129,7 @@ TfmDlgUserPrnt::TfmDlgUserPrnt(TExtInifile &UserIni, const TUserPageLists &Lists
 
 TfmDlgUserPrnt::~TfmDlgUserPrnt()
 {
+    DisconnectControlsFrom(*this);
     UnregisterForm(this);
 }
 
