@@ -59,12 +59,7 @@ protected:
         });
         OnForm(QStringLiteral("fmMeasure"), [=](QDialog &Dialog) {
             auto &measure = static_cast<TfmMeasure &>(Dialog);
-            auto raw = MakeRaw(MakeMode(Mode, 2), 0.2f, Resolution, 0b111, Wave);
-            for (int c = 1; c <= 3; ++c)
-                raw->SetChannelName(c, QStringLiteral("R_C%1").arg(c));
-            raw->StimBlock.SetDevice(256);
-            raw->AverageCnt = 1;
-            measure.GetRawData() = *raw;
+            measure.GetRawData() = *MakeDartboardRaw(MakeMode(Mode, 2), Resolution, Wave);
             return int(TfmMeasure::kAccepted);
         });
         ASSERT_TRUE(ClickVisible(Analysis().btnMeas));

@@ -40,12 +40,7 @@ TEST_F(PervaneLaidOut, TheAnalysisWindowWithARecordedExamination)
            [this](QDialog &Dialog) { return EnterPatient(Dialog, QStringLiteral("Miller"), QStringLiteral("Laura")); });
     OnForm(QStringLiteral("fmMeasure"), [](QDialog &Dialog) {
         auto &measure = static_cast<TfmMeasure &>(Dialog);
-        auto raw = MakeRaw(MakeMode(0x2), 0.2f, 4, 0b111, Wave);
-        for (int c = 1; c <= 3; ++c)
-            raw->SetChannelName(c, QStringLiteral("R_C%1").arg(c));
-        raw->StimBlock.SetDevice(256);
-        raw->AverageCnt = 1;
-        measure.GetRawData() = *raw;
+        measure.GetRawData() = *MakeDartboardRaw(MakeMode(0x2), 4, Wave);
         return int(TfmMeasure::kAccepted);
     });
     // The measure button is pressed before the window is shown, as the start selector does.

@@ -46,6 +46,19 @@ inline std::unique_ptr<TScanRawData> MakeRaw(const TMfMode &Mode, float CTime, i
     return raw;
 }
 
+// A dartboard recording of three channels "R_C1".."R_C3" as the acquisition window hands it
+// over, averaged once.
+inline std::unique_ptr<TScanRawData> MakeDartboardRaw(const TMfMode &Mode, int Resolution,
+                                                      const std::function<float(int, int, int)> &Curve)
+{
+    auto raw = MakeRaw(Mode, 0.2f, Resolution, 0b111, Curve);
+    for (int c = 1; c <= 3; ++c)
+        raw->SetChannelName(c, QStringLiteral("R_C%1").arg(c));
+    raw->StimBlock.SetDevice(256);
+    raw->AverageCnt = 1;
+    return raw;
+}
+
 // A trough of Depth at sample Trough and a peak of Height at sample Peak (1-based), zero
 // elsewhere.
 inline float TwoPeaks(int Sample0, int Trough, float Depth, int Peak, float Height)
