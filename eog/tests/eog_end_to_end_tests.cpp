@@ -21,6 +21,7 @@
 #include "devices/testkit/sim_usb_logger.h"
 #include "eog/record/eog_data.h"
 #include "eog/tests/ocumbra_fixture.h"
+#include "eog/tests/on_modal.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/format_settings.h"
 #include "platform/testkit/dsp_scipy_reference.h"
@@ -108,20 +109,6 @@ QStringList GridTexts(const QTableWidget &Grid)
         for (int c = 0; c < Grid.columnCount(); ++c)
             texts << (Grid.item(r, c) ? Grid.item(r, c)->text() : QString());
     return texts;
-}
-
-// Runs Action on the next modal window that shows, then closes it when still open.
-void OnNextModal(std::function<void(QWidget *)> Action)
-{
-    auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, Action] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            poll->deleteLater();
-            Action(modal);
-            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible()) dialog->reject();
-        }
-    });
-    poll->start(5);
 }
 
 // Text typed into an edit as the operator does: a click into it, the keys, Tab to leave it.
@@ -251,7 +238,7 @@ protected:
         QPushButton *button = form.btnP[size_t(V.Slot - 1)];
         ASSERT_TRUE(button->isVisible());
         bool stored = false;
-        OnNextModal([&stored](QWidget *Modal) {
+        eogtest::OnModal([&stored](QWidget *Modal) {
             auto *patient = qobject_cast<TfmPatient *>(Modal);
             ASSERT_NE(patient, nullptr);
             TypeInto(patient->edDescPatName, QStringLiteral("Smith"));
@@ -423,7 +410,7 @@ void ExpectResult(const TEOGResult &Actual, const QJsonObject &Expected, const s
 // "Print" of the analysis page, then the dialog's button.
 void PrintWith(TfmEOG &Form, const char *Button)
 {
-    OnNextModal([Button](QWidget *Dialog) {
+    eogtest::OnModal([Button](QWidget *Dialog) {
         auto *button = Dialog->findChild<QPushButton *>(QLatin1String(Button));
         ASSERT_NE(button, nullptr) << Button;
         ExpectLaidOut(*Dialog);

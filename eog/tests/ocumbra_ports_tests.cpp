@@ -15,6 +15,7 @@
 #include "eog/core/eog_run.h"
 #include "eog/record/eog_data.h"
 #include "eog/tests/ocumbra_fixture.h"
+#include "eog/tests/on_modal.h"
 #include "platform/clock/clock.h"
 #include "platform/delphi/datetime.h"
 #include "platform/testkit/files.h"
@@ -373,24 +374,10 @@ TEST_F(OcumbraPorts, TheMonitorTargetsAndFinishWithoutAcquisition)
 
 namespace {
 
-// Runs Action on the next modal window that shows, then closes it when still open.
-void OnNextModal(std::function<void(QWidget *)> Action)
-{
-    auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, Action] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            poll->deleteLater();
-            Action(modal);
-            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible()) dialog->reject();
-        }
-    });
-    poll->start(5);
-}
-
 // "Print" of the analysis page, then the dialog's button Button.
 void PrintWith(TfmEOG &Form, const char *Button)
 {
-    OnNextModal([Button](QWidget *Dialog) {
+    eogtest::OnModal([Button](QWidget *Dialog) {
         auto *button = Dialog->findChild<QPushButton *>(QLatin1String(Button));
         ASSERT_NE(button, nullptr) << Button;
         ClickVisible(button);

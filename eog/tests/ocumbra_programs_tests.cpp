@@ -5,6 +5,7 @@
 #include "eog/dialogs/dlg_pat_params_form.h"
 #include "eog/record/eog_data.h"
 #include "eog/tests/ocumbra_fixture.h"
+#include "eog/tests/on_modal.h"
 #include "platform/testkit/files.h"
 #include "records/db/dm1.h"
 #include "records/patient/pat_params_form.h"
@@ -90,26 +91,11 @@ protected:
         return items;
     }
 
-    // Runs Action on the modal window that the next call opens, once it shows; a dialog that
-    // a failed check left open is closed.
-    static void OnModal(std::function<void(QWidget *)> Action)
-    {
-        auto *poll = new QTimer(qApp);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, Action] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                poll->deleteLater();
-                Action(modal);
-                if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible()) dialog->reject();
-            }
-        });
-        poll->start(5);
-    }
-
     // The patient form that the next call opens: a patient chosen (its number), or cancelled.
     int m_patientForms = 0;
     void ChoosePatient(int PatNo)
     {
-        OnModal([this, PatNo](QWidget *Modal) {
+        eogtest::OnModal([this, PatNo](QWidget *Modal) {
             auto *form = qobject_cast<TfmPatient *>(Modal);
             ASSERT_NE(form, nullptr);
             ++m_patientForms;
@@ -427,7 +413,7 @@ TEST_F(OcumbraPrograms, ParameterDefinitionsAreEditedAndWrittenIntoTheProgramFil
     TfmEOG &form = Start();
     GoTo(form.tsResult);
     bool shown = false;
-    OnModal([&](QWidget *Modal) {
+    eogtest::OnModal([&](QWidget *Modal) {
         shown = true;
         auto *frame = Modal->findChild<eog::TfrmDefPatParams *>();
         ASSERT_NE(frame, nullptr);
@@ -497,7 +483,7 @@ TEST_F(OcumbraPrograms, TheValueDialogStoresOnlyOnOK)
     TfmEOG &form = Start();
     TEOGData &record = *form.Record();
     const auto edit = [&](bool Ok) {
-        OnModal([&, Ok](QWidget *Modal) {
+        eogtest::OnModal([&, Ok](QWidget *Modal) {
             auto *dialog = qobject_cast<eog::TfmDlgPatParams *>(Modal);
             ASSERT_NE(dialog, nullptr);
             ExpectLaidOut(*Modal);
