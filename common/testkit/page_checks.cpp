@@ -139,19 +139,27 @@ QFont TTextRecorder::FontOf(const QString &Part) const
     return QFont();
 }
 
-int TTextRecorder::metric(PaintDeviceMetric Metric) const
+// The metrics of a recording device of Width x Height pixels (WidthMM x HeightMM) at Dpi.
+static int RecorderMetric(QPaintDevice::PaintDeviceMetric Metric, int Width, int Height, int WidthMM, int HeightMM,
+                          int Dpi)
 {
     switch (Metric) {
-    case PdmWidth: return m_width;
-    case PdmHeight: return m_height;
-    case PdmWidthMM: return qRound(m_width * 25.4 / m_dpi);
-    case PdmHeightMM: return qRound(m_height * 25.4 / m_dpi);
-    case PdmDepth: return 32;
-    case PdmNumColors: return INT_MAX;
-    case PdmDevicePixelRatio: return 1;
-    case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-    default: return m_dpi;
+    case QPaintDevice::PdmWidth: return Width;
+    case QPaintDevice::PdmHeight: return Height;
+    case QPaintDevice::PdmWidthMM: return WidthMM;
+    case QPaintDevice::PdmHeightMM: return HeightMM;
+    case QPaintDevice::PdmDepth: return 32;
+    case QPaintDevice::PdmNumColors: return INT_MAX;
+    case QPaintDevice::PdmDevicePixelRatio: return 1;
+    case QPaintDevice::PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+    default: return Dpi;
     }
+}
+
+int TTextRecorder::metric(PaintDeviceMetric Metric) const
+{
+    return RecorderMetric(Metric, m_width, m_height, qRound(m_width * 25.4 / m_dpi), qRound(m_height * 25.4 / m_dpi),
+                          m_dpi);
 }
 
 namespace {
@@ -418,17 +426,8 @@ int TPageRecorder::metric(PaintDeviceMetric Metric) const
     const int shortSide = qRound(210 / 25.4 * m_dpi);
     const int longSide = qRound(297 / 25.4 * m_dpi);
     const bool portrait = m_orientation == TOrientation::Portrait;
-    switch (Metric) {
-    case PdmWidth: return portrait ? shortSide : longSide;
-    case PdmHeight: return portrait ? longSide : shortSide;
-    case PdmWidthMM: return portrait ? 210 : 297;
-    case PdmHeightMM: return portrait ? 297 : 210;
-    case PdmDepth: return 32;
-    case PdmNumColors: return INT_MAX;
-    case PdmDevicePixelRatio: return 1;
-    case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-    default: return m_dpi;
-    }
+    return portrait ? RecorderMetric(Metric, shortSide, longSide, 210, 297, m_dpi)
+                    : RecorderMetric(Metric, longSide, shortSide, 297, 210, m_dpi);
 }
 
 namespace {
