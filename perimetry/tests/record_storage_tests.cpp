@@ -1,3 +1,4 @@
+#include "common/testkit/shown_values.h"
 #include "perimetry/record/scan_data.h"
 #include "perimetry/tests/record_fixture.h"
 #include "perimetry/tests/scan_row_reference.h"
@@ -472,18 +473,7 @@ struct TReloadCase
     uint8_t RepCount;
 };
 
-// What the analysis window, the printout and the exports read of a record, by name.
-struct TShown
-{
-    std::vector<std::string> Names;
-    std::vector<double> Values;
-    void Add(const std::string &Name, double Value)
-    {
-        Names.push_back(Name);
-        Values.push_back(Value);
-    }
-};
-
+// What the analysis window, the printouts and the exports read of a record.
 TShown Shown(TScanData &D)
 {
     TShown v;
@@ -530,18 +520,6 @@ TShown Shown(TScanData &D)
     }
     D.SetAnalyseKind(kind);
     return v;
-}
-
-void ExpectSameShown(const TShown &Before, const TShown &After)
-{
-    ASSERT_EQ(Before.Names, After.Names);
-    int reported = 0;
-    for (size_t i = 0; i < Before.Values.size() && reported < 20; ++i) {
-        const double a = Before.Values[i], b = After.Values[i];
-        if (std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b))) continue;
-        ADD_FAILURE() << Before.Names[i] << ": " << a << " shown after storing, " << b << " after reloading";
-        ++reported;
-    }
 }
 
 class PerimetryReloadTest : public PerimetryStoreTest, public ::testing::WithParamInterface<TReloadCase>

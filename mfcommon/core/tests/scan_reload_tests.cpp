@@ -2,6 +2,7 @@
 // back, in every mode and data source; and the stored row, recomputed apart from the program by
 // data/scan_row_reference.py, gives the values the program shows.
 
+#include "common/testkit/shown_values.h"
 #include "mfcommon/core/tests/scan_store_fixture.h"
 
 #include "platform/testkit/dsp_scipy_reference.h"
@@ -61,18 +62,7 @@ void ReloadRecording(TScanRawData &Raw, const TReloadCase &Case)
     Raw.RebuildAverage();
 }
 
-// What the analysis window, the printouts and the exports read of a record, by name.
-struct TShown
-{
-    std::vector<std::string> Names;
-    std::vector<double> Values;
-    void Add(const std::string &Name, double Value)
-    {
-        Names.push_back(Name);
-        Values.push_back(Value);
-    }
-};
-
+// What the analysis window, the printouts and the exports read of a record.
 TShown Shown(TScanData &D)
 {
     TShown v;
@@ -119,18 +109,6 @@ TShown Shown(TScanData &D)
     }
     D.SetAnalyseKind(kind);
     return v;
-}
-
-void ExpectSameShown(const TShown &Before, const TShown &After)
-{
-    ASSERT_EQ(Before.Names, After.Names);
-    int reported = 0;
-    for (size_t i = 0; i < Before.Values.size() && reported < 20; ++i) {
-        const double a = Before.Values[i], b = After.Values[i];
-        if (std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b))) continue;
-        ADD_FAILURE() << Before.Names[i] << ": " << a << " shown after storing, " << b << " after reloading";
-        ++reported;
-    }
 }
 
 QString ScanTableFile(const QString &Folder)
